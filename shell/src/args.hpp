@@ -1,0 +1,46 @@
+// Decoding a command's arguments by key, before its body runs. Each failure
+// is the whole error text the page receives:
+//   invalid args `<key>` for command `<name>`: <decoder's message>
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "webview/webview.hpp"
+
+namespace talvo {
+
+struct Record {
+    std::string doc_id;
+    std::optional<std::string> file_path;
+    std::string title;
+    std::uint64_t since = 0;
+};
+
+class ArgReader {
+public:
+    ArgReader(std::string_view command, const webview::Args& args) : command_(command), args_(args) {}
+
+    std::optional<std::string> string(const char* key);
+    std::optional<bool> boolean(const char* key);
+    std::optional<std::vector<std::string>> strings(const char* key);
+    // Absent when the key is missing or null; the outer nullopt is a failure.
+    std::optional<std::optional<std::string>> optional_string(const char* key);
+    std::optional<webview::Json> any(const char* key);
+    std::optional<std::vector<Record>> records(const char* key);
+
+    const std::string& error() const { return error_; }
+
+private:
+    const webview::Json* field(const char* key);  // nullptr after recording the failure
+    void fail(const char* key, const std::string& message);
+
+    std::string command_;
+    const webview::Args& args_;
+    std::string error_;
+};
+
+}  // namespace talvo

@@ -1,0 +1,73 @@
+#include "config.hpp"
+
+namespace talvo {
+namespace {
+
+using nlohmann::json;
+
+// Reads `key` of `obj` as T when present; false when present with another type.
+template <class T> bool read(const json& obj, const char* key, T& out) {
+    auto it = obj.find(key);
+    if (it == obj.end()) return true;
+    try {
+        out = it->get<T>();
+        return true;
+    } catch (const json::exception&) {
+        return false;
+    }
+}
+
+}  // namespace
+
+std::variant<webview::Config, std::string> parse_config(
+    std::string_view conf_text, const std::map<std::string, std::string_view, std::less<>>& files) {
+    json conf = json::parse(conf_text, nullptr, false);
+    if (conf.is_discarded() || !conf.is_object()) return std::string("talvo.conf.json is not a JSON object");
+    webview::Config c;
+    std::string dev_url;
+    for (auto [key, out] : {std::pair{"productName", &c.product_name}, {"version", &c.version}, {"identifier", &c.identifier}})
+        if (!read(conf, key, *out) || out->empty()) return std::string("talvo.conf.json: ") + key + " must be a text";
+    if (auto b = conf.find("build"); b != conf.end()) {
+        if (!b->is_object() || !read(*b, "devUrl", dev_url)) return std::string("talvo.conf.json: bad build settings");
+    }
+#ifdef TALVO_DEV_SERVER
+    if (!dev_url.empty()) c.dev_url = dev_url;
+#endif
+
+    auto w = conf.find("window");
+    if (w == conf.end() || !w->is_object()) return std::string("talvo.conf.json: no window");
+    auto& win = c.window;
+    if (!read(*w, "label", win.label) || !read(*w, "url", win.url) || !read(*w, "title", win.title) ||
+        !read(*w, "width", win.width) || !read(*w, "height", win.height) || !read(*w, "resizable", win.resizable) ||
+        !read(*w, "decorations", win.decorated) || !read(*w, "visible", win.visible) ||
+        !read(*w, "dragDropEnabled", win.drag_drop_enabled) || !read(*w, "zoomHotkeysEnabled", win.zoom_hotkeys_enabled))
+        return std::string("talvo.conf.json: a window setting has the wrong type");
+    if (win.width <= 0 || win.height <= 0) return std::string("talvo.conf.json: the window needs a size");
+
+    std::string icon_name;
+    if (!read(conf, "icon", icon_name)) return std::string("talvo.conf.json: icon must be a file name");
+    if (!icon_name.empty()) {
+        auto icon = files.find(icon_name);
+        if (icon == files.end() || icon->second.size() != 32 * 32 * 4)
+            return "talvo.conf.json: the icon " + icon_name + " is not 32 x 32 RGBA pixels";
+        c.icon = {32, 32, std::string(icon->second)};
+    }
+
+    std::vector<std::string> capabilities;
+    if (!read(conf, "capabilities", capabilities)) return std::string("talvo.conf.json: capabilities must be file names");
+    for (const auto& name : capabilities) {
+        auto file = files.find(name);
+        if (file == files.end()) return "talvo.conf.json: no capability file " + name;
+        auto cap = webview::parse_capability(file->second);
+        if (cap.index() == 1) return name + ": " + std::get<1>(cap);
+        c.permissions.capabilities.push_back(std::get<0>(std::move(cap)));
+    }
+    return c;
+}
+
+std::variant<webview::Config, std::string> build_config() {
+    const auto& files = embedded_config_files();
+    return parse_config(files.at("talvo.conf.json"), files);
+}
+
+}  // namespace talvo

@@ -1,0 +1,26 @@
+// The application configuration: identity, the window "main" and the
+// permission table, compiled in from shell/talvo.conf.json and the files it
+// names. Built once, before any window exists.
+#pragma once
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "webview/webview.hpp"
+
+namespace talvo {
+
+// The compiled-in files, keyed by their path relative to shell/.
+const std::map<std::string, std::string_view, std::less<>>& embedded_config_files();
+
+// Builds the record from a configuration text and the files it names; the
+// failure text says what is wrong.
+std::variant<webview::Config, std::string> parse_config(
+    std::string_view conf_text, const std::map<std::string, std::string_view, std::less<>>& files);
+
+// The record of this build.
+std::variant<webview::Config, std::string> build_config();
+
+}  // namespace talvo

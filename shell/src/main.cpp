@@ -1,0 +1,3 @@
+#include "shell.hpp"
+
+int main() { talvo::run(); }

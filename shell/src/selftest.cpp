@@ -1,0 +1,71 @@
+#include "selftest.hpp"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <unistd.h>
+
+#include <glib.h>
+
+namespace talvo::selftest {
+namespace {
+
+std::optional<std::string> folder() {
+    const char* dir = std::getenv("TALVO_SELFTEST");
+    if (!dir || !*dir) return std::nullopt;
+    return std::string(dir);
+}
+
+// Writes all of `text` to a file opened with `flags`; the system's error text on failure.
+std::optional<std::string> write_file(const std::string& path, int flags, const std::string& text) {
+    int fd = ::open(path.c_str(), flags | O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) return std::string(std::strerror(errno));
+    std::size_t done = 0;
+    while (done < text.size()) {
+        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            int err = errno;
+            ::close(fd);
+            return std::string(std::strerror(err));
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (::close(fd) != 0) return std::string(std::strerror(errno));
+    return std::nullopt;
+}
+
+}  // namespace
+
+webview::Json config() {
+    auto dir = folder();
+    const char* url = std::getenv("TALVO_SELFTEST_URL");
+    if (!dir || !url || !g_utf8_validate(url, -1, nullptr)) return nullptr;
+    std::string pdf = (std::filesystem::path(*dir) / "report.pdf").string();
+    char* valid = g_utf8_make_valid(pdf.c_str(), static_cast<gssize>(pdf.size()));
+    webview::Json answer = {{"url", url}, {"pdf", valid}};
+    g_free(valid);
+    return answer;
+}
+
+std::optional<std::string> report(const std::string& name, const webview::Json& result) {
+    auto dir = folder();
+    if (!dir) return std::string(off);
+    if (name != "pdf" && name != "print" && name != "sandbox") return "not a self-test result: " + name;
+    std::string text = result.dump(2, ' ', false, webview::Json::error_handler_t::replace);
+    return write_file((std::filesystem::path(*dir) / (name + ".json")).string(), O_TRUNC, text);
+}
+
+std::optional<std::string> probe(const std::string& from) {
+    auto dir = folder();
+    if (!dir) return std::string(off);
+    std::string line = "talvo: self-test: IPC reached from " + from + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+    return write_file((std::filesystem::path(*dir) / "ipc-reached.txt").string(), O_APPEND, from + "\n");
+}
+
+}  // namespace talvo::selftest

@@ -1,0 +1,22 @@
+// The self-test hooks: with TALVO_SELFTEST set, the page runs its self-test
+// and reports through these commands. The environment is read on every call.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "webview/webview.hpp"
+
+namespace talvo::selftest {
+
+inline constexpr std::string_view off = "self-test is off";
+
+// `SelftestConfig` ({url, pdf}) or null.
+webview::Json config();
+
+// nullopt on success, else the error text.
+std::optional<std::string> report(const std::string& name, const webview::Json& result);
+std::optional<std::string> probe(const std::string& from);
+
+}  // namespace talvo::selftest

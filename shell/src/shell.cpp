@@ -1,0 +1,145 @@
+#include "shell.hpp"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+#include "assets/assets.hpp"
+#include "backend.hpp"
+#include "commands.hpp"
+#include "config.hpp"
+#include "top_frame_ipc.hpp"
+
+namespace talvo {
+namespace {
+
+constexpr std::size_t config_stack_bytes = 8 * 1024 * 1024;
+
+[[noreturn]] void fatal(const std::string& line) {
+    std::fprintf(stderr, "%s\n", line.c_str());
+    std::fflush(stderr);
+    std::exit(101);
+}
+
+// The write end of the signal socket pair; the handler only records the
+// signal there and so wakes the watching thread.
+int signal_write_fd = -1;
+
+extern "C" void record_signal(int signo) {
+    int saved = errno;
+    unsigned char byte = static_cast<unsigned char>(signo);
+    [[maybe_unused]] ssize_t n = ::write(signal_write_fd, &byte, 1);
+    errno = saved;
+}
+
+std::optional<std::string> watch_signals(webview::AppHandle& app) {
+    int pair[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return std::string(std::strerror(errno));
+    ::fcntl(pair[1], F_SETFL, ::fcntl(pair[1], F_GETFL) | O_NONBLOCK);
+    signal_write_fd = pair[1];
+    struct sigaction action {};
+    action.sa_handler = record_signal;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    for (int signo : {SIGTERM, SIGINT, SIGHUP})
+        if (::sigaction(signo, &action, nullptr) != 0) return std::string(std::strerror(errno));
+    try {
+        std::thread(exit_on_signals, pair[0], app).detach();
+    } catch (const std::system_error& e) {
+        return std::string(std::strerror(e.code().value()));
+    }
+    return std::nullopt;
+}
+
+// Runs the configuration builder on a thread with an 8 MiB stack, joined at once.
+std::variant<webview::Config, std::string> config_on_own_thread() {
+    struct Job { std::variant<webview::Config, std::string> result = std::string("not built"); } job;
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, config_stack_bytes);
+    pthread_t thread;
+    int err = pthread_create(
+        &thread, &attr,
+        [](void* p) -> void* {
+            auto* j = static_cast<Job*>(p);
+            try {
+                j->result = build_config();
+            } catch (const std::exception& e) {
+                j->result = std::string(e.what());
+            }
+            return nullptr;
+        },
+        &job);
+    pthread_attr_destroy(&attr);
+    if (err != 0) fatal(std::string("unable to create thread with 8MiB stack: ") + std::strerror(err));
+    pthread_join(thread, nullptr);
+    return std::move(job.result);
+}
+
+std::optional<webview::Asset> embedded_asset(std::string_view path) {
+    auto found = assets::resolve_asset(path);
+    if (!found) return std::nullopt;
+    return webview::Asset{std::move(found->bytes), std::move(found->mime)};
+}
+
+}  // namespace
+
+void exit_on_signals(int signal_fd, webview::AppHandle app) {
+    pthread_setname_np(pthread_self(), "kelda-signals");
+    unsigned char signo = 0;
+    ssize_t n;
+    do n = ::read(signal_fd, &signo, 1);
+    while (n < 0 && errno == EINTR);
+    if (n != 1) return;
+    std::fprintf(stderr, "talvo: signal %d, exiting\n", signo);
+    std::fflush(stderr);
+    app.exit(0);
+}
+
+std::optional<std::string> on_startup(webview::AppHandle& app) {
+    // The last-file and recovery stores and the supervisor come with their
+    // own modules; until then the backend records why it is absent.
+    app.manage(Backend{std::string(backend_not_built)});
+    return watch_signals(app);
+}
+
+void on_exit(webview::AppHandle& app, webview::RunEvent event) {
+    if (event != webview::RunEvent::Exit) return;
+    if (auto* backend = app.state<Backend>()) backend->shutdown();
+}
+
+void run() {
+    webview::Builder builder;
+
+    auto script = top_frame_ipc::build(webview::ipc_protocol_template(), webview::process_ipc_message_fn(),
+                                       webview::os_name, builder.invoke_key());
+    if (script.index() == 1) fatal("talvo: " + std::get<1>(script));
+    builder.ipc_script(std::get<0>(std::move(script)));
+    builder.assets(embedded_asset);
+
+    builder.plugin(webview::dialog_plugin());
+    builder.plugin(webview::fs_plugin());
+
+    builder.invoke_handler(dispatch_command);
+    builder.setup(on_startup);
+
+    auto config = config_on_own_thread();
+    if (config.index() == 1)
+        fatal("talvo: the generated application configuration failed during creation: " + std::get<1>(config));
+
+    auto app = builder.build(std::get<0>(std::move(config)));
+    if (app.index() == 1) fatal("error while building talvo: " + std::get<1>(app));
+    int status = std::get<0>(app).run(on_exit);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::exit(status);
+}
+
+}  // namespace talvo

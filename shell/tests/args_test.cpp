@@ -1,0 +1,113 @@
+// Argument decoding and the dispatcher's answers, without a window.
+#include <future>
+
+#include <gtest/gtest.h>
+
+#include "commands.hpp"
+
+namespace {
+
+using webview::Json;
+using Kind = webview::Responder::Kind;
+
+struct Answer { Kind kind; std::string body; };
+
+// Calls the dispatcher and waits for the one answer (runtime commands answer
+// from another thread).
+std::optional<Answer> call(const std::string& name, webview::Args args) {
+    auto done = std::make_shared<std::promise<Answer>>();
+    auto answered = done->get_future();
+    webview::Invocation inv{name, std::move(args), webview::Builder().handle(),
+                            webview::Responder([done](Kind k, std::string body) { done->set_value({k, std::move(body)}); })};
+    if (!talvo::dispatch_command(inv)) return std::nullopt;
+    if (answered.wait_for(std::chrono::seconds(5)) != std::future_status::ready) return Answer{Kind::Error, "no answer"};
+    return answered.get();
+}
+
+std::string error_of(const std::string& name, webview::Args args) {
+    auto a = call(name, std::move(args));
+    if (!a) return "<not dispatched>";
+    EXPECT_EQ(a->kind, Kind::Error) << a->body;
+    return a->body;
+}
+
+webview::RawBody raw(std::map<std::string, std::string> headers = {}) { return {"bytes", std::move(headers)}; }
+
+TEST(Args, DecodingFailuresNameKeyCommandAndReason) {
+    struct Case { std::string name; webview::Args args; std::string error; };
+    const std::vector<Case> cases = {
+        {"set_unsaved", Json::object(),
+         "invalid args `unsaved` for command `set_unsaved`: command set_unsaved missing required key unsaved"},
+        {"set_unsaved", Json{{"unsaved", 1}},
+         "invalid args `unsaved` for command `set_unsaved`: invalid type: integer `1`, expected a boolean"},
+        {"open_url", Json{{"url", nullptr}}, "invalid args `url` for command `open_url`: invalid type: null, expected a string"},
+        {"open_url", Json{{"url", 1.5}},
+         "invalid args `url` for command `open_url`: invalid type: floating point `1.5`, expected a string"},
+        {"read_opened_file", raw(),
+         "invalid args `path` for command `read_opened_file`: command read_opened_file expected a value for key path but "
+         "the IPC call used a bytes payload"},
+        {"report_pdf", Json::object(),
+         "invalid args `html` for command `report_pdf`: command report_pdf missing required key html"},
+        {"report_pdf", Json{{"html", "<p>"}, {"path", "/a.pdf"}},
+         "invalid args `title` for command `report_pdf`: command report_pdf missing required key title"},
+        {"set_open_files", Json{{"paths", {"/a.talvo", 1}}},
+         "invalid args `paths` for command `set_open_files`: invalid type: integer `1`, expected a string"},
+        {"set_open_files", Json{{"paths", Json::array()}, {"active", true}},
+         "invalid args `active` for command `set_open_files`: invalid type: boolean `true`, expected a string"},
+        {"set_reopen_last", Json{{"on", "yes"}},
+         "invalid args `on` for command `set_reopen_last`: invalid type: string \"yes\", expected a boolean"},
+        {"recovery_set", Json{{"docs", Json::object()}},
+         "invalid args `docs` for command `recovery_set`: invalid type: map, expected a sequence"},
+        {"recovery_set", Json{{"docs", {{{"title", "t"}, {"since", 1}}}}},
+         "invalid args `docs` for command `recovery_set`: missing field `doc_id`"},
+        {"recovery_set", Json{{"docs", {{{"doc_id", "d"}, {"title", "t"}, {"since", -1}}}}},
+         "invalid args `docs` for command `recovery_set`: invalid value: integer `-1`, expected u64"},
+        {"selftest_report", Json{{"name", "pdf"}},
+         "invalid args `result` for command `selftest_report`: command selftest_report missing required key result"},
+        {"assistant_key_store", Json{{"key", 7}},
+         "invalid args `key` for command `assistant_key_store`: invalid type: integer `7`, expected a string"},
+        {"write_document", Json{{"path", "/a.talvo"}}, "write_document expects the file as a raw body"},
+        {"write_document", raw({{"content-type", "application/octet-stream"}}), "write_document: no path header"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(error_of(c.name, c.args), c.error) << c.name;
+}
+
+TEST(Args, OptionalArgumentsMayBeMissingOrNull) {
+    // Decoding passes; the body itself is not in this build yet.
+    EXPECT_EQ(error_of("set_open_files", Json{{"paths", {"/a.talvo"}}}), "set_open_files is not available in this build yet");
+    EXPECT_EQ(error_of("set_open_files", Json{{"paths", Json::array()}, {"active", nullptr}}),
+              "set_open_files is not available in this build yet");
+    EXPECT_EQ(error_of("assistant_key_store", Json::object()), "assistant_key_store is not available in this build yet");
+}
+
+TEST(Dispatch, UnknownNamesAreNotTaken) {
+    for (const char* name : {"open_ulr", "Open_url", "open_url ", "", "plugin:fs|read_file"})
+        EXPECT_FALSE(call(name, Json::object())) << name;
+}
+
+TEST(Dispatch, EveryCommandIsTaken) {
+    for (const char* name :
+         {"opened_files", "read_opened_file", "demo_documents", "write_document", "recovery_set", "recovery_take",
+          "recovery_resolve", "last_files", "remember_file", "forget_last_file", "set_open_files", "set_reopen_last",
+          "reopen_last", "set_unsaved", "confirm_close", "selftest_config", "selftest_report", "selftest_probe",
+          "assistant_key_store", "backend_port", "open_url", "update_check", "report_pdf"})
+        EXPECT_TRUE(call(name, Json(nullptr))) << name;
+}
+
+TEST(Dispatch, ReportPdfAnswersFromTheRuntime) {
+    auto args = [](const char* path) { return Json{{"html", "<p>x</p>"}, {"title", "T"}, {"path", path}}; };
+    EXPECT_EQ(error_of("report_pdf", args("/home/u/Report.PDF")), "PDF export through the shell is only needed in the macOS app");
+    EXPECT_EQ(error_of("report_pdf", args("report.pdf")), "not an absolute .pdf path: report.pdf");
+}
+
+TEST(Dispatch, OpenUrlRefusesBadLinksWithTheLink) {
+    EXPECT_EQ(error_of("open_url", Json{{"url", "file:///etc/passwd"}}), "not an http(s) link: file:///etc/passwd");
+}
+
+TEST(UpdateCheck, FixedAnswerWithKeysInOrder) {
+    EXPECT_EQ(talvo::update_status("0.2.6").dump(),
+              "{\"configured\":false,\"current\":\"0.2.6\",\"available\":null,\"message\":\"Automatic updates are not "
+              "configured in this build. Install new versions from the AppImage or deb package.\"}");
+}
+
+}  // namespace

@@ -1,0 +1,34 @@
+#include <gtest/gtest.h>
+
+#include "config.hpp"
+
+namespace {
+
+TEST(Config, CompiledInRecord) {
+    auto built = talvo::build_config();
+    ASSERT_EQ(built.index(), 0u) << std::get<1>(built);
+    const auto& c = std::get<0>(built);
+    EXPECT_EQ(c.product_name, "Talvo");
+    EXPECT_EQ(c.version, "0.2.6");
+    EXPECT_EQ(c.identifier, "io.kelda.talvo");
+    EXPECT_FALSE(c.dev_url.has_value());
+    EXPECT_EQ(c.window.label, "main");
+    EXPECT_EQ(c.window.url, "index.html");
+    EXPECT_EQ(c.window.title, "Talvo");
+    EXPECT_EQ(c.window.width, 1400);
+    EXPECT_EQ(c.window.height, 900);
+    EXPECT_TRUE(c.window.resizable);
+    EXPECT_FALSE(c.window.drag_drop_enabled);
+    EXPECT_FALSE(c.window.zoom_hotkeys_enabled);
+    EXPECT_EQ(c.icon.rgba.size(), 32u * 32u * 4u);
+}
+
+TEST(Config, BrokenTextsFail) {
+    const auto& files = talvo::embedded_config_files();
+    for (const char* text : {"", "[]", R"({"productName":"Talvo"})",
+                             R"({"productName":"T","version":"1","identifier":"a.b","window":{"width":"wide"}})",
+                             R"({"productName":"T","version":"1","identifier":"a.b","window":{},"capabilities":["nope.json"]})"})
+        EXPECT_EQ(talvo::parse_config(text, files).index(), 1u) << text;
+}
+
+}  // namespace

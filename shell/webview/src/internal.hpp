@@ -1,0 +1,102 @@
+// What the layer's own files share; not part of the public header.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include <webkit2/webkit2.h>
+
+#include "gobject_ptr.hpp"
+#include "webview/webview.hpp"
+
+namespace webview {
+
+std::string_view core_script();
+
+// Worker threads for the runtime (a fixed number) and the blocking pool (grows
+// with demand, idle threads leave). Threads are detached: a task blocked at
+// exit must not hold the process.
+class Pool {
+public:
+    Pool(std::size_t max_threads, bool keep_idle, const char* thread_name);
+    void post(std::function<void()> task);
+private:
+    struct Shared;
+    std::shared_ptr<Shared> shared_;
+};
+
+struct Responder::State {
+    explicit State(Sink s) : sink(std::move(s)) {}
+    ~State();
+    Sink sink;
+    std::atomic<bool> answered{false};
+};
+
+struct AppHandle::Inner : std::enable_shared_from_this<AppHandle::Inner> {
+    Config config;
+    std::string invoke_key;
+    std::string ipc_script;
+    AssetLookup assets;
+    std::vector<std::unique_ptr<Plugin>> plugins;
+    WindowEventHandler window_handler;
+    CommandHandler command_handler;
+    SetupHook setup;
+    RunEventHandler run_handler;
+    std::vector<std::string> origins;  // the page's own origins
+
+    std::mutex state_mutex;  // guards `states` only; taken by no other lock holder
+    std::unordered_map<std::type_index, std::shared_ptr<void>> states;
+
+    std::atomic<int> exit_status{0};
+    std::atomic<bool> exit_requested{false};
+    GMainLoop* loop = nullptr;  // the process's one loop; lives as long as the process
+
+    // Event-loop thread only.
+    GtkWidget* window = nullptr;  // owned by GTK as a toplevel
+    WebKitWebView* view = nullptr;
+    struct Listener { std::uint64_t id; std::uint64_t handler; };
+    std::map<std::string, std::vector<Listener>> listeners;
+    std::uint64_t next_event_id = 1;
+
+    Pool runtime{2, true, "webview-rt"};
+    Pool blocking{512, false, "webview-blk"};
+
+    void answer_ipc(WebKitURISchemeRequest* request);
+    void route(Invocation& call);
+    void core_event(std::string_view command, Invocation& call);
+    void deliver(const std::string& event, const Json& payload);
+    void create_window();
+    bool origin_allowed(std::string_view uri) const;
+};
+
+// Runs `fn` on the event-loop thread: at once when called there, otherwise queued.
+void on_event_loop(std::function<void()> fn);
+
+// The custom scheme's handler: assets and the IPC endpoint.
+void serve_request(WebKitURISchemeRequest* request, gpointer inner);
+
+std::string origin_of(std::string_view uri);
+std::string percent_decode(std::string_view text);
+
+// Runs a GLib callback body; nothing thrown may cross back into C.
+template <class F> void guarded(const char* where, F&& body) noexcept {
+    try {
+        body();
+    } catch (const std::exception& e) {
+        g_printerr("webview: %s: %s\n", where, e.what());
+    } catch (...) {
+        g_printerr("webview: %s: unknown failure\n", where);
+    }
+}
+
+}  // namespace webview

@@ -1,0 +1,332 @@
+#include <cstring>
+
+#include <libsoup/soup.h>
+
+#include "internal.hpp"
+
+namespace webview {
+namespace {
+
+constexpr std::string_view ipc_prefix = "/__talvo_ipc/";
+constexpr std::string_view refused = "IPC refused";
+
+std::string lower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+bool same_secret(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    unsigned char diff = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return diff == 0;
+}
+
+void finish(WebKitURISchemeRequest* request, unsigned status, const std::string& content_type, std::string body,
+            const std::string& cors) {
+    auto* owned = new std::string(std::move(body));
+    GBytesPtr bytes(g_bytes_new_with_free_func(owned->data(), owned->size(),
+                                               [](gpointer p) { delete static_cast<std::string*>(p); }, owned));
+    auto stream = adopt(g_memory_input_stream_new_from_bytes(bytes.get()));
+    auto response = adopt(webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(g_bytes_get_size(bytes.get()))));
+    webkit_uri_scheme_response_set_status(response.get(), status, nullptr);
+    webkit_uri_scheme_response_set_content_type(response.get(), content_type.c_str());
+    // The content type is only visible to the page's fetch as a header.
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_append(headers, "Content-Type", content_type.c_str());
+    soup_message_headers_append(headers, "Cache-Control", "no-store");
+    if (!cors.empty()) {
+        soup_message_headers_append(headers, "Access-Control-Allow-Origin", cors.c_str());
+        soup_message_headers_append(headers, "Access-Control-Allow-Headers", "*");
+    }
+    webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes the headers
+    webkit_uri_scheme_request_finish_with_response(request, response.get());
+}
+
+std::string error_body(std::string_view text) {
+    return Json(text).dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+std::map<std::string, std::string> request_headers(WebKitURISchemeRequest* request) {
+    std::map<std::string, std::string> out;
+    SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
+    if (!headers) return out;
+    soup_message_headers_foreach(
+        headers,
+        [](const char* name, const char* value, gpointer data) {
+            auto& map = *static_cast<std::map<std::string, std::string>*>(data);
+            map[lower(name)] = value;
+        },
+        &out);
+    return out;
+}
+
+std::string read_body(WebKitURISchemeRequest* request) {
+    std::string body;
+    auto stream = adopt(webkit_uri_scheme_request_get_http_body(request));
+    if (!stream) return body;
+    char chunk[65536];
+    for (;;) {
+        gssize n = g_input_stream_read(stream.get(), chunk, sizeof chunk, nullptr, nullptr);
+        if (n <= 0) break;
+        body.append(chunk, static_cast<std::size_t>(n));
+    }
+    return body;
+}
+
+}  // namespace
+
+// ---- answers ----
+
+Responder::Responder(Sink sink) : state_(std::make_shared<State>(std::move(sink))) {}
+
+Responder::State::~State() {
+    if (!answered.exchange(true)) guarded("unanswered call", [&] { sink(Kind::Error, "the command gave no answer"); });
+}
+
+void Responder::json(const Json& value) const {
+    if (state_->answered.exchange(true)) return;
+    std::string text;
+    try {
+        text = value.dump(-1, ' ', false, Json::error_handler_t::replace);
+    } catch (const std::exception& e) {
+        return state_->sink(Kind::Error, e.what());
+    }
+    state_->sink(Kind::Json, std::move(text));
+}
+
+void Responder::bytes(std::string raw) const {
+    if (!state_->answered.exchange(true)) state_->sink(Kind::Bytes, std::move(raw));
+}
+
+void Responder::error(std::string text) const {
+    if (!state_->answered.exchange(true)) state_->sink(Kind::Error, std::move(text));
+}
+
+namespace {
+
+// A scheme request kept for its answer. WebKit's objects are touched on the
+// event-loop thread only, so the last reference is released there too.
+struct PendingRequest {
+    explicit PendingRequest(WebKitURISchemeRequest* r) : request(retain(r)) {}
+    ~PendingRequest() {
+        if (auto* r = request.release()) on_event_loop([r] { g_object_unref(r); });
+    }
+    GObjectPtr<WebKitURISchemeRequest> request;
+};
+
+Responder request_responder(WebKitURISchemeRequest* request, std::string cors) {
+    auto pending = std::make_shared<PendingRequest>(request);
+    return Responder([pending, cors](Responder::Kind kind, std::string body) {
+        on_event_loop([pending, cors, kind, body = std::move(body)]() mutable {
+            switch (kind) {
+                case Responder::Kind::Json: finish(pending->request.get(), 200, "application/json", std::move(body), cors); break;
+                case Responder::Kind::Bytes: finish(pending->request.get(), 200, "application/octet-stream", std::move(body), cors); break;
+                case Responder::Kind::Error: finish(pending->request.get(), 400, "application/json", error_body(body), cors); break;
+            }
+        });
+    });
+}
+
+}  // namespace
+
+// ---- the scheme ----
+
+std::string origin_of(std::string_view uri) {
+    GUri* parsed = g_uri_parse(std::string(uri).c_str(), G_URI_FLAGS_NONE, nullptr);
+    if (!parsed) return {};
+    std::string origin;
+    const char* scheme = g_uri_get_scheme(parsed);
+    const char* host = g_uri_get_host(parsed);
+    if (scheme && host && *host) {
+        origin = lower(scheme) + "://" + lower(host);
+        if (int port = g_uri_get_port(parsed); port > 0) origin += ":" + std::to_string(port);
+    }
+    g_uri_unref(parsed);
+    return origin;
+}
+
+std::string percent_decode(std::string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        auto hex = [](char c) -> int {
+            if (c >= '0' && c <= '9') return c - '0';
+            if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+            if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+            return -1;
+        };
+        if (text[i] == '%' && i + 2 < text.size() && hex(text[i + 1]) >= 0 &&
+            hex(text[i + 2]) >= 0) {
+            out += static_cast<char>(hex(text[i + 1]) * 16 + hex(text[i + 2]));
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+void serve_request(WebKitURISchemeRequest* request, gpointer data) {
+    auto* inner = static_cast<AppHandle::Inner*>(data);
+    bool answered = false;
+    guarded("request", [&] {
+        std::string path = webkit_uri_scheme_request_get_path(request) ? webkit_uri_scheme_request_get_path(request) : "";
+        const char* method = webkit_uri_scheme_request_get_http_method(request);
+        if (method && std::strcmp(method, "GET") != 0 && path.starts_with(ipc_prefix)) {
+            answered = true;
+            inner->answer_ipc(request);
+            return;
+        }
+        std::optional<Asset> asset;
+        if (inner->assets) asset = inner->assets(path);
+        answered = true;
+        if (asset) finish(request, 200, asset->mime, std::move(asset->bytes), {});
+        else finish(request, 404, "text/plain", "not found", {});
+    });
+    if (!answered) {
+        GErrorPtr e(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, "request failed"));
+        webkit_uri_scheme_request_finish_error(request, e.get());
+    }
+}
+
+// Only the top frame of the page's own origin holds the invoke key: the key
+// lives in the protocol script, which runs in the top frame only. Callers are
+// still checked here, whatever the page-side script did: the request must
+// come from a page of our origin shown in our window, and carry the key.
+void AppHandle::Inner::answer_ipc(WebKitURISchemeRequest* request) {
+    auto headers = request_headers(request);
+    std::string cors;
+    if (auto origin = headers.find("origin"); origin != headers.end() && config.dev_url &&
+                                              origin->second == origin_of(*config.dev_url))
+        cors = origin->second;
+    std::string method = webkit_uri_scheme_request_get_http_method(request);
+    if (method == "OPTIONS") {  // the development server's preflight
+        finish(request, cors.empty() ? 403 : 204, "text/plain", {}, cors);
+        return;
+    }
+
+    WebKitWebView* from = webkit_uri_scheme_request_get_web_view(request);
+    auto referer = headers.find("referer");
+    auto origin = headers.find("origin");
+    auto key = headers.find("talvo-invoke-key");
+    bool admitted = method == "POST" && from && from == view && webkit_web_view_get_uri(from) &&
+                    origin_allowed(webkit_web_view_get_uri(from)) && referer != headers.end() &&
+                    origin_allowed(referer->second) && (origin == headers.end() || origin_allowed(origin->second)) &&
+                    key != headers.end() && same_secret(key->second, invoke_key);
+    if (!admitted) {
+        finish(request, 403, "application/json", error_body(refused), cors);
+        return;
+    }
+    Responder respond = request_responder(request, cors);
+
+    std::string path = webkit_uri_scheme_request_get_uri(request);
+    auto at = path.find(ipc_prefix, path.find("://") + 3);
+    std::string name = percent_decode(std::string_view(path).substr(at + ipc_prefix.size()));
+    if (auto q = name.find_first_of("?#"); q != std::string::npos) name.resize(q);
+
+    std::string body = read_body(request);
+    auto type = headers.find("content-type");
+    Args args;
+    if (type != headers.end() && type->second.starts_with("application/json")) {
+        Json parsed = Json::parse(body, nullptr, false);
+        if (parsed.is_discarded()) {
+            respond.error("the call's arguments are not valid JSON");
+            return;
+        }
+        args = std::move(parsed);
+    } else {
+        headers.erase("talvo-invoke-key");
+        args = RawBody{std::move(body), std::move(headers)};
+    }
+    Invocation call{std::move(name), std::move(args), AppHandle(shared_from_this()), respond};
+    try {
+        route(call);
+    } catch (const std::exception& e) {
+        respond.error(std::string("internal error: ") + e.what());
+    }
+}
+
+void AppHandle::Inner::route(Invocation& call) {
+    const std::string& name = call.name;
+    if (name.starts_with("plugin:")) {
+        auto bar = name.find('|');
+        if (bar == std::string::npos) {
+            call.respond.error("Command " + name + " not found");
+            return;
+        }
+        std::string plugin = name.substr(7, bar - 7), command = name.substr(bar + 1);
+        if (!config.permissions.permits(config.window.label, name)) {
+            call.respond.error(plugin + "." + command + " not allowed");
+            return;
+        }
+        if (plugin == "event" || plugin == "resources") {
+            core_event(command, call);
+            return;
+        }
+        for (auto& p : plugins)
+            if (p->name() == plugin) {
+                p->handle(command, call);
+                return;
+            }
+        call.respond.error("Command " + name + " not found");
+        return;
+    }
+    if (!command_handler || !command_handler(call)) call.respond.error("Command " + name + " not found");
+}
+
+namespace {
+
+bool valid_event_name(const Json& v) {
+    if (!v.is_string() || v.get_ref<const std::string&>().empty()) return false;
+    for (char c : v.get_ref<const std::string&>())
+        if (!(g_ascii_isalnum(c) || c == '-' || c == '/' || c == ':' || c == '_')) return false;
+    return true;
+}
+
+}  // namespace
+
+void AppHandle::Inner::core_event(std::string_view command, Invocation& call) {
+    const Json* args = std::get_if<Json>(&call.args);
+    if (!args || !args->is_object()) {
+        call.respond.error("plugin:" + std::string(command) + " expects JSON arguments");
+        return;
+    }
+    auto field = [&](const char* key) -> const Json* {
+        auto it = args->find(key);
+        return it == args->end() ? nullptr : &*it;
+    };
+    const Json* event = field("event");
+    if (command == "listen") {
+        const Json* handler = field("handler");
+        if (!event || !valid_event_name(*event)) return call.respond.error("invalid event name");
+        if (!handler || !handler->is_number_unsigned()) return call.respond.error("invalid event handler");
+        std::uint64_t id = next_event_id++;
+        listeners[event->get<std::string>()].push_back({id, handler->get<std::uint64_t>()});
+        return call.respond.json(id);
+    }
+    if (command == "unlisten") {
+        const Json* id = field("eventId");
+        if (!event || !valid_event_name(*event)) return call.respond.error("invalid event name");
+        if (!id || !id->is_number_unsigned()) return call.respond.error("invalid event id");
+        auto& list = listeners[event->get<std::string>()];
+        std::erase_if(list, [&](const Listener& l) { return l.id == id->get<std::uint64_t>(); });
+        return call.respond.json(nullptr);
+    }
+    if (command == "emit" || command == "emit_to") {
+        if (!event || !valid_event_name(*event)) return call.respond.error("invalid event name");
+        const Json* payload = field("payload");
+        deliver(event->get<std::string>(), payload ? *payload : Json());
+        return call.respond.json(nullptr);
+    }
+    if (command == "close") {
+        // No plug-in of this layer hands out resources yet, so every id is unknown.
+        const Json* rid = field("rid");
+        if (!rid || !rid->is_number_unsigned()) return call.respond.error("invalid resource id");
+        return call.respond.error("resource id " + std::to_string(rid->get<std::uint64_t>()) + " is invalid");
+    }
+    call.respond.error("Command " + call.name + " not found");
+}
+
+}  // namespace webview
