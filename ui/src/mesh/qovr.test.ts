@@ -351,6 +351,7 @@ describe("encoding", () => {
     ["positions not in threes", { positions: [0, 0], normals: [0, 0] }],
     ["normals that do not match", { normals: [0, 0, 1] }],
     ["indices not in threes", { indices: [0, 1] }],
+    ["edge points not in threes", { edgePoints: [0, 0, 0, 1] }],
   ])("refuses %s", (_name, extra) => {
     expect(() => encodeQovr([tri({ id: "a" }, extra)])).toThrow("encodeQovr: body a has inconsistent array lengths");
   });
