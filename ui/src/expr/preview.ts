@@ -1,6 +1,12 @@
 import { evaluateAs, evaluateExpression, withLengthVariables, withVariables, type ExprScope } from "./evaluate";
 import { formatQuantity, formatValue } from "./format";
 
+const VALUE_PREFIX = "= ";
+const IMPLICIT_PREFIX = "F = ";
+const AT = " at ";
+const AT_ZERO = " = 0";
+const VARIABLE_JOIN = ", ";
+
 /** The line under an expression field; `bad` marks it as an error. */
 export interface ExpressionPreview {
   preview: string;
@@ -19,14 +25,14 @@ export function previewExpression(
   variables: readonly string[] = [],
   implicit = false,
 ): ExpressionPreview {
-  const suffix = variables.length > 0 ? ` at ${variables.map((name) => `${name} = 0`).join(", ")}` : "";
+  const suffix = variables.length > 0 ? AT + variables.map((name) => name + AT_ZERO).join(VARIABLE_JOIN) : "";
   try {
     if (implicit && variables.length > 0) {
       const q = evaluateExpression(text, withLengthVariables(scope, variables, 0));
-      return { preview: `F = ${formatQuantity(q)}${suffix}`, bad: false };
+      return { preview: IMPLICIT_PREFIX + formatQuantity(q) + suffix, bad: false };
     }
     const value = evaluateAs(text, withVariables(scope, variables, 0), kind);
-    return { preview: `= ${formatValue(value, kind, scope.units)}${suffix}`, bad: false };
+    return { preview: VALUE_PREFIX + formatValue(value, kind, scope.units) + suffix, bad: false };
   } catch (error) {
     return { preview: error instanceof Error ? error.message : String(error), bad: true };
   }
