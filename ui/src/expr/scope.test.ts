@@ -182,6 +182,17 @@ describe("documentScope", () => {
     expect(value(documentScope(doc, "c33"), "top").v).toBe(1);
     expect(message(documentScope(doc, "c33"), "mid")).toBe("unknown name mid");
   });
+
+  it("walks trees of repeated sub-assemblies without visiting every instance", () => {
+    // Each level holds two instances of the next: 2^30 instance paths in all.
+    const depth = 30;
+    const components = Array.from({ length: depth }, (_, k) => ({ id: `c${k}`, name: `C${k}` }));
+    const occurrences = components.flatMap((c, k) =>
+      ["a", "b"].map((side) => ({ id: `${side}${k}`, component_id: c.id, parent_component: k === 0 ? null : `c${k - 1}` })),
+    );
+    const doc: ExprDocument = { components, occurrences, parameters: [{ name: "top", expression: "7", unit: "" }] };
+    expect(value(documentScope(doc, `c${depth - 1}`), "top").v).toBe(7);
+  });
 });
 
 describe("featureScope", () => {

@@ -94,8 +94,9 @@ class DocumentScopes {
     const children = new Map<ScopeKey, { component: string }[]>();
     for (const o of this.document.occurrences ?? []) push(children, o.parent_component ?? null, { component: o.component_id });
     const parents = new Map<string, ScopeKey>();
-    // A subtree already walked from the same depth or shallower holds no first instance
-    // that was not found there, so it is not walked again; this keeps wide trees linear.
+    // Walking a component's subtree again from the same depth or deeper could only list
+    // later instances of components already found, so it is skipped; repeated
+    // sub-assemblies would otherwise make the walk grow exponentially.
     const walkedAt = new Map<string, number>();
     const path: string[] = [];
     const walk = (holder: ScopeKey) => {
@@ -103,7 +104,7 @@ class DocumentScopes {
         if (path.includes(component)) continue;
         if (!parents.has(component)) parents.set(component, holder);
         const level = path.length + 1;
-        if (level >= MAX_PATH_COMPONENTS + 1) continue;
+        if (level > MAX_PATH_COMPONENTS) continue;
         const walked = walkedAt.get(component);
         if (walked !== undefined && walked <= level) continue;
         walkedAt.set(component, level);
