@@ -1,7 +1,5 @@
 import { createRoot } from "react-dom/client";
-
-function App() {
-  return <div>Talvo</div>;
-}
+import { App } from "./App";
+import "./styles/index.css";
 
 createRoot(document.getElementById("root")!).render(<App />);

@@ -1,0 +1,5 @@
+export * from "./address";
+export * from "./api";
+export * from "./errors";
+export * from "./rpcClient";
+export * from "./transport";
