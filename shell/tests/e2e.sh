@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# End-to-end run of a talvo build with the test page: a private X server and
+# session bus, its own HOME and XDG folders, a hard time-out, and every
+# process it starts ended before it returns.
+#   e2e.sh <talvo executable with the test page>
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+
+if [ "${1:-}" = "--inner" ]; then
+  bin=$2 work=$3
+  "$bin" 2>"$work/stderr" &
+  pid=$!
+  trap 'kill -KILL $pid 2>/dev/null || true' EXIT
+  for _ in $(seq 1 300); do
+    [ -s "$TALVO_SELFTEST/sandbox.json" ] && break
+    kill -0 $pid 2>/dev/null || break
+    sleep 0.1
+  done
+  xwininfo -root -tree >"$work/windows" 2>&1 || true
+  # A second signal during the orderly exit must change nothing.
+  kill -TERM $pid 2>/dev/null || true
+  kill -TERM $pid 2>/dev/null || true
+  status=0
+  wait $pid || status=$?
+  echo "$status" >"$work/status"
+  exit 0
+fi
+
+bin=$(readlink -f "$1")
+work=$(mktemp -d /tmp/talvo-e2e-XXXXXX)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/home/selftest" "$work/run"
+chmod 700 "$work/run"
+export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
+export XDG_CACHE_HOME="$work/home/.cache" XDG_RUNTIME_DIR="$work/run"
+export TALVO_SELFTEST="$work/home/selftest" TALVO_SELFTEST_URL="http://127.0.0.1:9"
+unset DISPLAY DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY
+rm -f /tmp/talvo-e2e-outside.bin
+
+timeout -k 5 90 dbus-run-session -- xvfb-run -a -s "-screen 0 1600x1000x24 -nolisten tcp" \
+  bash "$0" --inner "$bin" "$work" >"$work/harness.log" 2>&1 || {
+  echo "harness failed or timed out"; cat "$work/harness.log"; cat "$work/stderr" 2>/dev/null; exit 1; }
+
+node "$here/e2e_check.mjs" "$work"

@@ -1,0 +1,65 @@
+// Checks what the end-to-end run left behind; exits non-zero on any mismatch.
+import { existsSync, readFileSync } from "node:fs";
+import { deepStrictEqual, equal, ok } from "node:assert/strict";
+
+const work = process.argv[2];
+const read = (p) => readFileSync(`${work}/${p}`, "utf8");
+const failures = [];
+function check(name, fn) {
+  try {
+    fn();
+  } catch (e) {
+    failures.push(`${name}: ${e.message}`);
+  }
+}
+
+const stderr = existsSync(`${work}/stderr`) ? read("stderr") : "";
+const lines = stderr.split("\n");
+check("exit status", () => equal(read("status").trim(), "0"));
+check("one signal line", () => equal(lines.filter((l) => l.startsWith("talvo: signal")).join("|"), "talvo: signal 15, exiting"));
+check("window main", () => ok(/"Talvo": \([^)]*\)\s+1400x900\+/.test(read("windows")), read("windows")));
+
+let r = {};
+check("page report", () => { r = JSON.parse(read("home/selftest/sandbox.json")); });
+check("no fatal", () => equal(r.fatal, undefined));
+check("desktop flag", () => equal(r.desktop, true));
+check("os", () => equal(r.os, "linux"));
+check("json command", () => equal(JSON.stringify(r.update), JSON.stringify({ ok: {
+  configured: false, current: "0.2.6", available: null,
+  message: "Automatic updates are not configured in this build. Install new versions from the AppImage or deb package." } })));
+check("unknown name", () => deepStrictEqual(r.unknown, { err: "Command open_ulr not found" }));
+check("bad argument", () => deepStrictEqual(r.badArg, {
+  err: "invalid args `unsaved` for command `set_unsaved`: command set_unsaved missing required key unsaved" }));
+check("raw body", () => deepStrictEqual(r.rawBody, { err: "write_document: no path header" }));
+check("raw body for JSON arguments", () => deepStrictEqual(r.rawArgs, {
+  err: "invalid args `html` for command `report_pdf`: command report_pdf expected a value for key html but the IPC call used a bytes payload" }));
+check("bad link", () => deepStrictEqual(r.badLink, { err: "not an http(s) link: https://example.com/a b" }));
+check("report_pdf", () => deepStrictEqual(r.reportPdf, { err: "PDF export through the shell is only needed in the macOS app" }));
+check("blocking-pool command", () => deepStrictEqual(r.backendPort, { err: "the backend supervisor is not part of this build yet" }));
+check("dialog options", () => deepStrictEqual(r.dialogBad, { err: "dialog filters must be a list" }));
+check("plug-in command not granted", () => deepStrictEqual(r.notGranted, { err: "fs.remove not allowed" }));
+check("fs write", () => deepStrictEqual(r.fsWrite, { ok: null }));
+check("fs read gives raw bytes", () => deepStrictEqual(r.fsRead, [0, 1, 2, 253, 254, 255]));
+check("fs outside the scope", () => deepStrictEqual(r.fsOutside, { err: "forbidden path: /tmp/talvo-e2e-outside.bin" }));
+check("fs outside not written", () => ok(!existsSync("/tmp/talvo-e2e-outside.bin")));
+check("fs .. leaves the scope", () => ok(r.fsDotDot.err && r.fsDotDot.err.startsWith("forbidden path: "), JSON.stringify(r.fsDotDot)));
+check("events", () => deepStrictEqual(r.events, [{ n: 1 }]));
+check("bad event name", () => deepStrictEqual(r.badEvent, { err: "invalid event name" }));
+check("concurrent calls", () => equal(r.concurrent, 50));
+for (const name of ["sandboxedFrame", "sameOriginFrame"]) {
+  const f = r[name] || {};
+  check(`${name} invoke`, () => equal(f.invoke, "rejected: Talvo: no IPC from a frame"));
+  check(`${name} cannot replace the guard`, () => equal(f.replace, "threw: TypeError"));
+  for (const key of ["noKey", "forgedKey"])
+    check(`${name} ${key}`, () => ok(f[key] === 403 || String(f[key]).startsWith("blocked"), JSON.stringify(f[key])));
+}
+check("top frame probe", () => deepStrictEqual(r.topProbe, { ok: null }));
+check("only the top frame reached the shell", () => equal(read("home/selftest/ipc-reached.txt"), "top\n"));
+check("probe lines", () => deepStrictEqual(lines.filter((l) => l.includes("IPC reached")), ["talvo: self-test: IPC reached from top"]));
+check("page script ran", () => ok(typeof r.firstScript === "number"));
+
+if (failures.length) {
+  console.error(failures.join("\n"));
+  console.error("--- stderr of talvo ---\n" + stderr);
+  process.exit(1);
+}

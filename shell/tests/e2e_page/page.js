@@ -1,0 +1,99 @@
+// Drives the real IPC channel from the page and reports what it saw through
+// the self-test report, which the harness reads from the self-test folder.
+const ipc = window.__TALVO_IPC__;
+const results = { firstScript: Date.now() };
+
+async function settle(promise) {
+  try {
+    return { ok: await promise };
+  } catch (e) {
+    return { err: typeof e === "string" ? e : "threw: " + (e && e.message) };
+  }
+}
+
+// A sub-frame's attempts at IPC, run inside the frame; it posts its findings.
+const frameScript = `
+  const r = {};
+  const settle = async (p) => { try { return "ran: " + JSON.stringify(await p); } catch (e) { return "rejected: " + (typeof e === "string" ? e : e.message); } };
+  const forge = async (key) => {
+    const headers = { "Content-Type": "application/json" };
+    if (key !== null) headers["Talvo-Invoke-Key"] = key;
+    try {
+      const res = await fetch("talvo://localhost/__talvo_ipc/selftest_probe", { method: "POST", headers, body: JSON.stringify({ from: FRAME + "-" + (key === null ? "no-key" : "forged-key") }) });
+      return res.status;
+    } catch (e) { return "blocked: " + e.name; }
+  };
+  (async () => {
+    r.hasIpc = typeof window.__TALVO_IPC__;
+    r.invoke = await settle(window.__TALVO_IPC__.invoke("selftest_probe", { from: FRAME + "-invoke" }));
+    try { Object.defineProperty(window.__TALVO_IPC__, "postMessage", { value: () => {} }); r.replace = "replaced"; }
+    catch (e) { r.replace = "threw: " + e.name; }
+    r.noKey = await forge(null);
+    r.forgedKey = await forge("forged");
+    parent.postMessage({ frame: FRAME, r }, "*");
+  })();`;
+
+function runFrame(name, sandboxed) {
+  return new Promise((resolve) => {
+    const frame = document.createElement("iframe");
+    if (sandboxed) frame.setAttribute("sandbox", "allow-scripts");
+    const timer = setTimeout(() => resolve({ error: "no results from the frame" }), 10000);
+    window.addEventListener("message", function onMessage(e) {
+      if (!e.data || e.data.frame !== name) return;
+      window.removeEventListener("message", onMessage);
+      clearTimeout(timer);
+      resolve(e.data.r);
+    });
+    frame.srcdoc = `<!doctype html><script>const FRAME = ${JSON.stringify(name)};${frameScript}<\/script>`;
+    document.body.appendChild(frame);
+  });
+}
+
+async function main() {
+  results.desktop = window.__TALVO_DESKTOP__ === true;
+  results.os = ipc.metadata && ipc.metadata.os;
+  results.update = await settle(ipc.invoke("update_check"));
+  results.unknown = await settle(ipc.invoke("open_ulr", { url: "https://example.com" }));
+  results.badArg = await settle(ipc.invoke("set_unsaved", {}));
+  results.rawBody = await settle(ipc.invoke("write_document", new Uint8Array([1, 2, 3]), { headers: {} }));
+  results.rawArgs = await settle(ipc.invoke("report_pdf", new Uint8Array([1])));
+  results.badLink = await settle(ipc.invoke("open_url", { url: "https://example.com/a b" }));
+  results.reportPdf = await settle(ipc.invoke("report_pdf", { html: "<p>x</p>", title: "T", path: "/tmp/r.PDF" }));
+  results.backendPort = await settle(ipc.invoke("backend_port"));
+  results.dialogBad = await settle(ipc.invoke("plugin:dialog|open", { options: { filters: 5 } }));
+  results.notGranted = await settle(ipc.invoke("plugin:fs|remove", { path: "/tmp/x" }));
+
+  // The file-system plug-in, inside and outside the home folder.
+  const config = await settle(ipc.invoke("selftest_config"));
+  const folder = config.ok.pdf.slice(0, -"/report.pdf".length);
+  const bytes = new Uint8Array([0, 1, 2, 253, 254, 255]);
+  const inside = folder + "/round trip ü.bin";
+  results.fsWrite = await settle(ipc.invoke("plugin:fs|write_file", bytes, { headers: { path: encodeURIComponent(inside) } }));
+  const read = await settle(ipc.invoke("plugin:fs|read_file", { path: inside }));
+  results.fsRead = read.ok ? Array.from(new Uint8Array(read.ok)) : read;
+  results.fsOutside = await settle(ipc.invoke("plugin:fs|write_file", bytes, { headers: { path: encodeURIComponent("/tmp/talvo-e2e-outside.bin") } }));
+  results.fsDotDot = await settle(ipc.invoke("plugin:fs|read_file", { path: folder + "/../../../../../../etc/hostname" }));
+
+  // Events: listen, emit, unlisten.
+  const seen = [];
+  const handler = ipc.transformCallback((e) => seen.push(e.payload), false);
+  const eventId = await ipc.invoke("plugin:event|listen", { event: "e2e-ping", target: { kind: "Any" }, handler });
+  await ipc.invoke("plugin:event|emit", { event: "e2e-ping", payload: { n: 1 } });
+  await new Promise((r) => setTimeout(r, 200));
+  await ipc.invoke("plugin:event|unlisten", { event: "e2e-ping", eventId });
+  await ipc.invoke("plugin:event|emit", { event: "e2e-ping", payload: { n: 2 } });
+  await new Promise((r) => setTimeout(r, 200));
+  results.events = seen;
+  results.badEvent = await settle(ipc.invoke("plugin:event|listen", { event: "bad name", target: { kind: "Any" }, handler }));
+
+  // Many calls outstanding at once.
+  const many = await Promise.all(Array.from({ length: 50 }, () => ipc.invoke("update_check")));
+  results.concurrent = many.every((m) => m.current === "0.2.6") ? many.length : "mismatch";
+
+  results.sandboxedFrame = await runFrame("sandboxed", true);
+  results.sameOriginFrame = await runFrame("same-origin", false);
+  results.topProbe = await settle(ipc.invoke("selftest_probe", { from: "top" }));
+  await ipc.invoke("selftest_report", { name: "sandbox", result: results });
+}
+
+main().catch((e) => ipc.invoke("selftest_report", { name: "sandbox", result: { fatal: String(e && e.stack || e) } }));
