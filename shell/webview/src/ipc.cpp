@@ -1,4 +1,5 @@
 #include <cstring>
+#include <optional>
 
 #include <libsoup/soup.h>
 
@@ -196,55 +197,58 @@ void serve_request(WebKitURISchemeRequest* request, gpointer data) {
 // still checked here, whatever the page-side script did: the request must
 // come from a page of our origin shown in our window, and carry the key.
 void AppHandle::Inner::answer_ipc(WebKitURISchemeRequest* request) {
-    auto headers = request_headers(request);
-    std::string cors;
-    if (auto origin = headers.find("origin"); origin != headers.end() && config.dev_url &&
-                                              origin->second == origin_of(*config.dev_url))
-        cors = origin->second;
-    std::string method = webkit_uri_scheme_request_get_http_method(request);
-    if (method == "OPTIONS") {  // the development server's preflight
-        finish(request, cors.empty() ? 403 : 204, "text/plain", {}, cors);
-        return;
-    }
+    std::optional<Responder> respond;
+    try {
+        auto headers = request_headers(request);
+        std::string cors;
+        if (auto origin = headers.find("origin"); origin != headers.end() && config.dev_url &&
+                                                  origin->second == origin_of(*config.dev_url))
+            cors = origin->second;
 
-    WebKitWebView* from = webkit_uri_scheme_request_get_web_view(request);
-    auto referer = headers.find("referer");
-    auto origin = headers.find("origin");
-    auto key = headers.find("talvo-invoke-key");
-    bool admitted = method == "POST" && from && from == view && webkit_web_view_get_uri(from) &&
-                    origin_allowed(webkit_web_view_get_uri(from)) && referer != headers.end() &&
-                    origin_allowed(referer->second) && (origin == headers.end() || origin_allowed(origin->second)) &&
-                    key != headers.end() && same_secret(key->second, invoke_key);
-    if (!admitted) {
-        finish(request, 403, "application/json", error_body(refused), cors);
-        return;
-    }
-    Responder respond = request_responder(request, cors);
-
-    std::string path = webkit_uri_scheme_request_get_uri(request);
-    auto at = path.find(ipc_prefix, path.find("://") + 3);
-    std::string name = percent_decode(std::string_view(path).substr(at + ipc_prefix.size()));
-    if (auto q = name.find_first_of("?#"); q != std::string::npos) name.resize(q);
-
-    std::string body = read_body(request);
-    auto type = headers.find("content-type");
-    Args args;
-    if (type != headers.end() && type->second.starts_with("application/json")) {
-        Json parsed = Json::parse(body, nullptr, false);
-        if (parsed.is_discarded()) {
-            respond.error("the call's arguments are not valid JSON");
+        std::string method = webkit_uri_scheme_request_get_http_method(request);
+        if (method == "OPTIONS") {  // the development server's preflight
+            finish(request, cors.empty() ? 403 : 204, "text/plain", {}, cors);
             return;
         }
-        args = std::move(parsed);
-    } else {
-        headers.erase("talvo-invoke-key");
-        args = RawBody{std::move(body), std::move(headers)};
-    }
-    Invocation call{std::move(name), std::move(args), AppHandle(shared_from_this()), respond};
-    try {
+
+        WebKitWebView* from = webkit_uri_scheme_request_get_web_view(request);
+        auto referer = headers.find("referer");
+        auto origin = headers.find("origin");
+        auto key = headers.find("talvo-invoke-key");
+        bool admitted = method == "POST" && from && from == view && webkit_web_view_get_uri(from) &&
+                        origin_allowed(webkit_web_view_get_uri(from)) && referer != headers.end() &&
+                        origin_allowed(referer->second) && (origin == headers.end() || origin_allowed(origin->second)) &&
+                        key != headers.end() && same_secret(key->second, invoke_key);
+        if (!admitted) {
+            finish(request, 403, "application/json", error_body(refused), cors);
+            return;
+        }
+        respond.emplace(request_responder(request, cors));
+
+        std::string path = webkit_uri_scheme_request_get_uri(request);
+        auto at = path.find(ipc_prefix, path.find("://") + 3);
+        std::string name = percent_decode(std::string_view(path).substr(at + ipc_prefix.size()));
+        if (auto q = name.find_first_of("?#"); q != std::string::npos) name.resize(q);
+
+        std::string body = read_body(request);
+        auto type = headers.find("content-type");
+        Args args;
+        if (type != headers.end() && type->second.starts_with("application/json")) {
+            Json parsed = Json::parse(body, nullptr, false);
+            if (parsed.is_discarded()) return respond->error("the call's arguments are not valid JSON");
+            args = std::move(parsed);
+        } else {
+            headers.erase("talvo-invoke-key");
+            args = RawBody{std::move(body), std::move(headers)};
+        }
+        Invocation call{std::move(name), std::move(args), AppHandle(shared_from_this()), *respond};
         route(call);
     } catch (const std::exception& e) {
-        respond.error(std::string("internal error: ") + e.what());
+        if (respond) respond->error(std::string("internal error: ") + e.what());
+        else finish(request, 500, "application/json", error_body("internal error"), {});
+    } catch (...) {
+        if (respond) respond->error("internal error");
+        else finish(request, 500, "application/json", error_body("internal error"), {});
     }
 }
 
