@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <memory>
 #include <unistd.h>
 
 #include <glib.h>
@@ -45,10 +46,8 @@ webview::Json config() {
     const char* url = std::getenv("TALVO_SELFTEST_URL");
     if (!dir || !url || !g_utf8_validate(url, -1, nullptr)) return nullptr;
     std::string pdf = (std::filesystem::path(*dir) / "report.pdf").string();
-    char* valid = g_utf8_make_valid(pdf.c_str(), static_cast<gssize>(pdf.size()));
-    webview::Json answer = {{"url", url}, {"pdf", valid}};
-    g_free(valid);
-    return answer;
+    std::unique_ptr<char, decltype(&g_free)> valid(g_utf8_make_valid(pdf.c_str(), static_cast<gssize>(pdf.size())), g_free);
+    return {{"url", url}, {"pdf", valid.get()}};
 }
 
 std::optional<std::string> report(const std::string& name, const webview::Json& result) {

@@ -17,6 +17,7 @@ const stderr = existsSync(`${work}/stderr`) ? read("stderr") : "";
 const lines = stderr.split("\n");
 check("exit status", () => equal(read("status").trim(), "0"));
 check("one signal line", () => equal(lines.filter((l) => l.startsWith("talvo: signal")).join("|"), "talvo: signal 15, exiting"));
+check("native save dialog", () => ok(/"Export STEP"/.test(read("windows")), read("windows")));
 check("window main", () => ok(/"Talvo": \([^)]*\)\s+1400x900\+/.test(read("windows")), read("windows")));
 
 let r = {};

@@ -92,6 +92,10 @@ async function main() {
 
   results.sandboxedFrame = await runFrame("sandboxed", true);
   results.sameOriginFrame = await runFrame("same-origin", false);
+  // A native dialog left open: the harness sees its window, and the exit
+  // that follows must not wait for it.
+  ipc.invoke("plugin:dialog|save", { options: { title: "Export STEP", filters: [{ name: "STEP", extensions: ["step", "stp"] }], defaultPath: "/tmp/part.step" } });
+  await new Promise((r) => setTimeout(r, 500));
   results.topProbe = await settle(ipc.invoke("selftest_probe", { from: "top" }));
   await ipc.invoke("selftest_report", { name: "sandbox", result: results });
 }

@@ -235,10 +235,11 @@ void AppHandle::Inner::create_window() {
     auto content = adopt(webkit_user_content_manager_new());
     auto add_script = [&](std::string_view source) {
         std::string text(source);
-        WebKitUserScript* script = webkit_user_script_new(text.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                                                          WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-        webkit_user_content_manager_add_script(content.get(), script);
-        webkit_user_script_unref(script);
+        std::unique_ptr<WebKitUserScript, decltype(&webkit_user_script_unref)> script(
+            webkit_user_script_new(text.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr),
+            webkit_user_script_unref);
+        webkit_user_content_manager_add_script(content.get(), script.get());
     };
     add_script(core_script());
     add_script(ipc_script);

@@ -90,12 +90,9 @@ void on_response(GtkNativeDialog* dialog, gint response, gpointer data) {
     guarded("dialog answer", [&] {
         if (response != GTK_RESPONSE_ACCEPT) return pending->respond.json(nullptr);
         Json chosen = Json::array();
-        GSList* names = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(dialog));
-        for (GSList* n = names; n; n = n->next) {
-            GCharPtr name(static_cast<char*>(n->data));
-            chosen.push_back(name.get());
-        }
-        g_slist_free(names);
+        std::unique_ptr<GSList, void (*)(GSList*)> names(gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(dialog)),
+                                                         [](GSList* l) { g_slist_free_full(l, g_free); });
+        for (GSList* n = names.get(); n; n = n->next) chosen.push_back(static_cast<const char*>(n->data));
         if (pending->multiple) return pending->respond.json(chosen);
         pending->respond.json(chosen.empty() ? Json() : chosen[0]);
     });

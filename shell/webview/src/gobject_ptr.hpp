@@ -25,4 +25,7 @@ using GErrorPtr = std::unique_ptr<GError, GErrorDeleter>;
 struct GBytesDeleter { void operator()(GBytes* b) const { if (b) g_bytes_unref(b); } };
 using GBytesPtr = std::unique_ptr<GBytes, GBytesDeleter>;
 
+struct GUriDeleter { void operator()(GUri* u) const { if (u) g_uri_unref(u); } };
+using GUriPtr = std::unique_ptr<GUri, GUriDeleter>;
+
 }  // namespace webview

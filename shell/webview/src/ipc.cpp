@@ -136,16 +136,15 @@ Responder request_responder(WebKitURISchemeRequest* request, std::string cors) {
 // ---- the scheme ----
 
 std::string origin_of(std::string_view uri) {
-    GUri* parsed = g_uri_parse(std::string(uri).c_str(), G_URI_FLAGS_NONE, nullptr);
+    GUriPtr parsed(g_uri_parse(std::string(uri).c_str(), G_URI_FLAGS_NONE, nullptr));
     if (!parsed) return {};
     std::string origin;
-    const char* scheme = g_uri_get_scheme(parsed);
-    const char* host = g_uri_get_host(parsed);
+    const char* scheme = g_uri_get_scheme(parsed.get());
+    const char* host = g_uri_get_host(parsed.get());
     if (scheme && host && *host) {
         origin = lower(scheme) + "://" + lower(host);
-        if (int port = g_uri_get_port(parsed); port > 0) origin += ":" + std::to_string(port);
+        if (int port = g_uri_get_port(parsed.get()); port > 0) origin += ":" + std::to_string(port);
     }
-    g_uri_unref(parsed);
     return origin;
 }
 
