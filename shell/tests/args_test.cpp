@@ -94,6 +94,27 @@ TEST(Dispatch, EveryCommandIsTaken) {
         EXPECT_TRUE(call(name, Json(nullptr))) << name;
 }
 
+TEST(Dispatch, MalformedCallsAreAnsweredWithErrors) {
+    unsetenv("TALVO_SELFTEST");
+    const std::vector<webview::Args> malformed = {
+        Json(nullptr), Json::array({1, 2}), Json("text"), Json(42),
+        Json{{"url", Json::array()}, {"path", 1}, {"paths", "x"}, {"docs", {1}}, {"on", nullptr}, {"unsaved", "no"},
+             {"name", false}, {"from", {{"a", 1}}}, {"key", 1}, {"html", 2}, {"active", 3}},
+        webview::RawBody{std::string("\0\xff", 2), {{"path", "%zz"}}},
+    };
+    for (const char* name :
+         {"opened_files", "read_opened_file", "demo_documents", "write_document", "recovery_set", "recovery_take",
+          "recovery_resolve", "last_files", "remember_file", "forget_last_file", "set_open_files", "set_reopen_last",
+          "reopen_last", "set_unsaved", "confirm_close", "selftest_config", "selftest_report", "selftest_probe",
+          "assistant_key_store", "backend_port", "open_url", "update_check", "report_pdf"})
+        for (const auto& args : malformed) {
+            auto a = call(name, args);
+            ASSERT_TRUE(a) << name;
+            if (a->kind == Kind::Error) EXPECT_NE(a->body, "no answer") << name;
+            else EXPECT_TRUE(std::string(name) == "update_check" || std::string(name) == "selftest_config") << name;
+        }
+}
+
 TEST(Dispatch, ReportPdfAnswersFromTheRuntime) {
     auto args = [](const char* path) { return Json{{"html", "<p>x</p>"}, {"title", "T"}, {"path", path}}; };
     EXPECT_EQ(error_of("report_pdf", args("/home/u/Report.PDF")), "PDF export through the shell is only needed in the macOS app");

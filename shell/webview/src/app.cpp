@@ -97,7 +97,9 @@ void AppHandle::Inner::deliver(const std::string& event, const Json& payload) {
 
 // ---- Builder ----
 
-Builder::Builder() : invoke_key_(random_key()), inner_(std::make_shared<AppHandle::Inner>()) {}
+Builder::Builder() : invoke_key_(random_key()), inner_(std::make_shared<AppHandle::Inner>()) {
+    inner_->ipc_script = default_ipc_script(invoke_key_);
+}
 
 Builder& Builder::ipc_script(std::string script) { inner_->ipc_script = std::move(script); return *this; }
 Builder& Builder::assets(AssetLookup lookup) { inner_->assets = std::move(lookup); return *this; }
@@ -113,7 +115,6 @@ bool Builder::manage_any(std::type_index type, std::shared_ptr<void> value) {
 std::variant<App, std::string> Builder::build(Config config) {
     auto& inner = *inner_;
     if (config.window.label.empty()) return std::string("the window has no label");
-    if (inner.ipc_script.empty()) return std::string("no IPC script was installed");
     inner.config = std::move(config);
     inner.invoke_key = invoke_key_;
     inner.origins = {inner.config.scheme + "://localhost"};

@@ -22,6 +22,9 @@
 namespace webview {
 
 std::string_view core_script();
+// The protocol script filled in by the layer itself, for programs that
+// install no script of their own.
+std::string default_ipc_script(const std::string& invoke_key);
 
 // Worker threads for the runtime (a fixed number) and the blocking pool (grows
 // with demand, idle threads leave). Threads are detached: a task blocked at

@@ -41,6 +41,7 @@ void finish(WebKitURISchemeRequest* request, unsigned status, const std::string&
     if (!cors.empty()) {
         soup_message_headers_append(headers, "Access-Control-Allow-Origin", cors.c_str());
         soup_message_headers_append(headers, "Access-Control-Allow-Headers", "*");
+        soup_message_headers_append(headers, "Access-Control-Allow-Methods", "POST");
     }
     webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes the headers
     webkit_uri_scheme_request_finish_with_response(request, response.get());

@@ -86,4 +86,16 @@ std::string_view process_ipc_message_fn() {
   })JS";
 }
 
+std::string default_ipc_script(const std::string& invoke_key) {
+    std::string script(ipc_protocol_template());
+    auto fill = [&](std::string_view marker, std::string_view with) {
+        for (auto at = script.find(marker); at != std::string::npos; at = script.find(marker, at + with.size()))
+            script.replace(at, marker.size(), with);
+    };
+    fill("__RAW_process_ipc_message_fn__", process_ipc_message_fn());
+    fill("__TEMPLATE_os_name__", "\"" + std::string(os_name) + "\"");
+    fill("__TEMPLATE_invoke_key__", "\"" + invoke_key + "\"");
+    return script;
+}
+
 }  // namespace webview

@@ -116,7 +116,7 @@ class Builder {
 public:
     Builder();
     const std::string& invoke_key() const { return invoke_key_; }
-    Builder& ipc_script(std::string script);
+    Builder& ipc_script(std::string script);  // replaces the layer's own protocol script
     Builder& assets(AssetLookup lookup);
     Builder& plugin(std::unique_ptr<Plugin> p);
     template <class T> bool manage(T value) { return manage_any(typeid(T), std::make_shared<T>(std::move(value))); }
