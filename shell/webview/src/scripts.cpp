@@ -60,7 +60,8 @@ std::string_view ipc_protocol_template() {
   Object.defineProperty(ipc, "metadata", { value: Object.freeze({ os: osName }) });
   Object.defineProperty(ipc, "postMessage", { value: function (message) {
     const encoded = processIpcMessage(message.payload);
-    const headers = {};
+    // No prototype: a setter planted on Object.prototype never sees the key.
+    const headers = Object.create(null);
     const extra = message.options && message.options.headers;
     if (extra) for (const name of Object.keys(extra)) headers[name] = String(extra[name]);
     headers["Content-Type"] = encoded.contentType;
