@@ -2,34 +2,52 @@
 # End-to-end run of a talvo build with the test page: a private X server and
 # session bus, its own HOME and XDG folders, a hard time-out, and every
 # process it starts ended before it returns.
-#   e2e.sh <talvo executable with the test page>
+#   e2e.sh <talvo executable with the test page> <x_close_window>
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 
 if [ "${1:-}" = "--inner" ]; then
-  bin=$2 work=$3
+  bin=$2 closer=$3 work=$4
+  started=()
+  trap 'for p in "${started[@]}"; do kill -KILL "$p" 2>/dev/null || true; done' EXIT
+  wait_for_report() {
+    for _ in $(seq 1 300); do
+      [ -s "$TALVO_SELFTEST/sandbox.json" ] && return 0
+      kill -0 "$1" 2>/dev/null || return 0
+      sleep 0.1
+    done
+  }
+
+  # First run: ended by signals. A second signal during the orderly exit
+  # must change nothing.
   "$bin" 2>"$work/stderr" &
-  pid=$!
-  trap 'kill -KILL $pid 2>/dev/null || true' EXIT
-  for _ in $(seq 1 300); do
-    [ -s "$TALVO_SELFTEST/sandbox.json" ] && break
-    kill -0 $pid 2>/dev/null || break
-    sleep 0.1
-  done
+  pid=$!; started+=($pid)
+  wait_for_report $pid
   xwininfo -root -tree >"$work/windows" 2>&1 || true
-  # A second signal during the orderly exit must change nothing.
   kill -TERM $pid 2>/dev/null || true
   kill -TERM $pid 2>/dev/null || true
-  status=0
-  wait $pid || status=$?
+  status=0; wait $pid || status=$?
   echo "$status" >"$work/status"
+
+  # Second run: the window is closed as a window manager would close it.
+  export TALVO_SELFTEST="$TALVO_SELFTEST-close"
+  "$bin" 2>"$work/close-stderr" &
+  pid=$!; started+=($pid)
+  wait_for_report $pid
+  # The page left its save dialog open; while a modal dialog is up the main
+  # window does not take close requests, so the dialog goes first.
+  "$closer" "Export STEP" || echo "no dialog to close" >>"$work/close-stderr"
+  sleep 0.3
+  "$closer" Talvo || echo "no window to close" >>"$work/close-stderr"
+  status=0; wait $pid || status=$?
+  echo "$status" >"$work/close-status"
   exit 0
 fi
 
-bin=$(readlink -f "$1")
+bin=$(readlink -f "$1") closer=$(readlink -f "$2")
 work=$(mktemp -d /tmp/talvo-e2e-XXXXXX)
 trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/home/selftest" "$work/run"
+mkdir -p "$work/home/selftest" "$work/home/selftest-close" "$work/run"
 chmod 700 "$work/run"
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
 export XDG_CACHE_HOME="$work/home/.cache" XDG_RUNTIME_DIR="$work/run"
@@ -38,7 +56,7 @@ unset DISPLAY DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY
 rm -f /tmp/talvo-e2e-outside.bin
 
 timeout -k 5 90 dbus-run-session -- xvfb-run -a -s "-screen 0 1600x1000x24 -nolisten tcp" \
-  bash "$0" --inner "$bin" "$work" >"$work/harness.log" 2>&1 || {
+  bash "$0" --inner "$bin" "$closer" "$work" >"$work/harness.log" 2>&1 || {
   echo "harness failed or timed out"; cat "$work/harness.log"; cat "$work/stderr" 2>/dev/null; exit 1; }
 
 node "$here/e2e_check.mjs" "$work"

@@ -20,6 +20,10 @@ check("one signal line", () => equal(lines.filter((l) => l.startsWith("talvo: si
 check("native save dialog", () => ok(/"Export STEP"/.test(read("windows")), read("windows")));
 check("window main", () => ok(/"Talvo": \([^)]*\)\s+1400x900\+/.test(read("windows")), read("windows")));
 
+check("closing the window exits with status 0", () => equal(read("close-status").trim(), "0"));
+check("closing the window prints nothing of signals", () => equal(read("close-stderr").includes("talvo: signal"), false));
+check("closed run served the page", () => ok(JSON.parse(read("home/selftest-close/sandbox.json")).topProbe));
+
 let r = {};
 check("page report", () => { r = JSON.parse(read("home/selftest/sandbox.json")); });
 check("no fatal", () => equal(r.fatal, undefined));
