@@ -149,12 +149,23 @@ export function withTitles(defs: Defs): Defs {
 }
 
 function titleNode(node: SchemaNode): SchemaNode {
+  const out: SchemaNode = { ...node };
   const props = node.properties as Record<string, SchemaNode> | undefined;
-  if (props === undefined) return node;
-  const titled: Record<string, SchemaNode> = {};
-  for (const [key, child] of Object.entries(props)) {
-    const inner = titleNode(child);
-    titled[key] = inner.title === undefined ? { title: propertyTitle(key), ...inner } : inner;
+  if (props !== undefined) {
+    const titled: Record<string, SchemaNode> = {};
+    for (const [key, child] of Object.entries(props)) {
+      const inner = titleNode(child);
+      titled[key] = inner.title === undefined ? { title: propertyTitle(key), ...inner } : inner;
+    }
+    out.properties = titled;
   }
-  return { ...node, properties: titled };
+  for (const key of ["items", "additionalProperties"]) {
+    const child = node[key];
+    if (child !== null && typeof child === "object") out[key] = titleNode(child as SchemaNode);
+  }
+  for (const key of ["anyOf", "oneOf", "prefixItems"]) {
+    const members = node[key] as SchemaNode[] | undefined;
+    if (members !== undefined) out[key] = members.map(titleNode);
+  }
+  return out;
 }

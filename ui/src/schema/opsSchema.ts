@@ -10,7 +10,7 @@ import { contractDefs } from "./defs/contract";
 import { documentDefs } from "./defs/document";
 import { feaDefs } from "./defs/fea";
 import { featureDefs } from "./defs/features";
-import { opDefs } from "./defs/ops";
+import { featureInputsUnion, opDefs } from "./defs/ops";
 
 export const SCHEMA_ID = "https://kelda.invalid/schema/ops.schema.json";
 export const SCHEMA_DIALECT = "https://json-schema.org/draft/2020-12/schema";
@@ -52,12 +52,6 @@ function opUnion(): SchemaNode {
   return tagged("op", Object.fromEntries(OP_NAMES.map((op) => [op, payloadDefName(op)])));
 }
 
-function inputsUnion(): SchemaNode {
-  return tagged("type", Object.fromEntries(Object.keys(FEATURE_TYPES).map((t) => [t, inputsDefName(t)])), {
-    title: "Inputs",
-  });
-}
-
 function opDescription(op: string): string {
   const [family, name] = op.split(".");
   return name.replaceAll("_", " ") + " (" + family.replaceAll("_", " ") + ")";
@@ -66,7 +60,7 @@ function opDescription(op: string): string {
 function buildSchema(): OpsSchema {
   const merged: Defs = { ...contractDefs, ...documentDefs, ...feaDefs, ...featureDefs, ...opDefs };
   const feature = merged.Feature as { properties: Record<string, SchemaNode> };
-  merged.Feature = { ...merged.Feature, properties: { ...feature.properties, inputs: inputsUnion() } };
+  merged.Feature = { ...merged.Feature, properties: { ...feature.properties, inputs: featureInputsUnion() } };
 
   const featureTypes: Record<string, FeatureTypeEntry> = {};
   for (const [type, [title, produces]] of Object.entries(FEATURE_TYPES)) {

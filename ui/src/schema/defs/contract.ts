@@ -23,7 +23,7 @@ export const PROBLEM_REASONS = [
   "offset_failed", "not_removable", "not_planar", "no_intersection", "invalid_result",
 ] as const;
 
-export const ANCHOR_STATES = ["ok", "moved", "lost"] as const;
+export const ANCHOR_STATES = ["ok", "pending", "moved", "lost"] as const;
 
 export const SOURCE_KINDS = ["SPEC", "DRAWING", "RENDER", "PHOTO", "STD", "EST"] as const;
 
@@ -124,15 +124,15 @@ function defName(prefix: string, tag: string, suffix: string): string {
   return prefix + tag.split("_").map((w) => w[0].toUpperCase() + w.slice(1)).join("") + suffix;
 }
 
-function sketchEntityUnion() {
+export function sketchEntityUnion() {
   return tagged("type", Object.fromEntries(Object.keys(ENTITY_FIELDS).map((t) => [t, defName("Sketch", t, "Entity")])));
 }
 
-function sketchConstraintUnion() {
+export function sketchConstraintUnion() {
   return tagged("type", Object.fromEntries(Object.keys(CONSTRAINT_FIELDS).map((t) => [t, defName("", t, "Constraint")])));
 }
 
-function sketchDimensionUnion() {
+export function sketchDimensionUnion() {
   return tagged("type", Object.fromEntries(Object.keys(DIMENSION_FIELDS).map((t) => [t, defName("", t, "Dimension")])));
 }
 
