@@ -172,6 +172,46 @@ describe("embedded operation schema", () => {
     expect(problems).toEqual([]);
   });
 
+  it("gives defaults that fit their own node", () => {
+    const problems: string[] = [];
+    for (const [node, where] of everyNode()) {
+      if (!("default" in node)) continue;
+      const value = node.default;
+      if (Array.isArray(node.enum) && !node.enum.includes(value)) problems.push(where + ": default outside the enum");
+      if ("const" in node && node.const !== value) problems.push(where + ": default differs from the const");
+      const discriminator = node.discriminator as { propertyName: string; mapping: Record<string, string> } | undefined;
+      if (discriminator !== undefined) {
+        const tag = (value as Record<string, unknown> | null)?.[discriminator.propertyName];
+        if (typeof tag !== "string" || !Object.hasOwn(discriminator.mapping, tag)) problems.push(where + ": default of no variant");
+      }
+      const resolved = typeof node.$ref === "string" ? resolveRef(node, defs) : node;
+      const required = (resolved.required as string[] | undefined) ?? [];
+      if (resolved.type === "object" && value !== null && typeof value === "object") {
+        const props = (resolved.properties as Record<string, SchemaNode> | undefined) ?? {};
+        for (const key of Object.keys(value)) if (!Object.hasOwn(props, key)) problems.push(where + ": default has unknown " + key);
+      } else if (required.length > 0 && value === null) {
+        problems.push(where + ": null default of a record");
+      }
+    }
+    expect(problems).toEqual([]);
+  });
+
+  it("hides fields only behind values their sibling can take", () => {
+    const problems: string[] = [];
+    for (const [node, where] of everyNode()) {
+      const props = node.properties as Record<string, SchemaNode> | undefined;
+      for (const [name, prop] of Object.entries(props ?? {})) {
+        const hideWhen = prop["x-kelda-hide-when"] as Record<string, unknown[]> | undefined;
+        for (const [path, values] of Object.entries(hideWhen ?? {})) {
+          const sibling = resolveRef(props![path], defs);
+          const allowed = sibling.enum as unknown[] | undefined;
+          for (const v of values) if (allowed !== undefined && !allowed.includes(v)) problems.push(where + "/" + name + ": " + String(v));
+        }
+      }
+    }
+    expect(problems).toEqual([]);
+  });
+
   it("holds the six enumerations and the free JSON value", () => {
     for (const name of ["ErrorCode", "FeatureState", "FeatureErrorCode", "ProblemReason", "AnchorState", "SourceKind"]) {
       expect(defs[name].type).toBe("string");
