@@ -246,6 +246,9 @@ const INPUTS: Record<string, InputsSpec> = {
     required: ["plugin"],
   },
 
+  thicken: { props: { faces: topoList(["face"]), operation: operation() }, required: ["faces"] },
+  face_extrude: { props: { faces: topoList(["face"]), operation: operation() }, required: ["faces"] },
+
   implicit_surface: {
     props: {
       equation: expr("scalar", { "x-kelda-expr-variables": ["x", "y", "z"], "x-kelda-expr-implicit": true }),

@@ -44,12 +44,22 @@ function payload(props: Record<string, SchemaNode>, required: string[] = Object.
   return { props, required };
 }
 
+/**
+ * Settings records an update merges into the stored study: a key sent as null
+ * goes back to its default, so these travel as partial records.
+ */
+const MERGED_STUDY_RECORDS = ["mesh", "solver", "connections", "exclusion", "defeature", "topology", "cfd"];
+
 /** The fields of a study record, all optional, for an update that sends only what changed. */
 function studyChanges(): Record<string, SchemaNode> {
   const study = feaDefs.FeaStudy as { properties: Record<string, SchemaNode> };
   const changes: Record<string, SchemaNode> = {};
   for (const [name, node] of Object.entries(study.properties)) {
     if (name === "id") continue;
+    if (MERGED_STUDY_RECORDS.includes(name)) {
+      changes[name] = { type: ["object", "null"], description: "changed settings; a null value resets that setting" };
+      continue;
+    }
     const copy = { ...node };
     delete copy.default;
     changes[name] = copy;
