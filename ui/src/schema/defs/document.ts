@@ -2,10 +2,35 @@
 // sketches or parameters.
 
 import {
-  anyJson, bool, type Defs, int, list, nullable, num, oneOfText, record, ref, str, tagged, vec,
+  anyJson, bool, type Defs, int, list, nullable, num, oneOfText, record, ref, type SchemaNode, str, tagged, variant,
+  vec,
 } from "../build";
 
 const listOf = (name: string) => list(ref(name), { default: [] });
+
+/** Joint type -> its title and the motion fields of its degrees of freedom (expression kinds). */
+const JOINT_MOTIONS: Record<string, [string, Record<string, "angle" | "length">]> = {
+  rigid: ["Rigid", {}],
+  revolute: ["Revolute", { angle: "angle", min: "angle", max: "angle", rest: "angle" }],
+  slider: ["Slider", { distance: "length", min: "length", max: "length", rest: "length" }],
+  cylindrical: ["Cylindrical", {
+    angle: "angle", min: "angle", max: "angle", rest: "angle",
+    distance: "length", distance_min: "length", distance_max: "length", distance_rest: "length",
+  }],
+  pin_slot: ["Pin-slot", {
+    angle: "angle", min: "angle", max: "angle", rest: "angle",
+    distance: "length", distance_min: "length", distance_max: "length", distance_rest: "length",
+  }],
+  planar: ["Planar", {
+    x: "length", x_min: "length", x_max: "length", y: "length", y_min: "length", y_max: "length",
+    angle: "angle", min: "angle", max: "angle",
+  }],
+  ball: ["Ball", {}],
+};
+
+function jointMotionName(type: string): string {
+  return type.split("_").map((w) => w[0].toUpperCase() + w.slice(1)).join("") + "JointMotion";
+}
 
 export const documentDefs: Defs = {
   Document: record(
@@ -172,6 +197,95 @@ export const documentDefs: Defs = {
     }),
   }),
 
+  JointOrigin: record(
+    {
+      occurrence_id: str(),
+      geometry: ref("TopoRef", { "x-kelda-pick": ["face", "edge", "vertex"] }),
+      offset: nullable(ref("Transform")),
+    },
+    { required: ["occurrence_id", "geometry"] },
+  ),
+
+  JointSolved: record({ ok: bool(), message: str({ default: "" }), redundant: bool({ default: false }), value: nullable(num()) }),
+
+  Joint: record(
+    {
+      id: str({ default: "" }),
+      name: str({ default: "" }),
+      a: ref("JointOrigin"),
+      b: ref("JointOrigin"),
+      motion: tagged("type", Object.fromEntries(Object.keys(JOINT_MOTIONS).map((t) => [t, jointMotionName(t)])), {
+        default: { type: "rigid" },
+      }),
+      suppressed: bool({ default: false }),
+      as_built: bool({ default: false }),
+      visible: bool({ default: true }),
+      solved: nullable(ref("JointSolved"), { "x-kelda-hidden": true }),
+    },
+    { required: ["a", "b", "motion"] },
+  ),
+
+  RouteNode: record(
+    { id: str(), name: str({ default: "" }), anchor: nullable(ref("JsonValue")), position: vec(3) },
+    { required: ["id", "position"] },
+  ),
+  RouteSegment: record(
+    {
+      id: str(),
+      a: str(),
+      b: str(),
+      path: oneOfText(["orthogonal", "line", "spline", "curve"], { default: "line" }),
+      twist: nullable(str({ "x-kelda-expr": "angle" })),
+    },
+    { required: ["id", "a", "b"] },
+  ),
+  RouteFitting: record({ node: str(), fitting: str(), flip: bool({ default: false }) }, { required: ["node", "fitting"] }),
+  RouteWire: record(
+    {
+      id: str({ default: "" }),
+      name: str({ default: "" }),
+      from_node: str(),
+      from_pin: nullable(str()),
+      to_node: str(),
+      to_pin: nullable(str()),
+      wire: nullable(str()),
+      od: nullable(str({ "x-kelda-expr": "length" })),
+      color: nullable(str()),
+      signal: nullable(str()),
+    },
+    { required: ["from_node", "to_node"] },
+  ),
+  RouteSpool: record({ id: str({ default: "" }), name: str(), segments: list(str(), { default: [] }) }, { required: ["name"] }),
+
+  Route: record(
+    {
+      id: str(),
+      name: str({ default: "" }),
+      kind: oneOfText(["pipe", "tube", "hose", "cable", "harness", "busbar", "duct"], {
+        default: "pipe",
+        "x-kelda-titles": {
+          pipe: "Pipe", tube: "Tube", hose: "Hose", cable: "Cable", harness: "Harness", busbar: "Busbar", duct: "Duct",
+        },
+      }),
+      spec: str({ default: "" }),
+      size: str({ default: "" }),
+      nodes: list(ref("RouteNode"), { default: [] }),
+      segments: list(ref("RouteSegment"), { default: [] }),
+      fittings: list(ref("RouteFitting"), { default: [] }),
+      constraints: list(anyJson(), { default: [] }),
+      wires: list(ref("RouteWire"), { default: [] }),
+      spools: list(ref("RouteSpool"), { default: [] }),
+      bend_radius: nullable(str({ "x-kelda-expr": "length" })),
+      bend_radius_edge: nullable(str({ "x-kelda-expr": "length" })),
+      roll: nullable(str({ "x-kelda-expr": "angle" })),
+      current: nullable(num({ exclusiveMinimum: 0 })),
+      sleeving: nullable(str()),
+      visible: bool({ default: true }),
+      suppressed: bool({ default: false }),
+    },
+    { required: ["id"] },
+  ),
+
   BrowserFolder: record(
     { id: str(), name: str(), items: list(str(), { default: [] }), parent: nullable(str()) },
     { required: ["id", "name"] },
@@ -179,7 +293,7 @@ export const documentDefs: Defs = {
 };
 
 /** Document records whose fields the page only passes through: their id and name. */
-const NAMED_RECORDS = ["Joint", "Material", "Drawing", "PmiAnnotation", "Route", "RouteSpec", "BuildJob"];
+const NAMED_RECORDS = ["Material", "Drawing", "PmiAnnotation", "RouteSpec", "BuildJob"];
 
 for (const name of NAMED_RECORDS) {
   if (documentDefs[name] === undefined) {
@@ -188,3 +302,11 @@ for (const name of NAMED_RECORDS) {
 }
 
 documentDefs.RoutingRules = record({});
+
+for (const [type, [title, fields]] of Object.entries(JOINT_MOTIONS)) {
+  const motion: Record<string, SchemaNode> = {};
+  for (const [field, kind] of Object.entries(fields)) motion[field] = nullable(str({ "x-kelda-expr": kind }));
+  const axis: Record<string, SchemaNode> =
+    Object.keys(fields).length > 0 ? { axis: oneOfText(["Z", "X", "Y"], { default: "Z" }) } : {};
+  documentDefs[jointMotionName(type)] = variant("type", type, { ...axis, ...motion }, { title });
+}

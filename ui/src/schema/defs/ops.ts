@@ -509,11 +509,11 @@ const PAYLOADS: Record<string, PayloadSpec> = {
   "route.delete_clip": payload({ route_id: text(), clip_id: text() }),
   "route.set_constraint": payload({ route_id: text(), constraint: { type: "object" } }),
   "route.delete_constraint": payload({ route_id: text(), constraint_id: text() }),
-  "route.set_wire": payload({ route_id: text(), wire: { type: "object" } }),
+  "route.set_wire": payload({ route_id: text(), wire: ref("RouteWire") }),
   "route.delete_wire": payload({ route_id: text(), wire_id: text() }),
   "route.set_spool": payload({
     route_id: text(),
-    spool: record({ id: text(), name: text(), segments: ids() }, { required: ["name", "segments"] }),
+    spool: ref("RouteSpool"),
   }),
   "route.delete_spool": payload({ route_id: text(), spool_id: text() }),
   "route.spec_define": payload({ spec: ref("RouteSpec") }),
