@@ -52,9 +52,9 @@ function opUnion(): SchemaNode {
   return tagged("op", Object.fromEntries(OP_NAMES.map((op) => [op, payloadDefName(op)])));
 }
 
+/** The page carries no backend documentation; an op is described by its name in words. */
 function opDescription(op: string): string {
-  const [family, name] = op.split(".");
-  return name.replaceAll("_", " ") + " (" + family.replaceAll("_", " ") + ")";
+  return op.replace(".", " ").replaceAll("_", " ");
 }
 
 function buildSchema(): OpsSchema {

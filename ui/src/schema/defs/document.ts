@@ -28,6 +28,10 @@ const JOINT_MOTIONS: Record<string, [string, Record<string, "angle" | "length">]
   ball: ["Ball", {}],
 };
 
+function valueGroup(): SchemaNode {
+  return { type: "object", additionalProperties: ref("MaterialValue"), default: {} };
+}
+
 function jointMotionName(type: string): string {
   return type.split("_").map((w) => w[0].toUpperCase() + w.slice(1)).join("") + "JointMotion";
 }
@@ -66,7 +70,7 @@ export const documentDefs: Defs = {
       storyboards: listOf("Storyboard"),
       routes: listOf("Route"),
       route_specs: listOf("RouteSpec"),
-      routing_rules: nullable(ref("RoutingRules")),
+      routing_rules: anyJson({ default: null }),
       build_jobs: listOf("BuildJob"),
       // Migration and timing markers the page never reads; carried as they are.
       root_times: anyJson({ default: null }),
@@ -286,6 +290,162 @@ export const documentDefs: Defs = {
     { required: ["id"] },
   ),
 
+  MaterialValue: record(
+    {
+      value: num(),
+      unit: str(),
+      source: nullable(str()),
+      basis: oneOfText(["typical", "minimum"], { default: "typical" }),
+    },
+    { required: ["value", "unit"] },
+  ),
+
+  MaterialSource: record(
+    {
+      tag: oneOfText(["STD", "SPEC", "REF", "EST", "USER"]),
+      standard: nullable(str()),
+      document: nullable(str()),
+      clause: nullable(str()),
+      reference: nullable(str()),
+      url: nullable(str()),
+      date: nullable(str()),
+      author: nullable(str()),
+      note: nullable(str()),
+      verified: nullable(str()),
+    },
+    { required: ["tag"] },
+  ),
+
+  MaterialDesignation: record(
+    {
+      system: oneOfText(["EN", "EN_number", "DIN", "ISO", "ASTM", "AISI", "SAE", "UNS", "JIS", "GB", "trade"]),
+      value: str(),
+    },
+    { required: ["system", "value"] },
+  ),
+
+  MaterialElastic: record(
+    {
+      kind: oneOfText(["transversely_isotropic", "orthotropic"]),
+      ...Object.fromEntries(
+        ["e1", "e2", "e3", "g12", "g13", "g23", "nu12", "nu13", "nu23", "alpha1", "alpha2", "alpha3", "k1", "k2", "k3"]
+          .map((name) => [name, nullable(ref("MaterialValue"))]),
+      ),
+    },
+    { required: ["kind"] },
+  ),
+
+  MaterialStrength: record(
+    Object.fromEntries(
+      ["xt", "xc", "yt", "yc", "zt", "zc", "s12", "s13", "s23"].map((name) => [name, nullable(ref("MaterialValue"))]),
+    ),
+  ),
+
+  MaterialTemperatureTable: record(
+    {
+      property: str(),
+      unit: str(),
+      source: nullable(str()),
+      basis: oneOfText(["typical", "minimum"], { default: "typical" }),
+      points: list(vec(2), { default: [] }),
+    },
+    { required: ["property", "unit"] },
+  ),
+
+  MaterialSectionTable: record(
+    {
+      property: str(),
+      unit: str(),
+      source: nullable(str()),
+      basis: oneOfText(["typical", "minimum"], { default: "typical" }),
+      dimension: oneOfText(["thickness", "diameter"]),
+      rows: list(vec(3), { default: [] }),
+    },
+    { required: ["property", "unit", "dimension"] },
+  ),
+
+  StressStrainCurve: record(
+    {
+      kind: oneOfText(["engineering", "true"]),
+      temperature: nullable(num()),
+      source: nullable(str()),
+      points: list(vec(2), { default: [] }),
+    },
+    { required: ["kind"] },
+  ),
+
+  MaterialCyclic: record({
+    backstresses: list(vec(2), { minItems: 1, maxItems: 4 }),
+    isotropic: oneOfText(["none", "voce", "curve"], { default: "none" }),
+    q: nullable(num()),
+    b: nullable(num()),
+    curves: list(record({ temperature: num(), backstresses: list(vec(2)) }, { required: ["temperature", "backstresses"] }), { default: [] }),
+    source: nullable(str()),
+  }, { required: ["backstresses"] }),
+
+  MaterialHyperelastic: record(
+    {
+      model: oneOfText(["neo_hooke", "mooney_rivlin"]),
+      c10: num(),
+      c01: num({ default: 0 }),
+      d1: num(),
+      source: nullable(str()),
+    },
+    { required: ["model", "c10", "d1"] },
+  ),
+
+  MaterialAppearance: record({
+    color: str({ default: "#9ea7b3" }),
+    metallic: num({ minimum: 0, maximum: 1, default: 0 }),
+    roughness: num({ minimum: 0, maximum: 1, default: 0.5 }),
+    opacity: num({ minimum: 0, maximum: 1, default: 1 }),
+  }),
+
+  MaterialProcess: record({
+    sheet_metal: nullable(oneOfText(["steel", "stainless", "aluminium"])),
+    plastic_rules: nullable(str()),
+  }),
+
+  MaterialAnisotropy: record(
+    { kind: oneOfText(["orthotropic", "quasi_isotropic", "build_direction"]), note: str({ default: "" }) },
+    { required: ["kind"] },
+  ),
+
+  Material: record(
+    {
+      id: str(),
+      name: str({ minLength: 1 }),
+      category: list(str(), { default: [] }),
+      condition: str({ default: "" }),
+      aliases: list(str(), { default: [] }),
+      description: str({ default: "" }),
+      designations: list(ref("MaterialDesignation"), { default: [] }),
+      sources: { type: "object", additionalProperties: ref("MaterialSource"), default: {} },
+      physical: valueGroup(),
+      mechanical: valueGroup(),
+      thermal: {
+        type: "object",
+        additionalProperties: { anyOf: [ref("MaterialValue"), { type: "number" }] },
+        default: {},
+        description: "values by name; expansion_reference is the temperature (°C) the secant expansion is measured from",
+      },
+      extra: valueGroup(),
+      elastic: nullable(ref("MaterialElastic")),
+      strength: nullable(ref("MaterialStrength")),
+      temperature_tables: list(ref("MaterialTemperatureTable"), { default: [] }),
+      section_tables: list(ref("MaterialSectionTable"), { default: [] }),
+      stress_strain: list(ref("StressStrainCurve"), { default: [] }),
+      cyclic: nullable(ref("MaterialCyclic")),
+      hyperelastic: nullable(ref("MaterialHyperelastic")),
+      appearance: ref("MaterialAppearance", { default: {} }),
+      process: ref("MaterialProcess", { default: {} }),
+      anisotropy: nullable(ref("MaterialAnisotropy")),
+      legacy_keys: anyJson({ default: null, "x-kelda-hidden": true }),
+      version: anyJson({ default: null, "x-kelda-hidden": true }),
+    },
+    { required: ["id", "name"] },
+  ),
+
   BrowserFolder: record(
     { id: str(), name: str(), items: list(str(), { default: [] }), parent: nullable(str()) },
     { required: ["id", "name"] },
@@ -293,15 +453,13 @@ export const documentDefs: Defs = {
 };
 
 /** Document records whose fields the page only passes through: their id and name. */
-const NAMED_RECORDS = ["Material", "Drawing", "PmiAnnotation", "RouteSpec", "BuildJob"];
+const NAMED_RECORDS = ["Drawing", "PmiAnnotation", "RouteSpec", "BuildJob"];
 
 for (const name of NAMED_RECORDS) {
   if (documentDefs[name] === undefined) {
     documentDefs[name] = record({ id: str(), name: str({ default: "" }) }, { required: ["id"] });
   }
 }
-
-documentDefs.RoutingRules = record({});
 
 for (const [type, [title, fields]] of Object.entries(JOINT_MOTIONS)) {
   const motion: Record<string, SchemaNode> = {};

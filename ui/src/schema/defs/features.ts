@@ -238,12 +238,10 @@ const INPUTS: Record<string, InputsSpec> = {
 
   plugin: {
     props: {
-      plugin: str({ "x-kelda-hidden": true }),
       params: list(anyJson(), { default: [] }),
       placement: plane({ "x-kelda-pick": ["plane"] }),
       operation: operation(),
     },
-    required: ["plugin"],
   },
 
   thicken: { props: { faces: topoList(["face"]), operation: operation() }, required: ["faces"] },

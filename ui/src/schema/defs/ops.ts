@@ -104,7 +104,7 @@ const PAYLOADS: Record<string, PayloadSpec> = {
   "assembly.move_occurrences": payload({ occurrence_ids: ids() }),
   "assembly.rigid_group": payload({ occurrence_ids: list(str(), { minItems: 2 }) }),
   "assembly.set_solved": payload({}),
-  "assembly.ungroup": payload({ group: text() }),
+  "assembly.ungroup": payload({ group_id: text() }),
 
   // ---- browser folders ----------------------------------------------------------------
   "browser.folder": payload({ name: text() }),
@@ -187,7 +187,7 @@ const PAYLOADS: Record<string, PayloadSpec> = {
   ),
   "component.externalise": payload({ component_id: text(), path: text() }),
   "component.break_link": payload({ component_id: text() }),
-  "component.import": payload({ component_id: text() }),
+  "component.import": payload({}),
   "component.move_features": payload({ component_id: nullable(str()), feature_ids: list(str(), { minItems: 1 }) }),
   "component.migrate_tree": payload({}),
 
@@ -235,8 +235,15 @@ const PAYLOADS: Record<string, PayloadSpec> = {
 
   // ---- document ---------------------------------------------------------------------------------
   "document.rename": payload({ name: str({ minLength: 1 }) }),
-  "document.restore": payload({ revision: int({ minimum: 0 }) }),
-  "merge.resolve": payload({ branch: text(), resolutions: list(ref("Resolution"), { minItems: 1 }) }),
+  "document.restore": payload({ revision: int({ minimum: 0 }), version: nullable(str()) }, ["revision"]),
+  "merge.resolve": payload(
+    {
+      key: list({ type: ["string", "integer"] }, { minItems: 1 }),
+      take: oneOfText(["branch", "target", "custom"]),
+      value: anyJson({ default: null }),
+    },
+    ["key", "take"],
+  ),
 
   // ---- drawings ------------------------------------------------------------------------------------
   "drawing.create": payload(
@@ -271,7 +278,7 @@ const PAYLOADS: Record<string, PayloadSpec> = {
   "drawing.set_ref_fingerprints": payload({ drawing_id: text() }),
 
   // ---- fasteners ---------------------------------------------------------------------------------------
-  "fastener.insert": payload({ plan: anyJson() }),
+  "fastener.insert": payload({}),
   "fastener.resize": payload(
     {
       occurrence: text(),
@@ -430,7 +437,7 @@ const PAYLOADS: Record<string, PayloadSpec> = {
   "param.promote": payload({ name: str({ minLength: 1 }), sketch_id: sketchId(), dimension_id: text() }),
   "param.migrate_scopes": payload({}),
 
-  "part.mount": payload({ occurrence_id: text() }),
+  "part.mount": payload({}),
 
   // ---- 3D annotations -------------------------------------------------------------------------------------------------
   "pmi.add": payload({ item: ref("PmiAnnotation") }),
@@ -518,7 +525,7 @@ const PAYLOADS: Record<string, PayloadSpec> = {
   "route.delete_spool": payload({ route_id: text(), spool_id: text() }),
   "route.spec_define": payload({ spec: ref("RouteSpec") }),
   "route.spec_delete": payload({ spec_id: text() }),
-  "routing.set_rules": payload({ rules: ref("RoutingRules") }),
+  "routing.set_rules": payload({ rules: anyJson() }),
 
   // ---- sketches ------------------------------------------------------------------------------------------------------------
   "sketch.add_entity": payload({ sketch_id: sketchId(), entity: sketchEntityUnion() }),
