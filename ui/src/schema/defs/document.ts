@@ -2,8 +2,8 @@
 // sketches or parameters.
 
 import {
-  anyJson, bool, type Defs, int, list, nullable, num, oneOfText, record, ref, type SchemaNode, str, tagged, variant,
-  vec,
+  anyJson, bool, type Defs, int, list, nullable, num, oneOfText, record, ref, refId, type SchemaNode, str, tagged,
+  variant, vec,
 } from "../build";
 
 const listOf = (name: string) => list(ref(name), { default: [] });
@@ -27,6 +27,33 @@ const JOINT_MOTIONS: Record<string, [string, Record<string, "angle" | "length">]
   }],
   ball: ["Ball", {}],
 };
+
+/** A placement stored as a rotation and translation, or as a full matrix when it scales or mirrors. */
+export function placementTransform(): SchemaNode {
+  return tagged("kind", { quat: "Transform", matrix: "MatrixTransform" });
+}
+
+export function pmiItem(): SchemaNode {
+  return tagged("kind", {
+    datum: "PmiDatum",
+    geometric_tolerance: "PmiGeometricTolerance",
+    dimension: "PmiDimension",
+    surface_finish: "PmiSurfaceFinish",
+    datum_system: "PmiDatumSystem",
+  });
+}
+
+/** Fields every 3D annotation has besides its kind. */
+function pmiCommon(): Record<string, SchemaNode> {
+  return { id: str({ default: "" }), label: str({ default: "" }), offset: nullable(vec(3)) };
+}
+
+function pmiTargets(pick: string[]): SchemaNode {
+  return list(ref("PmiTarget"), { minItems: 1, "x-kelda-pick": pick });
+}
+
+/** none, symmetric, deviation, limits or a fit; carried as it is. */
+const tolerance = () => nullable(anyJson());
 
 function valueGroup(): SchemaNode {
   return { type: "object", additionalProperties: ref("MaterialValue"), default: {} };
@@ -61,7 +88,7 @@ export const documentDefs: Defs = {
       materials: listOf("Material"),
       fea_studies: listOf("FeaStudy"),
       drawings: listOf("Drawing"),
-      pmi: listOf("PmiAnnotation"),
+      pmi: list(pmiItem(), { default: [] }),
       comments: listOf("Comment"),
       motion_links: listOf("MotionLink"),
       motion_studies: listOf("MotionStudy"),
@@ -69,7 +96,7 @@ export const documentDefs: Defs = {
       exploded_views: listOf("ExplodedView"),
       storyboards: listOf("Storyboard"),
       routes: listOf("Route"),
-      route_specs: listOf("RouteSpec"),
+      route_specs: list(anyJson(), { default: [] }),
       routing_rules: anyJson({ default: null }),
       build_jobs: listOf("BuildJob"),
       // Migration and timing markers the page never reads; carried as they are.
@@ -446,20 +473,96 @@ export const documentDefs: Defs = {
     { required: ["id", "name"] },
   ),
 
+  PmiTarget: record({ ref: ref("TopoRef") }, { required: ["ref"] }),
+  PmiDatum: variant("kind", "datum", { ...pmiCommon(), letter: str({ minLength: 1 }), targets: pmiTargets(["face"]) }, {
+    required: ["letter", "targets"],
+  }),
+  PmiGeometricTolerance: variant(
+    "kind",
+    "geometric_tolerance",
+    { ...pmiCommon(), targets: pmiTargets(["face", "edge"]), rows: list(anyJson(), { minItems: 1 }), above: str({ default: "" }) },
+    { required: ["targets", "rows"] },
+  ),
+  PmiDimension: variant(
+    "kind",
+    "dimension",
+    {
+      ...pmiCommon(),
+      type: oneOfText(["distance", "angle", "diameter", "radius"], { default: "distance" }),
+      a: ref("PmiTarget"),
+      b: nullable(ref("PmiTarget")),
+      tolerance: tolerance(),
+    },
+    { required: ["type", "a"] },
+  ),
+  PmiSurfaceFinish: variant("kind", "surface_finish", { ...pmiCommon(), targets: pmiTargets(["face"]), texture: anyJson() }, {
+    required: ["targets", "texture"],
+  }),
+  PmiDatumSystem: variant(
+    "kind",
+    "datum_system",
+    { ...pmiCommon(), datums: list(str(), { minItems: 1, maxItems: 3 }), csys: refId("csys") },
+    { required: ["datums", "csys"] },
+  ),
+
+  DrawingSheet: record({
+    size: oneOfText(["A4", "A3", "A2", "A1", "A0", "ANSI_A", "ANSI_B", "ANSI_C", "ANSI_D", "ANSI_E"], { default: "A3" }),
+    orientation: oneOfText(["landscape", "portrait"], { default: "landscape" }),
+    scale: str({ default: "1:1" }),
+    projection: oneOfText(["first_angle", "third_angle"], { default: "first_angle" }),
+    standard: oneOfText(["iso", "asme"], { default: "iso" }),
+  }),
+  TitleBlock: record({
+    template: oneOfText(["iso7200", "asme_y14_1"], { default: "iso7200" }),
+    fields: { type: "object", additionalProperties: { type: "string" }, default: {} },
+  }),
+  Drawing: record(
+    {
+      id: str(),
+      name: str({ default: "" }),
+      sheet: ref("DrawingSheet", { default: {} }),
+      title_block: ref("TitleBlock", { default: {} }),
+      views: list(anyJson(), { default: [] }),
+      annotations: list(anyJson(), { default: [] }),
+      parts_list: nullable({ type: "object" }),
+    },
+    { required: ["id"] },
+  ),
+
+  MatrixTransform: variant("kind", "matrix", { matrix: list(num(), { minItems: 16, maxItems: 16 }) }, { required: ["matrix"] }),
+  ProfileChoice: record({ id: str(), version: nullable(int()) }, { required: ["id"] }),
+  BuildPart: record(
+    {
+      id: str({ default: "" }),
+      name: str({ default: "" }),
+      body: nullable(str()),
+      occurrence: nullable(str()),
+      transform: placementTransform(),
+      csys: nullable(refId("csys")),
+      overrides: { type: "object", additionalProperties: ref("JsonValue"), default: {} },
+    },
+    { required: ["transform"] },
+  ),
+  BuildPlate: record({ id: str(), name: str({ default: "" }), parts: list(ref("BuildPart"), { default: [] }) }, { required: ["id"] }),
+  BuildJob: record(
+    {
+      id: str(),
+      name: str({ default: "" }),
+      family: str(),
+      machine: nullable(ref("ProfileChoice")),
+      material: nullable(ref("ProfileChoice")),
+      process: nullable(ref("ProfileChoice")),
+      overrides: { type: "object", additionalProperties: ref("JsonValue"), default: {} },
+      plates: list(ref("BuildPlate"), { default: [] }),
+    },
+    { required: ["id", "family"] },
+  ),
+
   BrowserFolder: record(
     { id: str(), name: str(), items: list(str(), { default: [] }), parent: nullable(str()) },
     { required: ["id", "name"] },
   ),
 };
-
-/** Document records whose fields the page only passes through: their id and name. */
-const NAMED_RECORDS = ["Drawing", "PmiAnnotation", "RouteSpec", "BuildJob"];
-
-for (const name of NAMED_RECORDS) {
-  if (documentDefs[name] === undefined) {
-    documentDefs[name] = record({ id: str(), name: str({ default: "" }) }, { required: ["id"] });
-  }
-}
 
 for (const [type, [title, fields]] of Object.entries(JOINT_MOTIONS)) {
   const motion: Record<string, SchemaNode> = {};

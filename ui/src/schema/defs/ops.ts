@@ -7,6 +7,7 @@ import {
 } from "../build";
 import { FEATURE_TYPES, inputsDefName, OP_NAMES, payloadDefName } from "../catalogue";
 import { sketchConstraintUnion, sketchDimensionUnion, sketchEntityUnion } from "./contract";
+import { placementTransform, pmiItem } from "./document";
 import { feaDefs } from "./fea";
 
 type PayloadSpec = { props: Record<string, SchemaNode>; required?: string[] };
@@ -15,8 +16,6 @@ const text = () => str();
 const ids = () => list(str());
 const textMap = () => ({ type: "object", additionalProperties: { type: "string" } });
 const nullableTextMap = () => ({ type: "object", additionalProperties: { anyOf: [{ type: "string" }, { type: "null" }] } });
-/** A 4 × 4 matrix as 16 numbers in row-major order. */
-const matrix = () => list(num(), { minItems: 16, maxItems: 16 });
 const point2 = () => vec(2);
 const point3 = () => vec(3);
 const sketchId = () => refId("sketch");
@@ -73,9 +72,9 @@ const PAYLOADS: Record<string, PayloadSpec> = {
     {
       name: text(),
       family: text(),
-      machine: ref("ProfileChoice"),
-      material: ref("ProfileChoice"),
-      process: ref("ProfileChoice"),
+      machine: nullable(ref("ProfileChoice")),
+      material: nullable(ref("ProfileChoice")),
+      process: nullable(ref("ProfileChoice")),
     },
     ["name", "family"],
   ),
@@ -84,15 +83,15 @@ const PAYLOADS: Record<string, PayloadSpec> = {
   "am.plate_add": payload({ job_id: text(), plate: record({ name: text() }, { required: ["name"] }) }),
   "am.plate_update": payload({ job_id: text(), plate_id: text(), name: text() }, ["job_id", "plate_id"]),
   "am.plate_delete": payload({ job_id: text(), plate_id: text() }),
-  "am.part_add": payload({ job_id: text(), plate_id: text(), parts: list(ref("BuildPartPlacement"), { minItems: 1 }) }),
+  "am.part_add": payload({ job_id: text(), plate_id: text(), parts: list(ref("BuildPart"), { minItems: 1 }) }),
   "am.part_update": payload(
     {
       job_id: text(),
       part_id: text(),
       name: text(),
       plate_id: text(),
-      transform: matrix(),
-      csys: anyJson(),
+      transform: placementTransform(),
+      csys: refId("csys"),
       clear_csys: bool(),
       overrides: { type: "object", additionalProperties: ref("JsonValue") },
     },
@@ -250,9 +249,9 @@ const PAYLOADS: Record<string, PayloadSpec> = {
     {
       drawing_id: text(),
       name: text(),
-      sheet: anyJson(),
+      sheet: ref("DrawingSheet"),
       template: oneOfText(["iso", "asme"], { default: "iso" }),
-      title_block: record({ template: text(), fields: textMap() }),
+      title_block: ref("TitleBlock"),
     },
     ["drawing_id", "name"],
   ),
@@ -260,7 +259,7 @@ const PAYLOADS: Record<string, PayloadSpec> = {
     {
       drawing_id: text(),
       name: text(),
-      sheet: anyJson(),
+      sheet: ref("DrawingSheet"),
       title_template: text(),
       title_fields: textMap(),
       parts_list: { type: "object" },
@@ -440,7 +439,7 @@ const PAYLOADS: Record<string, PayloadSpec> = {
   "part.mount": payload({}),
 
   // ---- 3D annotations -------------------------------------------------------------------------------------------------
-  "pmi.add": payload({ item: ref("PmiAnnotation") }),
+  "pmi.add": payload({ item: pmiItem() }),
   "pmi.edit": payload({ pmi_id: text(), set: { type: "object" } }),
   "pmi.delete": payload({ pmi_id: text() }),
   "pmi.set_ref_fingerprints": payload({ pmi_id: text() }),
@@ -523,7 +522,7 @@ const PAYLOADS: Record<string, PayloadSpec> = {
     spool: ref("RouteSpool"),
   }),
   "route.delete_spool": payload({ route_id: text(), spool_id: text() }),
-  "route.spec_define": payload({ spec: ref("RouteSpec") }),
+  "route.spec_define": payload({ spec: anyJson() }),
   "route.spec_delete": payload({ spec_id: text() }),
   "routing.set_rules": payload({ rules: anyJson() }),
 
@@ -613,18 +612,6 @@ const PAYLOADS: Record<string, PayloadSpec> = {
 
 /** Records that op payloads carry and that no document list holds. */
 const PAYLOAD_RECORDS: Defs = {
-  ProfileChoice: record({ id: str() }, { required: ["id"] }),
-  BuildPartPlacement: record(
-    {
-      body: str(),
-      occurrence: str(),
-      name: str(),
-      transform: matrix(),
-      csys: anyJson(),
-      overrides: { type: "object", additionalProperties: ref("JsonValue") },
-    },
-    { required: ["name", "transform"] },
-  ),
   TopoAnchor: variant("kind", "topo", { ref: ref("TopoRef") }, { required: ["ref"] }),
   FeatureAnchor: variant("kind", "feature", { feature_id: featureId() }, { required: ["feature_id"] }),
   ParameterAnchor: variant("kind", "parameter", { name: str() }, { required: ["name"] }),
