@@ -311,14 +311,17 @@ export const contractDefs: Defs = {
       rollback_index: nullable(int({ minimum: 0 })),
       bodies: idList(),
       features: idList(),
-      source: nullable(anyJson()),
-      item_type: nullable(str()),
+      source: nullable(ref("ComponentSource")),
+      lightweight: bool({ default: false }),
+      item_type: nullable(oneOfText(["auto", "make", "buy", "phantom", "reference"])),
       part_number: nullable(str()),
       raw_stock: nullable(str()),
-      cost: nullable(num()),
+      cost: nullable(str()),
     },
     { required: ["id", "name"] },
   ),
+
+  ComponentSource: record({ path: str(), revision: nullable(int()) }, { required: ["path"] }),
 
   Transform: record(
     {

@@ -407,7 +407,7 @@ const INPUT_RECORDS: Defs = {
     "kind",
     "standard",
     {
-      system: oneOfText(["iso_metric", "unified"], { default: "iso_metric", "x-kelda-titles": { iso_metric: "ISO metric", unified: "Unified" } }),
+      system: oneOfText(["iso_metric", "unified"], { default: "iso_metric" }),
       size: str({ minLength: 1 }),
       fit: oneOfText(["tapped", "clearance"], { default: "clearance" }),
       tolerance_class: nullable(str(), { "x-kelda-hide-when": { fit: ["clearance"] } }),

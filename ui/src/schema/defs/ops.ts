@@ -618,7 +618,6 @@ const PAYLOAD_RECORDS: Defs = {
   SketchEntityAnchor: variant("kind", "sketch_entity", { sketch_id: sketchId(), entity_id: entityId() }, {
     required: ["sketch_id", "entity_id"],
   }),
-  ComponentSource: record({ path: str(), revision: nullable(int()) }, { required: ["path"] }),
   SketchPatternDirection: record(
     { direction: point2(), count: countText(), spacing: lengthText() },
     { required: ["direction", "count", "spacing"] },
