@@ -10,7 +10,7 @@ import { contractDefs } from "./defs/contract";
 import { documentDefs } from "./defs/document";
 import { feaDefs } from "./defs/fea";
 import { featureDefs } from "./defs/features";
-import { featureInputsUnion, opDefs } from "./defs/ops";
+import { opDefs } from "./defs/ops";
 
 export const SCHEMA_ID = "https://kelda.invalid/schema/ops.schema.json";
 export const SCHEMA_DIALECT = "https://json-schema.org/draft/2020-12/schema";
@@ -57,10 +57,20 @@ function opDescription(op: string): string {
   return op.replace(".", " ").replaceAll("_", " ");
 }
 
+/** Joins the definition sources; a name defined twice is a mistake in the sources, not a choice. */
+function mergeDefs(sources: Defs[]): Defs {
+  const merged: Defs = {};
+  for (const source of sources) {
+    for (const [name, def] of Object.entries(source)) {
+      if (Object.hasOwn(merged, name)) throw new Error("schema definition " + name + " is defined twice");
+      merged[name] = def;
+    }
+  }
+  return merged;
+}
+
 function buildSchema(): OpsSchema {
-  const merged: Defs = { ...contractDefs, ...documentDefs, ...feaDefs, ...featureDefs, ...opDefs };
-  const feature = merged.Feature as { properties: Record<string, SchemaNode> };
-  merged.Feature = { ...merged.Feature, properties: { ...feature.properties, inputs: featureInputsUnion() } };
+  const merged = mergeDefs([contractDefs, documentDefs, feaDefs, featureDefs, opDefs]);
 
   const featureTypes: Record<string, FeatureTypeEntry> = {};
   for (const [type, [title, produces]] of Object.entries(FEATURE_TYPES)) {

@@ -5,6 +5,7 @@ import {
   anyJson, bool, constTag, type Defs, int, list, nullable, num, oneOfText, record, ref, refId, str,
   tagged, variant,
 } from "../build";
+import { featureInputsUnion } from "./features";
 
 export const ERROR_CODES = [
   "invalid_input", "not_found", "duplicate_id", "duplicate_name", "invalid_name", "expr_syntax",
@@ -255,12 +256,11 @@ export const contractDefs: Defs = {
     warnings: list(str(), { default: [] }),
   }),
 
-  // `Feature.inputs` is filled in from the feature-type catalogue (see ops.schema.ts).
   Feature: record(
     {
       id: str(),
       name: str(),
-      inputs: {},
+      inputs: featureInputsUnion(),
       created_by: ref("Actor"),
       suppressed: bool({ default: false }),
       status: ref("FeatureStatus", { default: { state: "pending" } }),
@@ -273,7 +273,7 @@ export const contractDefs: Defs = {
     { required: ["id", "name", "inputs", "created_by"] },
   ),
 
-  TimelineGroup: record(
+  FeatureGroup: record(
     { id: str(), name: str(), feature_ids: idList(), collapsed: bool({ default: false }) },
     { required: ["id", "name"] },
   ),

@@ -28,6 +28,13 @@ const JOINT_MOTIONS: Record<string, [string, Record<string, "angle" | "length">]
   ball: ["Ball", {}],
 };
 
+/** What a note is attached to. */
+export function commentAnchor(): SchemaNode {
+  return tagged("kind", {
+    topo: "TopoAnchor", feature: "FeatureAnchor", parameter: "ParameterAnchor", sketch_entity: "SketchEntityAnchor",
+  });
+}
+
 /** A placement stored as a rotation and translation, or as a full matrix when it scales or mirrors. */
 export function placementTransform(): SchemaNode {
   return tagged("kind", { quat: "Transform", matrix: "MatrixTransform" });
@@ -77,7 +84,7 @@ export const documentDefs: Defs = {
       features: listOf("Feature"),
       sketches: listOf("Sketch"),
       rollback_index: nullable(int({ minimum: 0 })),
-      timeline_groups: listOf("TimelineGroup"),
+      timeline_groups: listOf("FeatureGroup"),
       components: listOf("Component"),
       occurrences: listOf("Occurrence"),
       joints: listOf("Joint"),
@@ -119,7 +126,14 @@ export const documentDefs: Defs = {
     candidates: list(record({ ref: ref("TopoRef"), score: num({ minimum: 0, maximum: 1 }) }, { required: ["ref", "score"] }), { default: [] }),
   }),
 
-  CommentReply: record(
+  TopoAnchor: variant("kind", "topo", { ref: ref("TopoRef") }, { required: ["ref"] }),
+  FeatureAnchor: variant("kind", "feature", { feature_id: refId("feature") }, { required: ["feature_id"] }),
+  ParameterAnchor: variant("kind", "parameter", { name: str() }, { required: ["name"] }),
+  SketchEntityAnchor: variant("kind", "sketch_entity", { sketch_id: refId("sketch"), entity_id: refId("sketch_entity") }, {
+    required: ["sketch_id", "entity_id"],
+  }),
+
+  NoteReply: record(
     { id: str(), author: ref("Actor"), text: str(), created_at: str(), edited_at: nullable(str()) },
     { required: ["id", "author", "text"] },
   ),
@@ -132,11 +146,9 @@ export const documentDefs: Defs = {
       author: ref("Actor"),
       created_at: str(),
       status: oneOfText(["open", "resolved"], { default: "open" }),
-      anchors: list(tagged("kind", {
-        topo: "TopoAnchor", feature: "FeatureAnchor", parameter: "ParameterAnchor", sketch_entity: "SketchEntityAnchor",
-      }), { default: [] }),
+      anchors: list(commentAnchor(), { default: [] }),
       anchor_status: list(ref("AnchorStatus"), { default: [] }),
-      replies: list(ref("CommentReply"), { default: [] }),
+      replies: list(ref("NoteReply"), { default: [] }),
       screenshot: nullable(ref("BlobRef")),
       session_id: nullable(str()),
     },

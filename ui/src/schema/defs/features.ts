@@ -7,6 +7,13 @@ import {
 } from "../build";
 import { FEATURE_TYPES, inputsDefName } from "../catalogue";
 
+/** A feature's inputs: the union of every type's inputs record, tagged by "type". */
+export function featureInputsUnion(): SchemaNode {
+  return tagged("type", Object.fromEntries(Object.keys(FEATURE_TYPES).map((t) => [t, inputsDefName(t)])), {
+    title: "Inputs",
+  });
+}
+
 type InputsSpec = { props: Record<string, SchemaNode>; required?: string[] };
 
 const OPERATIONS = ["new", "join", "cut", "intersect"] as const;

@@ -3,12 +3,13 @@
 
 import {
   anyJson, bool, type Defs, int, list, nullable, num, oneOfText, record, ref, refId, type SchemaNode, str,
-  tagged, variant, vec,
+  variant, vec,
 } from "../build";
-import { FEATURE_TYPES, inputsDefName, OP_NAMES, payloadDefName } from "../catalogue";
+import { OP_NAMES, payloadDefName } from "../catalogue";
 import { sketchConstraintUnion, sketchDimensionUnion, sketchEntityUnion } from "./contract";
-import { placementTransform, pmiItem } from "./document";
+import { commentAnchor, placementTransform, pmiItem } from "./document";
 import { feaDefs } from "./fea";
+import { featureInputsUnion } from "./features";
 
 type PayloadSpec = { props: Record<string, SchemaNode>; required?: string[] };
 
@@ -25,19 +26,6 @@ const lengthText = () => str({ "x-kelda-expr": "length" });
 const angleText = () => str({ "x-kelda-expr": "angle" });
 const countText = () => str({ "x-kelda-expr": "count" });
 const cageIndices = () => list(int({ minimum: 0 }), { default: [] });
-
-/** A feature's inputs: the union of every type's inputs record, tagged by "type". */
-export function featureInputsUnion(): SchemaNode {
-  return tagged("type", Object.fromEntries(Object.keys(FEATURE_TYPES).map((t) => [t, inputsDefName(t)])), {
-    title: "Inputs",
-  });
-}
-
-function commentAnchor(): SchemaNode {
-  return tagged("kind", {
-    topo: "TopoAnchor", feature: "FeatureAnchor", parameter: "ParameterAnchor", sketch_entity: "SketchEntityAnchor",
-  });
-}
 
 function payload(props: Record<string, SchemaNode>, required: string[] = Object.keys(props)): PayloadSpec {
   return { props, required };
@@ -612,12 +600,6 @@ const PAYLOADS: Record<string, PayloadSpec> = {
 
 /** Records that op payloads carry and that no document list holds. */
 const PAYLOAD_RECORDS: Defs = {
-  TopoAnchor: variant("kind", "topo", { ref: ref("TopoRef") }, { required: ["ref"] }),
-  FeatureAnchor: variant("kind", "feature", { feature_id: featureId() }, { required: ["feature_id"] }),
-  ParameterAnchor: variant("kind", "parameter", { name: str() }, { required: ["name"] }),
-  SketchEntityAnchor: variant("kind", "sketch_entity", { sketch_id: sketchId(), entity_id: entityId() }, {
-    required: ["sketch_id", "entity_id"],
-  }),
   SketchPatternDirection: record(
     { direction: point2(), count: countText(), spacing: lengthText() },
     { required: ["direction", "count", "spacing"] },
