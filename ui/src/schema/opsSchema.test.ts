@@ -227,6 +227,10 @@ describe("embedded operation schema", () => {
     expect(doc.required).toEqual(["schema_version", "id"]);
   });
 
+  it("is plain JSON, as the backend's export is", () => {
+    expect(JSON.parse(JSON.stringify(opsSchema))).toStrictEqual(opsSchema);
+  });
+
   it("is read-only", () => {
     expect(Object.isFrozen(opsSchema)).toBe(true);
     expect(Object.isFrozen(defs.Document)).toBe(true);

@@ -200,8 +200,9 @@ const INPUTS: Record<string, InputsSpec> = {
     },
   },
 
-  import_step: { props: { file: file() }, required: ["file"] },
-  import_iges: { props: { file: file() }, required: ["file"] },
+  // Imports are made by the backend's exchange; the page reads only a mesh import's file.
+  import_step: { props: { file: file() } },
+  import_iges: { props: { file: file() } },
   import_mesh: {
     props: { file: file(), format: nullable(str()), unit: oneOfText(["mm", "cm", "m", "in"], { default: "mm" }) },
     required: ["file"],
