@@ -227,6 +227,28 @@ describe("embedded operation schema", () => {
     expect(doc.required).toEqual(["schema_version", "id"]);
   });
 
+  // The study dialog reads setting defaults and limits by dotted key from the study record.
+  it.each([
+    ["analysis", "default", "static"],
+    ["connections.penalty", "default", 100],
+    ["connections.friction", "maximum", 2],
+    ["mesh.grading", "default", 0.3],
+    ["mesh.order", "enum", [1, 2, 3]],
+    ["solver.reference_temperature", "default", 20],
+    ["solver.steps.max", "maximum", 1],
+    ["solver.steps.initial", "exclusiveMinimum", 0],
+    ["topology.settings.max_iterations", "default", 200],
+  ])("reaches the study setting %s", (key, keyword, expected) => {
+    let node: SchemaNode = defs.FeaStudy;
+    for (const part of key.split(".")) {
+      const props = resolveRef(node, defs).properties as Record<string, SchemaNode>;
+      const child = resolveRef(props[part], defs);
+      const members = (child.anyOf as SchemaNode[] | undefined)?.filter((m) => m.type !== "null");
+      node = members?.length === 1 ? { ...resolveRef(members[0], defs), ...child, anyOf: undefined } : child;
+    }
+    expect(node[keyword]).toEqual(expected);
+  });
+
   it("is plain JSON, as the backend's export is", () => {
     expect(JSON.parse(JSON.stringify(opsSchema))).toStrictEqual(opsSchema);
   });

@@ -414,9 +414,9 @@ export const feaDefs: Defs = {
   ),
   MaterialAssignment: record(
     {
-      bodies: list(str(), {"minItems": 1, "description": "body ids as in the mesh (`<feature>/body[<n>]`, instances `<body>@<occurrence path>`); a component id assigns every body of that component's instances"}),
-      csys: nullable(str(), {"description": "a construction coordinate system (feature id, in the bodies' own coordinates) whose x, y, z are the material axes 1, 2, 3, instead of `orientation`; it follows the model"}),
-      cylinder: nullable(ref("CylindricalAxes"), {"description": "cylindrical material axes (radial / tangential / axial about an axis) instead of `orientation`"}),
+      bodies: list(str(), {"minItems": 1, "description": "body ids as in the mesh (<feature>/body[<n>], instances <body>@<occurrence path>); a component id assigns every body of that component's instances"}),
+      csys: nullable(str(), {"description": "a construction coordinate system (feature id, in the bodies' own coordinates) whose x, y, z are the material axes 1, 2, 3, instead of orientation; it follows the model"}),
+      cylinder: nullable(ref("CylindricalAxes"), {"description": "cylindrical material axes (radial / tangential / axial about an axis) instead of orientation"}),
       material: str({"description": "material id: builtin:<name> (catalogue), user:<name> (user library, copied into the document) or doc:<name> (the document's own); the keys before (steel, aluminium, ...) are accepted and mapped"}),
       orientation: nullable(ref("MaterialOrientation"), {"description": "the material axes in the bodies' own coordinates; null: the body's x, y, z"}),
     },
@@ -468,7 +468,7 @@ export const feaDefs: Defs = {
       easy_iterations: int({"minimum": 1, "maximum": 1000, "description": "an increment of at most this many Newton steps is easy", "default": 6}),
       grow_after: int({"minimum": 1, "maximum": 1000, "description": "easy increments in a row before one grows", "default": 2}),
       growth: num({"minimum": 1, "maximum": 10, "description": "the size after easy increments, x; larger: fewer increments, more cutbacks", "default": 1.5}),
-      initial: nullable(num({"exclusiveMinimum": 0, "maximum": 1}), {"description": "the first increment, a share of the load (null = 1 / load_steps), at most `max`; smaller: a safer start, more increments"}),
+      initial: nullable(num({"exclusiveMinimum": 0, "maximum": 1}), {"description": "the first increment, a share of the load (null = 1 / load_steps), at most max; smaller: a safer start, more increments"}),
       max: num({"exclusiveMinimum": 0, "maximum": 1, "description": "the largest increment; smaller: follows a path-dependent load (friction) more closely, more increments", "default": 1}),
       max_cutbacks: int({"minimum": 0, "maximum": 100, "description": "cutbacks in a row of one increment before the run stops; more: more persistent, slower to give up", "default": 6}),
       max_increments: int({"minimum": 1, "maximum": 100000, "description": "arc length: stop after this many increments", "default": 100}),
@@ -654,7 +654,7 @@ export const feaDefs: Defs = {
       far_size: nullable(num({"exclusiveMinimum": 0}), {"description": "mm; null: a body length"}),
       first_layer: nullable(num({"exclusiveMinimum": 0}), {"description": "mm; null: from the target y+"}),
       fluid: oneOfText(["air", "water", "custom"], {"default": "air"}),
-      ground: oneOfText(["none", "ground", "symmetry"], {"description": "a plane under the bodies (normal to `up`): ground (a road moving with the stream) or symmetry (half model, slip)", "default": "none"}),
+      ground: oneOfText(["none", "ground", "symmetry"], {"description": "a plane under the bodies (normal to up): ground (a road moving with the stream) or symmetry (half model, slip)", "default": "none"}),
       ground_offset: num({"minimum": 0, "description": "mm below the bodies' lowest point", "default": 0}),
       iterations: int({"minimum": 10, "maximum": 100000, "default": 1500}),
       lateral: num({"minimum": 1, "maximum": 50, "description": "body lengths to the sides", "default": 5}),
@@ -673,6 +673,6 @@ export const feaDefs: Defs = {
       upstream: num({"minimum": 1, "maximum": 50, "description": "domain: body lengths ahead", "default": 5}),
       viscosity: nullable(num({"exclusiveMinimum": 0}), {"description": "custom fluid: dynamic viscosity, Pa s"}),
       wall: oneOfText(["auto", "wall_functions", "resolved"], {"description": "wall functions (first cell at y+ ~ 40; auto for RANS) or the boundary layer resolved (y+ ~ 1, many more cells)", "default": "auto"}),
-      y_plus: nullable(num({"exclusiveMinimum": 0}), {"description": "null: from `wall`"}),
+      y_plus: nullable(num({"exclusiveMinimum": 0}), {"description": "null: from wall"}),
     },
   ),};
