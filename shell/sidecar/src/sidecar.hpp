@@ -188,6 +188,8 @@ void supervise(std::shared_ptr<Inner> inner, CommandFactory factory, SupervisorC
 // ---------------------------------------------------------------------------
 
 class Supervisor {
+    struct Key {};  // only `start` makes supervisors
+
 public:
     // Starts the thread "kelda-sidecar". The factory and the callback run on
     // that thread and must not throw.
@@ -203,6 +205,7 @@ public:
     // joins the thread. Safe to call more than once.
     void shutdown();
 
+    Supervisor(Key, SupervisorConfig config, std::shared_ptr<Inner> inner);
     ~Supervisor();
     Supervisor(const Supervisor&) = delete;
     Supervisor& operator=(const Supervisor&) = delete;
@@ -211,8 +214,6 @@ public:
     const std::shared_ptr<Inner>& inner() const { return inner_; }
 
 private:
-    Supervisor(SupervisorConfig config, std::shared_ptr<Inner> inner);
-
     std::shared_ptr<Inner> inner_;
     std::mutex thread_mutex_;
     std::optional<std::thread> thread_;  // guarded by `thread_mutex_`

@@ -206,13 +206,13 @@ void supervise(std::shared_ptr<Inner> inner, CommandFactory factory, SupervisorC
     }
 }
 
-Supervisor::Supervisor(SupervisorConfig config, std::shared_ptr<Inner> inner)
+Supervisor::Supervisor(Key, SupervisorConfig config, std::shared_ptr<Inner> inner)
     : config(std::move(config)), inner_(std::move(inner)) {}
 
 std::unique_ptr<Supervisor> Supervisor::start(CommandFactory factory, SupervisorConfig config,
                                               StatusCallback on_status) {
     auto inner = std::make_shared<Inner>(std::move(on_status));
-    std::unique_ptr<Supervisor> supervisor(new Supervisor(config, inner));
+    auto supervisor = std::make_unique<Supervisor>(Key{}, config, inner);
     std::lock_guard lock(supervisor->thread_mutex_);
     try {
         supervisor->thread_.emplace([inner, factory = std::move(factory), config]() mutable {
@@ -227,8 +227,8 @@ std::unique_ptr<Supervisor> Supervisor::start(CommandFactory factory, Supervisor
 }
 
 std::variant<std::uint16_t, std::string> Supervisor::wait_ready(std::optional<Duration> timeout) {
-    const std::optional<Clock::time_point> deadline =
-        timeout ? std::optional(deadline_after(*timeout)) : std::nullopt;
+    const bool bounded = timeout.has_value();
+    const Clock::time_point deadline = bounded ? deadline_after(*timeout) : Clock::time_point::max();
     std::unique_lock lock(inner_->mutex);
     while (true) {
         const Status& status = inner_->state.status;
@@ -241,12 +241,12 @@ std::variant<std::uint16_t, std::string> Supervisor::wait_ready(std::optional<Du
         if (std::holds_alternative<Status::Stopped>(status.value)) {
             return std::string("backend stopped");
         }
-        if (!deadline) {
+        if (!bounded) {
             inner_->cond.wait(lock);
-        } else if (Clock::now() >= *deadline) {
+        } else if (Clock::now() >= deadline) {
             return std::string("timed out waiting for the backend");
         } else {
-            inner_->cond.wait_until(lock, *deadline);
+            inner_->cond.wait_until(lock, deadline);
         }
     }
 }

@@ -4,6 +4,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 
 #include <gtest/gtest.h>
@@ -335,6 +336,31 @@ TEST_F(SupervisorTest, SpawnFailureIsALaunchEndWithoutStarting) {
               "kelda: backend " + reason + "\nkelda: backend " + reason + "\n");
 }
 
+TEST_F(SupervisorTest, NoFreePortFailsBeforeAnyLaunch) {
+    // With every descriptor below the limit in use, no socket can be opened.
+    rlimit saved{};
+    getrlimit(RLIMIT_NOFILE, &saved);
+    const int lowest_free = dup(STDIN_FILENO);
+    ASSERT_GE(lowest_free, 0);
+    close(lowest_free);
+    rlimit tight = saved;
+    tight.rlim_cur = static_cast<rlim_t>(lowest_free);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
+
+    auto inner = std::make_shared<Inner>(log.callback());
+    bool factory_called = false;
+    supervise(
+        inner,
+        [&](std::uint16_t port) {
+            factory_called = true;
+            return fake(port, {});
+        },
+        quick_config());
+    setrlimit(RLIMIT_NOFILE, &saved);
+    EXPECT_FALSE(factory_called);
+    EXPECT_EQ(log.statuses(), std::vector<Status>{Status::Failed{"no free port: Too many open files"}});
+}
+
 TEST_F(SupervisorTest, StopRequestedBeforeTheFirstLaunchSpawnsNothing) {
     auto inner = std::make_shared<Inner>(log.callback());
     inner->state.stopping = true;
@@ -498,6 +524,8 @@ TEST(Inner, EqualStatusWakesWaitersWithoutCallback) {
 }
 
 TEST_F(SupervisorTest, DestructionLeavesNoThreadProcessOrDescriptorBehind) {
+    // Sanitizer runtimes start a helper thread along with the first thread.
+    std::thread([] {}).join();
     const std::size_t descriptors = open_descriptor_count();
     const std::size_t threads = thread_names().size();
     auto supervisor = Supervisor::start(factory({"--grandchild"}), quick_config(), log.callback());
