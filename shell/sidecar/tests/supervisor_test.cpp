@@ -170,7 +170,7 @@ TEST_F(SupervisorTest, ReadyRunResetsBackoffAndKeepsPortAndCount) {
     config.backoff_max = 1s;
     auto supervisor = Supervisor::start(
         factory_per_launch({{"--crash", "2"}, {"--crash", "2"}, {"--crash", "2"},
-                            {"--exit-after", "400", "--exit-code", "0"}, {}}),
+                            {"--exit-after", "400", "--exit-code", "0", "--grandchild"}, {}}),
         config, log.callback());
     ASSERT_TRUE(log.wait_for([](const Status& s) {
         const auto* ready = std::get_if<Status::Ready>(&s.value);
@@ -198,6 +198,9 @@ TEST_F(SupervisorTest, ReadyRunResetsBackoffAndKeepsPortAndCount) {
     for (std::size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(entries[i].status, expected[i]) << "report " << i;
     }
+    // The ready run's grandchild went with its group when the run ended.
+    ASSERT_EQ(recorded_pids(record, "grandchild").size(), 1u);
+    EXPECT_TRUE(process_gone(recorded_pids(record, "grandchild")[0]));
     // Without the reset this wait would have been 0.8 s.
     const double gap = std::chrono::duration<double>(entries[9].at - entries[8].at).count();
     EXPECT_GE(gap, 0.095);
