@@ -1,0 +1,218 @@
+// Spawning into a group of its own, reaping, and cleaning a group up.
+#include "sidecar.hpp"
+#include "test_support.hpp"
+
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+namespace sidecar::test {
+namespace {
+
+const std::string fake_backend = SIDECAR_FAKE_BACKEND;
+
+std::string read_file(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+int wait_for_exit(pid_t pid) {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return status;
+}
+
+TEST(Spawn, AppliesArgumentsEnvironmentAndDirectory) {
+    TempDir dir;
+    setenv("SIDECAR_TEST_KEEP", "kept", 1);
+    setenv("SIDECAR_TEST_DROP", "dropped", 1);
+    Command command{"sh"};  // found through PATH
+    command.arg("-c")
+        .arg("printf '%s|%s|%s|%s|%s' \"$1\" \"$(pwd)\" \"$SIDECAR_TEST_KEEP\" \"${SIDECAR_TEST_DROP-unset}\" "
+             "\"$SIDECAR_TEST_SET\" > out")
+        .arg("sh")
+        .arg("first argument");
+    command.set_env("SIDECAR_TEST_SET", "one")
+        .remove_env("SIDECAR_TEST_DROP")
+        .set_env("SIDECAR_TEST_SET", "two");
+    command.working_dir = dir.path().string();
+
+    std::error_code error;
+    const std::optional<Child> child = spawn(command, prepare, error);
+    ASSERT_TRUE(child) << error.message();
+    EXPECT_EQ(describe_wait_status(wait_for_exit(child->pid)), "exit status: 0");
+    EXPECT_EQ(read_file(dir.path() / "out"),
+              "first argument|" + std::filesystem::canonical(dir.path()).string() + "|kept|unset|two");
+    unsetenv("SIDECAR_TEST_KEEP");
+    unsetenv("SIDECAR_TEST_DROP");
+}
+
+TEST(Spawn, FailuresCarryTheSystemErrorAndLeaveNoChild) {
+    TempDir dir;
+    const auto not_executable = dir.path() / "plain.txt";
+    std::ofstream(not_executable) << "not a program\n";
+
+    struct Case {
+        Command command;
+        std::errc expected;
+    };
+    Command missing_dir{"/bin/true"};
+    missing_dir.working_dir = (dir.path() / "missing").string();
+    const std::vector<Case> cases = {
+        {Command{"/nonexistent/kelda-backend"}, std::errc::no_such_file_or_directory},
+        {Command{"kelda-backend-that-is-not-on-path"}, std::errc::no_such_file_or_directory},
+        {missing_dir, std::errc::no_such_file_or_directory},
+        {Command{not_executable.string()}, std::errc::permission_denied},
+    };
+    for (const Case& c : cases) {
+        std::error_code error;
+        EXPECT_FALSE(spawn(c.command, prepare, error)) << c.command.program;
+        EXPECT_TRUE(error == c.expected) << c.command.program << ": " << error.message();
+    }
+    EXPECT_EQ(children_of_this_process(), std::vector<pid_t>{});
+}
+
+TEST(Prepare, ChildLeadsItsOwnGroupAndDiesWithTheSpawningThread) {
+    std::optional<Child> child;
+    std::thread spawner([&] {
+        std::error_code error;
+        child = spawn(Command{"/bin/sleep"}.arg("30"), prepare, error);
+    });
+    spawner.join();  // the thread is gone: the child is sent SIGTERM
+    ASSERT_TRUE(child);
+    EXPECT_EQ(describe_wait_status(wait_for_exit(child->pid)), "signal: 15 (SIGTERM)");
+
+    std::error_code error;
+    child = spawn(Command{"/bin/sleep"}.arg("30"), prepare, error);
+    ASSERT_TRUE(child) << error.message();
+    EXPECT_EQ(getpgid(child->pid), child->pid);
+    EXPECT_NE(getpgid(child->pid), getpgrp());
+    kill(child->pid, SIGKILL);
+    wait_for_exit(child->pid);
+}
+
+TEST(Reap, DescribesTheEndOnceAndKeepsARunningChild) {
+    // The child runs until a file "go" appears in its folder, then exits with 3.
+    for (const std::string expected : {"exit status: 3", "signal: 9 (SIGKILL)"}) {
+        TempDir dir;
+        Command command{"/bin/sh"};
+        command.arg("-c").arg("while [ ! -e go ]; do sleep 0.01; done; exit 3");
+        command.working_dir = dir.path().string();
+        std::error_code error;
+        const std::optional<Child> child = spawn(command, prepare, error);
+        ASSERT_TRUE(child) << error.message();
+
+        Inner inner(nullptr);
+        inner.state.child = *child;
+        inner.state.pgid = child->pid;
+        EXPECT_EQ(reap(inner), std::nullopt);
+        EXPECT_TRUE(inner.state.child);
+
+        if (expected == "exit status: 3") {
+            std::ofstream(dir.path() / "go") << "";
+        } else {
+            kill(child->pid, SIGKILL);
+        }
+        std::optional<std::string> text;
+        ASSERT_TRUE(eventually([&] { return (text = reap(inner)).has_value(); }));
+        EXPECT_EQ(*text, expected);
+        EXPECT_FALSE(inner.state.child);
+        EXPECT_EQ(inner.state.pgid, child->pid) << "the group id is left for cleanup_group";
+        EXPECT_EQ(reap(inner), std::nullopt);
+    }
+}
+
+TEST(Reap, FailedWaitEndsTheChild) {
+    Inner inner(nullptr);
+    inner.state.child = Child{getpid()};  // not a child of this process
+    EXPECT_EQ(reap(inner), "wait failed: No child processes");
+    EXPECT_FALSE(inner.state.child);
+}
+
+TEST(ExitText, StandardWording) {
+    EXPECT_EQ(describe_wait_status(0), "exit status: 0");
+    EXPECT_EQ(describe_wait_status(1 << 8), "exit status: 1");
+    EXPECT_EQ(describe_wait_status(SIGKILL), "signal: 9 (SIGKILL)");
+    EXPECT_EQ(describe_wait_status(SIGSEGV | 0x80), "signal: 11 (SIGSEGV) (core dumped)");
+    EXPECT_EQ(describe_wait_status(SIGRTMIN + 2), "signal: " + std::to_string(SIGRTMIN + 2));
+}
+
+std::atomic<int> sigterms_received{0};
+
+TEST(CleanupGroup, SendsNothingWithoutAUsableGroup) {
+    // Group 0 would be this process's own group: a SIGTERM would land here.
+    struct sigaction counting{}, previous{};
+    counting.sa_handler = [](int) { ++sigterms_received; };
+    sigaction(SIGTERM, &counting, &previous);
+
+    for (const std::optional<std::int32_t> pgid : {std::optional<std::int32_t>{}, std::optional<std::int32_t>{0},
+                                                   std::optional<std::int32_t>{1}}) {
+        Inner inner(nullptr);
+        inner.state.pgid = pgid;
+        const auto start = Clock::now();
+        cleanup_group(inner, 5s);
+        EXPECT_LT(seconds_since(start), 0.1);
+        EXPECT_FALSE(inner.state.pgid);
+    }
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(sigterms_received, 0);
+    sigaction(SIGTERM, &previous, nullptr);
+}
+
+TEST(CleanupGroup, EmptyGroupReturnsAtOnce) {
+    std::error_code error;
+    const std::optional<Child> child = spawn(Command{"/bin/true"}, prepare, error);
+    ASSERT_TRUE(child) << error.message();
+    wait_for_exit(child->pid);
+
+    Inner inner(nullptr);
+    inner.state.pgid = child->pid;
+    const auto start = Clock::now();
+    cleanup_group(inner, 5s);
+    EXPECT_LT(seconds_since(start), 0.1);
+    EXPECT_FALSE(inner.state.pgid);
+}
+
+struct GraceCase {
+    const char* name;
+    Duration grace;
+    double expected_seconds;  // min(grace, 2 s)
+};
+
+void PrintTo(const GraceCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class CleanupGroupGrace : public ::testing::TestWithParam<GraceCase> {};
+
+TEST_P(CleanupGroupGrace, MemberIgnoringSigtermIsKilledAfterTheGrace) {
+    TempDir dir;
+    const auto record = dir.path() / "pids";
+    std::error_code error;
+    const std::optional<Child> child =
+        spawn(Command{fake_backend}.arg("--silent").arg("--ignore-term").arg("--record").arg(record.string()),
+              prepare, error);
+    ASSERT_TRUE(child) << error.message();
+    // It records itself only after it has started ignoring SIGTERM.
+    ASSERT_TRUE(eventually([&] { return !recorded_pids(record).empty(); }));
+
+    Inner inner(nullptr);
+    inner.state.pgid = child->pid;
+    const auto start = Clock::now();
+    cleanup_group(inner, GetParam().grace);
+    const double elapsed = seconds_since(start);
+    EXPECT_GE(elapsed, GetParam().expected_seconds - 0.01);
+    EXPECT_LT(elapsed, GetParam().expected_seconds + 1.0);
+    EXPECT_EQ(describe_wait_status(wait_for_exit(child->pid)), "signal: 9 (SIGKILL)");
+}
+
+INSTANTIATE_TEST_SUITE_P(Graces, CleanupGroupGrace,
+                         ::testing::Values(GraceCase{"capped_at_two_seconds", 5s, 2.0},
+                                           GraceCase{"short_grace", 300ms, 0.3}),
+                         [](const ::testing::TestParamInfo<GraceCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace sidecar::test
