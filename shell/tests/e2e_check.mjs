@@ -58,6 +58,8 @@ for (const name of ["sandboxedFrame", "sameOriginFrame"]) {
   for (const key of ["noKey", "forgedKey"])
     check(`${name} ${key}`, () => ok(f[key] === 403 || String(f[key]).startsWith("blocked"), JSON.stringify(f[key])));
 }
+check("no new windows", () => equal(r.popup, "null"));
+check("no navigation to another origin", () => equal(r.stayed, true));
 check("top frame probe", () => deepStrictEqual(r.topProbe, { ok: null }));
 check("only the top frame reached the shell", () => equal(read("home/selftest/ipc-reached.txt"), "top\n"));
 check("probe lines", () => deepStrictEqual(lines.filter((l) => l.includes("IPC reached")), ["talvo: self-test: IPC reached from top"]));

@@ -96,6 +96,13 @@ async function main() {
   // that follows must not wait for it.
   ipc.invoke("plugin:dialog|save", { options: { title: "Export STEP", filters: [{ name: "STEP", extensions: ["step", "stp"] }], defaultPath: "/tmp/part.step" } });
   await new Promise((r) => setTimeout(r, 500));
+  // The window stays on the page's own origin: no navigation elsewhere, no new windows.
+  results.popup = window.open("https://example.com/") === null ? "null" : "opened";
+  const here = location.href;
+  location.href = "talvo://elsewhere/index.html";
+  await new Promise((r) => setTimeout(r, 1000));
+  results.stayed = location.href === here;
+
   results.topProbe = await settle(ipc.invoke("selftest_probe", { from: "top" }));
   await ipc.invoke("selftest_report", { name: "sandbox", result: results });
 }

@@ -142,7 +142,9 @@ namespace {
 
 AppHandle::Inner* of(gpointer data) { return static_cast<AppHandle::Inner*>(data); }
 
-std::shared_ptr<AppHandle::Inner> shared_inner;  // the process's one application
+// The process's one application. Never destroyed: worker threads still
+// blocked in a command at exit may hold its managed state.
+std::shared_ptr<AppHandle::Inner>& shared_inner = *new std::shared_ptr<AppHandle::Inner>();
 
 gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
     bool prevent = false;
@@ -171,7 +173,9 @@ void on_destroy(GtkWidget*, gpointer data) {
 }
 
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data) {
+    bool decided = false;
     guarded("navigation policy", [&] {
+        decided = true;
         auto* inner = of(data);
         switch (type) {
             case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
@@ -201,7 +205,7 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
                 webkit_policy_decision_use(decision);
         }
     });
-    return TRUE;
+    return decided ? TRUE : FALSE;
 }
 
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {

@@ -180,8 +180,10 @@ void serve_request(WebKitURISchemeRequest* request, gpointer data) {
             inner->answer_ipc(request);
             return;
         }
+        // Only the page's own host is served.
         std::optional<Asset> asset;
-        if (inner->assets) asset = inner->assets(path);
+        if (inner->assets && origin_of(webkit_uri_scheme_request_get_uri(request)) == inner->origins.front())
+            asset = inner->assets(path);
         answered = true;
         if (asset) finish(request, 200, asset->mime, std::move(asset->bytes), {});
         else finish(request, 404, "text/plain", "not found", {});
