@@ -98,6 +98,8 @@ void exit_on_signals(int signal_fd, webview::AppHandle app) {
     do n = ::read(signal_fd, &signo, 1);
     while (n < 0 && errno == EINTR);
     if (n != 1) return;
+    // The socket stays open: later signals are written into it and never
+    // read, so they neither print again nor end the process.
     std::fprintf(stderr, "talvo: signal %d, exiting\n", signo);
     std::fflush(stderr);
     app.exit(0);
