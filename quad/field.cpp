@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <numeric>
 
@@ -72,6 +73,19 @@ Vec3 tangent_unit(const Vec3& d, const Vec3& n, double& len) {
   len = length(t);
   if (len > degenerate_length) return scaled(t, 1.0 / len);
   return {0.0, 0.0, 0.0};
+}
+
+// The position constraint of a vertex; inlined into the sweep kernels.
+__attribute__((always_inline)) inline Vec3 constrain_point(const Level& level, std::uint64_t k, const Vec3& q) {
+  const std::int64_t t = level.constraint_types[k];
+  if (t == 1) {
+    const Vec3& p = level.positions[k];
+    const Vec3& a = level.constraint_dirs[k];
+    double w = dot(Vec3{q.x - p.x, q.y - p.y, q.z - p.z}, a);
+    return {(w * a.x) + p.x, (w * a.y) + p.y, (w * a.z) + p.z};
+  }
+  if (t == 2) return level.positions[k];
+  return q;
 }
 
 }  // namespace
@@ -298,6 +312,375 @@ std::vector<Level> hierarchy(Level level, std::uint64_t min_vertices, std::uint6
   return levels;
 }
 
+// ---------------------------------------------------------------- sweeps
+//
+// The sweeps are where the time goes. No two vertices of a colour class are
+// neighbours, so the updates of one class are independent of one another: the
+// sweeps update several vertices of a class at once, one per vector lane. Each
+// lane performs exactly the scalar operations of the update, in the same order
+// (the sums over a vertex's neighbours stay sequential within its lane), so the
+// bits are those of one vertex at a time. The lanes are GCC/Clang vector
+// extensions: 4 lanes where the CPU has AVX2, else 2 (SSE2, always present).
+
+#if defined(__GNUC__) && !defined(__clang__)
+// The vector helpers are always inlined into the kernels, so the note about the
+// AVX calling convention does not apply.
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+
+namespace {
+
+#define QUAD_INLINE __attribute__((always_inline)) inline
+
+template <int W>
+struct LaneTypes;
+template <>
+struct LaneTypes<2> {
+  using D = double __attribute__((vector_size(16)));
+  using M = std::int64_t __attribute__((vector_size(16)));
+};
+template <>
+struct LaneTypes<4> {
+  using D = double __attribute__((vector_size(32)));
+  using M = std::int64_t __attribute__((vector_size(32)));
+};
+template <>
+struct LaneTypes<8> {
+  using D = double __attribute__((vector_size(64)));
+  using M = std::int64_t __attribute__((vector_size(64)));
+};
+
+// Read-only views of one level for the position sweeps, and the field.
+struct PositionView {
+  const Level* level;
+  const Vec3* P;
+  const Vec3* N;
+  const Vec3* O;
+  const Vec3* T;  // n x o of every vertex
+  const double* spacing;  // null when the scale's value holds everywhere
+  double scale;
+  Vec3* X;
+};
+
+struct OrientationView {
+  const Vec3* N;
+  const Vec3* K;
+  const double* S;
+  const std::int64_t* types;
+  const Vec3* C;
+  double weight;
+  Vec3* Wf;
+};
+
+template <int W>
+struct Lanes {
+  using D = typename LaneTypes<W>::D;
+  using M = typename LaneTypes<W>::M;
+  struct V3 {
+    D x, y, z;
+  };
+
+  QUAD_INLINE static D splat(double a) {
+    D v = {};
+    for (int l = 0; l < W; ++l) v[l] = a;
+    return v;
+  }
+  QUAD_INLINE static M splat_mask(std::int64_t a) {
+    M v = {};
+    for (int l = 0; l < W; ++l) v[l] = a;
+    return v;
+  }
+  QUAD_INLINE static D gather(const double* a, const std::int64_t* idx) {
+    D v = {};
+    for (int l = 0; l < W; ++l) v[l] = a[idx[l]];
+    return v;
+  }
+  QUAD_INLINE static V3 gather(const Vec3* a, const std::int64_t* idx) {
+    V3 r = {};
+    for (int l = 0; l < W; ++l) {
+      r.x[l] = a[idx[l]].x;
+      r.y[l] = a[idx[l]].y;
+      r.z[l] = a[idx[l]].z;
+    }
+    return r;
+  }
+  QUAD_INLINE static D load(const double* p) {
+    D v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+  }
+  QUAD_INLINE static void store(double* p, D v) { std::memcpy(p, &v, sizeof v); }
+  QUAD_INLINE static V3 load3(const double* p) { return {load(p), load(p + W), load(p + 2 * W)}; }
+  QUAD_INLINE static void store3(double* p, const V3& v) {
+    store(p, v.x);
+    store(p + W, v.y);
+    store(p + 2 * W, v.z);
+  }
+
+  QUAD_INLINE static D dot(const V3& a, const V3& b) { return (a.x * b.x + a.y * b.y) + a.z * b.z; }
+  QUAD_INLINE static V3 cross(const V3& a, const V3& b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+  }
+  QUAD_INLINE static D sqrt(D x) {
+    for (int l = 0; l < W; ++l) x[l] = std::sqrt(x[l]);
+    return x;
+  }
+  QUAD_INLINE static D abs(D x) { return (D)((M)x & ~splat_mask(INT64_MIN)); }
+  QUAD_INLINE static D select(M m, D a, D b) { return (D)(((M)a & m) | ((M)b & ~m)); }
+  QUAD_INLINE static V3 select(M m, const V3& a, const V3& b) {
+    return {select(m, a.x, b.x), select(m, a.y, b.y), select(m, a.z, b.z)};
+  }
+  QUAD_INLINE static V3 negated(const V3& a) { return {-a.x, -a.y, -a.z}; }
+  QUAD_INLINE static V3 scaled(const V3& a, D k) { return {a.x * k, a.y * k, a.z * k}; }
+
+  // roundToIntegralTowardNegative. Below 2^52 in magnitude, adding and
+  // removing 2^52 rounds |x| to an integer exactly; stepping down where that
+  // overshot gives the floor, signed zeros included. Larger values, infinities
+  // and NaN are already integral or pass through unchanged.
+  QUAD_INLINE static D floor(D x) {
+    const M sign = splat_mask(INT64_MIN);
+    const D big = splat(4503599627370496.0);
+    const M bits = (M)x;
+    const D magnitude = (D)(bits & ~sign);
+    D r = (magnitude + big) - big;
+    r = (D)((M)r | (bits & sign));
+    r = r - (D)((M)splat(1.0) & (M)(r > x));
+    return select((M)(magnitude < big), r, x);
+  }
+
+  // lattice_round with the second axis E = N x D given.
+  QUAD_INLINE static V3 lattice(const V3& P, const V3& Dir, const V3& E, const V3& T, D s) {
+    const V3 d = {T.x - P.x, T.y - P.y, T.z - P.z};
+    const D i = floor((dot(d, Dir) / s) + 0.5);
+    const D j = floor((dot(d, E) / s) + 0.5);
+    return {P.x + ((i * Dir.x + j * E.x) * s), P.y + ((i * Dir.y + j * E.y) * s),
+            P.z + ((i * Dir.z + j * E.z) * s)};
+  }
+  QUAD_INLINE static V3 onto_plane(const V3& q, const V3& p, const V3& n) {
+    const D d = ((q.x - p.x) * n.x + (q.y - p.y) * n.y) + (q.z - p.z) * n.z;
+    return {q.x - d * n.x, q.y - d * n.y, q.z - d * n.z};
+  }
+  QUAD_INLINE static V3 tangent(const V3& v, const V3& n) {
+    const D d = dot(v, n);
+    return {v.x - d * n.x, v.y - d * n.y, v.z - d * n.z};
+  }
+  QUAD_INLINE static V3 middle_point(const V3& pa, const V3& na, const V3& pb, const V3& nb) {
+    const D c = dot(na, nb);
+    const D m = dot(na, pb) - dot(na, pa);
+    const D f = dot(nb, pa) - dot(nb, pb);
+    const D r = 1.0 / ((1.0 - c * c) + 0.0001);
+    const D la = (2.0 * (m - f * c)) * r;
+    const D lb = (2.0 * (f - m * c)) * r;
+    return {((pa.x + pb.x) * 0.5) - ((la * na.x + lb * nb.x) * 0.25),
+            ((pa.y + pb.y) * 0.5) - ((la * na.y + lb * nb.y) * 0.25),
+            ((pa.z + pb.z) * 0.5) - ((la * na.z + lb * nb.z) * 0.25)};
+  }
+  // match_to(r, d, n) with c = n x d given.
+  QUAD_INLINE static V3 match(const V3& r, const V3& d, const V3& c) {
+    const D a = dot(d, r);
+    const D b = dot(c, r);
+    const M use_c = (M)(abs(b) > abs(a));
+    const M negative = (use_c & (M)(b < 0.0)) | (~use_c & (M)(a < 0.0));
+    const V3 chosen = select(use_c, c, d);
+    return select(negative, negated(chosen), chosen);
+  }
+
+  // Collects the next W vertices of a class (only those with neighbours when
+  // `skip_lonely`); spare lanes repeat the first. Returns the number of real lanes.
+  QUAD_INLINE static int next_group(const Colour& colour, std::size_t& idx, bool skip_lonely, std::int64_t* v,
+                                    std::int64_t* begin, std::int64_t* deg, std::int64_t& most) {
+    const std::size_t count = colour.vertices.size();
+    int lanes = 0;
+    while (idx < count && lanes < W) {
+      const std::int64_t b = colour.offsets[idx];
+      const std::int64_t e = colour.offsets[idx + 1];
+      if (!skip_lonely || b != e) {
+        v[lanes] = colour.vertices[idx];
+        begin[lanes] = b;
+        deg[lanes] = e - b;
+        ++lanes;
+      }
+      ++idx;
+    }
+    most = 0;
+    for (int l = 0; l < lanes; ++l) most = std::max(most, deg[l]);
+    for (int l = lanes; l < W && lanes > 0; ++l) {
+      v[l] = v[0];
+      begin[l] = begin[0];
+      deg[l] = deg[0];
+    }
+    return lanes;
+  }
+
+  QUAD_INLINE static M live(const std::int64_t* deg, std::int64_t k) {
+    M m = {};
+    for (int l = 0; l < W; ++l) m[l] = k < deg[l] ? -1 : 0;
+    return m;
+  }
+
+  // Neighbour k of every lane; lanes with fewer neighbours read a valid vertex
+  // whose values are computed with but never used.
+  QUAD_INLINE static void neighbours_at(const Colour& colour, const std::int64_t* v, const std::int64_t* begin,
+                                        const std::int64_t* deg, std::int64_t k, std::int64_t* w) {
+    for (int l = 0; l < W; ++l) {
+      w[l] = k < deg[l] ? colour.neighbours[begin[l] + k] : deg[l] > 0 ? colour.neighbours[begin[l]] : v[l];
+    }
+  }
+
+  QUAD_INLINE static void positions(const Colour& colour, const PositionView& L, std::vector<double>& scratch) {
+    constexpr std::size_t per_neighbour = 13 * W;  // middle point, paired direction, its axis, spacing, value
+    std::size_t idx = 0;
+    std::int64_t v[W], begin[W], deg[W], w[W], most;
+    while (int lanes = next_group(colour, idx, true, v, begin, deg, most)) {
+      if (scratch.size() < static_cast<std::size_t>(most) * per_neighbour) {
+        scratch.resize(static_cast<std::size_t>(most) * per_neighbour);
+      }
+      const V3 pv = gather(L.P, v), nv = gather(L.N, v), ov = gather(L.O, v), tv = gather(L.T, v);
+      const V3 xv = gather(L.X, v);
+      const D sv = L.spacing != nullptr ? gather(L.spacing, v) : splat(L.scale);
+      D inv = {};
+      for (int l = 0; l < W; ++l) inv[l] = 1.0 / static_cast<double>(deg[l]);
+
+      for (std::int64_t k = 0; k < most; ++k) {
+        neighbours_at(colour, v, begin, deg, k, w);
+        const V3 pw = gather(L.P, w), nw = gather(L.N, w), ow = gather(L.O, w), tw = gather(L.T, w);
+        const D sw = L.spacing != nullptr ? gather(L.spacing, w) : splat(L.scale);
+        // The paired direction: the first of largest magnitude of o.o, o.t, t.o, t.t.
+        const D c0 = dot(ov, ow), c1 = dot(ov, tw), c2 = dot(tv, ow), c3 = dot(tv, tw);
+        D best = c0;
+        M use_t = splat_mask(0);
+        M m = (M)(abs(c1) > abs(best));
+        best = select(m, c1, best);
+        use_t = use_t | m;
+        m = (M)(abs(c2) > abs(best));
+        best = select(m, c2, best);
+        use_t = use_t & ~m;
+        m = (M)(abs(c3) > abs(best));
+        best = select(m, c3, best);
+        use_t = use_t | m;
+        V3 r = select(use_t, tw, ow);
+        r = select((M)(best < 0.0), negated(r), r);
+
+        double* slot = scratch.data() + static_cast<std::size_t>(k) * per_neighbour;
+        store3(slot, middle_point(pv, nv, pw, nw));
+        store3(slot + 3 * W, r);
+        store3(slot + 6 * W, cross(nw, r));
+        store(slot + 9 * W, (sv + sw) * 0.5);
+        store3(slot + 10 * W, gather(L.X, w));
+      }
+
+      const double* first = scratch.data();
+      const D s0 = load(first + 9 * W);
+      const V3 a0 = lattice(xv, ov, tv, load3(first), s0);
+      const V3 b0 = lattice(load3(first + 10 * W), load3(first + 3 * W), load3(first + 6 * W), a0, s0);
+      V3 y = onto_plane(b0, pv, nv);
+
+      for (int pass = 0; pass < 2; ++pass) {
+        V3 delta = {splat(0.0), splat(0.0), splat(0.0)};
+        for (std::int64_t k = 0; k < most; ++k) {
+          const double* slot = scratch.data() + static_cast<std::size_t>(k) * per_neighbour;
+          const D s = load(slot + 9 * W);
+          const V3 a = lattice(y, ov, tv, load3(slot), s);
+          const V3 b = lattice(load3(slot + 10 * W), load3(slot + 3 * W), load3(slot + 6 * W), a, s);
+          const V3 sum = {delta.x + (b.x - a.x), delta.y + (b.y - a.y), delta.z + (b.z - a.z)};
+          delta = select(live(deg, k), sum, delta);
+        }
+        y = {y.x + delta.x * inv, y.y + delta.y * inv, y.z + delta.z * inv};
+        y = onto_plane(y, pv, nv);
+      }
+
+      const V3 z = lattice(y, ov, tv, pv, sv);
+      for (int l = 0; l < lanes; ++l) {
+        L.X[v[l]] = constrain_point(*L.level, static_cast<std::uint64_t>(v[l]), Vec3{z.x[l], z.y[l], z.z[l]});
+      }
+    }
+  }
+
+  QUAD_INLINE static void orientation(const Colour& colour, const OrientationView& L, std::vector<double>& scratch) {
+    constexpr std::size_t per_neighbour = 6 * W;  // neighbour direction and its quarter turn
+    std::size_t idx = 0;
+    std::int64_t v[W], begin[W], deg[W], w[W], most;
+    while (int lanes = next_group(colour, idx, false, v, begin, deg, most)) {
+      if (scratch.size() < static_cast<std::size_t>(most) * per_neighbour) {
+        scratch.resize(static_cast<std::size_t>(most) * per_neighbour);
+      }
+      const V3 nv = gather(L.N, v);
+      V3 r = gather(L.Wf, v);
+      {
+        M has = {};
+        for (int l = 0; l < W; ++l) {
+          has[l] = deg[l] > 0 ? -1 : 0;
+          w[l] = deg[l] > 0 ? colour.neighbours[begin[l]] : v[l];
+        }
+        const V3 q = tangent(gather(L.Wf, w), nv);
+        const D len = sqrt(dot(q, q));
+        r = select((M)(len > degenerate_length) & has, scaled(q, 1.0 / len), r);
+      }
+      for (std::int64_t k = 0; k < most; ++k) {
+        neighbours_at(colour, v, begin, deg, k, w);
+        const V3 d = gather(L.Wf, w);
+        double* slot = scratch.data() + static_cast<std::size_t>(k) * per_neighbour;
+        store3(slot, d);
+        store3(slot + 3 * W, cross(gather(L.N, w), d));
+      }
+      V3 guide = {}, guide_turn = {};
+      D h = {};
+      if (L.weight > 0) {
+        guide = gather(L.K, v);
+        guide_turn = cross(nv, guide);
+        D G = {};
+        for (int l = 0; l < W; ++l) G[l] = std::max(1.0, static_cast<double>(deg[l]));
+        h = G * (L.weight * gather(L.S, v));
+      }
+
+      for (int pass = 0; pass < 2; ++pass) {
+        V3 s = {splat(0.0), splat(0.0), splat(0.0)};
+        for (std::int64_t k = 0; k < most; ++k) {
+          const double* slot = scratch.data() + static_cast<std::size_t>(k) * per_neighbour;
+          const V3 mt = match(r, load3(slot), load3(slot + 3 * W));
+          s = select(live(deg, k), V3{s.x + mt.x, s.y + mt.y, s.z + mt.z}, s);
+        }
+        if (L.weight > 0) {
+          const V3 mk = match(r, guide, guide_turn);
+          s = {s.x + h * mk.x, s.y + h * mk.y, s.z + h * mk.z};
+        }
+        s = tangent(s, nv);
+        const D len = sqrt(dot(s, s));
+        r = select((M)(len > degenerate_length), scaled(s, 1.0 / len), r);
+      }
+
+      for (int l = 0; l < lanes; ++l) {
+        L.Wf[v[l]] = L.types[v[l]] != 0 ? L.C[v[l]] : Vec3{r.x[l], r.y[l], r.z[l]};
+      }
+    }
+  }
+};
+
+__attribute__((target("avx2"))) void sweep_positions_avx2(const Colour& colour, const PositionView& view,
+                                                          std::vector<double>& scratch) {
+  Lanes<4>::positions(colour, view, scratch);
+}
+
+void sweep_positions_base(const Colour& colour, const PositionView& view, std::vector<double>& scratch) {
+  Lanes<2>::positions(colour, view, scratch);
+}
+
+__attribute__((target("avx2"))) void sweep_orientation_avx2(const Colour& colour, const OrientationView& view,
+                                                            std::vector<double>& scratch) {
+  Lanes<4>::orientation(colour, view, scratch);
+}
+
+void sweep_orientation_base(const Colour& colour, const OrientationView& view, std::vector<double>& scratch) {
+  Lanes<2>::orientation(colour, view, scratch);
+}
+
+bool have_avx2() {
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  return avx2;
+}
+
+}  // namespace
+
 // ---------------------------------------------------------------- orientation
 
 namespace detail {
@@ -319,6 +702,7 @@ std::vector<std::vector<Vec3>> solve_orientation(std::vector<Level>& levels, std
   const std::size_t count = levels.size();
   std::vector<std::vector<Vec3>> result(count);
   std::vector<Vec3> W;
+  std::vector<double> scratch;
 
   {
     const Level& top = levels[count - 1];
@@ -356,42 +740,15 @@ std::vector<std::vector<Vec3>> solve_orientation(std::vector<Level>& levels, std
       if (level.constraint_types[i] != 0) W[i] = level.constraint_dirs[i];
     }
 
+    const OrientationView view{level.normals.data(),        level.curvature_dirs.data(),
+                               level.curvature_strengths.data(), level.constraint_types.data(),
+                               level.constraint_dirs.data(),  curvature_weight,
+                               W.data()};
+    const auto sweep_class = have_avx2() ? sweep_orientation_avx2 : sweep_orientation_base;
     for (std::int32_t sweep = 0; sweep < iterations; ++sweep) {
       for (const Colour& colour : level.colours) {
         if (colour.neighbours.empty() || colour.vertices.empty()) continue;
-        for (std::size_t idx = 0; idx < colour.vertices.size(); ++idx) {
-          const std::int64_t v = colour.vertices[idx];
-          const std::int64_t begin = colour.offsets[idx];
-          const std::int64_t end = colour.offsets[idx + 1];
-          const std::int64_t deg = end - begin;
-          const Vec3& Nv = level.normals[v];
-
-          Vec3 r = W[v];
-          if (deg > 0) {
-            Vec3 q = tangent(W[colour.neighbours[begin]], Nv);
-            double len = length(q);
-            if (len > degenerate_length) r = scaled(q, 1.0 / len);
-          }
-          for (int pass = 0; pass < 2; ++pass) {
-            Vec3 s{0.0, 0.0, 0.0};
-            for (std::int64_t e = begin; e < end; ++e) {
-              const std::int64_t w = colour.neighbours[e];
-              Vec3 mt = match_to(r, W[w], level.normals[w]);
-              s = {s.x + mt.x, s.y + mt.y, s.z + mt.z};
-            }
-            if (curvature_weight > 0) {
-              double G = std::max(1.0, static_cast<double>(deg));
-              double h = G * (curvature_weight * level.curvature_strengths[v]);
-              Vec3 mk = match_to(r, level.curvature_dirs[v], Nv);
-              s = {s.x + h * mk.x, s.y + h * mk.y, s.z + h * mk.z};
-            }
-            s = tangent(s, Nv);
-            double len = length(s);
-            if (len > degenerate_length) r = scaled(s, 1.0 / len);
-          }
-          if (level.constraint_types[v] != 0) r = level.constraint_dirs[v];
-          W[v] = r;
-        }
+        sweep_class(colour, view, scratch);
       }
     }
     result[k] = W;
@@ -454,15 +811,7 @@ Vec3 lattice_round(const Vec3& origin, const Vec3& direction, const Vec3& normal
 }
 
 Vec3 constrain(const Level& level, std::uint64_t k, const Vec3& q) {
-  const std::int64_t t = level.constraint_types[k];
-  if (t == 1) {
-    const Vec3& p = level.positions[k];
-    const Vec3& a = level.constraint_dirs[k];
-    double w = dot(Vec3{q.x - p.x, q.y - p.y, q.z - p.z}, a);
-    return {(w * a.x) + p.x, (w * a.y) + p.y, (w * a.z) + p.z};
-  }
-  if (t == 2) return level.positions[k];
-  return q;
+  return constrain_point(level, k, q);
 }
 
 }  // namespace detail
@@ -482,12 +831,12 @@ Vec3 onto_plane(const Vec3& q, const Vec3& p, const Vec3& n) {
 std::vector<Vec3> solve_positions(std::vector<Level>& levels, const std::vector<std::vector<Vec3>>& fields,
                                   double scale, std::int32_t iterations, std::uint64_t seed) {
   using detail::constrain;
-  using detail::lattice_round;
-  using detail::middle_point;
 
   const std::size_t count = levels.size();
   std::vector<Vec3> current;
   std::vector<Vec3> coarse_field;
+  std::vector<Vec3> second_axis;
+  std::vector<double> scratch;
   Rng rng(seed + 7919);
 
   for (std::size_t li = count; li-- > 0;) {
@@ -497,8 +846,8 @@ std::vector<Vec3> solve_positions(std::vector<Level>& levels, const std::vector<
     const auto& P = level.positions;
     const auto& N = level.normals;
 
+    current.assign(n, Vec3{0.0, 0.0, 0.0});
     if (li == count - 1) {
-      current.assign(n, Vec3{0.0, 0.0, 0.0});
       double h = scale * 0.5;
       for (std::size_t v = 0; v < n; ++v) {
         double ux = rng.uniform();
@@ -508,76 +857,34 @@ std::vector<Vec3> solve_positions(std::vector<Level>& levels, const std::vector<
         current[v] = onto_plane(j, P[v], N[v]);
       }
     } else {
-      current.assign(n, Vec3{0.0, 0.0, 0.0});
       for (std::size_t v = 0; v < n; ++v) current[v] = onto_plane(coarse_field[level.parents[v]], P[v], N[v]);
     }
     for (std::size_t v = 0; v < n; ++v) current[v] = constrain(level, v, current[v]);
 
-    const bool per_vertex = !level.vertex_spacing.empty();
-    auto spacing = [&](std::int64_t v) { return per_vertex ? level.vertex_spacing[v] : scale; };
-
-    std::vector<Vec3> paired;
-    std::vector<double> edge_spacing;
-    for (std::int32_t sweep = 0; sweep < iterations; ++sweep) {
-      for (const Colour& colour : level.colours) {
-        if (colour.neighbours.empty()) continue;
-        for (std::size_t idx = 0; idx < colour.vertices.size(); ++idx) {
-          const std::int64_t begin = colour.offsets[idx];
-          const std::int64_t end = colour.offsets[idx + 1];
-          if (begin == end) continue;
-          const std::int64_t v = colour.vertices[idx];
-          const std::size_t D = static_cast<std::size_t>(end - begin);
-          const Vec3& pv = P[v];
-          const Vec3& nv = N[v];
-          const Vec3& ov = orient[v];
-          const Vec3 tv = cross(nv, ov);
-          const double sv = spacing(v);
-
-          paired.resize(D);
-          edge_spacing.resize(D);
-          for (std::size_t k = 0; k < D; ++k) {
-            const std::int64_t w = colour.neighbours[begin + k];
-            const Vec3& ow = orient[w];
-            const Vec3 tw = cross(N[w], ow);
-            double c[4] = {dot(ov, ow), dot(ov, tw), dot(tv, ow), dot(tv, tw)};
-            int best = 0;
-            for (int q = 1; q < 4; ++q) {
-              if (std::fabs(c[q]) > std::fabs(c[best])) best = q;
-            }
-            Vec3 r = (best == 0 || best == 2) ? ow : tw;
-            if (c[best] < 0) r = negated(r);
-            paired[k] = r;
-            edge_spacing[k] = (sv + spacing(w)) * 0.5;
-          }
-
-          const std::int64_t w0 = colour.neighbours[begin];
-          Vec3 m = middle_point(pv, nv, P[w0], N[w0]);
-          Vec3 a = lattice_round(current[v], ov, nv, m, edge_spacing[0]);
-          Vec3 b = lattice_round(current[w0], paired[0], N[w0], a, edge_spacing[0]);
-          Vec3 y = onto_plane(b, pv, nv);
-
-          const double inv = 1.0 / static_cast<double>(D);
-          for (int pass = 0; pass < 2; ++pass) {
-            Vec3 delta{0.0, 0.0, 0.0};
-            for (std::size_t k = 0; k < D; ++k) {
-              const std::int64_t w = colour.neighbours[begin + k];
-              Vec3 mk = middle_point(pv, nv, P[w], N[w]);
-              Vec3 ak = lattice_round(y, ov, nv, mk, edge_spacing[k]);
-              Vec3 bk = lattice_round(current[w], paired[k], N[w], ak, edge_spacing[k]);
-              delta = {delta.x + (bk.x - ak.x), delta.y + (bk.y - ak.y), delta.z + (bk.z - ak.z)};
-            }
-            y = {y.x + delta.x * inv, y.y + delta.y * inv, y.z + delta.z * inv};
-            y = onto_plane(y, pv, nv);
-          }
-
-          Vec3 z = lattice_round(y, ov, nv, pv, sv);
-          current[v] = constrain(level, static_cast<std::uint64_t>(v), z);
+    if (iterations > 0) {
+      // The second lattice axis n x o of every vertex does not change during the call.
+      second_axis.resize(n);
+      for (std::size_t v = 0; v < n; ++v) second_axis[v] = cross(N[v], orient[v]);
+      const PositionView view{&level,
+                              P.data(),
+                              N.data(),
+                              orient.data(),
+                              second_axis.data(),
+                              level.vertex_spacing.empty() ? nullptr : level.vertex_spacing.data(),
+                              scale,
+                              current.data()};
+      const auto sweep_class = have_avx2() ? sweep_positions_avx2 : sweep_positions_base;
+      for (std::int32_t sweep = 0; sweep < iterations; ++sweep) {
+        for (const Colour& colour : level.colours) {
+          if (colour.neighbours.empty()) continue;
+          sweep_class(colour, view, scratch);
         }
       }
     }
-    coarse_field = current;
+    // The finished field becomes the coarse field of the next finer level.
+    coarse_field.swap(current);
   }
-  return current;
+  return coarse_field;
 }
 
 }  // namespace quad

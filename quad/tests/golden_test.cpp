@@ -21,8 +21,19 @@ std::uint64_t fnv1a(const std::string& bytes) {
   return h;
 }
 
+// Bit for bit, except that any NaN equals any NaN: IEEE 754 leaves open which
+// operand's sign and payload a NaN result carries, and compilers may order the
+// operands of + and * either way.
+bool same(double a, double b) {
+  return std::memcmp(&a, &b, sizeof a) == 0 || (std::isnan(a) && std::isnan(b));
+}
+
 bool identical(const std::vector<Vec3>& a, const std::vector<Vec3>& b) {
-  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(Vec3)) == 0;
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (!same(a[i].x, b[i].x) || !same(a[i].y, b[i].y) || !same(a[i].z, b[i].z)) return false;
+  }
+  return true;
 }
 
 struct Case {
