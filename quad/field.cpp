@@ -232,6 +232,11 @@ void coarsen(Level& fine, Level& coarse) {
   }
 
   coarse.edges.clear();
+  {
+    std::size_t kept = 0;
+    for (const auto& [a, b] : fine.edges) kept += parent[a] != parent[b] ? 1 : 0;
+    coarse.edges.reserve(kept);
+  }
   for (const auto& [a, b] : fine.edges) {
     std::int64_t pa = parent[a];
     std::int64_t pb = parent[b];
@@ -294,6 +299,15 @@ void coarsen(Level& fine, Level& coarse) {
 }  // namespace detail
 
 std::vector<Level> hierarchy(Level level, std::uint64_t min_vertices, std::uint64_t max_levels) {
+  // A level's colouring depends only on its vertex count and its edges, and
+  // those are final once the next level has been built from it (or refused), so
+  // each level is coloured right then. Its edge list is read by nothing after
+  // that and is released at once: on a large request it is a good part of the
+  // peak memory.
+  auto finish = [](Level& l) {
+    detail::colour_level(l);
+    std::vector<std::pair<std::int64_t, std::int64_t>>().swap(l.edges);
+  };
   std::vector<Level> levels;
   levels.push_back(std::move(level));
   while (levels.back().positions.size() > min_vertices && levels.size() < max_levels) {
@@ -302,13 +316,13 @@ std::vector<Level> hierarchy(Level level, std::uint64_t min_vertices, std::uint6
     double fine_count = static_cast<double>(levels.back().positions.size());
     double coarse_count = static_cast<double>(coarse.positions.size());
     if (coarse_count > fine_count * 0.85) {
-      levels.back().parents.clear();
-      levels.back().parents.shrink_to_fit();
+      std::vector<std::int64_t>().swap(levels.back().parents);
       break;
     }
+    finish(levels.back());
     levels.push_back(std::move(coarse));
   }
-  for (Level& l : levels) detail::colour_level(l);
+  finish(levels.back());
   return levels;
 }
 
@@ -322,11 +336,9 @@ std::vector<Level> hierarchy(Level level, std::uint64_t min_vertices, std::uint6
 // bits are those of one vertex at a time. The lanes are GCC/Clang vector
 // extensions: 4 lanes where the CPU has AVX2, else 2 (SSE2, always present).
 
-#if defined(__GNUC__) && !defined(__clang__)
 // The vector helpers are always inlined into the kernels, so the note about the
 // AVX calling convention does not apply.
 #pragma GCC diagnostic ignored "-Wpsabi"
-#endif
 
 namespace {
 
@@ -356,7 +368,6 @@ struct PositionView {
   const Vec3* P;
   const Vec3* N;
   const Vec3* O;
-  const Vec3* T;  // n x o of every vertex
   const double* spacing;  // null when the scale's value holds everywhere
   double scale;
   Vec3* X;
@@ -535,7 +546,8 @@ struct Lanes {
       if (scratch.size() < static_cast<std::size_t>(most) * per_neighbour) {
         scratch.resize(static_cast<std::size_t>(most) * per_neighbour);
       }
-      const V3 pv = gather(L.P, v), nv = gather(L.N, v), ov = gather(L.O, v), tv = gather(L.T, v);
+      const V3 pv = gather(L.P, v), nv = gather(L.N, v), ov = gather(L.O, v);
+      const V3 tv = cross(nv, ov);
       const V3 xv = gather(L.X, v);
       const D sv = L.spacing != nullptr ? gather(L.spacing, v) : splat(L.scale);
       D inv = {};
@@ -543,7 +555,8 @@ struct Lanes {
 
       for (std::int64_t k = 0; k < most; ++k) {
         neighbours_at(colour, v, begin, deg, k, w);
-        const V3 pw = gather(L.P, w), nw = gather(L.N, w), ow = gather(L.O, w), tw = gather(L.T, w);
+        const V3 pw = gather(L.P, w), nw = gather(L.N, w), ow = gather(L.O, w);
+        const V3 tw = cross(nw, ow);
         const D sw = L.spacing != nullptr ? gather(L.spacing, w) : splat(L.scale);
         // The paired direction: the first of largest magnitude of o.o, o.t, t.o, t.t.
         const D c0 = dot(ov, ow), c1 = dot(ov, tw), c2 = dot(tv, ow), c3 = dot(tv, tw);
@@ -656,6 +669,16 @@ struct Lanes {
   }
 };
 
+__attribute__((target("avx512f"))) void sweep_positions_avx512(const Colour& colour, const PositionView& view,
+                                                              std::vector<double>& scratch) {
+  Lanes<8>::positions(colour, view, scratch);
+}
+
+__attribute__((target("avx512f"))) void sweep_orientation_avx512(const Colour& colour, const OrientationView& view,
+                                                                std::vector<double>& scratch) {
+  Lanes<8>::orientation(colour, view, scratch);
+}
+
 __attribute__((target("avx2"))) void sweep_positions_avx2(const Colour& colour, const PositionView& view,
                                                           std::vector<double>& scratch) {
   Lanes<4>::positions(colour, view, scratch);
@@ -677,6 +700,28 @@ void sweep_orientation_base(const Colour& colour, const OrientationView& view, s
 bool have_avx2() {
   static const bool avx2 = __builtin_cpu_supports("avx2");
   return avx2;
+}
+
+bool have_avx512() {
+  static const bool avx512 = __builtin_cpu_supports("avx512f");
+  return avx512;
+}
+
+int forced_width = 0;
+
+using PositionSweep = void (*)(const Colour&, const PositionView&, std::vector<double>&);
+using OrientationSweep = void (*)(const Colour&, const OrientationView&, std::vector<double>&);
+
+// Every kernel gives the same bits; each phase takes the one that is fastest
+// on the CPU at hand (measured: 8 lanes pay off for the positions only).
+PositionSweep position_sweep() {
+  const int width = forced_width != 0 ? forced_width : have_avx512() ? 8 : have_avx2() ? 4 : 2;
+  return width == 8 ? sweep_positions_avx512 : width == 4 ? sweep_positions_avx2 : sweep_positions_base;
+}
+
+OrientationSweep orientation_sweep() {
+  const int width = forced_width != 0 ? forced_width : have_avx2() ? 4 : 2;
+  return width == 8 ? sweep_orientation_avx512 : width == 4 ? sweep_orientation_avx2 : sweep_orientation_base;
 }
 
 }  // namespace
@@ -744,14 +789,18 @@ std::vector<std::vector<Vec3>> solve_orientation(std::vector<Level>& levels, std
                                level.curvature_strengths.data(), level.constraint_types.data(),
                                level.constraint_dirs.data(),  curvature_weight,
                                W.data()};
-    const auto sweep_class = have_avx2() ? sweep_orientation_avx2 : sweep_orientation_base;
+    const OrientationSweep sweep_class = orientation_sweep();
     for (std::int32_t sweep = 0; sweep < iterations; ++sweep) {
       for (const Colour& colour : level.colours) {
         if (colour.neighbours.empty() || colour.vertices.empty()) continue;
         sweep_class(colour, view, scratch);
       }
     }
-    result[k] = W;
+    if (k == 0) {
+      result[k] = std::move(W);
+    } else {
+      result[k] = W;
+    }
   }
   return result;
 }
@@ -814,6 +863,17 @@ Vec3 constrain(const Level& level, std::uint64_t k, const Vec3& q) {
   return constrain_point(level, k, q);
 }
 
+std::vector<int> sweep_widths() {
+  std::vector<int> widths = {2};
+  if (have_avx2()) widths.push_back(4);
+  if (have_avx512()) widths.push_back(8);
+  return widths;
+}
+
+void force_sweep_width(int lanes) {
+  forced_width = lanes;
+}
+
 }  // namespace detail
 
 // ---------------------------------------------------------------- positions
@@ -835,7 +895,6 @@ std::vector<Vec3> solve_positions(std::vector<Level>& levels, const std::vector<
   const std::size_t count = levels.size();
   std::vector<Vec3> current;
   std::vector<Vec3> coarse_field;
-  std::vector<Vec3> second_axis;
   std::vector<double> scratch;
   Rng rng(seed + 7919);
 
@@ -861,19 +920,18 @@ std::vector<Vec3> solve_positions(std::vector<Level>& levels, const std::vector<
     }
     for (std::size_t v = 0; v < n; ++v) current[v] = constrain(level, v, current[v]);
 
+    // Only the start of this level needed the coarser field.
+    std::vector<Vec3>().swap(coarse_field);
+
     if (iterations > 0) {
-      // The second lattice axis n x o of every vertex does not change during the call.
-      second_axis.resize(n);
-      for (std::size_t v = 0; v < n; ++v) second_axis[v] = cross(N[v], orient[v]);
       const PositionView view{&level,
                               P.data(),
                               N.data(),
                               orient.data(),
-                              second_axis.data(),
                               level.vertex_spacing.empty() ? nullptr : level.vertex_spacing.data(),
                               scale,
                               current.data()};
-      const auto sweep_class = have_avx2() ? sweep_positions_avx2 : sweep_positions_base;
+      const PositionSweep sweep_class = position_sweep();
       for (std::int32_t sweep = 0; sweep < iterations; ++sweep) {
         for (const Colour& colour : level.colours) {
           if (colour.neighbours.empty()) continue;

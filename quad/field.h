@@ -33,6 +33,8 @@ struct Level {
   std::vector<double> areas;
   std::vector<double> curvature_strengths;
   std::vector<double> vertex_spacing;
+  // Read only by the coarsening and the colouring; `hierarchy` releases it once
+  // the level is coloured.
   std::vector<std::pair<std::int64_t, std::int64_t>> edges;
   std::vector<std::int64_t> constraint_types;
   std::vector<std::int64_t> parents;
@@ -73,6 +75,10 @@ Vec3 middle_point(const Vec3& pa, const Vec3& na, const Vec3& pb, const Vec3& nb
 Vec3 lattice_round(const Vec3& origin, const Vec3& direction, const Vec3& normal, const Vec3& target,
                    double spacing);
 Vec3 constrain(const Level& level, std::uint64_t k, const Vec3& q);
+// The sweeps run in vector lanes, as wide as the CPU allows; the tests hold
+// every width this CPU has to the same bits. 0 restores the automatic choice.
+std::vector<int> sweep_widths();
+void force_sweep_width(int lanes);
 }  // namespace detail
 
 }  // namespace quad

@@ -1,6 +1,7 @@
 // Times the phases of one kelda-quad run on a request read from standard input.
 // The tool itself reads no clock; this driver links the same code and runs the
 // same steps in the same order, writing the same answer bytes to standard output.
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <chrono>
@@ -50,6 +51,7 @@ void write_vecs(std::FILE* out, const std::vector<quad::Vec3>& list) {
 }  // namespace
 
 int main() {
+  mallopt(M_MMAP_THRESHOLD, 1 << 20);  // as kelda-quad does
   Clock::time_point begin = Clock::now();
   Phase phase;
   quad::Request request;

@@ -96,8 +96,11 @@ TEST(Golden, OptimisedSolversMatchTheReferenceBitForBit) {
       {"no_sweeps", odd, {}, 0.25, 0, 0.3},
       {"non_finite", bad, {}, 0.3, 6, 0.3},
   };
+  for (int width : quad::detail::sweep_widths())
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    SCOPED_TRACE(width);
+    quad::detail::force_sweep_width(width);
     std::vector<quad::Level> levels = quad::hierarchy(quadtest::level0(c.mesh), 30, 16);
     auto fields = quad::solve_orientation(levels, c.iterations, c.weight, 5);
     auto expected_fields = quadref::solve_orientation(levels, c.iterations, c.weight, 5);
@@ -108,6 +111,7 @@ TEST(Golden, OptimisedSolversMatchTheReferenceBitForBit) {
     auto expected_x = quadref::solve_positions(levels, fields, c.scale, c.iterations, 5);
     EXPECT_TRUE(identical(x, expected_x));
   }
+  quad::detail::force_sweep_width(0);
 }
 
 TEST(Golden, AnswerBytesAreTheRecordedOnes) {

@@ -236,8 +236,6 @@ TEST(Hierarchy, LevelInvariantsOnATorus) {
     for (int s : seen) ASSERT_EQ(s, 1);
     if (k > 0) {
       EXPECT_LE(static_cast<double>(n), 0.85 * static_cast<double>(levels[k - 1].positions.size()));
-      EXPECT_TRUE(std::is_sorted(level.edges.begin(), level.edges.end()));
-      for (auto [a, b] : level.edges) EXPECT_LT(a, b);
     }
     if (k + 1 < levels.size()) {
       ASSERT_EQ(level.parents.size(), n);
