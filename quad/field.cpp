@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <numeric>
 
 // The answer is defined to the last bit; these would silently change it.
 #if defined(__FAST_MATH__)
@@ -53,18 +52,22 @@ Vec3 tangent(const Vec3& v, const Vec3& n) {
 }
 
 // Sort keys may be NaN (zero areas with orthogonal normals, non-finite input);
-// they go last so that the sorts always see a strict weak order.
-bool greater_nan_last(double a, double b) {
-  if (std::isnan(a)) return false;
-  if (std::isnan(b)) return true;
-  return a > b;
+// they go last so that the orders are total. The two stable sorts become plain
+// sorts of (code, index): numerically equal keys (-0 and +0 included) share a
+// code, and the index breaks ties in ascending order exactly as stability does.
+std::uint64_t ascending_code(double x) {
+  if (std::isnan(x)) return UINT64_MAX;
+  if (x == 0) x = 0.0;
+  std::uint64_t bits;
+  std::memcpy(&bits, &x, sizeof bits);
+  return (bits >> 63) != 0 ? ~bits : bits | (std::uint64_t{1} << 63);
 }
 
-bool less_nan_last(double a, double b) {
-  if (std::isnan(a)) return false;
-  if (std::isnan(b)) return true;
-  return a < b;
+std::uint64_t descending_code(double x) {
+  return std::isnan(x) ? UINT64_MAX : ~ascending_code(x);
 }
+
+using KeyedIndex = std::pair<std::uint64_t, std::uint64_t>;
 
 // Projects a copied direction into the tangent plane of its coarse normal;
 // reports the projected length so that the caller can judge degeneracy.
@@ -178,23 +181,20 @@ void coarsen(Level& fine, Level& coarse) {
   const std::size_t m = fine.edges.size();
 
   // Edge scores: similar normals and similar areas merge first.
-  std::vector<double> scores(m);
+  // Edge order: by descending score, equal scores in ascending edge index.
+  std::vector<KeyedIndex> edge_order(m);
   for (std::size_t e = 0; e < m; ++e) {
     auto [a, b] = fine.edges[e];
     double Aa = fine.areas[a];
     double Ab = fine.areas[b];
     double r = std::max(Aa / lift(Ab), Ab / lift(Aa));
-    scores[e] = dot(fine.normals[a], fine.normals[b]) / r;
+    edge_order[e] = {descending_code(dot(fine.normals[a], fine.normals[b]) / r), e};
   }
-  std::vector<std::uint64_t> edge_order(m);
-  std::iota(edge_order.begin(), edge_order.end(), std::uint64_t{0});
-  std::stable_sort(edge_order.begin(), edge_order.end(),
-                   [&](std::uint64_t i, std::uint64_t j) { return greater_nan_last(scores[i], scores[j]); });
-  std::vector<double>().swap(scores);
+  std::sort(edge_order.begin(), edge_order.end());
 
   std::vector<std::int64_t> parent(n, -1);
   std::int64_t k = 0;
-  for (std::uint64_t e : edge_order) {
+  for (const auto& [code, e] : edge_order) {
     auto [a, b] = fine.edges[e];
     if (parent[a] == -1 && parent[b] == -1) {
       parent[a] = k;
@@ -202,7 +202,7 @@ void coarsen(Level& fine, Level& coarse) {
       ++k;
     }
   }
-  std::vector<std::uint64_t>().swap(edge_order);
+  std::vector<KeyedIndex>().swap(edge_order);
   for (std::size_t v = 0; v < n; ++v) {
     if (parent[v] == -1) parent[v] = k++;
   }
@@ -269,12 +269,12 @@ void coarsen(Level& fine, Level& coarse) {
   coarse.curvature_dirs.assign(nc, Vec3{0.0, 0.0, 0.0});
   coarse.curvature_strengths.assign(nc, 0.0);
   {
-    std::vector<std::uint64_t> vertex_order(n);
-    std::iota(vertex_order.begin(), vertex_order.end(), std::uint64_t{0});
+    // By ascending strength, equal strengths in ascending vertex index.
     const auto& strengths = fine.curvature_strengths;
-    std::stable_sort(vertex_order.begin(), vertex_order.end(),
-                     [&](std::uint64_t i, std::uint64_t j) { return less_nan_last(strengths[i], strengths[j]); });
-    for (std::uint64_t v : vertex_order) {
+    std::vector<KeyedIndex> vertex_order(n);
+    for (std::size_t v = 0; v < n; ++v) vertex_order[v] = {ascending_code(strengths[v]), v};
+    std::sort(vertex_order.begin(), vertex_order.end());
+    for (const auto& [code, v] : vertex_order) {
       coarse.curvature_dirs[parent[v]] = fine.curvature_dirs[v];
       coarse.curvature_strengths[parent[v]] = strengths[v];
     }
