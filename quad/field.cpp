@@ -539,7 +539,8 @@ struct Lanes {
   }
 
   QUAD_INLINE static void positions(const Colour& colour, const PositionView& L, std::vector<double>& scratch) {
-    constexpr std::size_t per_neighbour = 13 * W;  // middle point, paired direction, its axis, spacing, value
+    // middle point, paired direction, its axis, spacing, neighbour value, a_k
+    constexpr std::size_t per_neighbour = 16 * W;
     std::size_t idx = 0;
     std::int64_t v[W], begin[W], deg[W], w[W], most;
     while (int lanes = next_group(colour, idx, true, v, begin, deg, most)) {
@@ -589,11 +590,17 @@ struct Lanes {
       V3 y = onto_plane(b0, pv, nv);
 
       for (int pass = 0; pass < 2; ++pass) {
+        // All a_k first: they depend on y alone, so their long chains of
+        // division and rounding overlap instead of waiting on each b_k.
+        for (std::int64_t k = 0; k < most; ++k) {
+          double* slot = scratch.data() + static_cast<std::size_t>(k) * per_neighbour;
+          store3(slot + 13 * W, lattice(y, ov, tv, load3(slot), load(slot + 9 * W)));
+        }
         V3 delta = {splat(0.0), splat(0.0), splat(0.0)};
         for (std::int64_t k = 0; k < most; ++k) {
           const double* slot = scratch.data() + static_cast<std::size_t>(k) * per_neighbour;
           const D s = load(slot + 9 * W);
-          const V3 a = lattice(y, ov, tv, load3(slot), s);
+          const V3 a = load3(slot + 13 * W);
           const V3 b = lattice(load3(slot + 10 * W), load3(slot + 3 * W), load3(slot + 6 * W), a, s);
           const V3 sum = {delta.x + (b.x - a.x), delta.y + (b.y - a.y), delta.z + (b.z - a.z)};
           delta = select(live(deg, k), sum, delta);
