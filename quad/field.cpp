@@ -344,6 +344,11 @@ namespace {
 
 #define QUAD_INLINE __attribute__((always_inline)) inline
 
+// The lanes keep every neighbour's working values for the whole update; a
+// vertex with more neighbours than this is updated on its own instead, with
+// the same arithmetic, so that its working set stays small.
+constexpr std::int64_t max_lane_degree = 64;
+
 template <int W>
 struct LaneTypes;
 template <>
@@ -382,6 +387,95 @@ struct OrientationView {
   double weight;
   Vec3* Wf;
 };
+
+// One vertex at a time, in plain scalar arithmetic: the updates of both solvers
+// exactly as the lanes perform them, for vertices of very high degree.
+Vec3 lattice_point(const Vec3& origin, const Vec3& direction, const Vec3& normal, const Vec3& target, double spacing);
+Vec3 middle(const Vec3& pa, const Vec3& na, const Vec3& pb, const Vec3& nb);
+Vec3 matched(const Vec3& reference, const Vec3& direction, const Vec3& normal);
+
+Vec3 onto_tangent_plane(const Vec3& q, const Vec3& p, const Vec3& n) {
+  double d = ((q.x - p.x) * n.x + (q.y - p.y) * n.y) + (q.z - p.z) * n.z;
+  return {q.x - d * n.x, q.y - d * n.y, q.z - d * n.z};
+}
+
+__attribute__((noinline)) void update_position_alone(const Colour& colour, std::size_t idx, const PositionView& L) {
+  const std::int64_t begin = colour.offsets[idx];
+  const std::size_t D = static_cast<std::size_t>(colour.offsets[idx + 1] - begin);
+  const std::int64_t v = colour.vertices[idx];
+  const Vec3& pv = L.P[v];
+  const Vec3& nv = L.N[v];
+  const Vec3& ov = L.O[v];
+  const Vec3 tv = cross(nv, ov);
+  auto spacing = [&](std::int64_t u) { return L.spacing != nullptr ? L.spacing[u] : L.scale; };
+  const double sv = spacing(v);
+  std::vector<Vec3> paired(D);
+  std::vector<double> edge_spacing(D);
+  for (std::size_t k = 0; k < D; ++k) {
+    const std::int64_t w = colour.neighbours[begin + k];
+    const Vec3& ow = L.O[w];
+    const Vec3 tw = cross(L.N[w], ow);
+    double c[4] = {dot(ov, ow), dot(ov, tw), dot(tv, ow), dot(tv, tw)};
+    int best = 0;
+    for (int q = 1; q < 4; ++q) {
+      if (std::fabs(c[q]) > std::fabs(c[best])) best = q;
+    }
+    Vec3 r = (best == 0 || best == 2) ? ow : tw;
+    if (c[best] < 0) r = negated(r);
+    paired[k] = r;
+    edge_spacing[k] = (sv + spacing(w)) * 0.5;
+  }
+  const std::int64_t w0 = colour.neighbours[begin];
+  Vec3 a = lattice_point(L.X[v], ov, nv, middle(pv, nv, L.P[w0], L.N[w0]), edge_spacing[0]);
+  Vec3 b = lattice_point(L.X[w0], paired[0], L.N[w0], a, edge_spacing[0]);
+  Vec3 y = onto_tangent_plane(b, pv, nv);
+  const double inv = 1.0 / static_cast<double>(D);
+  for (int pass = 0; pass < 2; ++pass) {
+    Vec3 delta{0.0, 0.0, 0.0};
+    for (std::size_t k = 0; k < D; ++k) {
+      const std::int64_t w = colour.neighbours[begin + k];
+      Vec3 ak = lattice_point(y, ov, nv, middle(pv, nv, L.P[w], L.N[w]), edge_spacing[k]);
+      Vec3 bk = lattice_point(L.X[w], paired[k], L.N[w], ak, edge_spacing[k]);
+      delta = {delta.x + (bk.x - ak.x), delta.y + (bk.y - ak.y), delta.z + (bk.z - ak.z)};
+    }
+    y = {y.x + delta.x * inv, y.y + delta.y * inv, y.z + delta.z * inv};
+    y = onto_tangent_plane(y, pv, nv);
+  }
+  L.X[v] = constrain_point(*L.level, static_cast<std::uint64_t>(v), lattice_point(y, ov, nv, pv, sv));
+}
+
+__attribute__((noinline)) void update_orientation_alone(const Colour& colour, std::size_t idx,
+                                                        const OrientationView& L) {
+  const std::int64_t begin = colour.offsets[idx];
+  const std::int64_t end = colour.offsets[idx + 1];
+  const std::int64_t deg = end - begin;
+  const std::int64_t v = colour.vertices[idx];
+  const Vec3& Nv = L.N[v];
+  Vec3 r = L.Wf[v];
+  if (deg > 0) {
+    Vec3 q = tangent(L.Wf[colour.neighbours[begin]], Nv);
+    double len = length(q);
+    if (len > degenerate_length) r = scaled(q, 1.0 / len);
+  }
+  for (int pass = 0; pass < 2; ++pass) {
+    Vec3 s{0.0, 0.0, 0.0};
+    for (std::int64_t e = begin; e < end; ++e) {
+      const std::int64_t w = colour.neighbours[e];
+      Vec3 mt = matched(r, L.Wf[w], L.N[w]);
+      s = {s.x + mt.x, s.y + mt.y, s.z + mt.z};
+    }
+    if (L.weight > 0) {
+      double G = std::max(1.0, static_cast<double>(deg));
+      double h = G * (L.weight * L.S[v]);
+      Vec3 mk = matched(r, L.K[v], Nv);
+      s = {s.x + h * mk.x, s.y + h * mk.y, s.z + h * mk.z};
+    }
+    s = tangent(s, Nv);
+    double len = length(s);
+    if (len > degenerate_length) r = scaled(s, 1.0 / len);
+  }
+  L.Wf[v] = L.types[v] != 0 ? L.C[v] : r;
+}
 
 template <int W>
 struct Lanes {
@@ -505,7 +599,7 @@ struct Lanes {
     while (idx < count && lanes < W) {
       const std::int64_t b = colour.offsets[idx];
       const std::int64_t e = colour.offsets[idx + 1];
-      if (!skip_lonely || b != e) {
+      if ((!skip_lonely || b != e) && e - b <= max_lane_degree) {
         v[lanes] = colour.vertices[idx];
         begin[lanes] = b;
         deg[lanes] = e - b;
@@ -614,6 +708,9 @@ struct Lanes {
         L.X[v[l]] = constrain_point(*L.level, static_cast<std::uint64_t>(v[l]), Vec3{z.x[l], z.y[l], z.z[l]});
       }
     }
+    for (std::size_t i = 0; i < colour.vertices.size(); ++i) {
+      if (colour.offsets[i + 1] - colour.offsets[i] > max_lane_degree) update_position_alone(colour, i, L);
+    }
   }
 
   QUAD_INLINE static void orientation(const Colour& colour, const OrientationView& L, std::vector<double>& scratch) {
@@ -672,6 +769,9 @@ struct Lanes {
       for (int l = 0; l < lanes; ++l) {
         L.Wf[v[l]] = L.types[v[l]] != 0 ? L.C[v[l]] : Vec3{r.x[l], r.y[l], r.z[l]};
       }
+    }
+    for (std::size_t i = 0; i < colour.vertices.size(); ++i) {
+      if (colour.offsets[i + 1] - colour.offsets[i] > max_lane_degree) update_orientation_alone(colour, i, L);
     }
   }
 };
@@ -951,5 +1051,21 @@ std::vector<Vec3> solve_positions(std::vector<Level>& levels, const std::vector<
   }
   return coarse_field;
 }
+
+namespace {
+
+Vec3 lattice_point(const Vec3& origin, const Vec3& direction, const Vec3& normal, const Vec3& target, double spacing) {
+  return detail::lattice_round(origin, direction, normal, target, spacing);
+}
+
+Vec3 middle(const Vec3& pa, const Vec3& na, const Vec3& pb, const Vec3& nb) {
+  return detail::middle_point(pa, na, pb, nb);
+}
+
+Vec3 matched(const Vec3& reference, const Vec3& direction, const Vec3& normal) {
+  return detail::match_to(reference, direction, normal);
+}
+
+}  // namespace
 
 }  // namespace quad

@@ -75,6 +75,16 @@ quadtest::Mesh with_non_finite() {
   return mesh;
 }
 
+// A torus with one hub vertex joined to 150 others, more than the vector lanes
+// take at once.
+quadtest::Mesh with_hub() {
+  quadtest::Mesh mesh = quadtest::torus(20, 15, 3, 1);
+  mesh.add_vertex({0, 0, 1.5}, {0, 0, 1}, 0.2);
+  const std::int64_t hub = static_cast<std::int64_t>(mesh.vertex_count() - 1);
+  for (std::int64_t v = 0; v < 150; ++v) mesh.add_edge(2 * v, hub);
+  return mesh;
+}
+
 std::vector<double> ramp(std::size_t n, double low, double high) {
   std::vector<double> s(n);
   for (std::size_t i = 0; i < n; ++i) s[i] = low + (high - low) * static_cast<double>(i) / static_cast<double>(n);
@@ -86,6 +96,7 @@ TEST(Golden, OptimisedSolversMatchTheReferenceBitForBit) {
   quadtest::Mesh grid = quadtest::grid(31, 23, 0.1);
   quadtest::Mesh odd = awkward();
   quadtest::Mesh bad = with_non_finite();
+  quadtest::Mesh hub = with_hub();
   const Case cases[] = {
       {"torus", torus, {}, 0.2, 24, 0.3},
       {"torus_per_vertex_spacing", torus, ramp(torus.vertex_count(), 0.1, 0.4), 0.2, 7, 0.3},
@@ -95,6 +106,7 @@ TEST(Golden, OptimisedSolversMatchTheReferenceBitForBit) {
       {"awkward", odd, ramp(odd.vertex_count(), 0.2, 0.3), 0.25, 9, 2.0},
       {"no_sweeps", odd, {}, 0.25, 0, 0.3},
       {"non_finite", bad, {}, 0.3, 6, 0.3},
+      {"hub", hub, ramp(hub.vertex_count(), 0.2, 0.6), 0.3, 6, 0.3},
   };
   for (int width : quad::detail::sweep_widths())
   for (const Case& c : cases) {
