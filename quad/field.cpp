@@ -514,7 +514,7 @@ struct Lanes {
     std::memcpy(&v, p, sizeof v);
     return v;
   }
-  QUAD_INLINE static void store(double* p, D v) { std::memcpy(p, &v, sizeof v); }
+  QUAD_INLINE static void store(double* p, const D& v) { std::memcpy(p, &v, sizeof v); }
   QUAD_INLINE static V3 load3(const double* p) { return {load(p), load(p + W), load(p + 2 * W)}; }
   QUAD_INLINE static void store3(double* p, const V3& v) {
     store(p, v.x);
@@ -526,23 +526,24 @@ struct Lanes {
   QUAD_INLINE static V3 cross(const V3& a, const V3& b) {
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
   }
-  QUAD_INLINE static D sqrt(D x) {
-    for (int l = 0; l < W; ++l) x[l] = std::sqrt(x[l]);
-    return x;
+  QUAD_INLINE static D sqrt(const D& x) {
+    D r = x;
+    for (int l = 0; l < W; ++l) r[l] = std::sqrt(r[l]);
+    return r;
   }
-  QUAD_INLINE static D abs(D x) { return (D)((M)x & ~splat_mask(INT64_MIN)); }
-  QUAD_INLINE static D select(M m, D a, D b) { return (D)(((M)a & m) | ((M)b & ~m)); }
-  QUAD_INLINE static V3 select(M m, const V3& a, const V3& b) {
+  QUAD_INLINE static D abs(const D& x) { return (D)((M)x & ~splat_mask(INT64_MIN)); }
+  QUAD_INLINE static D select(const M& m, const D& a, const D& b) { return (D)(((M)a & m) | ((M)b & ~m)); }
+  QUAD_INLINE static V3 select(const M& m, const V3& a, const V3& b) {
     return {select(m, a.x, b.x), select(m, a.y, b.y), select(m, a.z, b.z)};
   }
   QUAD_INLINE static V3 negated(const V3& a) { return {-a.x, -a.y, -a.z}; }
-  QUAD_INLINE static V3 scaled(const V3& a, D k) { return {a.x * k, a.y * k, a.z * k}; }
+  QUAD_INLINE static V3 scaled(const V3& a, const D& k) { return {a.x * k, a.y * k, a.z * k}; }
 
   // roundToIntegralTowardNegative. Below 2^52 in magnitude, adding and
   // removing 2^52 rounds |x| to an integer exactly; stepping down where that
   // overshot gives the floor, signed zeros included. Larger values, infinities
   // and NaN are already integral or pass through unchanged.
-  QUAD_INLINE static D floor(D x) {
+  QUAD_INLINE static D floor(const D& x) {
     const M sign = splat_mask(INT64_MIN);
     const D big = splat(4503599627370496.0);
     const M bits = (M)x;
@@ -554,7 +555,7 @@ struct Lanes {
   }
 
   // lattice_round with the second axis E = N x D given.
-  QUAD_INLINE static V3 lattice(const V3& P, const V3& Dir, const V3& E, const V3& T, D s) {
+  QUAD_INLINE static V3 lattice(const V3& P, const V3& Dir, const V3& E, const V3& T, const D& s) {
     const V3 d = {T.x - P.x, T.y - P.y, T.z - P.z};
     const D i = floor((dot(d, Dir) / s) + 0.5);
     const D j = floor((dot(d, E) / s) + 0.5);

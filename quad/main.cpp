@@ -134,6 +134,13 @@ bool read_request(std::FILE* in, Request& request, std::string& error) {
   return true;
 }
 
+void release_orientation_inputs(std::vector<Level>& levels) {
+  for (Level& level : levels) {
+    std::vector<Vec3>().swap(level.curvature_dirs);
+    std::vector<double>().swap(level.curvature_strengths);
+  }
+}
+
 int serve(int argc, char** argv, std::FILE* in, std::FILE* out) {
   if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
     std::fprintf(out, "%s\n", version_text);
@@ -152,6 +159,7 @@ int serve(int argc, char** argv, std::FILE* in, std::FILE* out) {
     std::vector<Level> levels = hierarchy(std::move(request.level0), 30, 16);
     std::vector<std::vector<Vec3>> orientation =
         solve_orientation(levels, request.orientation_iterations, request.curvature_weight, request.seed);
+    release_orientation_inputs(levels);
     std::vector<std::vector<Vec3>> positions;
     for (std::size_t i = 0; i < request.scales.size(); ++i) {
       set_spacing(levels, request.spacings[i]);

@@ -28,6 +28,10 @@ struct Request {
 // in the order the protocol fixes; on failure `error` holds the message.
 bool read_request(std::FILE* in, Request& request, std::string& error);
 
+// Releases what only the orientation solve reads (the curvature guide of every
+// level), so that the position solves run in less memory.
+void release_orientation_inputs(std::vector<Level>& levels);
+
 // The whole run; returns the exit status.
 int serve(int argc, char** argv, std::FILE* in, std::FILE* out);
 

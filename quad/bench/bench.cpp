@@ -70,6 +70,7 @@ int main() {
   auto orientation =
       quad::solve_orientation(levels, request.orientation_iterations, request.curvature_weight, request.seed);
   phase.done("orientation", entries * request.orientation_iterations);
+  quad::release_orientation_inputs(levels);
 
   std::vector<std::vector<quad::Vec3>> positions;
   for (std::size_t i = 0; i < request.scales.size(); ++i) {
