@@ -532,11 +532,24 @@ struct Lanes {
     return r;
   }
   QUAD_INLINE static D abs(const D& x) { return (D)((M)x & ~splat_mask(INT64_MIN)); }
-  QUAD_INLINE static D select(const M& m, const D& a, const D& b) { return (D)(((M)a & m) | ((M)b & ~m)); }
+  // A blend where the vector unit has one for full-width masks, plain bit
+  // operations where it has not (the 8-lane kernel is built for AVX-512F alone).
+  QUAD_INLINE static D select(const M& m, const D& a, const D& b) {
+    if constexpr (W == 8) {
+      return (D)(((M)a & m) | ((M)b & ~m));
+    } else {
+      return m ? a : b;
+    }
+  }
   QUAD_INLINE static V3 select(const M& m, const V3& a, const V3& b) {
     return {select(m, a.x, b.x), select(m, a.y, b.y), select(m, a.z, b.z)};
   }
   QUAD_INLINE static V3 negated(const V3& a) { return {-a.x, -a.y, -a.z}; }
+  // -a where m is set, a elsewhere: the sign bit flipped, as negation does.
+  QUAD_INLINE static V3 negated_where(const M& m, const V3& a) {
+    const M flip = m & splat_mask(INT64_MIN);
+    return {(D)((M)a.x ^ flip), (D)((M)a.y ^ flip), (D)((M)a.z ^ flip)};
+  }
   QUAD_INLINE static V3 scaled(const V3& a, const D& k) { return {a.x * k, a.y * k, a.z * k}; }
 
   // roundToIntegralTowardNegative. Below 2^52 in magnitude, adding and
@@ -587,8 +600,7 @@ struct Lanes {
     const D b = dot(c, r);
     const M use_c = (M)(abs(b) > abs(a));
     const M negative = (use_c & (M)(b < 0.0)) | (~use_c & (M)(a < 0.0));
-    const V3 chosen = select(use_c, c, d);
-    return select(negative, negated(chosen), chosen);
+    return negated_where(negative, select(use_c, c, d));
   }
 
   // Collects the next W vertices of a class (only those with neighbours when
@@ -618,6 +630,14 @@ struct Lanes {
     return lanes;
   }
 
+  // Whether the lanes' neighbour counts differ, so that sums need masking.
+  QUAD_INLINE static bool uneven(const std::int64_t* deg) {
+    for (int l = 1; l < W; ++l) {
+      if (deg[l] != deg[0]) return true;
+    }
+    return false;
+  }
+
   QUAD_INLINE static M live(const std::int64_t* deg, std::int64_t k) {
     M m = {};
     for (int l = 0; l < W; ++l) m[l] = k < deg[l] ? -1 : 0;
@@ -639,6 +659,7 @@ struct Lanes {
     std::size_t idx = 0;
     std::int64_t v[W], begin[W], deg[W], w[W], most;
     while (int lanes = next_group(colour, idx, true, v, begin, deg, most)) {
+      const bool ragged = uneven(deg);
       if (scratch.size() < static_cast<std::size_t>(most) * per_neighbour) {
         scratch.resize(static_cast<std::size_t>(most) * per_neighbour);
       }
@@ -668,7 +689,7 @@ struct Lanes {
         best = select(m, c3, best);
         use_t = use_t | m;
         V3 r = select(use_t, tw, ow);
-        r = select((M)(best < 0.0), negated(r), r);
+        r = negated_where((M)(best < 0.0), r);
 
         double* slot = scratch.data() + static_cast<std::size_t>(k) * per_neighbour;
         store3(slot, middle_point(pv, nv, pw, nw));
@@ -698,7 +719,7 @@ struct Lanes {
           const V3 a = load3(slot + 13 * W);
           const V3 b = lattice(load3(slot + 10 * W), load3(slot + 3 * W), load3(slot + 6 * W), a, s);
           const V3 sum = {delta.x + (b.x - a.x), delta.y + (b.y - a.y), delta.z + (b.z - a.z)};
-          delta = select(live(deg, k), sum, delta);
+          delta = ragged ? select(live(deg, k), sum, delta) : sum;
         }
         y = {y.x + delta.x * inv, y.y + delta.y * inv, y.z + delta.z * inv};
         y = onto_plane(y, pv, nv);
@@ -719,6 +740,7 @@ struct Lanes {
     std::size_t idx = 0;
     std::int64_t v[W], begin[W], deg[W], w[W], most;
     while (int lanes = next_group(colour, idx, false, v, begin, deg, most)) {
+      const bool ragged = uneven(deg);
       if (scratch.size() < static_cast<std::size_t>(most) * per_neighbour) {
         scratch.resize(static_cast<std::size_t>(most) * per_neighbour);
       }
@@ -756,7 +778,8 @@ struct Lanes {
         for (std::int64_t k = 0; k < most; ++k) {
           const double* slot = scratch.data() + static_cast<std::size_t>(k) * per_neighbour;
           const V3 mt = match(r, load3(slot), load3(slot + 3 * W));
-          s = select(live(deg, k), V3{s.x + mt.x, s.y + mt.y, s.z + mt.z}, s);
+          const V3 sum = {s.x + mt.x, s.y + mt.y, s.z + mt.z};
+          s = ragged ? select(live(deg, k), sum, s) : sum;
         }
         if (L.weight > 0) {
           const V3 mk = match(r, guide, guide_turn);
