@@ -69,6 +69,33 @@ std::uint64_t descending_code(double x) {
 
 using KeyedIndex = std::pair<std::uint64_t, std::uint64_t>;
 
+// Sorts by a 64-bit key and keeps entries of equal key in their order: a least
+// significant digit radix sort, 16 bits a pass, skipping the passes in which
+// every entry has the same digit. Short lists go to the library's stable sort.
+template <typename T, typename KeyOf>
+void sort_by_key(std::vector<T>& items, KeyOf key_of) {
+  const std::size_t n = items.size();
+  if (n < 4096) {
+    std::stable_sort(items.begin(), items.end(), [&](const T& a, const T& b) { return key_of(a) < key_of(b); });
+    return;
+  }
+  std::vector<T> buffer(n);
+  std::vector<std::size_t> count(1 << 16);
+  for (int shift = 0; shift < 64; shift += 16) {
+    std::fill(count.begin(), count.end(), 0);
+    for (const T& item : items) ++count[(key_of(item) >> shift) & 0xffff];
+    if (count[(key_of(items[0]) >> shift) & 0xffff] == n) continue;
+    std::size_t sum = 0;
+    for (std::size_t& c : count) {
+      std::size_t here = c;
+      c = sum;
+      sum += here;
+    }
+    for (const T& item : items) buffer[count[(key_of(item) >> shift) & 0xffff]++] = item;
+    items.swap(buffer);
+  }
+}
+
 // Projects a copied direction into the tangent plane of its coarse normal;
 // reports the projected length so that the caller can judge degeneracy.
 Vec3 tangent_unit(const Vec3& d, const Vec3& n, double& len) {
@@ -190,7 +217,7 @@ void coarsen(Level& fine, Level& coarse) {
     double r = std::max(Aa / lift(Ab), Ab / lift(Aa));
     edge_order[e] = {descending_code(dot(fine.normals[a], fine.normals[b]) / r), e};
   }
-  std::sort(edge_order.begin(), edge_order.end());
+  sort_by_key(edge_order, [](const KeyedIndex& e) { return e.first; });
 
   std::vector<std::int64_t> parent(n, -1);
   std::int64_t k = 0;
@@ -242,7 +269,13 @@ void coarsen(Level& fine, Level& coarse) {
     std::int64_t pb = parent[b];
     if (pa != pb) coarse.edges.emplace_back(std::min(pa, pb), std::max(pa, pb));
   }
-  std::sort(coarse.edges.begin(), coarse.edges.end());
+  if (nc <= UINT32_MAX) {
+    sort_by_key(coarse.edges, [](const std::pair<std::int64_t, std::int64_t>& e) {
+      return (static_cast<std::uint64_t>(e.first) << 32) | static_cast<std::uint64_t>(e.second);
+    });
+  } else {
+    std::sort(coarse.edges.begin(), coarse.edges.end());
+  }
   coarse.edges.erase(std::unique(coarse.edges.begin(), coarse.edges.end()), coarse.edges.end());
   coarse.edges.shrink_to_fit();
 
@@ -273,7 +306,7 @@ void coarsen(Level& fine, Level& coarse) {
     const auto& strengths = fine.curvature_strengths;
     std::vector<KeyedIndex> vertex_order(n);
     for (std::size_t v = 0; v < n; ++v) vertex_order[v] = {ascending_code(strengths[v]), v};
-    std::sort(vertex_order.begin(), vertex_order.end());
+    sort_by_key(vertex_order, [](const KeyedIndex& e) { return e.first; });
     for (const auto& [code, v] : vertex_order) {
       coarse.curvature_dirs[parent[v]] = fine.curvature_dirs[v];
       coarse.curvature_strengths[parent[v]] = strengths[v];
