@@ -1,6 +1,14 @@
 // Fuzz entry point for the request reader: any bytes on standard input must end
 // in an answer or in one error line, never in a crash, a hang or a write to
 // standard error.
+//
+// Build and run (needs clang with libFuzzer, e.g. Debian's clang and
+// libclang-rt-14-dev):
+//   CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -DQUAD_FUZZ=ON -DTALVO_BUILD_TESTS=OFF
+//   cmake --build build-fuzz --target quad_request_fuzz
+//   build-fuzz/quad/quad_request_fuzz -max_len=32768 work/ quad/fuzz/corpus/
+// Keep every crash found in quad/fuzz/corpus/; the test quad.fuzz_corpus_replay
+// replays that folder with the normal compiler.
 #include <algorithm>
 #include <cstddef>
 #include <cstdlib>
