@@ -45,6 +45,12 @@ double lift(double x) {
   return std::max(x, area_floor);
 }
 
+// The projection of q onto the tangent plane through p with normal n.
+Vec3 onto_plane(const Vec3& q, const Vec3& p, const Vec3& n) {
+  double d = ((q.x - p.x) * n.x + (q.y - p.y) * n.y) + (q.z - p.z) * n.z;
+  return {q.x - d * n.x, q.y - d * n.y, q.z - d * n.z};
+}
+
 // v - (v.n) n with n as stored: a true projection only for unit normals.
 Vec3 tangent(const Vec3& v, const Vec3& n) {
   double d = dot(v, n);
@@ -52,9 +58,9 @@ Vec3 tangent(const Vec3& v, const Vec3& n) {
 }
 
 // Sort keys may be NaN (zero areas with orthogonal normals, non-finite input);
-// they go last so that the orders are total. The two stable sorts become plain
-// sorts of (code, index): numerically equal keys (-0 and +0 included) share a
-// code, and the index breaks ties in ascending order exactly as stability does.
+// they go last so that the orders are total. Each key becomes an unsigned code
+// in the same order, numerically equal keys (-0 and +0 included) sharing one,
+// and the indices are sorted by code with ties kept in ascending index order.
 std::uint64_t ascending_code(double x) {
   if (std::isnan(x)) return UINT64_MAX;
   if (x == 0) x = 0.0;
@@ -412,13 +418,13 @@ struct PositionView {
 };
 
 struct OrientationView {
-  const Vec3* N;
-  const Vec3* K;
-  const double* S;
-  const std::int64_t* types;
-  const Vec3* C;
-  double weight;
-  Vec3* Wf;
+  const Vec3* N;              // normals
+  const Vec3* K;              // curvature directions
+  const double* S;            // curvature strengths
+  const std::int64_t* types;  // constraint types
+  const Vec3* C;              // constraint directions
+  double weight;              // curvature weight
+  Vec3* Wf;                   // the field being swept
 };
 
 // One vertex at a time, in plain scalar arithmetic: the updates of both solvers
@@ -426,11 +432,6 @@ struct OrientationView {
 Vec3 lattice_point(const Vec3& origin, const Vec3& direction, const Vec3& normal, const Vec3& target, double spacing);
 Vec3 middle(const Vec3& pa, const Vec3& na, const Vec3& pb, const Vec3& nb);
 Vec3 matched(const Vec3& reference, const Vec3& direction, const Vec3& normal);
-
-Vec3 onto_tangent_plane(const Vec3& q, const Vec3& p, const Vec3& n) {
-  double d = ((q.x - p.x) * n.x + (q.y - p.y) * n.y) + (q.z - p.z) * n.z;
-  return {q.x - d * n.x, q.y - d * n.y, q.z - d * n.z};
-}
 
 __attribute__((noinline)) void update_position_alone(const Colour& colour, std::size_t idx, const PositionView& L) {
   const std::int64_t begin = colour.offsets[idx];
@@ -461,7 +462,7 @@ __attribute__((noinline)) void update_position_alone(const Colour& colour, std::
   const std::int64_t w0 = colour.neighbours[begin];
   Vec3 a = lattice_point(L.X[v], ov, nv, middle(pv, nv, L.P[w0], L.N[w0]), edge_spacing[0]);
   Vec3 b = lattice_point(L.X[w0], paired[0], L.N[w0], a, edge_spacing[0]);
-  Vec3 y = onto_tangent_plane(b, pv, nv);
+  Vec3 y = onto_plane(b, pv, nv);
   const double inv = 1.0 / static_cast<double>(D);
   for (int pass = 0; pass < 2; ++pass) {
     Vec3 delta{0.0, 0.0, 0.0};
@@ -472,7 +473,7 @@ __attribute__((noinline)) void update_position_alone(const Colour& colour, std::
       delta = {delta.x + (bk.x - ak.x), delta.y + (bk.y - ak.y), delta.z + (bk.z - ak.z)};
     }
     y = {y.x + delta.x * inv, y.y + delta.y * inv, y.z + delta.z * inv};
-    y = onto_tangent_plane(y, pv, nv);
+    y = onto_plane(y, pv, nv);
   }
   L.X[v] = constrain_point(*L.level, static_cast<std::uint64_t>(v), lattice_point(y, ov, nv, pv, sv));
 }
@@ -1041,16 +1042,6 @@ void force_sweep_width(int lanes) {
 }  // namespace detail
 
 // ---------------------------------------------------------------- positions
-
-namespace {
-
-// The projection of q onto the tangent plane through p with normal n.
-Vec3 onto_plane(const Vec3& q, const Vec3& p, const Vec3& n) {
-  double d = ((q.x - p.x) * n.x + (q.y - p.y) * n.y) + (q.z - p.z) * n.z;
-  return {q.x - d * n.x, q.y - d * n.y, q.z - d * n.z};
-}
-
-}  // namespace
 
 std::vector<Vec3> solve_positions(std::vector<Level>& levels, const std::vector<std::vector<Vec3>>& fields,
                                   double scale, std::int32_t iterations, std::uint64_t seed) {
