@@ -834,6 +834,7 @@ struct Lanes {
   }
 };
 
+#if defined(__x86_64__) || defined(__i386__)
 __attribute__((target("avx512f"))) void sweep_positions_avx512(const Colour& colour, const PositionView& view,
                                                               std::vector<double>& scratch) {
   Lanes<8>::positions(colour, view, scratch);
@@ -849,17 +850,9 @@ __attribute__((target("avx2"))) void sweep_positions_avx2(const Colour& colour, 
   Lanes<4>::positions(colour, view, scratch);
 }
 
-void sweep_positions_base(const Colour& colour, const PositionView& view, std::vector<double>& scratch) {
-  Lanes<2>::positions(colour, view, scratch);
-}
-
 __attribute__((target("avx2"))) void sweep_orientation_avx2(const Colour& colour, const OrientationView& view,
                                                             std::vector<double>& scratch) {
   Lanes<4>::orientation(colour, view, scratch);
-}
-
-void sweep_orientation_base(const Colour& colour, const OrientationView& view, std::vector<double>& scratch) {
-  Lanes<2>::orientation(colour, view, scratch);
 }
 
 bool have_avx2() {
@@ -870,6 +863,30 @@ bool have_avx2() {
 bool have_avx512() {
   static const bool avx512 = __builtin_cpu_supports("avx512f");
   return avx512;
+}
+
+#else
+// Elsewhere only the two-lane kernels are built.
+void sweep_positions_avx512(const Colour& c, const PositionView& v, std::vector<double>& s) { Lanes<2>::positions(c, v, s); }
+void sweep_orientation_avx512(const Colour& c, const OrientationView& v, std::vector<double>& s) { Lanes<2>::orientation(c, v, s); }
+void sweep_positions_avx2(const Colour& c, const PositionView& v, std::vector<double>& s) { Lanes<2>::positions(c, v, s); }
+void sweep_orientation_avx2(const Colour& c, const OrientationView& v, std::vector<double>& s) { Lanes<2>::orientation(c, v, s); }
+
+bool have_avx2() {
+  return false;
+}
+
+bool have_avx512() {
+  return false;
+}
+#endif
+
+void sweep_positions_base(const Colour& colour, const PositionView& view, std::vector<double>& scratch) {
+  Lanes<2>::positions(colour, view, scratch);
+}
+
+void sweep_orientation_base(const Colour& colour, const OrientationView& view, std::vector<double>& scratch) {
+  Lanes<2>::orientation(colour, view, scratch);
 }
 
 int forced_width = 0;
