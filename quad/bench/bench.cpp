@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,7 @@ void write_vecs(std::FILE* out, const std::vector<quad::Vec3>& list) {
 
 int main() {
   mallopt(M_MMAP_THRESHOLD, 1 << 20);  // as kelda-quad does
+  if (const char* w = std::getenv("QUAD_WIDTH")) quad::detail::force_sweep_width(std::atoi(w));
   Clock::time_point begin = Clock::now();
   Phase phase;
   quad::Request request;

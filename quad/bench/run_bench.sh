@@ -2,6 +2,8 @@
 # Benchmark of kelda-quad on a large torus (not a test; scripts/test does not run it).
 #   quad/bench/run_bench.sh [nu] [nv] [scales]
 # Default: a 1000 x 1000 torus (1,000,000 vertices, 3,000,000 edges), one scale.
+# QUAD_WIDTH=2, 4 or 8 makes the bench driver use that many vector lanes (SSE2,
+# AVX2, AVX-512) instead of the widest the CPU has; the answer is the same.
 # Prints per-phase wall time, peak RSS and throughput (from the bench driver,
 # which links the same code), then the whole kelda-quad run measured from
 # outside, and checks that both give the same answer bytes.
