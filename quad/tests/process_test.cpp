@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -23,8 +24,11 @@ struct Outcome {
 };
 
 // Runs kelda-quad with `input` on standard input. With `close_output` the
-// reading end of its standard output is closed before it writes.
-Outcome run(const std::string& input, std::vector<std::string> args = {}, bool close_output = false) {
+// reading end of its standard output is closed before it writes; with a
+// `memory_kib` above 0 its address space is limited to that many KiB.
+Outcome run(const std::string& input, std::vector<std::string> args = {}, bool close_output = false,
+            long memory_kib = 0) {
+  std::signal(SIGPIPE, SIG_IGN);  // kelda-quad may stop reading early
   int in[2], out[2], err[2];
   EXPECT_EQ(pipe(in), 0);
   EXPECT_EQ(pipe(out), 0);
@@ -36,8 +40,16 @@ Outcome run(const std::string& input, std::vector<std::string> args = {}, bool c
   posix_spawn_file_actions_adddup2(&actions, err[1], 2);
   for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) posix_spawn_file_actions_addclose(&actions, fd);
   std::string program = KELDA_QUAD_PATH;
-  std::vector<char*> argv = {program.data()};
-  for (auto& a : args) argv.push_back(a.data());
+  std::vector<std::string> words;
+  if (memory_kib > 0) {
+    words = {"/bin/sh", "-c", "ulimit -v " + std::to_string(memory_kib) + " && exec \"$0\" \"$@\"", program};
+    program = "/bin/sh";
+  } else {
+    words = {program};
+  }
+  for (auto& a : args) words.push_back(a);
+  std::vector<char*> argv;
+  for (auto& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
   pid_t pid = 0;
   EXPECT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ), 0);
@@ -97,6 +109,23 @@ TEST(Process, AnswersARequestAndIgnoresAClosedOutput) {
   Outcome closed = run(request, {}, true);
   EXPECT_EQ(closed.status, 0);
   EXPECT_EQ(closed.err, "");
+}
+
+TEST(Process, RunningOutOfMemoryIsOneErrorLine) {
+  const long limit_kib = 40000;
+  quadtest::Mesh small = quadtest::grid(4, 4, 1.0);
+  Outcome fits = run(quadtest::request("kelda-quad 1 field n=16 m=" + std::to_string(small.edge_count()), small), {},
+                     false, limit_kib);
+  if (fits.status != 0) GTEST_SKIP() << "kelda-quad does not start within " << limit_kib << " KiB here";
+
+  quadtest::Mesh big = quadtest::grid(320, 320, 1.0);
+  Outcome starved = run(quadtest::request("kelda-quad 1 field n=102400 m=" + std::to_string(big.edge_count()) +
+                                              " scales=1 spacing=0",
+                                          big),
+                        {}, false, limit_kib);
+  EXPECT_EQ(starved.status, 1);
+  EXPECT_EQ(starved.out, "error out of memory\n");
+  EXPECT_EQ(starved.err, "");
 }
 
 }  // namespace
