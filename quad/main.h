@@ -1,0 +1,38 @@
+// The request driver of kelda-quad: one request on the input stream, one
+// answer (or one error line) on the output stream.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "field.h"
+#include "io.h"
+
+namespace quad {
+
+// Everything a run takes from its request, checked and with level 0 assembled.
+struct Request {
+  Header header;
+  std::vector<double> scales;
+  std::vector<std::vector<double>> spacings;  // one per scale; empty when its flag is 0
+  Level level0;
+  std::uint64_t seed = 0;
+  std::int32_t orientation_iterations = 24;
+  std::int32_t position_iterations = 24;
+  double curvature_weight = 0.3;
+};
+
+// Reads the header and the whole payload and runs every check of the request,
+// in the order the protocol fixes; on failure `error` holds the message.
+bool read_request(std::FILE* in, Request& request, std::string& error);
+
+// Releases what only the orientation solve reads (the curvature guide of every
+// level), so that the position solves run in less memory.
+void release_orientation_inputs(std::vector<Level>& levels);
+
+// The whole run; returns the exit status.
+int serve(int argc, char** argv, std::FILE* in, std::FILE* out);
+
+}  // namespace quad
