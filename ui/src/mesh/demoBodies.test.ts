@@ -81,6 +81,9 @@ describe("demonstration bodies", () => {
     // The outline's z = 10 side becomes y = -10, and its normal +Z becomes -Y.
     expect(at(bracket.positions, i)[1]).toBe(-10);
     expect(at(bracket.normals, i)).toEqual([0, -1, 0]);
+    // Edges and corners are named after the faces that meet there, end faces included.
+    expect(bracket.meta.edges.slice(0, 3).map((e) => e.name)).toEqual(["back.base_bottom", "front.base_bottom", "base_bottom.base_end"]);
+    expect(bracket.meta.vertices.slice(0, 2).map((v) => v.name)).toEqual(["upright_outer.base_bottom.back", "upright_outer.base_bottom.front"]);
     const xs = Array.from(bracket.positions).filter((_, k) => k % 3 === 0);
     expect([Math.min(...xs), Math.max(...xs)]).toEqual([-75, -45]);
   });

@@ -154,7 +154,10 @@ interface PrismOptions {
   holes?: { name: string; centre: Vec2; radius: number }[];
 }
 
-/** Extrudes an outline from z0 to z1, naming every face, edge and corner. */
+/**
+ * Extrudes an outline from z0 to z1, naming every face, edge and corner. An edge or
+ * corner is named after the faces that meet there, so selections can find it.
+ */
 function prism(builder: BodyBuilder, outline: Vec2[], z0: number, z1: number, options: PrismOptions): void {
   const { sides, bottom = "bottom", top = "top", holes = [] } = options;
   const n = outline.length;
@@ -193,8 +196,8 @@ function prism(builder: BodyBuilder, outline: Vec2[], z0: number, z1: number, op
   }
   for (let i = 0; i < n; i++) {
     const corner = sides[(i + n - 1) % n] + "." + sides[i];
-    builder.vertex(corner + ".bottom", at(outline[i], z0));
-    builder.vertex(corner + ".top", at(outline[i], z1));
+    builder.vertex(corner + "." + bottom, at(outline[i], z0));
+    builder.vertex(corner + "." + top, at(outline[i], z1));
   }
 }
 
