@@ -238,6 +238,7 @@ describe("embedded operation schema", () => {
     ["solver.steps.max", "maximum", 1],
     ["solver.steps.initial", "exclusiveMinimum", 0],
     ["topology.settings.max_iterations", "default", 200],
+    ["topology.constraints", "default", undefined],
   ])("reaches the study setting %s", (key, keyword, expected) => {
     let node: SchemaNode = defs.FeaStudy;
     for (const part of key.split(".")) {
