@@ -250,6 +250,10 @@ describe("embedded operation schema", () => {
     expect(node[keyword]).toEqual(expected);
   });
 
+  it("lets a build part leave out its transform, which then is the identity", () => {
+    expect(defs.BuildPart.required).not.toContain("transform");
+  });
+
   it("is plain JSON, as the backend's export is", () => {
     expect(JSON.parse(JSON.stringify(opsSchema))).toStrictEqual(opsSchema);
   });
