@@ -250,6 +250,14 @@ describe("embedded operation schema", () => {
     expect(node[keyword]).toEqual(expected);
   });
 
+  it("keeps every cell of a configuration row", () => {
+    const row = defs.ConfigurationRow as { properties: Record<string, SchemaNode> };
+    expect(Object.keys(row.properties)).toEqual([
+      "id", "name", "values", "suppressed", "materials", "properties", "suppressed_occurrences", "description",
+    ]);
+    expect(row.properties.suppressed.type).toBe("array");
+  });
+
   it("lets a build part leave out its transform, which then is the identity", () => {
     expect(defs.BuildPart.required).not.toContain("transform");
   });
