@@ -238,6 +238,7 @@ describe("embedded operation schema", () => {
     ["solver.steps.max", "maximum", 1],
     ["solver.steps.initial", "exclusiveMinimum", 0],
     ["topology.settings.max_iterations", "default", 200],
+    ["topology.constraints", "default", undefined],
   ])("reaches the study setting %s", (key, keyword, expected) => {
     let node: SchemaNode = defs.FeaStudy;
     for (const part of key.split(".")) {
@@ -247,6 +248,18 @@ describe("embedded operation schema", () => {
       node = members?.length === 1 ? { ...resolveRef(members[0], defs), ...child, anyOf: undefined } : child;
     }
     expect(node[keyword]).toEqual(expected);
+  });
+
+  it("keeps every cell of a configuration row", () => {
+    const row = defs.ConfigurationRow as { properties: Record<string, SchemaNode> };
+    expect(Object.keys(row.properties)).toEqual([
+      "id", "name", "values", "suppressed", "materials", "properties", "suppressed_occurrences", "description",
+    ]);
+    expect(row.properties.suppressed.type).toBe("array");
+  });
+
+  it("lets a build part leave out its transform, which then is the identity", () => {
+    expect(defs.BuildPart.required).not.toContain("transform");
   });
 
   it("is plain JSON, as the backend's export is", () => {

@@ -549,11 +549,11 @@ export const documentDefs: Defs = {
       name: str({ default: "" }),
       body: nullable(str()),
       occurrence: nullable(str()),
+      // Absent: the part sits unmoved (identity).
       transform: placementTransform(),
       csys: nullable(refId("csys")),
       overrides: { type: "object", additionalProperties: ref("JsonValue"), default: {} },
     },
-    { required: ["transform"] },
   ),
   BuildPlate: record({ id: str(), name: str({ default: "" }), parts: list(ref("BuildPart"), { default: [] }) }, { required: ["id"] }),
   BuildJob: record(

@@ -7,7 +7,9 @@ import { bool, type Defs, int, list, nullable, num, oneOfInt, oneOfText, record,
 export const feaDefs: Defs = {
   FeaTopology: record(
     {
-      constraints: list(ref("FeaTopoConstraint"), {"default": []}),
+      // No default: without the list the setup counts as one volume-fraction constraint of 0.3,
+      // which a filled-in empty list would no longer say.
+      constraints: list(ref("FeaTopoConstraint")),
       design_bodies: list(str(), {"description": "body ids", "default": []}),
       load_cases: list(ref("FeaLoadCase"), {"default": []}),
       manufacturing: ref("FeaTopoManufacturing", {"default": {}}),
