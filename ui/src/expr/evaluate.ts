@@ -89,7 +89,8 @@ function binary(op: BinaryOperator, a: Quantity, b: Quantity, units: Units): Qua
       if (!isPlain(b)) throw unitMismatch(MESSAGES.exponentMustBeNumber);
       const v = power(a.v, b.v);
       if (!Number.isFinite(v)) throw domain(MESSAGES.invalidPower);
-      return { v, L: a.L * b.v, A: a.A * b.v };
+      // A plain base stays plain even for an infinite exponent (0 * Infinity would be NaN).
+      return { v, L: a.L === 0 ? 0 : a.L * b.v, A: a.A === 0 ? 0 : a.A * b.v };
     }
     default:
       throw syntax(MESSAGES.operator(op));
