@@ -55,7 +55,8 @@ std::vector<std::string> exec_candidates(const std::string& program,
     }
     std::string path = "/bin:/usr/bin";
     for (const std::string& entry : environment) {
-        if (env_name(entry) == "PATH") {
+        // An entry without "=" names no value, as getenv would read it.
+        if (entry.starts_with("PATH=")) {
             path = entry.substr(5);
         }
     }

@@ -50,6 +50,21 @@ TEST(Spawn, AppliesArgumentsEnvironmentAndDirectory) {
     unsetenv("SIDECAR_TEST_DROP");
 }
 
+TEST(Spawn, BareEnvironmentEntryIsNoSearchPath) {
+    // A parent may hand this process "PATH" without "=": it names no value,
+    // so the program is looked up in the default folders.
+    char bare_path[] = "PATH";
+    char* bare_environment[] = {bare_path, nullptr};
+    char** const saved = environ;
+    environ = bare_environment;
+    std::optional<Child> child;
+    std::error_code error;
+    EXPECT_NO_THROW(child = spawn(Command{"sh"}.arg("-c").arg("exit 4"), prepare, error));
+    environ = saved;
+    ASSERT_TRUE(child) << error.message();
+    EXPECT_EQ(describe_wait_status(wait_for_exit(child->pid)), "exit status: 4");
+}
+
 TEST(Spawn, FailuresCarryTheSystemErrorAndLeaveNoChild) {
     TempDir dir;
     const auto not_executable = dir.path() / "plain.txt";

@@ -504,6 +504,38 @@ TEST_F(SupervisorTest, WaitReadyTimesOutWhileTheChildIsNotHealthy) {
               (std::variant<std::uint16_t, std::string>("timed out waiting for the backend")));
 }
 
+// Whether another thread could take the state lock right now: the factory and
+// the callback must never run while the supervisor holds it.
+bool state_lock_is_free(Inner& inner) {
+    return std::async(std::launch::async, [&inner] {
+               return std::unique_lock(inner.mutex, std::try_to_lock).owns_lock();
+           }).get();
+}
+
+TEST_F(SupervisorTest, FactoryAndCallbackRunWithoutTheStateLock) {
+    std::promise<std::shared_ptr<Inner>> shared;
+    auto inner_future = shared.get_future().share();
+    std::atomic<int> locked_calls = 0;
+    log.on_each([&](const Status&) {
+        if (!state_lock_is_free(*inner_future.get())) {
+            ++locked_calls;
+        }
+    });
+    auto supervisor = Supervisor::start(
+        [&, inner_future](std::uint16_t port) {
+            if (!state_lock_is_free(*inner_future.get())) {
+                ++locked_calls;
+            }
+            return fake(port, {});
+        },
+        quick_config(), log.callback());
+    shared.set_value(supervisor->inner());
+    ASSERT_TRUE(log.wait_for_variant<Status::Ready>());
+    supervisor->shutdown();
+    EXPECT_EQ(log.statuses().size(), 3u);
+    EXPECT_EQ(locked_calls, 0);
+}
+
 TEST(Inner, EqualStatusWakesWaitersWithoutCallback) {
     int calls = 0;
     Inner inner([&calls](const Status&) { ++calls; });
