@@ -133,8 +133,9 @@ void run() {
     builder.setup(on_startup);
 
     auto config = config_on_own_thread();
+    // The generator's own line, the one diagnostic without the "talvo: " prefix.
     if (config.index() == 1)
-        fatal("talvo: the generated application configuration failed during creation: " + std::get<1>(config));
+        fatal("the generated application configuration failed during creation: " + std::get<1>(config));
 
     auto app = builder.build(std::get<0>(std::move(config)));
     if (app.index() == 1) fatal("error while building talvo: " + std::get<1>(app));

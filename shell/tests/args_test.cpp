@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "args.hpp"
 #include "commands.hpp"
 
 namespace {
@@ -62,6 +63,14 @@ TEST(Args, DecodingFailuresNameKeyCommandAndReason) {
          "invalid args `docs` for command `recovery_set`: missing field `doc_id`"},
         {"recovery_set", Json{{"docs", {{{"doc_id", "d"}, {"title", "t"}, {"since", -1}}}}},
          "invalid args `docs` for command `recovery_set`: invalid value: integer `-1`, expected u64"},
+        {"recovery_set", Json{{"docs", {{{"doc_id", "d"}, {"title", 5}}}}},
+         "invalid args `docs` for command `recovery_set`: invalid type: integer `5`, expected a string"},
+        {"recovery_set", Json{{"docs", {Json::array({"d"})}}},
+         "invalid args `docs` for command `recovery_set`: invalid length 1, expected struct Record with 4 elements"},
+        {"recovery_set", Json{{"docs", {Json::array({"d", nullptr, "t", 1, 2})}}},
+         "invalid args `docs` for command `recovery_set`: invalid length 5, expected fewer elements in array"},
+        {"recovery_set", Json{{"docs", {Json::array({"d", nullptr, "t", 1.5})}}},
+         "invalid args `docs` for command `recovery_set`: invalid type: floating point `1.5`, expected u64"},
         {"selftest_report", Json{{"name", "pdf"}},
          "invalid args `result` for command `selftest_report`: command selftest_report missing required key result"},
         {"assistant_key_store", Json{{"key", 7}},
@@ -78,6 +87,29 @@ TEST(Args, OptionalArgumentsMayBeMissingOrNull) {
     EXPECT_EQ(error_of("set_open_files", Json{{"paths", Json::array()}, {"active", nullptr}}),
               "set_open_files is not available in this build yet");
     EXPECT_EQ(error_of("assistant_key_store", Json::object()), "assistant_key_store is not available in this build yet");
+}
+
+TEST(Args, RecordsAsObjectsOrValueArraysWithDefaults) {
+    struct Case { Json doc; talvo::Record expected; };
+    const std::vector<Case> cases = {
+        {{{"doc_id", "d"}}, {"d", std::nullopt, "", 0}},
+        {{{"doc_id", "d"}, {"file_path", nullptr}, {"title", "T"}, {"since", 7}, {"other", 1}}, {"d", std::nullopt, "T", 7}},
+        {{{"since", 7}, {"file_path", "/a.talvo"}, {"doc_id", "d"}}, {"d", "/a.talvo", "", 7}},
+        {Json::array({"d", nullptr}), {"d", std::nullopt, "", 0}},
+        {Json::array({"d", "/a.talvo", "T"}), {"d", "/a.talvo", "T", 0}},
+        {Json::array({"d", "/a.talvo", "T", 9}), {"d", "/a.talvo", "T", 9}},
+    };
+    for (const auto& c : cases) {
+        webview::Args args = Json{{"docs", Json::array({c.doc})}};
+        talvo::ArgReader reader("recovery_set", args);
+        auto docs = reader.records("docs");
+        ASSERT_TRUE(docs) << c.doc.dump() << ": " << reader.error();
+        ASSERT_EQ(docs->size(), 1u);
+        const auto& r = docs->front();
+        EXPECT_EQ(std::tie(r.doc_id, r.file_path, r.title, r.since),
+                  std::tie(c.expected.doc_id, c.expected.file_path, c.expected.title, c.expected.since))
+            << c.doc.dump();
+    }
 }
 
 TEST(Dispatch, UnknownNamesAreNotTaken) {

@@ -33,6 +33,8 @@ check("json command", () => equal(JSON.stringify(r.update), JSON.stringify({ ok:
   configured: false, current: "0.2.6", available: null,
   message: "Automatic updates are not configured in this build. Install new versions from the AppImage or deb package." } })));
 check("unknown name", () => deepStrictEqual(r.unknown, { err: "Command open_ulr not found" }));
+check("the whole name counts", () => deepStrictEqual([r.unknownWithQuery, r.unknownWithHash],
+  [{ err: "Command update_check?x not found" }, { err: "Command update_check#x not found" }]));
 check("bad argument", () => deepStrictEqual(r.badArg, {
   err: "invalid args `unsaved` for command `set_unsaved`: command set_unsaved missing required key unsaved" }));
 check("raw body", () => deepStrictEqual(r.rawBody, { err: "write_document: no path header" }));

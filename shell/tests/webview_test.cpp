@@ -70,4 +70,29 @@ TEST(Pools, ManyBlockingTasksRunAtOnce) {
     EXPECT_EQ(done.wait_for(std::chrono::seconds(5)), std::future_status::ready);
 }
 
+TEST(Pools, BlockingTasksPostedTogetherDoNotQueueBehindEachOther) {
+    // An idle thread that was woken but has not yet taken its task must not
+    // count for the next task too: both tasks hold a barrier.
+    auto app = webview::Builder().handle();
+    auto warm = std::make_shared<std::promise<void>>();
+    auto warmed = warm->get_future();
+    app.spawn_blocking([warm] { warm->set_value(); });
+    warmed.wait();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // its thread is idle now
+    for (int round = 0; round < 20; ++round) {
+        auto arrived = std::make_shared<std::atomic<int>>(0);
+        auto both = std::make_shared<std::promise<void>>();
+        auto done = both->get_future();
+        for (int i = 0; i < 2; ++i)
+            app.spawn_blocking([arrived, both] {
+                if (++*arrived == 2) both->set_value();
+                auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+                while (*arrived < 2 && std::chrono::steady_clock::now() < until)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            });
+        ASSERT_EQ(done.wait_for(std::chrono::seconds(1)), std::future_status::ready) << "round " << round;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));  // both threads idle again
+    }
+}
+
 }  // namespace

@@ -54,6 +54,8 @@ async function main() {
   results.os = ipc.metadata && ipc.metadata.os;
   results.update = await settle(ipc.invoke("update_check"));
   results.unknown = await settle(ipc.invoke("open_ulr", { url: "https://example.com" }));
+  results.unknownWithQuery = await settle(ipc.invoke("update_check?x"));
+  results.unknownWithHash = await settle(ipc.invoke("update_check#x"));
   results.badArg = await settle(ipc.invoke("set_unsaved", {}));
   results.rawBody = await settle(ipc.invoke("write_document", new Uint8Array([1, 2, 3]), { headers: {} }));
   results.rawArgs = await settle(ipc.invoke("report_pdf", new Uint8Array([1])));

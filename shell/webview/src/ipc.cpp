@@ -229,8 +229,10 @@ void AppHandle::Inner::answer_ipc(WebKitURISchemeRequest* request) {
 
         std::string path = webkit_uri_scheme_request_get_uri(request);
         auto at = path.find(ipc_prefix, path.find("://") + 3);
-        std::string name = percent_decode(std::string_view(path).substr(at + ipc_prefix.size()));
-        if (auto q = name.find_first_of("?#"); q != std::string::npos) name.resize(q);
+        std::string encoded = path.substr(at + ipc_prefix.size());
+        // Only a literal "?" or "#" ends the name; an encoded one is part of it.
+        if (auto q = encoded.find_first_of("?#"); q != std::string::npos) encoded.resize(q);
+        std::string name = percent_decode(encoded);
 
         std::string body = read_body(request);
         auto type = headers.find("content-type");

@@ -26,7 +26,9 @@ Pool::Pool(std::size_t max_threads, bool keep_idle, const char* thread_name)
 void Pool::post(std::function<void()> task) {
     std::unique_lock lock(shared_->mutex);
     shared_->tasks.push_back(std::move(task));
-    if (shared_->idle == 0 && shared_->threads < shared_->max_threads) {
+    // An idle thread that was woken keeps counting as idle until it takes its
+    // task, so only queued tasks beyond the idle threads need a new thread.
+    if (shared_->tasks.size() > shared_->idle && shared_->threads < shared_->max_threads) {
         ++shared_->threads;
         auto s = shared_;
         lock.unlock();
