@@ -65,17 +65,23 @@ std::map<std::string, std::string> request_headers(WebKitURISchemeRequest* reque
     return out;
 }
 
-std::string read_body(WebKitURISchemeRequest* request) {
-    std::string body;
+// Reads the whole body, or answers why it could not: a call must never go on
+// with part of its body (a document written from it would be cut short).
+std::optional<std::string> read_body(WebKitURISchemeRequest* request, std::string& body) {
     auto stream = adopt(webkit_uri_scheme_request_get_http_body(request));
-    if (!stream) return body;
+    if (!stream) return std::nullopt;
     char chunk[65536];
     for (;;) {
-        gssize n = g_input_stream_read(stream.get(), chunk, sizeof chunk, nullptr, nullptr);
-        if (n <= 0) break;
+        GError* raw_error = nullptr;
+        gssize n = g_input_stream_read(stream.get(), chunk, sizeof chunk, nullptr, &raw_error);
+        if (n < 0) {
+            std::string reason = raw_error ? raw_error->message : "read failed";
+            g_clear_error(&raw_error);
+            return reason;
+        }
+        if (n == 0) return std::nullopt;
         body.append(chunk, static_cast<std::size_t>(n));
     }
-    return body;
 }
 
 }  // namespace
@@ -234,7 +240,9 @@ void AppHandle::Inner::answer_ipc(WebKitURISchemeRequest* request) {
         if (auto q = encoded.find_first_of("?#"); q != std::string::npos) encoded.resize(q);
         std::string name = percent_decode(encoded);
 
-        std::string body = read_body(request);
+        std::string body;
+        if (auto failure = read_body(request, body))
+            return respond->error("the call's body could not be read: " + *failure);
         auto type = headers.find("content-type");
         Args args;
         if (type != headers.end() && type->second.starts_with("application/json")) {
