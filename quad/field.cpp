@@ -415,6 +415,7 @@ struct PositionView {
   const double* spacing;  // null when the scale's value holds everywhere
   double scale;
   Vec3* X;
+  std::int64_t count;  // vertices of the level: the length of every list above
 };
 
 struct OrientationView {
@@ -425,6 +426,7 @@ struct OrientationView {
   const Vec3* C;              // constraint directions
   double weight;              // curvature weight
   Vec3* Wf;                   // the field being swept
+  std::int64_t count;         // vertices of the level: the length of every list above
 };
 
 // One vertex at a time, in plain scalar arithmetic: the updates of both solvers
@@ -533,6 +535,54 @@ struct Lanes {
     D v = {};
     for (int l = 0; l < W; ++l) v[l] = a[idx[l]];
     return v;
+  }
+  // Whether every index lies below `bound`. A 3-vector that is not the last of
+  // its list can be fetched with one 4-wide load, which also reads the next
+  // vector's x and so must stay inside the list.
+  QUAD_INLINE static bool below(const std::int64_t* idx, std::int64_t bound) {
+    bool all = true;
+    for (int l = 0; l < W; ++l) all &= idx[l] < bound;
+    return all;
+  }
+  // The 3-vectors a[idx[0]] ... a[idx[W - 1]], one per lane. Assembling lanes
+  // one value at a time costs the 4- and 8-lane kernels more than half of
+  // their time, so where `rows` says every vector has a successor in its list
+  // (see `below`) they are loaded as whole rows and transposed in registers.
+  QUAD_INLINE static V3 gather(const Vec3* a, const std::int64_t* idx, bool rows) {
+    if constexpr (W == 4 || W == 8) {
+      if (rows) return gather_rows(a, idx);
+    }
+    return gather(a, idx);
+  }
+  QUAD_INLINE static V3 gather_rows(const Vec3* a, const std::int64_t* idx) {
+    using D4 = typename LaneTypes<4>::D;
+    auto row = [&](int l) {
+      D4 r;
+      std::memcpy(&r, &a[idx[l]], sizeof r);  // x, y, z, and the next vector's x
+      return r;
+    };
+    if constexpr (W == 8) {
+      const D a0 = __builtin_shufflevector(row(0), row(1), 0, 1, 2, 3, 4, 5, 6, 7);
+      const D a1 = __builtin_shufflevector(row(2), row(3), 0, 1, 2, 3, 4, 5, 6, 7);
+      const D a2 = __builtin_shufflevector(row(4), row(5), 0, 1, 2, 3, 4, 5, 6, 7);
+      const D a3 = __builtin_shufflevector(row(6), row(7), 0, 1, 2, 3, 4, 5, 6, 7);
+      const D xy_low = __builtin_shufflevector(a0, a1, 0, 4, 8, 12, 1, 5, 9, 13);
+      const D xy_high = __builtin_shufflevector(a2, a3, 0, 4, 8, 12, 1, 5, 9, 13);
+      const D z_low = __builtin_shufflevector(a0, a1, 2, 6, 10, 14, 2, 6, 10, 14);
+      const D z_high = __builtin_shufflevector(a2, a3, 2, 6, 10, 14, 2, 6, 10, 14);
+      return {__builtin_shufflevector(xy_low, xy_high, 0, 1, 2, 3, 8, 9, 10, 11),
+              __builtin_shufflevector(xy_low, xy_high, 4, 5, 6, 7, 12, 13, 14, 15),
+              __builtin_shufflevector(z_low, z_high, 0, 1, 2, 3, 8, 9, 10, 11)};
+    } else {
+      const D4 r0 = row(0), r1 = row(1), r2 = row(2), r3 = row(3);
+      const D4 xz_low = __builtin_shufflevector(r0, r1, 0, 4, 2, 6);
+      const D4 y_low = __builtin_shufflevector(r0, r1, 1, 5, 3, 7);
+      const D4 xz_high = __builtin_shufflevector(r2, r3, 0, 4, 2, 6);
+      const D4 y_high = __builtin_shufflevector(r2, r3, 1, 5, 3, 7);
+      return {__builtin_shufflevector(xz_low, xz_high, 0, 1, 4, 5),
+              __builtin_shufflevector(y_low, y_high, 0, 1, 4, 5),
+              __builtin_shufflevector(xz_low, xz_high, 2, 3, 6, 7)};
+    }
   }
   QUAD_INLINE static V3 gather(const Vec3* a, const std::int64_t* idx) {
     V3 r = {};
@@ -717,16 +767,18 @@ struct Lanes {
       if (scratch.size() < static_cast<std::size_t>(most) * per_neighbour) {
         scratch.resize(static_cast<std::size_t>(most) * per_neighbour);
       }
-      const V3 pv = gather(L.P, v), nv = gather(L.N, v), ov = gather(L.O, v);
+      const bool v_rows = below(v, L.count - 1);
+      const V3 pv = gather(L.P, v, v_rows), nv = gather(L.N, v, v_rows), ov = gather(L.O, v, v_rows);
       const V3 tv = cross(nv, ov);
-      const V3 xv = gather(L.X, v);
+      const V3 xv = gather(L.X, v, v_rows);
       const D sv = L.spacing != nullptr ? gather(L.spacing, v) : splat(L.scale);
       D inv = {};
       for (int l = 0; l < W; ++l) inv[l] = 1.0 / static_cast<double>(deg[l]);
 
       for (std::int64_t k = 0; k < most; ++k) {
         neighbours_at(colour, v, begin, deg, k, w);
-        const V3 pw = gather(L.P, w), nw = gather(L.N, w), ow = gather(L.O, w);
+        const bool w_rows = below(w, L.count - 1);
+        const V3 pw = gather(L.P, w, w_rows), nw = gather(L.N, w, w_rows), ow = gather(L.O, w, w_rows);
         const V3 tw = cross(nw, ow);
         const D sw = L.spacing != nullptr ? gather(L.spacing, w) : splat(L.scale);
         // The paired direction: the first of largest magnitude of o.o, o.t, t.o, t.t.
@@ -750,7 +802,7 @@ struct Lanes {
         store3(slot + 3 * W, r);
         store3(slot + 6 * W, cross(nw, r));
         store(slot + 9 * W, (sv + sw) * 0.5);
-        store3(slot + 10 * W, gather(L.X, w));
+        store3(slot + 10 * W, gather(L.X, w, w_rows));
       }
 
       const double* first = scratch.data();
@@ -798,29 +850,31 @@ struct Lanes {
       if (scratch.size() < static_cast<std::size_t>(most) * per_neighbour) {
         scratch.resize(static_cast<std::size_t>(most) * per_neighbour);
       }
-      const V3 nv = gather(L.N, v);
-      V3 r = gather(L.Wf, v);
+      const bool v_rows = below(v, L.count - 1);
+      const V3 nv = gather(L.N, v, v_rows);
+      V3 r = gather(L.Wf, v, v_rows);
       {
         M has = {};
         for (int l = 0; l < W; ++l) {
           has[l] = deg[l] > 0 ? -1 : 0;
           w[l] = deg[l] > 0 ? colour.neighbours[begin[l]] : v[l];
         }
-        const V3 q = tangent(gather(L.Wf, w), nv);
+        const V3 q = tangent(gather(L.Wf, w, below(w, L.count - 1)), nv);
         const D len = sqrt(dot(q, q));
         r = select((M)(len > degenerate_length) & has, scaled(q, 1.0 / len), r);
       }
       for (std::int64_t k = 0; k < most; ++k) {
         neighbours_at(colour, v, begin, deg, k, w);
-        const V3 d = gather(L.Wf, w);
+        const bool w_rows = below(w, L.count - 1);
+        const V3 d = gather(L.Wf, w, w_rows);
         double* slot = scratch.data() + static_cast<std::size_t>(k) * per_neighbour;
         store3(slot, d);
-        store3(slot + 3 * W, cross(gather(L.N, w), d));
+        store3(slot + 3 * W, cross(gather(L.N, w, w_rows), d));
       }
       V3 guide = {}, guide_turn = {};
       D h = {};
       if (L.weight > 0) {
-        guide = gather(L.K, v);
+        guide = gather(L.K, v, v_rows);
         guide_turn = cross(nv, guide);
         D G = {};
         for (int l = 0; l < W; ++l) G[l] = std::max(1.0, static_cast<double>(deg[l]));
@@ -990,7 +1044,7 @@ std::vector<std::vector<Vec3>> solve_orientation(std::vector<Level>& levels, std
     const OrientationView view{level.normals.data(),        level.curvature_dirs.data(),
                                level.curvature_strengths.data(), level.constraint_types.data(),
                                level.constraint_dirs.data(),  curvature_weight,
-                               W.data()};
+                               W.data(),                      static_cast<std::int64_t>(n)};
     const OrientationSweep sweep_class = orientation_sweep();
     for (std::int32_t sweep = 0; sweep < iterations; ++sweep) {
       for (const Colour& colour : level.colours) {
@@ -1122,7 +1176,8 @@ std::vector<Vec3> solve_positions(std::vector<Level>& levels, const std::vector<
                               orient.data(),
                               level.vertex_spacing.empty() ? nullptr : level.vertex_spacing.data(),
                               scale,
-                              current.data()};
+                              current.data(),
+                              static_cast<std::int64_t>(n)};
       const PositionSweep sweep_class = position_sweep();
       for (std::int32_t sweep = 0; sweep < iterations; ++sweep) {
         for (const Colour& colour : level.colours) {
