@@ -709,15 +709,18 @@ struct Lanes {
 
   // Collects the next W vertices of a class (only those with neighbours when
   // `skip_lonely`); spare lanes repeat the first. Returns the number of real lanes.
-  QUAD_INLINE static int next_group(const Colour& colour, std::size_t& idx, bool skip_lonely, std::int64_t* v,
-                                    std::int64_t* begin, std::int64_t* deg, std::int64_t& most) {
+  // `order`, when not null, is the class's lane order (see `lane_order`).
+  QUAD_INLINE static int next_group(const Colour& colour, const std::int64_t* order, std::size_t& idx,
+                                    bool skip_lonely, std::int64_t* v, std::int64_t* begin, std::int64_t* deg,
+                                    std::int64_t& most) {
     const std::size_t count = colour.vertices.size();
     int lanes = 0;
     while (idx < count && lanes < W) {
-      const std::int64_t b = colour.offsets[idx];
-      const std::int64_t e = colour.offsets[idx + 1];
+      const std::size_t i = order != nullptr ? static_cast<std::size_t>(order[idx]) : idx;
+      const std::int64_t b = colour.offsets[i];
+      const std::int64_t e = colour.offsets[i + 1];
       if ((!skip_lonely || b != e) && e - b <= max_lane_degree) {
-        v[lanes] = colour.vertices[idx];
+        v[lanes] = colour.vertices[i];
         begin[lanes] = b;
         deg[lanes] = e - b;
         ++lanes;
@@ -757,12 +760,13 @@ struct Lanes {
     }
   }
 
-  QUAD_INLINE static void positions(const Colour& colour, const PositionView& L, std::vector<double>& scratch) {
+  QUAD_INLINE static void positions(const Colour& colour, const std::int64_t* order, const PositionView& L,
+                                    std::vector<double>& scratch) {
     // middle point, paired direction, its axis, spacing, neighbour value, a_k
     constexpr std::size_t per_neighbour = 16 * W;
     std::size_t idx = 0;
     std::int64_t v[W], begin[W], deg[W], w[W], most;
-    while (int lanes = next_group(colour, idx, true, v, begin, deg, most)) {
+    while (int lanes = next_group(colour, order, idx, true, v, begin, deg, most)) {
       const bool ragged = uneven(deg);
       if (scratch.size() < static_cast<std::size_t>(most) * per_neighbour) {
         scratch.resize(static_cast<std::size_t>(most) * per_neighbour);
@@ -841,11 +845,12 @@ struct Lanes {
     }
   }
 
-  QUAD_INLINE static void orientation(const Colour& colour, const OrientationView& L, std::vector<double>& scratch) {
+  QUAD_INLINE static void orientation(const Colour& colour, const std::int64_t* order, const OrientationView& L,
+                                      std::vector<double>& scratch) {
     constexpr std::size_t per_neighbour = 6 * W;  // neighbour direction and its quarter turn
     std::size_t idx = 0;
     std::int64_t v[W], begin[W], deg[W], w[W], most;
-    while (int lanes = next_group(colour, idx, false, v, begin, deg, most)) {
+    while (int lanes = next_group(colour, order, idx, false, v, begin, deg, most)) {
       const bool ragged = uneven(deg);
       if (scratch.size() < static_cast<std::size_t>(most) * per_neighbour) {
         scratch.resize(static_cast<std::size_t>(most) * per_neighbour);
@@ -909,24 +914,24 @@ struct Lanes {
 };
 
 #if defined(__x86_64__) || defined(__i386__)
-__attribute__((target("avx512f"))) void sweep_positions_avx512(const Colour& colour, const PositionView& view,
+__attribute__((target("avx512f"))) void sweep_positions_avx512(const Colour& colour, const std::int64_t* order, const PositionView& view,
                                                               std::vector<double>& scratch) {
-  Lanes<8>::positions(colour, view, scratch);
+  Lanes<8>::positions(colour, order, view, scratch);
 }
 
-__attribute__((target("avx512f"))) void sweep_orientation_avx512(const Colour& colour, const OrientationView& view,
+__attribute__((target("avx512f"))) void sweep_orientation_avx512(const Colour& colour, const std::int64_t* order, const OrientationView& view,
                                                                 std::vector<double>& scratch) {
-  Lanes<8>::orientation(colour, view, scratch);
+  Lanes<8>::orientation(colour, order, view, scratch);
 }
 
-__attribute__((target("avx2"))) void sweep_positions_avx2(const Colour& colour, const PositionView& view,
+__attribute__((target("avx2"))) void sweep_positions_avx2(const Colour& colour, const std::int64_t* order, const PositionView& view,
                                                           std::vector<double>& scratch) {
-  Lanes<4>::positions(colour, view, scratch);
+  Lanes<4>::positions(colour, order, view, scratch);
 }
 
-__attribute__((target("avx2"))) void sweep_orientation_avx2(const Colour& colour, const OrientationView& view,
+__attribute__((target("avx2"))) void sweep_orientation_avx2(const Colour& colour, const std::int64_t* order, const OrientationView& view,
                                                             std::vector<double>& scratch) {
-  Lanes<4>::orientation(colour, view, scratch);
+  Lanes<4>::orientation(colour, order, view, scratch);
 }
 
 bool have_avx2() {
@@ -941,10 +946,10 @@ bool have_avx512() {
 
 #else
 // Elsewhere only the two-lane kernels are built.
-void sweep_positions_avx512(const Colour& c, const PositionView& v, std::vector<double>& s) { Lanes<2>::positions(c, v, s); }
-void sweep_orientation_avx512(const Colour& c, const OrientationView& v, std::vector<double>& s) { Lanes<2>::orientation(c, v, s); }
-void sweep_positions_avx2(const Colour& c, const PositionView& v, std::vector<double>& s) { Lanes<2>::positions(c, v, s); }
-void sweep_orientation_avx2(const Colour& c, const OrientationView& v, std::vector<double>& s) { Lanes<2>::orientation(c, v, s); }
+void sweep_positions_avx512(const Colour& c, const std::int64_t* o, const PositionView& v, std::vector<double>& s) { Lanes<2>::positions(c, o, v, s); }
+void sweep_orientation_avx512(const Colour& c, const std::int64_t* o, const OrientationView& v, std::vector<double>& s) { Lanes<2>::orientation(c, o, v, s); }
+void sweep_positions_avx2(const Colour& c, const std::int64_t* o, const PositionView& v, std::vector<double>& s) { Lanes<2>::positions(c, o, v, s); }
+void sweep_orientation_avx2(const Colour& c, const std::int64_t* o, const OrientationView& v, std::vector<double>& s) { Lanes<2>::orientation(c, o, v, s); }
 
 bool have_avx2() {
   return false;
@@ -955,18 +960,46 @@ bool have_avx512() {
 }
 #endif
 
-void sweep_positions_base(const Colour& colour, const PositionView& view, std::vector<double>& scratch) {
-  Lanes<2>::positions(colour, view, scratch);
+void sweep_positions_base(const Colour& colour, const std::int64_t* order, const PositionView& view, std::vector<double>& scratch) {
+  Lanes<2>::positions(colour, order, view, scratch);
 }
 
-void sweep_orientation_base(const Colour& colour, const OrientationView& view, std::vector<double>& scratch) {
-  Lanes<2>::orientation(colour, view, scratch);
+void sweep_orientation_base(const Colour& colour, const std::int64_t* order, const OrientationView& view, std::vector<double>& scratch) {
+  Lanes<2>::orientation(colour, order, view, scratch);
 }
 
 int forced_width = 0;
 
-using PositionSweep = void (*)(const Colour&, const PositionView&, std::vector<double>&);
-using OrientationSweep = void (*)(const Colour&, const OrientationView&, std::vector<double>&);
+using PositionSweep = void (*)(const Colour&, const std::int64_t*, const PositionView&, std::vector<double>&);
+using OrientationSweep = void (*)(const Colour&, const std::int64_t*, const OrientationView&, std::vector<double>&);
+
+// The positions in a colour class of its vertices, ordered by neighbour count
+// (equal counts in class order), so that the vertices sharing vector lanes have
+// lists of one length and no lane idles through another's longer list. No two
+// vertices of a class are neighbours, so the order within a class does not
+// change a single bit. Empty where every vertex of the class has the same count.
+std::vector<std::int64_t> lane_order(const Colour& colour) {
+  const std::size_t count = colour.vertices.size();
+  auto degree = [&](std::size_t i) {
+    return std::min(colour.offsets[i + 1] - colour.offsets[i], max_lane_degree + 1);
+  };
+  bool even = true;
+  for (std::size_t i = 1; i < count && even; ++i) even = degree(i) == degree(0);
+  if (even) return {};
+  std::vector<std::int64_t> start(static_cast<std::size_t>(max_lane_degree) + 3, 0);
+  for (std::size_t i = 0; i < count; ++i) start[degree(i) + 1] += 1;
+  for (std::size_t d = 1; d < start.size(); ++d) start[d] += start[d - 1];
+  std::vector<std::int64_t> order(count);
+  for (std::size_t i = 0; i < count; ++i) order[start[degree(i)]++] = static_cast<std::int64_t>(i);
+  return order;
+}
+
+std::vector<std::vector<std::int64_t>> lane_orders(const Level& level) {
+  std::vector<std::vector<std::int64_t>> orders;
+  orders.reserve(level.colours.size());
+  for (const Colour& colour : level.colours) orders.push_back(lane_order(colour));
+  return orders;
+}
 
 // Every kernel gives the same bits; each phase takes the one that is fastest
 // on the CPU at hand (measured: 8 lanes pay off for the positions only).
@@ -1046,10 +1079,12 @@ std::vector<std::vector<Vec3>> solve_orientation(std::vector<Level>& levels, std
                                level.constraint_dirs.data(),  curvature_weight,
                                W.data(),                      static_cast<std::int64_t>(n)};
     const OrientationSweep sweep_class = orientation_sweep();
+    const auto orders = iterations > 0 ? lane_orders(level) : std::vector<std::vector<std::int64_t>>();
     for (std::int32_t sweep = 0; sweep < iterations; ++sweep) {
-      for (const Colour& colour : level.colours) {
+      for (std::size_t c = 0; c < level.colours.size(); ++c) {
+        const Colour& colour = level.colours[c];
         if (colour.neighbours.empty() || colour.vertices.empty()) continue;
-        sweep_class(colour, view, scratch);
+        sweep_class(colour, orders[c].empty() ? nullptr : orders[c].data(), view, scratch);
       }
     }
     if (k == 0) {
@@ -1179,10 +1214,12 @@ std::vector<Vec3> solve_positions(std::vector<Level>& levels, const std::vector<
                               current.data(),
                               static_cast<std::int64_t>(n)};
       const PositionSweep sweep_class = position_sweep();
+      const auto orders = lane_orders(level);
       for (std::int32_t sweep = 0; sweep < iterations; ++sweep) {
-        for (const Colour& colour : level.colours) {
+        for (std::size_t c = 0; c < level.colours.size(); ++c) {
+          const Colour& colour = level.colours[c];
           if (colour.neighbours.empty()) continue;
-          sweep_class(colour, view, scratch);
+          sweep_class(colour, orders[c].empty() ? nullptr : orders[c].data(), view, scratch);
         }
       }
     }
