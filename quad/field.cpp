@@ -418,6 +418,22 @@ struct PositionView {
   std::int64_t count;  // vertices of the level: the length of every list above
 };
 
+// Bytes per vertex of level 0 that a level's position sweeps may spend on the
+// cache below. Level 0's cache alone would take about 150 (25 bytes for each of
+// six neighbours) and would lift the run past its memory aim of 512 bytes per
+// vertex; the coarser levels' caches fit beside the records.
+constexpr double pairing_cache_budget = 96.0;
+
+// What a level's position sweeps may keep from one sweep to the next: per
+// neighbour entry, in the order the lanes meet them, its middle point and which
+// of the neighbour's four directions pairs with the vertex's. Both depend only
+// on positions, normals and the orientation field, which no sweep changes.
+struct PairingCache {
+  double* middles = nullptr;     // 3 * lanes values per entry slot; null: nothing is kept
+  std::uint8_t* codes = nullptr;  // one per lane and slot: 1 the quarter turn, 2 negated
+  bool filled = false;            // false while the first sweep writes them
+};
+
 struct OrientationView {
   const Vec3* N;              // normals
   const Vec3* K;              // curvature directions
@@ -761,7 +777,7 @@ struct Lanes {
   }
 
   QUAD_INLINE static void positions(const Colour& colour, const std::int64_t* order, const PositionView& L,
-                                    std::vector<double>& scratch) {
+                                    PairingCache cache, std::vector<double>& scratch) {
     // middle point, paired direction, its axis, spacing, neighbour value, a_k
     constexpr std::size_t per_neighbour = 16 * W;
     std::size_t idx = 0;
@@ -782,27 +798,47 @@ struct Lanes {
       for (std::int64_t k = 0; k < most; ++k) {
         neighbours_at(colour, v, begin, deg, k, w);
         const bool w_rows = below(w, L.count - 1);
-        const V3 pw = gather(L.P, w, w_rows), nw = gather(L.N, w, w_rows), ow = gather(L.O, w, w_rows);
+        const V3 nw = gather(L.N, w, w_rows), ow = gather(L.O, w, w_rows);
         const V3 tw = cross(nw, ow);
         const D sw = L.spacing != nullptr ? gather(L.spacing, w) : splat(L.scale);
-        // The paired direction: the first of largest magnitude of o.o, o.t, t.o, t.t.
-        const D c0 = dot(ov, ow), c1 = dot(ov, tw), c2 = dot(tv, ow), c3 = dot(tv, tw);
-        D best = c0;
-        M use_t = splat_mask(0);
-        M m = (M)(abs(c1) > abs(best));
-        best = select(m, c1, best);
-        use_t = use_t | m;
-        m = (M)(abs(c2) > abs(best));
-        best = select(m, c2, best);
-        use_t = use_t & ~m;
-        m = (M)(abs(c3) > abs(best));
-        best = select(m, c3, best);
-        use_t = use_t | m;
-        V3 r = select(use_t, tw, ow);
-        r = negated_where((M)(best < 0.0), r);
-
         double* slot = scratch.data() + static_cast<std::size_t>(k) * per_neighbour;
-        store3(slot, middle_point(pv, nv, pw, nw));
+        M use_t, negative;
+        if (cache.filled) {
+          std::memcpy(slot, cache.middles, 3 * W * sizeof(double));
+          for (int l = 0; l < W; ++l) {
+            use_t[l] = (cache.codes[l] & 1) != 0 ? -1 : 0;
+            negative[l] = (cache.codes[l] & 2) != 0 ? -1 : 0;
+          }
+        } else {
+          const V3 pw = gather(L.P, w, w_rows);
+          store3(slot, middle_point(pv, nv, pw, nw));
+          // The paired direction: the first of largest magnitude of o.o, o.t, t.o, t.t.
+          const D c0 = dot(ov, ow), c1 = dot(ov, tw), c2 = dot(tv, ow), c3 = dot(tv, tw);
+          D best = c0;
+          use_t = splat_mask(0);
+          M m = (M)(abs(c1) > abs(best));
+          best = select(m, c1, best);
+          use_t = use_t | m;
+          m = (M)(abs(c2) > abs(best));
+          best = select(m, c2, best);
+          use_t = use_t & ~m;
+          m = (M)(abs(c3) > abs(best));
+          best = select(m, c3, best);
+          use_t = use_t | m;
+          negative = (M)(best < 0.0);
+          if (cache.middles != nullptr) {
+            std::memcpy(cache.middles, slot, 3 * W * sizeof(double));
+            for (int l = 0; l < W; ++l) {
+              cache.codes[l] = static_cast<std::uint8_t>((use_t[l] != 0 ? 1 : 0) | (negative[l] != 0 ? 2 : 0));
+            }
+          }
+        }
+        if (cache.middles != nullptr) {
+          cache.middles += 3 * W;
+          cache.codes += W;
+        }
+        const V3 r = negated_where(negative, select(use_t, tw, ow));
+
         store3(slot + 3 * W, r);
         store3(slot + 6 * W, cross(nw, r));
         store(slot + 9 * W, (sv + sw) * 0.5);
@@ -915,8 +951,8 @@ struct Lanes {
 
 #if defined(__x86_64__) || defined(__i386__)
 __attribute__((target("avx512f"))) void sweep_positions_avx512(const Colour& colour, const std::int64_t* order, const PositionView& view,
-                                                              std::vector<double>& scratch) {
-  Lanes<8>::positions(colour, order, view, scratch);
+                                                              PairingCache cache, std::vector<double>& scratch) {
+  Lanes<8>::positions(colour, order, view, cache, scratch);
 }
 
 __attribute__((target("avx512f"))) void sweep_orientation_avx512(const Colour& colour, const std::int64_t* order, const OrientationView& view,
@@ -925,8 +961,8 @@ __attribute__((target("avx512f"))) void sweep_orientation_avx512(const Colour& c
 }
 
 __attribute__((target("avx2"))) void sweep_positions_avx2(const Colour& colour, const std::int64_t* order, const PositionView& view,
-                                                          std::vector<double>& scratch) {
-  Lanes<4>::positions(colour, order, view, scratch);
+                                                          PairingCache cache, std::vector<double>& scratch) {
+  Lanes<4>::positions(colour, order, view, cache, scratch);
 }
 
 __attribute__((target("avx2"))) void sweep_orientation_avx2(const Colour& colour, const std::int64_t* order, const OrientationView& view,
@@ -946,9 +982,9 @@ bool have_avx512() {
 
 #else
 // Elsewhere only the two-lane kernels are built.
-void sweep_positions_avx512(const Colour& c, const std::int64_t* o, const PositionView& v, std::vector<double>& s) { Lanes<2>::positions(c, o, v, s); }
+void sweep_positions_avx512(const Colour& c, const std::int64_t* o, const PositionView& v, PairingCache p, std::vector<double>& s) { Lanes<2>::positions(c, o, v, p, s); }
 void sweep_orientation_avx512(const Colour& c, const std::int64_t* o, const OrientationView& v, std::vector<double>& s) { Lanes<2>::orientation(c, o, v, s); }
-void sweep_positions_avx2(const Colour& c, const std::int64_t* o, const PositionView& v, std::vector<double>& s) { Lanes<2>::positions(c, o, v, s); }
+void sweep_positions_avx2(const Colour& c, const std::int64_t* o, const PositionView& v, PairingCache p, std::vector<double>& s) { Lanes<2>::positions(c, o, v, p, s); }
 void sweep_orientation_avx2(const Colour& c, const std::int64_t* o, const OrientationView& v, std::vector<double>& s) { Lanes<2>::orientation(c, o, v, s); }
 
 bool have_avx2() {
@@ -960,8 +996,9 @@ bool have_avx512() {
 }
 #endif
 
-void sweep_positions_base(const Colour& colour, const std::int64_t* order, const PositionView& view, std::vector<double>& scratch) {
-  Lanes<2>::positions(colour, order, view, scratch);
+void sweep_positions_base(const Colour& colour, const std::int64_t* order, const PositionView& view,
+                          PairingCache cache, std::vector<double>& scratch) {
+  Lanes<2>::positions(colour, order, view, cache, scratch);
 }
 
 void sweep_orientation_base(const Colour& colour, const std::int64_t* order, const OrientationView& view, std::vector<double>& scratch) {
@@ -969,8 +1006,10 @@ void sweep_orientation_base(const Colour& colour, const std::int64_t* order, con
 }
 
 int forced_width = 0;
+bool always_keep_pairings = false;
 
-using PositionSweep = void (*)(const Colour&, const std::int64_t*, const PositionView&, std::vector<double>&);
+using PositionSweep = void (*)(const Colour&, const std::int64_t*, const PositionView&, PairingCache,
+                               std::vector<double>&);
 using OrientationSweep = void (*)(const Colour&, const std::int64_t*, const OrientationView&, std::vector<double>&);
 
 // The positions in a colour class of its vertices, ordered by neighbour count
@@ -1003,9 +1042,38 @@ std::vector<std::vector<std::int64_t>> lane_orders(const Level& level) {
 
 // Every kernel gives the same bits; each phase takes the one that is fastest
 // on the CPU at hand (measured: 8 lanes pay off for the positions only).
+int position_width() {
+#if defined(__x86_64__) || defined(__i386__)
+  return forced_width != 0 ? forced_width : have_avx512() ? 8 : have_avx2() ? 4 : 2;
+#else
+  return 2;  // the only kernel built elsewhere
+#endif
+}
+
 PositionSweep position_sweep() {
-  const int width = forced_width != 0 ? forced_width : have_avx512() ? 8 : have_avx2() ? 4 : 2;
+  const int width = position_width();
   return width == 8 ? sweep_positions_avx512 : width == 4 ? sweep_positions_avx2 : sweep_positions_base;
+}
+
+// The entry slots the position kernel of `width` lanes walks through in one
+// class: the lanes' groups as `next_group` forms them (vertices with neighbours,
+// at most `max_lane_degree` of them), each as many slots as its longest list.
+std::size_t pairing_slots(const Colour& colour, const std::int64_t* order, int width) {
+  std::size_t slots = 0;
+  std::int64_t most = 0;
+  int lanes = 0;
+  for (std::size_t idx = 0; idx < colour.vertices.size(); ++idx) {
+    const std::size_t i = order != nullptr ? static_cast<std::size_t>(order[idx]) : idx;
+    const std::int64_t deg = colour.offsets[i + 1] - colour.offsets[i];
+    if (deg == 0 || deg > max_lane_degree) continue;
+    most = std::max(most, deg);
+    if (++lanes == width) {
+      slots += static_cast<std::size_t>(most);
+      most = 0;
+      lanes = 0;
+    }
+  }
+  return slots + static_cast<std::size_t>(most);
 }
 
 OrientationSweep orientation_sweep() {
@@ -1165,6 +1233,10 @@ void force_sweep_width(int lanes) {
   forced_width = lanes;
 }
 
+void force_pairing_cache(bool always) {
+  always_keep_pairings = always;
+}
+
 }  // namespace detail
 
 // ---------------------------------------------------------------- positions
@@ -1215,11 +1287,36 @@ std::vector<Vec3> solve_positions(std::vector<Level>& levels, const std::vector<
                               static_cast<std::int64_t>(n)};
       const PositionSweep sweep_class = position_sweep();
       const auto orders = lane_orders(level);
+      auto order_of = [&](std::size_t c) { return orders[c].empty() ? nullptr : orders[c].data(); };
+
+      // The middle points and pairings are kept from the first sweep for the
+      // others where they fit in the memory allowed for them (on the torus of
+      // the benchmark, every level but level 0); elsewhere each sweep
+      // recomputes them.
+      const int width = position_width();
+      std::vector<std::size_t> first_slot(level.colours.size() + 1, 0);
+      for (std::size_t c = 0; c < level.colours.size(); ++c) {
+        first_slot[c + 1] = first_slot[c] + pairing_slots(level.colours[c], order_of(c), width);
+      }
+      const std::size_t slots = first_slot.back();
+      const double cache_bytes = static_cast<double>(slots) * width * (3 * sizeof(double) + 1);
+      const bool keep =
+          iterations > 1 && (always_keep_pairings ||
+                             cache_bytes <= pairing_cache_budget * static_cast<double>(levels[0].positions.size()));
+      std::vector<double> middles(keep ? slots * 3 * width : 0);
+      std::vector<std::uint8_t> codes(keep ? slots * width : 0);
+
       for (std::int32_t sweep = 0; sweep < iterations; ++sweep) {
         for (std::size_t c = 0; c < level.colours.size(); ++c) {
           const Colour& colour = level.colours[c];
           if (colour.neighbours.empty()) continue;
-          sweep_class(colour, orders[c].empty() ? nullptr : orders[c].data(), view, scratch);
+          PairingCache cache;
+          if (keep) {
+            cache.middles = middles.data() + first_slot[c] * 3 * width;
+            cache.codes = codes.data() + first_slot[c] * width;
+            cache.filled = sweep > 0;
+          }
+          sweep_class(colour, order_of(c), view, cache, scratch);
         }
       }
     }
