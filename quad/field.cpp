@@ -419,9 +419,11 @@ struct PositionView {
 };
 
 // Bytes per vertex of level 0 that a level's position sweeps may spend on the
-// cache below. Level 0's cache alone would take about 150 (25 bytes for each of
-// six neighbours) and would lift the run past its memory aim of 512 bytes per
-// vertex; the coarser levels' caches fit beside the records.
+// cache below. Level 0's whole cache would take about 150 (25 bytes for each of
+// six neighbours) and lift the run past its memory aim of 512 bytes per vertex;
+// within this budget the position solve stays below the orientation solve's
+// peak. The coarser levels gain the most: their vertex numbers follow the
+// matching order, so each recomputation gathers from all over memory.
 constexpr double pairing_cache_budget = 96.0;
 
 // What a level's position sweeps may keep from one sweep to the next: per
@@ -1290,28 +1292,35 @@ std::vector<Vec3> solve_positions(std::vector<Level>& levels, const std::vector<
       auto order_of = [&](std::size_t c) { return orders[c].empty() ? nullptr : orders[c].data(); };
 
       // The middle points and pairings are kept from the first sweep for the
-      // others where they fit in the memory allowed for them (on the torus of
-      // the benchmark, every level but level 0); elsewhere each sweep
-      // recomputes them.
+      // others, class by class in sweep order, as far as they fit in the memory
+      // allowed for them (on the torus of the benchmark: every coarser level
+      // whole and two of level 0's four classes); the classes beyond recompute
+      // them in every sweep.
       const int width = position_width();
       std::vector<std::size_t> first_slot(level.colours.size() + 1, 0);
       for (std::size_t c = 0; c < level.colours.size(); ++c) {
         first_slot[c + 1] = first_slot[c] + pairing_slots(level.colours[c], order_of(c), width);
       }
-      const std::size_t slots = first_slot.back();
-      const double cache_bytes = static_cast<double>(slots) * width * (3 * sizeof(double) + 1);
-      const bool keep =
-          iterations > 1 && (always_keep_pairings ||
-                             cache_bytes <= pairing_cache_budget * static_cast<double>(levels[0].positions.size()));
-      std::vector<double> middles(keep ? slots * 3 * width : 0);
-      std::vector<std::uint8_t> codes(keep ? slots * width : 0);
+      const double slot_bytes = static_cast<double>(width) * (3 * sizeof(double) + 1);
+      const double budget = iterations < 2 ? 0.0
+                            : always_keep_pairings
+                                ? HUGE_VAL
+                                : pairing_cache_budget * static_cast<double>(levels[0].positions.size());
+      std::size_t kept_classes = 0;
+      while (kept_classes < level.colours.size() &&
+             static_cast<double>(first_slot[kept_classes + 1]) * slot_bytes <= budget) {
+        ++kept_classes;
+      }
+      const std::size_t slots = first_slot[kept_classes];
+      std::vector<double> middles(slots * 3 * static_cast<std::size_t>(width));
+      std::vector<std::uint8_t> codes(slots * static_cast<std::size_t>(width));
 
       for (std::int32_t sweep = 0; sweep < iterations; ++sweep) {
         for (std::size_t c = 0; c < level.colours.size(); ++c) {
           const Colour& colour = level.colours[c];
           if (colour.neighbours.empty()) continue;
           PairingCache cache;
-          if (keep) {
+          if (c < kept_classes) {
             cache.middles = middles.data() + first_slot[c] * 3 * width;
             cache.codes = codes.data() + first_slot[c] * width;
             cache.filled = sweep > 0;
