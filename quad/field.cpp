@@ -658,10 +658,12 @@ struct Lanes {
   // units do in one exact instruction (immediate 9: toward negative, no
   // inexact flag). Written as assembly because the kernels get their
   // instruction sets per function, which the intrinsics' headers do not allow
-  // from inside this template. The argument is always a sum, so never a
-  // signalling NaN, which the instruction would quieten.
+  // from inside this template (GCC only: Clang sizes the operands by the
+  // template's own instruction set and takes the portable form). The argument
+  // is always a sum, so never a signalling NaN, which the instruction would
+  // quieten.
   QUAD_INLINE static D floor(const D& x) {
-#if defined(__x86_64__) || defined(__i386__)
+#if (defined(__x86_64__) || defined(__i386__)) && !defined(__clang__)
     if constexpr (W == 8) {
       D r;
       asm("vrndscalepd $9, %1, %0" : "=v"(r) : "v"(x));
