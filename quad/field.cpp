@@ -415,6 +415,25 @@ struct PositionView {
   const double* spacing;  // null when the scale's value holds everywhere
   double scale;
   Vec3* X;
+  std::int64_t count;  // vertices of the level: the length of every list above
+};
+
+// Bytes per vertex of level 0 that a level's position sweeps may spend on the
+// cache below. Level 0's whole cache would take about 150 (25 bytes for each of
+// six neighbours) and lift the run past its memory aim of 512 bytes per vertex;
+// within this budget the position solve stays below the orientation solve's
+// peak. The coarser levels gain the most: their vertex numbers follow the
+// matching order, so each recomputation gathers from all over memory.
+constexpr double pairing_cache_budget = 96.0;
+
+// What a level's position sweeps may keep from one sweep to the next: per
+// neighbour entry, in the order the lanes meet them, its middle point and which
+// of the neighbour's four directions pairs with the vertex's. Both depend only
+// on positions, normals and the orientation field, which no sweep changes.
+struct PairingCache {
+  double* middles = nullptr;     // 3 * lanes values per entry slot; null: nothing is kept
+  std::uint8_t* codes = nullptr;  // one per lane and slot: 1 the quarter turn, 2 negated
+  bool filled = false;            // false while the first sweep writes them
 };
 
 struct OrientationView {
@@ -425,6 +444,7 @@ struct OrientationView {
   const Vec3* C;              // constraint directions
   double weight;              // curvature weight
   Vec3* Wf;                   // the field being swept
+  std::int64_t count;         // vertices of the level: the length of every list above
 };
 
 // One vertex at a time, in plain scalar arithmetic: the updates of both solvers
@@ -534,6 +554,54 @@ struct Lanes {
     for (int l = 0; l < W; ++l) v[l] = a[idx[l]];
     return v;
   }
+  // Whether every index lies below `bound`. A 3-vector that is not the last of
+  // its list can be fetched with one 4-wide load, which also reads the next
+  // vector's x and so must stay inside the list.
+  QUAD_INLINE static bool below(const std::int64_t* idx, std::int64_t bound) {
+    bool all = true;
+    for (int l = 0; l < W; ++l) all &= idx[l] < bound;
+    return all;
+  }
+  // The 3-vectors a[idx[0]] ... a[idx[W - 1]], one per lane. Assembling lanes
+  // one value at a time costs the 4- and 8-lane kernels more than half of
+  // their time, so where `rows` says every vector has a successor in its list
+  // (see `below`) they are loaded as whole rows and transposed in registers.
+  QUAD_INLINE static V3 gather(const Vec3* a, const std::int64_t* idx, bool rows) {
+    if constexpr (W == 4 || W == 8) {
+      if (rows) return gather_rows(a, idx);
+    }
+    return gather(a, idx);
+  }
+  QUAD_INLINE static V3 gather_rows(const Vec3* a, const std::int64_t* idx) {
+    using D4 = typename LaneTypes<4>::D;
+    auto row = [&](int l) {
+      D4 r;
+      std::memcpy(&r, &a[idx[l]], sizeof r);  // x, y, z, and the next vector's x
+      return r;
+    };
+    if constexpr (W == 8) {
+      const D a0 = __builtin_shufflevector(row(0), row(1), 0, 1, 2, 3, 4, 5, 6, 7);
+      const D a1 = __builtin_shufflevector(row(2), row(3), 0, 1, 2, 3, 4, 5, 6, 7);
+      const D a2 = __builtin_shufflevector(row(4), row(5), 0, 1, 2, 3, 4, 5, 6, 7);
+      const D a3 = __builtin_shufflevector(row(6), row(7), 0, 1, 2, 3, 4, 5, 6, 7);
+      const D xy_low = __builtin_shufflevector(a0, a1, 0, 4, 8, 12, 1, 5, 9, 13);
+      const D xy_high = __builtin_shufflevector(a2, a3, 0, 4, 8, 12, 1, 5, 9, 13);
+      const D z_low = __builtin_shufflevector(a0, a1, 2, 6, 10, 14, 2, 6, 10, 14);
+      const D z_high = __builtin_shufflevector(a2, a3, 2, 6, 10, 14, 2, 6, 10, 14);
+      return {__builtin_shufflevector(xy_low, xy_high, 0, 1, 2, 3, 8, 9, 10, 11),
+              __builtin_shufflevector(xy_low, xy_high, 4, 5, 6, 7, 12, 13, 14, 15),
+              __builtin_shufflevector(z_low, z_high, 0, 1, 2, 3, 8, 9, 10, 11)};
+    } else {
+      const D4 r0 = row(0), r1 = row(1), r2 = row(2), r3 = row(3);
+      const D4 xz_low = __builtin_shufflevector(r0, r1, 0, 4, 2, 6);
+      const D4 y_low = __builtin_shufflevector(r0, r1, 1, 5, 3, 7);
+      const D4 xz_high = __builtin_shufflevector(r2, r3, 0, 4, 2, 6);
+      const D4 y_high = __builtin_shufflevector(r2, r3, 1, 5, 3, 7);
+      return {__builtin_shufflevector(xz_low, xz_high, 0, 1, 4, 5),
+              __builtin_shufflevector(y_low, y_high, 0, 1, 4, 5),
+              __builtin_shufflevector(xz_low, xz_high, 2, 3, 6, 7)};
+    }
+  }
   QUAD_INLINE static V3 gather(const Vec3* a, const std::int64_t* idx) {
     V3 r = {};
     for (int l = 0; l < W; ++l) {
@@ -586,11 +654,33 @@ struct Lanes {
   }
   QUAD_INLINE static V3 scaled(const V3& a, const D& k) { return {a.x * k, a.y * k, a.z * k}; }
 
-  // roundToIntegralTowardNegative. Below 2^52 in magnitude, adding and
+  // roundToIntegralTowardNegative, which the 4- and 8-lane kernels' vector
+  // units do in one exact instruction (immediate 9: toward negative, no
+  // inexact flag). Written as assembly because the kernels get their
+  // instruction sets per function, which the intrinsics' headers do not allow
+  // from inside this template (GCC only: Clang sizes the operands by the
+  // template's own instruction set and takes the portable form). The argument
+  // is always a sum, so never a signalling NaN, which the instruction would
+  // quieten.
+  QUAD_INLINE static D floor(const D& x) {
+#if (defined(__x86_64__) || defined(__i386__)) && !defined(__clang__)
+    if constexpr (W == 8) {
+      D r;
+      asm("vrndscalepd $9, %1, %0" : "=v"(r) : "v"(x));
+      return r;
+    } else if constexpr (W == 4) {
+      D r;
+      asm("vroundpd $9, %1, %0" : "=x"(r) : "x"(x));
+      return r;
+    }
+#endif
+    return floor_sse2(x);
+  }
+  // The same without those instructions. Below 2^52 in magnitude, adding and
   // removing 2^52 rounds |x| to an integer exactly; stepping down where that
   // overshot gives the floor, signed zeros included. Larger values, infinities
   // and NaN are already integral or pass through unchanged.
-  QUAD_INLINE static D floor(const D& x) {
+  QUAD_INLINE static D floor_sse2(const D& x) {
     const M sign = splat_mask(INT64_MIN);
     const D big = splat(4503599627370496.0);
     const M bits = (M)x;
@@ -639,15 +729,18 @@ struct Lanes {
 
   // Collects the next W vertices of a class (only those with neighbours when
   // `skip_lonely`); spare lanes repeat the first. Returns the number of real lanes.
-  QUAD_INLINE static int next_group(const Colour& colour, std::size_t& idx, bool skip_lonely, std::int64_t* v,
-                                    std::int64_t* begin, std::int64_t* deg, std::int64_t& most) {
+  // `order`, when not null, is the class's lane order (see `lane_order`).
+  QUAD_INLINE static int next_group(const Colour& colour, const std::int64_t* order, std::size_t& idx,
+                                    bool skip_lonely, std::int64_t* v, std::int64_t* begin, std::int64_t* deg,
+                                    std::int64_t& most) {
     const std::size_t count = colour.vertices.size();
     int lanes = 0;
     while (idx < count && lanes < W) {
-      const std::int64_t b = colour.offsets[idx];
-      const std::int64_t e = colour.offsets[idx + 1];
+      const std::size_t i = order != nullptr ? static_cast<std::size_t>(order[idx]) : idx;
+      const std::int64_t b = colour.offsets[i];
+      const std::int64_t e = colour.offsets[i + 1];
       if ((!skip_lonely || b != e) && e - b <= max_lane_degree) {
-        v[lanes] = colour.vertices[idx];
+        v[lanes] = colour.vertices[i];
         begin[lanes] = b;
         deg[lanes] = e - b;
         ++lanes;
@@ -687,50 +780,73 @@ struct Lanes {
     }
   }
 
-  QUAD_INLINE static void positions(const Colour& colour, const PositionView& L, std::vector<double>& scratch) {
+  QUAD_INLINE static void positions(const Colour& colour, const std::int64_t* order, const PositionView& L,
+                                    PairingCache cache, std::vector<double>& scratch) {
     // middle point, paired direction, its axis, spacing, neighbour value, a_k
     constexpr std::size_t per_neighbour = 16 * W;
     std::size_t idx = 0;
     std::int64_t v[W], begin[W], deg[W], w[W], most;
-    while (int lanes = next_group(colour, idx, true, v, begin, deg, most)) {
+    while (int lanes = next_group(colour, order, idx, true, v, begin, deg, most)) {
       const bool ragged = uneven(deg);
       if (scratch.size() < static_cast<std::size_t>(most) * per_neighbour) {
         scratch.resize(static_cast<std::size_t>(most) * per_neighbour);
       }
-      const V3 pv = gather(L.P, v), nv = gather(L.N, v), ov = gather(L.O, v);
+      const bool v_rows = below(v, L.count - 1);
+      const V3 pv = gather(L.P, v, v_rows), nv = gather(L.N, v, v_rows), ov = gather(L.O, v, v_rows);
       const V3 tv = cross(nv, ov);
-      const V3 xv = gather(L.X, v);
+      const V3 xv = gather(L.X, v, v_rows);
       const D sv = L.spacing != nullptr ? gather(L.spacing, v) : splat(L.scale);
       D inv = {};
       for (int l = 0; l < W; ++l) inv[l] = 1.0 / static_cast<double>(deg[l]);
 
       for (std::int64_t k = 0; k < most; ++k) {
         neighbours_at(colour, v, begin, deg, k, w);
-        const V3 pw = gather(L.P, w), nw = gather(L.N, w), ow = gather(L.O, w);
+        const bool w_rows = below(w, L.count - 1);
+        const V3 nw = gather(L.N, w, w_rows), ow = gather(L.O, w, w_rows);
         const V3 tw = cross(nw, ow);
         const D sw = L.spacing != nullptr ? gather(L.spacing, w) : splat(L.scale);
-        // The paired direction: the first of largest magnitude of o.o, o.t, t.o, t.t.
-        const D c0 = dot(ov, ow), c1 = dot(ov, tw), c2 = dot(tv, ow), c3 = dot(tv, tw);
-        D best = c0;
-        M use_t = splat_mask(0);
-        M m = (M)(abs(c1) > abs(best));
-        best = select(m, c1, best);
-        use_t = use_t | m;
-        m = (M)(abs(c2) > abs(best));
-        best = select(m, c2, best);
-        use_t = use_t & ~m;
-        m = (M)(abs(c3) > abs(best));
-        best = select(m, c3, best);
-        use_t = use_t | m;
-        V3 r = select(use_t, tw, ow);
-        r = negated_where((M)(best < 0.0), r);
-
         double* slot = scratch.data() + static_cast<std::size_t>(k) * per_neighbour;
-        store3(slot, middle_point(pv, nv, pw, nw));
+        M use_t, negative;
+        if (cache.filled) {
+          std::memcpy(slot, cache.middles, 3 * W * sizeof(double));
+          for (int l = 0; l < W; ++l) {
+            use_t[l] = (cache.codes[l] & 1) != 0 ? -1 : 0;
+            negative[l] = (cache.codes[l] & 2) != 0 ? -1 : 0;
+          }
+        } else {
+          const V3 pw = gather(L.P, w, w_rows);
+          store3(slot, middle_point(pv, nv, pw, nw));
+          // The paired direction: the first of largest magnitude of o.o, o.t, t.o, t.t.
+          const D c0 = dot(ov, ow), c1 = dot(ov, tw), c2 = dot(tv, ow), c3 = dot(tv, tw);
+          D best = c0;
+          use_t = splat_mask(0);
+          M m = (M)(abs(c1) > abs(best));
+          best = select(m, c1, best);
+          use_t = use_t | m;
+          m = (M)(abs(c2) > abs(best));
+          best = select(m, c2, best);
+          use_t = use_t & ~m;
+          m = (M)(abs(c3) > abs(best));
+          best = select(m, c3, best);
+          use_t = use_t | m;
+          negative = (M)(best < 0.0);
+          if (cache.middles != nullptr) {
+            std::memcpy(cache.middles, slot, 3 * W * sizeof(double));
+            for (int l = 0; l < W; ++l) {
+              cache.codes[l] = static_cast<std::uint8_t>((use_t[l] != 0 ? 1 : 0) | (negative[l] != 0 ? 2 : 0));
+            }
+          }
+        }
+        if (cache.middles != nullptr) {
+          cache.middles += 3 * W;
+          cache.codes += W;
+        }
+        const V3 r = negated_where(negative, select(use_t, tw, ow));
+
         store3(slot + 3 * W, r);
         store3(slot + 6 * W, cross(nw, r));
         store(slot + 9 * W, (sv + sw) * 0.5);
-        store3(slot + 10 * W, gather(L.X, w));
+        store3(slot + 10 * W, gather(L.X, w, w_rows));
       }
 
       const double* first = scratch.data();
@@ -769,38 +885,41 @@ struct Lanes {
     }
   }
 
-  QUAD_INLINE static void orientation(const Colour& colour, const OrientationView& L, std::vector<double>& scratch) {
+  QUAD_INLINE static void orientation(const Colour& colour, const std::int64_t* order, const OrientationView& L,
+                                      std::vector<double>& scratch) {
     constexpr std::size_t per_neighbour = 6 * W;  // neighbour direction and its quarter turn
     std::size_t idx = 0;
     std::int64_t v[W], begin[W], deg[W], w[W], most;
-    while (int lanes = next_group(colour, idx, false, v, begin, deg, most)) {
+    while (int lanes = next_group(colour, order, idx, false, v, begin, deg, most)) {
       const bool ragged = uneven(deg);
       if (scratch.size() < static_cast<std::size_t>(most) * per_neighbour) {
         scratch.resize(static_cast<std::size_t>(most) * per_neighbour);
       }
-      const V3 nv = gather(L.N, v);
-      V3 r = gather(L.Wf, v);
+      const bool v_rows = below(v, L.count - 1);
+      const V3 nv = gather(L.N, v, v_rows);
+      V3 r = gather(L.Wf, v, v_rows);
       {
         M has = {};
         for (int l = 0; l < W; ++l) {
           has[l] = deg[l] > 0 ? -1 : 0;
           w[l] = deg[l] > 0 ? colour.neighbours[begin[l]] : v[l];
         }
-        const V3 q = tangent(gather(L.Wf, w), nv);
+        const V3 q = tangent(gather(L.Wf, w, below(w, L.count - 1)), nv);
         const D len = sqrt(dot(q, q));
         r = select((M)(len > degenerate_length) & has, scaled(q, 1.0 / len), r);
       }
       for (std::int64_t k = 0; k < most; ++k) {
         neighbours_at(colour, v, begin, deg, k, w);
-        const V3 d = gather(L.Wf, w);
+        const bool w_rows = below(w, L.count - 1);
+        const V3 d = gather(L.Wf, w, w_rows);
         double* slot = scratch.data() + static_cast<std::size_t>(k) * per_neighbour;
         store3(slot, d);
-        store3(slot + 3 * W, cross(gather(L.N, w), d));
+        store3(slot + 3 * W, cross(gather(L.N, w, w_rows), d));
       }
       V3 guide = {}, guide_turn = {};
       D h = {};
       if (L.weight > 0) {
-        guide = gather(L.K, v);
+        guide = gather(L.K, v, v_rows);
         guide_turn = cross(nv, guide);
         D G = {};
         for (int l = 0; l < W; ++l) G[l] = std::max(1.0, static_cast<double>(deg[l]));
@@ -835,24 +954,24 @@ struct Lanes {
 };
 
 #if defined(__x86_64__) || defined(__i386__)
-__attribute__((target("avx512f"))) void sweep_positions_avx512(const Colour& colour, const PositionView& view,
-                                                              std::vector<double>& scratch) {
-  Lanes<8>::positions(colour, view, scratch);
+__attribute__((target("avx512f"))) void sweep_positions_avx512(const Colour& colour, const std::int64_t* order, const PositionView& view,
+                                                              PairingCache cache, std::vector<double>& scratch) {
+  Lanes<8>::positions(colour, order, view, cache, scratch);
 }
 
-__attribute__((target("avx512f"))) void sweep_orientation_avx512(const Colour& colour, const OrientationView& view,
+__attribute__((target("avx512f"))) void sweep_orientation_avx512(const Colour& colour, const std::int64_t* order, const OrientationView& view,
                                                                 std::vector<double>& scratch) {
-  Lanes<8>::orientation(colour, view, scratch);
+  Lanes<8>::orientation(colour, order, view, scratch);
 }
 
-__attribute__((target("avx2"))) void sweep_positions_avx2(const Colour& colour, const PositionView& view,
-                                                          std::vector<double>& scratch) {
-  Lanes<4>::positions(colour, view, scratch);
+__attribute__((target("avx2"))) void sweep_positions_avx2(const Colour& colour, const std::int64_t* order, const PositionView& view,
+                                                          PairingCache cache, std::vector<double>& scratch) {
+  Lanes<4>::positions(colour, order, view, cache, scratch);
 }
 
-__attribute__((target("avx2"))) void sweep_orientation_avx2(const Colour& colour, const OrientationView& view,
+__attribute__((target("avx2"))) void sweep_orientation_avx2(const Colour& colour, const std::int64_t* order, const OrientationView& view,
                                                             std::vector<double>& scratch) {
-  Lanes<4>::orientation(colour, view, scratch);
+  Lanes<4>::orientation(colour, order, view, scratch);
 }
 
 bool have_avx2() {
@@ -867,10 +986,10 @@ bool have_avx512() {
 
 #else
 // Elsewhere only the two-lane kernels are built.
-void sweep_positions_avx512(const Colour& c, const PositionView& v, std::vector<double>& s) { Lanes<2>::positions(c, v, s); }
-void sweep_orientation_avx512(const Colour& c, const OrientationView& v, std::vector<double>& s) { Lanes<2>::orientation(c, v, s); }
-void sweep_positions_avx2(const Colour& c, const PositionView& v, std::vector<double>& s) { Lanes<2>::positions(c, v, s); }
-void sweep_orientation_avx2(const Colour& c, const OrientationView& v, std::vector<double>& s) { Lanes<2>::orientation(c, v, s); }
+void sweep_positions_avx512(const Colour& c, const std::int64_t* o, const PositionView& v, PairingCache p, std::vector<double>& s) { Lanes<2>::positions(c, o, v, p, s); }
+void sweep_orientation_avx512(const Colour& c, const std::int64_t* o, const OrientationView& v, std::vector<double>& s) { Lanes<2>::orientation(c, o, v, s); }
+void sweep_positions_avx2(const Colour& c, const std::int64_t* o, const PositionView& v, PairingCache p, std::vector<double>& s) { Lanes<2>::positions(c, o, v, p, s); }
+void sweep_orientation_avx2(const Colour& c, const std::int64_t* o, const OrientationView& v, std::vector<double>& s) { Lanes<2>::orientation(c, o, v, s); }
 
 bool have_avx2() {
   return false;
@@ -881,24 +1000,84 @@ bool have_avx512() {
 }
 #endif
 
-void sweep_positions_base(const Colour& colour, const PositionView& view, std::vector<double>& scratch) {
-  Lanes<2>::positions(colour, view, scratch);
+void sweep_positions_base(const Colour& colour, const std::int64_t* order, const PositionView& view,
+                          PairingCache cache, std::vector<double>& scratch) {
+  Lanes<2>::positions(colour, order, view, cache, scratch);
 }
 
-void sweep_orientation_base(const Colour& colour, const OrientationView& view, std::vector<double>& scratch) {
-  Lanes<2>::orientation(colour, view, scratch);
+void sweep_orientation_base(const Colour& colour, const std::int64_t* order, const OrientationView& view, std::vector<double>& scratch) {
+  Lanes<2>::orientation(colour, order, view, scratch);
 }
 
 int forced_width = 0;
+bool always_keep_pairings = false;
 
-using PositionSweep = void (*)(const Colour&, const PositionView&, std::vector<double>&);
-using OrientationSweep = void (*)(const Colour&, const OrientationView&, std::vector<double>&);
+using PositionSweep = void (*)(const Colour&, const std::int64_t*, const PositionView&, PairingCache,
+                               std::vector<double>&);
+using OrientationSweep = void (*)(const Colour&, const std::int64_t*, const OrientationView&, std::vector<double>&);
+
+// The positions in a colour class of its vertices, ordered by neighbour count
+// (equal counts in class order), so that the vertices sharing vector lanes have
+// lists of one length and no lane idles through another's longer list. No two
+// vertices of a class are neighbours, so the order within a class does not
+// change a single bit. Empty where every vertex of the class has the same count.
+std::vector<std::int64_t> lane_order(const Colour& colour) {
+  const std::size_t count = colour.vertices.size();
+  auto degree = [&](std::size_t i) {
+    return std::min(colour.offsets[i + 1] - colour.offsets[i], max_lane_degree + 1);
+  };
+  bool even = true;
+  for (std::size_t i = 1; i < count && even; ++i) even = degree(i) == degree(0);
+  if (even) return {};
+  std::vector<std::int64_t> start(static_cast<std::size_t>(max_lane_degree) + 3, 0);
+  for (std::size_t i = 0; i < count; ++i) start[degree(i) + 1] += 1;
+  for (std::size_t d = 1; d < start.size(); ++d) start[d] += start[d - 1];
+  std::vector<std::int64_t> order(count);
+  for (std::size_t i = 0; i < count; ++i) order[start[degree(i)]++] = static_cast<std::int64_t>(i);
+  return order;
+}
+
+std::vector<std::vector<std::int64_t>> lane_orders(const Level& level) {
+  std::vector<std::vector<std::int64_t>> orders;
+  orders.reserve(level.colours.size());
+  for (const Colour& colour : level.colours) orders.push_back(lane_order(colour));
+  return orders;
+}
 
 // Every kernel gives the same bits; each phase takes the one that is fastest
 // on the CPU at hand (measured: 8 lanes pay off for the positions only).
+int position_width() {
+#if defined(__x86_64__) || defined(__i386__)
+  return forced_width != 0 ? forced_width : have_avx512() ? 8 : have_avx2() ? 4 : 2;
+#else
+  return 2;  // the only kernel built elsewhere
+#endif
+}
+
 PositionSweep position_sweep() {
-  const int width = forced_width != 0 ? forced_width : have_avx512() ? 8 : have_avx2() ? 4 : 2;
+  const int width = position_width();
   return width == 8 ? sweep_positions_avx512 : width == 4 ? sweep_positions_avx2 : sweep_positions_base;
+}
+
+// The entry slots the position kernel of `width` lanes walks through in one
+// class: the lanes' groups as `next_group` forms them (vertices with neighbours,
+// at most `max_lane_degree` of them), each as many slots as its longest list.
+std::size_t pairing_slots(const Colour& colour, const std::int64_t* order, int width) {
+  std::size_t slots = 0;
+  std::int64_t most = 0;
+  int lanes = 0;
+  for (std::size_t idx = 0; idx < colour.vertices.size(); ++idx) {
+    const std::size_t i = order != nullptr ? static_cast<std::size_t>(order[idx]) : idx;
+    const std::int64_t deg = colour.offsets[i + 1] - colour.offsets[i];
+    if (deg == 0 || deg > max_lane_degree) continue;
+    most = std::max(most, deg);
+    if (++lanes == width) {
+      slots += static_cast<std::size_t>(most);
+      most = 0;
+      lanes = 0;
+    }
+  }
+  return slots + static_cast<std::size_t>(most);
 }
 
 OrientationSweep orientation_sweep() {
@@ -970,12 +1149,14 @@ std::vector<std::vector<Vec3>> solve_orientation(std::vector<Level>& levels, std
     const OrientationView view{level.normals.data(),        level.curvature_dirs.data(),
                                level.curvature_strengths.data(), level.constraint_types.data(),
                                level.constraint_dirs.data(),  curvature_weight,
-                               W.data()};
+                               W.data(),                      static_cast<std::int64_t>(n)};
     const OrientationSweep sweep_class = orientation_sweep();
+    const auto orders = iterations > 0 ? lane_orders(level) : std::vector<std::vector<std::int64_t>>();
     for (std::int32_t sweep = 0; sweep < iterations; ++sweep) {
-      for (const Colour& colour : level.colours) {
+      for (std::size_t c = 0; c < level.colours.size(); ++c) {
+        const Colour& colour = level.colours[c];
         if (colour.neighbours.empty() || colour.vertices.empty()) continue;
-        sweep_class(colour, view, scratch);
+        sweep_class(colour, orders[c].empty() ? nullptr : orders[c].data(), view, scratch);
       }
     }
     if (k == 0) {
@@ -1056,6 +1237,10 @@ void force_sweep_width(int lanes) {
   forced_width = lanes;
 }
 
+void force_pairing_cache(bool always) {
+  always_keep_pairings = always;
+}
+
 }  // namespace detail
 
 // ---------------------------------------------------------------- positions
@@ -1102,12 +1287,47 @@ std::vector<Vec3> solve_positions(std::vector<Level>& levels, const std::vector<
                               orient.data(),
                               level.vertex_spacing.empty() ? nullptr : level.vertex_spacing.data(),
                               scale,
-                              current.data()};
+                              current.data(),
+                              static_cast<std::int64_t>(n)};
       const PositionSweep sweep_class = position_sweep();
+      const auto orders = lane_orders(level);
+      auto order_of = [&](std::size_t c) { return orders[c].empty() ? nullptr : orders[c].data(); };
+
+      // The middle points and pairings are kept from the first sweep for the
+      // others, class by class in sweep order, as far as they fit in the memory
+      // allowed for them (on the torus of the benchmark: every coarser level
+      // whole and two of level 0's four classes); the classes beyond recompute
+      // them in every sweep.
+      const int width = position_width();
+      std::vector<std::size_t> first_slot(level.colours.size() + 1, 0);
+      for (std::size_t c = 0; c < level.colours.size(); ++c) {
+        first_slot[c + 1] = first_slot[c] + pairing_slots(level.colours[c], order_of(c), width);
+      }
+      const double slot_bytes = static_cast<double>(width) * (3 * sizeof(double) + 1);
+      const double budget = iterations < 2 ? 0.0
+                            : always_keep_pairings
+                                ? HUGE_VAL
+                                : pairing_cache_budget * static_cast<double>(levels[0].positions.size());
+      std::size_t kept_classes = 0;
+      while (kept_classes < level.colours.size() &&
+             static_cast<double>(first_slot[kept_classes + 1]) * slot_bytes <= budget) {
+        ++kept_classes;
+      }
+      const std::size_t slots = first_slot[kept_classes];
+      std::vector<double> middles(slots * 3 * static_cast<std::size_t>(width));
+      std::vector<std::uint8_t> codes(slots * static_cast<std::size_t>(width));
+
       for (std::int32_t sweep = 0; sweep < iterations; ++sweep) {
-        for (const Colour& colour : level.colours) {
+        for (std::size_t c = 0; c < level.colours.size(); ++c) {
+          const Colour& colour = level.colours[c];
           if (colour.neighbours.empty()) continue;
-          sweep_class(colour, view, scratch);
+          PairingCache cache;
+          if (c < kept_classes) {
+            cache.middles = middles.data() + first_slot[c] * 3 * width;
+            cache.codes = codes.data() + first_slot[c] * width;
+            cache.filled = sweep > 0;
+          }
+          sweep_class(colour, order_of(c), view, cache, scratch);
         }
       }
     }

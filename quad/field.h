@@ -79,6 +79,9 @@ Vec3 constrain(const Level& level, std::uint64_t k, const Vec3& q);
 // every width this CPU has to the same bits. 0 restores the automatic choice.
 std::vector<int> sweep_widths();
 void force_sweep_width(int lanes);
+// The position sweeps keep their middle points and pairings from sweep to sweep
+// only on levels where they fit a memory budget; `true` keeps them on every level.
+void force_pairing_cache(bool always);
 }  // namespace detail
 
 }  // namespace quad

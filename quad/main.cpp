@@ -1,5 +1,6 @@
 #include "main.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -138,6 +139,12 @@ void release_orientation_inputs(std::vector<Level>& levels) {
   for (Level& level : levels) {
     std::vector<Vec3>().swap(level.curvature_dirs);
     std::vector<double>().swap(level.curvature_strengths);
+    // From here on a constraint direction is read only for a vertex that
+    // slides along it; a level without such a vertex gives its list back.
+    const auto& types = level.constraint_types;
+    if (std::find(types.begin(), types.end(), std::int64_t{1}) == types.end()) {
+      std::vector<Vec3>().swap(level.constraint_dirs);
+    }
   }
 }
 

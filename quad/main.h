@@ -29,7 +29,8 @@ struct Request {
 bool read_request(std::FILE* in, Request& request, std::string& error);
 
 // Releases what only the orientation solve reads (the curvature guide of every
-// level), so that the position solves run in less memory.
+// level, and the constraint directions of levels without a sliding vertex), so
+// that the position solves run in less memory.
 void release_orientation_inputs(std::vector<Level>& levels);
 
 // The whole run; returns the exit status.

@@ -109,10 +109,13 @@ TEST(Golden, OptimisedSolversMatchTheReferenceBitForBit) {
       {"hub", hub, ramp(hub.vertex_count(), 0.2, 0.6), 0.3, 6, 0.3},
   };
   for (int width : quad::detail::sweep_widths())
+  for (bool keep_pairings : {false, true})
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SCOPED_TRACE(width);
+    SCOPED_TRACE(keep_pairings ? "pairings kept on every level" : "pairings kept where they fit");
     quad::detail::force_sweep_width(width);
+    quad::detail::force_pairing_cache(keep_pairings);
     std::vector<quad::Level> levels = quad::hierarchy(quadtest::level0(c.mesh), 30, 16);
     auto fields = quad::solve_orientation(levels, c.iterations, c.weight, 5);
     auto expected_fields = quadref::solve_orientation(levels, c.iterations, c.weight, 5);
@@ -124,6 +127,7 @@ TEST(Golden, OptimisedSolversMatchTheReferenceBitForBit) {
     EXPECT_TRUE(identical(x, expected_x));
   }
   quad::detail::force_sweep_width(0);
+  quad::detail::force_pairing_cache(false);
 }
 
 TEST(Golden, AnswerBytesAreTheRecordedOnes) {
