@@ -654,33 +654,11 @@ struct Lanes {
   }
   QUAD_INLINE static V3 scaled(const V3& a, const D& k) { return {a.x * k, a.y * k, a.z * k}; }
 
-  // roundToIntegralTowardNegative, which the 4- and 8-lane kernels' vector
-  // units do in one exact instruction (immediate 9: toward negative, no
-  // inexact flag). Written as assembly because the kernels get their
-  // instruction sets per function, which the intrinsics' headers do not allow
-  // from inside this template (GCC only: Clang sizes the operands by the
-  // template's own instruction set and takes the portable form). The argument
-  // is always a sum, so never a signalling NaN, which the instruction would
-  // quieten.
-  QUAD_INLINE static D floor(const D& x) {
-#if (defined(__x86_64__) || defined(__i386__)) && !defined(__clang__)
-    if constexpr (W == 8) {
-      D r;
-      asm("vrndscalepd $9, %1, %0" : "=v"(r) : "v"(x));
-      return r;
-    } else if constexpr (W == 4) {
-      D r;
-      asm("vroundpd $9, %1, %0" : "=x"(r) : "x"(x));
-      return r;
-    }
-#endif
-    return floor_sse2(x);
-  }
-  // The same without those instructions. Below 2^52 in magnitude, adding and
+  // roundToIntegralTowardNegative. Below 2^52 in magnitude, adding and
   // removing 2^52 rounds |x| to an integer exactly; stepping down where that
   // overshot gives the floor, signed zeros included. Larger values, infinities
   // and NaN are already integral or pass through unchanged.
-  QUAD_INLINE static D floor_sse2(const D& x) {
+  QUAD_INLINE static D floor(const D& x) {
     const M sign = splat_mask(INT64_MIN);
     const D big = splat(4503599627370496.0);
     const M bits = (M)x;
