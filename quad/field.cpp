@@ -293,6 +293,97 @@ void coarsen(Level& fine, Level& coarse) {
 
 }  // namespace detail
 
+namespace {
+
+template <typename T>
+void permute(std::vector<T>& list, const std::vector<std::int64_t>& to_new) {
+  if (list.size() != to_new.size()) return;  // a list the level does not carry
+  std::vector<T> moved(list.size());
+  for (std::size_t i = 0; i < list.size(); ++i) moved[static_cast<std::size_t>(to_new[i])] = list[i];
+  list.swap(moved);
+}
+
+// Renumbers the vertices of levels[k] (not level 0, not the top level) in the
+// order in which level k - 1 first reaches them. The coarsening numbers them in
+// matching order, which scatters neighbours all over memory: on a million
+// vertices the sweeps of the coarser levels spend nearly twice as long per
+// neighbour as those of level 0. This order inherits level 0's locality.
+//
+// Nothing a solver computes depends on the numbering of these levels: the
+// vertices of a colour class are updated independently, each neighbour list
+// keeps its order, and prolongation reads one parent per vertex. The top level
+// keeps its numbering because its starting values are drawn in vertex order.
+// The one sum over children, the spacing mean of `set_spacing`, visits the two
+// children of a coarse vertex in fine vertex order; siblings are therefore
+// numbered next to each other and in their former order.
+void renumber(std::vector<Level>& levels, std::size_t k) {
+  const Level& fine = levels[k - 1];
+  Level& level = levels[k];
+  const std::size_t n = level.positions.size();
+
+  std::vector<std::int64_t> sibling(n, -1);
+  {
+    std::vector<std::int64_t> first(levels[k + 1].positions.size(), -1);
+    for (std::size_t v = 0; v < n; ++v) {
+      std::int64_t& f = first[static_cast<std::size_t>(level.parents[v])];
+      if (f == -1) {
+        f = static_cast<std::int64_t>(v);
+      } else {
+        sibling[v] = f;
+        sibling[static_cast<std::size_t>(f)] = static_cast<std::int64_t>(v);
+      }
+    }
+  }
+  std::vector<std::int64_t> to_new(n, -1);
+  std::int64_t next = 0;
+  for (const std::int64_t c : fine.parents) {
+    if (to_new[static_cast<std::size_t>(c)] != -1) continue;
+    const std::int64_t s = sibling[static_cast<std::size_t>(c)];
+    if (s == -1) {
+      to_new[static_cast<std::size_t>(c)] = next++;
+    } else {
+      to_new[static_cast<std::size_t>(std::min(c, s))] = next++;
+      to_new[static_cast<std::size_t>(std::max(c, s))] = next++;
+    }
+  }
+  std::vector<std::int64_t>().swap(sibling);
+
+  for (std::int64_t& c : levels[k - 1].parents) c = to_new[static_cast<std::size_t>(c)];
+  permute(level.positions, to_new);
+  permute(level.normals, to_new);
+  permute(level.constraint_dirs, to_new);
+  permute(level.curvature_dirs, to_new);
+  permute(level.areas, to_new);
+  permute(level.curvature_strengths, to_new);
+  permute(level.vertex_spacing, to_new);
+  permute(level.constraint_types, to_new);
+  permute(level.parents, to_new);
+
+  // Each class lists its vertices in ascending (new) number, so that a sweep
+  // walks through memory in order.
+  for (Colour& colour : level.colours) {
+    const std::size_t count = colour.vertices.size();
+    std::vector<std::pair<std::int64_t, std::size_t>> order(count);
+    for (std::size_t i = 0; i < count; ++i) order[i] = {to_new[static_cast<std::size_t>(colour.vertices[i])], i};
+    std::sort(order.begin(), order.end());
+    Colour moved;
+    moved.vertices.reserve(count);
+    moved.offsets.reserve(count + 1);
+    moved.neighbours.reserve(colour.neighbours.size());
+    moved.offsets.push_back(0);
+    for (const auto& [v, i] : order) {
+      moved.vertices.push_back(v);
+      for (std::int64_t e = colour.offsets[i]; e < colour.offsets[i + 1]; ++e) {
+        moved.neighbours.push_back(to_new[static_cast<std::size_t>(colour.neighbours[static_cast<std::size_t>(e)])]);
+      }
+      moved.offsets.push_back(static_cast<std::int64_t>(moved.neighbours.size()));
+    }
+    colour = std::move(moved);
+  }
+}
+
+}  // namespace
+
 std::vector<Level> hierarchy(Level level, std::uint64_t min_vertices, std::uint64_t max_levels) {
   // A level's colouring depends only on its vertex count and its edges, and
   // those are final once the next level has been built from it (or refused), so
@@ -318,6 +409,7 @@ std::vector<Level> hierarchy(Level level, std::uint64_t min_vertices, std::uint6
     levels.push_back(std::move(coarse));
   }
   finish(levels.back());
+  for (std::size_t k = 1; k + 1 < levels.size(); ++k) renumber(levels, k);
   return levels;
 }
 
