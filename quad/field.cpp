@@ -491,31 +491,42 @@ using PositionSweep = void (*)(const Colour&, const std::int64_t*, const Positio
                                std::vector<double>&);
 using OrientationSweep = void (*)(const Colour&, const std::int64_t*, const OrientationView&, std::vector<double>&);
 
-// The positions in a colour class of its vertices, ordered by neighbour count
-// (equal counts in class order), so that the vertices sharing vector lanes have
-// lists of one length and no lane idles through another's longer list. No two
-// vertices of a class are neighbours, so the order within a class does not
-// change a single bit. Empty where every vertex of the class has the same count.
-std::vector<std::int64_t> lane_order(const Colour& colour) {
+// The positions in a colour class of its vertices, in groups of `width` with
+// one neighbour count each, so that the vertices sharing vector lanes have lists
+// of one length and no lane idles through another's longer list. A group is
+// formed as soon as enough vertices of its count have been met in class order:
+// the sweep then still walks through memory in order, where sorting the whole
+// class by count made each rarer count a pass of its own over all of memory.
+// The groups left incomplete follow at the end, by count. No two vertices of a
+// class are neighbours, so the order within a class does not change a single
+// bit. Empty where every vertex of the class has the same count.
+std::vector<std::int64_t> lane_order(const Colour& colour, int width) {
   const std::size_t count = colour.vertices.size();
   auto degree = [&](std::size_t i) {
-    return std::min(colour.offsets[i + 1] - colour.offsets[i], max_lane_degree + 1);
+    return static_cast<std::size_t>(std::min(colour.offsets[i + 1] - colour.offsets[i], max_lane_degree + 1));
   };
   bool even = true;
   for (std::size_t i = 1; i < count && even; ++i) even = degree(i) == degree(0);
   if (even) return {};
-  std::vector<std::int64_t> start(static_cast<std::size_t>(max_lane_degree) + 3, 0);
-  for (std::size_t i = 0; i < count; ++i) start[degree(i) + 1] += 1;
-  for (std::size_t d = 1; d < start.size(); ++d) start[d] += start[d - 1];
-  std::vector<std::int64_t> order(count);
-  for (std::size_t i = 0; i < count; ++i) order[start[degree(i)]++] = static_cast<std::int64_t>(i);
+  std::vector<std::int64_t> order;
+  order.reserve(count);
+  std::vector<std::vector<std::int64_t>> pending(static_cast<std::size_t>(max_lane_degree) + 2);
+  for (std::size_t i = 0; i < count; ++i) {
+    std::vector<std::int64_t>& group = pending[degree(i)];
+    group.push_back(static_cast<std::int64_t>(i));
+    if (group.size() == static_cast<std::size_t>(width)) {
+      order.insert(order.end(), group.begin(), group.end());
+      group.clear();
+    }
+  }
+  for (const std::vector<std::int64_t>& group : pending) order.insert(order.end(), group.begin(), group.end());
   return order;
 }
 
-std::vector<std::vector<std::int64_t>> lane_orders(const Level& level) {
+std::vector<std::vector<std::int64_t>> lane_orders(const Level& level, int width) {
   std::vector<std::vector<std::int64_t>> orders;
   orders.reserve(level.colours.size());
-  for (const Colour& colour : level.colours) orders.push_back(lane_order(colour));
+  for (const Colour& colour : level.colours) orders.push_back(lane_order(colour, width));
   return orders;
 }
 
@@ -625,7 +636,7 @@ std::vector<std::vector<Vec3>> solve_orientation(std::vector<Level>& levels, std
                                level.constraint_dirs.data(),  curvature_weight,
                                W.data(),                      static_cast<std::int64_t>(n)};
     const OrientationSweep sweep_class = orientation_sweep();
-    const auto orders = iterations > 0 ? lane_orders(level) : std::vector<std::vector<std::int64_t>>();
+    const auto orders = iterations > 0 ? lane_orders(level, position_width()) : std::vector<std::vector<std::int64_t>>();
     for (std::int32_t sweep = 0; sweep < iterations; ++sweep) {
       for (std::size_t c = 0; c < level.colours.size(); ++c) {
         const Colour& colour = level.colours[c];
@@ -764,7 +775,7 @@ std::vector<Vec3> solve_positions(std::vector<Level>& levels, const std::vector<
                               current.data(),
                               static_cast<std::int64_t>(n)};
       const PositionSweep sweep_class = position_sweep();
-      const auto orders = lane_orders(level);
+      const auto orders = lane_orders(level, position_width());
       auto order_of = [&](std::size_t c) { return orders[c].empty() ? nullptr : orders[c].data(); };
 
       // The middle points and pairings are kept from the first sweep for the
