@@ -531,7 +531,7 @@ std::vector<std::vector<std::int64_t>> lane_orders(const Level& level, int width
 }
 
 // Every kernel gives the same bits; both phases take the widest the CPU has.
-int position_width() {
+int sweep_width() {
 #if defined(__x86_64__) || defined(__i386__)
   return forced_width != 0 ? forced_width : have_avx512() ? 8 : have_avx2() ? 4 : 2;
 #else
@@ -540,7 +540,7 @@ int position_width() {
 }
 
 PositionSweep position_sweep() {
-  const int width = position_width();
+  const int width = sweep_width();
   return width == 8 ? sweep_positions_avx512 : width == 4 ? sweep_positions_avx2 : sweep_positions_base;
 }
 
@@ -566,7 +566,7 @@ std::size_t pairing_slots(const Colour& colour, const std::int64_t* order, int w
 }
 
 OrientationSweep orientation_sweep() {
-  const int width = position_width();
+  const int width = sweep_width();
   return width == 8 ? sweep_orientation_avx512 : width == 4 ? sweep_orientation_avx2 : sweep_orientation_base;
 }
 
@@ -636,7 +636,8 @@ std::vector<std::vector<Vec3>> solve_orientation(std::vector<Level>& levels, std
                                level.constraint_dirs.data(),  curvature_weight,
                                W.data(),                      static_cast<std::int64_t>(n)};
     const OrientationSweep sweep_class = orientation_sweep();
-    const auto orders = iterations > 0 ? lane_orders(level, position_width()) : std::vector<std::vector<std::int64_t>>();
+    const auto orders =
+        iterations > 0 ? lane_orders(level, sweep_width()) : std::vector<std::vector<std::int64_t>>();
     for (std::int32_t sweep = 0; sweep < iterations; ++sweep) {
       for (std::size_t c = 0; c < level.colours.size(); ++c) {
         const Colour& colour = level.colours[c];
@@ -775,7 +776,7 @@ std::vector<Vec3> solve_positions(std::vector<Level>& levels, const std::vector<
                               current.data(),
                               static_cast<std::int64_t>(n)};
       const PositionSweep sweep_class = position_sweep();
-      const auto orders = lane_orders(level, position_width());
+      const auto orders = lane_orders(level, sweep_width());
       auto order_of = [&](std::size_t c) { return orders[c].empty() ? nullptr : orders[c].data(); };
 
       // The middle points and pairings are kept from the first sweep for the
@@ -783,7 +784,7 @@ std::vector<Vec3> solve_positions(std::vector<Level>& levels, const std::vector<
       // allowed for them (on the torus of the benchmark: every coarser level
       // whole and two of level 0's four classes); the classes beyond recompute
       // them in every sweep.
-      const int width = position_width();
+      const int width = sweep_width();
       std::vector<std::size_t> first_slot(level.colours.size() + 1, 0);
       for (std::size_t c = 0; c < level.colours.size(); ++c) {
         first_slot[c + 1] = first_slot[c] + pairing_slots(level.colours[c], order_of(c), width);
