@@ -12,43 +12,43 @@
 namespace quad {
 
 struct Vec3 {
-  double x;
-  double y;
-  double z;
+    double x;
+    double y;
+    double z;
 };
 
 // One colour class of a level, its neighbour lists in compressed row form.
 struct Colour {
-  std::vector<std::int64_t> vertices;
-  std::vector<std::int64_t> offsets;
-  std::vector<std::int64_t> neighbours;
+    std::vector<std::int64_t> vertices;
+    std::vector<std::int64_t> offsets;
+    std::vector<std::int64_t> neighbours;
 };
 
 // One level of the hierarchy; level 0 is the request's graph as received.
 struct Level {
-  std::vector<Vec3> positions;
-  std::vector<Vec3> normals;
-  std::vector<Vec3> constraint_dirs;
-  std::vector<Vec3> curvature_dirs;
-  std::vector<double> areas;
-  std::vector<double> curvature_strengths;
-  std::vector<double> vertex_spacing;
-  // Read only by the coarsening and the colouring; `hierarchy` releases it once
-  // the level is coloured.
-  std::vector<std::pair<std::int64_t, std::int64_t>> edges;
-  std::vector<std::int64_t> constraint_types;
-  std::vector<std::int64_t> parents;
-  std::vector<Colour> colours;
+    std::vector<Vec3> positions;
+    std::vector<Vec3> normals;
+    std::vector<Vec3> constraint_dirs;
+    std::vector<Vec3> curvature_dirs;
+    std::vector<double> areas;
+    std::vector<double> curvature_strengths;
+    std::vector<double> vertex_spacing;
+    // Read only by the coarsening and the colouring; `hierarchy` releases it once
+    // the level is coloured.
+    std::vector<std::pair<std::int64_t, std::int64_t>> edges;
+    std::vector<std::int64_t> constraint_types;
+    std::vector<std::int64_t> parents;
+    std::vector<Colour> colours;
 };
 
 // SplitMix64: the tool's only source of randomness.
 struct Rng {
-  std::uint64_t state;
+    std::uint64_t state;
 
-  explicit Rng(std::uint64_t seed);
-  std::uint64_t next();
-  double uniform();
-  double normal();
+    explicit Rng(std::uint64_t seed);
+    std::uint64_t next();
+    double uniform();
+    double normal();
 };
 
 // Coarsens level 0 while a level has more than `min_vertices` vertices and the
@@ -72,8 +72,7 @@ void colour_level(Level& level);
 void coarsen(Level& fine, Level& coarse);
 Vec3 match_to(const Vec3& reference, const Vec3& direction, const Vec3& normal);
 Vec3 middle_point(const Vec3& pa, const Vec3& na, const Vec3& pb, const Vec3& nb);
-Vec3 lattice_round(const Vec3& origin, const Vec3& direction, const Vec3& normal, const Vec3& target,
-                   double spacing);
+Vec3 lattice_round(const Vec3& origin, const Vec3& direction, const Vec3& normal, const Vec3& target, double spacing);
 Vec3 constrain(const Level& level, std::uint64_t k, const Vec3& q);
 // The sweeps run in vector lanes, as wide as the CPU allows; the tests hold
 // every width this CPU has to the same bits. 0 restores the automatic choice.

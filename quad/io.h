@@ -13,13 +13,13 @@ namespace quad {
 // The parsed header line: the command word and the key=value items, the last
 // value of a repeated key winning.
 struct Header {
-  std::string command;
-  std::map<std::string, std::string> items;
+    std::string command;
+    std::map<std::string, std::string> items;
 
-  // The key's value as strtod reads it, or `fallback` when the key is absent.
-  double num(const std::string& key, double fallback) const;
-  // The key's comma-separated values; empty when the key is absent or empty.
-  std::vector<double> list(const std::string& key) const;
+    // The key's value as strtod reads it, or `fallback` when the key is absent.
+    double num(const std::string& key, double fallback) const;
+    // The key's comma-separated values; empty when the key is absent or empty.
+    std::vector<double> list(const std::string& key) const;
 };
 
 // Reads and parses one header line; on failure `error` holds the message.

@@ -14,14 +14,14 @@ namespace quad {
 
 // Everything a run takes from its request, checked and with level 0 assembled.
 struct Request {
-  Header header;
-  std::vector<double> scales;
-  std::vector<std::vector<double>> spacings;  // one per scale; empty when its flag is 0
-  Level level0;
-  std::uint64_t seed = 0;
-  std::int32_t orientation_iterations = 24;
-  std::int32_t position_iterations = 24;
-  double curvature_weight = 0.3;
+    Header header;
+    std::vector<double> scales;
+    std::vector<std::vector<double>> spacings;  // one per scale; empty when its flag is 0
+    Level level0;
+    std::uint64_t seed = 0;
+    std::int32_t orientation_iterations = 24;
+    std::int32_t position_iterations = 24;
+    double curvature_weight = 0.3;
 };
 
 // Reads the header and the whole payload and runs every check of the request,

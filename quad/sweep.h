@@ -39,52 +39,51 @@ template <int W>
 struct LaneTypes;
 template <>
 struct LaneTypes<2> {
-  using D = double __attribute__((vector_size(16)));
-  using M = std::int64_t __attribute__((vector_size(16)));
+    using D = double __attribute__((vector_size(16)));
+    using M = std::int64_t __attribute__((vector_size(16)));
 };
 template <>
 struct LaneTypes<4> {
-  using D = double __attribute__((vector_size(32)));
-  using M = std::int64_t __attribute__((vector_size(32)));
+    using D = double __attribute__((vector_size(32)));
+    using M = std::int64_t __attribute__((vector_size(32)));
 };
 template <>
 struct LaneTypes<8> {
-  using D = double __attribute__((vector_size(64)));
-  using M = std::int64_t __attribute__((vector_size(64)));
+    using D = double __attribute__((vector_size(64)));
+    using M = std::int64_t __attribute__((vector_size(64)));
 };
 
 // Read-only views of one level for the position sweeps, and the field.
 struct PositionView {
-  const Level* level;
-  const Vec3* P;
-  const Vec3* N;
-  const Vec3* O;
-  const double* spacing;  // null when the scale's value holds everywhere
-  double scale;
-  Vec3* X;
-  std::int64_t count;  // vertices of the level: the length of every list above
+    const Level* level;
+    const Vec3* P;
+    const Vec3* N;
+    const Vec3* O;
+    const double* spacing;  // null when the scale's value holds everywhere
+    double scale;
+    Vec3* X;
+    std::int64_t count;  // vertices of the level: the length of every list above
 };
 // What a level's position sweeps may keep from one sweep to the next: per
 // neighbour entry, in the order the lanes meet them, its middle point and which
 // of the neighbour's four directions pairs with the vertex's. Both depend only
 // on positions, normals and the orientation field, which no sweep changes.
 struct PairingCache {
-  double* middles = nullptr;     // 3 * lanes values per entry slot; null: nothing is kept
-  std::uint8_t* codes = nullptr;  // one per lane and slot: 1 the quarter turn, 2 negated
-  bool filled = false;            // false while the first sweep writes them
+    double* middles = nullptr;      // 3 * lanes values per entry slot; null: nothing is kept
+    std::uint8_t* codes = nullptr;  // one per lane and slot: 1 the quarter turn, 2 negated
+    bool filled = false;            // false while the first sweep writes them
 };
 
 struct OrientationView {
-  const Vec3* N;              // normals
-  const Vec3* K;              // curvature directions
-  const double* S;            // curvature strengths
-  const std::int64_t* types;  // constraint types
-  const Vec3* C;              // constraint directions
-  double weight;              // curvature weight
-  Vec3* Wf;                   // the field being swept
-  std::int64_t count;         // vertices of the level: the length of every list above
+    const Vec3* N;              // normals
+    const Vec3* K;              // curvature directions
+    const double* S;            // curvature strengths
+    const std::int64_t* types;  // constraint types
+    const Vec3* C;              // constraint directions
+    double weight;              // curvature weight
+    Vec3* Wf;                   // the field being swept
+    std::int64_t count;         // vertices of the level: the length of every list above
 };
-
 
 // The 8-lane kernels, built in sweep_avx512.cpp for AVX-512 (F, DQ, VL) as a
 // whole file: within a function merely marked for AVX-512, GCC splits the
@@ -104,49 +103,40 @@ using namespace sweeps;
 
 constexpr double degenerate_length = 1e-12;
 
-double dot(const Vec3& a, const Vec3& b) {
-  return (a.x * b.x + a.y * b.y) + a.z * b.z;
-}
+double dot(const Vec3& a, const Vec3& b) { return (a.x * b.x + a.y * b.y) + a.z * b.z; }
 
 Vec3 cross(const Vec3& a, const Vec3& b) {
-  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
 
-double length(const Vec3& a) {
-  return std::sqrt(dot(a, a));
-}
+double length(const Vec3& a) { return std::sqrt(dot(a, a)); }
 
-Vec3 scaled(const Vec3& a, double k) {
-  return {a.x * k, a.y * k, a.z * k};
-}
+Vec3 scaled(const Vec3& a, double k) { return {a.x * k, a.y * k, a.z * k}; }
 
-Vec3 negated(const Vec3& a) {
-  return {-a.x, -a.y, -a.z};
-}
+Vec3 negated(const Vec3& a) { return {-a.x, -a.y, -a.z}; }
 // The projection of q onto the tangent plane through p with normal n.
 Vec3 onto_plane(const Vec3& q, const Vec3& p, const Vec3& n) {
-  double d = ((q.x - p.x) * n.x + (q.y - p.y) * n.y) + (q.z - p.z) * n.z;
-  return {q.x - d * n.x, q.y - d * n.y, q.z - d * n.z};
+    double d = ((q.x - p.x) * n.x + (q.y - p.y) * n.y) + (q.z - p.z) * n.z;
+    return {q.x - d * n.x, q.y - d * n.y, q.z - d * n.z};
 }
 
 // v - (v.n) n with n as stored: a true projection only for unit normals.
 Vec3 tangent(const Vec3& v, const Vec3& n) {
-  double d = dot(v, n);
-  return {v.x - d * n.x, v.y - d * n.y, v.z - d * n.z};
+    double d = dot(v, n);
+    return {v.x - d * n.x, v.y - d * n.y, v.z - d * n.z};
 }
-
 
 // The position constraint of a vertex; inlined into the sweep kernels.
 __attribute__((always_inline)) inline Vec3 constrain_point(const Level& level, std::uint64_t k, const Vec3& q) {
-  const std::int64_t t = level.constraint_types[k];
-  if (t == 1) {
-    const Vec3& p = level.positions[k];
-    const Vec3& a = level.constraint_dirs[k];
-    double w = dot(Vec3{q.x - p.x, q.y - p.y, q.z - p.z}, a);
-    return {(w * a.x) + p.x, (w * a.y) + p.y, (w * a.z) + p.z};
-  }
-  if (t == 2) return level.positions[k];
-  return q;
+    const std::int64_t t = level.constraint_types[k];
+    if (t == 1) {
+        const Vec3& p = level.positions[k];
+        const Vec3& a = level.constraint_dirs[k];
+        double w = dot(Vec3{q.x - p.x, q.y - p.y, q.z - p.z}, a);
+        return {(w * a.x) + p.x, (w * a.y) + p.y, (w * a.z) + p.z};
+    }
+    if (t == 2) return level.positions[k];
+    return q;
 }
 
 // One vertex at a time, in plain scalar arithmetic: the updates of both solvers
@@ -156,485 +146,486 @@ Vec3 middle(const Vec3& pa, const Vec3& na, const Vec3& pb, const Vec3& nb);
 Vec3 matched(const Vec3& reference, const Vec3& direction, const Vec3& normal);
 
 __attribute__((noinline)) void update_position_alone(const Colour& colour, std::size_t idx, const PositionView& L) {
-  const std::int64_t begin = colour.offsets[idx];
-  const std::size_t D = static_cast<std::size_t>(colour.offsets[idx + 1] - begin);
-  const std::int64_t v = colour.vertices[idx];
-  const Vec3& pv = L.P[v];
-  const Vec3& nv = L.N[v];
-  const Vec3& ov = L.O[v];
-  const Vec3 tv = cross(nv, ov);
-  auto spacing = [&](std::int64_t u) { return L.spacing != nullptr ? L.spacing[u] : L.scale; };
-  const double sv = spacing(v);
-  std::vector<Vec3> paired(D);
-  std::vector<double> edge_spacing(D);
-  for (std::size_t k = 0; k < D; ++k) {
-    const std::int64_t w = colour.neighbours[begin + k];
-    const Vec3& ow = L.O[w];
-    const Vec3 tw = cross(L.N[w], ow);
-    double c[4] = {dot(ov, ow), dot(ov, tw), dot(tv, ow), dot(tv, tw)};
-    int best = 0;
-    for (int q = 1; q < 4; ++q) {
-      if (std::fabs(c[q]) > std::fabs(c[best])) best = q;
-    }
-    Vec3 r = (best == 0 || best == 2) ? ow : tw;
-    if (c[best] < 0) r = negated(r);
-    paired[k] = r;
-    edge_spacing[k] = (sv + spacing(w)) * 0.5;
-  }
-  const std::int64_t w0 = colour.neighbours[begin];
-  Vec3 a = lattice_point(L.X[v], ov, nv, middle(pv, nv, L.P[w0], L.N[w0]), edge_spacing[0]);
-  Vec3 b = lattice_point(L.X[w0], paired[0], L.N[w0], a, edge_spacing[0]);
-  Vec3 y = onto_plane(b, pv, nv);
-  const double inv = 1.0 / static_cast<double>(D);
-  for (int pass = 0; pass < 2; ++pass) {
-    Vec3 delta{0.0, 0.0, 0.0};
+    const std::int64_t begin = colour.offsets[idx];
+    const std::size_t D = static_cast<std::size_t>(colour.offsets[idx + 1] - begin);
+    const std::int64_t v = colour.vertices[idx];
+    const Vec3& pv = L.P[v];
+    const Vec3& nv = L.N[v];
+    const Vec3& ov = L.O[v];
+    const Vec3 tv = cross(nv, ov);
+    auto spacing = [&](std::int64_t u) { return L.spacing != nullptr ? L.spacing[u] : L.scale; };
+    const double sv = spacing(v);
+    std::vector<Vec3> paired(D);
+    std::vector<double> edge_spacing(D);
     for (std::size_t k = 0; k < D; ++k) {
-      const std::int64_t w = colour.neighbours[begin + k];
-      Vec3 ak = lattice_point(y, ov, nv, middle(pv, nv, L.P[w], L.N[w]), edge_spacing[k]);
-      Vec3 bk = lattice_point(L.X[w], paired[k], L.N[w], ak, edge_spacing[k]);
-      delta = {delta.x + (bk.x - ak.x), delta.y + (bk.y - ak.y), delta.z + (bk.z - ak.z)};
+        const std::int64_t w = colour.neighbours[begin + k];
+        const Vec3& ow = L.O[w];
+        const Vec3 tw = cross(L.N[w], ow);
+        double c[4] = {dot(ov, ow), dot(ov, tw), dot(tv, ow), dot(tv, tw)};
+        int best = 0;
+        for (int q = 1; q < 4; ++q) {
+            if (std::fabs(c[q]) > std::fabs(c[best])) best = q;
+        }
+        Vec3 r = (best == 0 || best == 2) ? ow : tw;
+        if (c[best] < 0) r = negated(r);
+        paired[k] = r;
+        edge_spacing[k] = (sv + spacing(w)) * 0.5;
     }
-    y = {y.x + delta.x * inv, y.y + delta.y * inv, y.z + delta.z * inv};
-    y = onto_plane(y, pv, nv);
-  }
-  L.X[v] = constrain_point(*L.level, static_cast<std::uint64_t>(v), lattice_point(y, ov, nv, pv, sv));
+    const std::int64_t w0 = colour.neighbours[begin];
+    Vec3 a = lattice_point(L.X[v], ov, nv, middle(pv, nv, L.P[w0], L.N[w0]), edge_spacing[0]);
+    Vec3 b = lattice_point(L.X[w0], paired[0], L.N[w0], a, edge_spacing[0]);
+    Vec3 y = onto_plane(b, pv, nv);
+    const double inv = 1.0 / static_cast<double>(D);
+    for (int pass = 0; pass < 2; ++pass) {
+        Vec3 delta{0.0, 0.0, 0.0};
+        for (std::size_t k = 0; k < D; ++k) {
+            const std::int64_t w = colour.neighbours[begin + k];
+            Vec3 ak = lattice_point(y, ov, nv, middle(pv, nv, L.P[w], L.N[w]), edge_spacing[k]);
+            Vec3 bk = lattice_point(L.X[w], paired[k], L.N[w], ak, edge_spacing[k]);
+            delta = {delta.x + (bk.x - ak.x), delta.y + (bk.y - ak.y), delta.z + (bk.z - ak.z)};
+        }
+        y = {y.x + delta.x * inv, y.y + delta.y * inv, y.z + delta.z * inv};
+        y = onto_plane(y, pv, nv);
+    }
+    L.X[v] = constrain_point(*L.level, static_cast<std::uint64_t>(v), lattice_point(y, ov, nv, pv, sv));
 }
 
 __attribute__((noinline)) void update_orientation_alone(const Colour& colour, std::size_t idx,
                                                         const OrientationView& L) {
-  const std::int64_t begin = colour.offsets[idx];
-  const std::int64_t end = colour.offsets[idx + 1];
-  const std::int64_t deg = end - begin;
-  const std::int64_t v = colour.vertices[idx];
-  const Vec3& Nv = L.N[v];
-  Vec3 r = L.Wf[v];
-  if (deg > 0) {
-    Vec3 q = tangent(L.Wf[colour.neighbours[begin]], Nv);
-    double len = length(q);
-    if (len > degenerate_length) r = scaled(q, 1.0 / len);
-  }
-  for (int pass = 0; pass < 2; ++pass) {
-    Vec3 s{0.0, 0.0, 0.0};
-    for (std::int64_t e = begin; e < end; ++e) {
-      const std::int64_t w = colour.neighbours[e];
-      Vec3 mt = matched(r, L.Wf[w], L.N[w]);
-      s = {s.x + mt.x, s.y + mt.y, s.z + mt.z};
+    const std::int64_t begin = colour.offsets[idx];
+    const std::int64_t end = colour.offsets[idx + 1];
+    const std::int64_t deg = end - begin;
+    const std::int64_t v = colour.vertices[idx];
+    const Vec3& Nv = L.N[v];
+    Vec3 r = L.Wf[v];
+    if (deg > 0) {
+        Vec3 q = tangent(L.Wf[colour.neighbours[begin]], Nv);
+        double len = length(q);
+        if (len > degenerate_length) r = scaled(q, 1.0 / len);
     }
-    if (L.weight > 0) {
-      double G = std::max(1.0, static_cast<double>(deg));
-      double h = G * (L.weight * L.S[v]);
-      Vec3 mk = matched(r, L.K[v], Nv);
-      s = {s.x + h * mk.x, s.y + h * mk.y, s.z + h * mk.z};
+    for (int pass = 0; pass < 2; ++pass) {
+        Vec3 s{0.0, 0.0, 0.0};
+        for (std::int64_t e = begin; e < end; ++e) {
+            const std::int64_t w = colour.neighbours[e];
+            Vec3 mt = matched(r, L.Wf[w], L.N[w]);
+            s = {s.x + mt.x, s.y + mt.y, s.z + mt.z};
+        }
+        if (L.weight > 0) {
+            double G = std::max(1.0, static_cast<double>(deg));
+            double h = G * (L.weight * L.S[v]);
+            Vec3 mk = matched(r, L.K[v], Nv);
+            s = {s.x + h * mk.x, s.y + h * mk.y, s.z + h * mk.z};
+        }
+        s = tangent(s, Nv);
+        double len = length(s);
+        if (len > degenerate_length) r = scaled(s, 1.0 / len);
     }
-    s = tangent(s, Nv);
-    double len = length(s);
-    if (len > degenerate_length) r = scaled(s, 1.0 / len);
-  }
-  L.Wf[v] = L.types[v] != 0 ? L.C[v] : r;
+    L.Wf[v] = L.types[v] != 0 ? L.C[v] : r;
 }
 
 template <int W>
 struct Lanes {
-  using D = typename LaneTypes<W>::D;
-  using M = typename LaneTypes<W>::M;
-  struct V3 {
-    D x, y, z;
-  };
-
-  QUAD_INLINE static D splat(double a) {
-    D v = {};
-    for (int l = 0; l < W; ++l) v[l] = a;
-    return v;
-  }
-  QUAD_INLINE static M splat_mask(std::int64_t a) {
-    M v = {};
-    for (int l = 0; l < W; ++l) v[l] = a;
-    return v;
-  }
-  QUAD_INLINE static D gather(const double* a, const std::int64_t* idx) {
-    D v = {};
-    for (int l = 0; l < W; ++l) v[l] = a[idx[l]];
-    return v;
-  }
-  // Whether every index lies below `bound`. A 3-vector that is not the last of
-  // its list can be fetched with one 4-wide load, which also reads the next
-  // vector's x and so must stay inside the list.
-  QUAD_INLINE static bool below(const std::int64_t* idx, std::int64_t bound) {
-    bool all = true;
-    for (int l = 0; l < W; ++l) all &= idx[l] < bound;
-    return all;
-  }
-  // The 3-vectors a[idx[0]] ... a[idx[W - 1]], one per lane. Assembling lanes
-  // one value at a time costs the 4- and 8-lane kernels more than half of
-  // their time, so where `rows` says every vector has a successor in its list
-  // (see `below`) they are loaded as whole rows and transposed in registers.
-  QUAD_INLINE static V3 gather(const Vec3* a, const std::int64_t* idx, bool rows) {
-    if constexpr (W == 4 || W == 8) {
-      if (rows) return gather_rows(a, idx);
-    }
-    return gather(a, idx);
-  }
-  QUAD_INLINE static V3 gather_rows(const Vec3* a, const std::int64_t* idx) {
-    using D4 = typename LaneTypes<4>::D;
-    auto row = [&](int l) {
-      D4 r;
-      std::memcpy(&r, &a[idx[l]], sizeof r);  // x, y, z, and the next vector's x
-      return r;
+    using D = typename LaneTypes<W>::D;
+    using M = typename LaneTypes<W>::M;
+    struct V3 {
+        D x, y, z;
     };
-    if constexpr (W == 8) {
-      const D a0 = __builtin_shufflevector(row(0), row(1), 0, 1, 2, 3, 4, 5, 6, 7);
-      const D a1 = __builtin_shufflevector(row(2), row(3), 0, 1, 2, 3, 4, 5, 6, 7);
-      const D a2 = __builtin_shufflevector(row(4), row(5), 0, 1, 2, 3, 4, 5, 6, 7);
-      const D a3 = __builtin_shufflevector(row(6), row(7), 0, 1, 2, 3, 4, 5, 6, 7);
-      const D xy_low = __builtin_shufflevector(a0, a1, 0, 4, 8, 12, 1, 5, 9, 13);
-      const D xy_high = __builtin_shufflevector(a2, a3, 0, 4, 8, 12, 1, 5, 9, 13);
-      const D z_low = __builtin_shufflevector(a0, a1, 2, 6, 10, 14, 2, 6, 10, 14);
-      const D z_high = __builtin_shufflevector(a2, a3, 2, 6, 10, 14, 2, 6, 10, 14);
-      return {__builtin_shufflevector(xy_low, xy_high, 0, 1, 2, 3, 8, 9, 10, 11),
-              __builtin_shufflevector(xy_low, xy_high, 4, 5, 6, 7, 12, 13, 14, 15),
-              __builtin_shufflevector(z_low, z_high, 0, 1, 2, 3, 8, 9, 10, 11)};
-    } else {
-      const D4 r0 = row(0), r1 = row(1), r2 = row(2), r3 = row(3);
-      const D4 xz_low = __builtin_shufflevector(r0, r1, 0, 4, 2, 6);
-      const D4 y_low = __builtin_shufflevector(r0, r1, 1, 5, 3, 7);
-      const D4 xz_high = __builtin_shufflevector(r2, r3, 0, 4, 2, 6);
-      const D4 y_high = __builtin_shufflevector(r2, r3, 1, 5, 3, 7);
-      return {__builtin_shufflevector(xz_low, xz_high, 0, 1, 4, 5),
-              __builtin_shufflevector(y_low, y_high, 0, 1, 4, 5),
-              __builtin_shufflevector(xz_low, xz_high, 2, 3, 6, 7)};
+
+    QUAD_INLINE static D splat(double a) {
+        D v = {};
+        for (int l = 0; l < W; ++l) v[l] = a;
+        return v;
     }
-  }
-  QUAD_INLINE static V3 gather(const Vec3* a, const std::int64_t* idx) {
-    V3 r = {};
-    for (int l = 0; l < W; ++l) {
-      r.x[l] = a[idx[l]].x;
-      r.y[l] = a[idx[l]].y;
-      r.z[l] = a[idx[l]].z;
+    QUAD_INLINE static M splat_mask(std::int64_t a) {
+        M v = {};
+        for (int l = 0; l < W; ++l) v[l] = a;
+        return v;
     }
-    return r;
-  }
-  QUAD_INLINE static D load(const double* p) {
-    D v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-  }
-  QUAD_INLINE static void store(double* p, const D& v) { std::memcpy(p, &v, sizeof v); }
-  QUAD_INLINE static V3 load3(const double* p) { return {load(p), load(p + W), load(p + 2 * W)}; }
-  QUAD_INLINE static void store3(double* p, const V3& v) {
-    store(p, v.x);
-    store(p + W, v.y);
-    store(p + 2 * W, v.z);
-  }
-
-  QUAD_INLINE static D dot(const V3& a, const V3& b) { return (a.x * b.x + a.y * b.y) + a.z * b.z; }
-  QUAD_INLINE static V3 cross(const V3& a, const V3& b) {
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-  }
-  QUAD_INLINE static D sqrt(const D& x) {
-    D r = x;
-    for (int l = 0; l < W; ++l) r[l] = std::sqrt(r[l]);
-    return r;
-  }
-  QUAD_INLINE static D abs(const D& x) { return (D)((M)x & ~splat_mask(INT64_MIN)); }
-  QUAD_INLINE static D select(const M& m, const D& a, const D& b) { return m ? a : b; }
-  QUAD_INLINE static V3 select(const M& m, const V3& a, const V3& b) {
-    return {select(m, a.x, b.x), select(m, a.y, b.y), select(m, a.z, b.z)};
-  }
-  QUAD_INLINE static V3 negated(const V3& a) { return {-a.x, -a.y, -a.z}; }
-  // -a where m is set, a elsewhere: the sign bit flipped, as negation does.
-  QUAD_INLINE static V3 negated_where(const M& m, const V3& a) {
-    const M flip = m & splat_mask(INT64_MIN);
-    return {(D)((M)a.x ^ flip), (D)((M)a.y ^ flip), (D)((M)a.z ^ flip)};
-  }
-  QUAD_INLINE static V3 scaled(const V3& a, const D& k) { return {a.x * k, a.y * k, a.z * k}; }
-
-  // roundToIntegralTowardNegative. Below 2^52 in magnitude, adding and
-  // removing 2^52 rounds |x| to an integer exactly; stepping down where that
-  // overshot gives the floor, signed zeros included. Larger values, infinities
-  // and NaN are already integral or pass through unchanged.
-  QUAD_INLINE static D floor(const D& x) {
-    const M sign = splat_mask(INT64_MIN);
-    const D big = splat(4503599627370496.0);
-    const M bits = (M)x;
-    const D magnitude = (D)(bits & ~sign);
-    D r = (magnitude + big) - big;
-    r = (D)((M)r | (bits & sign));
-    r = r - (D)((M)splat(1.0) & (M)(r > x));
-    return select((M)(magnitude < big), r, x);
-  }
-
-  // lattice_round with the second axis E = N x D given.
-  QUAD_INLINE static V3 lattice(const V3& P, const V3& Dir, const V3& E, const V3& T, const D& s) {
-    const V3 d = {T.x - P.x, T.y - P.y, T.z - P.z};
-    const D i = floor((dot(d, Dir) / s) + 0.5);
-    const D j = floor((dot(d, E) / s) + 0.5);
-    return {P.x + ((i * Dir.x + j * E.x) * s), P.y + ((i * Dir.y + j * E.y) * s),
-            P.z + ((i * Dir.z + j * E.z) * s)};
-  }
-  QUAD_INLINE static V3 onto_plane(const V3& q, const V3& p, const V3& n) {
-    const D d = ((q.x - p.x) * n.x + (q.y - p.y) * n.y) + (q.z - p.z) * n.z;
-    return {q.x - d * n.x, q.y - d * n.y, q.z - d * n.z};
-  }
-  QUAD_INLINE static V3 tangent(const V3& v, const V3& n) {
-    const D d = dot(v, n);
-    return {v.x - d * n.x, v.y - d * n.y, v.z - d * n.z};
-  }
-  QUAD_INLINE static V3 middle_point(const V3& pa, const V3& na, const V3& pb, const V3& nb) {
-    const D c = dot(na, nb);
-    const D m = dot(na, pb) - dot(na, pa);
-    const D f = dot(nb, pa) - dot(nb, pb);
-    const D r = 1.0 / ((1.0 - c * c) + 0.0001);
-    const D la = (2.0 * (m - f * c)) * r;
-    const D lb = (2.0 * (f - m * c)) * r;
-    return {((pa.x + pb.x) * 0.5) - ((la * na.x + lb * nb.x) * 0.25),
-            ((pa.y + pb.y) * 0.5) - ((la * na.y + lb * nb.y) * 0.25),
-            ((pa.z + pb.z) * 0.5) - ((la * na.z + lb * nb.z) * 0.25)};
-  }
-  // match_to(r, d, n) with c = n x d given.
-  QUAD_INLINE static V3 match(const V3& r, const V3& d, const V3& c) {
-    const D a = dot(d, r);
-    const D b = dot(c, r);
-    const M use_c = (M)(abs(b) > abs(a));
-    const M negative = (use_c & (M)(b < 0.0)) | (~use_c & (M)(a < 0.0));
-    return negated_where(negative, select(use_c, c, d));
-  }
-
-  // Collects the next W vertices of a class (only those with neighbours when
-  // `skip_lonely`); spare lanes repeat the first. Returns the number of real lanes.
-  // `order`, when not null, is the class's lane order (see `lane_order`).
-  QUAD_INLINE static int next_group(const Colour& colour, const std::int64_t* order, std::size_t& idx,
-                                    bool skip_lonely, std::int64_t* v, std::int64_t* begin, std::int64_t* deg,
-                                    std::int64_t& most) {
-    const std::size_t count = colour.vertices.size();
-    int lanes = 0;
-    while (idx < count && lanes < W) {
-      const std::size_t i = order != nullptr ? static_cast<std::size_t>(order[idx]) : idx;
-      const std::int64_t b = colour.offsets[i];
-      const std::int64_t e = colour.offsets[i + 1];
-      if ((!skip_lonely || b != e) && e - b <= max_lane_degree) {
-        v[lanes] = colour.vertices[i];
-        begin[lanes] = b;
-        deg[lanes] = e - b;
-        ++lanes;
-      }
-      ++idx;
+    QUAD_INLINE static D gather(const double* a, const std::int64_t* idx) {
+        D v = {};
+        for (int l = 0; l < W; ++l) v[l] = a[idx[l]];
+        return v;
     }
-    most = 0;
-    for (int l = 0; l < lanes; ++l) most = std::max(most, deg[l]);
-    for (int l = lanes; l < W && lanes > 0; ++l) {
-      v[l] = v[0];
-      begin[l] = begin[0];
-      deg[l] = deg[0];
+    // Whether every index lies below `bound`. A 3-vector that is not the last of
+    // its list can be fetched with one 4-wide load, which also reads the next
+    // vector's x and so must stay inside the list.
+    QUAD_INLINE static bool below(const std::int64_t* idx, std::int64_t bound) {
+        bool all = true;
+        for (int l = 0; l < W; ++l) all &= idx[l] < bound;
+        return all;
     }
-    return lanes;
-  }
-
-  // Whether the lanes' neighbour counts differ, so that sums need masking.
-  QUAD_INLINE static bool uneven(const std::int64_t* deg) {
-    for (int l = 1; l < W; ++l) {
-      if (deg[l] != deg[0]) return true;
+    // The 3-vectors a[idx[0]] ... a[idx[W - 1]], one per lane. Assembling lanes
+    // one value at a time costs the 4- and 8-lane kernels more than half of
+    // their time, so where `rows` says every vector has a successor in its list
+    // (see `below`) they are loaded as whole rows and transposed in registers.
+    QUAD_INLINE static V3 gather(const Vec3* a, const std::int64_t* idx, bool rows) {
+        if constexpr (W == 4 || W == 8) {
+            if (rows) return gather_rows(a, idx);
+        }
+        return gather(a, idx);
     }
-    return false;
-  }
-
-  QUAD_INLINE static M live(const std::int64_t* deg, std::int64_t k) {
-    M m = {};
-    for (int l = 0; l < W; ++l) m[l] = k < deg[l] ? -1 : 0;
-    return m;
-  }
-
-  // Neighbour k of every lane; lanes with fewer neighbours read a valid vertex
-  // whose values are computed with but never used.
-  QUAD_INLINE static void neighbours_at(const Colour& colour, const std::int64_t* v, const std::int64_t* begin,
-                                        const std::int64_t* deg, std::int64_t k, std::int64_t* w) {
-    for (int l = 0; l < W; ++l) {
-      w[l] = k < deg[l] ? colour.neighbours[begin[l] + k] : deg[l] > 0 ? colour.neighbours[begin[l]] : v[l];
-    }
-  }
-
-  QUAD_INLINE static void positions(const Colour& colour, const std::int64_t* order, const PositionView& L,
-                                    PairingCache cache, std::vector<double>& scratch) {
-    // middle point, paired direction, its axis, spacing, neighbour value, a_k
-    constexpr std::size_t per_neighbour = 16 * W;
-    std::size_t idx = 0;
-    std::int64_t v[W], begin[W], deg[W], w[W], most;
-    while (int lanes = next_group(colour, order, idx, true, v, begin, deg, most)) {
-      const bool ragged = uneven(deg);
-      if (scratch.size() < static_cast<std::size_t>(most) * per_neighbour) {
-        scratch.resize(static_cast<std::size_t>(most) * per_neighbour);
-      }
-      const bool v_rows = below(v, L.count - 1);
-      const V3 pv = gather(L.P, v, v_rows), nv = gather(L.N, v, v_rows), ov = gather(L.O, v, v_rows);
-      const V3 tv = cross(nv, ov);
-      const V3 xv = gather(L.X, v, v_rows);
-      const D sv = L.spacing != nullptr ? gather(L.spacing, v) : splat(L.scale);
-      D inv = {};
-      for (int l = 0; l < W; ++l) inv[l] = 1.0 / static_cast<double>(deg[l]);
-
-      for (std::int64_t k = 0; k < most; ++k) {
-        neighbours_at(colour, v, begin, deg, k, w);
-        const bool w_rows = below(w, L.count - 1);
-        const V3 nw = gather(L.N, w, w_rows), ow = gather(L.O, w, w_rows);
-        const V3 tw = cross(nw, ow);
-        const D sw = L.spacing != nullptr ? gather(L.spacing, w) : splat(L.scale);
-        double* slot = scratch.data() + static_cast<std::size_t>(k) * per_neighbour;
-        M use_t, negative;
-        if (cache.filled) {
-          std::memcpy(slot, cache.middles, 3 * W * sizeof(double));
-          for (int l = 0; l < W; ++l) {
-            use_t[l] = (cache.codes[l] & 1) != 0 ? -1 : 0;
-            negative[l] = (cache.codes[l] & 2) != 0 ? -1 : 0;
-          }
+    QUAD_INLINE static V3 gather_rows(const Vec3* a, const std::int64_t* idx) {
+        using D4 = typename LaneTypes<4>::D;
+        auto row = [&](int l) {
+            D4 r;
+            std::memcpy(&r, &a[idx[l]], sizeof r);  // x, y, z, and the next vector's x
+            return r;
+        };
+        if constexpr (W == 8) {
+            const D a0 = __builtin_shufflevector(row(0), row(1), 0, 1, 2, 3, 4, 5, 6, 7);
+            const D a1 = __builtin_shufflevector(row(2), row(3), 0, 1, 2, 3, 4, 5, 6, 7);
+            const D a2 = __builtin_shufflevector(row(4), row(5), 0, 1, 2, 3, 4, 5, 6, 7);
+            const D a3 = __builtin_shufflevector(row(6), row(7), 0, 1, 2, 3, 4, 5, 6, 7);
+            const D xy_low = __builtin_shufflevector(a0, a1, 0, 4, 8, 12, 1, 5, 9, 13);
+            const D xy_high = __builtin_shufflevector(a2, a3, 0, 4, 8, 12, 1, 5, 9, 13);
+            const D z_low = __builtin_shufflevector(a0, a1, 2, 6, 10, 14, 2, 6, 10, 14);
+            const D z_high = __builtin_shufflevector(a2, a3, 2, 6, 10, 14, 2, 6, 10, 14);
+            return {__builtin_shufflevector(xy_low, xy_high, 0, 1, 2, 3, 8, 9, 10, 11),
+                    __builtin_shufflevector(xy_low, xy_high, 4, 5, 6, 7, 12, 13, 14, 15),
+                    __builtin_shufflevector(z_low, z_high, 0, 1, 2, 3, 8, 9, 10, 11)};
         } else {
-          const V3 pw = gather(L.P, w, w_rows);
-          store3(slot, middle_point(pv, nv, pw, nw));
-          // The paired direction: the first of largest magnitude of o.o, o.t, t.o, t.t.
-          const D c0 = dot(ov, ow), c1 = dot(ov, tw), c2 = dot(tv, ow), c3 = dot(tv, tw);
-          D best = c0;
-          use_t = splat_mask(0);
-          M m = (M)(abs(c1) > abs(best));
-          best = select(m, c1, best);
-          use_t = use_t | m;
-          m = (M)(abs(c2) > abs(best));
-          best = select(m, c2, best);
-          use_t = use_t & ~m;
-          m = (M)(abs(c3) > abs(best));
-          best = select(m, c3, best);
-          use_t = use_t | m;
-          negative = (M)(best < 0.0);
-          if (cache.middles != nullptr) {
-            std::memcpy(cache.middles, slot, 3 * W * sizeof(double));
-            for (int l = 0; l < W; ++l) {
-              cache.codes[l] = static_cast<std::uint8_t>((use_t[l] != 0 ? 1 : 0) | (negative[l] != 0 ? 2 : 0));
-            }
-          }
+            const D4 r0 = row(0), r1 = row(1), r2 = row(2), r3 = row(3);
+            const D4 xz_low = __builtin_shufflevector(r0, r1, 0, 4, 2, 6);
+            const D4 y_low = __builtin_shufflevector(r0, r1, 1, 5, 3, 7);
+            const D4 xz_high = __builtin_shufflevector(r2, r3, 0, 4, 2, 6);
+            const D4 y_high = __builtin_shufflevector(r2, r3, 1, 5, 3, 7);
+            return {__builtin_shufflevector(xz_low, xz_high, 0, 1, 4, 5),
+                    __builtin_shufflevector(y_low, y_high, 0, 1, 4, 5),
+                    __builtin_shufflevector(xz_low, xz_high, 2, 3, 6, 7)};
         }
-        if (cache.middles != nullptr) {
-          cache.middles += 3 * W;
-          cache.codes += W;
-        }
-        const V3 r = negated_where(negative, select(use_t, tw, ow));
-
-        store3(slot + 3 * W, r);
-        store3(slot + 6 * W, cross(nw, r));
-        store(slot + 9 * W, (sv + sw) * 0.5);
-        store3(slot + 10 * W, gather(L.X, w, w_rows));
-      }
-
-      const double* first = scratch.data();
-      const D s0 = load(first + 9 * W);
-      const V3 a0 = lattice(xv, ov, tv, load3(first), s0);
-      const V3 b0 = lattice(load3(first + 10 * W), load3(first + 3 * W), load3(first + 6 * W), a0, s0);
-      V3 y = onto_plane(b0, pv, nv);
-
-      for (int pass = 0; pass < 2; ++pass) {
-        // All a_k first: they depend on y alone, so their long chains of
-        // division and rounding overlap instead of waiting on each b_k.
-        for (std::int64_t k = 0; k < most; ++k) {
-          double* slot = scratch.data() + static_cast<std::size_t>(k) * per_neighbour;
-          store3(slot + 13 * W, lattice(y, ov, tv, load3(slot), load(slot + 9 * W)));
-        }
-        V3 delta = {splat(0.0), splat(0.0), splat(0.0)};
-        for (std::int64_t k = 0; k < most; ++k) {
-          const double* slot = scratch.data() + static_cast<std::size_t>(k) * per_neighbour;
-          const D s = load(slot + 9 * W);
-          const V3 a = load3(slot + 13 * W);
-          const V3 b = lattice(load3(slot + 10 * W), load3(slot + 3 * W), load3(slot + 6 * W), a, s);
-          const V3 sum = {delta.x + (b.x - a.x), delta.y + (b.y - a.y), delta.z + (b.z - a.z)};
-          delta = ragged ? select(live(deg, k), sum, delta) : sum;
-        }
-        y = {y.x + delta.x * inv, y.y + delta.y * inv, y.z + delta.z * inv};
-        y = onto_plane(y, pv, nv);
-      }
-
-      const V3 z = lattice(y, ov, tv, pv, sv);
-      for (int l = 0; l < lanes; ++l) {
-        L.X[v[l]] = constrain_point(*L.level, static_cast<std::uint64_t>(v[l]), Vec3{z.x[l], z.y[l], z.z[l]});
-      }
     }
-    for (std::size_t i = 0; i < colour.vertices.size(); ++i) {
-      if (colour.offsets[i + 1] - colour.offsets[i] > max_lane_degree) update_position_alone(colour, i, L);
-    }
-  }
-
-  QUAD_INLINE static void orientation(const Colour& colour, const std::int64_t* order, const OrientationView& L,
-                                      std::vector<double>& scratch) {
-    constexpr std::size_t per_neighbour = 6 * W;  // neighbour direction and its quarter turn
-    std::size_t idx = 0;
-    std::int64_t v[W], begin[W], deg[W], w[W], most;
-    while (int lanes = next_group(colour, order, idx, false, v, begin, deg, most)) {
-      const bool ragged = uneven(deg);
-      if (scratch.size() < static_cast<std::size_t>(most) * per_neighbour) {
-        scratch.resize(static_cast<std::size_t>(most) * per_neighbour);
-      }
-      const bool v_rows = below(v, L.count - 1);
-      const V3 nv = gather(L.N, v, v_rows);
-      V3 r = gather(L.Wf, v, v_rows);
-      {
-        M has = {};
+    QUAD_INLINE static V3 gather(const Vec3* a, const std::int64_t* idx) {
+        V3 r = {};
         for (int l = 0; l < W; ++l) {
-          has[l] = deg[l] > 0 ? -1 : 0;
-          w[l] = deg[l] > 0 ? colour.neighbours[begin[l]] : v[l];
+            r.x[l] = a[idx[l]].x;
+            r.y[l] = a[idx[l]].y;
+            r.z[l] = a[idx[l]].z;
         }
-        const V3 q = tangent(gather(L.Wf, w, below(w, L.count - 1)), nv);
-        const D len = sqrt(dot(q, q));
-        r = select((M)(len > degenerate_length) & has, scaled(q, 1.0 / len), r);
-      }
-      for (std::int64_t k = 0; k < most; ++k) {
-        neighbours_at(colour, v, begin, deg, k, w);
-        const bool w_rows = below(w, L.count - 1);
-        const V3 d = gather(L.Wf, w, w_rows);
-        double* slot = scratch.data() + static_cast<std::size_t>(k) * per_neighbour;
-        store3(slot, d);
-        store3(slot + 3 * W, cross(gather(L.N, w, w_rows), d));
-      }
-      V3 guide = {}, guide_turn = {};
-      D h = {};
-      if (L.weight > 0) {
-        guide = gather(L.K, v, v_rows);
-        guide_turn = cross(nv, guide);
-        D G = {};
-        for (int l = 0; l < W; ++l) G[l] = std::max(1.0, static_cast<double>(deg[l]));
-        h = G * (L.weight * gather(L.S, v));
-      }
-
-      for (int pass = 0; pass < 2; ++pass) {
-        V3 s = {splat(0.0), splat(0.0), splat(0.0)};
-        for (std::int64_t k = 0; k < most; ++k) {
-          const double* slot = scratch.data() + static_cast<std::size_t>(k) * per_neighbour;
-          const V3 mt = match(r, load3(slot), load3(slot + 3 * W));
-          const V3 sum = {s.x + mt.x, s.y + mt.y, s.z + mt.z};
-          s = ragged ? select(live(deg, k), sum, s) : sum;
-        }
-        if (L.weight > 0) {
-          const V3 mk = match(r, guide, guide_turn);
-          s = {s.x + h * mk.x, s.y + h * mk.y, s.z + h * mk.z};
-        }
-        s = tangent(s, nv);
-        const D len = sqrt(dot(s, s));
-        r = select((M)(len > degenerate_length), scaled(s, 1.0 / len), r);
-      }
-
-      for (int l = 0; l < lanes; ++l) {
-        L.Wf[v[l]] = L.types[v[l]] != 0 ? L.C[v[l]] : Vec3{r.x[l], r.y[l], r.z[l]};
-      }
+        return r;
     }
-    for (std::size_t i = 0; i < colour.vertices.size(); ++i) {
-      if (colour.offsets[i + 1] - colour.offsets[i] > max_lane_degree) update_orientation_alone(colour, i, L);
+    QUAD_INLINE static D load(const double* p) {
+        D v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
     }
-  }
+    QUAD_INLINE static void store(double* p, const D& v) { std::memcpy(p, &v, sizeof v); }
+    QUAD_INLINE static V3 load3(const double* p) { return {load(p), load(p + W), load(p + 2 * W)}; }
+    QUAD_INLINE static void store3(double* p, const V3& v) {
+        store(p, v.x);
+        store(p + W, v.y);
+        store(p + 2 * W, v.z);
+    }
+
+    QUAD_INLINE static D dot(const V3& a, const V3& b) { return (a.x * b.x + a.y * b.y) + a.z * b.z; }
+    QUAD_INLINE static V3 cross(const V3& a, const V3& b) {
+        return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+    }
+    QUAD_INLINE static D sqrt(const D& x) {
+        D r = x;
+        for (int l = 0; l < W; ++l) r[l] = std::sqrt(r[l]);
+        return r;
+    }
+    QUAD_INLINE static D abs(const D& x) { return (D)((M)x & ~splat_mask(INT64_MIN)); }
+    QUAD_INLINE static D select(const M& m, const D& a, const D& b) { return m ? a : b; }
+    QUAD_INLINE static V3 select(const M& m, const V3& a, const V3& b) {
+        return {select(m, a.x, b.x), select(m, a.y, b.y), select(m, a.z, b.z)};
+    }
+    QUAD_INLINE static V3 negated(const V3& a) { return {-a.x, -a.y, -a.z}; }
+    // -a where m is set, a elsewhere: the sign bit flipped, as negation does.
+    QUAD_INLINE static V3 negated_where(const M& m, const V3& a) {
+        const M flip = m & splat_mask(INT64_MIN);
+        return {(D)((M)a.x ^ flip), (D)((M)a.y ^ flip), (D)((M)a.z ^ flip)};
+    }
+    QUAD_INLINE static V3 scaled(const V3& a, const D& k) { return {a.x * k, a.y * k, a.z * k}; }
+
+    // roundToIntegralTowardNegative. Below 2^52 in magnitude, adding and
+    // removing 2^52 rounds |x| to an integer exactly; stepping down where that
+    // overshot gives the floor, signed zeros included. Larger values, infinities
+    // and NaN are already integral or pass through unchanged.
+    QUAD_INLINE static D floor(const D& x) {
+        const M sign = splat_mask(INT64_MIN);
+        const D big = splat(4503599627370496.0);
+        const M bits = (M)x;
+        const D magnitude = (D)(bits & ~sign);
+        D r = (magnitude + big) - big;
+        r = (D)((M)r | (bits & sign));
+        r = r - (D)((M)splat(1.0) & (M)(r > x));
+        return select((M)(magnitude < big), r, x);
+    }
+
+    // lattice_round with the second axis E = N x D given.
+    QUAD_INLINE static V3 lattice(const V3& P, const V3& Dir, const V3& E, const V3& T, const D& s) {
+        const V3 d = {T.x - P.x, T.y - P.y, T.z - P.z};
+        const D i = floor((dot(d, Dir) / s) + 0.5);
+        const D j = floor((dot(d, E) / s) + 0.5);
+        return {P.x + ((i * Dir.x + j * E.x) * s), P.y + ((i * Dir.y + j * E.y) * s),
+                P.z + ((i * Dir.z + j * E.z) * s)};
+    }
+    QUAD_INLINE static V3 onto_plane(const V3& q, const V3& p, const V3& n) {
+        const D d = ((q.x - p.x) * n.x + (q.y - p.y) * n.y) + (q.z - p.z) * n.z;
+        return {q.x - d * n.x, q.y - d * n.y, q.z - d * n.z};
+    }
+    QUAD_INLINE static V3 tangent(const V3& v, const V3& n) {
+        const D d = dot(v, n);
+        return {v.x - d * n.x, v.y - d * n.y, v.z - d * n.z};
+    }
+    QUAD_INLINE static V3 middle_point(const V3& pa, const V3& na, const V3& pb, const V3& nb) {
+        const D c = dot(na, nb);
+        const D m = dot(na, pb) - dot(na, pa);
+        const D f = dot(nb, pa) - dot(nb, pb);
+        const D r = 1.0 / ((1.0 - c * c) + 0.0001);
+        const D la = (2.0 * (m - f * c)) * r;
+        const D lb = (2.0 * (f - m * c)) * r;
+        return {((pa.x + pb.x) * 0.5) - ((la * na.x + lb * nb.x) * 0.25),
+                ((pa.y + pb.y) * 0.5) - ((la * na.y + lb * nb.y) * 0.25),
+                ((pa.z + pb.z) * 0.5) - ((la * na.z + lb * nb.z) * 0.25)};
+    }
+    // match_to(r, d, n) with c = n x d given.
+    QUAD_INLINE static V3 match(const V3& r, const V3& d, const V3& c) {
+        const D a = dot(d, r);
+        const D b = dot(c, r);
+        const M use_c = (M)(abs(b) > abs(a));
+        const M negative = (use_c & (M)(b < 0.0)) | (~use_c & (M)(a < 0.0));
+        return negated_where(negative, select(use_c, c, d));
+    }
+
+    // Collects the next W vertices of a class (only those with neighbours when
+    // `skip_lonely`); spare lanes repeat the first. Returns the number of real lanes.
+    // `order`, when not null, is the class's lane order (see `lane_order`).
+    QUAD_INLINE static int next_group(const Colour& colour, const std::int64_t* order, std::size_t& idx,
+                                      bool skip_lonely, std::int64_t* v, std::int64_t* begin, std::int64_t* deg,
+                                      std::int64_t& most) {
+        const std::size_t count = colour.vertices.size();
+        int lanes = 0;
+        while (idx < count && lanes < W) {
+            const std::size_t i = order != nullptr ? static_cast<std::size_t>(order[idx]) : idx;
+            const std::int64_t b = colour.offsets[i];
+            const std::int64_t e = colour.offsets[i + 1];
+            if ((!skip_lonely || b != e) && e - b <= max_lane_degree) {
+                v[lanes] = colour.vertices[i];
+                begin[lanes] = b;
+                deg[lanes] = e - b;
+                ++lanes;
+            }
+            ++idx;
+        }
+        most = 0;
+        for (int l = 0; l < lanes; ++l) most = std::max(most, deg[l]);
+        for (int l = lanes; l < W && lanes > 0; ++l) {
+            v[l] = v[0];
+            begin[l] = begin[0];
+            deg[l] = deg[0];
+        }
+        return lanes;
+    }
+
+    // Whether the lanes' neighbour counts differ, so that sums need masking.
+    QUAD_INLINE static bool uneven(const std::int64_t* deg) {
+        for (int l = 1; l < W; ++l) {
+            if (deg[l] != deg[0]) return true;
+        }
+        return false;
+    }
+
+    QUAD_INLINE static M live(const std::int64_t* deg, std::int64_t k) {
+        M m = {};
+        for (int l = 0; l < W; ++l) m[l] = k < deg[l] ? -1 : 0;
+        return m;
+    }
+
+    // Neighbour k of every lane; lanes with fewer neighbours read a valid vertex
+    // whose values are computed with but never used.
+    QUAD_INLINE static void neighbours_at(const Colour& colour, const std::int64_t* v, const std::int64_t* begin,
+                                          const std::int64_t* deg, std::int64_t k, std::int64_t* w) {
+        for (int l = 0; l < W; ++l) {
+            w[l] = k < deg[l] ? colour.neighbours[begin[l] + k] : deg[l] > 0 ? colour.neighbours[begin[l]] : v[l];
+        }
+    }
+
+    QUAD_INLINE static void positions(const Colour& colour, const std::int64_t* order, const PositionView& L,
+                                      PairingCache cache, std::vector<double>& scratch) {
+        // middle point, paired direction, its axis, spacing, neighbour value, a_k
+        constexpr std::size_t per_neighbour = 16 * W;
+        std::size_t idx = 0;
+        std::int64_t v[W], begin[W], deg[W], w[W], most;
+        while (int lanes = next_group(colour, order, idx, true, v, begin, deg, most)) {
+            const bool ragged = uneven(deg);
+            if (scratch.size() < static_cast<std::size_t>(most) * per_neighbour) {
+                scratch.resize(static_cast<std::size_t>(most) * per_neighbour);
+            }
+            const bool v_rows = below(v, L.count - 1);
+            const V3 pv = gather(L.P, v, v_rows), nv = gather(L.N, v, v_rows), ov = gather(L.O, v, v_rows);
+            const V3 tv = cross(nv, ov);
+            const V3 xv = gather(L.X, v, v_rows);
+            const D sv = L.spacing != nullptr ? gather(L.spacing, v) : splat(L.scale);
+            D inv = {};
+            for (int l = 0; l < W; ++l) inv[l] = 1.0 / static_cast<double>(deg[l]);
+
+            for (std::int64_t k = 0; k < most; ++k) {
+                neighbours_at(colour, v, begin, deg, k, w);
+                const bool w_rows = below(w, L.count - 1);
+                const V3 nw = gather(L.N, w, w_rows), ow = gather(L.O, w, w_rows);
+                const V3 tw = cross(nw, ow);
+                const D sw = L.spacing != nullptr ? gather(L.spacing, w) : splat(L.scale);
+                double* slot = scratch.data() + static_cast<std::size_t>(k) * per_neighbour;
+                M use_t, negative;
+                if (cache.filled) {
+                    std::memcpy(slot, cache.middles, 3 * W * sizeof(double));
+                    for (int l = 0; l < W; ++l) {
+                        use_t[l] = (cache.codes[l] & 1) != 0 ? -1 : 0;
+                        negative[l] = (cache.codes[l] & 2) != 0 ? -1 : 0;
+                    }
+                } else {
+                    const V3 pw = gather(L.P, w, w_rows);
+                    store3(slot, middle_point(pv, nv, pw, nw));
+                    // The paired direction: the first of largest magnitude of o.o, o.t, t.o, t.t.
+                    const D c0 = dot(ov, ow), c1 = dot(ov, tw), c2 = dot(tv, ow), c3 = dot(tv, tw);
+                    D best = c0;
+                    use_t = splat_mask(0);
+                    M m = (M)(abs(c1) > abs(best));
+                    best = select(m, c1, best);
+                    use_t = use_t | m;
+                    m = (M)(abs(c2) > abs(best));
+                    best = select(m, c2, best);
+                    use_t = use_t & ~m;
+                    m = (M)(abs(c3) > abs(best));
+                    best = select(m, c3, best);
+                    use_t = use_t | m;
+                    negative = (M)(best < 0.0);
+                    if (cache.middles != nullptr) {
+                        std::memcpy(cache.middles, slot, 3 * W * sizeof(double));
+                        for (int l = 0; l < W; ++l) {
+                            cache.codes[l] =
+                                static_cast<std::uint8_t>((use_t[l] != 0 ? 1 : 0) | (negative[l] != 0 ? 2 : 0));
+                        }
+                    }
+                }
+                if (cache.middles != nullptr) {
+                    cache.middles += 3 * W;
+                    cache.codes += W;
+                }
+                const V3 r = negated_where(negative, select(use_t, tw, ow));
+
+                store3(slot + 3 * W, r);
+                store3(slot + 6 * W, cross(nw, r));
+                store(slot + 9 * W, (sv + sw) * 0.5);
+                store3(slot + 10 * W, gather(L.X, w, w_rows));
+            }
+
+            const double* first = scratch.data();
+            const D s0 = load(first + 9 * W);
+            const V3 a0 = lattice(xv, ov, tv, load3(first), s0);
+            const V3 b0 = lattice(load3(first + 10 * W), load3(first + 3 * W), load3(first + 6 * W), a0, s0);
+            V3 y = onto_plane(b0, pv, nv);
+
+            for (int pass = 0; pass < 2; ++pass) {
+                // All a_k first: they depend on y alone, so their long chains of
+                // division and rounding overlap instead of waiting on each b_k.
+                for (std::int64_t k = 0; k < most; ++k) {
+                    double* slot = scratch.data() + static_cast<std::size_t>(k) * per_neighbour;
+                    store3(slot + 13 * W, lattice(y, ov, tv, load3(slot), load(slot + 9 * W)));
+                }
+                V3 delta = {splat(0.0), splat(0.0), splat(0.0)};
+                for (std::int64_t k = 0; k < most; ++k) {
+                    const double* slot = scratch.data() + static_cast<std::size_t>(k) * per_neighbour;
+                    const D s = load(slot + 9 * W);
+                    const V3 a = load3(slot + 13 * W);
+                    const V3 b = lattice(load3(slot + 10 * W), load3(slot + 3 * W), load3(slot + 6 * W), a, s);
+                    const V3 sum = {delta.x + (b.x - a.x), delta.y + (b.y - a.y), delta.z + (b.z - a.z)};
+                    delta = ragged ? select(live(deg, k), sum, delta) : sum;
+                }
+                y = {y.x + delta.x * inv, y.y + delta.y * inv, y.z + delta.z * inv};
+                y = onto_plane(y, pv, nv);
+            }
+
+            const V3 z = lattice(y, ov, tv, pv, sv);
+            for (int l = 0; l < lanes; ++l) {
+                L.X[v[l]] = constrain_point(*L.level, static_cast<std::uint64_t>(v[l]), Vec3{z.x[l], z.y[l], z.z[l]});
+            }
+        }
+        for (std::size_t i = 0; i < colour.vertices.size(); ++i) {
+            if (colour.offsets[i + 1] - colour.offsets[i] > max_lane_degree) update_position_alone(colour, i, L);
+        }
+    }
+
+    QUAD_INLINE static void orientation(const Colour& colour, const std::int64_t* order, const OrientationView& L,
+                                        std::vector<double>& scratch) {
+        constexpr std::size_t per_neighbour = 6 * W;  // neighbour direction and its quarter turn
+        std::size_t idx = 0;
+        std::int64_t v[W], begin[W], deg[W], w[W], most;
+        while (int lanes = next_group(colour, order, idx, false, v, begin, deg, most)) {
+            const bool ragged = uneven(deg);
+            if (scratch.size() < static_cast<std::size_t>(most) * per_neighbour) {
+                scratch.resize(static_cast<std::size_t>(most) * per_neighbour);
+            }
+            const bool v_rows = below(v, L.count - 1);
+            const V3 nv = gather(L.N, v, v_rows);
+            V3 r = gather(L.Wf, v, v_rows);
+            {
+                M has = {};
+                for (int l = 0; l < W; ++l) {
+                    has[l] = deg[l] > 0 ? -1 : 0;
+                    w[l] = deg[l] > 0 ? colour.neighbours[begin[l]] : v[l];
+                }
+                const V3 q = tangent(gather(L.Wf, w, below(w, L.count - 1)), nv);
+                const D len = sqrt(dot(q, q));
+                r = select((M)(len > degenerate_length) & has, scaled(q, 1.0 / len), r);
+            }
+            for (std::int64_t k = 0; k < most; ++k) {
+                neighbours_at(colour, v, begin, deg, k, w);
+                const bool w_rows = below(w, L.count - 1);
+                const V3 d = gather(L.Wf, w, w_rows);
+                double* slot = scratch.data() + static_cast<std::size_t>(k) * per_neighbour;
+                store3(slot, d);
+                store3(slot + 3 * W, cross(gather(L.N, w, w_rows), d));
+            }
+            V3 guide = {}, guide_turn = {};
+            D h = {};
+            if (L.weight > 0) {
+                guide = gather(L.K, v, v_rows);
+                guide_turn = cross(nv, guide);
+                D G = {};
+                for (int l = 0; l < W; ++l) G[l] = std::max(1.0, static_cast<double>(deg[l]));
+                h = G * (L.weight * gather(L.S, v));
+            }
+
+            for (int pass = 0; pass < 2; ++pass) {
+                V3 s = {splat(0.0), splat(0.0), splat(0.0)};
+                for (std::int64_t k = 0; k < most; ++k) {
+                    const double* slot = scratch.data() + static_cast<std::size_t>(k) * per_neighbour;
+                    const V3 mt = match(r, load3(slot), load3(slot + 3 * W));
+                    const V3 sum = {s.x + mt.x, s.y + mt.y, s.z + mt.z};
+                    s = ragged ? select(live(deg, k), sum, s) : sum;
+                }
+                if (L.weight > 0) {
+                    const V3 mk = match(r, guide, guide_turn);
+                    s = {s.x + h * mk.x, s.y + h * mk.y, s.z + h * mk.z};
+                }
+                s = tangent(s, nv);
+                const D len = sqrt(dot(s, s));
+                r = select((M)(len > degenerate_length), scaled(s, 1.0 / len), r);
+            }
+
+            for (int l = 0; l < lanes; ++l) {
+                L.Wf[v[l]] = L.types[v[l]] != 0 ? L.C[v[l]] : Vec3{r.x[l], r.y[l], r.z[l]};
+            }
+        }
+        for (std::size_t i = 0; i < colour.vertices.size(); ++i) {
+            if (colour.offsets[i + 1] - colour.offsets[i] > max_lane_degree) update_orientation_alone(colour, i, L);
+        }
+    }
 };
 
 Vec3 lattice_point(const Vec3& origin, const Vec3& direction, const Vec3& normal, const Vec3& target, double spacing) {
-  return detail::lattice_round(origin, direction, normal, target, spacing);
+    return detail::lattice_round(origin, direction, normal, target, spacing);
 }
 
 Vec3 middle(const Vec3& pa, const Vec3& na, const Vec3& pb, const Vec3& nb) {
-  return detail::middle_point(pa, na, pb, nb);
+    return detail::middle_point(pa, na, pb, nb);
 }
 
 Vec3 matched(const Vec3& reference, const Vec3& direction, const Vec3& normal) {
-  return detail::match_to(reference, direction, normal);
+    return detail::match_to(reference, direction, normal);
 }
 
 }  // namespace

@@ -18,78 +18,78 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 double peak_mib() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_maxrss) / 1024.0;
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
 struct Phase {
-  Clock::time_point start = Clock::now();
-  void done(const std::string& name, double updates = 0) {
-    double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    std::fprintf(stderr, "%-22s %8.3f s   peak RSS %8.1f MiB", name.c_str(), seconds, peak_mib());
-    if (updates > 0) std::fprintf(stderr, "   %7.1f M vertex-neighbour updates/s", updates / seconds / 1e6);
-    std::fprintf(stderr, "\n");
-    start = Clock::now();
-  }
+    Clock::time_point start = Clock::now();
+    void done(const std::string& name, double updates = 0) {
+        double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        std::fprintf(stderr, "%-22s %8.3f s   peak RSS %8.1f MiB", name.c_str(), seconds, peak_mib());
+        if (updates > 0) std::fprintf(stderr, "   %7.1f M vertex-neighbour updates/s", updates / seconds / 1e6);
+        std::fprintf(stderr, "\n");
+        start = Clock::now();
+    }
 };
 
 // Vertex-neighbour pairs visited by one sweep over every level.
 double neighbour_entries(const std::vector<quad::Level>& levels) {
-  double total = 0;
-  for (const auto& level : levels)
-    for (const auto& colour : level.colours) total += static_cast<double>(colour.neighbours.size());
-  return total;
+    double total = 0;
+    for (const auto& level : levels)
+        for (const auto& colour : level.colours) total += static_cast<double>(colour.neighbours.size());
+    return total;
 }
 
 void write_vecs(std::FILE* out, const std::vector<quad::Vec3>& list) {
-  for (const quad::Vec3& v : list) {
-    const double values[3] = {v.x, v.y, v.z};
-    quad::write_f64(out, values, 3);
-  }
+    for (const quad::Vec3& v : list) {
+        const double values[3] = {v.x, v.y, v.z};
+        quad::write_f64(out, values, 3);
+    }
 }
 
 }  // namespace
 
 int main() {
-  mallopt(M_MMAP_THRESHOLD, 1 << 20);  // as kelda-quad does
-  if (const char* w = std::getenv("QUAD_WIDTH")) quad::detail::force_sweep_width(std::atoi(w));
-  Clock::time_point begin = Clock::now();
-  Phase phase;
-  quad::Request request;
-  std::string error;
-  if (!quad::read_request(stdin, request, error)) {
-    std::fprintf(stderr, "error %s\n", error.c_str());
-    return 1;
-  }
-  const double n = static_cast<double>(request.level0.positions.size());
-  phase.done("read");
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);  // as kelda-quad does
+    if (const char* w = std::getenv("QUAD_WIDTH")) quad::detail::force_sweep_width(std::atoi(w));
+    Clock::time_point begin = Clock::now();
+    Phase phase;
+    quad::Request request;
+    std::string error;
+    if (!quad::read_request(stdin, request, error)) {
+        std::fprintf(stderr, "error %s\n", error.c_str());
+        return 1;
+    }
+    const double n = static_cast<double>(request.level0.positions.size());
+    phase.done("read");
 
-  std::vector<quad::Level> levels = quad::hierarchy(std::move(request.level0), 30, 16);
-  phase.done("hierarchy (" + std::to_string(levels.size()) + " levels)");
+    std::vector<quad::Level> levels = quad::hierarchy(std::move(request.level0), 30, 16);
+    phase.done("hierarchy (" + std::to_string(levels.size()) + " levels)");
 
-  const double entries = neighbour_entries(levels);
-  auto orientation =
-      quad::solve_orientation(levels, request.orientation_iterations, request.curvature_weight, request.seed);
-  phase.done("orientation", entries * request.orientation_iterations);
-  quad::release_orientation_inputs(levels);
+    const double entries = neighbour_entries(levels);
+    auto orientation =
+        quad::solve_orientation(levels, request.orientation_iterations, request.curvature_weight, request.seed);
+    phase.done("orientation", entries * request.orientation_iterations);
+    quad::release_orientation_inputs(levels);
 
-  std::vector<std::vector<quad::Vec3>> positions;
-  for (std::size_t i = 0; i < request.scales.size(); ++i) {
-    quad::set_spacing(levels, request.spacings[i]);
-    positions.push_back(quad::solve_positions(levels, orientation, request.scales[i], request.position_iterations,
-                                              request.seed));
-    phase.done("positions scale " + std::to_string(request.scales[i]), entries * request.position_iterations);
-  }
+    std::vector<std::vector<quad::Vec3>> positions;
+    for (std::size_t i = 0; i < request.scales.size(); ++i) {
+        quad::set_spacing(levels, request.spacings[i]);
+        positions.push_back(
+            quad::solve_positions(levels, orientation, request.scales[i], request.position_iterations, request.seed));
+        phase.done("positions scale " + std::to_string(request.scales[i]), entries * request.position_iterations);
+    }
 
-  std::fprintf(stdout, "ok levels=%zu\n", levels.size());
-  write_vecs(stdout, orientation[0]);
-  for (const auto& field : positions) write_vecs(stdout, field);
-  std::fflush(stdout);
-  phase.done("write");
+    std::fprintf(stdout, "ok levels=%zu\n", levels.size());
+    write_vecs(stdout, orientation[0]);
+    for (const auto& field : positions) write_vecs(stdout, field);
+    std::fflush(stdout);
+    phase.done("write");
 
-  double total = std::chrono::duration<double>(Clock::now() - begin).count();
-  std::fprintf(stderr, "%-22s %8.3f s   peak RSS %8.1f MiB = %.0f bytes/vertex\n", "total", total, peak_mib(),
-               peak_mib() * 1048576.0 / n);
-  return 0;
+    double total = std::chrono::duration<double>(Clock::now() - begin).count();
+    std::fprintf(stderr, "%-22s %8.3f s   peak RSS %8.1f MiB = %.0f bytes/vertex\n", "total", total, peak_mib(),
+                 peak_mib() * 1048576.0 / n);
+    return 0;
 }

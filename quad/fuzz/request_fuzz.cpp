@@ -19,27 +19,27 @@
 #include "main.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  std::string bytes(reinterpret_cast<const char*>(data), size);
-  std::FILE* in = size == 0 ? std::fopen("/dev/null", "rb") : fmemopen(bytes.data(), size, "rb");
-  if (in == nullptr) return 0;
-  quad::Request request;
-  std::string error;
-  if (quad::read_request(in, request, error)) {
-    // The solve runs on small requests with few sweeps: the reader is what is
-    // searched here, the solvers only have to take whatever it lets through.
-    if (request.level0.positions.size() <= 4096) {
-      std::vector<quad::Level> levels = quad::hierarchy(std::move(request.level0), 30, 16);
-      auto orientation = quad::solve_orientation(levels, std::min(request.orientation_iterations, 2),
-                                                 request.curvature_weight, request.seed);
-      for (std::size_t i = 0; i < request.scales.size() && i < 4; ++i) {
-        quad::set_spacing(levels, request.spacings[i]);
-        quad::solve_positions(levels, orientation, request.scales[i], std::min(request.position_iterations, 2),
-                              request.seed);
-      }
+    std::string bytes(reinterpret_cast<const char*>(data), size);
+    std::FILE* in = size == 0 ? std::fopen("/dev/null", "rb") : fmemopen(bytes.data(), size, "rb");
+    if (in == nullptr) return 0;
+    quad::Request request;
+    std::string error;
+    if (quad::read_request(in, request, error)) {
+        // The solve runs on small requests with few sweeps: the reader is what is
+        // searched here, the solvers only have to take whatever it lets through.
+        if (request.level0.positions.size() <= 4096) {
+            std::vector<quad::Level> levels = quad::hierarchy(std::move(request.level0), 30, 16);
+            auto orientation = quad::solve_orientation(levels, std::min(request.orientation_iterations, 2),
+                                                       request.curvature_weight, request.seed);
+            for (std::size_t i = 0; i < request.scales.size() && i < 4; ++i) {
+                quad::set_spacing(levels, request.spacings[i]);
+                quad::solve_positions(levels, orientation, request.scales[i], std::min(request.position_iterations, 2),
+                                      request.seed);
+            }
+        }
+    } else if (error.empty()) {
+        std::abort();  // every refusal carries its message
     }
-  } else if (error.empty()) {
-    std::abort();  // every refusal carries its message
-  }
-  std::fclose(in);
-  return 0;
+    std::fclose(in);
+    return 0;
 }

@@ -13,30 +13,30 @@ using quadtest::raw;
 
 // Three vertices of a small triangle; `edges` replaces its edge array.
 std::string payload(std::vector<std::int64_t> edges = {0, 1, 1, 2, 2, 0}) {
-  quadtest::Mesh mesh;
-  mesh.add_vertex({0, 0, 0}, {0, 0, 1}, 1);
-  mesh.add_vertex({1, 0, 0}, {0, 0, 1}, 1);
-  mesh.add_vertex({0, 1, 0}, {0, 0, 1}, 1);
-  mesh.edges = std::move(edges);
-  std::string bytes = quadtest::request("", mesh);
-  return bytes.substr(1);  // without the header's line feed
+    quadtest::Mesh mesh;
+    mesh.add_vertex({0, 0, 0}, {0, 0, 1}, 1);
+    mesh.add_vertex({1, 0, 0}, {0, 0, 1}, 1);
+    mesh.add_vertex({0, 1, 0}, {0, 0, 1}, 1);
+    mesh.edges = std::move(edges);
+    std::string bytes = quadtest::request("", mesh);
+    return bytes.substr(1);  // without the header's line feed
 }
 
 std::string spacing3(double a = 1, double b = 1, double c = 1) { return raw(std::vector<double>{a, b, c}); }
 
 struct ErrorCase {
-  const char* name;
-  std::string input;
-  std::string line;  // the whole expected answer
+    const char* name;
+    std::string input;
+    std::string line;  // the whole expected answer
 };
 
 class ErrorTable : public ::testing::TestWithParam<ErrorCase> {};
 
 TEST_P(ErrorTable, AnswersOneErrorLineWithStatus1) {
-  const ErrorCase& c = GetParam();
-  Answer a = quadtest::serve(c.input);
-  EXPECT_EQ(a.status, 1);
-  EXPECT_EQ(a.out, c.line);
+    const ErrorCase& c = GetParam();
+    Answer a = quadtest::serve(c.input);
+    EXPECT_EQ(a.status, 1);
+    EXPECT_EQ(a.out, c.line);
 }
 
 const std::string head = "kelda-quad 1 field n=3 m=3";
@@ -63,8 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "error truncated request\n"},
         ErrorCase{"short_spacing", head + " scales=1 spacing=1\n" + payload() + spacing3().substr(0, 16),
                   "error truncated spacing\n"},
-        ErrorCase{"nan_flag_reads_spacing", head + " scales=1 spacing=nan\n" + payload(),
-                  "error truncated spacing\n"},
+        ErrorCase{"nan_flag_reads_spacing", head + " scales=1 spacing=nan\n" + payload(), "error truncated spacing\n"},
         ErrorCase{"second_scale_short", head + " scales=1,2 spacing=0,-1\n" + payload(), "error truncated spacing\n"},
         ErrorCase{"spacing_before_edges", head + " scales=1 spacing=1\n" + payload({0, 3, 1, 2, 2, 0}),
                   "error truncated spacing\n"},
@@ -90,77 +89,76 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Driver, VersionOnlyAsTheExactFirstArgument) {
-  const std::string version = "kelda-quad 1.0.0 (protocol 1)\n";
-  Answer a = quadtest::serve("kelda-quad 1 field n=0 m=0\n", {"--version", "more"});
-  EXPECT_EQ(a.status, 0);
-  EXPECT_EQ(a.out, version);
-  for (std::vector<std::string> args : {std::vector<std::string>{"x", "--version"}, {"--Version"}, {"--version2"}}) {
-    Answer b = quadtest::serve("kelda-quad 1 field n=0 m=0\n", args);
-    EXPECT_EQ(b.status, 0);
-    EXPECT_EQ(b.out, "ok levels=1\n") << args[0];
-  }
+    const std::string version = "kelda-quad 1.0.0 (protocol 1)\n";
+    Answer a = quadtest::serve("kelda-quad 1 field n=0 m=0\n", {"--version", "more"});
+    EXPECT_EQ(a.status, 0);
+    EXPECT_EQ(a.out, version);
+    for (std::vector<std::string> args : {std::vector<std::string>{"x", "--version"}, {"--Version"}, {"--version2"}}) {
+        Answer b = quadtest::serve("kelda-quad 1 field n=0 m=0\n", args);
+        EXPECT_EQ(b.status, 0);
+        EXPECT_EQ(b.out, "ok levels=1\n") << args[0];
+    }
 }
 
 TEST(Driver, EmptyRequestIsAnsweredWithoutReadingPayload) {
-  Answer a = quadtest::serve("kelda-quad 1 field n=0 m=0 scales=1,2 spacing=0,1 extra=yes");
-  EXPECT_EQ(a.status, 0);
-  EXPECT_EQ(a.out, "ok levels=1\n");
+    Answer a = quadtest::serve("kelda-quad 1 field n=0 m=0 scales=1,2 spacing=0,1 extra=yes");
+    EXPECT_EQ(a.status, 0);
+    EXPECT_EQ(a.out, "ok levels=1\n");
 }
 
 TEST(Driver, AnswerLayoutHasOneFieldPerScale) {
-  quadtest::Mesh mesh = quadtest::grid(6, 7, 1.0);
-  const std::size_t n = mesh.vertex_count();
-  for (const char* scales : {"", " scales=1 spacing=0", " scales=0.5,1,2 spacing=0,0,0"}) {
-    std::size_t k = std::strlen(scales) == 0 ? 0 : std::string(scales).find(",2") != std::string::npos ? 3 : 1;
-    Answer a = quadtest::serve(quadtest::request(std::string("kelda-quad 1 field n=42 m=") +
-                                                     std::to_string(mesh.edge_count()) + scales,
-                                                 mesh));
-    ASSERT_EQ(a.status, 0) << a.out.substr(0, 80);
-    ASSERT_EQ(a.out.substr(0, 12), "ok levels=2\n") << scales;
-    EXPECT_EQ(a.out.size(), 12 + 24 * n * (1 + k)) << scales;
-  }
+    quadtest::Mesh mesh = quadtest::grid(6, 7, 1.0);
+    const std::size_t n = mesh.vertex_count();
+    for (const char* scales : {"", " scales=1 spacing=0", " scales=0.5,1,2 spacing=0,0,0"}) {
+        std::size_t k = std::strlen(scales) == 0 ? 0 : std::string(scales).find(",2") != std::string::npos ? 3 : 1;
+        Answer a = quadtest::serve(quadtest::request(
+            std::string("kelda-quad 1 field n=42 m=") + std::to_string(mesh.edge_count()) + scales, mesh));
+        ASSERT_EQ(a.status, 0) << a.out.substr(0, 80);
+        ASSERT_EQ(a.out.substr(0, 12), "ok levels=2\n") << scales;
+        EXPECT_EQ(a.out.size(), 12 + 24 * n * (1 + k)) << scales;
+    }
 }
 
 TEST(Driver, ExtraBytesAndUnreadKeysChangeNothing) {
-  quadtest::Mesh mesh = quadtest::grid(5, 5, 1.0);
-  std::string header = "kelda-quad 1 field n=25 m=" + std::to_string(mesh.edge_count()) + " scales=1 spacing=0";
-  Answer plain = quadtest::serve(quadtest::request(header, mesh));
-  Answer extra = quadtest::serve(quadtest::request(header + " colour=blue", mesh) + "trailing bytes");
-  Answer fractional = quadtest::serve(quadtest::request(
-      "kelda-quad 1 field n=25.9 m=" + std::to_string(mesh.edge_count()) + ".5 scales=1 spacing=-0", mesh));
-  EXPECT_EQ(plain.status, 0);
-  EXPECT_EQ(plain.out, extra.out);
-  EXPECT_EQ(plain.out, fractional.out);
+    quadtest::Mesh mesh = quadtest::grid(5, 5, 1.0);
+    std::string header = "kelda-quad 1 field n=25 m=" + std::to_string(mesh.edge_count()) + " scales=1 spacing=0";
+    Answer plain = quadtest::serve(quadtest::request(header, mesh));
+    Answer extra = quadtest::serve(quadtest::request(header + " colour=blue", mesh) + "trailing bytes");
+    Answer fractional = quadtest::serve(quadtest::request(
+        "kelda-quad 1 field n=25.9 m=" + std::to_string(mesh.edge_count()) + ".5 scales=1 spacing=-0", mesh));
+    EXPECT_EQ(plain.status, 0);
+    EXPECT_EQ(plain.out, extra.out);
+    EXPECT_EQ(plain.out, fractional.out);
 }
 
 TEST(Driver, DefaultsAreTheDocumentedOnes) {
-  quadtest::Mesh mesh = quadtest::torus(8, 6, 3, 1);
-  std::string common = "kelda-quad 1 field n=48 m=" + std::to_string(mesh.edge_count()) + " scales=0.7 spacing=0";
-  Answer implicit = quadtest::serve(quadtest::request(common, mesh));
-  Answer spelled = quadtest::serve(quadtest::request(
-      common + " seed=0 orientation_iterations=24 position_iterations=24 curvature_weight=0.3", mesh));
-  EXPECT_EQ(implicit.status, 0);
-  EXPECT_EQ(implicit.out, spelled.out);
+    quadtest::Mesh mesh = quadtest::torus(8, 6, 3, 1);
+    std::string common = "kelda-quad 1 field n=48 m=" + std::to_string(mesh.edge_count()) + " scales=0.7 spacing=0";
+    Answer implicit = quadtest::serve(quadtest::request(common, mesh));
+    Answer spelled = quadtest::serve(quadtest::request(
+        common + " seed=0 orientation_iterations=24 position_iterations=24 curvature_weight=0.3", mesh));
+    EXPECT_EQ(implicit.status, 0);
+    EXPECT_EQ(implicit.out, spelled.out);
 }
 
 TEST(Driver, SameRequestSameBytesOtherSeedOtherBytes) {
-  quadtest::Mesh mesh = quadtest::torus(12, 8, 3, 1);
-  std::string common = "kelda-quad 1 field n=96 m=" + std::to_string(mesh.edge_count()) + " scales=0.5 spacing=0";
-  Answer a = quadtest::serve(quadtest::request(common + " seed=7", mesh));
-  Answer b = quadtest::serve(quadtest::request(common + " seed=7", mesh));
-  Answer c = quadtest::serve(quadtest::request(common + " seed=8", mesh));
-  Answer wrapped = quadtest::serve(quadtest::request(common + " seed=-1", mesh));
-  Answer max = quadtest::serve(quadtest::request(common + " seed=18446744073709551615", mesh));
-  EXPECT_EQ(a.status, 0);
-  EXPECT_EQ(a.out, b.out);
-  EXPECT_NE(a.out, c.out);
-  EXPECT_EQ(wrapped.out, max.out) << "a negative seed wraps modulo 2^64";
+    quadtest::Mesh mesh = quadtest::torus(12, 8, 3, 1);
+    std::string common = "kelda-quad 1 field n=96 m=" + std::to_string(mesh.edge_count()) + " scales=0.5 spacing=0";
+    Answer a = quadtest::serve(quadtest::request(common + " seed=7", mesh));
+    Answer b = quadtest::serve(quadtest::request(common + " seed=7", mesh));
+    Answer c = quadtest::serve(quadtest::request(common + " seed=8", mesh));
+    Answer wrapped = quadtest::serve(quadtest::request(common + " seed=-1", mesh));
+    Answer max = quadtest::serve(quadtest::request(common + " seed=18446744073709551615", mesh));
+    EXPECT_EQ(a.status, 0);
+    EXPECT_EQ(a.out, b.out);
+    EXPECT_NE(a.out, c.out);
+    EXPECT_EQ(wrapped.out, max.out) << "a negative seed wraps modulo 2^64";
 }
 
 TEST(Driver, SelfPairsAndRepeatedEdgesAreAccepted) {
-  Answer a = quadtest::serve("kelda-quad 1 field n=3 m=3\n" + payload({2, 2, 0, 1, 0, 1}));
-  EXPECT_EQ(a.status, 0);
-  EXPECT_EQ(a.out.size(), 12 + 24 * 3u);
+    Answer a = quadtest::serve("kelda-quad 1 field n=3 m=3\n" + payload({2, 2, 0, 1, 0, 1}));
+    EXPECT_EQ(a.status, 0);
+    EXPECT_EQ(a.out.size(), 12 + 24 * 3u);
 }
 
 }  // namespace

@@ -16,132 +16,131 @@ namespace {
 using quad::Vec3;
 
 std::uint64_t fnv1a(const std::string& bytes) {
-  std::uint64_t h = 0xcbf29ce484222325ULL;
-  for (unsigned char c : bytes) h = (h ^ c) * 0x100000001b3ULL;
-  return h;
+    std::uint64_t h = 0xcbf29ce484222325ULL;
+    for (unsigned char c : bytes) h = (h ^ c) * 0x100000001b3ULL;
+    return h;
 }
 
 // Bit for bit, except that any NaN equals any NaN: IEEE 754 leaves open which
 // operand's sign and payload a NaN result carries, and compilers may order the
 // operands of + and * either way.
-bool same(double a, double b) {
-  return std::memcmp(&a, &b, sizeof a) == 0 || (std::isnan(a) && std::isnan(b));
-}
+bool same(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0 || (std::isnan(a) && std::isnan(b)); }
 
 bool identical(const std::vector<Vec3>& a, const std::vector<Vec3>& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (!same(a[i].x, b[i].x) || !same(a[i].y, b[i].y) || !same(a[i].z, b[i].z)) return false;
-  }
-  return true;
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (!same(a[i].x, b[i].x) || !same(a[i].y, b[i].y) || !same(a[i].z, b[i].z)) return false;
+    }
+    return true;
 }
 
 struct Case {
-  const char* name;
-  quadtest::Mesh mesh;
-  std::vector<double> spacing;
-  double scale;
-  std::int32_t iterations;
-  double weight;
+    const char* name;
+    quadtest::Mesh mesh;
+    std::vector<double> spacing;
+    double scale;
+    std::int32_t iterations;
+    double weight;
 };
 
 quadtest::Mesh awkward() {
-  quadtest::Mesh mesh = quadtest::cylinder(18, 9, 1.5, 0.4);
-  quad::Rng rng(17);
-  for (std::size_t v = 0; v < mesh.vertex_count(); ++v) {
-    // normals that are not unit length, odd constraint codes, guides of any length
-    for (int c = 0; c < 3; ++c) mesh.normals[3 * v + c] *= 0.7 + 0.6 * rng.uniform();
-    mesh.types[v] = static_cast<std::int64_t>(rng.uniform() * 9) - 3;
-    for (int c = 0; c < 3; ++c) mesh.constraint_dirs[3 * v + c] = rng.normal();
-    for (int c = 0; c < 3; ++c) mesh.curvature_dirs[3 * v + c] = rng.normal();
-    mesh.strengths[v] = rng.uniform();
-  }
-  mesh.add_edge(3, 3);
-  mesh.add_edge(4, 5);
-  mesh.add_edge(5, 4);
-  return mesh;
+    quadtest::Mesh mesh = quadtest::cylinder(18, 9, 1.5, 0.4);
+    quad::Rng rng(17);
+    for (std::size_t v = 0; v < mesh.vertex_count(); ++v) {
+        // normals that are not unit length, odd constraint codes, guides of any length
+        for (int c = 0; c < 3; ++c) mesh.normals[3 * v + c] *= 0.7 + 0.6 * rng.uniform();
+        mesh.types[v] = static_cast<std::int64_t>(rng.uniform() * 9) - 3;
+        for (int c = 0; c < 3; ++c) mesh.constraint_dirs[3 * v + c] = rng.normal();
+        for (int c = 0; c < 3; ++c) mesh.curvature_dirs[3 * v + c] = rng.normal();
+        mesh.strengths[v] = rng.uniform();
+    }
+    mesh.add_edge(3, 3);
+    mesh.add_edge(4, 5);
+    mesh.add_edge(5, 4);
+    return mesh;
 }
 
 quadtest::Mesh with_non_finite() {
-  quadtest::Mesh mesh = quadtest::torus(14, 9, 3, 1);
-  const double nan = std::numeric_limits<double>::quiet_NaN();
-  const double inf = std::numeric_limits<double>::infinity();
-  mesh.positions[3 * 5] = nan;
-  mesh.normals[3 * 20 + 1] = inf;
-  mesh.areas[33] = 0;
-  mesh.areas[34] = -1;
-  mesh.strengths[40] = nan;
-  mesh.curvature_dirs[3 * 41] = inf;
-  return mesh;
+    quadtest::Mesh mesh = quadtest::torus(14, 9, 3, 1);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    mesh.positions[3 * 5] = nan;
+    mesh.normals[3 * 20 + 1] = inf;
+    mesh.areas[33] = 0;
+    mesh.areas[34] = -1;
+    mesh.strengths[40] = nan;
+    mesh.curvature_dirs[3 * 41] = inf;
+    return mesh;
 }
 
 // A torus with one hub vertex joined to 150 others, more than the vector lanes
 // take at once.
 quadtest::Mesh with_hub() {
-  quadtest::Mesh mesh = quadtest::torus(20, 15, 3, 1);
-  mesh.add_vertex({0, 0, 1.5}, {0, 0, 1}, 0.2);
-  const std::int64_t hub = static_cast<std::int64_t>(mesh.vertex_count() - 1);
-  for (std::int64_t v = 0; v < 150; ++v) mesh.add_edge(2 * v, hub);
-  return mesh;
+    quadtest::Mesh mesh = quadtest::torus(20, 15, 3, 1);
+    mesh.add_vertex({0, 0, 1.5}, {0, 0, 1}, 0.2);
+    const std::int64_t hub = static_cast<std::int64_t>(mesh.vertex_count() - 1);
+    for (std::int64_t v = 0; v < 150; ++v) mesh.add_edge(2 * v, hub);
+    return mesh;
 }
 
 std::vector<double> ramp(std::size_t n, double low, double high) {
-  std::vector<double> s(n);
-  for (std::size_t i = 0; i < n; ++i) s[i] = low + (high - low) * static_cast<double>(i) / static_cast<double>(n);
-  return s;
+    std::vector<double> s(n);
+    for (std::size_t i = 0; i < n; ++i) s[i] = low + (high - low) * static_cast<double>(i) / static_cast<double>(n);
+    return s;
 }
 
 TEST(Golden, OptimisedSolversMatchTheReferenceBitForBit) {
-  quadtest::Mesh torus = quadtest::torus(40, 30, 3, 1);
-  quadtest::Mesh grid = quadtest::grid(31, 23, 0.1);
-  quadtest::Mesh odd = awkward();
-  quadtest::Mesh bad = with_non_finite();
-  quadtest::Mesh hub = with_hub();
-  const Case cases[] = {
-      {"torus", torus, {}, 0.2, 24, 0.3},
-      {"torus_per_vertex_spacing", torus, ramp(torus.vertex_count(), 0.1, 0.4), 0.2, 7, 0.3},
-      {"grid_no_guide", grid, {}, 0.35, 24, 0.0},
-      {"grid_negative_scale", grid, {}, -0.3, 5, -1.0},
-      {"grid_zero_scale", grid, {}, 0.0, 2, 0.3},
-      {"awkward", odd, ramp(odd.vertex_count(), 0.2, 0.3), 0.25, 9, 2.0},
-      {"no_sweeps", odd, {}, 0.25, 0, 0.3},
-      {"non_finite", bad, {}, 0.3, 6, 0.3},
-      {"hub", hub, ramp(hub.vertex_count(), 0.2, 0.6), 0.3, 6, 0.3},
-  };
-  for (int width : quad::detail::sweep_widths())
-  for (bool keep_pairings : {false, true})
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    SCOPED_TRACE(width);
-    SCOPED_TRACE(keep_pairings ? "pairings kept on every level" : "pairings kept where they fit");
-    quad::detail::force_sweep_width(width);
-    quad::detail::force_pairing_cache(keep_pairings);
-    std::vector<quad::Level> levels = quad::hierarchy(quadtest::level0(c.mesh), 30, 16);
-    auto fields = quad::solve_orientation(levels, c.iterations, c.weight, 5);
-    auto expected_fields = quadref::solve_orientation(levels, c.iterations, c.weight, 5);
-    ASSERT_EQ(fields.size(), expected_fields.size());
-    for (std::size_t k = 0; k < fields.size(); ++k) EXPECT_TRUE(identical(fields[k], expected_fields[k])) << k;
-    quad::set_spacing(levels, c.spacing);
-    auto x = quad::solve_positions(levels, fields, c.scale, c.iterations, 5);
-    auto expected_x = quadref::solve_positions(levels, fields, c.scale, c.iterations, 5);
-    EXPECT_TRUE(identical(x, expected_x));
-  }
-  quad::detail::force_sweep_width(0);
-  quad::detail::force_pairing_cache(false);
+    quadtest::Mesh torus = quadtest::torus(40, 30, 3, 1);
+    quadtest::Mesh grid = quadtest::grid(31, 23, 0.1);
+    quadtest::Mesh odd = awkward();
+    quadtest::Mesh bad = with_non_finite();
+    quadtest::Mesh hub = with_hub();
+    const Case cases[] = {
+        {"torus", torus, {}, 0.2, 24, 0.3},
+        {"torus_per_vertex_spacing", torus, ramp(torus.vertex_count(), 0.1, 0.4), 0.2, 7, 0.3},
+        {"grid_no_guide", grid, {}, 0.35, 24, 0.0},
+        {"grid_negative_scale", grid, {}, -0.3, 5, -1.0},
+        {"grid_zero_scale", grid, {}, 0.0, 2, 0.3},
+        {"awkward", odd, ramp(odd.vertex_count(), 0.2, 0.3), 0.25, 9, 2.0},
+        {"no_sweeps", odd, {}, 0.25, 0, 0.3},
+        {"non_finite", bad, {}, 0.3, 6, 0.3},
+        {"hub", hub, ramp(hub.vertex_count(), 0.2, 0.6), 0.3, 6, 0.3},
+    };
+    for (int width : quad::detail::sweep_widths())
+        for (bool keep_pairings : {false, true})
+            for (const Case& c : cases) {
+                SCOPED_TRACE(c.name);
+                SCOPED_TRACE(width);
+                SCOPED_TRACE(keep_pairings ? "pairings kept on every level" : "pairings kept where they fit");
+                quad::detail::force_sweep_width(width);
+                quad::detail::force_pairing_cache(keep_pairings);
+                std::vector<quad::Level> levels = quad::hierarchy(quadtest::level0(c.mesh), 30, 16);
+                auto fields = quad::solve_orientation(levels, c.iterations, c.weight, 5);
+                auto expected_fields = quadref::solve_orientation(levels, c.iterations, c.weight, 5);
+                ASSERT_EQ(fields.size(), expected_fields.size());
+                for (std::size_t k = 0; k < fields.size(); ++k)
+                    EXPECT_TRUE(identical(fields[k], expected_fields[k])) << k;
+                quad::set_spacing(levels, c.spacing);
+                auto x = quad::solve_positions(levels, fields, c.scale, c.iterations, 5);
+                auto expected_x = quadref::solve_positions(levels, fields, c.scale, c.iterations, 5);
+                EXPECT_TRUE(identical(x, expected_x));
+            }
+    quad::detail::force_sweep_width(0);
+    quad::detail::force_pairing_cache(false);
 }
 
 TEST(Golden, AnswerBytesAreTheRecordedOnes) {
-  quadtest::Mesh mesh = quadtest::torus(60, 40, 3, 1.2);
-  mesh.types[7] = 1;
-  mesh.constraint_dirs[3 * 7 + 2] = 1;
-  mesh.types[100] = 2;
-  std::string header = "kelda-quad 1 field n=2400 m=" + std::to_string(mesh.edge_count()) +
-                       " scales=0.15,0.4 spacing=0,1 seed=42 orientation_iterations=12 position_iterations=16";
-  quadtest::Answer a = quadtest::serve(quadtest::request(header, mesh, {ramp(2400, 0.3, 0.5)}));
-  ASSERT_EQ(a.status, 0);
-  ASSERT_EQ(a.out.size(), 12 + 24 * 2400 * 3u);
-  EXPECT_EQ(a.out.substr(0, 12), "ok levels=8\n");
-  EXPECT_EQ(fnv1a(a.out), 0x6322a8f9ffe3b168ULL) << std::hex << fnv1a(a.out);
+    quadtest::Mesh mesh = quadtest::torus(60, 40, 3, 1.2);
+    mesh.types[7] = 1;
+    mesh.constraint_dirs[3 * 7 + 2] = 1;
+    mesh.types[100] = 2;
+    std::string header = "kelda-quad 1 field n=2400 m=" + std::to_string(mesh.edge_count()) +
+                         " scales=0.15,0.4 spacing=0,1 seed=42 orientation_iterations=12 position_iterations=16";
+    quadtest::Answer a = quadtest::serve(quadtest::request(header, mesh, {ramp(2400, 0.3, 0.5)}));
+    ASSERT_EQ(a.status, 0);
+    ASSERT_EQ(a.out.size(), 12 + 24 * 2400 * 3u);
+    EXPECT_EQ(a.out.substr(0, 12), "ok levels=8\n");
+    EXPECT_EQ(fnv1a(a.out), 0x6322a8f9ffe3b168ULL) << std::hex << fnv1a(a.out);
 }
 
 }  // namespace

@@ -14,238 +14,239 @@ using Edges = std::vector<std::pair<std::int64_t, std::int64_t>>;
 using Ints = std::vector<std::int64_t>;
 
 quad::Level graph(std::size_t n, Edges edges) {
-  quad::Level level;
-  for (std::size_t i = 0; i < n; ++i) {
-    level.positions.push_back({static_cast<double>(i), 0, 0});
-    level.normals.push_back({0, 0, 1});
-    level.constraint_dirs.push_back({0, 0, 0});
-    level.curvature_dirs.push_back({0, 0, 0});
-    level.areas.push_back(1);
-    level.curvature_strengths.push_back(0);
-    level.constraint_types.push_back(0);
-  }
-  level.edges = std::move(edges);
-  return level;
+    quad::Level level;
+    for (std::size_t i = 0; i < n; ++i) {
+        level.positions.push_back({static_cast<double>(i), 0, 0});
+        level.normals.push_back({0, 0, 1});
+        level.constraint_dirs.push_back({0, 0, 0});
+        level.curvature_dirs.push_back({0, 0, 0});
+        level.areas.push_back(1);
+        level.curvature_strengths.push_back(0);
+        level.constraint_types.push_back(0);
+    }
+    level.edges = std::move(edges);
+    return level;
 }
 
 std::vector<Ints> colours_of(std::size_t n, Edges edges) {
-  quad::Level level = graph(n, std::move(edges));
-  quad::detail::colour_level(level);
-  std::vector<Ints> classes;
-  for (const auto& c : level.colours) {
-    classes.push_back(c.vertices);
-    EXPECT_EQ(c.offsets.size(), c.vertices.size() + 1);
-    EXPECT_EQ(c.offsets.back(), static_cast<std::int64_t>(c.neighbours.size()));
-  }
-  return classes;
+    quad::Level level = graph(n, std::move(edges));
+    quad::detail::colour_level(level);
+    std::vector<Ints> classes;
+    for (const auto& c : level.colours) {
+        classes.push_back(c.vertices);
+        EXPECT_EQ(c.offsets.size(), c.vertices.size() + 1);
+        EXPECT_EQ(c.offsets.back(), static_cast<std::int64_t>(c.neighbours.size()));
+    }
+    return classes;
 }
 
 TEST(Colouring, SmallGraphs) {
-  EXPECT_EQ(colours_of(0, {}), (std::vector<Ints>{}));
-  EXPECT_EQ(colours_of(3, {{0, 1}, {1, 2}}), (std::vector<Ints>{{0, 2}, {1}}));
-  EXPECT_EQ(colours_of(3, {{0, 1}, {1, 2}, {0, 2}}), (std::vector<Ints>{{0}, {1}, {2}}));
-  EXPECT_EQ(colours_of(4, {{0, 2}, {1, 3}, {2, 3}}), (std::vector<Ints>{{0, 1}, {2}, {3}})) << "greedy by index";
-  EXPECT_EQ(colours_of(4, {{0, 3}, {1, 3}, {2, 3}}), (std::vector<Ints>{{0, 1, 2}, {3}}));
-  EXPECT_EQ(colours_of(4, {{0, 1}, {0, 2}, {0, 3}}), (std::vector<Ints>{{0}, {1, 2, 3}}));
+    EXPECT_EQ(colours_of(0, {}), (std::vector<Ints>{}));
+    EXPECT_EQ(colours_of(3, {{0, 1}, {1, 2}}), (std::vector<Ints>{{0, 2}, {1}}));
+    EXPECT_EQ(colours_of(3, {{0, 1}, {1, 2}, {0, 2}}), (std::vector<Ints>{{0}, {1}, {2}}));
+    EXPECT_EQ(colours_of(4, {{0, 2}, {1, 3}, {2, 3}}), (std::vector<Ints>{{0, 1}, {2}, {3}})) << "greedy by index";
+    EXPECT_EQ(colours_of(4, {{0, 3}, {1, 3}, {2, 3}}), (std::vector<Ints>{{0, 1, 2}, {3}}));
+    EXPECT_EQ(colours_of(4, {{0, 1}, {0, 2}, {0, 3}}), (std::vector<Ints>{{0}, {1, 2, 3}}));
 }
 
 TEST(Colouring, NeighbourListsFollowEdgeOrderFirstEndsFirst) {
-  quad::Level path = graph(3, {{0, 1}, {1, 2}});
-  quad::detail::colour_level(path);
-  EXPECT_EQ(path.colours[0].offsets, (Ints{0, 1, 2}));
-  EXPECT_EQ(path.colours[0].neighbours, (Ints{1, 1}));
-  EXPECT_EQ(path.colours[1].offsets, (Ints{0, 2}));
-  EXPECT_EQ(path.colours[1].neighbours, (Ints{2, 0}));
+    quad::Level path = graph(3, {{0, 1}, {1, 2}});
+    quad::detail::colour_level(path);
+    EXPECT_EQ(path.colours[0].offsets, (Ints{0, 1, 2}));
+    EXPECT_EQ(path.colours[0].neighbours, (Ints{1, 1}));
+    EXPECT_EQ(path.colours[1].offsets, (Ints{0, 2}));
+    EXPECT_EQ(path.colours[1].neighbours, (Ints{2, 0}));
 
-  quad::Level triangle = graph(3, {{0, 1}, {1, 2}, {0, 2}});
-  quad::detail::colour_level(triangle);
-  EXPECT_EQ(triangle.colours[0].neighbours, (Ints{1, 2}));
-  EXPECT_EQ(triangle.colours[1].neighbours, (Ints{2, 0}));
-  EXPECT_EQ(triangle.colours[2].neighbours, (Ints{1, 0}));
+    quad::Level triangle = graph(3, {{0, 1}, {1, 2}, {0, 2}});
+    quad::detail::colour_level(triangle);
+    EXPECT_EQ(triangle.colours[0].neighbours, (Ints{1, 2}));
+    EXPECT_EQ(triangle.colours[1].neighbours, (Ints{2, 0}));
+    EXPECT_EQ(triangle.colours[2].neighbours, (Ints{1, 0}));
 }
 
 TEST(Colouring, SelfPairsRepeatsAndNoEdges) {
-  quad::Level self = graph(3, {{2, 2}});
-  quad::detail::colour_level(self);
-  ASSERT_EQ(self.colours.size(), 1u);
-  EXPECT_EQ(self.colours[0].vertices, (Ints{0, 1, 2}));
-  EXPECT_EQ(self.colours[0].offsets, (Ints{0, 0, 0, 2}));
-  EXPECT_EQ(self.colours[0].neighbours, (Ints{2, 2}));
+    quad::Level self = graph(3, {{2, 2}});
+    quad::detail::colour_level(self);
+    ASSERT_EQ(self.colours.size(), 1u);
+    EXPECT_EQ(self.colours[0].vertices, (Ints{0, 1, 2}));
+    EXPECT_EQ(self.colours[0].offsets, (Ints{0, 0, 0, 2}));
+    EXPECT_EQ(self.colours[0].neighbours, (Ints{2, 2}));
 
-  for (Edges edges : {Edges{{0, 1}, {0, 1}}, Edges{{0, 1}, {1, 0}}}) {
-    quad::Level twice = graph(2, edges);
-    quad::detail::colour_level(twice);
-    ASSERT_EQ(twice.colours.size(), 2u);
-    EXPECT_EQ(twice.colours[0].neighbours, (Ints{1, 1}));
-    EXPECT_EQ(twice.colours[1].neighbours, (Ints{0, 0}));
-  }
+    for (Edges edges : {Edges{{0, 1}, {0, 1}}, Edges{{0, 1}, {1, 0}}}) {
+        quad::Level twice = graph(2, edges);
+        quad::detail::colour_level(twice);
+        ASSERT_EQ(twice.colours.size(), 2u);
+        EXPECT_EQ(twice.colours[0].neighbours, (Ints{1, 1}));
+        EXPECT_EQ(twice.colours[1].neighbours, (Ints{0, 0}));
+    }
 
-  quad::Level lonely = graph(4, {});
-  quad::detail::colour_level(lonely);
-  ASSERT_EQ(lonely.colours.size(), 1u);
-  EXPECT_EQ(lonely.colours[0].vertices, (Ints{0, 1, 2, 3}));
-  EXPECT_EQ(lonely.colours[0].offsets, (Ints{0, 0, 0, 0, 0}));
-  EXPECT_TRUE(lonely.colours[0].neighbours.empty());
+    quad::Level lonely = graph(4, {});
+    quad::detail::colour_level(lonely);
+    ASSERT_EQ(lonely.colours.size(), 1u);
+    EXPECT_EQ(lonely.colours[0].vertices, (Ints{0, 1, 2, 3}));
+    EXPECT_EQ(lonely.colours[0].offsets, (Ints{0, 0, 0, 0, 0}));
+    EXPECT_TRUE(lonely.colours[0].neighbours.empty());
 }
 
 TEST(Hierarchy, SmallOrEdgelessGraphsStayOneColouredLevel) {
-  auto small = quad::hierarchy(graph(30, {{0, 1}, {2, 3}}), 30, 16);
-  ASSERT_EQ(small.size(), 1u);
-  EXPECT_TRUE(small[0].parents.empty());
-  EXPECT_EQ(small[0].colours.size(), 2u);
+    auto small = quad::hierarchy(graph(30, {{0, 1}, {2, 3}}), 30, 16);
+    ASSERT_EQ(small.size(), 1u);
+    EXPECT_TRUE(small[0].parents.empty());
+    EXPECT_EQ(small[0].colours.size(), 2u);
 
-  auto edgeless = quad::hierarchy(graph(31, {}), 30, 16);
-  ASSERT_EQ(edgeless.size(), 1u);
-  EXPECT_TRUE(edgeless[0].parents.empty());
-  EXPECT_EQ(edgeless[0].colours.size(), 1u);
+    auto edgeless = quad::hierarchy(graph(31, {}), 30, 16);
+    ASSERT_EQ(edgeless.size(), 1u);
+    EXPECT_TRUE(edgeless[0].parents.empty());
+    EXPECT_EQ(edgeless[0].colours.size(), 1u);
 
-  auto empty = quad::hierarchy(graph(0, {}), 30, 16);
-  ASSERT_EQ(empty.size(), 1u);
-  EXPECT_TRUE(empty[0].colours.empty());
+    auto empty = quad::hierarchy(graph(0, {}), 30, 16);
+    ASSERT_EQ(empty.size(), 1u);
+    EXPECT_TRUE(empty[0].colours.empty());
 }
 
 TEST(Hierarchy, AcceptanceRatioIs085) {
-  auto pairs = [](int k) {
-    Edges edges;
-    for (int i = 0; i < k; ++i) edges.push_back({2 * i, 2 * i + 1});
-    return edges;
-  };
-  auto accepted = quad::hierarchy(graph(40, pairs(6)), 30, 16);  // 40 -> 34
-  ASSERT_EQ(accepted.size(), 2u);
-  EXPECT_EQ(accepted[1].positions.size(), 34u);
-  EXPECT_EQ(accepted[0].parents.size(), 40u);
-  EXPECT_TRUE(accepted[1].parents.empty()) << "its own coarsening (34 -> 34) was rejected";
+    auto pairs = [](int k) {
+        Edges edges;
+        for (int i = 0; i < k; ++i) edges.push_back({2 * i, 2 * i + 1});
+        return edges;
+    };
+    auto accepted = quad::hierarchy(graph(40, pairs(6)), 30, 16);  // 40 -> 34
+    ASSERT_EQ(accepted.size(), 2u);
+    EXPECT_EQ(accepted[1].positions.size(), 34u);
+    EXPECT_EQ(accepted[0].parents.size(), 40u);
+    EXPECT_TRUE(accepted[1].parents.empty()) << "its own coarsening (34 -> 34) was rejected";
 
-  auto rejected = quad::hierarchy(graph(40, pairs(5)), 30, 16);  // 40 -> 35
-  ASSERT_EQ(rejected.size(), 1u);
-  EXPECT_TRUE(rejected[0].parents.empty());
+    auto rejected = quad::hierarchy(graph(40, pairs(5)), 30, 16);  // 40 -> 35
+    ASSERT_EQ(rejected.size(), 1u);
+    EXPECT_TRUE(rejected[0].parents.empty());
 }
 
 TEST(Hierarchy, StopsAtTheLevelLimit) {
-  Edges path;
-  for (int i = 0; i + 1 < 64; ++i) path.push_back({i, i + 1});
-  auto levels = quad::hierarchy(graph(64, path), 1, 4);
-  ASSERT_EQ(levels.size(), 4u);
-  EXPECT_EQ(levels[3].positions.size(), 8u);
-  EXPECT_TRUE(levels[3].parents.empty());
-  for (std::size_t i = 0; i < levels.size(); ++i) EXPECT_FALSE(levels[i].colours.empty());
+    Edges path;
+    for (int i = 0; i + 1 < 64; ++i) path.push_back({i, i + 1});
+    auto levels = quad::hierarchy(graph(64, path), 1, 4);
+    ASSERT_EQ(levels.size(), 4u);
+    EXPECT_EQ(levels[3].positions.size(), 8u);
+    EXPECT_TRUE(levels[3].parents.empty());
+    for (std::size_t i = 0; i < levels.size(); ++i) EXPECT_FALSE(levels[i].colours.empty());
 }
 
 TEST(Coarsen, EqualScoresMatchTheLowerEdgeFirstAndSinglesComeLast) {
-  quad::Level fine = graph(3, {{1, 2}, {0, 1}, {0, 2}});
-  quad::Level coarse;
-  quad::detail::coarsen(fine, coarse);
-  EXPECT_EQ(fine.parents, (Ints{1, 0, 0}));
-  ASSERT_EQ(coarse.positions.size(), 2u);
-  EXPECT_EQ(coarse.positions[0].x, 1.5);
-  EXPECT_EQ(coarse.areas[0], 2.0);
-  EXPECT_EQ(coarse.edges, (Edges{{0, 1}}));
+    quad::Level fine = graph(3, {{1, 2}, {0, 1}, {0, 2}});
+    quad::Level coarse;
+    quad::detail::coarsen(fine, coarse);
+    EXPECT_EQ(fine.parents, (Ints{1, 0, 0}));
+    ASSERT_EQ(coarse.positions.size(), 2u);
+    EXPECT_EQ(coarse.positions[0].x, 1.5);
+    EXPECT_EQ(coarse.areas[0], 2.0);
+    EXPECT_EQ(coarse.edges, (Edges{{0, 1}}));
 }
 
 TEST(Coarsen, ScoresPreferSimilarNormalsAndAreas) {
-  quad::Level fine = graph(4, {{0, 1}, {1, 2}, {2, 3}});
-  fine.areas = {1, 4, 4, 1};  // edge (1, 2) has ratio 1, the others 4
-  quad::Level coarse;
-  quad::detail::coarsen(fine, coarse);
-  EXPECT_EQ(fine.parents, (Ints{1, 0, 0, 2}));
+    quad::Level fine = graph(4, {{0, 1}, {1, 2}, {2, 3}});
+    fine.areas = {1, 4, 4, 1};  // edge (1, 2) has ratio 1, the others 4
+    quad::Level coarse;
+    quad::detail::coarsen(fine, coarse);
+    EXPECT_EQ(fine.parents, (Ints{1, 0, 0, 2}));
 }
 
 TEST(Coarsen, DuplicateAndInnerEdgesCollapse) {
-  quad::Level fine = graph(4, {{0, 1}, {1, 2}, {2, 1}, {2, 3}, {3, 0}, {0, 1}});
-  quad::Level coarse;
-  quad::detail::coarsen(fine, coarse);
-  EXPECT_EQ(fine.parents, (Ints{0, 0, 1, 1}));
-  EXPECT_EQ(coarse.edges, (Edges{{0, 1}}));
+    quad::Level fine = graph(4, {{0, 1}, {1, 2}, {2, 1}, {2, 3}, {3, 0}, {0, 1}});
+    quad::Level coarse;
+    quad::detail::coarsen(fine, coarse);
+    EXPECT_EQ(fine.parents, (Ints{0, 0, 1, 1}));
+    EXPECT_EQ(coarse.edges, (Edges{{0, 1}}));
 }
 
 TEST(Coarsen, ConstraintsAndCurvatureComeFromOneChild) {
-  quad::Level fine = graph(8, {{0, 1}, {2, 3}, {4, 5}, {6, 7}});
-  fine.constraint_types = {1, 2, 1, 0, 2, -5, -3, -4};
-  fine.constraint_dirs = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 0}, {0, 0, 2}, {1, 0, 0}, {1, 0, 0}, {1, 0, 0}};
-  fine.curvature_strengths = {1, 1, 2, 0.5, 0, 0, std::nan(""), 3};
-  fine.curvature_dirs = {{1, 0, 0}, {0, 2, 0}, {3, 0, 0}, {0, 1, 0}, {0, 0, 0}, {0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
-  quad::Level coarse;
-  quad::detail::coarsen(fine, coarse);
-  ASSERT_EQ(coarse.positions.size(), 4u);
-  EXPECT_EQ(coarse.constraint_types, (Ints{2, 0, 2, 0}));
-  // type 2 wins over type 1; a sliding direction along the normal makes the vertex free;
-  // a pinned one keeps its type with a zero direction.
-  EXPECT_EQ(coarse.constraint_dirs[0].y, 1.0);
-  EXPECT_EQ(coarse.constraint_dirs[1].z, 0.0);
-  EXPECT_EQ(coarse.constraint_dirs[2].z, 0.0);
-  // equal strengths: the larger index wins; the direction is normalised.
-  EXPECT_EQ(coarse.curvature_dirs[0].y, 1.0);
-  EXPECT_EQ(coarse.curvature_strengths[0], 1.0);
-  EXPECT_EQ(coarse.curvature_dirs[1].x, 1.0);
-  EXPECT_EQ(coarse.curvature_strengths[1], 2.0);
-  EXPECT_TRUE(std::isnan(coarse.curvature_strengths[3])) << "NaN strengths sort last";
+    quad::Level fine = graph(8, {{0, 1}, {2, 3}, {4, 5}, {6, 7}});
+    fine.constraint_types = {1, 2, 1, 0, 2, -5, -3, -4};
+    fine.constraint_dirs = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 0}, {0, 0, 2}, {1, 0, 0}, {1, 0, 0}, {1, 0, 0}};
+    fine.curvature_strengths = {1, 1, 2, 0.5, 0, 0, std::nan(""), 3};
+    fine.curvature_dirs = {{1, 0, 0}, {0, 2, 0}, {3, 0, 0}, {0, 1, 0}, {0, 0, 0}, {0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    quad::Level coarse;
+    quad::detail::coarsen(fine, coarse);
+    ASSERT_EQ(coarse.positions.size(), 4u);
+    EXPECT_EQ(coarse.constraint_types, (Ints{2, 0, 2, 0}));
+    // type 2 wins over type 1; a sliding direction along the normal makes the vertex free;
+    // a pinned one keeps its type with a zero direction.
+    EXPECT_EQ(coarse.constraint_dirs[0].y, 1.0);
+    EXPECT_EQ(coarse.constraint_dirs[1].z, 0.0);
+    EXPECT_EQ(coarse.constraint_dirs[2].z, 0.0);
+    // equal strengths: the larger index wins; the direction is normalised.
+    EXPECT_EQ(coarse.curvature_dirs[0].y, 1.0);
+    EXPECT_EQ(coarse.curvature_strengths[0], 1.0);
+    EXPECT_EQ(coarse.curvature_dirs[1].x, 1.0);
+    EXPECT_EQ(coarse.curvature_strengths[1], 2.0);
+    EXPECT_TRUE(std::isnan(coarse.curvature_strengths[3])) << "NaN strengths sort last";
 }
 
 TEST(Coarsen, ZeroAreasGiveZeroPositionAndNormal) {
-  quad::Level fine = graph(2, {{0, 1}});
-  fine.areas = {0, 0};
-  quad::Level coarse;
-  quad::detail::coarsen(fine, coarse);
-  EXPECT_EQ(coarse.positions[0].x, 0.0);
-  EXPECT_EQ(coarse.normals[0].z, 0.0);
+    quad::Level fine = graph(2, {{0, 1}});
+    fine.areas = {0, 0};
+    quad::Level coarse;
+    quad::detail::coarsen(fine, coarse);
+    EXPECT_EQ(coarse.positions[0].x, 0.0);
+    EXPECT_EQ(coarse.normals[0].z, 0.0);
 }
 
 TEST(Coarsen, NanScoresAreOrderedLast) {
-  quad::Level fine = graph(4, {{0, 1}, {1, 2}, {2, 3}});
-  fine.areas = {0, 0, 1, 1};
-  fine.normals = {{0, 0, 1}, {1, 0, 0}, {0, 0, 1}, {0, 0, 1}};  // edge 0 scores 0/0
-  quad::Level coarse;
-  quad::detail::coarsen(fine, coarse);
-  EXPECT_EQ(fine.parents, (Ints{1, 1, 0, 0}));
+    quad::Level fine = graph(4, {{0, 1}, {1, 2}, {2, 3}});
+    fine.areas = {0, 0, 1, 1};
+    fine.normals = {{0, 0, 1}, {1, 0, 0}, {0, 0, 1}, {0, 0, 1}};  // edge 0 scores 0/0
+    quad::Level coarse;
+    quad::detail::coarsen(fine, coarse);
+    EXPECT_EQ(fine.parents, (Ints{1, 1, 0, 0}));
 }
 
 TEST(SetSpacing, AreaWeightedMeansDownTheLevels) {
-  std::vector<quad::Level> levels = quad::hierarchy(graph(2, {{0, 1}}), 1, 16);
-  ASSERT_EQ(levels.size(), 2u);
-  levels[0].areas = {1, 3};
-  levels[1].areas = {4};
-  quad::set_spacing(levels, {1, 3});
-  EXPECT_EQ(levels[1].vertex_spacing, (std::vector<double>{2.5}));
-  levels[0].areas = {0, 0};
-  levels[1].areas = {0};
-  quad::set_spacing(levels, {1, 3});
-  EXPECT_EQ(levels[1].vertex_spacing, (std::vector<double>{0.0}));
-  quad::set_spacing(levels, {});
-  EXPECT_TRUE(levels[0].vertex_spacing.empty());
-  EXPECT_TRUE(levels[1].vertex_spacing.empty());
+    std::vector<quad::Level> levels = quad::hierarchy(graph(2, {{0, 1}}), 1, 16);
+    ASSERT_EQ(levels.size(), 2u);
+    levels[0].areas = {1, 3};
+    levels[1].areas = {4};
+    quad::set_spacing(levels, {1, 3});
+    EXPECT_EQ(levels[1].vertex_spacing, (std::vector<double>{2.5}));
+    levels[0].areas = {0, 0};
+    levels[1].areas = {0};
+    quad::set_spacing(levels, {1, 3});
+    EXPECT_EQ(levels[1].vertex_spacing, (std::vector<double>{0.0}));
+    quad::set_spacing(levels, {});
+    EXPECT_TRUE(levels[0].vertex_spacing.empty());
+    EXPECT_TRUE(levels[1].vertex_spacing.empty());
 }
 
 TEST(Hierarchy, LevelInvariantsOnATorus) {
-  quadtest::Mesh mesh = quadtest::torus(24, 16, 3, 1);
-  auto levels = quad::hierarchy(quadtest::level0(mesh), 30, 16);
-  ASSERT_GT(levels.size(), 2u);
-  for (std::size_t k = 0; k < levels.size(); ++k) {
-    const quad::Level& level = levels[k];
-    const std::size_t n = level.positions.size();
-    std::vector<int> seen(n, 0);
-    for (const quad::Colour& c : level.colours) {
-      ASSERT_FALSE(c.vertices.empty());
-      for (std::size_t i = 0; i < c.vertices.size(); ++i) {
-        seen[c.vertices[i]] += 1;
-        for (std::int64_t e = c.offsets[i]; e < c.offsets[i + 1]; ++e) {
-          std::int64_t w = c.neighbours[e];
-          EXPECT_FALSE(std::binary_search(c.vertices.begin(), c.vertices.end(), w)) << "neighbours share a class";
+    quadtest::Mesh mesh = quadtest::torus(24, 16, 3, 1);
+    auto levels = quad::hierarchy(quadtest::level0(mesh), 30, 16);
+    ASSERT_GT(levels.size(), 2u);
+    for (std::size_t k = 0; k < levels.size(); ++k) {
+        const quad::Level& level = levels[k];
+        const std::size_t n = level.positions.size();
+        std::vector<int> seen(n, 0);
+        for (const quad::Colour& c : level.colours) {
+            ASSERT_FALSE(c.vertices.empty());
+            for (std::size_t i = 0; i < c.vertices.size(); ++i) {
+                seen[c.vertices[i]] += 1;
+                for (std::int64_t e = c.offsets[i]; e < c.offsets[i + 1]; ++e) {
+                    std::int64_t w = c.neighbours[e];
+                    EXPECT_FALSE(std::binary_search(c.vertices.begin(), c.vertices.end(), w))
+                        << "neighbours share a class";
+                }
+            }
         }
-      }
+        for (int s : seen) ASSERT_EQ(s, 1);
+        if (k > 0) {
+            EXPECT_LE(static_cast<double>(n), 0.85 * static_cast<double>(levels[k - 1].positions.size()));
+        }
+        if (k + 1 < levels.size()) {
+            ASSERT_EQ(level.parents.size(), n);
+            std::vector<int> children(levels[k + 1].positions.size(), 0);
+            for (std::int64_t p : level.parents) children[p] += 1;
+            for (int c : children) EXPECT_TRUE(c == 1 || c == 2);
+        } else {
+            EXPECT_TRUE(level.parents.empty());
+        }
     }
-    for (int s : seen) ASSERT_EQ(s, 1);
-    if (k > 0) {
-      EXPECT_LE(static_cast<double>(n), 0.85 * static_cast<double>(levels[k - 1].positions.size()));
-    }
-    if (k + 1 < levels.size()) {
-      ASSERT_EQ(level.parents.size(), n);
-      std::vector<int> children(levels[k + 1].positions.size(), 0);
-      for (std::int64_t p : level.parents) children[p] += 1;
-      for (int c : children) EXPECT_TRUE(c == 1 || c == 2);
-    } else {
-      EXPECT_TRUE(level.parents.empty());
-    }
-  }
 }
 
 }  // namespace

@@ -10,19 +10,19 @@
 namespace quadtest {
 
 struct Mesh {
-  std::vector<double> positions;  // 3 per vertex
-  std::vector<double> normals;
-  std::vector<double> areas;
-  std::vector<std::int64_t> edges;  // 2 per edge
-  std::vector<std::int64_t> types;
-  std::vector<double> constraint_dirs;
-  std::vector<double> curvature_dirs;
-  std::vector<double> strengths;
+    std::vector<double> positions;  // 3 per vertex
+    std::vector<double> normals;
+    std::vector<double> areas;
+    std::vector<std::int64_t> edges;  // 2 per edge
+    std::vector<std::int64_t> types;
+    std::vector<double> constraint_dirs;
+    std::vector<double> curvature_dirs;
+    std::vector<double> strengths;
 
-  std::size_t vertex_count() const { return areas.size(); }
-  std::size_t edge_count() const { return edges.size() / 2; }
-  void add_vertex(quad::Vec3 p, quad::Vec3 n, double area);
-  void add_edge(std::int64_t a, std::int64_t b);
+    std::size_t vertex_count() const { return areas.size(); }
+    std::size_t edge_count() const { return edges.size() / 2; }
+    void add_vertex(quad::Vec3 p, quad::Vec3 n, double area);
+    void add_edge(std::int64_t a, std::int64_t b);
 };
 
 // A flat triangulated nx x ny grid in the plane z = 0 (a surface with a boundary).
@@ -33,16 +33,15 @@ Mesh torus(int nu, int nv, double major, double minor);
 Mesh cylinder(int around, int along, double radius, double step);
 
 // The request bytes: header line, arrays 1 to 8, then the given spacing arrays.
-std::string request(const std::string& header, const Mesh& mesh,
-                    const std::vector<std::vector<double>>& spacings = {});
+std::string request(const std::string& header, const Mesh& mesh, const std::vector<std::vector<double>>& spacings = {});
 std::string raw(const std::vector<double>& values);
 std::string raw(const std::vector<std::int64_t>& values);
 
 quad::Level level0(const Mesh& mesh);
 
 struct Answer {
-  int status = 0;
-  std::string out;
+    int status = 0;
+    std::string out;
 };
 // Runs the driver on the given input bytes and arguments.
 Answer serve(const std::string& input, std::vector<std::string> args = {});

@@ -54,8 +54,8 @@ std::optional<std::string> decompress(const EmbeddedAsset& asset) {
     for (;;) {
         std::size_t available_out = buffer.size();
         std::uint8_t* next_out = buffer.data();
-        auto result = BrotliDecoderDecompressStream(state.get(), &available_in, &next_in, &available_out,
-                                                    &next_out, nullptr);
+        auto result =
+            BrotliDecoderDecompressStream(state.get(), &available_in, &next_in, &available_out, &next_out, nullptr);
         out.append(reinterpret_cast<const char*>(buffer.data()), buffer.size() - available_out);
         if (result == BROTLI_DECODER_RESULT_SUCCESS) {
             if (available_in != 0) return std::nullopt;
@@ -85,7 +85,10 @@ std::optional<std::string> mime_from_content(std::string_view b) {
     if (starts_with(b, "OTTO"sv)) return "font/otf";
     if (starts_with(b, "\x00\x01\x00\x00\x00"sv)) return "font/ttf";
     if (starts_with(b, "%PDF-"sv)) return "application/pdf";
-    if (starts_with(b, "\x00" "asm"sv)) return "application/wasm";
+    if (starts_with(b,
+                    "\x00"
+                    "asm"sv))
+        return "application/wasm";
     if (starts_with(b, "glTF"sv)) return "model/gltf-binary";
     if (starts_with(b, "PK\x03\x04"sv)) return "application/zip";
     if (starts_with(b, "\x1f\x8b"sv)) return "application/gzip";
@@ -101,18 +104,29 @@ std::optional<std::string> mime_from_extension(std::string_view path) {
     std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
 
     static constexpr std::pair<std::string_view, std::string_view> types[] = {
-        {"html", "text/html"},        {"htm", "text/html"},
-        {"js", "text/javascript"},    {"mjs", "text/javascript"},
-        {"css", "text/css"},          {"json", "application/json"},
-        {"map", "application/json"},  {"svg", "image/svg+xml"},
-        {"txt", "text/plain"},        {"woff2", "font/woff2"},
-        {"woff", "font/woff"},        {"ttf", "font/ttf"},
-        {"otf", "font/otf"},          {"png", "image/png"},
-        {"jpg", "image/jpeg"},        {"jpeg", "image/jpeg"},
-        {"gif", "image/gif"},         {"webp", "image/webp"},
+        {"html", "text/html"},
+        {"htm", "text/html"},
+        {"js", "text/javascript"},
+        {"mjs", "text/javascript"},
+        {"css", "text/css"},
+        {"json", "application/json"},
+        {"map", "application/json"},
+        {"svg", "image/svg+xml"},
+        {"txt", "text/plain"},
+        {"woff2", "font/woff2"},
+        {"woff", "font/woff"},
+        {"ttf", "font/ttf"},
+        {"otf", "font/otf"},
+        {"png", "image/png"},
+        {"jpg", "image/jpeg"},
+        {"jpeg", "image/jpeg"},
+        {"gif", "image/gif"},
+        {"webp", "image/webp"},
         {"ico", "image/vnd.microsoft.icon"},
-        {"wasm", "application/wasm"}, {"pdf", "application/pdf"},
-        {"glb", "model/gltf-binary"}, {"gltf", "model/gltf+json"},
+        {"wasm", "application/wasm"},
+        {"pdf", "application/pdf"},
+        {"glb", "model/gltf-binary"},
+        {"gltf", "model/gltf+json"},
         {"xml", "application/xml"},
     };
     for (auto [e, type] : types)

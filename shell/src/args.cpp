@@ -3,20 +3,28 @@
 namespace talvo {
 namespace {
 
-using webview::Json;
+using webhost::Json;
 
 // How the decoder names an unexpected value.
 std::string unexpected(const Json& v) {
     switch (v.type()) {
-        case Json::value_t::null: return "null";
-        case Json::value_t::boolean: return std::string("boolean `") + (v.get<bool>() ? "true" : "false") + "`";
+        case Json::value_t::null:
+            return "null";
+        case Json::value_t::boolean:
+            return std::string("boolean `") + (v.get<bool>() ? "true" : "false") + "`";
         case Json::value_t::number_integer:
-        case Json::value_t::number_unsigned: return "integer `" + v.dump() + "`";
-        case Json::value_t::number_float: return "floating point `" + v.dump() + "`";
-        case Json::value_t::string: return "string " + v.dump(-1, ' ', false, Json::error_handler_t::replace);
-        case Json::value_t::array: return "sequence";
-        case Json::value_t::object: return "map";
-        default: return "value";
+        case Json::value_t::number_unsigned:
+            return "integer `" + v.dump() + "`";
+        case Json::value_t::number_float:
+            return "floating point `" + v.dump() + "`";
+        case Json::value_t::string:
+            return "string " + v.dump(-1, ' ', false, Json::error_handler_t::replace);
+        case Json::value_t::array:
+            return "sequence";
+        case Json::value_t::object:
+            return "map";
+        default:
+            return "value";
     }
 }
 
@@ -40,14 +48,19 @@ std::string decode_record(const Json& v, Record& out) {
         return {};
     };
     auto since = [](const Json& field, std::uint64_t& into) -> std::string {
-        if (field.is_number_unsigned()) into = field.get<std::uint64_t>();
-        else if (field.is_number_integer() && field.get<std::int64_t>() >= 0) into = field.get<std::uint64_t>();
-        else if (field.is_number_integer()) return "invalid value: " + unexpected(field) + ", expected u64";
-        else return invalid_type(field, "u64");
+        if (field.is_number_unsigned())
+            into = field.get<std::uint64_t>();
+        else if (field.is_number_integer() && field.get<std::int64_t>() >= 0)
+            into = field.get<std::uint64_t>();
+        else if (field.is_number_integer())
+            return "invalid value: " + unexpected(field) + ", expected u64";
+        else
+            return invalid_type(field, "u64");
         return {};
     };
     if (v.is_array()) {
-        if (v.size() < 2) return "invalid length " + std::to_string(v.size()) + ", expected struct Record with 4 elements";
+        if (v.size() < 2)
+            return "invalid length " + std::to_string(v.size()) + ", expected struct Record with 4 elements";
         if (v.size() > 4) return "invalid length " + std::to_string(v.size()) + ", expected fewer elements in array";
         if (auto e = text(v[0], out.doc_id); !e.empty()) return e;
         if (auto e = path(v[1], out.file_path); !e.empty()) return e;
@@ -76,10 +89,11 @@ void ArgReader::fail(const char* key, const std::string& message) {
     error_ = "invalid args `" + std::string(key) + "` for command `" + command_ + "`: " + message;
 }
 
-const webview::Json* ArgReader::field(const char* key) {
+const webhost::Json* ArgReader::field(const char* key) {
     const Json* all = std::get_if<Json>(&args_);
     if (!all) {
-        fail(key, "command " + command_ + " expected a value for key " + key + " but the IPC call used a bytes payload");
+        fail(key,
+             "command " + command_ + " expected a value for key " + key + " but the IPC call used a bytes payload");
         return nullptr;
     }
     if (all->is_object())
@@ -116,15 +130,14 @@ std::optional<std::vector<std::string>> ArgReader::strings(const char* key) {
 
 std::optional<std::optional<std::string>> ArgReader::optional_string(const char* key) {
     const Json* all = std::get_if<Json>(&args_);
-    if (all && (!all->is_object() || !all->contains(key) || (*all)[key].is_null()))
-        return std::optional<std::string>();
+    if (all && (!all->is_object() || !all->contains(key) || (*all)[key].is_null())) return std::optional<std::string>();
     const Json* v = field(key);
     if (!v) return std::nullopt;
     if (!v->is_string()) return fail(key, invalid_type(*v, "a string")), std::nullopt;
     return std::optional<std::string>(v->get<std::string>());
 }
 
-std::optional<webview::Json> ArgReader::any(const char* key) {
+std::optional<webhost::Json> ArgReader::any(const char* key) {
     const Json* v = field(key);
     if (!v) return std::nullopt;
     return *v;

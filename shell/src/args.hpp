@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "webview/webview.hpp"
+#include "webhost/webhost.hpp"
 
 namespace talvo {
 
@@ -22,24 +22,24 @@ struct Record {
 
 class ArgReader {
 public:
-    ArgReader(std::string_view command, const webview::Args& args) : command_(command), args_(args) {}
+    ArgReader(std::string_view command, const webhost::Args& args) : command_(command), args_(args) {}
 
     std::optional<std::string> string(const char* key);
     std::optional<bool> boolean(const char* key);
     std::optional<std::vector<std::string>> strings(const char* key);
     // Absent when the key is missing or null; the outer nullopt is a failure.
     std::optional<std::optional<std::string>> optional_string(const char* key);
-    std::optional<webview::Json> any(const char* key);
+    std::optional<webhost::Json> any(const char* key);
     std::optional<std::vector<Record>> records(const char* key);
 
     const std::string& error() const { return error_; }
 
 private:
-    const webview::Json* field(const char* key);  // nullptr after recording the failure
+    const webhost::Json* field(const char* key);  // nullptr after recording the failure
     void fail(const char* key, const std::string& message);
 
     std::string command_;
-    const webview::Args& args_;
+    const webhost::Args& args_;
     std::string error_;
 };
 

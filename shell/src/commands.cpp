@@ -18,8 +18,8 @@ extern char** environ;
 namespace talvo {
 namespace {
 
-using webview::Invocation;
-using webview::Json;
+using webhost::Invocation;
+using webhost::Json;
 
 constexpr std::size_t max_link_bytes = 8192;
 constexpr std::string_view update_message =
@@ -32,8 +32,8 @@ void not_yet(Invocation& call) { call.respond.error(call.name + " is not availab
 bool refused_char(char32_t c) {
     if (c <= 0x20 || (c >= 0x7F && c <= 0x9F) || c == '"') return true;
     // The rest of Unicode's White_Space property.
-    return c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 ||
-           c == 0x202F || c == 0x205F || c == 0x3000;
+    return c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
+           c == 0x205F || c == 0x3000;
 }
 
 // Starts the system browser on the link; the child is reaped when it ends so
@@ -43,7 +43,8 @@ std::optional<std::string> start_browser(const std::string& url) {
     pid_t pid = 0;
     int err = posix_spawnp(&pid, "xdg-open", nullptr, nullptr, const_cast<char* const*>(argv), environ);
     if (err != 0) return std::string(std::strerror(err));
-    g_child_watch_add(pid, [](GPid child, gint, gpointer) { g_spawn_close_pid(child); }, nullptr);
+    g_child_watch_add(
+        pid, [](GPid child, gint, gpointer) { g_spawn_close_pid(child); }, nullptr);
     return std::nullopt;
 }
 
@@ -86,7 +87,7 @@ void backend_port(Invocation& call) {
 
 // The raw-body checks of `write_document` that come before its body.
 void write_document(Invocation& call) {
-    const auto* raw = std::get_if<webview::RawBody>(&call.args);
+    const auto* raw = std::get_if<webhost::RawBody>(&call.args);
     if (!raw) return call.respond.error("write_document expects the file as a raw body");
     if (!raw->headers.count("path")) return call.respond.error("write_document: no path header");
     not_yet(call);
@@ -102,11 +103,13 @@ const std::map<std::string, Body, std::less<>>& commands() {
          [](Invocation& c, ArgReader& a) { a.string("path") ? not_yet(c) : c.respond.error(a.error()); }},
         {"demo_documents", [](Invocation& c, ArgReader&) { not_yet(c); }},
         {"write_document", [](Invocation& c, ArgReader&) { write_document(c); }},
-        {"recovery_set", [](Invocation& c, ArgReader& a) { a.records("docs") ? not_yet(c) : c.respond.error(a.error()); }},
+        {"recovery_set",
+         [](Invocation& c, ArgReader& a) { a.records("docs") ? not_yet(c) : c.respond.error(a.error()); }},
         {"recovery_take", [](Invocation& c, ArgReader&) { not_yet(c); }},
         {"recovery_resolve", [](Invocation& c, ArgReader&) { not_yet(c); }},
         {"last_files", [](Invocation& c, ArgReader&) { not_yet(c); }},
-        {"remember_file", [](Invocation& c, ArgReader& a) { a.string("path") ? not_yet(c) : c.respond.error(a.error()); }},
+        {"remember_file",
+         [](Invocation& c, ArgReader& a) { a.string("path") ? not_yet(c) : c.respond.error(a.error()); }},
         {"forget_last_file",
          [](Invocation& c, ArgReader& a) { a.string("path") ? not_yet(c) : c.respond.error(a.error()); }},
         {"set_open_files",
@@ -114,9 +117,11 @@ const std::map<std::string, Body, std::less<>>& commands() {
              if (!a.strings("paths") || !a.optional_string("active")) return c.respond.error(a.error());
              not_yet(c);
          }},
-        {"set_reopen_last", [](Invocation& c, ArgReader& a) { a.boolean("on") ? not_yet(c) : c.respond.error(a.error()); }},
+        {"set_reopen_last",
+         [](Invocation& c, ArgReader& a) { a.boolean("on") ? not_yet(c) : c.respond.error(a.error()); }},
         {"reopen_last", [](Invocation& c, ArgReader&) { not_yet(c); }},
-        {"set_unsaved", [](Invocation& c, ArgReader& a) { a.boolean("unsaved") ? not_yet(c) : c.respond.error(a.error()); }},
+        {"set_unsaved",
+         [](Invocation& c, ArgReader& a) { a.boolean("unsaved") ? not_yet(c) : c.respond.error(a.error()); }},
         {"confirm_close", [](Invocation& c, ArgReader&) { not_yet(c); }},
         {"selftest_config", [](Invocation& c, ArgReader&) { c.respond.json(selftest::config()); }},
         {"selftest_report",
@@ -140,7 +145,8 @@ const std::map<std::string, Body, std::less<>>& commands() {
              if (!a.optional_string("key")) return c.respond.error(a.error());
              auto respond = c.respond;
              c.app.spawn([respond, app = c.app] {
-                 app.spawn_blocking([respond] { respond.error("assistant_key_store is not available in this build yet"); });
+                 app.spawn_blocking(
+                     [respond] { respond.error("assistant_key_store is not available in this build yet"); });
              });
          }},
         {"backend_port", [](Invocation& c, ArgReader&) { backend_port(c); }},
@@ -159,9 +165,12 @@ bool is_openable_link(std::string_view url) {
     for (char& c : lowered)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     std::string_view rest(lowered);
-    if (rest.starts_with("https://")) rest.remove_prefix(8);
-    else if (rest.starts_with("http://")) rest.remove_prefix(7);
-    else return false;
+    if (rest.starts_with("https://"))
+        rest.remove_prefix(8);
+    else if (rest.starts_with("http://"))
+        rest.remove_prefix(7);
+    else
+        return false;
     std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
     if (authority.empty() || authority.find('@') != std::string_view::npos) return false;
 
@@ -175,7 +184,7 @@ bool is_openable_link(std::string_view url) {
     return true;
 }
 
-webview::Json update_status(std::string_view current_version) {
+webhost::Json update_status(std::string_view current_version) {
     return {{"configured", false}, {"current", current_version}, {"available", nullptr}, {"message", update_message}};
 }
 

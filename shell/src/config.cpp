@@ -6,7 +6,8 @@ namespace {
 using nlohmann::json;
 
 // Reads `key` of `obj` as T when present; false when present with another type.
-template <class T> bool read(const json& obj, const char* key, T& out) {
+template <class T>
+bool read(const json& obj, const char* key, T& out) {
     auto it = obj.find(key);
     if (it == obj.end()) return true;
     try {
@@ -19,13 +20,14 @@ template <class T> bool read(const json& obj, const char* key, T& out) {
 
 }  // namespace
 
-std::variant<webview::Config, std::string> parse_config(
+std::variant<webhost::Config, std::string> parse_config(
     std::string_view conf_text, const std::map<std::string, std::string_view, std::less<>>& files) {
     json conf = json::parse(conf_text, nullptr, false);
     if (conf.is_discarded() || !conf.is_object()) return std::string("talvo.conf.json is not a JSON object");
-    webview::Config c;
+    webhost::Config c;
     std::string dev_url;
-    for (auto [key, out] : {std::pair{"productName", &c.product_name}, {"version", &c.version}, {"identifier", &c.identifier}})
+    for (auto [key, out] :
+         {std::pair{"productName", &c.product_name}, {"version", &c.version}, {"identifier", &c.identifier}})
         if (!read(conf, key, *out) || out->empty()) return std::string("talvo.conf.json: ") + key + " must be a text";
     if (auto b = conf.find("build"); b != conf.end()) {
         if (!b->is_object() || !read(*b, "devUrl", dev_url)) return std::string("talvo.conf.json: bad build settings");
@@ -40,7 +42,8 @@ std::variant<webview::Config, std::string> parse_config(
     if (!read(*w, "label", win.label) || !read(*w, "url", win.url) || !read(*w, "title", win.title) ||
         !read(*w, "width", win.width) || !read(*w, "height", win.height) || !read(*w, "resizable", win.resizable) ||
         !read(*w, "decorations", win.decorated) || !read(*w, "visible", win.visible) ||
-        !read(*w, "dragDropEnabled", win.drag_drop_enabled) || !read(*w, "zoomHotkeysEnabled", win.zoom_hotkeys_enabled))
+        !read(*w, "dragDropEnabled", win.drag_drop_enabled) ||
+        !read(*w, "zoomHotkeysEnabled", win.zoom_hotkeys_enabled))
         return std::string("talvo.conf.json: a window setting has the wrong type");
     if (win.width <= 0 || win.height <= 0) return std::string("talvo.conf.json: the window needs a size");
 
@@ -54,18 +57,19 @@ std::variant<webview::Config, std::string> parse_config(
     }
 
     std::vector<std::string> capabilities;
-    if (!read(conf, "capabilities", capabilities)) return std::string("talvo.conf.json: capabilities must be file names");
+    if (!read(conf, "capabilities", capabilities))
+        return std::string("talvo.conf.json: capabilities must be file names");
     for (const auto& name : capabilities) {
         auto file = files.find(name);
         if (file == files.end()) return "talvo.conf.json: no capability file " + name;
-        auto cap = webview::parse_capability(file->second);
+        auto cap = webhost::parse_capability(file->second);
         if (cap.index() == 1) return name + ": " + std::get<1>(cap);
         c.permissions.capabilities.push_back(std::get<0>(std::move(cap)));
     }
     return c;
 }
 
-std::variant<webview::Config, std::string> build_config() {
+std::variant<webhost::Config, std::string> build_config() {
     const auto& files = embedded_config_files();
     return parse_config(files.at("talvo.conf.json"), files);
 }

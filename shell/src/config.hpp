@@ -8,7 +8,7 @@
 #include <string_view>
 #include <variant>
 
-#include "webview/webview.hpp"
+#include "webhost/webhost.hpp"
 
 namespace talvo {
 
@@ -17,10 +17,10 @@ const std::map<std::string, std::string_view, std::less<>>& embedded_config_file
 
 // Builds the record from a configuration text and the files it names; the
 // failure text says what is wrong.
-std::variant<webview::Config, std::string> parse_config(
+std::variant<webhost::Config, std::string> parse_config(
     std::string_view conf_text, const std::map<std::string, std::string_view, std::less<>>& files);
 
 // The record of this build.
-std::variant<webview::Config, std::string> build_config();
+std::variant<webhost::Config, std::string> build_config();
 
 }  // namespace talvo

@@ -5,7 +5,8 @@ namespace talvo::report_pdf {
 bool is_pdf_path(std::string_view path) {
     if (path.empty() || path.front() != '/') return false;
     // Trailing separators and "." components do not change which file is named.
-    while (path.size() > 1 && (path.ends_with("/") || path.ends_with("/."))) path.remove_suffix(path.ends_with("/") ? 1 : 2);
+    while (path.size() > 1 && (path.ends_with("/") || path.ends_with("/.")))
+        path.remove_suffix(path.ends_with("/") ? 1 : 2);
     std::string_view name = path.substr(path.rfind('/') + 1);
     if (name.empty() || name == "..") return false;
     auto dot = name.rfind('.');

@@ -41,20 +41,21 @@ std::optional<std::string> write_file(const std::string& path, int flags, const 
 
 }  // namespace
 
-webview::Json config() {
+webhost::Json config() {
     auto dir = folder();
     const char* url = std::getenv("TALVO_SELFTEST_URL");
     if (!dir || !url || !g_utf8_validate(url, -1, nullptr)) return nullptr;
     std::string pdf = (std::filesystem::path(*dir) / "report.pdf").string();
-    std::unique_ptr<char, decltype(&g_free)> valid(g_utf8_make_valid(pdf.c_str(), static_cast<gssize>(pdf.size())), g_free);
+    std::unique_ptr<char, decltype(&g_free)> valid(g_utf8_make_valid(pdf.c_str(), static_cast<gssize>(pdf.size())),
+                                                   g_free);
     return {{"url", url}, {"pdf", valid.get()}};
 }
 
-std::optional<std::string> report(const std::string& name, const webview::Json& result) {
+std::optional<std::string> report(const std::string& name, const webhost::Json& result) {
     auto dir = folder();
     if (!dir) return std::string(off);
     if (name != "pdf" && name != "print" && name != "sandbox") return "not a self-test result: " + name;
-    std::string text = result.dump(2, ' ', false, webview::Json::error_handler_t::replace);
+    std::string text = result.dump(2, ' ', false, webhost::Json::error_handler_t::replace);
     return write_file((std::filesystem::path(*dir) / (name + ".json")).string(), O_TRUNC, text);
 }
 

@@ -6,17 +6,17 @@
 #include <string>
 #include <string_view>
 
-#include "webview/webview.hpp"
+#include "webhost/webhost.hpp"
 
 namespace talvo::selftest {
 
 inline constexpr std::string_view off = "self-test is off";
 
 // `SelftestConfig` ({url, pdf}) or null.
-webview::Json config();
+webhost::Json config();
 
 // nullopt on success, else the error text.
-std::optional<std::string> report(const std::string& name, const webview::Json& result);
+std::optional<std::string> report(const std::string& name, const webhost::Json& result);
 std::optional<std::string> probe(const std::string& from);
 
 }  // namespace talvo::selftest

@@ -39,7 +39,7 @@ extern "C" void record_signal(int signo) {
     errno = saved;
 }
 
-std::optional<std::string> watch_signals(webview::AppHandle& app) {
+std::optional<std::string> watch_signals(webhost::AppHandle& app) {
     int pair[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return std::string(std::strerror(errno));
     ::fcntl(pair[1], F_SETFL, ::fcntl(pair[1], F_GETFL) | O_NONBLOCK);
@@ -59,8 +59,10 @@ std::optional<std::string> watch_signals(webview::AppHandle& app) {
 }
 
 // Runs the configuration builder on a thread with an 8 MiB stack, joined at once.
-std::variant<webview::Config, std::string> config_on_own_thread() {
-    struct Job { std::variant<webview::Config, std::string> result = std::string("not built"); } job;
+std::variant<webhost::Config, std::string> config_on_own_thread() {
+    struct Job {
+        std::variant<webhost::Config, std::string> result = std::string("not built");
+    } job;
     pthread_attr_t attr;
     pthread_attr_init(&attr);
     pthread_attr_setstacksize(&attr, config_stack_bytes);
@@ -83,15 +85,15 @@ std::variant<webview::Config, std::string> config_on_own_thread() {
     return std::move(job.result);
 }
 
-std::optional<webview::Asset> embedded_asset(std::string_view path) {
+std::optional<webhost::Asset> embedded_asset(std::string_view path) {
     auto found = assets::resolve_asset(path);
     if (!found) return std::nullopt;
-    return webview::Asset{std::move(found->bytes), std::move(found->mime)};
+    return webhost::Asset{std::move(found->bytes), std::move(found->mime)};
 }
 
 }  // namespace
 
-void exit_on_signals(int signal_fd, webview::AppHandle app) {
+void exit_on_signals(int signal_fd, webhost::AppHandle app) {
     pthread_setname_np(pthread_self(), "kelda-signals");
     unsigned char signo = 0;
     ssize_t n;
@@ -105,29 +107,29 @@ void exit_on_signals(int signal_fd, webview::AppHandle app) {
     app.exit(0);
 }
 
-std::optional<std::string> on_startup(webview::AppHandle& app) {
+std::optional<std::string> on_startup(webhost::AppHandle& app) {
     // The last-file and recovery stores and the supervisor come with their
     // own modules; until then the backend records why it is absent.
     app.manage(Backend{std::string(backend_not_built)});
     return watch_signals(app);
 }
 
-void on_exit(webview::AppHandle& app, webview::RunEvent event) {
-    if (event != webview::RunEvent::Exit) return;
+void on_exit(webhost::AppHandle& app, webhost::RunEvent event) {
+    if (event != webhost::RunEvent::Exit) return;
     if (auto* backend = app.state<Backend>()) backend->shutdown();
 }
 
 void run() {
-    webview::Builder builder;
+    webhost::Builder builder;
 
-    auto script = top_frame_ipc::build(webview::ipc_protocol_template(), webview::process_ipc_message_fn(),
-                                       webview::os_name, builder.invoke_key());
+    auto script = top_frame_ipc::build(webhost::ipc_protocol_template(), webhost::process_ipc_message_fn(),
+                                       webhost::os_name, builder.invoke_key());
     if (script.index() == 1) fatal("talvo: " + std::get<1>(script));
     builder.ipc_script(std::get<0>(std::move(script)));
     builder.assets(embedded_asset);
 
-    builder.plugin(webview::dialog_plugin());
-    builder.plugin(webview::fs_plugin());
+    builder.plugin(webhost::dialog_plugin());
+    builder.plugin(webhost::fs_plugin());
 
     builder.invoke_handler(dispatch_command);
     builder.setup(on_startup);

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "webview/webview.hpp"
+#include "webhost/webhost.hpp"
 
 namespace talvo {
 
@@ -14,13 +14,13 @@ namespace talvo {
 
 // The setup hook: called once on the event-loop thread after the window
 // "main" exists; the failure text stops start-up.
-std::optional<std::string> on_startup(webview::AppHandle& app);
+std::optional<std::string> on_startup(webhost::AppHandle& app);
 
 // The run-event callback: stops the backend on Exit.
-void on_exit(webview::AppHandle& app, webview::RunEvent event);
+void on_exit(webhost::AppHandle& app, webhost::RunEvent event);
 
 // The body of the thread "kelda-signals": waits for the first signal read
 // from `signal_fd`, reports it and asks the application to exit.
-void exit_on_signals(int signal_fd, webview::AppHandle app);
+void exit_on_signals(int signal_fd, webhost::AppHandle app);
 
 }  // namespace talvo

@@ -29,9 +29,10 @@ std::variant<std::string, std::string> build(std::string_view protocol_template,
 
     // The property is defined with the default attributes (not writable, not
     // configurable), so no later script in the frame can put a sender back.
-    std::string wrapped = "\nif (window !== window.top) {\n"
-                          "  Object.defineProperty(window.__TALVO_IPC__, \"postMessage\", { value: function () { throw new Error(" +
-                          json(frame_error) + "); } });\n} else {\n" + filled + "\n}\n";
+    std::string wrapped =
+        "\nif (window !== window.top) {\n"
+        "  Object.defineProperty(window.__TALVO_IPC__, \"postMessage\", { value: function () { throw new Error(" +
+        json(frame_error) + "); } });\n} else {\n" + filled + "\n}\n";
     replace_all(wrapped, "__INVOKE_KEY__", "\"" + std::string(invoke_key) + "\"");
     return std::variant<std::string, std::string>(std::in_place_index<0>, std::move(wrapped));
 }

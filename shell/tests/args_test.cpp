@@ -8,44 +8,56 @@
 
 namespace {
 
-using webview::Json;
-using Kind = webview::Responder::Kind;
+using webhost::Json;
+using Kind = webhost::Responder::Kind;
 
-struct Answer { Kind kind; std::string body; };
+struct Answer {
+    Kind kind;
+    std::string body;
+};
 
 // Calls the dispatcher and waits for the one answer (runtime commands answer
 // from another thread).
-std::optional<Answer> call(const std::string& name, webview::Args args) {
+std::optional<Answer> call(const std::string& name, webhost::Args args) {
     auto done = std::make_shared<std::promise<Answer>>();
     auto answered = done->get_future();
-    webview::Invocation inv{name, std::move(args), webview::Builder().handle(),
-                            webview::Responder([done](Kind k, std::string body) { done->set_value({k, std::move(body)}); })};
+    webhost::Invocation inv{name, std::move(args), webhost::Builder().handle(),
+                            webhost::Responder([done](Kind k, std::string body) {
+                                done->set_value({k, std::move(body)});
+                            })};
     if (!talvo::dispatch_command(inv)) return std::nullopt;
-    if (answered.wait_for(std::chrono::seconds(5)) != std::future_status::ready) return Answer{Kind::Error, "no answer"};
+    if (answered.wait_for(std::chrono::seconds(5)) != std::future_status::ready)
+        return Answer{Kind::Error, "no answer"};
     return answered.get();
 }
 
-std::string error_of(const std::string& name, webview::Args args) {
+std::string error_of(const std::string& name, webhost::Args args) {
     auto a = call(name, std::move(args));
     if (!a) return "<not dispatched>";
     EXPECT_EQ(a->kind, Kind::Error) << a->body;
     return a->body;
 }
 
-webview::RawBody raw(std::map<std::string, std::string> headers = {}) { return {"bytes", std::move(headers)}; }
+webhost::RawBody raw(std::map<std::string, std::string> headers = {}) { return {"bytes", std::move(headers)}; }
 
 TEST(Args, DecodingFailuresNameKeyCommandAndReason) {
-    struct Case { std::string name; webview::Args args; std::string error; };
+    struct Case {
+        std::string name;
+        webhost::Args args;
+        std::string error;
+    };
     const std::vector<Case> cases = {
         {"set_unsaved", Json::object(),
          "invalid args `unsaved` for command `set_unsaved`: command set_unsaved missing required key unsaved"},
         {"set_unsaved", Json{{"unsaved", 1}},
          "invalid args `unsaved` for command `set_unsaved`: invalid type: integer `1`, expected a boolean"},
-        {"open_url", Json{{"url", nullptr}}, "invalid args `url` for command `open_url`: invalid type: null, expected a string"},
+        {"open_url", Json{{"url", nullptr}},
+         "invalid args `url` for command `open_url`: invalid type: null, expected a string"},
         {"open_url", Json{{"url", 1.5}},
          "invalid args `url` for command `open_url`: invalid type: floating point `1.5`, expected a string"},
         {"read_opened_file", raw(),
-         "invalid args `path` for command `read_opened_file`: command read_opened_file expected a value for key path but "
+         "invalid args `path` for command `read_opened_file`: command read_opened_file expected a value for key path "
+         "but "
          "the IPC call used a bytes payload"},
         {"report_pdf", Json::object(),
          "invalid args `html` for command `report_pdf`: command report_pdf missing required key html"},
@@ -83,24 +95,30 @@ TEST(Args, DecodingFailuresNameKeyCommandAndReason) {
 
 TEST(Args, OptionalArgumentsMayBeMissingOrNull) {
     // Decoding passes; the body itself is not in this build yet.
-    EXPECT_EQ(error_of("set_open_files", Json{{"paths", {"/a.talvo"}}}), "set_open_files is not available in this build yet");
+    EXPECT_EQ(error_of("set_open_files", Json{{"paths", {"/a.talvo"}}}),
+              "set_open_files is not available in this build yet");
     EXPECT_EQ(error_of("set_open_files", Json{{"paths", Json::array()}, {"active", nullptr}}),
               "set_open_files is not available in this build yet");
-    EXPECT_EQ(error_of("assistant_key_store", Json::object()), "assistant_key_store is not available in this build yet");
+    EXPECT_EQ(error_of("assistant_key_store", Json::object()),
+              "assistant_key_store is not available in this build yet");
 }
 
 TEST(Args, RecordsAsObjectsOrValueArraysWithDefaults) {
-    struct Case { Json doc; talvo::Record expected; };
+    struct Case {
+        Json doc;
+        talvo::Record expected;
+    };
     const std::vector<Case> cases = {
         {{{"doc_id", "d"}}, {"d", std::nullopt, "", 0}},
-        {{{"doc_id", "d"}, {"file_path", nullptr}, {"title", "T"}, {"since", 7}, {"other", 1}}, {"d", std::nullopt, "T", 7}},
+        {{{"doc_id", "d"}, {"file_path", nullptr}, {"title", "T"}, {"since", 7}, {"other", 1}},
+         {"d", std::nullopt, "T", 7}},
         {{{"since", 7}, {"file_path", "/a.talvo"}, {"doc_id", "d"}}, {"d", "/a.talvo", "", 7}},
         {Json::array({"d", nullptr}), {"d", std::nullopt, "", 0}},
         {Json::array({"d", "/a.talvo", "T"}), {"d", "/a.talvo", "T", 0}},
         {Json::array({"d", "/a.talvo", "T", 9}), {"d", "/a.talvo", "T", 9}},
     };
     for (const auto& c : cases) {
-        webview::Args args = Json{{"docs", Json::array({c.doc})}};
+        webhost::Args args = Json{{"docs", Json::array({c.doc})}};
         talvo::ArgReader reader("recovery_set", args);
         auto docs = reader.records("docs");
         ASSERT_TRUE(docs) << c.doc.dump() << ": " << reader.error();
@@ -119,37 +137,54 @@ TEST(Dispatch, UnknownNamesAreNotTaken) {
 
 TEST(Dispatch, EveryCommandIsTaken) {
     for (const char* name :
-         {"opened_files", "read_opened_file", "demo_documents", "write_document", "recovery_set", "recovery_take",
-          "recovery_resolve", "last_files", "remember_file", "forget_last_file", "set_open_files", "set_reopen_last",
-          "reopen_last", "set_unsaved", "confirm_close", "selftest_config", "selftest_report", "selftest_probe",
-          "assistant_key_store", "backend_port", "open_url", "update_check", "report_pdf"})
+         {"opened_files",    "read_opened_file", "demo_documents", "write_document",      "recovery_set",
+          "recovery_take",   "recovery_resolve", "last_files",     "remember_file",       "forget_last_file",
+          "set_open_files",  "set_reopen_last",  "reopen_last",    "set_unsaved",         "confirm_close",
+          "selftest_config", "selftest_report",  "selftest_probe", "assistant_key_store", "backend_port",
+          "open_url",        "update_check",     "report_pdf"})
         EXPECT_TRUE(call(name, Json(nullptr))) << name;
 }
 
 TEST(Dispatch, MalformedCallsAreAnsweredWithErrors) {
     unsetenv("TALVO_SELFTEST");
-    const std::vector<webview::Args> malformed = {
-        Json(nullptr), Json::array({1, 2}), Json("text"), Json(42),
-        Json{{"url", Json::array()}, {"path", 1}, {"paths", "x"}, {"docs", {1}}, {"on", nullptr}, {"unsaved", "no"},
-             {"name", false}, {"from", {{"a", 1}}}, {"key", 1}, {"html", 2}, {"active", 3}},
-        webview::RawBody{std::string("\0\xff", 2), {{"path", "%zz"}}},
+    const std::vector<webhost::Args> malformed = {
+        Json(nullptr),
+        Json::array({1, 2}),
+        Json("text"),
+        Json(42),
+        Json{{"url", Json::array()},
+             {"path", 1},
+             {"paths", "x"},
+             {"docs", {1}},
+             {"on", nullptr},
+             {"unsaved", "no"},
+             {"name", false},
+             {"from", {{"a", 1}}},
+             {"key", 1},
+             {"html", 2},
+             {"active", 3}},
+        webhost::RawBody{std::string("\0\xff", 2), {{"path", "%zz"}}},
     };
     for (const char* name :
-         {"opened_files", "read_opened_file", "demo_documents", "write_document", "recovery_set", "recovery_take",
-          "recovery_resolve", "last_files", "remember_file", "forget_last_file", "set_open_files", "set_reopen_last",
-          "reopen_last", "set_unsaved", "confirm_close", "selftest_config", "selftest_report", "selftest_probe",
-          "assistant_key_store", "backend_port", "open_url", "update_check", "report_pdf"})
+         {"opened_files",    "read_opened_file", "demo_documents", "write_document",      "recovery_set",
+          "recovery_take",   "recovery_resolve", "last_files",     "remember_file",       "forget_last_file",
+          "set_open_files",  "set_reopen_last",  "reopen_last",    "set_unsaved",         "confirm_close",
+          "selftest_config", "selftest_report",  "selftest_probe", "assistant_key_store", "backend_port",
+          "open_url",        "update_check",     "report_pdf"})
         for (const auto& args : malformed) {
             auto a = call(name, args);
             ASSERT_TRUE(a) << name;
-            if (a->kind == Kind::Error) EXPECT_NE(a->body, "no answer") << name;
-            else EXPECT_TRUE(std::string(name) == "update_check" || std::string(name) == "selftest_config") << name;
+            if (a->kind == Kind::Error)
+                EXPECT_NE(a->body, "no answer") << name;
+            else
+                EXPECT_TRUE(std::string(name) == "update_check" || std::string(name) == "selftest_config") << name;
         }
 }
 
 TEST(Dispatch, ReportPdfAnswersFromTheRuntime) {
     auto args = [](const char* path) { return Json{{"html", "<p>x</p>"}, {"title", "T"}, {"path", path}}; };
-    EXPECT_EQ(error_of("report_pdf", args("/home/u/Report.PDF")), "PDF export through the shell is only needed in the macOS app");
+    EXPECT_EQ(error_of("report_pdf", args("/home/u/Report.PDF")),
+              "PDF export through the shell is only needed in the macOS app");
     EXPECT_EQ(error_of("report_pdf", args("report.pdf")), "not an absolute .pdf path: report.pdf");
 }
 

@@ -25,9 +25,10 @@ TEST(Config, CompiledInRecord) {
 
 TEST(Config, BrokenTextsFail) {
     const auto& files = talvo::embedded_config_files();
-    for (const char* text : {"", "[]", R"({"productName":"Talvo"})",
-                             R"({"productName":"T","version":"1","identifier":"a.b","window":{"width":"wide"}})",
-                             R"({"productName":"T","version":"1","identifier":"a.b","window":{},"capabilities":["nope.json"]})"})
+    for (const char* text :
+         {"", "[]", R"({"productName":"Talvo"})",
+          R"({"productName":"T","version":"1","identifier":"a.b","window":{"width":"wide"}})",
+          R"({"productName":"T","version":"1","identifier":"a.b","window":{},"capabilities":["nope.json"]})"})
         EXPECT_EQ(talvo::parse_config(text, files).index(), 1u) << text;
 }
 

@@ -5,13 +5,13 @@
 #include <gtest/gtest.h>
 
 #include "config.hpp"
-#include "webview/permissions.hpp"
+#include "webhost/permissions.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
-using webview::canonical_target;
-using webview::within_scope;
+using webhost::canonical_target;
+using webhost::within_scope;
 
 class FsScope : public ::testing::Test {
 protected:
@@ -42,15 +42,15 @@ protected:
 TEST_F(FsScope, InsideAndOutside) {
     const std::string u = (root / "u").string();
     EXPECT_TRUE(allowed(u + "/docs/a.txt"));
-    EXPECT_TRUE(allowed(u + "/docs/new.txt"));       // to be written
+    EXPECT_TRUE(allowed(u + "/docs/new.txt"));  // to be written
     EXPECT_TRUE(allowed(u + "/docs/../docs/a.txt"));
-    EXPECT_FALSE(allowed(u + "/../u2/secret"));       // ".." leaves the scope
+    EXPECT_FALSE(allowed(u + "/../u2/secret"));                // ".." leaves the scope
     EXPECT_FALSE(allowed((root / "u2" / "secret").string()));  // "u2" is not inside "u"
     EXPECT_FALSE(allowed(u + "2/secret"));
-    EXPECT_FALSE(allowed(u + "/link"));               // symbolic link to a file outside
-    EXPECT_FALSE(allowed(u + "/dirlink/new.txt"));    // new file in a linked folder outside
-    EXPECT_FALSE(allowed(u + "/missing/new.txt"));    // its folder does not exist
-    EXPECT_FALSE(allowed("docs/a.txt"));              // relative
+    EXPECT_FALSE(allowed(u + "/link"));             // symbolic link to a file outside
+    EXPECT_FALSE(allowed(u + "/dirlink/new.txt"));  // new file in a linked folder outside
+    EXPECT_FALSE(allowed(u + "/missing/new.txt"));  // its folder does not exist
+    EXPECT_FALSE(allowed("docs/a.txt"));            // relative
     EXPECT_FALSE(allowed("/tmp/elsewhere.txt"));
 }
 
@@ -82,7 +82,7 @@ TEST(Capability, RefusesWhatTheLayerCannotEnforce) {
         R"({"identifier":"x","windows":["main"],"permissions":[{"identifier":"fs:allow-read-file","deny":[]}]})",
         R"({"windows":["main"],"permissions":[]})",
     };
-    for (const char* text : bad) EXPECT_EQ(webview::parse_capability(text).index(), 1u) << text;
+    for (const char* text : bad) EXPECT_EQ(webhost::parse_capability(text).index(), 1u) << text;
 }
 
 }  // namespace

@@ -5,7 +5,10 @@
 namespace {
 
 TEST(OpenUrl, AcceptanceTable) {
-    struct Case { std::string url; bool accepted; };
+    struct Case {
+        std::string url;
+        bool accepted;
+    };
     const std::vector<Case> cases = {
         {"https://example.com/a?b#c", true},
         {"HTTPS://EXAMPLE.COM/Path", true},
@@ -25,17 +28,33 @@ TEST(OpenUrl, AcceptanceTable) {
         {"https://example.com/a b", false},
         {"https://example.com/a\tb", false},
         {"https://example.com/\"", false},
-        {"https://example.com/a\xC2\xA0" "b", false},          // U+00A0
-        {"https://example.com/a\xC2\x85" "b", false},          // U+0085
-        {"https://example.com/a\xE1\x9A\x80" "b", false},      // U+1680
-        {"https://example.com/a\xE2\x80\x8A" "b", false},      // U+200A
-        {"https://example.com/a\xE2\x80\xA8" "b", false},      // U+2028
-        {"https://example.com/a\xE2\x80\xAF" "b", false},      // U+202F
-        {"https://example.com/a\xE3\x80\x80" "b", false},      // U+3000
-        {"https://example.com/a\xE2\x80\x8B" "b", true},       // U+200B is not white space
+        {"https://example.com/a\xC2\xA0"
+         "b",
+         false},  // U+00A0
+        {"https://example.com/a\xC2\x85"
+         "b",
+         false},  // U+0085
+        {"https://example.com/a\xE1\x9A\x80"
+         "b",
+         false},  // U+1680
+        {"https://example.com/a\xE2\x80\x8A"
+         "b",
+         false},  // U+200A
+        {"https://example.com/a\xE2\x80\xA8"
+         "b",
+         false},  // U+2028
+        {"https://example.com/a\xE2\x80\xAF"
+         "b",
+         false},  // U+202F
+        {"https://example.com/a\xE3\x80\x80"
+         "b",
+         false},  // U+3000
+        {"https://example.com/a\xE2\x80\x8B"
+         "b",
+         true},  // U+200B is not white space
         {"https://example.com/\x7F", false},
         {std::string("https://example.com/\0", 21), false},
-        {"https://example.com/\xFF", false},                   // not UTF-8
+        {"https://example.com/\xFF", false},  // not UTF-8
         {"https://ex\xC3\xA4mple.com/", true},
     };
     for (const auto& c : cases) EXPECT_EQ(talvo::is_openable_link(c.url), c.accepted) << c.url;

@@ -5,12 +5,23 @@
 namespace {
 
 TEST(ReportPdf, PathRule) {
-    struct Case { const char* path; bool pdf; };
+    struct Case {
+        const char* path;
+        bool pdf;
+    };
     const Case cases[] = {
-        {"/home/u/report.pdf", true}, {"/home/u/REPORT.PDF", true}, {"/home/u/a.b.Pdf", true},
-        {"report.pdf", false},        {"./report.pdf", false},      {"/home/u/report.pdfx", false},
-        {"/home/u/report.pd", false}, {"/home/u/.pdf", false},      {"/home/u/report", false},
-        {"/", false},                 {"", false},                  {"/home/u/report.pdf/", true},
+        {"/home/u/report.pdf", true},
+        {"/home/u/REPORT.PDF", true},
+        {"/home/u/a.b.Pdf", true},
+        {"report.pdf", false},
+        {"./report.pdf", false},
+        {"/home/u/report.pdfx", false},
+        {"/home/u/report.pd", false},
+        {"/home/u/.pdf", false},
+        {"/home/u/report", false},
+        {"/", false},
+        {"", false},
+        {"/home/u/report.pdf/", true},
         {"/home/u/..", false},
     };
     for (const auto& c : cases) EXPECT_EQ(talvo::report_pdf::is_pdf_path(c.path), c.pdf) << c.path;

@@ -12,7 +12,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using webview::Json;
+using webhost::Json;
 
 std::string slurp(const fs::path& p) {
     std::ifstream in(p);
@@ -40,8 +40,10 @@ protected:
 TEST_F(Selftest, OffWhenTheFolderIsUnsetOrEmpty) {
     setenv("TALVO_SELFTEST_URL", "http://127.0.0.1:9", 1);
     for (const char* value : std::initializer_list<const char*>{"", nullptr}) {
-        if (value) setenv("TALVO_SELFTEST", value, 1);
-        else unsetenv("TALVO_SELFTEST");
+        if (value)
+            setenv("TALVO_SELFTEST", value, 1);
+        else
+            unsetenv("TALVO_SELFTEST");
         EXPECT_EQ(talvo::selftest::config(), Json(nullptr));
         EXPECT_EQ(talvo::selftest::report("pdf", Json::object()), "self-test is off");
         EXPECT_EQ(talvo::selftest::probe("top"), "self-test is off");
@@ -53,8 +55,7 @@ TEST_F(Selftest, ConfigNeedsTheUrlButReportsAndProbesDoNot) {
     EXPECT_EQ(talvo::selftest::report("print", Json{{"ok", true}}), std::nullopt);
     EXPECT_EQ(talvo::selftest::probe("top"), std::nullopt);
     setenv("TALVO_SELFTEST_URL", "", 1);  // an empty address counts
-    EXPECT_EQ(talvo::selftest::config().dump(),
-              Json({{"url", ""}, {"pdf", (dir / "report.pdf").string()}}).dump());
+    EXPECT_EQ(talvo::selftest::config().dump(), Json({{"url", ""}, {"pdf", (dir / "report.pdf").string()}}).dump());
 }
 
 TEST_F(Selftest, ReportsArePrettyJsonReplacedPerName) {

@@ -1,14 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "top_frame_ipc.hpp"
-#include "webview/webview.hpp"
+#include "webhost/webhost.hpp"
 
 namespace {
 
 using talvo::top_frame_ipc::build;
 
 TEST(TopFrameIpc, FillsEverySlotAndWrapsTheScript) {
-    auto built = build(webview::ipc_protocol_template(), webview::process_ipc_message_fn(), webview::os_name, "k3y");
+    auto built = build(webhost::ipc_protocol_template(), webhost::process_ipc_message_fn(), webhost::os_name, "k3y");
     ASSERT_EQ(built.index(), 0u) << std::get<1>(built);
     const std::string& s = std::get<0>(built);
     EXPECT_TRUE(s.starts_with("\nif (window !== window.top) {\n"));
@@ -16,8 +16,9 @@ TEST(TopFrameIpc, FillsEverySlotAndWrapsTheScript) {
     EXPECT_NE(s.find("throw new Error(\"Talvo: no IPC from a frame\")"), std::string::npos);
     EXPECT_NE(s.find("const invokeKey = \"k3y\";"), std::string::npos);
     EXPECT_NE(s.find("const osName = \"linux\";"), std::string::npos);
-    EXPECT_NE(s.find(webview::process_ipc_message_fn()), std::string::npos);
-    for (const char* marker : {"__TEMPLATE_", "__RAW_", "__INVOKE_KEY__"}) EXPECT_EQ(s.find(marker), std::string::npos) << marker;
+    EXPECT_NE(s.find(webhost::process_ipc_message_fn()), std::string::npos);
+    for (const char* marker : {"__TEMPLATE_", "__RAW_", "__INVOKE_KEY__"})
+        EXPECT_EQ(s.find(marker), std::string::npos) << marker;
 }
 
 TEST(TopFrameIpc, KeyOnlyInTheTopFrameBranch) {

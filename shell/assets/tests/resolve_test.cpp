@@ -4,8 +4,8 @@
 
 #include <vector>
 
-using talvo::assets::EmbeddedAsset;
 using talvo::assets::embedded_assets;
+using talvo::assets::EmbeddedAsset;
 using talvo::assets::resolve_asset;
 
 namespace {

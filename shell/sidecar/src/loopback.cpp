@@ -37,9 +37,7 @@ private:
     int fd_;
 };
 
-std::error_code last_error() {
-    return {errno, std::system_category()};
-}
+std::error_code last_error() { return {errno, std::system_category()}; }
 
 sockaddr_in loopback(std::uint16_t port) {
     sockaddr_in address{};
@@ -133,9 +131,7 @@ std::string read_answer(int fd) {
     }
 }
 
-bool continuation(unsigned char byte) {
-    return (byte & 0xC0) == 0x80;
-}
+bool continuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 
 // Strict UTF-8: no overlong forms, no surrogates, nothing past U+10FFFF.
 bool valid_utf8(std::string_view text) {
@@ -198,9 +194,7 @@ bool answer_is_healthy(std::string_view answer) {
 
 }  // namespace
 
-std::optional<std::uint16_t> free_port(std::error_code& error) {
-    return bind_loopback(0, error);
-}
+std::optional<std::uint16_t> free_port(std::error_code& error) { return bind_loopback(0, error); }
 
 std::uint16_t keep_or_replace_port(std::uint16_t previous) {
     std::error_code ignored;
@@ -221,8 +215,8 @@ bool health_ok(std::uint16_t port) {
     }
     setsockopt(socket.fd(), SOL_SOCKET, SO_RCVTIMEO, &read_timeout, sizeof read_timeout);
 
-    const std::string request = "GET /health HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
-                                "\r\nConnection: close\r\n\r\n";
+    const std::string request =
+        "GET /health HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\nConnection: close\r\n\r\n";
     if (!send_all(socket.fd(), request)) {
         return false;
     }

@@ -27,9 +27,7 @@ using Clock = std::chrono::steady_clock;
 constexpr Duration cleanup_grace_cap = std::chrono::seconds(2);
 constexpr auto cleanup_poll = std::chrono::milliseconds(25);
 
-std::string_view env_name(std::string_view entry) {
-    return entry.substr(0, entry.find('='));
-}
+std::string_view env_name(std::string_view entry) { return entry.substr(0, entry.find('=')); }
 
 // This process's environment with the command's changes applied in order.
 std::vector<std::string> child_environment(const std::vector<EnvChange>& changes) {
@@ -48,8 +46,7 @@ std::vector<std::string> child_environment(const std::vector<EnvChange>& changes
 
 // The paths exec tries, in order, as execvp would: the program itself when it
 // names a path, else each PATH entry joined with it.
-std::vector<std::string> exec_candidates(const std::string& program,
-                                         const std::vector<std::string>& environment) {
+std::vector<std::string> exec_candidates(const std::string& program, const std::vector<std::string>& environment) {
     if (program.find('/') != std::string::npos) {
         return {program};
     }
@@ -86,8 +83,8 @@ std::vector<char*> c_strings(std::vector<std::string>& strings) {
 
 // The child's side of `spawn`. Runs after fork in a copy of a multi-threaded
 // process, so only async-signal-safe calls: no allocation, no locks.
-[[noreturn]] void exec_child(int error_pipe, const char* working_dir, PreExecHook pre_exec,
-                             char* const* candidates, char* const* argv, char* const* envp) {
+[[noreturn]] void exec_child(int error_pipe, const char* working_dir, PreExecHook pre_exec, char* const* candidates,
+                             char* const* argv, char* const* envp) {
     // Threads of the parent may block signals; the child must start with none
     // blocked or it would ignore the SIGTERM that stops its group.
     sigset_t none;
@@ -134,17 +131,14 @@ std::vector<char*> c_strings(std::vector<std::string>& strings) {
 
 std::string signal_name(int signal) {
     static constexpr std::array<std::pair<int, const char*>, 31> names{{
-        {SIGHUP, "SIGHUP"},       {SIGINT, "SIGINT"},       {SIGQUIT, "SIGQUIT"},
-        {SIGILL, "SIGILL"},       {SIGTRAP, "SIGTRAP"},     {SIGABRT, "SIGABRT"},
-        {SIGBUS, "SIGBUS"},       {SIGFPE, "SIGFPE"},       {SIGKILL, "SIGKILL"},
-        {SIGUSR1, "SIGUSR1"},     {SIGSEGV, "SIGSEGV"},     {SIGUSR2, "SIGUSR2"},
-        {SIGPIPE, "SIGPIPE"},     {SIGALRM, "SIGALRM"},     {SIGTERM, "SIGTERM"},
-        {SIGSTKFLT, "SIGSTKFLT"}, {SIGCHLD, "SIGCHLD"},     {SIGCONT, "SIGCONT"},
-        {SIGSTOP, "SIGSTOP"},     {SIGTSTP, "SIGTSTP"},     {SIGTTIN, "SIGTTIN"},
-        {SIGTTOU, "SIGTTOU"},     {SIGURG, "SIGURG"},       {SIGXCPU, "SIGXCPU"},
-        {SIGXFSZ, "SIGXFSZ"},     {SIGVTALRM, "SIGVTALRM"}, {SIGPROF, "SIGPROF"},
-        {SIGWINCH, "SIGWINCH"},   {SIGIO, "SIGIO"},         {SIGPWR, "SIGPWR"},
-        {SIGSYS, "SIGSYS"},
+        {SIGHUP, "SIGHUP"},   {SIGINT, "SIGINT"},       {SIGQUIT, "SIGQUIT"}, {SIGILL, "SIGILL"},
+        {SIGTRAP, "SIGTRAP"}, {SIGABRT, "SIGABRT"},     {SIGBUS, "SIGBUS"},   {SIGFPE, "SIGFPE"},
+        {SIGKILL, "SIGKILL"}, {SIGUSR1, "SIGUSR1"},     {SIGSEGV, "SIGSEGV"}, {SIGUSR2, "SIGUSR2"},
+        {SIGPIPE, "SIGPIPE"}, {SIGALRM, "SIGALRM"},     {SIGTERM, "SIGTERM"}, {SIGSTKFLT, "SIGSTKFLT"},
+        {SIGCHLD, "SIGCHLD"}, {SIGCONT, "SIGCONT"},     {SIGSTOP, "SIGSTOP"}, {SIGTSTP, "SIGTSTP"},
+        {SIGTTIN, "SIGTTIN"}, {SIGTTOU, "SIGTTOU"},     {SIGURG, "SIGURG"},   {SIGXCPU, "SIGXCPU"},
+        {SIGXFSZ, "SIGXFSZ"}, {SIGVTALRM, "SIGVTALRM"}, {SIGPROF, "SIGPROF"}, {SIGWINCH, "SIGWINCH"},
+        {SIGIO, "SIGIO"},     {SIGPWR, "SIGPWR"},       {SIGSYS, "SIGSYS"},
     }};
     for (const auto& [number, name] : names) {
         if (number == signal) {
@@ -154,9 +148,7 @@ std::string signal_name(int signal) {
     return {};
 }
 
-bool group_has_member(std::int32_t pgid) {
-    return kill(-pgid, 0) == 0;
-}
+bool group_has_member(std::int32_t pgid) { return kill(-pgid, 0) == 0; }
 
 }  // namespace
 
@@ -216,8 +208,7 @@ std::optional<Child> spawn(const Command& command, PreExecHook pre_exec, std::er
         return Child{pid};
     }
     // The child never ran the program; collect it so no zombie stays behind.
-    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {}
     error.assign(child_error, std::system_category());
     return std::nullopt;
 }

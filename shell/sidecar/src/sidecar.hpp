@@ -193,8 +193,7 @@ class Supervisor {
 public:
     // Starts the thread "kelda-sidecar". The factory and the callback run on
     // that thread and must not throw.
-    static std::unique_ptr<Supervisor> start(CommandFactory factory, SupervisorConfig config,
-                                             StatusCallback on_status);
+    static std::unique_ptr<Supervisor> start(CommandFactory factory, SupervisorConfig config, StatusCallback on_status);
 
     // The port once the child is ready, or why there is none: the failure
     // text, "backend stopped", or, past the time-out, "timed out waiting for

@@ -41,9 +41,7 @@ void print_backend_line(const std::string& message) {
     std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
-void set(Inner& inner, Status status) {
-    inner.set(std::unique_lock(inner.mutex), std::move(status));
-}
+void set(Inner& inner, Status status) { inner.set(std::unique_lock(inner.mutex), std::move(status)); }
 
 // Returns true when a shutdown was requested, after reporting Stopped.
 bool stop_if_requested(Inner& inner) {
@@ -61,8 +59,7 @@ struct LaunchEnd {
 };
 
 // Watches a spawned child until it ends; yields why it ended.
-LaunchEnd watch(Inner& inner, const SupervisorConfig& config, pid_t pid, std::uint32_t previous,
-                std::uint16_t port) {
+LaunchEnd watch(Inner& inner, const SupervisorConfig& config, pid_t pid, std::uint32_t previous, std::uint16_t port) {
     const auto started = Clock::now();
     std::optional<Clock::time_point> stop_requested_at;
     bool ready = false;
@@ -191,10 +188,9 @@ void supervise(std::shared_ptr<Inner> inner, CommandFactory factory, SupervisorC
 
         std::unique_lock lock(inner->mutex);
         if (ends.size() > config.max_restarts) {
-            inner->set(std::move(lock),
-                       Status::Failed{"backend " + end.message + "; gave up after " +
-                                      std::to_string(config.max_restarts) + " restarts within " +
-                                      whole_seconds(config.restart_window) + "s"});
+            inner->set(std::move(lock), Status::Failed{"backend " + end.message + "; gave up after " +
+                                                       std::to_string(config.max_restarts) + " restarts within " +
+                                                       whole_seconds(config.restart_window) + "s"});
             return;
         }
         inner->set(std::move(lock), Status::Restarting{end.message, attempt, port});
@@ -293,8 +289,6 @@ void Supervisor::shutdown() {
     }
 }
 
-Supervisor::~Supervisor() {
-    shutdown();
-}
+Supervisor::~Supervisor() { shutdown(); }
 
 }  // namespace sidecar

@@ -59,8 +59,9 @@ void answer(int client) {
         request.append(buffer, static_cast<std::size_t>(n));
     }
     const std::string body = "{\"ok\": true}";
-    const std::string reply = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
-                              std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+    const std::string reply =
+        "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+        "\r\nConnection: close\r\n\r\n" + body;
     (void)!write(client, reply.data(), reply.size());
 }
 
@@ -84,14 +85,22 @@ int main(int argc, char** argv) {
             }
             return argv[++i];
         };
-        if (flag == "--port") port = std::atoi(value());
-        else if (flag == "--record") record_file = value();
-        else if (flag == "--crash") crash_code = std::atoi(value());
-        else if (flag == "--silent") silent = true;
-        else if (flag == "--exit-after") exit_after_ms = std::atol(value());
-        else if (flag == "--exit-code") exit_code = std::atoi(value());
-        else if (flag == "--ignore-term") ignore_term = true;
-        else if (flag == "--grandchild") grandchild = true;
+        if (flag == "--port")
+            port = std::atoi(value());
+        else if (flag == "--record")
+            record_file = value();
+        else if (flag == "--crash")
+            crash_code = std::atoi(value());
+        else if (flag == "--silent")
+            silent = true;
+        else if (flag == "--exit-after")
+            exit_after_ms = std::atol(value());
+        else if (flag == "--exit-code")
+            exit_code = std::atoi(value());
+        else if (flag == "--ignore-term")
+            ignore_term = true;
+        else if (flag == "--grandchild")
+            grandchild = true;
         else {
             std::fprintf(stderr, "fake_backend: unknown flag %s\n", flag.c_str());
             return 64;

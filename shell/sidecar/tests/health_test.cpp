@@ -103,9 +103,7 @@ struct ProbeCase {
     bool healthy;
 };
 
-void PrintTo(const ProbeCase& c, std::ostream* out) {
-    *out << c.name;
-}
+void PrintTo(const ProbeCase& c, std::ostream* out) { *out << c.name; }
 
 class HealthProbe : public ::testing::TestWithParam<ProbeCase> {};
 
@@ -133,8 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
         ProbeCase{"ok_false", json_head + "{\"ok\": false}", false, false},
         ProbeCase{"tab_is_not_removed", json_head + "{\"ok\":\ttrue}", false, false},
         ProbeCase{"status_503", "HTTP/1.1 503 Service Unavailable\r\n\r\n{\"ok\": true}", false, false},
-        ProbeCase{"http_2", "HTTP/2 200\r\n\r\n{\"ok\": true}", false, false},
-        ProbeCase{"no_answer", "", true, false},
+        ProbeCase{"http_2", "HTTP/2 200\r\n\r\n{\"ok\": true}", false, false}, ProbeCase{"no_answer", "", true, false},
         ProbeCase{"cut_inside_multibyte_character", json_head + "{\"ok\": true, \"name\": \"M\xC3", true, false}),
     [](const ::testing::TestParamInfo<ProbeCase>& info) { return std::string(info.param.name); });
 

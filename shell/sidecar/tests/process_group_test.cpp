@@ -20,8 +20,7 @@ std::string read_file(const std::filesystem::path& path) {
 
 int wait_for_exit(pid_t pid) {
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     return status;
 }
 
@@ -31,13 +30,12 @@ TEST(Spawn, AppliesArgumentsEnvironmentAndDirectory) {
     setenv("SIDECAR_TEST_DROP", "dropped", 1);
     Command command{"sh"};  // found through PATH
     command.arg("-c")
-        .arg("printf '%s|%s|%s|%s|%s' \"$1\" \"$(pwd)\" \"$SIDECAR_TEST_KEEP\" \"${SIDECAR_TEST_DROP-unset}\" "
-             "\"$SIDECAR_TEST_SET\" > out")
+        .arg(
+            "printf '%s|%s|%s|%s|%s' \"$1\" \"$(pwd)\" \"$SIDECAR_TEST_KEEP\" \"${SIDECAR_TEST_DROP-unset}\" "
+            "\"$SIDECAR_TEST_SET\" > out")
         .arg("sh")
         .arg("first argument");
-    command.set_env("SIDECAR_TEST_SET", "one")
-        .remove_env("SIDECAR_TEST_DROP")
-        .set_env("SIDECAR_TEST_SET", "two");
+    command.set_env("SIDECAR_TEST_SET", "one").remove_env("SIDECAR_TEST_DROP").set_env("SIDECAR_TEST_SET", "two");
     command.working_dir = dir.path().string();
 
     std::error_code error;
@@ -159,12 +157,13 @@ std::atomic<int> sigterms_received{0};
 
 TEST(CleanupGroup, SendsNothingWithoutAUsableGroup) {
     // Group 0 would be this process's own group: a SIGTERM would land here.
-    struct sigaction counting{}, previous{};
+    struct sigaction counting {
+    }, previous{};
     counting.sa_handler = [](int) { ++sigterms_received; };
     sigaction(SIGTERM, &counting, &previous);
 
-    for (const std::optional<std::int32_t> pgid : {std::optional<std::int32_t>{}, std::optional<std::int32_t>{0},
-                                                   std::optional<std::int32_t>{1}}) {
+    for (const std::optional<std::int32_t> pgid :
+         {std::optional<std::int32_t>{}, std::optional<std::int32_t>{0}, std::optional<std::int32_t>{1}}) {
         Inner inner(nullptr);
         inner.state.pgid = pgid;
         const auto start = Clock::now();
@@ -197,9 +196,7 @@ struct GraceCase {
     double expected_seconds;  // min(grace, 2 s)
 };
 
-void PrintTo(const GraceCase& c, std::ostream* out) {
-    *out << c.name;
-}
+void PrintTo(const GraceCase& c, std::ostream* out) { *out << c.name; }
 
 class CleanupGroupGrace : public ::testing::TestWithParam<GraceCase> {};
 
@@ -208,8 +205,8 @@ TEST_P(CleanupGroupGrace, MemberIgnoringSigtermIsKilledAfterTheGrace) {
     const auto record = dir.path() / "pids";
     std::error_code error;
     const std::optional<Child> child =
-        spawn(Command{fake_backend}.arg("--silent").arg("--ignore-term").arg("--record").arg(record.string()),
-              prepare, error);
+        spawn(Command{fake_backend}.arg("--silent").arg("--ignore-term").arg("--record").arg(record.string()), prepare,
+              error);
     ASSERT_TRUE(child) << error.message();
     // It records itself only after it has started ignoring SIGTERM.
     ASSERT_TRUE(eventually([&] { return !recorded_pids(record).empty(); }));

@@ -168,10 +168,12 @@ TEST_F(SupervisorTest, ReadyRunResetsBackoffAndKeepsPortAndCount) {
     SupervisorConfig config = quick_config();
     config.backoff_initial = 100ms;
     config.backoff_max = 1s;
-    auto supervisor = Supervisor::start(
-        factory_per_launch({{"--crash", "2"}, {"--crash", "2"}, {"--crash", "2"},
-                            {"--exit-after", "400", "--exit-code", "0", "--grandchild"}, {}}),
-        config, log.callback());
+    auto supervisor = Supervisor::start(factory_per_launch({{"--crash", "2"},
+                                                            {"--crash", "2"},
+                                                            {"--crash", "2"},
+                                                            {"--exit-after", "400", "--exit-code", "0", "--grandchild"},
+                                                            {}}),
+                                        config, log.callback());
     ASSERT_TRUE(log.wait_for([](const Status& s) {
         const auto* ready = std::get_if<Status::Ready>(&s.value);
         return ready != nullptr && ready->restarts == 4;
@@ -212,9 +214,7 @@ struct PortCase {
     bool fixed;
 };
 
-void PrintTo(const PortCase& c, std::ostream* out) {
-    *out << c.name;
-}
+void PrintTo(const PortCase& c, std::ostream* out) { *out << c.name; }
 
 class RelaunchPort : public SupervisorTest, public ::testing::WithParamInterface<PortCase> {};
 
@@ -272,8 +272,9 @@ TEST_F(SupervisorTest, NeverHealthyChildIsKilledWithItsGroupAfterReadyTimeout) {
     EXPECT_GE(seconds_since(start), 1.0);
     const std::vector<Status> seen = log.statuses();
     ASSERT_EQ(seen.size(), 2u);
-    EXPECT_EQ(seen[1], Status(Status::Failed{
-                           "backend not healthy after 1s (signal: 9 (SIGKILL)); gave up after 0 restarts within 120s"}));
+    EXPECT_EQ(seen[1],
+              Status(Status::Failed{
+                  "backend not healthy after 1s (signal: 9 (SIGKILL)); gave up after 0 restarts within 120s"}));
     ASSERT_EQ(recorded_pids(record, "grandchild").size(), 1u);
     EXPECT_TRUE(process_gone(recorded_pids(record, "grandchild")[0]));
 }
@@ -284,9 +285,7 @@ struct WindowCase {
     bool gives_up;
 };
 
-void PrintTo(const WindowCase& c, std::ostream* out) {
-    *out << c.name;
-}
+void PrintTo(const WindowCase& c, std::ostream* out) { *out << c.name; }
 
 class RestartWindow : public SupervisorTest, public ::testing::WithParamInterface<WindowCase> {};
 
@@ -326,8 +325,8 @@ TEST_F(SupervisorTest, SpawnFailureIsALaunchEndWithoutStarting) {
     StderrCapture captured;
     SupervisorConfig config = quick_config();
     config.max_restarts = 1;
-    auto supervisor = Supervisor::start([](std::uint16_t) { return Command{"/nonexistent/kelda-backend"}; }, config,
-                                        log.callback());
+    auto supervisor =
+        Supervisor::start([](std::uint16_t) { return Command{"/nonexistent/kelda-backend"}; }, config, log.callback());
     ASSERT_TRUE(log.wait_for_variant<Status::Failed>());
     const std::vector<Status> seen = log.statuses();
     ASSERT_EQ(seen.size(), 2u);
@@ -430,9 +429,7 @@ struct StopCase {
     bool outlasts_grace;
 };
 
-void PrintTo(const StopCase& c, std::ostream* out) {
-    *out << c.name;
-}
+void PrintTo(const StopCase& c, std::ostream* out) { *out << c.name; }
 
 class ShutdownWhileRunning : public SupervisorTest, public ::testing::WithParamInterface<StopCase> {};
 
@@ -461,11 +458,10 @@ TEST_P(ShutdownWhileRunning, StopsTheWholeGroup) {
     EXPECT_EQ(lines_with_prefix(captured.take(), "kelda: "), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Children, ShutdownWhileRunning,
-    ::testing::Values(StopCase{"obeys_sigterm", {}, 1, false},
-                      StopCase{"ignores_sigterm", {"--grandchild", "--ignore-term"}, 2, true}),
-    [](const ::testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Children, ShutdownWhileRunning,
+                         ::testing::Values(StopCase{"obeys_sigterm", {}, 1, false},
+                                           StopCase{"ignores_sigterm", {"--grandchild", "--ignore-term"}, 2, true}),
+                         [](const ::testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
 
 TEST_F(SupervisorTest, WaitReadyBlocksWhileStartingAndAnswersOnceReady) {
     SupervisorConfig config = quick_config();
@@ -507,9 +503,9 @@ TEST_F(SupervisorTest, WaitReadyTimesOutWhileTheChildIsNotHealthy) {
 // Whether another thread could take the state lock right now: the factory and
 // the callback must never run while the supervisor holds it.
 bool state_lock_is_free(Inner& inner) {
-    return std::async(std::launch::async, [&inner] {
-               return std::unique_lock(inner.mutex, std::try_to_lock).owns_lock();
-           }).get();
+    return std::async(std::launch::async,
+                      [&inner] { return std::unique_lock(inner.mutex, std::try_to_lock).owns_lock(); })
+        .get();
 }
 
 TEST_F(SupervisorTest, FactoryAndCallbackRunWithoutTheStateLock) {

@@ -126,9 +126,7 @@ inline std::vector<std::string> thread_names() {
     return names;
 }
 
-inline std::size_t open_descriptor_count() {
-    return list_dir("/proc/self/fd").size();
-}
+inline std::size_t open_descriptor_count() { return list_dir("/proc/self/fd").size(); }
 
 // The "ROLE PID" lines the fake backend appends to its record file.
 inline std::vector<pid_t> recorded_pids(const std::filesystem::path& file, const std::string& role = "") {

@@ -5,15 +5,17 @@
 
 #include <gtest/gtest.h>
 
-#include "webview/webview.hpp"
+#include "webhost/webhost.hpp"
 
 namespace {
 
-using Kind = webview::Responder::Kind;
+using Kind = webhost::Responder::Kind;
 
 TEST(ManagedState, OneValuePerTypeRegisteringTwiceRefused) {
-    struct Counter { int n; };
-    webview::Builder builder;
+    struct Counter {
+        int n;
+    };
+    webhost::Builder builder;
     EXPECT_TRUE(builder.manage(Counter{1}));
     EXPECT_FALSE(builder.manage(Counter{2}));
     auto app = builder.handle();
@@ -29,11 +31,12 @@ TEST(Responder, AnswersOnceFromAnyThread) {
     std::atomic<int> answers{0};
     std::string first;
     {
-        webview::Responder r([&](Kind k, std::string body) {
+        webhost::Responder r([&](Kind k, std::string body) {
             if (answers++ == 0) first = (k == Kind::Json ? "json " : "other ") + body;
         });
         std::vector<std::thread> threads;
-        for (int i = 0; i < 8; ++i) threads.emplace_back([r, i] { r.json(i == 0 ? webview::Json{{"a", 1}} : webview::Json(i)); });
+        for (int i = 0; i < 8; ++i)
+            threads.emplace_back([r, i] { r.json(i == 0 ? webhost::Json{{"a", 1}} : webhost::Json(i)); });
         for (auto& t : threads) t.join();
         r.error("late");
     }
@@ -43,7 +46,9 @@ TEST(Responder, AnswersOnceFromAnyThread) {
 
 TEST(Responder, ACallNobodyAnswersGetsAnError) {
     std::vector<std::pair<Kind, std::string>> seen;
-    { webview::Responder r([&](Kind k, std::string body) { seen.emplace_back(k, body); }); }
+    {
+        webhost::Responder r([&](Kind k, std::string body) { seen.emplace_back(k, body); });
+    }
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].first, Kind::Error);
     EXPECT_EQ(seen[0].second, "the command gave no answer");
@@ -51,13 +56,13 @@ TEST(Responder, ACallNobodyAnswersGetsAnError) {
 
 TEST(Responder, KeysKeepTheirOrder) {
     std::string body;
-    webview::Responder([&](Kind, std::string b) { body = b; }).json(webview::Json{{"z", 1}, {"a", 2}});
+    webhost::Responder([&](Kind, std::string b) { body = b; }).json(webhost::Json{{"z", 1}, {"a", 2}});
     EXPECT_EQ(body, "{\"z\":1,\"a\":2}");
 }
 
 TEST(Pools, ManyBlockingTasksRunAtOnce) {
     // Blocking tasks must not wait for each other: all of them hold a barrier.
-    auto app = webview::Builder().handle();
+    auto app = webhost::Builder().handle();
     constexpr int tasks = 16;
     auto arrived = std::make_shared<std::atomic<int>>(0);
     auto all = std::make_shared<std::promise<void>>();
@@ -73,7 +78,7 @@ TEST(Pools, ManyBlockingTasksRunAtOnce) {
 TEST(Pools, BlockingTasksPostedTogetherDoNotQueueBehindEachOther) {
     // An idle thread that was woken but has not yet taken its task must not
     // count for the next task too: both tasks hold a barrier.
-    auto app = webview::Builder().handle();
+    auto app = webhost::Builder().handle();
     auto warm = std::make_shared<std::promise<void>>();
     auto warmed = warm->get_future();
     app.spawn_blocking([warm] { warm->set_value(); });

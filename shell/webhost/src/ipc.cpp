@@ -5,7 +5,7 @@
 
 #include "internal.hpp"
 
-namespace webview {
+namespace webhost {
 namespace {
 
 constexpr std::string_view ipc_prefix = "/__talvo_ipc/";
@@ -28,10 +28,11 @@ bool same_secret(std::string_view a, std::string_view b) {
 void finish(WebKitURISchemeRequest* request, unsigned status, const std::string& content_type, std::string body,
             const std::string& cors) {
     auto* owned = new std::string(std::move(body));
-    GBytesPtr bytes(g_bytes_new_with_free_func(owned->data(), owned->size(),
-                                               [](gpointer p) { delete static_cast<std::string*>(p); }, owned));
+    GBytesPtr bytes(g_bytes_new_with_free_func(
+        owned->data(), owned->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, owned));
     auto stream = adopt(g_memory_input_stream_new_from_bytes(bytes.get()));
-    auto response = adopt(webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(g_bytes_get_size(bytes.get()))));
+    auto response =
+        adopt(webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(g_bytes_get_size(bytes.get()))));
     webkit_uri_scheme_response_set_status(response.get(), status, nullptr);
     webkit_uri_scheme_response_set_content_type(response.get(), content_type.c_str());
     // The content type is only visible to the page's fetch as a header.
@@ -130,9 +131,15 @@ Responder request_responder(WebKitURISchemeRequest* request, std::string cors) {
     return Responder([pending, cors](Responder::Kind kind, std::string body) {
         on_event_loop([pending, cors, kind, body = std::move(body)]() mutable {
             switch (kind) {
-                case Responder::Kind::Json: finish(pending->request.get(), 200, "application/json", std::move(body), cors); break;
-                case Responder::Kind::Bytes: finish(pending->request.get(), 200, "application/octet-stream", std::move(body), cors); break;
-                case Responder::Kind::Error: finish(pending->request.get(), 400, "application/json", error_body(body), cors); break;
+                case Responder::Kind::Json:
+                    finish(pending->request.get(), 200, "application/json", std::move(body), cors);
+                    break;
+                case Responder::Kind::Bytes:
+                    finish(pending->request.get(), 200, "application/octet-stream", std::move(body), cors);
+                    break;
+                case Responder::Kind::Error:
+                    finish(pending->request.get(), 400, "application/json", error_body(body), cors);
+                    break;
             }
         });
     });
@@ -164,8 +171,7 @@ std::string percent_decode(std::string_view text) {
             if (c >= 'A' && c <= 'F') return c - 'A' + 10;
             return -1;
         };
-        if (text[i] == '%' && i + 2 < text.size() && hex(text[i + 1]) >= 0 &&
-            hex(text[i + 2]) >= 0) {
+        if (text[i] == '%' && i + 2 < text.size() && hex(text[i + 1]) >= 0 && hex(text[i + 2]) >= 0) {
             out += static_cast<char>(hex(text[i + 1]) * 16 + hex(text[i + 2]));
             i += 2;
         } else {
@@ -179,7 +185,8 @@ void serve_request(WebKitURISchemeRequest* request, gpointer data) {
     auto* inner = static_cast<AppHandle::Inner*>(data);
     bool answered = false;
     guarded("request", [&] {
-        std::string path = webkit_uri_scheme_request_get_path(request) ? webkit_uri_scheme_request_get_path(request) : "";
+        std::string path =
+            webkit_uri_scheme_request_get_path(request) ? webkit_uri_scheme_request_get_path(request) : "";
         const char* method = webkit_uri_scheme_request_get_http_method(request);
         if (method && std::strcmp(method, "GET") != 0 && path.starts_with(ipc_prefix)) {
             answered = true;
@@ -191,8 +198,10 @@ void serve_request(WebKitURISchemeRequest* request, gpointer data) {
         if (inner->assets && origin_of(webkit_uri_scheme_request_get_uri(request)) == inner->origins.front())
             asset = inner->assets(path);
         answered = true;
-        if (asset) finish(request, 200, asset->mime, std::move(asset->bytes), {});
-        else finish(request, 404, "text/plain", "not found", {});
+        if (asset)
+            finish(request, 200, asset->mime, std::move(asset->bytes), {});
+        else
+            finish(request, 404, "text/plain", "not found", {});
     });
     if (!answered) {
         GErrorPtr e(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, "request failed"));
@@ -209,8 +218,8 @@ void AppHandle::Inner::answer_ipc(WebKitURISchemeRequest* request) {
     try {
         auto headers = request_headers(request);
         std::string cors;
-        if (auto origin = headers.find("origin"); origin != headers.end() && config.dev_url &&
-                                                  origin->second == origin_of(*config.dev_url))
+        if (auto origin = headers.find("origin");
+            origin != headers.end() && config.dev_url && origin->second == origin_of(*config.dev_url))
             cors = origin->second;
 
         std::string method = webkit_uri_scheme_request_get_http_method(request);
@@ -225,8 +234,9 @@ void AppHandle::Inner::answer_ipc(WebKitURISchemeRequest* request) {
         auto key = headers.find("talvo-invoke-key");
         bool admitted = method == "POST" && from && from == view && webkit_web_view_get_uri(from) &&
                         origin_allowed(webkit_web_view_get_uri(from)) && referer != headers.end() &&
-                        origin_allowed(referer->second) && (origin == headers.end() || origin_allowed(origin->second)) &&
-                        key != headers.end() && same_secret(key->second, invoke_key);
+                        origin_allowed(referer->second) &&
+                        (origin == headers.end() || origin_allowed(origin->second)) && key != headers.end() &&
+                        same_secret(key->second, invoke_key);
         if (!admitted) {
             finish(request, 403, "application/json", error_body(refused), cors);
             return;
@@ -256,11 +266,15 @@ void AppHandle::Inner::answer_ipc(WebKitURISchemeRequest* request) {
         Invocation call{std::move(name), std::move(args), AppHandle(shared_from_this()), *respond};
         route(call);
     } catch (const std::exception& e) {
-        if (respond) respond->error(std::string("internal error: ") + e.what());
-        else finish(request, 500, "application/json", error_body("internal error"), {});
+        if (respond)
+            respond->error(std::string("internal error: ") + e.what());
+        else
+            finish(request, 500, "application/json", error_body("internal error"), {});
     } catch (...) {
-        if (respond) respond->error("internal error");
-        else finish(request, 500, "application/json", error_body("internal error"), {});
+        if (respond)
+            respond->error("internal error");
+        else
+            finish(request, 500, "application/json", error_body("internal error"), {});
     }
 }
 
@@ -345,4 +359,4 @@ void AppHandle::Inner::core_event(std::string_view command, Invocation& call) {
     call.respond.error("Command " + call.name + " not found");
 }
 
-}  // namespace webview
+}  // namespace webhost

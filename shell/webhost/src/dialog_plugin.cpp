@@ -4,7 +4,7 @@
 
 #include "internal.hpp"
 
-namespace webview {
+namespace webhost {
 namespace {
 
 struct Options {
@@ -97,19 +97,25 @@ void on_response(GtkNativeDialog* dialog, gint response, gpointer data) {
         pending->respond.json(chosen.empty() ? Json() : chosen[0]);
     });
     // The dialog is still emitting; it is released once the loop is idle.
-    g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, [](gpointer p) -> gboolean { delete static_cast<Pending*>(p); return G_SOURCE_REMOVE; },
-                    pending, nullptr);
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT_IDLE,
+        [](gpointer p) -> gboolean {
+            delete static_cast<Pending*>(p);
+            return G_SOURCE_REMOVE;
+        },
+        pending, nullptr);
 }
 
 void show(Invocation& call, bool save) {
     auto read = read_options(call.args);
     if (read.index() == 1) return call.respond.error(std::get<1>(read));
     const Options& o = std::get<0>(read);
-    GtkFileChooserAction action = save ? GTK_FILE_CHOOSER_ACTION_SAVE
-                                       : (o.directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN);
+    GtkFileChooserAction action =
+        save ? GTK_FILE_CHOOSER_ACTION_SAVE
+             : (o.directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN);
     GtkWindow* parent = call.app.window(call.app.config().window.label);
     auto* pending = new Pending{adopt(gtk_file_chooser_native_new(o.title.empty() ? nullptr : o.title.c_str(), parent,
-                                                                   action, nullptr, nullptr)),
+                                                                  action, nullptr, nullptr)),
                                 call.respond, !save && o.multiple};
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(pending->dialog.get());
     gtk_file_chooser_set_select_multiple(chooser, pending->multiple);
@@ -150,4 +156,4 @@ public:
 
 std::unique_ptr<Plugin> dialog_plugin() { return std::make_unique<DialogPlugin>(); }
 
-}  // namespace webview
+}  // namespace webhost

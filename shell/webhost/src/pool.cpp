@@ -5,7 +5,7 @@
 
 #include "internal.hpp"
 
-namespace webview {
+namespace webhost {
 
 struct Pool::Shared {
     std::mutex mutex;  // guards everything below
@@ -16,8 +16,7 @@ struct Pool::Shared {
     const char* name;
 };
 
-Pool::Pool(std::size_t max_threads, bool keep_idle, const char* thread_name)
-    : shared_(std::make_shared<Shared>()) {
+Pool::Pool(std::size_t max_threads, bool keep_idle, const char* thread_name) : shared_(std::make_shared<Shared>()) {
     shared_->max_threads = max_threads;
     shared_->keep_idle = keep_idle;
     shared_->name = thread_name;
@@ -61,4 +60,4 @@ void Pool::post(std::function<void()> task) {
     shared_->wake.notify_one();
 }
 
-}  // namespace webview
+}  // namespace webhost

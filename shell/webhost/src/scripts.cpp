@@ -2,9 +2,9 @@
 #include <string_view>
 
 #include "internal.hpp"
-#include "webview/webview.hpp"
+#include "webhost/webhost.hpp"
 
-namespace webview {
+namespace webhost {
 
 // Runs first in every frame: the internal IPC object with its callback table
 // and `invoke`. It never sends anything itself; sending is `postMessage`,
@@ -99,4 +99,4 @@ std::string default_ipc_script(const std::string& invoke_key) {
     return script;
 }
 
-}  // namespace webview
+}  // namespace webhost

@@ -17,9 +17,9 @@
 #include <webkit2/webkit2.h>
 
 #include "gobject_ptr.hpp"
-#include "webview/webview.hpp"
+#include "webhost/webhost.hpp"
 
-namespace webview {
+namespace webhost {
 
 std::string_view core_script();
 // The protocol script filled in by the layer itself, for programs that
@@ -33,6 +33,7 @@ class Pool {
 public:
     Pool(std::size_t max_threads, bool keep_idle, const char* thread_name);
     void post(std::function<void()> task);
+
 private:
     struct Shared;
     std::shared_ptr<Shared> shared_;
@@ -67,12 +68,15 @@ struct AppHandle::Inner : std::enable_shared_from_this<AppHandle::Inner> {
     // Event-loop thread only.
     GtkWidget* window = nullptr;  // owned by GTK as a toplevel
     WebKitWebView* view = nullptr;
-    struct Listener { std::uint64_t id; std::uint64_t handler; };
+    struct Listener {
+        std::uint64_t id;
+        std::uint64_t handler;
+    };
     std::map<std::string, std::vector<Listener>> listeners;
     std::uint64_t next_event_id = 1;
 
-    Pool runtime{2, true, "webview-rt"};
-    Pool blocking{512, false, "webview-blk"};
+    Pool runtime{2, true, "webhost-rt"};
+    Pool blocking{512, false, "webhost-blk"};
 
     void answer_ipc(WebKitURISchemeRequest* request);
     void route(Invocation& call);
@@ -92,14 +96,15 @@ std::string origin_of(std::string_view uri);
 std::string percent_decode(std::string_view text);
 
 // Runs a GLib callback body; nothing thrown may cross back into C.
-template <class F> void guarded(const char* where, F&& body) noexcept {
+template <class F>
+void guarded(const char* where, F&& body) noexcept {
     try {
         body();
     } catch (const std::exception& e) {
-        g_printerr("webview: %s: %s\n", where, e.what());
+        g_printerr("webhost: %s: %s\n", where, e.what());
     } catch (...) {
-        g_printerr("webview: %s: unknown failure\n", where);
+        g_printerr("webhost: %s: unknown failure\n", where);
     }
 }
 
-}  // namespace webview
+}  // namespace webhost

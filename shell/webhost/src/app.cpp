@@ -7,13 +7,15 @@
 
 #include "internal.hpp"
 
-namespace webview {
+namespace webhost {
 
 // ---- cross-thread calls onto the event loop ----
 
 namespace {
 
-struct Queued { std::function<void()> fn; };
+struct Queued {
+    std::function<void()> fn;
+};
 
 gboolean run_queued(gpointer data) {
     guarded("event-loop call", [&] { static_cast<Queued*>(data)->fn(); });
@@ -27,12 +29,17 @@ std::string random_key() {
     std::size_t got = 0;
     while (got < sizeof raw) {
         ssize_t n = getrandom(raw + got, sizeof raw - got, 0);
-        if (n > 0) got += static_cast<std::size_t>(n);
-        else if (errno != EINTR) throw std::runtime_error("no random source for the invoke key");
+        if (n > 0)
+            got += static_cast<std::size_t>(n);
+        else if (errno != EINTR)
+            throw std::runtime_error("no random source for the invoke key");
     }
     static const char digits[] = "0123456789abcdef";
     std::string key;
-    for (unsigned char c : raw) { key += digits[c >> 4]; key += digits[c & 15]; }
+    for (unsigned char c : raw) {
+        key += digits[c >> 4];
+        key += digits[c & 15];
+    }
     return key;
 }
 
@@ -101,12 +108,30 @@ Builder::Builder() : invoke_key_(random_key()), inner_(std::make_shared<AppHandl
     inner_->ipc_script = default_ipc_script(invoke_key_);
 }
 
-Builder& Builder::ipc_script(std::string script) { inner_->ipc_script = std::move(script); return *this; }
-Builder& Builder::assets(AssetLookup lookup) { inner_->assets = std::move(lookup); return *this; }
-Builder& Builder::plugin(std::unique_ptr<Plugin> p) { inner_->plugins.push_back(std::move(p)); return *this; }
-Builder& Builder::on_window_event(WindowEventHandler h) { inner_->window_handler = std::move(h); return *this; }
-Builder& Builder::invoke_handler(CommandHandler h) { inner_->command_handler = std::move(h); return *this; }
-Builder& Builder::setup(SetupHook h) { inner_->setup = std::move(h); return *this; }
+Builder& Builder::ipc_script(std::string script) {
+    inner_->ipc_script = std::move(script);
+    return *this;
+}
+Builder& Builder::assets(AssetLookup lookup) {
+    inner_->assets = std::move(lookup);
+    return *this;
+}
+Builder& Builder::plugin(std::unique_ptr<Plugin> p) {
+    inner_->plugins.push_back(std::move(p));
+    return *this;
+}
+Builder& Builder::on_window_event(WindowEventHandler h) {
+    inner_->window_handler = std::move(h);
+    return *this;
+}
+Builder& Builder::invoke_handler(CommandHandler h) {
+    inner_->command_handler = std::move(h);
+    return *this;
+}
+Builder& Builder::setup(SetupHook h) {
+    inner_->setup = std::move(h);
+    return *this;
+}
 
 bool Builder::manage_any(std::type_index type, std::shared_ptr<void> value) {
     return AppHandle(inner_).manage_any(type, std::move(value));
@@ -130,8 +155,8 @@ std::variant<App, std::string> Builder::build(Config config) {
     WebKitWebContext* context = webkit_web_context_get_default();
     webkit_web_context_register_uri_scheme(context, inner.config.scheme.c_str(), serve_request, inner_.get(), nullptr);
     if (inner.config.dev_url)
-        webkit_security_manager_register_uri_scheme_as_cors_enabled(
-            webkit_web_context_get_security_manager(context), inner.config.scheme.c_str());
+        webkit_security_manager_register_uri_scheme_as_cors_enabled(webkit_web_context_get_security_manager(context),
+                                                                    inner.config.scheme.c_str());
     inner.loop = g_main_loop_new(nullptr, FALSE);
     return App(inner_);
 }
@@ -172,14 +197,16 @@ void on_destroy(GtkWidget*, gpointer data) {
     });
 }
 
-gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data) {
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                          gpointer data) {
     bool decided = false;
     guarded("navigation policy", [&] {
         decided = true;
         auto* inner = of(data);
         switch (type) {
             case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
-                auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+                auto* action = webkit_navigation_policy_decision_get_navigation_action(
+                    WEBKIT_NAVIGATION_POLICY_DECISION(decision));
                 std::string uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
                 // Frames may hold inline documents; every other navigation,
                 // in any frame, stays on the page's own origins.
@@ -195,7 +222,8 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
             case WEBKIT_POLICY_DECISION_TYPE_RESPONSE: {
                 auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
                 std::string uri = webkit_uri_response_get_uri(webkit_response_policy_decision_get_response(response));
-                if (webkit_response_policy_decision_is_main_frame_main_resource(response) && !inner->origin_allowed(uri))
+                if (webkit_response_policy_decision_is_main_frame_main_resource(response) &&
+                    !inner->origin_allowed(uri))
                     webkit_policy_decision_ignore(decision);
                 else
                     webkit_policy_decision_use(decision);
@@ -300,7 +328,9 @@ int App::run(RunEventHandler on_run_event) {
     g_main_loop_run(inner_->loop);
 
     AppHandle handle(inner_);
-    guarded("exit", [&] { if (inner_->run_handler) inner_->run_handler(handle, RunEvent::Exit); });
+    guarded("exit", [&] {
+        if (inner_->run_handler) inner_->run_handler(handle, RunEvent::Exit);
+    });
     if (inner_->window) {
         g_signal_handlers_disconnect_by_data(inner_->window, inner_.get());
         gtk_widget_destroy(inner_->window);
@@ -310,4 +340,4 @@ int App::run(RunEventHandler on_run_event) {
     return inner_->exit_status;
 }
 
-}  // namespace webview
+}  // namespace webhost

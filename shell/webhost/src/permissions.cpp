@@ -1,4 +1,4 @@
-#include "webview/permissions.hpp"
+#include "webhost/permissions.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -10,7 +10,7 @@
 #include <glib.h>
 #include <nlohmann/json.hpp>
 
-namespace webview {
+namespace webhost {
 namespace {
 
 namespace fs = std::filesystem;
@@ -50,8 +50,7 @@ std::optional<std::string> scope_base(const std::string& pattern, const FolderLo
         if (!folder || folder->empty() || folder->front() != '/') return std::nullopt;
         base = *folder + (slash == std::string::npos ? "" : base.substr(slash));
     }
-    if (auto c = canonical_target(base); c.index() == 0)
-        return std::get<0>(c);
+    if (auto c = canonical_target(base); c.index() == 0) return std::get<0>(c);
     return fs::path(base).lexically_normal().string();
 }
 
@@ -111,8 +110,7 @@ std::variant<Capability, std::string> parse_capability(std::string_view json_tex
             id = p["identifier"].get<std::string>();
             for (const auto& [key, value] : p.items()) {
                 if (key == "identifier") continue;
-                if (key != "allow" || !value.is_array())
-                    return "permission " + id + ": unsupported field " + key;
+                if (key != "allow" || !value.is_array()) return "permission " + id + ": unsupported field " + key;
                 for (const auto& entry : value) {
                     if (!entry.is_object() || !entry.contains("path") || !entry["path"].is_string() ||
                         !valid_pattern(entry["path"].get<std::string>()))
@@ -137,16 +135,22 @@ std::variant<Capability, std::string> parse_capability(std::string_view json_tex
 
 std::optional<std::string> user_folder(std::string_view variable) {
     const char* dir = nullptr;
-    if (variable == "$HOME") dir = g_get_home_dir();
-    else if (variable == "$DESKTOP") dir = g_get_user_special_dir(G_USER_DIRECTORY_DESKTOP);
-    else if (variable == "$DOCUMENT") dir = g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS);
-    else if (variable == "$DOWNLOAD") dir = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
+    if (variable == "$HOME")
+        dir = g_get_home_dir();
+    else if (variable == "$DESKTOP")
+        dir = g_get_user_special_dir(G_USER_DIRECTORY_DESKTOP);
+    else if (variable == "$DOCUMENT")
+        dir = g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS);
+    else if (variable == "$DOWNLOAD")
+        dir = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
     if (!dir) return std::nullopt;
     return std::string(dir);
 }
 
 std::variant<std::string, std::string> canonical_target(std::string_view path_text) {
-    auto failure = [](int err) { return std::variant<std::string, std::string>(std::in_place_index<1>, std::strerror(err)); };
+    auto failure = [](int err) {
+        return std::variant<std::string, std::string>(std::in_place_index<1>, std::strerror(err));
+    };
     std::string path(path_text);
     if (path.empty() || path.front() != '/' || path.find('\0') != std::string::npos) return failure(EINVAL);
     char buf[PATH_MAX];
@@ -173,4 +177,4 @@ bool within_scope(const std::vector<std::string>& patterns, const std::string& c
     return false;
 }
 
-}  // namespace webview
+}  // namespace webhost

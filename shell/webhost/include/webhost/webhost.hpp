@@ -16,15 +16,18 @@
 
 #include <nlohmann/json.hpp>
 
-#include "webview/permissions.hpp"
+#include "webhost/permissions.hpp"
 
 typedef struct _GtkWindow GtkWindow;
 
-namespace webview {
+namespace webhost {
 
 using Json = nlohmann::ordered_json;
 
-struct Icon { int width = 0, height = 0; std::string rgba; };
+struct Icon {
+    int width = 0, height = 0;
+    std::string rgba;
+};
 
 struct WindowConfig {
     std::string label = "main", url = "index.html", title;
@@ -36,18 +39,23 @@ struct WindowConfig {
 
 struct Config {
     std::string product_name, version, identifier;
-    std::string scheme = "talvo";               // served as <scheme>://localhost
-    std::optional<std::string> dev_url;         // loaded instead of the embedded page when set
+    std::string scheme = "talvo";        // served as <scheme>://localhost
+    std::optional<std::string> dev_url;  // loaded instead of the embedded page when set
     WindowConfig window;
     Icon icon;
     PermissionTable permissions;
 };
 
 // The page asks for a path; the program answers bytes and a MIME type.
-struct Asset { std::string bytes, mime; };
+struct Asset {
+    std::string bytes, mime;
+};
 using AssetLookup = std::function<std::optional<Asset>(std::string_view uri_path)>;
 
-struct RawBody { std::string bytes; std::map<std::string, std::string> headers; };  // header names lower-case
+struct RawBody {
+    std::string bytes;
+    std::map<std::string, std::string> headers;
+};  // header names lower-case
 using Args = std::variant<Json, RawBody>;
 
 // One-shot answer to an IPC call; any thread. Later answers are dropped, and a
@@ -61,6 +69,7 @@ public:
     void bytes(std::string raw) const;
     void error(std::string text) const;
     struct State;
+
 private:
     std::shared_ptr<State> state_;
 };
@@ -68,9 +77,13 @@ private:
 class AppHandle;
 struct Invocation;
 enum class RunEvent { Ready, Exit };
-struct WindowEvent { enum Kind { CloseRequested, Destroyed } kind; std::string label; bool* prevent_close; };
+struct WindowEvent {
+    enum Kind { CloseRequested, Destroyed } kind;
+    std::string label;
+    bool* prevent_close;
+};
 
-using CommandHandler = std::function<bool(Invocation&)>;  // false: no such command
+using CommandHandler = std::function<bool(Invocation&)>;                  // false: no such command
 using SetupHook = std::function<std::optional<std::string>(AppHandle&)>;  // failure text
 using WindowEventHandler = std::function<void(AppHandle&, const WindowEvent&)>;
 using RunEventHandler = std::function<void(AppHandle&, RunEvent)>;
@@ -79,14 +92,21 @@ class AppHandle {
 public:
     struct Inner;
     explicit AppHandle(std::shared_ptr<Inner> i) : inner_(std::move(i)) {}
-    void exit(int status) const;                           // any thread
-    void emit(std::string event, Json payload) const;      // any thread, to every listener
-    void spawn(std::function<void()> task) const;          // the runtime's workers
-    void spawn_blocking(std::function<void()> task) const; // the blocking pool
-    GtkWindow* window(std::string_view label) const;       // event-loop thread only
+    void exit(int status) const;                            // any thread
+    void emit(std::string event, Json payload) const;       // any thread, to every listener
+    void spawn(std::function<void()> task) const;           // the runtime's workers
+    void spawn_blocking(std::function<void()> task) const;  // the blocking pool
+    GtkWindow* window(std::string_view label) const;        // event-loop thread only
     const Config& config() const;
-    template <class T> bool manage(T value) const { return manage_any(typeid(T), std::make_shared<T>(std::move(value))); }
-    template <class T> T* state() const { return static_cast<T*>(state_any(typeid(T))); }
+    template <class T>
+    bool manage(T value) const {
+        return manage_any(typeid(T), std::make_shared<T>(std::move(value)));
+    }
+    template <class T>
+    T* state() const {
+        return static_cast<T*>(state_any(typeid(T)));
+    }
+
 private:
     friend class Builder;
     bool manage_any(std::type_index, std::shared_ptr<void>) const;
@@ -94,14 +114,19 @@ private:
     std::shared_ptr<Inner> inner_;
 };
 
-struct Invocation { std::string name; Args args; AppHandle app; Responder respond; };
+struct Invocation {
+    std::string name;
+    Args args;
+    AppHandle app;
+    Responder respond;
+};
 
 class Plugin {
 public:
     virtual ~Plugin() = default;
-    virtual std::string name() const = 0;                              // "dialog": commands "plugin:dialog|<cmd>"
-    virtual std::optional<std::string> init(AppHandle&) { return {}; } // failure text
-    virtual void handle(std::string_view command, Invocation&) = 0;    // permission already checked
+    virtual std::string name() const = 0;                               // "dialog": commands "plugin:dialog|<cmd>"
+    virtual std::optional<std::string> init(AppHandle&) { return {}; }  // failure text
+    virtual void handle(std::string_view command, Invocation&) = 0;     // permission already checked
 };
 std::unique_ptr<Plugin> dialog_plugin();
 std::unique_ptr<Plugin> fs_plugin();
@@ -119,12 +144,15 @@ public:
     Builder& ipc_script(std::string script);  // replaces the layer's own protocol script
     Builder& assets(AssetLookup lookup);
     Builder& plugin(std::unique_ptr<Plugin> p);
-    template <class T> bool manage(T value) { return manage_any(typeid(T), std::make_shared<T>(std::move(value))); }
+    template <class T>
+    bool manage(T value) {
+        return manage_any(typeid(T), std::make_shared<T>(std::move(value)));
+    }
     Builder& on_window_event(WindowEventHandler h);
     Builder& invoke_handler(CommandHandler h);
     Builder& setup(SetupHook h);
     AppHandle handle() const { return AppHandle(inner_); }  // state and threads before the build
-    std::variant<App, std::string> build(Config config);  // failure text
+    std::variant<App, std::string> build(Config config);    // failure text
 private:
     bool manage_any(std::type_index, std::shared_ptr<void>);
     std::string invoke_key_;
@@ -140,4 +168,4 @@ private:
     std::shared_ptr<AppHandle::Inner> inner_;
 };
 
-}  // namespace webview
+}  // namespace webhost

@@ -9,7 +9,7 @@
 
 #include "internal.hpp"
 
-namespace webview {
+namespace webhost {
 namespace {
 
 constexpr std::string_view read_command = "plugin:fs|read_file";
@@ -19,13 +19,16 @@ std::string system_error(const std::string& path, int err) { return path + ": " 
 
 struct Fd {
     int fd;
-    ~Fd() { if (fd >= 0) ::close(fd); }
+    ~Fd() {
+        if (fd >= 0) ::close(fd);
+    }
 };
 
 // The canonical path when it lies in the command's scope, or the refusal.
 std::variant<std::string, std::string> scoped(const AppHandle& app, std::string_view command, const std::string& path) {
     auto canonical = canonical_target(path);
-    if (canonical.index() == 1) return std::variant<std::string, std::string>(std::in_place_index<1>, path + ": " + std::get<1>(canonical));
+    if (canonical.index() == 1)
+        return std::variant<std::string, std::string>(std::in_place_index<1>, path + ": " + std::get<1>(canonical));
     const auto& c = std::get<0>(canonical);
     if (!within_scope(app.config().permissions.scope(app.config().window.label, command), c))
         return std::variant<std::string, std::string>(std::in_place_index<1>, "forbidden path: " + path);
@@ -107,4 +110,4 @@ public:
 
 std::unique_ptr<Plugin> fs_plugin() { return std::make_unique<FsPlugin>(); }
 
-}  // namespace webview
+}  // namespace webhost

@@ -12,7 +12,7 @@
 #include <variant>
 #include <vector>
 
-namespace webview {
+namespace webhost {
 
 struct Capability {
     std::string identifier;
@@ -46,4 +46,4 @@ std::variant<std::string, std::string> canonical_target(std::string_view path);
 bool within_scope(const std::vector<std::string>& patterns, const std::string& canonical,
                   const FolderLookup& folders = user_folder);
 
-}  // namespace webview
+}  // namespace webhost
