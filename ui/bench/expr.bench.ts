@@ -13,7 +13,12 @@ function buildDocument(salt: number): ExprDocument {
   const pad = " ".repeat(salt);
   const parameters: ParameterRecord[] = [];
   for (let i = 0; i < ROOT_PARAMETERS; i++) {
-    parameters.push({ name: `r${i}`, expression: (i === 0 ? "10 mm" : `r${i - 1} + 0.5 mm`) + pad, unit: "mm", value: null });
+    parameters.push({
+      name: `r${i}`,
+      expression: (i === 0 ? "10 mm" : `r${i - 1} + 0.5 mm`) + pad,
+      unit: "mm",
+      value: null,
+    });
   }
   const components = Array.from({ length: COMPONENTS }, (_, k) => ({ id: `c${k}`, name: `Part${k}` }));
   // A tree three wide: c0..c2 under the root, c3..c11 under them, and so on.

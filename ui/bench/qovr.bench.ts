@@ -6,7 +6,14 @@
  */
 import { bench, describe } from "vitest";
 import { syntheticBodies } from "../src/mesh/demoBodies";
-import { decodeMeshFrame, encodeMeshFrame, encodeQovr, hashWords, meshTriangleCount, type QovrBody } from "../src/mesh/qovr";
+import {
+  decodeMeshFrame,
+  encodeMeshFrame,
+  encodeQovr,
+  hashWords,
+  meshTriangleCount,
+  type QovrBody,
+} from "../src/mesh/qovr";
 
 const frame = encodeMeshFrame({ type: "mesh", doc_id: "bench", revision: 1 }, encodeQovr(syntheticBodies()));
 const megabytes = frame.byteLength / 1e6;
@@ -14,7 +21,9 @@ const megabytes = frame.byteLength / 1e6;
 const { mesh } = decodeMeshFrame(frame.buffer);
 const views = mesh.bodies.every((b) => {
   const body = b as QovrBody;
-  return [body.positions, body.normals, body.indices, body.edgePoints, body.vertexPoints].every((a) => a.buffer === frame.buffer);
+  return [body.positions, body.normals, body.indices, body.edgePoints, body.vertexPoints].every(
+    (a) => a.buffer === frame.buffer,
+  );
 });
 console.log(
   `frame: ${megabytes.toFixed(1)} MB, ${mesh.bodies.length} bodies, ${meshTriangleCount(mesh)} triangles; ` +

@@ -9,7 +9,8 @@ const fonts = {
   "inter-latin.woff2": "@fontsource-variable/inter/files/inter-latin-wght-normal.woff2",
   "outfit-latin.woff2": "@fontsource-variable/outfit/files/outfit-latin-wght-normal.woff2",
   "outfit-latin-ext.woff2": "@fontsource-variable/outfit/files/outfit-latin-ext-wght-normal.woff2",
-  "jetbrains-mono-latin.woff2": "@fontsource-variable/jetbrains-mono/files/jetbrains-mono-latin-wght-normal.woff2",
+  "jetbrains-mono-latin.woff2":
+    "@fontsource-variable/jetbrains-mono/files/jetbrains-mono-latin-wght-normal.woff2",
 };
 
 const out = join(ui, "public", "fonts");

@@ -2,7 +2,9 @@
 // are built; for now it shows the product name.
 export function App() {
   return (
-    <main style={{ display: "grid", placeItems: "center", height: "100%", fontFamily: "var(--font-display)" }}>
+    <main
+      style={{ display: "grid", placeItems: "center", height: "100%", fontFamily: "var(--font-display)" }}
+    >
       <h1 style={{ fontWeight: 500, letterSpacing: "0.02em" }}>Talvo</h1>
     </main>
   );

@@ -4,8 +4,16 @@ import { actorFor, browserBackendUrl, desktopBackendUrl, webSocketUrl } from "./
 describe("webSocketUrl", () => {
   it.each([
     ["http://127.0.0.1:8765", "user:local", "ws://127.0.0.1:8765/ws?actor=user%3Alocal"],
-    ["https://cad.example.com:8443/app/?x=1#top", "user:local", "wss://cad.example.com:8443/ws?actor=user%3Alocal"],
-    ["http://localhost:9000/some/path?mock=1", "user:anna b/c", "ws://localhost:9000/ws?actor=user%3Aanna%20b%2Fc"],
+    [
+      "https://cad.example.com:8443/app/?x=1#top",
+      "user:local",
+      "wss://cad.example.com:8443/ws?actor=user%3Alocal",
+    ],
+    [
+      "http://localhost:9000/some/path?mock=1",
+      "user:anna b/c",
+      "ws://localhost:9000/ws?actor=user%3Aanna%20b%2Fc",
+    ],
     ["http://[::1]:8765", "user:local", "ws://[::1]:8765/ws?actor=user%3Alocal"],
   ])("%s as %s gives %s", (backend, actor, expected) => {
     expect(webSocketUrl(backend, actor)).toBe(expected);

@@ -37,11 +37,36 @@ describe("BackendApi requests", () => {
     ["saveDoc", () => api.saveDoc("d1"), "doc.save", { doc_id: "d1" }],
     ["undo on main", () => api.undo("d1", ""), "doc.undo", { doc_id: "d1" }],
     ["redo on a branch", () => api.redo("d1", "b1"), "doc.redo", { doc_id: "d1", branch: "b1" }],
-    ["acceptBranch", () => api.acceptBranch("d1", "b1"), "branch.accept", { doc_id: "d1", branch: "b1", force: false }],
-    ["freeformStatus", () => api.freeformStatus("d1", "f1"), "freeform.status", { doc_id: "d1", feature_id: "f1", deviation: true }],
-    ["formStatus", () => api.formStatus("d1", "f1"), "form.status", { doc_id: "d1", feature_id: "f1", include_cage: false }],
-    ["previewForm", () => api.previewForm("d1", { op: "x" }, undefined, "f1"), "form.preview", { doc_id: "d1", op: { op: "x" }, feature_id: "f1" }],
-    ["sketchDrag", () => api.sketchDrag({ doc_id: "d1", target: [1, 2] }), "sketch.drag", { doc_id: "d1", target: [1, 2] }],
+    [
+      "acceptBranch",
+      () => api.acceptBranch("d1", "b1"),
+      "branch.accept",
+      { doc_id: "d1", branch: "b1", force: false },
+    ],
+    [
+      "freeformStatus",
+      () => api.freeformStatus("d1", "f1"),
+      "freeform.status",
+      { doc_id: "d1", feature_id: "f1", deviation: true },
+    ],
+    [
+      "formStatus",
+      () => api.formStatus("d1", "f1"),
+      "form.status",
+      { doc_id: "d1", feature_id: "f1", include_cage: false },
+    ],
+    [
+      "previewForm",
+      () => api.previewForm("d1", { op: "x" }, undefined, "f1"),
+      "form.preview",
+      { doc_id: "d1", op: { op: "x" }, feature_id: "f1" },
+    ],
+    [
+      "sketchDrag",
+      () => api.sketchDrag({ doc_id: "d1", target: [1, 2] }),
+      "sketch.drag",
+      { doc_id: "d1", target: [1, 2] },
+    ],
   ])("%s", (_name, call, method, params) => {
     void call().catch(() => {});
     expect(lastRequest()).toMatchObject({ method, params });
@@ -58,10 +83,17 @@ describe("BackendApi requests", () => {
 });
 
 describe("document-edit failures", () => {
-  const typed = [{ code: "bad_ref", message: "unknown sketch", path: ["sketch"], target: null, details: null }];
+  const typed = [
+    { code: "bad_ref", message: "unknown sketch", path: ["sketch"], target: null, details: null },
+  ];
   it.each([
     ["-32010 with typed errors", RPC_CODES.opRejected, { errors: typed }, typed],
-    ["-32010 without errors", RPC_CODES.opRejected, undefined, [{ code: "invalid_input", message: "refused" }]],
+    [
+      "-32010 without errors",
+      RPC_CODES.opRejected,
+      undefined,
+      [{ code: "invalid_input", message: "refused" }],
+    ],
     ["-32602", RPC_CODES.invalidParams, undefined, [{ code: "invalid_input", message: "refused" }]],
     ["-32011", RPC_CODES.conflict, { errors: typed }, typed],
     ["-32004", RPC_CODES.notFound, { errors: [] }, [{ code: "invalid_input", message: "refused" }]],

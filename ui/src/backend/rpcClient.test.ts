@@ -38,7 +38,12 @@ afterEach(() => {
 
 describe("failures", () => {
   const lost = RPC_CODES.disconnected;
-  const cases: { name: string; act: (client: RpcClient) => Promise<unknown>; code: number; message: string }[] = [
+  const cases: {
+    name: string;
+    act: (client: RpcClient) => Promise<unknown>;
+    code: number;
+    message: string;
+  }[] = [
     {
       name: "request while stopped",
       act: (client) => {
@@ -98,7 +103,10 @@ describe("failures", () => {
     const p = client.request("op.apply", {});
     const data = { errors: [{ code: "bad", message: "no such feature" }] };
     transports.last.receive({ jsonrpc: "2.0", id: 1, error: { code: -32010, message: "rejected", data } });
-    const error = await p.then(() => null, (e: unknown) => e);
+    const error = await p.then(
+      () => null,
+      (e: unknown) => e,
+    );
     expect(error).toBeInstanceOf(RpcError);
     expect(error).toMatchObject({ code: -32010, message: "rejected", data });
     expect((error as RpcError).errors).toEqual(data.errors);
@@ -211,7 +219,11 @@ describe("messages", () => {
       { jsonrpc: "2.0", method: "doc.changed", params: { revision: 3 } },
       { jsonrpc: "2.0", method: "recompute.done", params: {} },
     ]);
-    expect(seen).toEqual(['method {"revision":3}', 'any doc.changed {"revision":3}', "any recompute.done {}"]);
+    expect(seen).toEqual([
+      'method {"revision":3}',
+      'any doc.changed {"revision":3}',
+      "any recompute.done {}",
+    ]);
   });
 
   it("hands byte buffers to the binary listeners in the order they were added", () => {
@@ -260,13 +272,25 @@ describe("connection", () => {
     vi.advanceTimersByTime(250);
     transports.last.open();
     client.stop();
-    expect(seen).toEqual(["connecting", "reconnecting", "connecting", "open", "reconnecting", "open", "closed"]);
+    expect(seen).toEqual([
+      "connecting",
+      "reconnecting",
+      "connecting",
+      "open",
+      "reconnecting",
+      "open",
+      "closed",
+    ]);
   });
 
   it("re-subscribes before sending queued requests, then calls the reconnect listeners", () => {
     const client = openClient();
     const events: string[] = [];
-    const sentSoFar = () => transports.last.requests().map((r) => r.method).join(",");
+    const sentSoFar = () =>
+      transports.last
+        .requests()
+        .map((r) => r.method)
+        .join(",");
     client.onReconnect(() => events.push("reconnected after " + sentSoFar()));
     client.onOpen((again) => events.push("open " + again));
     void client.subscribe("doc:a", "doc.subscribe", { doc_id: "a" }).catch(() => {});
@@ -307,7 +331,11 @@ describe("connection", () => {
     vi.advanceTimersByTime(250);
     transports.last.open();
     const resub = transports.last.requests()[0];
-    transports.last.receive({ jsonrpc: "2.0", id: resub.id, error: { code: -32004, message: "document a not found" } });
+    transports.last.receive({
+      jsonrpc: "2.0",
+      id: resub.id,
+      error: { code: -32004, message: "document a not found" },
+    });
     await vi.runAllTimersAsync();
     expect(warn).toHaveBeenCalledWith("resubscribe doc.subscribe failed");
   });

@@ -127,7 +127,8 @@ export class RpcClient {
       return Promise.reject(new RpcError({ code: RPC_CODES.disconnected, message: CLIENT_STOPPED }));
     }
     const id = this.nextId++;
-    const message = params === undefined ? { jsonrpc: "2.0", id, method } : { jsonrpc: "2.0", id, method, params };
+    const message =
+      params === undefined ? { jsonrpc: "2.0", id, method } : { jsonrpc: "2.0", id, method, params };
     const text = JSON.stringify(message);
     return new Promise<T>((resolve, reject) => {
       const timer = setTimeout(() => this.expire(id), timeoutMs ?? this.requestTimeoutMs);

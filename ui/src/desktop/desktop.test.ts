@@ -51,7 +51,11 @@ describe("outside the shell", () => {
 describe("inside the shell", () => {
   let shell: ReturnType<typeof fakeShell>;
   beforeEach(() => {
-    shell = fakeShell({ "plugin:event|listen": 7, "plugin:fs|read_file": new Uint8Array([1, 2]).buffer, bad: new Error("no") });
+    shell = fakeShell({
+      "plugin:event|listen": 7,
+      "plugin:fs|read_file": new Uint8Array([1, 2]).buffer,
+      bad: new Error("no"),
+    });
   });
 
   it("passes the shell's error text through", async () => {
@@ -72,7 +76,10 @@ describe("inside the shell", () => {
     expect(seen).toEqual([{ n: 1 }]);
     await unlisten();
     expect(shell.callbacks.size).toBe(0);
-    expect(shell.calls[1]).toMatchObject({ cmd: "plugin:event|unlisten", args: { event: "open-files", eventId: 7 } });
+    expect(shell.calls[1]).toMatchObject({
+      cmd: "plugin:event|unlisten",
+      args: { event: "open-files", eventId: 7 },
+    });
   });
 
   it("sends files as a raw body with the encoded path header and reads bytes back", async () => {

@@ -17,7 +17,11 @@ export async function listen<T>(event: string, handler: (e: ShellEvent<T>) => vo
   const callback = ipc.transformCallback((data) => handler(data as ShellEvent<T>), false);
   let eventId: number;
   try {
-    eventId = await invoke<number>("plugin:event|listen", { event, target: { kind: "Any" }, handler: callback });
+    eventId = await invoke<number>("plugin:event|listen", {
+      event,
+      target: { kind: "Any" },
+      handler: callback,
+    });
   } catch (e) {
     ipc.unregisterCallback(callback);
     throw e;

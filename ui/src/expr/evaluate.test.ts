@@ -96,7 +96,10 @@ describe("evaluateExpression", () => {
   });
 
   it("reads names from the scope, a name i it lacks as 0, and pi before the scope", () => {
-    const scope = fixedScope({}, { w: { v: 40, L: 1, A: 0 }, i: { v: 3, L: 0, A: 0 }, pi: { v: 1, L: 0, A: 0 } });
+    const scope = fixedScope(
+      {},
+      { w: { v: 40, L: 1, A: 0 }, i: { v: 3, L: 0, A: 0 }, pi: { v: 1, L: 0, A: 0 } },
+    );
     expect(evaluateExpression("w / 2 + i * 1 mm", scope)).toEqual({ v: 23, L: 1, A: 0 });
     expect(evaluateExpression("pi", scope).v).toBe(PI);
   });
@@ -122,9 +125,12 @@ describe("evaluateAs", () => {
     ["1e300", {}, "count", 1e300],
     ["7 / 2", {}, "scalar", 3.5],
     ["2 mm / 1 mm", {}, "factor", 2],
-  ] as [string, Partial<Units>, string, number][])("%j in display units %j as %s", (text, units, kind, expected) => {
-    expect(evaluateAs(text, fixedScope(units), kind)).toBeCloseTo(expected, 12);
-  });
+  ] as [string, Partial<Units>, string, number][])(
+    "%j in display units %j as %s",
+    (text, units, kind, expected) => {
+      expect(evaluateAs(text, fixedScope(units), kind)).toBeCloseTo(expected, 12);
+    },
+  );
 });
 
 describe("variables", () => {
@@ -132,7 +138,11 @@ describe("variables", () => {
     const scope = fixedScope({ length: "cm" }, { w: { v: 5, L: 1, A: 0 } });
     // 3 * 2 meets a length, so it is read in the display unit cm.
     expect(evaluateExpression("t * 2 + w", withVariables(scope, ["t"], 3))).toEqual({ v: 65, L: 1, A: 0 });
-    expect(evaluateExpression("x * x", withLengthVariables(scope, ["x", "y"], 3))).toEqual({ v: 9, L: 2, A: 0 });
+    expect(evaluateExpression("x * x", withLengthVariables(scope, ["x", "y"], 3))).toEqual({
+      v: 9,
+      L: 2,
+      A: 0,
+    });
   });
 });
 

@@ -287,7 +287,8 @@ export function referencedNames(text: string): Set<string> {
     return names;
   }
   tokens.forEach((token, index) => {
-    if (token.kind === "name" && !isReservedName(token.text) && !isCallee(tokens, index)) names.add(token.text);
+    if (token.kind === "name" && !isReservedName(token.text) && !isCallee(tokens, index))
+      names.add(token.text);
   });
   return names;
 }

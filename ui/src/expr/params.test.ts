@@ -13,12 +13,16 @@ function outcome(result: ParamResult | undefined) {
 
 function resolved(parameters: ParameterRecord[], fallback?: (name: string) => Quantity | undefined) {
   const results = resolveParameters(parameters, undefined, fallback);
-  return Object.fromEntries(parameters.map((parameter) => [parameter.name, outcome(results.get(parameter.name))]));
+  return Object.fromEntries(
+    parameters.map((parameter) => [parameter.name, outcome(results.get(parameter.name))]),
+  );
 }
 
 describe("resolveParameters", () => {
   it("resolves names before and after their users, in the parameter's unit", () => {
-    expect(resolved([p("a", "b * 2"), p("b", "3"), p("angle", "45", "deg"), p("n", "2 + b / 1 mm", "")])).toEqual({
+    expect(
+      resolved([p("a", "b * 2"), p("b", "3"), p("angle", "45", "deg"), p("n", "2 + b / 1 mm", "")]),
+    ).toEqual({
       a: { v: 6, L: 1, A: 0 },
       b: { v: 3, L: 1, A: 0 },
       angle: { v: Math.PI / 4, L: 0, A: 1 },
@@ -37,9 +41,12 @@ describe("resolveParameters", () => {
     ["3 mm", "", { v: 3, L: 1, A: 0 }],
     ["2", "", { v: 2, L: 0, A: 0 }],
     ["2", "ft", { v: 2, L: 0, A: 0 }],
-  ] as [string, string | null | undefined, unknown][])("%j with unit %j gives %j", (expression, unit, expected) => {
-    expect(resolved([p("x", expression, unit)]).x).toEqual(expected);
-  });
+  ] as [string, string | null | undefined, unknown][])(
+    "%j with unit %j gives %j",
+    (expression, unit, expected) => {
+      expect(resolved([p("x", expression, unit)]).x).toEqual(expected);
+    },
+  );
 
   it("names a cycle from its first repeated name, and marks its users", () => {
     expect(resolved([p("a", "b + 1"), p("b", "a"), p("c", "a * 2"), p("s", "s + 1")])).toEqual({
@@ -75,7 +82,9 @@ describe("resolveParameters", () => {
       if (name === "broken") throw new TypeError("lookup failed");
       return name === "w" ? { v: 40, L: 1, A: 0 } : undefined;
     };
-    expect(resolved([p("a", "w / 2"), p("b", "a + a + a"), p("c", "broken"), p("d", "i + 1", "")], fallback)).toEqual({
+    expect(
+      resolved([p("a", "w / 2"), p("b", "a + a + a"), p("c", "broken"), p("d", "i + 1", "")], fallback),
+    ).toEqual({
       a: { v: 20, L: 1, A: 0 },
       b: { v: 60, L: 1, A: 0 },
       c: { code: "expr_syntax", message: "lookup failed" },

@@ -6,7 +6,8 @@ import { describe, isPlain, sameDimensions, type Quantity } from "./quantity";
 import { DEFAULT_UNITS, isUnitName, unitDimensions, unitFactor, type Units } from "./units";
 
 /** The outcome of one parameter: its quantity or its error. */
-export type ParamResult = { name: string; q: Quantity; error?: undefined } | { name: string; q?: undefined; error: ExprError };
+export type ParamResult =
+  { name: string; q: Quantity; error?: undefined } | { name: string; q?: undefined; error: ExprError };
 
 export type NameFallback = (name: string) => Quantity | null | undefined;
 
@@ -21,7 +22,8 @@ function applyUnit(q: Quantity, unit: string | null | undefined): Quantity {
   if (!isUnitName(name)) return q;
   const dims = unitDimensions(name);
   if (isPlain(q)) return { v: q.v * unitFactor(name), L: dims.L, A: dims.A };
-  if (!sameDimensions(q, dims)) throw new ExprError("unit_mismatch", MESSAGES.expectedUnit(describe(dims), name, describe(q)));
+  if (!sameDimensions(q, dims))
+    throw new ExprError("unit_mismatch", MESSAGES.expectedUnit(describe(dims), name, describe(q)));
   return q;
 }
 
@@ -75,7 +77,11 @@ export function resolveParameters(
   const enter = (name: string): ExprError | null => {
     const parameter = byName.get(name) as ParameterRecord;
     try {
-      frames.push({ name, evaluation: new Evaluation(compile(parameter.expression), units), unit: parameter.unit });
+      frames.push({
+        name,
+        evaluation: new Evaluation(compile(parameter.expression), units),
+        unit: parameter.unit,
+      });
       onStack.add(name);
       return null;
     } catch (error) {

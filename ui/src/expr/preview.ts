@@ -1,4 +1,10 @@
-import { evaluateAs, evaluateExpression, withLengthVariables, withVariables, type ExprScope } from "./evaluate";
+import {
+  evaluateAs,
+  evaluateExpression,
+  withLengthVariables,
+  withVariables,
+  type ExprScope,
+} from "./evaluate";
 import { formatQuantity, formatValue } from "./format";
 
 const VALUE_PREFIX = "= ";

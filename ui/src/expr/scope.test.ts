@@ -35,7 +35,13 @@ const DOC: ExprDocument = {
         { type: "distance", name: "len", value: 99 },
       ],
     },
-    { id: "sk2", dimensions: [{ type: "radius", name: "rootsk", value: 9 }, { type: "radius", name: "twice", value: 1 }] },
+    {
+      id: "sk2",
+      dimensions: [
+        { type: "radius", name: "rootsk", value: 9 },
+        { type: "radius", name: "twice", value: 1 },
+      ],
+    },
     {
       id: "sk3",
       dimensions: [
@@ -137,7 +143,10 @@ describe("documentScope", () => {
     expect(value(documentScope(DOC, null, override), "Arm.len").v).toBe(10);
     // The override's list is the whole scope: the stored "shared" of Arm is gone.
     expect(value(documentScope(DOC, "cA", override), "shared").v).toBe(1);
-    const failing = { scope: "cA", parameters: [{ name: "len", expression: "oops", unit: "cm", component: "cA" }] };
+    const failing = {
+      scope: "cA",
+      parameters: [{ name: "len", expression: "oops", unit: "cm", component: "cA" }],
+    };
     expect(value(documentScope(DOC, "cA", failing), "len")).toEqual({ v: 20, L: 1, A: 0 });
   });
 
@@ -188,9 +197,17 @@ describe("documentScope", () => {
     const depth = 30;
     const components = Array.from({ length: depth }, (_, k) => ({ id: `c${k}`, name: `C${k}` }));
     const occurrences = components.flatMap((c, k) =>
-      ["a", "b"].map((side) => ({ id: `${side}${k}`, component_id: c.id, parent_component: k === 0 ? null : `c${k - 1}` })),
+      ["a", "b"].map((side) => ({
+        id: `${side}${k}`,
+        component_id: c.id,
+        parent_component: k === 0 ? null : `c${k - 1}`,
+      })),
     );
-    const doc: ExprDocument = { components, occurrences, parameters: [{ name: "top", expression: "7", unit: "" }] };
+    const doc: ExprDocument = {
+      components,
+      occurrences,
+      parameters: [{ name: "top", expression: "7", unit: "" }],
+    };
     expect(value(documentScope(doc, `c${depth - 1}`), "top").v).toBe(7);
   });
 });

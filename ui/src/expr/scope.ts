@@ -34,7 +34,8 @@ class DocumentScopes {
   private sketchNames: Map<ScopeKey, Map<string, Quantity>> | null = null;
   private parameters: Map<ScopeKey, ParameterRecord[]> | null = null;
   private stored: Map<ScopeKey, Map<string, number | null>> | null = null;
-  private components: { byName: Map<string, ComponentRecord>; byId: Map<string, ComponentRecord> } | null = null;
+  private components: { byName: Map<string, ComponentRecord>; byId: Map<string, ComponentRecord> } | null =
+    null;
 
   constructor(
     private readonly document: ExprDocument,
@@ -92,7 +93,8 @@ class DocumentScopes {
   private parentMap(): Map<string, ScopeKey> {
     if (this.parents) return this.parents;
     const children = new Map<ScopeKey, { component: string }[]>();
-    for (const o of this.document.occurrences ?? []) push(children, o.parent_component ?? null, { component: o.component_id });
+    for (const o of this.document.occurrences ?? [])
+      push(children, o.parent_component ?? null, { component: o.component_id });
     const parents = new Map<string, ScopeKey>();
     // Walking a component's subtree again from the same depth or deeper could only list
     // later instances of components already found, so it is skipped; repeated
@@ -127,7 +129,8 @@ class DocumentScopes {
     const document = this.document;
     const byScope = new Map<ScopeKey, Map<string, Quantity>>();
     const featureComponent = new Map<string, ScopeKey>();
-    for (const f of document.features ?? []) if (!featureComponent.has(f.id)) featureComponent.set(f.id, f.component ?? null);
+    for (const f of document.features ?? [])
+      if (!featureComponent.has(f.id)) featureComponent.set(f.id, f.component ?? null);
     const scoped = (document.name_scopes ?? DEFAULT_NAME_SCOPES) >= 2;
     for (const sketch of document.sketches ?? []) {
       const key = scoped ? (featureComponent.get(sketch.id) ?? null) : null;
@@ -216,7 +219,11 @@ export function documentScope(
 }
 
 /** The scope of the component that owns the feature, or of `component` when the feature is not found. */
-export function featureScope(document: ExprDocument, featureId: string | null | undefined, component: string | null = null): ExprScope {
+export function featureScope(
+  document: ExprDocument,
+  featureId: string | null | undefined,
+  component: string | null = null,
+): ExprScope {
   const feature = featureId ? (document.features ?? []).find((f) => f.id === featureId) : undefined;
   return documentScope(document, feature ? (feature.component ?? null) : component);
 }

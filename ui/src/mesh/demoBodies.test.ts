@@ -1,14 +1,33 @@
 import { describe, expect, it } from "vitest";
-import { BodyBuilder, beam, boxWithHole, circle, demoBodies, demoQovr, fixtureQovr, lBracket, syntheticBodies, type BuiltBody } from "./demoBodies";
+import {
+  BodyBuilder,
+  beam,
+  boxWithHole,
+  circle,
+  demoBodies,
+  demoQovr,
+  fixtureQovr,
+  lBracket,
+  syntheticBodies,
+  type BuiltBody,
+} from "./demoBodies";
 import { decodeQovr, type QovrBody } from "./qovr";
 
 type V = [number, number, number];
 const at = (a: ArrayLike<number>, i: number): V => [a[3 * i], a[3 * i + 1], a[3 * i + 2]];
 const sub = (a: V, b: V): V => [a[0] - b[0], a[1] - b[1], a[2] - b[2]];
-const cross = (a: V, b: V): V => [a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]];
+const cross = (a: V, b: V): V => [
+  a[1] * b[2] - a[2] * b[1],
+  a[2] * b[0] - a[0] * b[2],
+  a[0] * b[1] - a[1] * b[0],
+];
 const dot = (a: V, b: V) => a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
 
-function faceArea(body: { positions: ArrayLike<number>; indices: ArrayLike<number> }, start: number, count: number): number {
+function faceArea(
+  body: { positions: ArrayLike<number>; indices: ArrayLike<number> },
+  start: number,
+  count: number,
+): number {
   let total = 0;
   for (let t = start; t < start + count; t++) {
     const [a, b, c] = [0, 1, 2].map((k) => at(body.positions, body.indices[3 * t + k]));
@@ -22,7 +41,10 @@ function expectSound(body: BuiltBody | QovrBody) {
   const triangles = body.indices.length / 3;
   for (let t = 0; t < triangles; t++) {
     const [i, j, k] = [0, 1, 2].map((n) => body.indices[3 * t + n]);
-    const geometric = cross(sub(at(body.positions, j), at(body.positions, i)), sub(at(body.positions, k), at(body.positions, i)));
+    const geometric = cross(
+      sub(at(body.positions, j), at(body.positions, i)),
+      sub(at(body.positions, k), at(body.positions, i)),
+    );
     const normal = at(body.normals, i);
     expect(dot(geometric, normal)).toBeGreaterThan(0);
   }
@@ -53,17 +75,40 @@ describe("demonstration bodies", () => {
 
   it("names the box's faces, edges and corners after its sides", () => {
     const box = boxWithHole();
-    expect(box.meta.faces.map((f) => f.name)).toEqual(["bottom", "top", "front", "right", "back", "left", "hole"]);
+    expect(box.meta.faces.map((f) => f.name)).toEqual([
+      "bottom",
+      "top",
+      "front",
+      "right",
+      "back",
+      "left",
+      "hole",
+    ]);
     expect(box.meta.edges.map((e) => e.name)).toEqual([
-      "bottom.front", "top.front", "front.right",
-      "bottom.right", "top.right", "right.back",
-      "bottom.back", "top.back", "back.left",
-      "bottom.left", "top.left", "left.front",
-      "bottom.hole", "top.hole",
+      "bottom.front",
+      "top.front",
+      "front.right",
+      "bottom.right",
+      "top.right",
+      "right.back",
+      "bottom.back",
+      "top.back",
+      "back.left",
+      "bottom.left",
+      "top.left",
+      "left.front",
+      "bottom.hole",
+      "top.hole",
     ]);
     expect(box.meta.vertices.map((v) => v.name)).toEqual([
-      "left.front.bottom", "left.front.top", "front.right.bottom", "front.right.top",
-      "right.back.bottom", "right.back.top", "back.left.bottom", "back.left.top",
+      "left.front.bottom",
+      "left.front.top",
+      "front.right.bottom",
+      "front.right.top",
+      "right.back.bottom",
+      "right.back.top",
+      "back.left.bottom",
+      "back.left.top",
     ]);
     const top = box.meta.faces[1];
     const holeArea = (48 / 2) * 36 * Math.sin((2 * Math.PI) / 48);
@@ -82,8 +127,15 @@ describe("demonstration bodies", () => {
     expect(at(bracket.positions, i)[1]).toBe(-10);
     expect(at(bracket.normals, i)).toEqual([0, -1, 0]);
     // Edges and corners are named after the faces that meet there, end faces included.
-    expect(bracket.meta.edges.slice(0, 3).map((e) => e.name)).toEqual(["back.base_bottom", "front.base_bottom", "base_bottom.base_end"]);
-    expect(bracket.meta.vertices.slice(0, 2).map((v) => v.name)).toEqual(["upright_outer.base_bottom.back", "upright_outer.base_bottom.front"]);
+    expect(bracket.meta.edges.slice(0, 3).map((e) => e.name)).toEqual([
+      "back.base_bottom",
+      "front.base_bottom",
+      "base_bottom.base_end",
+    ]);
+    expect(bracket.meta.vertices.slice(0, 2).map((v) => v.name)).toEqual([
+      "upright_outer.base_bottom.back",
+      "upright_outer.base_bottom.front",
+    ]);
     const xs = Array.from(bracket.positions).filter((_, k) => k % 3 === 0);
     expect([Math.min(...xs), Math.max(...xs)]).toEqual([-75, -45]);
   });
@@ -99,7 +151,20 @@ describe("demonstration bodies", () => {
 describe("BodyBuilder", () => {
   it("turns triangles to follow their normals and maps normals as vectors", () => {
     const body = new BodyBuilder(([x, y, z]) => [x + 5, y, z])
-      .face("f", [[0, 0, 0], [1, 0, 0], [0, 1, 0]], [[0, 0, -1], [0, 0, -1], [0, 0, -1]], [[0, 1, 2]])
+      .face(
+        "f",
+        [
+          [0, 0, 0],
+          [1, 0, 0],
+          [0, 1, 0],
+        ],
+        [
+          [0, 0, -1],
+          [0, 0, -1],
+          [0, 0, -1],
+        ],
+        [[0, 1, 2]],
+      )
       .build("t", "T", null, [1, 1, 1, 1]);
     expect(Array.from(body.indices)).toEqual([0, 2, 1]);
     expect(Array.from(body.normals.slice(0, 3))).toEqual([0, 0, -1]);
@@ -122,8 +187,19 @@ describe("synthetic bodies", () => {
     expect(s.meta.name).toBe("Sphere 3");
     expect(s.meta.feature_id).toBeNull();
     expect(s.meta.color).toEqual([0.5 + 0.09, 0.62, 0.75 - 0.09, 1]);
-    expect(s.meta.faces.map((f) => f.name)).toEqual(["band0", "band1", "band2", "band3", "band4", "band5", "band6", "band7"]);
-    expect(s.meta.edges.map((e) => e.name)).toEqual([1, 2, 3, 4, 5, 6, 7].map((k) => "band" + (k - 1) + ".band" + k));
+    expect(s.meta.faces.map((f) => f.name)).toEqual([
+      "band0",
+      "band1",
+      "band2",
+      "band3",
+      "band4",
+      "band5",
+      "band6",
+      "band7",
+    ]);
+    expect(s.meta.edges.map((e) => e.name)).toEqual(
+      [1, 2, 3, 4, 5, 6, 7].map((k) => "band" + (k - 1) + ".band" + k),
+    );
     expect(s.meta.vertices).toEqual([
       { name: "north", index: 0 },
       { name: "south", index: 1 },

@@ -2,7 +2,15 @@
  * Bodies built in code for the mock mode's demonstration mesh, for tests and for
  * the decoder benchmark. Loaded on demand; nothing in the running page needs it.
  */
-import { encodeQovr, type EdgeRange, type EncodableBody, type FaceRange, type Rgba, type Vec3, type VertexRef } from "./qovr";
+import {
+  encodeQovr,
+  type EdgeRange,
+  type EncodableBody,
+  type FaceRange,
+  type Rgba,
+  type Vec3,
+  type VertexRef,
+} from "./qovr";
 import { triangulatePolygon, type Triangle, type Vec2 } from "./triangulate";
 
 export type PointMap = (p: Vec3) => Vec3;
@@ -26,7 +34,11 @@ export interface BuiltBody extends EncodableBody {
 
 const sub = (a: Vec3, b: Vec3): Vec3 => [a[0] - b[0], a[1] - b[1], a[2] - b[2]];
 const dot = (a: Vec3, b: Vec3) => a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-const crossV = (a: Vec3, b: Vec3): Vec3 => [a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]];
+const crossV = (a: Vec3, b: Vec3): Vec3 => [
+  a[1] * b[2] - a[2] * b[1],
+  a[2] * b[0] - a[0] * b[2],
+  a[0] * b[1] - a[1] * b[0],
+];
 const normalize = (a: Vec3): Vec3 => {
   const l = Math.hypot(a[0], a[1], a[2]) || 1;
   return [a[0] / l, a[1] / l, a[2] / l];
@@ -62,7 +74,11 @@ export class BodyBuilder {
     const triStart = this.indices.length / 3;
     for (const [i, j, k] of triangles) {
       const geometric = crossV(sub(p[j], p[i]), sub(p[k], p[i]));
-      const summed: Vec3 = [n[i][0] + n[j][0] + n[k][0], n[i][1] + n[j][1] + n[k][1], n[i][2] + n[j][2] + n[k][2]];
+      const summed: Vec3 = [
+        n[i][0] + n[j][0] + n[k][0],
+        n[i][1] + n[j][1] + n[k][1],
+        n[i][2] + n[j][2] + n[k][2],
+      ];
       if (dot(geometric, summed) < 0) this.indices.push(base + i, base + k, base + j);
       else this.indices.push(base + i, base + j, base + k);
     }
@@ -75,9 +91,17 @@ export class BodyBuilder {
     const u = normalize(crossV(normal, Math.abs(normal[2]) >= 0.9 ? [1, 0, 0] : [0, 0, 1]));
     const v = crossV(normal, u);
     const flat = (q: Vec3): Vec2 => [dot(q, u), dot(q, v)];
-    const triangles = triangulatePolygon(outline.map(flat), holes.map((hole) => hole.map(flat)));
+    const triangles = triangulatePolygon(
+      outline.map(flat),
+      holes.map((hole) => hole.map(flat)),
+    );
     const points = [...outline, ...holes.flat()];
-    return this.face(name, points, points.map(() => normal), triangles);
+    return this.face(
+      name,
+      points,
+      points.map(() => normal),
+      triangles,
+    );
   }
 
   /** A band of quads around an axis parallel to Z, normals pointing away from the axis (or toward it). */
@@ -99,7 +123,10 @@ export class BodyBuilder {
       const a = startAngle + ((endAngle - startAngle) * i) / segments;
       const c = Math.cos(a);
       const s = Math.sin(a);
-      points.push([centre[0] + radius * c, centre[1] + radius * s, z0], [centre[0] + radius * c, centre[1] + radius * s, z1]);
+      points.push(
+        [centre[0] + radius * c, centre[1] + radius * s, z0],
+        [centre[0] + radius * c, centre[1] + radius * s, z1],
+      );
       normals.push([sign * c, sign * s, 0], [sign * c, sign * s, 0]);
     }
     const triangles: Triangle[] = [];
@@ -124,7 +151,15 @@ export class BodyBuilder {
 
   build(id: string, name: string, featureId: string | null, color: Rgba): BuiltBody {
     return {
-      meta: { id, name, feature_id: featureId, color, faces: this.faces, edges: this.edges, vertices: this.vertices },
+      meta: {
+        id,
+        name,
+        feature_id: featureId,
+        color,
+        faces: this.faces,
+        edges: this.edges,
+        vertices: this.vertices,
+      },
       positions: new Float32Array(this.positions),
       normals: new Float32Array(this.normals),
       indices: new Uint32Array(this.indices),
@@ -170,18 +205,34 @@ function prism(builder: BodyBuilder, outline: Vec2[], z0: number, z1: number, op
   const outward = twiceArea >= 0 ? 1 : -1;
 
   const holeLoops = (z: number) => holes.map((h) => circle(h.centre, h.radius, z, HOLE_SEGMENTS, false));
-  builder.planar(bottom, outline.map((p) => at(p, z0)), [0, 0, -1], holeLoops(z0));
-  builder.planar(top, outline.map((p) => at(p, z1)), [0, 0, 1], holeLoops(z1));
+  builder.planar(
+    bottom,
+    outline.map((p) => at(p, z0)),
+    [0, 0, -1],
+    holeLoops(z0),
+  );
+  builder.planar(
+    top,
+    outline.map((p) => at(p, z1)),
+    [0, 0, 1],
+    holeLoops(z1),
+  );
   for (let i = 0; i < n; i++) {
     const p = outline[i];
     const q = outline[(i + 1) % n];
     const normal = normalize([outward * (q[1] - p[1]), -outward * (q[0] - p[0]), 0]);
-    builder.face(sides[i], [at(p, z0), at(q, z0), at(q, z1), at(p, z1)], [normal, normal, normal, normal], [
-      [0, 1, 2],
-      [0, 2, 3],
-    ]);
+    builder.face(
+      sides[i],
+      [at(p, z0), at(q, z0), at(q, z1), at(p, z1)],
+      [normal, normal, normal, normal],
+      [
+        [0, 1, 2],
+        [0, 2, 3],
+      ],
+    );
   }
-  for (const hole of holes) builder.cylinder(hole.name, hole.centre, hole.radius, z0, z1, HOLE_SEGMENTS, true);
+  for (const hole of holes)
+    builder.cylinder(hole.name, hole.centre, hole.radius, z0, z1, HOLE_SEGMENTS, true);
 
   for (let i = 0; i < n; i++) {
     const p = outline[i];
@@ -319,7 +370,11 @@ export function syntheticBodies(triangles = 1_000_000, count = 16): BuiltBody[] 
   const columns = Math.ceil(Math.sqrt(count));
   const bodies: BuiltBody[] = [];
   for (let i = 0; i < count; i++) {
-    const centre: Vec3 = [(i % columns) * SPHERE_SPACING, Math.floor(i / columns) * SPHERE_SPACING, SPHERE_RADIUS];
+    const centre: Vec3 = [
+      (i % columns) * SPHERE_SPACING,
+      Math.floor(i / columns) * SPHERE_SPACING,
+      SPHERE_RADIUS,
+    ];
     bodies.push(sphere(i, centre, rings));
   }
   return bodies;

@@ -80,7 +80,11 @@ describe("malformed payloads", () => {
   const one = encodeQovr([tri({ id: "a" })]);
   const emptyPayload = encodeQovr([]);
   const cases: [string, () => Uint8Array, string | RegExp][] = [
-    ["shorter than the magic", () => one.slice(0, 3), "truncated: need 4 bytes for magic at offset 0, have 3"],
+    [
+      "shorter than the magic",
+      () => one.slice(0, 3),
+      "truncated: need 4 bytes for magic at offset 0, have 3",
+    ],
     ["wrong magic", () => withBytes(one, 3, [0x58]), 'bad magic "QOVX"'],
     ["another version", () => u32At(one, 4, 2), "unsupported version 2"],
     [
@@ -93,13 +97,33 @@ describe("malformed payloads", () => {
       "truncated: body_count 1000000 too large",
     ],
     ["a meta length off the 4-byte grid", () => u32At(one, 12, 5), "body 0: meta_len 5 not a multiple of 4"],
-    ["a meta running past the end", () => u32At(one, 12, 4000), `truncated: need 4000 bytes for body 0 meta at offset 16, have ${one.length - 16}`],
-    ["a meta that is not UTF-8", () => withBytes(encodeQovr([tri({ id: "a", name: "xx" })]), META_AT + 20, [0xff, 0xfe]), "body 0 meta: invalid UTF-8"],
+    [
+      "a meta running past the end",
+      () => u32At(one, 12, 4000),
+      `truncated: need 4000 bytes for body 0 meta at offset 16, have ${one.length - 16}`,
+    ],
+    [
+      "a meta that is not UTF-8",
+      () => withBytes(encodeQovr([tri({ id: "a", name: "xx" })]), META_AT + 20, [0xff, 0xfe]),
+      "body 0 meta: invalid UTF-8",
+    ],
     ["a meta that is not JSON", () => withBytes(one, META_AT, [0x78]), /^body 0 meta: invalid JSON \(.+\)$/],
-    ["a meta that is a list", () => encodeQovr([tri([1, 2] as unknown as Record<string, unknown>)]), "body 0 meta: not an object"],
+    [
+      "a meta that is a list",
+      () => encodeQovr([tri([1, 2] as unknown as Record<string, unknown>)]),
+      "body 0 meta: not an object",
+    ],
     ["an empty id", () => encodeQovr([tri({ id: "" })]), "body 0 meta: id must be a non-empty string"],
-    ["a colour of two numbers", () => encodeQovr([tri({ id: "a", color: [1, 0] })]), "body 0 meta: color must be [r,g,b(,a)] numbers"],
-    ["faces that are no list", () => encodeQovr([tri({ id: "a", faces: {} })]), "body 0 meta: faces must be an array"],
+    [
+      "a colour of two numbers",
+      () => encodeQovr([tri({ id: "a", color: [1, 0] })]),
+      "body 0 meta: color must be [r,g,b(,a)] numbers",
+    ],
+    [
+      "faces that are no list",
+      () => encodeQovr([tri({ id: "a", faces: {} })]),
+      "body 0 meta: faces must be an array",
+    ],
     [
       "an edge without a name",
       () => encodeQovr([tri({ id: "a", edges: [{ pt_start: 0, pt_count: 1 }] })]),
@@ -107,16 +131,33 @@ describe("malformed payloads", () => {
     ],
     [
       "a vertex with a negative index",
-      () => encodeQovr([tri({ id: "a", vertices: [{ name: "v", index: 0 }, { name: "w", index: -1 }] })]),
+      () =>
+        encodeQovr([
+          tri({
+            id: "a",
+            vertices: [
+              { name: "v", index: 0 },
+              { name: "w", index: -1 },
+            ],
+          }),
+        ]),
       "body 0 meta: vertices[1] malformed",
     ],
-    ["two bodies with one id", () => encodeQovr([tri({ id: "a" }), tri({ id: "a" })]), 'duplicate body id "a"'],
+    [
+      "two bodies with one id",
+      () => encodeQovr([tri({ id: "a" }), tri({ id: "a" })]),
+      'duplicate body id "a"',
+    ],
     [
       "more vertices than bytes",
       () => u32At(one, afterMeta(one), 0x40000000),
       `truncated: need ${0x40000000 * 12} bytes for body 0 positions at offset ${afterMeta(one) + 4}, have ${one.length - afterMeta(one) - 4}`,
     ],
-    ["an index past the vertices", () => encodeQovr([tri({ id: "a" }, { indices: [0, 1, 3] })]), "body 0: index 3 out of range (n_vertices 3)"],
+    [
+      "an index past the vertices",
+      () => encodeQovr([tri({ id: "a" }, { indices: [0, 1, 3] })]),
+      "body 0: index 3 out of range (n_vertices 3)",
+    ],
     [
       "a face past the triangles",
       () => encodeQovr([tri({ id: "a", faces: [{ name: "top", tri_start: 0, tri_count: 2 }] })]),
@@ -124,7 +165,13 @@ describe("malformed payloads", () => {
     ],
     [
       "an edge past the edge points",
-      () => encodeQovr([tri({ id: "a", edges: [{ name: "e", pt_start: 1, pt_count: 2 }] }, { edgePoints: [0, 0, 0, 1, 0, 0] })]),
+      () =>
+        encodeQovr([
+          tri(
+            { id: "a", edges: [{ name: "e", pt_start: 1, pt_count: 2 }] },
+            { edgePoints: [0, 0, 0, 1, 0, 0] },
+          ),
+        ]),
       "body 0: edge 0 (e) exceeds n_edge_points 2",
     ],
     [
@@ -178,12 +225,42 @@ describe("malformed frames", () => {
     ["fewer than 4 bytes", frame.slice(0, 3), undefined, "frame truncated: no header length"],
     ["a header length off the grid", u32At(frame, 0, 6), undefined, "frame header_len 6 not a multiple of 4"],
     ["a header past the end", u32At(frame, 0, frame.length), undefined, "frame truncated: header"],
-    ["a header that is not JSON", withBytes(frame, 4, [0x7d]), undefined, /^frame header: invalid JSON \(.+\)$/],
-    ["a header that is not UTF-8", withBytes(frame, 4, [0xc3, 0x28]), undefined, "frame header: invalid UTF-8"],
-    ["a preview where meshes are expected", encodeMeshFrame({ type: "preview", revision: 1 }, payload), undefined, 'frame header: expected type "mesh"'],
-    ["a header that is a list", encodeMeshFrame([1] as unknown as Record<string, unknown>, payload), ["mesh", "preview"], 'frame header: expected type "mesh" or "preview"'],
-    ["a revision that is text", encodeMeshFrame({ type: "mesh", revision: "3" }, payload), undefined, "frame header: revision must be a number"],
-    ["a bad payload", encodeMeshFrame({ type: "mesh", revision: 3 }, withBytes(payload, 0, [0x58])), undefined, 'bad magic "XOVR"'],
+    [
+      "a header that is not JSON",
+      withBytes(frame, 4, [0x7d]),
+      undefined,
+      /^frame header: invalid JSON \(.+\)$/,
+    ],
+    [
+      "a header that is not UTF-8",
+      withBytes(frame, 4, [0xc3, 0x28]),
+      undefined,
+      "frame header: invalid UTF-8",
+    ],
+    [
+      "a preview where meshes are expected",
+      encodeMeshFrame({ type: "preview", revision: 1 }, payload),
+      undefined,
+      'frame header: expected type "mesh"',
+    ],
+    [
+      "a header that is a list",
+      encodeMeshFrame([1] as unknown as Record<string, unknown>, payload),
+      ["mesh", "preview"],
+      'frame header: expected type "mesh" or "preview"',
+    ],
+    [
+      "a revision that is text",
+      encodeMeshFrame({ type: "mesh", revision: "3" }, payload),
+      undefined,
+      "frame header: revision must be a number",
+    ],
+    [
+      "a bad payload",
+      encodeMeshFrame({ type: "mesh", revision: 3 }, withBytes(payload, 0, [0x58])),
+      undefined,
+      'bad magic "XOVR"',
+    ],
   ];
 
   it.each(cases)("%s", (_name, bytes, allowed, expected) => {
@@ -195,7 +272,10 @@ describe("malformed frames", () => {
 
 describe("frames", () => {
   it("decodes a frame's header and payload, the arrays left in the message buffer", () => {
-    const frame = encodeMeshFrame({ type: "preview", doc_id: "d", revision: 4, preview_id: 2 }, encodeQovr([tri({ id: "a" })]));
+    const frame = encodeMeshFrame(
+      { type: "preview", doc_id: "d", revision: 4, preview_id: 2 },
+      encodeQovr([tri({ id: "a" })]),
+    );
     const { header, mesh } = decodeMeshFrame(frame.buffer, ["preview"]);
     expect(header).toEqual({ type: "preview", doc_id: "d", revision: 4, preview_id: 2 });
     const body = mesh.bodies[0] as QovrBody;
@@ -208,8 +288,13 @@ describe("frames", () => {
     const frame = new Uint8Array(4 + head.length + 12);
     new DataView(frame.buffer).setUint32(0, head.length, true);
     frame.set(head, 4);
-    expect(peekFrameHeader(frame)).toEqual({ header: { type: "mesh", revision: 1 }, payloadOffset: 4 + head.length });
-    expect(peekFrameHeader(encodeMeshFrame([] as unknown as Record<string, unknown>, new Uint8Array(0))).header).toBeNull();
+    expect(peekFrameHeader(frame)).toEqual({
+      header: { type: "mesh", revision: 1 },
+      payloadOffset: 4 + head.length,
+    });
+    expect(
+      peekFrameHeader(encodeMeshFrame([] as unknown as Record<string, unknown>, new Uint8Array(0))).header,
+    ).toBeNull();
   });
 
   it("pads JSON with spaces to a multiple of 4 bytes", () => {
@@ -250,7 +335,14 @@ describe("decoding", () => {
       csys: { origin: [0, 0, 0], x: [1, 0, 0], y: [0, 1, 0], z: [0, 0, 1], extra: true },
       transform: MOVE_X10,
       cage_transform: [1, 2],
-      faces: [{ name: "f", tri_start: 0, tri_count: 1, thread: { origin: [0, 0, 0], direction: [0, 0, 1], pitch: 1 } }],
+      faces: [
+        {
+          name: "f",
+          tri_start: 0,
+          tri_count: 1,
+          thread: { origin: [0, 0, 0], direction: [0, 0, 1], pitch: 1 },
+        },
+      ],
       unknown: "dropped",
     };
     expect(decodeQovr(encodeQovr([tri(meta)])).bodies[0].meta).toEqual({
@@ -286,17 +378,25 @@ describe("decoding", () => {
 
 describe("instances", () => {
   const base = tri(
-    { id: "a", faces: [{ name: "f", tri_start: 0, tri_count: 1, thread: { origin: [1, 0, 0], direction: [0, 0, 1] } }] },
+    {
+      id: "a",
+      faces: [{ name: "f", tri_start: 0, tri_count: 1, thread: { origin: [1, 0, 0], direction: [0, 0, 1] } }],
+    },
     { edgePoints: [0, 0, 0, 1, 0, 0], vertexPoints: [0, 1, 0] },
   );
-  const payload = encodeQovr([base, placed({ id: "p", name: "Copy", instance_of: "a", instance_matrix: MOVE_X10, faces: [] })]);
+  const payload = encodeQovr([
+    base,
+    placed({ id: "p", name: "Copy", instance_of: "a", instance_matrix: MOVE_X10, faces: [] }),
+  ]);
 
   it("places a copy of an earlier body, transforming its arrays on first use", () => {
     const [a, p] = decodeQovr(payload).bodies as [QovrBody, InstanceBody];
     expect(p).toBeInstanceOf(InstanceBody);
     expect(p.instance).toEqual({ of: a, matrix: MOVE_X10 });
     expect(p.meta.name).toBe("Copy");
-    expect(p.meta.faces).toEqual([{ name: "f", tri_start: 0, tri_count: 1, thread: { origin: [11, 0, 0], direction: [0, 0, 1] } }]);
+    expect(p.meta.faces).toEqual([
+      { name: "f", tri_start: 0, tri_count: 1, thread: { origin: [11, 0, 0], direction: [0, 0, 1] } },
+    ]);
     expect(p.hash).toBe(p.hash.slice(0, 16) + a.hash);
     expect(Array.from(p.positions)).toEqual([10, 0, 0, 11, 0, 0, 10, 1, 0]);
     expect(p.positions).toBe(p.positions);
@@ -353,6 +453,8 @@ describe("encoding", () => {
     ["indices not in threes", { indices: [0, 1] }],
     ["edge points not in threes", { edgePoints: [0, 0, 0, 1] }],
   ])("refuses %s", (_name, extra) => {
-    expect(() => encodeQovr([tri({ id: "a" }, extra)])).toThrow("encodeQovr: body a has inconsistent array lengths");
+    expect(() => encodeQovr([tri({ id: "a" }, extra)])).toThrow(
+      "encodeQovr: body a has inconsistent array lengths",
+    );
   });
 });

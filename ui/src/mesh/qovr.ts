@@ -108,7 +108,9 @@ export class InstanceBody {
   constructor(ownMeta: BodyMeta, ownHash: string, base: QovrBody, matrix: Matrix4) {
     this.meta = {
       ...ownMeta,
-      faces: base.meta.faces.map((face) => (face.thread ? { ...face, thread: placeThread(face.thread, matrix) } : face)),
+      faces: base.meta.faces.map((face) =>
+        face.thread ? { ...face, thread: placeThread(face.thread, matrix) } : face,
+      ),
       edges: base.meta.edges,
       vertices: base.meta.vertices,
     };
@@ -125,11 +127,19 @@ export class InstanceBody {
   }
 
   get edgePoints(): Float32Array {
-    return (this.cache.edgePoints ??= transformPoints(this.instance.of.edgePoints, this.instance.matrix, true));
+    return (this.cache.edgePoints ??= transformPoints(
+      this.instance.of.edgePoints,
+      this.instance.matrix,
+      true,
+    ));
   }
 
   get vertexPoints(): Float32Array {
-    return (this.cache.vertexPoints ??= transformPoints(this.instance.of.vertexPoints, this.instance.matrix, true));
+    return (this.cache.vertexPoints ??= transformPoints(
+      this.instance.of.vertexPoints,
+      this.instance.matrix,
+      true,
+    ));
   }
 
   get indices(): Uint32Array {
@@ -241,7 +251,8 @@ export function transformPoints(flat: ArrayLike<number>, matrix: Matrix4, isPoin
 function placeThread(thread: FaceThread, matrix: Matrix4): FaceThread {
   const placed: FaceThread = { ...thread };
   if (isNumbers(thread.origin, [3])) placed.origin = Array.from(transformPoints(thread.origin, matrix, true));
-  if (isNumbers(thread.direction, [3])) placed.direction = Array.from(transformPoints(thread.direction, matrix, false));
+  if (isNumbers(thread.direction, [3]))
+    placed.direction = Array.from(transformPoints(thread.direction, matrix, false));
   return placed;
 }
 
@@ -296,7 +307,9 @@ class Reader {
 
   need(n: number, what: string): void {
     if (n < 0 || n > this.end - this.pos) {
-      fail(`truncated: need ${n} bytes for ${what} at offset ${this.pos - this.start}, have ${this.end - this.pos}`);
+      fail(
+        `truncated: need ${n} bytes for ${what} at offset ${this.pos - this.start}, have ${this.end - this.pos}`,
+      );
     }
   }
 
@@ -372,7 +385,12 @@ function parseJsonBytes(bytes: Uint8Array, label: string): unknown {
   }
 }
 
-function ranges<T>(raw: Record<string, unknown>, key: string, label: string, valid: (el: Record<string, unknown>) => T | null): T[] {
+function ranges<T>(
+  raw: Record<string, unknown>,
+  key: string,
+  label: string,
+  valid: (el: Record<string, unknown>) => T | null,
+): T[] {
   const list = raw[key];
   if (list == null) return [];
   if (!Array.isArray(list)) fail(label + ": " + key + " must be an array");
@@ -408,7 +426,9 @@ function normaliseMeta(raw: unknown, label: string): BodyMeta {
     return face;
   });
   const edges = ranges<EdgeRange>(raw, "edges", label, (el) =>
-    isCount(el.pt_start) && isCount(el.pt_count) ? { name: el.name as string, pt_start: el.pt_start, pt_count: el.pt_count } : null,
+    isCount(el.pt_start) && isCount(el.pt_count)
+      ? { name: el.name as string, pt_start: el.pt_start, pt_count: el.pt_count }
+      : null,
   );
   const vertices = ranges<VertexRef>(raw, "vertices", label, (el) =>
     isCount(el.index) ? { name: el.name as string, index: el.index } : null,
@@ -428,7 +448,8 @@ function normaliseMeta(raw: unknown, label: string): BodyMeta {
     if (isText(raw[key]) && allowed.includes(raw[key] as string)) out[key] = raw[key];
   }
   if (isNonEmptyText(raw.instance_of)) meta.instance_of = raw.instance_of;
-  for (const key of ["consumed", "curve", "reference", "hidden"] as const) if (raw[key] === true) meta[key] = true;
+  for (const key of ["consumed", "curve", "reference", "hidden"] as const)
+    if (raw[key] === true) meta[key] = true;
   const sketch3d = raw.sketch3d;
   if (isRecord(sketch3d) && isFiniteNumber(sketch3d.dof) && Array.isArray(sketch3d.free)) {
     meta.sketch3d = { ...sketch3d, dof: sketch3d.dof, free: sketch3d.free.filter(isText) };
@@ -438,7 +459,12 @@ function normaliseMeta(raw: unknown, label: string): BodyMeta {
   if (isNumbers(raw.transform, [16])) meta.transform = raw.transform;
   const sheet = raw.sheet_metal;
   if (isRecord(sheet) && isFiniteNumber(sheet.thickness) && isFiniteNumber(sheet.bend_radius)) {
-    meta.sheet_metal = { ...sheet, thickness: sheet.thickness, bend_radius: sheet.bend_radius, flat: sheet.flat === true };
+    meta.sheet_metal = {
+      ...sheet,
+      thickness: sheet.thickness,
+      bend_radius: sheet.bend_radius,
+      flat: sheet.flat === true,
+    };
   }
   if (isRecord(raw.route) && isText(raw.route.route_id)) meta.route = raw.route as BodyMeta["route"];
   if (isNonEmptyText(raw.route_id)) meta.route_id = raw.route_id;
@@ -449,7 +475,8 @@ function normaliseMeta(raw: unknown, label: string): BodyMeta {
   if (isRecord(raw.cpoint)) meta.cpoint = raw.cpoint;
   if (Array.isArray(raw.creases) && raw.creases.every(isText)) meta.creases = raw.creases;
   if (isNumbers(raw.cage_transform, [16])) meta.cage_transform = raw.cage_transform;
-  for (const key of ["instance_matrix", "lod_of", "lod"] as const) if (raw[key] !== undefined) meta[key] = raw[key];
+  for (const key of ["instance_matrix", "lod_of", "lod"] as const)
+    if (raw[key] !== undefined) meta[key] = raw[key];
   return meta;
 }
 
@@ -493,16 +520,20 @@ function decodePayload(buffer: ArrayBuffer, start: number, end: number): QovrMes
     const vertexPoints = r.floats(nVertexPoints * 3, label + " vertex points");
 
     for (let i = 0; i < indices.length; i++) {
-      if (indices[i] >= nVertices) fail(`${label}: index ${indices[i]} out of range (n_vertices ${nVertices})`);
+      if (indices[i] >= nVertices)
+        fail(`${label}: index ${indices[i]} out of range (n_vertices ${nVertices})`);
     }
     meta.faces.forEach((f, i) => {
-      if (f.tri_start + f.tri_count > nTriangles) fail(`${label}: face ${i} (${f.name}) exceeds n_triangles ${nTriangles}`);
+      if (f.tri_start + f.tri_count > nTriangles)
+        fail(`${label}: face ${i} (${f.name}) exceeds n_triangles ${nTriangles}`);
     });
     meta.edges.forEach((e, i) => {
-      if (e.pt_start + e.pt_count > nEdgePoints) fail(`${label}: edge ${i} (${e.name}) exceeds n_edge_points ${nEdgePoints}`);
+      if (e.pt_start + e.pt_count > nEdgePoints)
+        fail(`${label}: edge ${i} (${e.name}) exceeds n_edge_points ${nEdgePoints}`);
     });
     meta.vertices.forEach((v, i) => {
-      if (v.index >= nVertexPoints) fail(`${label}: vertex ${i} (${v.name}) exceeds n_vertex_points ${nVertexPoints}`);
+      if (v.index >= nVertexPoints)
+        fail(`${label}: vertex ${i} (${v.name}) exceeds n_vertex_points ${nVertexPoints}`);
     });
 
     const hash = hashWords(r.wordsFrom(bodyStart));
@@ -512,7 +543,8 @@ function decodePayload(buffer: ArrayBuffer, start: number, end: number): QovrMes
       if (!base || base instanceof InstanceBody) {
         fail(`${label}: instance_of ${JSON.stringify(meta.instance_of)} is no earlier full body`);
       }
-      if (nVertices || nTriangles || nEdgePoints || nVertexPoints) fail(label + ": an instance carries no arrays");
+      if (nVertices || nTriangles || nEdgePoints || nVertexPoints)
+        fail(label + ": an instance carries no arrays");
       if (!isNumbers(meta.instance_matrix, [16])) fail(label + ": instance_matrix must be 16 numbers");
       const body = new InstanceBody(meta, hash, base, meta.instance_matrix);
       byId.set(meta.id, body);
@@ -569,7 +601,10 @@ export function peekFrameHeader(bytes: ArrayBuffer | ArrayBufferView): {
   return { header: isRecord(header) ? header : null, payloadOffset: 4 + Math.ceil(headerLen / 4) * 4 };
 }
 
-export function decodeMeshFrame(bytes: ArrayBuffer | ArrayBufferView, allowedTypes: string[] = ["mesh"]): MeshFrame {
+export function decodeMeshFrame(
+  bytes: ArrayBuffer | ArrayBufferView,
+  allowedTypes: string[] = ["mesh"],
+): MeshFrame {
   const view = alignedBytes(bytes);
   if (view.byteLength < 4) fail("frame truncated: no header length");
   const headerLen = new DataView(view.buffer, view.byteOffset, 4).getUint32(0, true);
@@ -609,7 +644,10 @@ export function encodeQovr(bodies: EncodableBody[]): Uint8Array<ArrayBuffer> {
   let size = 12;
   bodies.forEach((body, i) => {
     const values =
-      body.positions.length * 2 + body.indices.length + (body.edgePoints?.length ?? 0) + (body.vertexPoints?.length ?? 0);
+      body.positions.length * 2 +
+      body.indices.length +
+      (body.edgePoints?.length ?? 0) +
+      (body.vertexPoints?.length ?? 0);
     size += 4 + metas[i].length + 16 + values * 4;
   });
 
@@ -622,7 +660,9 @@ export function encodeQovr(bodies: EncodableBody[]): Uint8Array<ArrayBuffer> {
   };
   const values = (array: ArrayLike<number>, asFloat: boolean) => {
     if (LITTLE_ENDIAN) {
-      const target = asFloat ? new Float32Array(out.buffer, pos, array.length) : new Uint32Array(out.buffer, pos, array.length);
+      const target = asFloat
+        ? new Float32Array(out.buffer, pos, array.length)
+        : new Uint32Array(out.buffer, pos, array.length);
       target.set(array);
     } else {
       for (let i = 0; i < array.length; i++) {
@@ -657,10 +697,15 @@ export function encodeQovr(bodies: EncodableBody[]): Uint8Array<ArrayBuffer> {
   return out;
 }
 
-export function encodeMeshFrame(header: Record<string, unknown>, payload: ArrayBuffer | ArrayBufferView): Uint8Array<ArrayBuffer> {
+export function encodeMeshFrame(
+  header: Record<string, unknown>,
+  payload: ArrayBuffer | ArrayBufferView,
+): Uint8Array<ArrayBuffer> {
   const head = paddedJson(header);
   const body =
-    payload instanceof ArrayBuffer ? new Uint8Array(payload) : new Uint8Array(payload.buffer, payload.byteOffset, payload.byteLength);
+    payload instanceof ArrayBuffer
+      ? new Uint8Array(payload)
+      : new Uint8Array(payload.buffer, payload.byteOffset, payload.byteLength);
   const out = new Uint8Array(4 + head.length + body.length);
   new DataView(out.buffer).setUint32(0, head.length, true);
   out.set(head, 4);

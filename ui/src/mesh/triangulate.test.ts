@@ -48,13 +48,16 @@ describe("triangulatePolygon", () => {
     ["a rectangle with a clockwise hole", square, [ring(0, 0, 6, 48, true)]],
     ["a rectangle with two holes", square, [ring(-10, 0, 4, 16), ring(10, 0, 4, 16)]],
     ["an L with a hole in its upright", lShape, [ring(2.5, 18, 1.5, 12)]],
-  ] as [string, Vec2[], Vec2[][]][])("covers %s exactly, every triangle turning the same way", (_name, outline, holes) => {
-    const points = [...outline, ...holes.flat()];
-    const triangles = triangulatePolygon(outline, holes);
-    const expected = polygonArea(outline) - holes.reduce((sum, hole) => sum + polygonArea(hole), 0);
-    const areas = triangles.map((t) => area(points, t));
-    expect(areas.every((a) => a > 0)).toBe(true);
-    expect(areas.reduce((s, a) => s + a, 0)).toBeCloseTo(expected, 9);
-    expect(triangles.length).toBe(outline.length + holes.reduce((n, h) => n + h.length + 2, 0) - 2);
-  });
+  ] as [string, Vec2[], Vec2[][]][])(
+    "covers %s exactly, every triangle turning the same way",
+    (_name, outline, holes) => {
+      const points = [...outline, ...holes.flat()];
+      const triangles = triangulatePolygon(outline, holes);
+      const expected = polygonArea(outline) - holes.reduce((sum, hole) => sum + polygonArea(hole), 0);
+      const areas = triangles.map((t) => area(points, t));
+      expect(areas.every((a) => a > 0)).toBe(true);
+      expect(areas.reduce((s, a) => s + a, 0)).toBeCloseTo(expected, 9);
+      expect(triangles.length).toBe(outline.length + holes.reduce((n, h) => n + h.length + 2, 0) - 2);
+    },
+  );
 });

@@ -29,7 +29,10 @@ function blocks(p: Vec2, q: Vec2, a: Vec2, b: Vec2): boolean {
   const d4 = cross(a, b, q);
   if (((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0))) return true;
   const onSegment = (s: Vec2, t: Vec2, r: Vec2) =>
-    Math.min(s[0], t[0]) <= r[0] && r[0] <= Math.max(s[0], t[0]) && Math.min(s[1], t[1]) <= r[1] && r[1] <= Math.max(s[1], t[1]);
+    Math.min(s[0], t[0]) <= r[0] &&
+    r[0] <= Math.max(s[0], t[0]) &&
+    Math.min(s[1], t[1]) <= r[1] &&
+    r[1] <= Math.max(s[1], t[1]);
   return (
     (d1 === 0 && onSegment(p, q, a)) ||
     (d2 === 0 && onSegment(p, q, b)) ||
@@ -55,7 +58,9 @@ function bridge(points: Vec2[], ring: number[], hole: number[], others: number[]
     .map((v, at) => ({ v, at, d: Math.hypot(points[v][0] - from[0], points[v][1] - from[1]) }))
     .filter(({ v }) => points[v][0] >= from[0])
     .sort((a, b) => a.d - b.d);
-  const visible = candidates.find(({ v }) => edges.every(([a, b]) => !blocks(from, points[v], points[a], points[b])));
+  const visible = candidates.find(({ v }) =>
+    edges.every(([a, b]) => !blocks(from, points[v], points[a], points[b])),
+  );
   const target = visible ?? candidates[0] ?? { at: 0 };
   const holeFromM = [...hole.slice(m), ...hole.slice(0, m)];
   return [...ring.slice(0, target.at + 1), ...holeFromM, hole[m], ...ring.slice(target.at)];
@@ -90,11 +95,14 @@ function clipEars(points: Vec2[], ring: number[]): Triangle[] {
     if (clipped) continue;
     // Only degenerate corners are left (collinear runs, touching bridges): a corner
     // of no area can go without a triangle; otherwise give up on the remainder.
-    const flat = r.findIndex((v, i) => cross(points[r[(i + n - 1) % n]], points[v], points[r[(i + 1) % n]]) === 0);
+    const flat = r.findIndex(
+      (v, i) => cross(points[r[(i + n - 1) % n]], points[v], points[r[(i + 1) % n]]) === 0,
+    );
     if (flat < 0) break;
     r.splice(flat, 1);
   }
-  if (r.length === 3 && cross(points[r[0]], points[r[1]], points[r[2]]) > 0) triangles.push([r[0], r[1], r[2]]);
+  if (r.length === 3 && cross(points[r[0]], points[r[1]], points[r[2]]) > 0)
+    triangles.push([r[0], r[1], r[2]]);
   return triangles;
 }
 

@@ -1,13 +1,33 @@
 // The operation schema: the embedded copy, its catalogues and the code that reads it.
 
-export { opsSchema, ROOT_TYPES, SCHEMA_ID, type FeatureTypeEntry, type OpEntry, type OpsSchema } from "./opsSchema";
+export {
+  opsSchema,
+  ROOT_TYPES,
+  SCHEMA_ID,
+  type FeatureTypeEntry,
+  type OpEntry,
+  type OpsSchema,
+} from "./opsSchema";
 export { DEFS_PREFIX, type SchemaNode, type Defs, type ExprKind } from "./build";
 export {
-  featureInputsSchema, featureTypeEntry, featureTypes, isPlainTitle, opEntry, opPayloadSchema, refName,
-  resolveRef, UNKNOWN_REF,
+  featureInputsSchema,
+  featureTypeEntry,
+  featureTypes,
+  isPlainTitle,
+  opEntry,
+  opPayloadSchema,
+  refName,
+  resolveRef,
+  UNKNOWN_REF,
 } from "./resolve";
 export {
-  errorsText, featureInputsSummary, featureTypeDisplayName, FEATURE_DISPLAY_NAMES, NO_OP, OPERATION_FAILED, opTitle,
+  errorsText,
+  featureInputsSummary,
+  featureTypeDisplayName,
+  FEATURE_DISPLAY_NAMES,
+  NO_OP,
+  OPERATION_FAILED,
+  opTitle,
 } from "./titles";
 export { DERIVED_OPS, FEATURE_TYPES, OP_NAMES, SERVER_ONLY_OPS, type Produces } from "./catalogue";
 export type * from "./types";

@@ -6,12 +6,39 @@ import { featureInputsSchema, opPayloadSchema, refName, resolveRef } from "./res
 const defs = opsSchema.$defs;
 
 const PICK_TARGETS = new Set([
-  "profile", "face", "edge", "vertex", "body", "plane", "axis", "point", "sketch_point", "sketch", "cylinder",
-  "feature", "path", "sketch_curve", "surface", "cage", "cage_edge", "cpoint", "route_node", "route_segment",
+  "profile",
+  "face",
+  "edge",
+  "vertex",
+  "body",
+  "plane",
+  "axis",
+  "point",
+  "sketch_point",
+  "sketch",
+  "cylinder",
+  "feature",
+  "path",
+  "sketch_curve",
+  "surface",
+  "cage",
+  "cage_edge",
+  "cpoint",
+  "route_node",
+  "route_segment",
 ]);
 const REF_KINDS = new Set([
-  "sketch_entity", "sketch3d_point", "feature", "sketch", "field", "sketch3d_line", "csys", "sketch3d_curve",
-  "axis", "plane", "occurrence",
+  "sketch_entity",
+  "sketch3d_point",
+  "feature",
+  "sketch",
+  "field",
+  "sketch3d_line",
+  "csys",
+  "sketch3d_curve",
+  "axis",
+  "plane",
+  "occurrence",
 ]);
 const EXPR_KINDS = new Set(["length", "angle", "scalar", "count"]);
 
@@ -45,12 +72,22 @@ describe("embedded operation schema", () => {
     expect(opsSchema.$schema).toBe("https://json-schema.org/draft/2020-12/schema");
     expect(new URL(opsSchema.$id).pathname).toBe("/schema/ops.schema.json");
     expect(opsSchema.title).toBe("SchemaRoot");
-    expect(opsSchema.description).toBe("Root of the exported schema; each property is one public contract type.");
+    expect(opsSchema.description).toBe(
+      "Root of the exported schema; each property is one public contract type.",
+    );
     expect(opsSchema.type).toBe("object");
     expect(opsSchema.additionalProperties).toBe(false);
     const contract = [
-      "op", "document", "apply_result", "op_error", "actor", "log_entry", "branch_info", "accept_result",
-      "version_info", "resolution",
+      "op",
+      "document",
+      "apply_result",
+      "op_error",
+      "actor",
+      "log_entry",
+      "branch_info",
+      "accept_result",
+      "version_info",
+      "resolution",
     ];
     expect(Object.keys(opsSchema.properties)).toEqual(contract);
     expect(opsSchema.required).toEqual(contract);
@@ -80,14 +117,21 @@ describe("embedded operation schema", () => {
   it("marks the derived and server-only ops", () => {
     const ops = Object.entries(opsSchema["x-kelda-ops"]);
     expect(ops.filter(([, e]) => e.derived).map(([name]) => name)).toHaveLength(13);
-    expect(ops.filter(([, e]) => e.server_only).map(([name]) => name).sort()).toEqual(["document.restore", "merge.resolve"]);
+    expect(
+      ops
+        .filter(([, e]) => e.server_only)
+        .map(([name]) => name)
+        .sort(),
+    ).toEqual(["document.restore", "merge.resolve"]);
     expect(opsSchema["x-kelda-ops"]["sketch.set_solved"].derived).toBe(true);
     expect(opsSchema["x-kelda-ops"]["sketch.add_entity"].derived).toBe(false);
   });
 
   it("says what each feature type produces", () => {
     const catalogue = opsSchema["x-kelda-feature-types"];
-    const bodyOnly = Object.values(catalogue).filter((e) => e.produces.length === 1 && e.produces[0] === "body");
+    const bodyOnly = Object.values(catalogue).filter(
+      (e) => e.produces.length === 1 && e.produces[0] === "body",
+    );
     expect(bodyOnly).toHaveLength(88);
     expect(catalogue.canvas.produces).toEqual([]);
     expect(catalogue.construction_csys.produces).toEqual(["csys", "plane", "point"]);
@@ -97,10 +141,16 @@ describe("embedded operation schema", () => {
   });
 
   it("reaches every op and feature type through its union's mapping", () => {
-    const opUnion = opsSchema.properties.op as { discriminator: { propertyName: string; mapping: Record<string, string> } };
+    const opUnion = opsSchema.properties.op as {
+      discriminator: { propertyName: string; mapping: Record<string, string> };
+    };
     expect(opUnion.discriminator.propertyName).toBe("op");
-    expect(Object.keys(opUnion.discriminator.mapping).sort()).toEqual(Object.keys(opsSchema["x-kelda-ops"]).sort());
-    const feature = defs.Feature as { properties: { inputs: { discriminator: { propertyName: string; mapping: object } } } };
+    expect(Object.keys(opUnion.discriminator.mapping).sort()).toEqual(
+      Object.keys(opsSchema["x-kelda-ops"]).sort(),
+    );
+    const feature = defs.Feature as {
+      properties: { inputs: { discriminator: { propertyName: string; mapping: object } } };
+    };
     expect(feature.properties.inputs.discriminator.propertyName).toBe("type");
     expect(Object.keys(feature.properties.inputs.discriminator.mapping)).toHaveLength(99);
     expect(opPayloadSchema(opsSchema, "browser.delete_folder")?.title).toBe("BrowserFolderDelete");
@@ -110,17 +160,21 @@ describe("embedded operation schema", () => {
   it("tags every variant of a union with its mapping key", () => {
     const wrong: string[] = [];
     for (const [node, where] of everyNode()) {
-      const discriminator = node.discriminator as { propertyName: string; mapping: Record<string, string> } | undefined;
+      const discriminator = node.discriminator as
+        { propertyName: string; mapping: Record<string, string> } | undefined;
       if (discriminator === undefined) continue;
       for (const [tag, target] of Object.entries(discriminator.mapping)) {
         const variant = resolveRef({ $ref: target }, defs);
-        const tagNode = (variant.properties as Record<string, SchemaNode> | undefined)?.[discriminator.propertyName];
+        const tagNode = (variant.properties as Record<string, SchemaNode> | undefined)?.[
+          discriminator.propertyName
+        ];
         const value = tagNode?.const ?? tagNode?.default;
         const required = (variant.required as string[] | undefined) ?? [];
         if (value !== tag || !required.includes(discriminator.propertyName)) wrong.push(where + " " + tag);
       }
       const members = (node.oneOf as SchemaNode[]).map((m) => m.$ref).sort();
-      if (JSON.stringify(members) !== JSON.stringify(Object.values(discriminator.mapping).sort())) wrong.push(where);
+      if (JSON.stringify(members) !== JSON.stringify(Object.values(discriminator.mapping).sort()))
+        wrong.push(where);
     }
     expect(wrong).toEqual([]);
   });
@@ -141,7 +195,8 @@ describe("embedded operation schema", () => {
         if (typeof prop.title !== "string") problems.push(where + "/" + name + ": no title");
         const hideWhen = prop["x-kelda-hide-when"] as Record<string, unknown[]> | undefined;
         for (const path of Object.keys(hideWhen ?? {})) {
-          if (!Object.hasOwn(props, path.split(".")[0])) problems.push(where + "/" + name + ": hidden by unknown " + path);
+          if (!Object.hasOwn(props, path.split(".")[0]))
+            problems.push(where + "/" + name + ": hidden by unknown " + path);
         }
       }
     }
@@ -155,7 +210,8 @@ describe("embedded operation schema", () => {
     const problems: string[] = [];
     for (const [node, where] of everyNode()) {
       if ("x-kelda-expr" in node) {
-        if (!EXPR_KINDS.has(node["x-kelda-expr"] as string)) problems.push(where + ": expression without a kind");
+        if (!EXPR_KINDS.has(node["x-kelda-expr"] as string))
+          problems.push(where + ": expression without a kind");
         if (node.type !== "string") problems.push(where + ": expression that is no text");
       }
       for (const target of (node["x-kelda-pick"] as string[] | undefined) ?? []) {
@@ -166,7 +222,8 @@ describe("embedded operation schema", () => {
       }
       const titles = node["x-kelda-titles"] as Record<string, string> | undefined;
       for (const value of Object.keys(titles ?? {})) {
-        if (!((node.enum as unknown[] | undefined) ?? []).includes(value)) problems.push(where + ": title of no value " + value);
+        if (!((node.enum as unknown[] | undefined) ?? []).includes(value))
+          problems.push(where + ": title of no value " + value);
       }
     }
     expect(problems).toEqual([]);
@@ -177,18 +234,22 @@ describe("embedded operation schema", () => {
     for (const [node, where] of everyNode()) {
       if (!("default" in node)) continue;
       const value = node.default;
-      if (Array.isArray(node.enum) && !node.enum.includes(value)) problems.push(where + ": default outside the enum");
+      if (Array.isArray(node.enum) && !node.enum.includes(value))
+        problems.push(where + ": default outside the enum");
       if ("const" in node && node.const !== value) problems.push(where + ": default differs from the const");
-      const discriminator = node.discriminator as { propertyName: string; mapping: Record<string, string> } | undefined;
+      const discriminator = node.discriminator as
+        { propertyName: string; mapping: Record<string, string> } | undefined;
       if (discriminator !== undefined) {
         const tag = (value as Record<string, unknown> | null)?.[discriminator.propertyName];
-        if (typeof tag !== "string" || !Object.hasOwn(discriminator.mapping, tag)) problems.push(where + ": default of no variant");
+        if (typeof tag !== "string" || !Object.hasOwn(discriminator.mapping, tag))
+          problems.push(where + ": default of no variant");
       }
       const resolved = typeof node.$ref === "string" ? resolveRef(node, defs) : node;
       const required = (resolved.required as string[] | undefined) ?? [];
       if (resolved.type === "object" && value !== null && typeof value === "object") {
         const props = (resolved.properties as Record<string, SchemaNode> | undefined) ?? {};
-        for (const key of Object.keys(value)) if (!Object.hasOwn(props, key)) problems.push(where + ": default has unknown " + key);
+        for (const key of Object.keys(value))
+          if (!Object.hasOwn(props, key)) problems.push(where + ": default has unknown " + key);
       } else if (required.length > 0 && value === null) {
         problems.push(where + ": null default of a record");
       }
@@ -205,7 +266,9 @@ describe("embedded operation schema", () => {
         for (const [path, values] of Object.entries(hideWhen ?? {})) {
           const sibling = resolveRef(props![path], defs);
           const allowed = sibling.enum as unknown[] | undefined;
-          for (const v of values) if (allowed !== undefined && !allowed.includes(v)) problems.push(where + "/" + name + ": " + String(v));
+          for (const v of values)
+            if (allowed !== undefined && !allowed.includes(v))
+              problems.push(where + "/" + name + ": " + String(v));
         }
       }
     }
@@ -213,11 +276,25 @@ describe("embedded operation schema", () => {
   });
 
   it("holds the six enumerations and the free JSON value", () => {
-    for (const name of ["ErrorCode", "FeatureState", "FeatureErrorCode", "ProblemReason", "AnchorState", "SourceKind"]) {
+    for (const name of [
+      "ErrorCode",
+      "FeatureState",
+      "FeatureErrorCode",
+      "ProblemReason",
+      "AnchorState",
+      "SourceKind",
+    ]) {
       expect(defs[name].type).toBe("string");
       expect(Array.isArray(defs[name].enum)).toBe(true);
     }
-    expect(defs.FeatureState.enum).toEqual(["pending", "ok", "error", "suppressed", "upstream_suppressed", "upstream_error"]);
+    expect(defs.FeatureState.enum).toEqual([
+      "pending",
+      "ok",
+      "error",
+      "suppressed",
+      "upstream_suppressed",
+      "upstream_error",
+    ]);
     expect(defs.JsonValue.properties).toBeUndefined();
   });
 
@@ -253,7 +330,14 @@ describe("embedded operation schema", () => {
   it("keeps every cell of a configuration row", () => {
     const row = defs.ConfigurationRow as { properties: Record<string, SchemaNode> };
     expect(Object.keys(row.properties)).toEqual([
-      "id", "name", "values", "suppressed", "materials", "properties", "suppressed_occurrences", "description",
+      "id",
+      "name",
+      "values",
+      "suppressed",
+      "materials",
+      "properties",
+      "suppressed_occurrences",
+      "description",
     ]);
     expect(row.properties.suppressed.type).toBe("array");
   });

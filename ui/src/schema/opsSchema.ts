@@ -4,7 +4,13 @@
 
 import { type Defs, DEFS_PREFIX, propertyTitle, ref, type SchemaNode, tagged, withTitles } from "./build";
 import {
-  DERIVED_OPS, FEATURE_TYPES, inputsDefName, OP_NAMES, payloadDefName, type Produces, SERVER_ONLY_OPS,
+  DERIVED_OPS,
+  FEATURE_TYPES,
+  inputsDefName,
+  OP_NAMES,
+  payloadDefName,
+  type Produces,
+  SERVER_ONLY_OPS,
 } from "./catalogue";
 import { contractDefs } from "./defs/contract";
 import { documentDefs } from "./defs/document";

@@ -1,6 +1,13 @@
 import { describe, expect, it } from "vitest";
 import { opsSchema } from "./opsSchema";
-import { featureInputsSchema, featureTypeEntry, isPlainTitle, opEntry, opPayloadSchema, resolveRef } from "./resolve";
+import {
+  featureInputsSchema,
+  featureTypeEntry,
+  isPlainTitle,
+  opEntry,
+  opPayloadSchema,
+  resolveRef,
+} from "./resolve";
 
 describe("resolveRef", () => {
   it("follows a chain and lets the referring node win", () => {
@@ -8,7 +15,12 @@ describe("resolveRef", () => {
       A: { $ref: "#/$defs/B", title: "A title", default: 1 },
       B: { type: "number", title: "B", minimum: 0 },
     };
-    expect(resolveRef({ $ref: "#/$defs/A", default: 2 }, defs)).toEqual({ type: "number", title: "A title", minimum: 0, default: 2 });
+    expect(resolveRef({ $ref: "#/$defs/A", default: 2 }, defs)).toEqual({
+      type: "number",
+      title: "A title",
+      minimum: 0,
+      default: 2,
+    });
   });
 
   it("leaves a node without a reference as it is", () => {
@@ -17,7 +29,9 @@ describe("resolveRef", () => {
   });
 
   it("names an unknown reference", () => {
-    expect(() => resolveRef({ $ref: "#/$defs/Nope" }, opsSchema.$defs)).toThrow("unknown schema ref #/$defs/Nope");
+    expect(() => resolveRef({ $ref: "#/$defs/Nope" }, opsSchema.$defs)).toThrow(
+      "unknown schema ref #/$defs/Nope",
+    );
     expect(() => resolveRef({ $ref: "#/$defs/toString" }, {})).toThrow("unknown schema ref #/$defs/toString");
   });
 

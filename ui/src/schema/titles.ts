@@ -136,13 +136,16 @@ const SUMMARIES: Record<string, Summary> = {
   },
   extrude: (inputs, doc) => {
     const profiles = asList(inputs.profiles);
-    const from = profiles.length > 0
-      ? " from " + profiles.map((p) => featureName(doc, asRecord(p).sketch_id)).join(", ")
-      : "";
+    const from =
+      profiles.length > 0
+        ? " from " + profiles.map((p) => featureName(doc, asRecord(p).sketch_id)).join(", ")
+        : "";
     return text(inputs.operation ?? DEFAULT_OPERATION) + " " + extrudeExtent(asRecord(inputs.extent)) + from;
   },
   revolve: (inputs) =>
-    text(asRecord(inputs.extent).kind ?? DEFAULT_REVOLVE_EXTENT) + " " + text(inputs.operation ?? DEFAULT_OPERATION),
+    text(asRecord(inputs.extent).kind ?? DEFAULT_REVOLVE_EXTENT) +
+    " " +
+    text(inputs.operation ?? DEFAULT_OPERATION),
   fillet: (inputs) => "r = " + text(inputs.radius) + ", " + edgeCount(inputs),
   chamfer: (inputs) => text(inputs.kind).replace("_", " ") + ", " + edgeCount(inputs),
   pattern_rectangular: (inputs) => {
@@ -154,7 +157,10 @@ const SUMMARIES: Record<string, Summary> = {
   pattern_sketch: (inputs) => "at " + asList(inputs.points).length + " point(s)",
   standard_part: (inputs) => {
     const part = asRecord(inputs.part);
-    const length = part.length !== undefined && part.length !== null && part.length !== "" ? " x " + text(part.length) : "";
+    const length =
+      part.length !== undefined && part.length !== null && part.length !== ""
+        ? " x " + text(part.length)
+        : "";
     const lod = inputs.lod !== undefined && inputs.lod !== COSMETIC ? ", " + text(inputs.lod) : "";
     return text(part.family) + " " + text(part.size) + length + lod;
   },
@@ -175,14 +181,16 @@ function paramSetChanges(op: JsonRecord): string {
   if (op.expression !== undefined) parts.push("= " + text(op.expression));
   if (typeof op.unit === "string") parts.push("unit " + (op.unit === "" ? "none" : op.unit));
   if (isRecord(op.source)) parts.push("source " + text(op.source.kind));
-  if (op.comment !== undefined) parts.push("comment \"" + text(op.comment) + "\"");
+  if (op.comment !== undefined) parts.push('comment "' + text(op.comment) + '"');
   return parts.join(", ");
 }
 
 function overridesText(parameters: unknown): string {
   const entries = Object.entries(asRecord(parameters));
   if (entries.length === 0) return NO_OVERRIDES;
-  return entries.map(([name, value]) => (value === null ? "reset " + name : name + " = " + text(value))).join(", ");
+  return entries
+    .map(([name, value]) => (value === null ? "reset " + name : name + " = " + text(value)))
+    .join(", ");
 }
 
 function isEmptyId(id: unknown): boolean {
@@ -193,7 +201,10 @@ type Title = (op: JsonRecord, doc: DocumentLike | null | undefined) => string;
 
 const TITLES: Record<string, Title> = {
   "param.create": (op, doc) =>
-    "Create parameter " + scopedName(doc, op.component, op.name) + " = " + text(op.expression) +
+    "Create parameter " +
+    scopedName(doc, op.component, op.name) +
+    " = " +
+    text(op.expression) +
     (isRecord(op.source) ? " [" + text(op.source.kind) + "]" : "") +
     (op.exposed === true ? " (exposed)" : ""),
   "param.set_exposed": (op, doc) =>
@@ -201,29 +212,46 @@ const TITLES: Record<string, Title> = {
   "param.set": (op) => ("Set parameter " + text(op.name) + " " + paramSetChanges(op)).trim(),
   "param.delete": (op) => "Delete parameter " + text(op.name),
   "occurrence.set_parameters": (op, doc) =>
-    "Override " + occurrenceName(doc, op.occurrence_id) + ": " + (op.clear === true ? "clear, " : "") +
+    "Override " +
+    occurrenceName(doc, op.occurrence_id) +
+    ": " +
+    (op.clear === true ? "clear, " : "") +
     overridesText(op.parameters),
   "occurrence.set_configuration": (op, doc) =>
-    occurrenceName(doc, op.occurrence_id) + " uses " +
-    (isEmptyId(op.configuration_id) ? COMPONENT_CONFIGURATION : configurationRowName(doc, op.configuration_id)),
+    occurrenceName(doc, op.occurrence_id) +
+    " uses " +
+    (isEmptyId(op.configuration_id)
+      ? COMPONENT_CONFIGURATION
+      : configurationRowName(doc, op.configuration_id)),
   "configuration.create": (op, doc) =>
-    "Create configuration " + text(op.name) +
+    "Create configuration " +
+    text(op.name) +
     (isEmptyId(op.component) ? "" : " of " + componentName(doc, op.component)),
   "configuration.edit": (op, doc) => "Edit configuration " + configurationRowName(doc, op.configuration_id),
   "configuration.activate": (op, doc) =>
     isEmptyId(op.configuration_id)
       ? NO_ACTIVE_CONFIGURATION
       : "Activate configuration " + configurationRowName(doc, op.configuration_id),
-  "configuration.delete": (op, doc) => "Delete configuration " + configurationRowName(doc, op.configuration_id),
+  "configuration.delete": (op, doc) =>
+    "Delete configuration " + configurationRowName(doc, op.configuration_id),
   "feature.create": (op, doc) => {
     const inputs = asRecord(op.inputs);
-    const named = typeof op.name === "string" && op.name !== "" ? " \"" + op.name + "\"" : "";
-    return "Create " + featureTypeDisplayName(text(inputs.type)) + named + " (" + featureInputsSummary(inputs, doc) + ")";
+    const named = typeof op.name === "string" && op.name !== "" ? ' "' + op.name + '"' : "";
+    return (
+      "Create " +
+      featureTypeDisplayName(text(inputs.type)) +
+      named +
+      " (" +
+      featureInputsSummary(inputs, doc) +
+      ")"
+    );
   },
   "feature.edit": (op, doc) =>
     "Edit " + featureName(doc, op.feature_id) + " (" + featureInputsSummary(op.inputs, doc) + ")",
-  "feature.delete": (op, doc) => "Delete " + featureName(doc, op.feature_id) + (op.cascade === true ? " and dependents" : ""),
-  "feature.suppress": (op, doc) => (op.suppressed === false ? "Unsuppress" : "Suppress") + " " + featureName(doc, op.feature_id),
+  "feature.delete": (op, doc) =>
+    "Delete " + featureName(doc, op.feature_id) + (op.cascade === true ? " and dependents" : ""),
+  "feature.suppress": (op, doc) =>
+    (op.suppressed === false ? "Unsuppress" : "Suppress") + " " + featureName(doc, op.feature_id),
   "feature.rename": (op, doc) => "Rename " + featureName(doc, op.feature_id) + " to " + text(op.name),
   "feature.reorder": (op, doc) =>
     "Move " + featureName(doc, op.feature_id) + " to position " + (Number(op.index) + 1),

@@ -2,8 +2,14 @@
 // the embedded schema. Optional fields are those the schema gives a default.
 
 import type {
-  ANCHOR_STATES, ERROR_CODES, FEATURE_ERROR_CODES, FEATURE_STATES, PROBLEM_REASONS, SOLVE_STATES,
-  SOURCE_KINDS, TOPO_KINDS,
+  ANCHOR_STATES,
+  ERROR_CODES,
+  FEATURE_ERROR_CODES,
+  FEATURE_STATES,
+  PROBLEM_REASONS,
+  SOLVE_STATES,
+  SOURCE_KINDS,
+  TOPO_KINDS,
 } from "./defs/contract";
 
 export type Json = null | boolean | number | string | Json[] | { [key: string]: Json };
@@ -120,7 +126,11 @@ export type Sketch = {
 export type Component = { id: string; name: string } & JsonRecord;
 export type Occurrence = { id: string; component_id: string; name: string } & JsonRecord;
 export type ConfigurationRow = { id: string; name: string } & JsonRecord;
-export type ConfigurationTable = { component?: string | null; active?: string | null; rows?: ConfigurationRow[] } & JsonRecord;
+export type ConfigurationTable = {
+  component?: string | null;
+  active?: string | null;
+  rows?: ConfigurationRow[];
+} & JsonRecord;
 
 /** The document as the backend sends it; lists the page does not type are kept as JSON. */
 export type Document = {

@@ -2,26 +2,67 @@
 // parameters, apply results, errors, history entries and branches.
 
 import {
-  anyJson, bool, constTag, type Defs, int, list, nullable, num, oneOfText, record, ref, refId, str,
-  tagged, variant,
+  anyJson,
+  bool,
+  constTag,
+  type Defs,
+  int,
+  list,
+  nullable,
+  num,
+  oneOfText,
+  record,
+  ref,
+  refId,
+  str,
+  tagged,
+  variant,
 } from "../build";
 import { featureInputsUnion } from "./features";
 
 export const ERROR_CODES = [
-  "invalid_input", "not_found", "duplicate_id", "duplicate_name", "invalid_name", "expr_syntax",
-  "unknown_reference", "unit_mismatch", "cycle", "domain", "in_use", "type_mismatch",
-  "order_violation", "invalid_value", "conflict", "nothing_to_undo", "nothing_to_redo", "branch",
+  "invalid_input",
+  "not_found",
+  "duplicate_id",
+  "duplicate_name",
+  "invalid_name",
+  "expr_syntax",
+  "unknown_reference",
+  "unit_mismatch",
+  "cycle",
+  "domain",
+  "in_use",
+  "type_mismatch",
+  "order_violation",
+  "invalid_value",
+  "conflict",
+  "nothing_to_undo",
+  "nothing_to_redo",
+  "branch",
 ] as const;
 
 export const FEATURE_STATES = [
-  "pending", "ok", "error", "suppressed", "upstream_suppressed", "upstream_error",
+  "pending",
+  "ok",
+  "error",
+  "suppressed",
+  "upstream_suppressed",
+  "upstream_error",
 ] as const;
 
 export const FEATURE_ERROR_CODES = ["invalid_input", "geometry_failed", "upstream"] as const;
 
 export const PROBLEM_REASONS = [
-  "radius_too_large", "blend_failed", "corner_failed", "setback_failed", "draft_failed",
-  "offset_failed", "not_removable", "not_planar", "no_intersection", "invalid_result",
+  "radius_too_large",
+  "blend_failed",
+  "corner_failed",
+  "setback_failed",
+  "draft_failed",
+  "offset_failed",
+  "not_removable",
+  "not_planar",
+  "no_intersection",
+  "invalid_result",
 ] as const;
 
 export const ANCHOR_STATES = ["ok", "pending", "moved", "lost"] as const;
@@ -29,7 +70,11 @@ export const ANCHOR_STATES = ["ok", "pending", "moved", "lost"] as const;
 export const SOURCE_KINDS = ["SPEC", "DRAWING", "RENDER", "PHOTO", "STD", "EST"] as const;
 
 export const SOLVE_STATES = [
-  "unsolved", "fully_constrained", "under_constrained", "over_constrained", "failed",
+  "unsolved",
+  "fully_constrained",
+  "under_constrained",
+  "over_constrained",
+  "failed",
 ] as const;
 
 export const TOPO_KINDS = ["body", "face", "edge", "vertex", "sketch_entity", "sketch_region"] as const;
@@ -46,18 +91,32 @@ const ENTITY_FIELDS: Record<string, [Record<string, object>, string[]]> = {
   circle: [{ center: sketchPoint(), radius: num({ exclusiveMinimum: 0 }) }, ["center", "radius"]],
   arc: [{ center: sketchPoint(), start: sketchPoint(), end: sketchPoint() }, ["center", "start", "end"]],
   ellipse: [
-    { center: sketchPoint(), major_radius: num({ exclusiveMinimum: 0 }), minor_radius: num({ exclusiveMinimum: 0 }), rotation: num({ default: 0 }) },
+    {
+      center: sketchPoint(),
+      major_radius: num({ exclusiveMinimum: 0 }),
+      minor_radius: num({ exclusiveMinimum: 0 }),
+      rotation: num({ default: 0 }),
+    },
     ["center", "major_radius", "minor_radius"],
   ],
   elliptical_arc: [
     {
-      center: sketchPoint(), start: sketchPoint(), end: sketchPoint(),
-      major_radius: num({ exclusiveMinimum: 0 }), minor_radius: num({ exclusiveMinimum: 0 }), rotation: num({ default: 0 }),
+      center: sketchPoint(),
+      start: sketchPoint(),
+      end: sketchPoint(),
+      major_radius: num({ exclusiveMinimum: 0 }),
+      minor_radius: num({ exclusiveMinimum: 0 }),
+      rotation: num({ default: 0 }),
     },
     ["center", "start", "end", "major_radius", "minor_radius"],
   ],
   conic: [
-    { start: sketchPoint(), apex: sketchPoint(), end: sketchPoint(), rho: num({ exclusiveMinimum: 0, exclusiveMaximum: 1, default: 0.5 }) },
+    {
+      start: sketchPoint(),
+      apex: sketchPoint(),
+      end: sketchPoint(),
+      rho: num({ exclusiveMinimum: 0, exclusiveMaximum: 1, default: 0.5 }),
+    },
     ["start", "apex", "end"],
   ],
   spline: [
@@ -122,19 +181,35 @@ function entityRef() {
 
 /** "elliptical_arc" -> "SketchEllipticalArc" + suffix. */
 function defName(prefix: string, tag: string, suffix: string): string {
-  return prefix + tag.split("_").map((w) => w[0].toUpperCase() + w.slice(1)).join("") + suffix;
+  return (
+    prefix +
+    tag
+      .split("_")
+      .map((w) => w[0].toUpperCase() + w.slice(1))
+      .join("") +
+    suffix
+  );
 }
 
 export function sketchEntityUnion() {
-  return tagged("type", Object.fromEntries(Object.keys(ENTITY_FIELDS).map((t) => [t, defName("Sketch", t, "Entity")])));
+  return tagged(
+    "type",
+    Object.fromEntries(Object.keys(ENTITY_FIELDS).map((t) => [t, defName("Sketch", t, "Entity")])),
+  );
 }
 
 export function sketchConstraintUnion() {
-  return tagged("type", Object.fromEntries(Object.keys(CONSTRAINT_FIELDS).map((t) => [t, defName("", t, "Constraint")])));
+  return tagged(
+    "type",
+    Object.fromEntries(Object.keys(CONSTRAINT_FIELDS).map((t) => [t, defName("", t, "Constraint")])),
+  );
 }
 
 export function sketchDimensionUnion() {
-  return tagged("type", Object.fromEntries(Object.keys(DIMENSION_FIELDS).map((t) => [t, defName("", t, "Dimension")])));
+  return tagged(
+    "type",
+    Object.fromEntries(Object.keys(DIMENSION_FIELDS).map((t) => [t, defName("", t, "Dimension")])),
+  );
 }
 
 export const contractDefs: Defs = {
@@ -151,20 +226,14 @@ export const contractDefs: Defs = {
   AnchorState: oneOfText(ANCHOR_STATES),
   SourceKind: oneOfText(SOURCE_KINDS),
 
-  Actor: record(
-    { kind: oneOfText(["user", "agent", "system"]), id: str() },
-    { required: ["kind", "id"] },
-  ),
+  Actor: record({ kind: oneOfText(["user", "agent", "system"]), id: str() }, { required: ["kind", "id"] }),
 
   Units: record({
     length: oneOfText(["mm", "cm", "m", "in"], { default: "mm" }),
     angle: oneOfText(["deg", "rad"], { default: "deg" }),
   }),
 
-  BlobRef: record(
-    { sha256: str(), filename: str(), size: int({ minimum: 0 }) },
-    { required: ["sha256"] },
-  ),
+  BlobRef: record({ sha256: str(), filename: str(), size: int({ minimum: 0 }) }, { required: ["sha256"] }),
 
   OpError: record(
     {
@@ -179,11 +248,14 @@ export const contractDefs: Defs = {
 
   // ---- references into the model -------------------------------------------
 
-  Fingerprint: record({
-    centroid: nullable(list(num())),
-    normal: nullable(list(num())),
-    size: nullable(num()),
-  }, { extra: { "x-kelda-hidden": true } }),
+  Fingerprint: record(
+    {
+      centroid: nullable(list(num())),
+      normal: nullable(list(num())),
+      size: nullable(num()),
+    },
+    { extra: { "x-kelda-hidden": true } },
+  ),
 
   TopoRef: record(
     {
@@ -205,13 +277,33 @@ export const contractDefs: Defs = {
     { required: ["sketch_id"] },
   ),
 
-  StandardPlaneRef: variant("kind", "standard", { plane: oneOfText(["XY", "XZ", "YZ"], { default: "XY" }) }, { required: ["plane"] }),
+  StandardPlaneRef: variant(
+    "kind",
+    "standard",
+    { plane: oneOfText(["XY", "XZ", "YZ"], { default: "XY" }) },
+    { required: ["plane"] },
+  ),
   FeaturePlaneRef: variant("kind", "feature", { feature_id: refId("plane") }, { required: ["feature_id"] }),
-  FacePlaneRef: variant("kind", "face", { face: ref("TopoRef"), reverse: bool({ default: false }) }, { required: ["face"] }),
+  FacePlaneRef: variant(
+    "kind",
+    "face",
+    { face: ref("TopoRef"), reverse: bool({ default: false }) },
+    { required: ["face"] },
+  ),
 
-  StandardAxisRef: variant("kind", "standard", { axis: oneOfText(["X", "Y", "Z"], { default: "Z" }) }, { required: ["axis"] }),
+  StandardAxisRef: variant(
+    "kind",
+    "standard",
+    { axis: oneOfText(["X", "Y", "Z"], { default: "Z" }) },
+    { required: ["axis"] },
+  ),
   FeatureAxisRef: variant("kind", "feature", { feature_id: refId("axis") }, { required: ["feature_id"] }),
-  EdgeAxisRef: variant("kind", "edge", { edge: ref("TopoRef"), reverse: bool({ default: false }) }, { required: ["edge"] }),
+  EdgeAxisRef: variant(
+    "kind",
+    "edge",
+    { edge: ref("TopoRef"), reverse: bool({ default: false }) },
+    { required: ["edge"] },
+  ),
 
   // ---- parameters -----------------------------------------------------------
 
@@ -355,9 +447,17 @@ export const contractDefs: Defs = {
     {
       id: str(),
       name: str(),
-      values: { type: "object", additionalProperties: { anyOf: [{ type: "string" }, { type: "null" }] }, default: {} },
+      values: {
+        type: "object",
+        additionalProperties: { anyOf: [{ type: "string" }, { type: "null" }] },
+        default: {},
+      },
       suppressed: idList(),
-      materials: { type: "object", additionalProperties: { anyOf: [{ type: "string" }, { type: "null" }] }, default: {} },
+      materials: {
+        type: "object",
+        additionalProperties: { anyOf: [{ type: "string" }, { type: "null" }] },
+        default: {},
+      },
       properties: { type: "object", additionalProperties: { type: "string" }, default: {} },
       suppressed_occurrences: idList(),
       description: str({ default: "" }),

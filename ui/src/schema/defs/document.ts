@@ -2,8 +2,22 @@
 // sketches or parameters.
 
 import {
-  anyJson, bool, type Defs, int, list, nullable, num, oneOfText, record, ref, refId, type SchemaNode, str, tagged,
-  variant, vec,
+  anyJson,
+  bool,
+  type Defs,
+  int,
+  list,
+  nullable,
+  num,
+  oneOfText,
+  record,
+  ref,
+  refId,
+  type SchemaNode,
+  str,
+  tagged,
+  variant,
+  vec,
 } from "../build";
 
 const listOf = (name: string) => list(ref(name), { default: [] });
@@ -13,25 +27,56 @@ const JOINT_MOTIONS: Record<string, [string, Record<string, "angle" | "length">]
   rigid: ["Rigid", {}],
   revolute: ["Revolute", { angle: "angle", min: "angle", max: "angle", rest: "angle" }],
   slider: ["Slider", { distance: "length", min: "length", max: "length", rest: "length" }],
-  cylindrical: ["Cylindrical", {
-    angle: "angle", min: "angle", max: "angle", rest: "angle",
-    distance: "length", distance_min: "length", distance_max: "length", distance_rest: "length",
-  }],
-  pin_slot: ["Pin-slot", {
-    angle: "angle", min: "angle", max: "angle", rest: "angle",
-    distance: "length", distance_min: "length", distance_max: "length", distance_rest: "length",
-  }],
-  planar: ["Planar", {
-    x: "length", x_min: "length", x_max: "length", y: "length", y_min: "length", y_max: "length",
-    angle: "angle", min: "angle", max: "angle",
-  }],
+  cylindrical: [
+    "Cylindrical",
+    {
+      angle: "angle",
+      min: "angle",
+      max: "angle",
+      rest: "angle",
+      distance: "length",
+      distance_min: "length",
+      distance_max: "length",
+      distance_rest: "length",
+    },
+  ],
+  pin_slot: [
+    "Pin-slot",
+    {
+      angle: "angle",
+      min: "angle",
+      max: "angle",
+      rest: "angle",
+      distance: "length",
+      distance_min: "length",
+      distance_max: "length",
+      distance_rest: "length",
+    },
+  ],
+  planar: [
+    "Planar",
+    {
+      x: "length",
+      x_min: "length",
+      x_max: "length",
+      y: "length",
+      y_min: "length",
+      y_max: "length",
+      angle: "angle",
+      min: "angle",
+      max: "angle",
+    },
+  ],
   ball: ["Ball", {}],
 };
 
 /** What a note is attached to. */
 export function commentAnchor(): SchemaNode {
   return tagged("kind", {
-    topo: "TopoAnchor", feature: "FeatureAnchor", parameter: "ParameterAnchor", sketch_entity: "SketchEntityAnchor",
+    topo: "TopoAnchor",
+    feature: "FeatureAnchor",
+    parameter: "ParameterAnchor",
+    sketch_entity: "SketchEntityAnchor",
   });
 }
 
@@ -67,7 +112,12 @@ function valueGroup(): SchemaNode {
 }
 
 function jointMotionName(type: string): string {
-  return type.split("_").map((w) => w[0].toUpperCase() + w.slice(1)).join("") + "JointMotion";
+  return (
+    type
+      .split("_")
+      .map((w) => w[0].toUpperCase() + w.slice(1))
+      .join("") + "JointMotion"
+  );
 }
 
 export const documentDefs: Defs = {
@@ -123,15 +173,23 @@ export const documentDefs: Defs = {
     name: nullable(str()),
     score: nullable(num({ minimum: 0, maximum: 1 })),
     message: str({ default: "" }),
-    candidates: list(record({ ref: ref("TopoRef"), score: num({ minimum: 0, maximum: 1 }) }, { required: ["ref", "score"] }), { default: [] }),
+    candidates: list(
+      record({ ref: ref("TopoRef"), score: num({ minimum: 0, maximum: 1 }) }, { required: ["ref", "score"] }),
+      { default: [] },
+    ),
   }),
 
   TopoAnchor: variant("kind", "topo", { ref: ref("TopoRef") }, { required: ["ref"] }),
   FeatureAnchor: variant("kind", "feature", { feature_id: refId("feature") }, { required: ["feature_id"] }),
   ParameterAnchor: variant("kind", "parameter", { name: str() }, { required: ["name"] }),
-  SketchEntityAnchor: variant("kind", "sketch_entity", { sketch_id: refId("sketch"), entity_id: refId("sketch_entity") }, {
-    required: ["sketch_id", "entity_id"],
-  }),
+  SketchEntityAnchor: variant(
+    "kind",
+    "sketch_entity",
+    { sketch_id: refId("sketch"), entity_id: refId("sketch_entity") },
+    {
+      required: ["sketch_id", "entity_id"],
+    },
+  ),
 
   NoteReply: record(
     { id: str(), author: ref("Actor"), text: str(), created_at: str(), edited_at: nullable(str()) },
@@ -155,18 +213,21 @@ export const documentDefs: Defs = {
     { required: ["id", "text"] },
   ),
 
-  ExplodedStep: record(
-    {
-      id: str({ default: "" }),
-      occurrences: list(str(), { default: [] }),
-      translation: vec(3, { default: [0, 0, 20] }),
-      rotation: nullable(record({ origin: vec(3), axis: vec(3, { default: [0, 0, 1] }), angle: num({ default: 0 }) })),
-    },
-  ),
+  ExplodedStep: record({
+    id: str({ default: "" }),
+    occurrences: list(str(), { default: [] }),
+    translation: vec(3, { default: [0, 0, 20] }),
+    rotation: nullable(
+      record({ origin: vec(3), axis: vec(3, { default: [0, 0, 1] }), angle: num({ default: 0 }) }),
+    ),
+  }),
 
-  ExplodedView: record(
-    { id: str({ default: "" }), name: str({ default: "" }), steps: list(ref("ExplodedStep"), { default: [] }), trails: bool({ default: true }) },
-  ),
+  ExplodedView: record({
+    id: str({ default: "" }),
+    name: str({ default: "" }),
+    steps: list(ref("ExplodedStep"), { default: [] }),
+    trails: bool({ default: true }),
+  }),
 
   JointDegree: record({ joint_id: str(), dof: nullable(str()) }, { required: ["joint_id"] }),
 
@@ -221,10 +282,20 @@ export const documentDefs: Defs = {
     drivers: list(anyJson(), { default: [] }),
     camera: list(ref("CameraKey"), { default: [] }),
     contact: bool({ default: false }),
-    explode: nullable(record({
-      view_id: str(),
-      keys: list(record({ time: num({ minimum: 0 }), value: num({ minimum: 0, maximum: 1 }) }, { required: ["time", "value"] })),
-    }, { required: ["view_id", "keys"] })),
+    explode: nullable(
+      record(
+        {
+          view_id: str(),
+          keys: list(
+            record(
+              { time: num({ minimum: 0 }), value: num({ minimum: 0, maximum: 1 }) },
+              { required: ["time", "value"] },
+            ),
+          ),
+        },
+        { required: ["view_id", "keys"] },
+      ),
+    ),
   }),
 
   ContactSet: record({
@@ -233,10 +304,12 @@ export const documentDefs: Defs = {
     occurrences: list(str(), { default: [] }),
     enabled: bool({ default: true }),
     method: oneOfText(["auto", "mesh", "exact"], {
-      default: "auto", "x-kelda-titles": { auto: "Auto", mesh: "Fast (mesh)", exact: "Exact" },
+      default: "auto",
+      "x-kelda-titles": { auto: "Auto", mesh: "Fast (mesh)", exact: "Exact" },
     }),
     action: oneOfText(["stop", "report"], {
-      default: "stop", "x-kelda-titles": { stop: "Stop at contact", report: "Report contacts" },
+      default: "stop",
+      "x-kelda-titles": { stop: "Stop at contact", report: "Report contacts" },
     }),
   }),
 
@@ -249,7 +322,12 @@ export const documentDefs: Defs = {
     { required: ["occurrence_id", "geometry"] },
   ),
 
-  JointSolved: record({ ok: bool(), message: str({ default: "" }), redundant: bool({ default: false }), value: nullable(num()) }),
+  JointSolved: record({
+    ok: bool(),
+    message: str({ default: "" }),
+    redundant: bool({ default: false }),
+    value: nullable(num()),
+  }),
 
   Joint: record(
     {
@@ -257,9 +335,13 @@ export const documentDefs: Defs = {
       name: str({ default: "" }),
       a: ref("JointOrigin"),
       b: ref("JointOrigin"),
-      motion: tagged("type", Object.fromEntries(Object.keys(JOINT_MOTIONS).map((t) => [t, jointMotionName(t)])), {
-        default: { type: "rigid" },
-      }),
+      motion: tagged(
+        "type",
+        Object.fromEntries(Object.keys(JOINT_MOTIONS).map((t) => [t, jointMotionName(t)])),
+        {
+          default: { type: "rigid" },
+        },
+      ),
       suppressed: bool({ default: false }),
       as_built: bool({ default: false }),
       visible: bool({ default: true }),
@@ -282,7 +364,10 @@ export const documentDefs: Defs = {
     },
     { required: ["id", "a", "b"] },
   ),
-  RouteFitting: record({ node: str(), fitting: str(), flip: bool({ default: false }) }, { required: ["node", "fitting"] }),
+  RouteFitting: record(
+    { node: str(), fitting: str(), flip: bool({ default: false }) },
+    { required: ["node", "fitting"] },
+  ),
   RouteWire: record(
     {
       id: str({ default: "" }),
@@ -298,7 +383,10 @@ export const documentDefs: Defs = {
     },
     { required: ["from_node", "to_node"] },
   ),
-  RouteSpool: record({ id: str({ default: "" }), name: str(), segments: list(str(), { default: [] }) }, { required: ["name"] }),
+  RouteSpool: record(
+    { id: str({ default: "" }), name: str(), segments: list(str(), { default: [] }) },
+    { required: ["name"] },
+  ),
 
   Route: record(
     {
@@ -307,7 +395,13 @@ export const documentDefs: Defs = {
       kind: oneOfText(["pipe", "tube", "hose", "cable", "harness", "busbar", "duct"], {
         default: "pipe",
         "x-kelda-titles": {
-          pipe: "Pipe", tube: "Tube", hose: "Hose", cable: "Cable", harness: "Harness", busbar: "Busbar", duct: "Duct",
+          pipe: "Pipe",
+          tube: "Tube",
+          hose: "Hose",
+          cable: "Cable",
+          harness: "Harness",
+          busbar: "Busbar",
+          duct: "Duct",
         },
       }),
       spec: str({ default: "" }),
@@ -357,7 +451,19 @@ export const documentDefs: Defs = {
 
   MaterialDesignation: record(
     {
-      system: oneOfText(["EN", "EN_number", "DIN", "ISO", "ASTM", "AISI", "SAE", "UNS", "JIS", "GB", "trade"]),
+      system: oneOfText([
+        "EN",
+        "EN_number",
+        "DIN",
+        "ISO",
+        "ASTM",
+        "AISI",
+        "SAE",
+        "UNS",
+        "JIS",
+        "GB",
+        "trade",
+      ]),
       value: str(),
     },
     { required: ["system", "value"] },
@@ -367,8 +473,23 @@ export const documentDefs: Defs = {
     {
       kind: oneOfText(["transversely_isotropic", "orthotropic"]),
       ...Object.fromEntries(
-        ["e1", "e2", "e3", "g12", "g13", "g23", "nu12", "nu13", "nu23", "alpha1", "alpha2", "alpha3", "k1", "k2", "k3"]
-          .map((name) => [name, nullable(ref("MaterialValue"))]),
+        [
+          "e1",
+          "e2",
+          "e3",
+          "g12",
+          "g13",
+          "g23",
+          "nu12",
+          "nu13",
+          "nu23",
+          "alpha1",
+          "alpha2",
+          "alpha3",
+          "k1",
+          "k2",
+          "k3",
+        ].map((name) => [name, nullable(ref("MaterialValue"))]),
       ),
     },
     { required: ["kind"] },
@@ -376,7 +497,10 @@ export const documentDefs: Defs = {
 
   MaterialStrength: record(
     Object.fromEntries(
-      ["xt", "xc", "yt", "yc", "zt", "zc", "s12", "s13", "s23"].map((name) => [name, nullable(ref("MaterialValue"))]),
+      ["xt", "xc", "yt", "yc", "zt", "zc", "s12", "s13", "s23"].map((name) => [
+        name,
+        nullable(ref("MaterialValue")),
+      ]),
     ),
   ),
 
@@ -413,14 +537,23 @@ export const documentDefs: Defs = {
     { required: ["kind"] },
   ),
 
-  MaterialCyclic: record({
-    backstresses: list(vec(2), { minItems: 1, maxItems: 4 }),
-    isotropic: oneOfText(["none", "voce", "curve"], { default: "none" }),
-    q: nullable(num()),
-    b: nullable(num()),
-    curves: list(record({ temperature: num(), backstresses: list(vec(2)) }, { required: ["temperature", "backstresses"] }), { default: [] }),
-    source: nullable(str()),
-  }, { required: ["backstresses"] }),
+  MaterialCyclic: record(
+    {
+      backstresses: list(vec(2), { minItems: 1, maxItems: 4 }),
+      isotropic: oneOfText(["none", "voce", "curve"], { default: "none" }),
+      q: nullable(num()),
+      b: nullable(num()),
+      curves: list(
+        record(
+          { temperature: num(), backstresses: list(vec(2)) },
+          { required: ["temperature", "backstresses"] },
+        ),
+        { default: [] },
+      ),
+      source: nullable(str()),
+    },
+    { required: ["backstresses"] },
+  ),
 
   MaterialHyperelastic: record(
     {
@@ -466,7 +599,8 @@ export const documentDefs: Defs = {
         type: "object",
         additionalProperties: { anyOf: [ref("MaterialValue"), { type: "number" }] },
         default: {},
-        description: "values by name; expansion_reference is the temperature (°C) the secant expansion is measured from",
+        description:
+          "values by name; expansion_reference is the temperature (°C) the secant expansion is measured from",
       },
       extra: valueGroup(),
       elastic: nullable(ref("MaterialElastic")),
@@ -486,13 +620,23 @@ export const documentDefs: Defs = {
   ),
 
   PmiTarget: record({ ref: ref("TopoRef") }, { required: ["ref"] }),
-  PmiDatum: variant("kind", "datum", { ...pmiCommon(), letter: str({ minLength: 1 }), targets: pmiTargets(["face"]) }, {
-    required: ["letter", "targets"],
-  }),
+  PmiDatum: variant(
+    "kind",
+    "datum",
+    { ...pmiCommon(), letter: str({ minLength: 1 }), targets: pmiTargets(["face"]) },
+    {
+      required: ["letter", "targets"],
+    },
+  ),
   PmiGeometricTolerance: variant(
     "kind",
     "geometric_tolerance",
-    { ...pmiCommon(), targets: pmiTargets(["face", "edge"]), rows: list(anyJson(), { minItems: 1 }), above: str({ default: "" }) },
+    {
+      ...pmiCommon(),
+      targets: pmiTargets(["face", "edge"]),
+      rows: list(anyJson(), { minItems: 1 }),
+      above: str({ default: "" }),
+    },
     { required: ["targets", "rows"] },
   ),
   PmiDimension: variant(
@@ -507,9 +651,14 @@ export const documentDefs: Defs = {
     },
     { required: ["type", "a"] },
   ),
-  PmiSurfaceFinish: variant("kind", "surface_finish", { ...pmiCommon(), targets: pmiTargets(["face"]), texture: anyJson() }, {
-    required: ["targets", "texture"],
-  }),
+  PmiSurfaceFinish: variant(
+    "kind",
+    "surface_finish",
+    { ...pmiCommon(), targets: pmiTargets(["face"]), texture: anyJson() },
+    {
+      required: ["targets", "texture"],
+    },
+  ),
   PmiDatumSystem: variant(
     "kind",
     "datum_system",
@@ -518,7 +667,9 @@ export const documentDefs: Defs = {
   ),
 
   DrawingSheet: record({
-    size: oneOfText(["A4", "A3", "A2", "A1", "A0", "ANSI_A", "ANSI_B", "ANSI_C", "ANSI_D", "ANSI_E"], { default: "A3" }),
+    size: oneOfText(["A4", "A3", "A2", "A1", "A0", "ANSI_A", "ANSI_B", "ANSI_C", "ANSI_D", "ANSI_E"], {
+      default: "A3",
+    }),
     orientation: oneOfText(["landscape", "portrait"], { default: "landscape" }),
     scale: str({ default: "1:1" }),
     projection: oneOfText(["first_angle", "third_angle"], { default: "first_angle" }),
@@ -541,21 +692,27 @@ export const documentDefs: Defs = {
     { required: ["id"] },
   ),
 
-  MatrixTransform: variant("kind", "matrix", { matrix: list(num(), { minItems: 16, maxItems: 16 }) }, { required: ["matrix"] }),
-  ProfileChoice: record({ id: str(), version: nullable(int()) }, { required: ["id"] }),
-  BuildPart: record(
-    {
-      id: str({ default: "" }),
-      name: str({ default: "" }),
-      body: nullable(str()),
-      occurrence: nullable(str()),
-      // Absent: the part sits unmoved (identity).
-      transform: placementTransform(),
-      csys: nullable(refId("csys")),
-      overrides: { type: "object", additionalProperties: ref("JsonValue"), default: {} },
-    },
+  MatrixTransform: variant(
+    "kind",
+    "matrix",
+    { matrix: list(num(), { minItems: 16, maxItems: 16 }) },
+    { required: ["matrix"] },
   ),
-  BuildPlate: record({ id: str(), name: str({ default: "" }), parts: list(ref("BuildPart"), { default: [] }) }, { required: ["id"] }),
+  ProfileChoice: record({ id: str(), version: nullable(int()) }, { required: ["id"] }),
+  BuildPart: record({
+    id: str({ default: "" }),
+    name: str({ default: "" }),
+    body: nullable(str()),
+    occurrence: nullable(str()),
+    // Absent: the part sits unmoved (identity).
+    transform: placementTransform(),
+    csys: nullable(refId("csys")),
+    overrides: { type: "object", additionalProperties: ref("JsonValue"), default: {} },
+  }),
+  BuildPlate: record(
+    { id: str(), name: str({ default: "" }), parts: list(ref("BuildPart"), { default: [] }) },
+    { required: ["id"] },
+  ),
   BuildJob: record(
     {
       id: str(),

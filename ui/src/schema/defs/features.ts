@@ -2,8 +2,23 @@
 // Types whose inputs no dialog of the page builds carry only their tag.
 
 import {
-  anyJson, bool, type Defs, expr, int, list, nullable, num, oneOfText, record, ref, refId, type SchemaNode, str,
-  tagged, variant, vec,
+  anyJson,
+  bool,
+  type Defs,
+  expr,
+  int,
+  list,
+  nullable,
+  num,
+  oneOfText,
+  record,
+  ref,
+  refId,
+  type SchemaNode,
+  str,
+  tagged,
+  variant,
+  vec,
 } from "../build";
 import { FEATURE_TYPES, inputsDefName } from "../catalogue";
 
@@ -19,15 +34,23 @@ type InputsSpec = { props: Record<string, SchemaNode>; required?: string[] };
 const OPERATIONS = ["new", "join", "cut", "intersect"] as const;
 
 const plane = (extra: SchemaNode = {}) =>
-  tagged("kind", { standard: "StandardPlaneRef", feature: "FeaturePlaneRef", face: "FacePlaneRef" }, {
-    default: { kind: "standard", plane: "XY" },
-    ...extra,
-  });
+  tagged(
+    "kind",
+    { standard: "StandardPlaneRef", feature: "FeaturePlaneRef", face: "FacePlaneRef" },
+    {
+      default: { kind: "standard", plane: "XY" },
+      ...extra,
+    },
+  );
 const axis = (extra: SchemaNode = {}) =>
-  tagged("kind", { standard: "StandardAxisRef", feature: "FeatureAxisRef", edge: "EdgeAxisRef" }, {
-    default: { kind: "standard", axis: "Z" },
-    ...extra,
-  });
+  tagged(
+    "kind",
+    { standard: "StandardAxisRef", feature: "FeatureAxisRef", edge: "EdgeAxisRef" },
+    {
+      default: { kind: "standard", axis: "Z" },
+      ...extra,
+    },
+  );
 const operation = () => oneOfText(OPERATIONS, { default: "new" });
 const profiles = () => list(ref("ProfileRef"), { minItems: 1, "x-kelda-pick": ["profile"] });
 const topoList = (pick: string[], minItems = 1) => list(ref("TopoRef"), { minItems, "x-kelda-pick": pick });
@@ -63,7 +86,11 @@ const INPUTS: Record<string, InputsSpec> = {
     props: {
       profiles: profiles(),
       axis: axis({ "x-kelda-pick": ["axis"] }),
-      extent: tagged("kind", { full: "RevolveFullExtent", angle: "RevolveAngleExtent" }, { default: { kind: "full" } }),
+      extent: tagged(
+        "kind",
+        { full: "RevolveFullExtent", angle: "RevolveAngleExtent" },
+        { default: { kind: "full" } },
+      ),
       operation: operation(),
     },
     required: ["profiles", "axis"],
@@ -83,7 +110,10 @@ const INPUTS: Record<string, InputsSpec> = {
         default: "1 mm",
         "x-kelda-hide-when": { kind: ["equal_distance", "distance_angle"] },
       }),
-      angle: expr("angle", { default: "45 deg", "x-kelda-hide-when": { kind: ["equal_distance", "two_distances"] } }),
+      angle: expr("angle", {
+        default: "45 deg",
+        "x-kelda-hide-when": { kind: ["equal_distance", "two_distances"] },
+      }),
     },
     required: ["edges", "kind", "distance"],
   },
@@ -130,7 +160,12 @@ const INPUTS: Record<string, InputsSpec> = {
   standard_part: {
     props: {
       part: record(
-        { family: str({ minLength: 1 }), size: str({ minLength: 1 }), grade: nullable(str()), length: nullable(expr("length")) },
+        {
+          family: str({ minLength: 1 }),
+          size: str({ minLength: 1 }),
+          grade: nullable(str()),
+          length: nullable(expr("length")),
+        },
         { required: ["family", "size"] },
       ),
       lod: str({ default: "cosmetic" }),
@@ -157,7 +192,9 @@ const INPUTS: Record<string, InputsSpec> = {
   sketch3d: {
     props: {
       points: list(ref("Sketch3dPoint"), { default: [] }),
-      curves: list(tagged("type", { line: "Sketch3dLine", arc: "Sketch3dArc", spline: "Sketch3dSpline" }), { default: [] }),
+      curves: list(tagged("type", { line: "Sketch3dLine", arc: "Sketch3dArc", spline: "Sketch3dSpline" }), {
+        default: [],
+      }),
       constraints: list(
         tagged("type", {
           coincident: "Sketch3dCoincident",
@@ -204,23 +241,38 @@ const INPUTS: Record<string, InputsSpec> = {
   import_step: { props: { file: file() } },
   import_iges: { props: { file: file() } },
   import_mesh: {
-    props: { file: file(), format: nullable(str()), unit: oneOfText(["mm", "cm", "m", "in"], { default: "mm" }) },
+    props: {
+      file: file(),
+      format: nullable(str()),
+      unit: oneOfText(["mm", "cm", "m", "in"], { default: "mm" }),
+    },
     required: ["file"],
   },
   mesh_to_brep: {
-    props: { file: file(), format: nullable(str()), unit: oneOfText(["mm", "cm", "m", "in"], { default: "mm" }) },
+    props: {
+      file: file(),
+      format: nullable(str()),
+      unit: oneOfText(["mm", "cm", "m", "in"], { default: "mm" }),
+    },
     required: ["file"],
   },
 
   sheet_face: { props: { profiles: profiles(), rule: sheetRule() }, required: ["profiles", "rule"] },
-  sheet_contour_flange: { props: { profiles: profiles(), rule: sheetRule() }, required: ["profiles", "rule"] },
+  sheet_contour_flange: {
+    props: { profiles: profiles(), rule: sheetRule() },
+    required: ["profiles", "rule"],
+  },
   sheet_convert: { props: { face: topo(["face"]), rule: sheetRule() }, required: ["face", "rule"] },
   sheet_unfold: { props: { face: topo(["face"]) }, required: ["face"] },
 
   split_face: {
     props: {
       faces: topoList(["face"]),
-      tool: tagged("kind", { plane: "SplitPlaneTool", field: "SplitFieldTool" }, { default: { kind: "plane", plane: { kind: "standard", plane: "XY" } } }),
+      tool: tagged(
+        "kind",
+        { plane: "SplitPlaneTool", field: "SplitFieldTool" },
+        { default: { kind: "plane", plane: { kind: "standard", plane: "XY" } } },
+      ),
     },
     required: ["faces", "tool"],
   },
@@ -228,9 +280,13 @@ const INPUTS: Record<string, InputsSpec> = {
   hole: {
     props: {
       points: topoList(["point"]),
-      shape: tagged("kind", { simple: "SimpleHoleShape", standard: "StandardHoleShape" }, {
-        default: { kind: "simple", diameter: "5 mm", depth: "10 mm" },
-      }),
+      shape: tagged(
+        "kind",
+        { simple: "SimpleHoleShape", standard: "StandardHoleShape" },
+        {
+          default: { kind: "simple", diameter: "5 mm", depth: "10 mm" },
+        },
+      ),
     },
     required: ["points", "shape"],
   },
@@ -238,7 +294,9 @@ const INPUTS: Record<string, InputsSpec> = {
   connection_point: {
     props: {
       anchor: topo(["point"]),
-      route_type: oneOfText(["any", "pipe", "tube", "hose", "cable", "harness", "busbar", "duct"], { default: "any" }),
+      route_type: oneOfText(["any", "pipe", "tube", "hose", "cable", "harness", "busbar", "duct"], {
+        default: "any",
+      }),
       size: nullable(str()),
     },
     required: ["anchor"],
@@ -265,17 +323,37 @@ const INPUTS: Record<string, InputsSpec> = {
 
 /** Records the feature inputs above are made of. */
 const INPUT_RECORDS: Defs = {
-  ExtrudeDistanceExtent: variant("kind", "distance", { distance: expr("length", { default: "10 mm" }) }, { required: ["distance"] }),
-  ExtrudeSymmetricExtent: variant("kind", "symmetric", { distance: expr("length", { default: "10 mm" }) }, { required: ["distance"] }),
+  ExtrudeDistanceExtent: variant(
+    "kind",
+    "distance",
+    { distance: expr("length", { default: "10 mm" }) },
+    { required: ["distance"] },
+  ),
+  ExtrudeSymmetricExtent: variant(
+    "kind",
+    "symmetric",
+    { distance: expr("length", { default: "10 mm" }) },
+    { required: ["distance"] },
+  ),
   ExtrudeTwoSidesExtent: variant(
     "kind",
     "two_sides",
     { side1: expr("length", { default: "10 mm" }), side2: expr("length", { default: "10 mm" }) },
     { required: ["side1", "side2"] },
   ),
-  ExtrudeToObjectExtent: variant("kind", "to_object", { target: topo(["face", "body"]) }, { required: ["target"] }),
+  ExtrudeToObjectExtent: variant(
+    "kind",
+    "to_object",
+    { target: topo(["face", "body"]) },
+    { required: ["target"] },
+  ),
   RevolveFullExtent: variant("kind", "full", {}),
-  RevolveAngleExtent: variant("kind", "angle", { angle: expr("angle", { default: "90 deg" }) }, { required: ["angle"] }),
+  RevolveAngleExtent: variant(
+    "kind",
+    "angle",
+    { angle: expr("angle", { default: "90 deg" }) },
+    { required: ["angle"] },
+  ),
 
   PatternDirection: record(
     {
@@ -291,10 +369,18 @@ const INPUT_RECORDS: Defs = {
     { required: ["a", "b", "distance"] },
   ),
 
-  Sketch3dPoint: record({ id: str(), x: num({ default: 0 }), y: num({ default: 0 }), z: num({ default: 0 }) }, { required: ["id"] }),
-  Sketch3dLine: variant("type", "line", { id: str(), start: refId("sketch3d_point"), end: refId("sketch3d_point") }, {
-    required: ["id", "start", "end"],
-  }),
+  Sketch3dPoint: record(
+    { id: str(), x: num({ default: 0 }), y: num({ default: 0 }), z: num({ default: 0 }) },
+    { required: ["id"] },
+  ),
+  Sketch3dLine: variant(
+    "type",
+    "line",
+    { id: str(), start: refId("sketch3d_point"), end: refId("sketch3d_point") },
+    {
+      required: ["id", "start", "end"],
+    },
+  ),
   Sketch3dArc: variant(
     "type",
     "arc",
@@ -307,18 +393,28 @@ const INPUT_RECORDS: Defs = {
     { id: str(), points: list(refId("sketch3d_point"), { minItems: 2 }), closed: bool({ default: false }) },
     { required: ["id", "points"] },
   ),
-  Sketch3dCoincident: variant("type", "coincident", { id: str(), a: refId("sketch3d_point"), b: refId("sketch3d_point") }, {
-    required: ["id", "a", "b"],
-  }),
+  Sketch3dCoincident: variant(
+    "type",
+    "coincident",
+    { id: str(), a: refId("sketch3d_point"), b: refId("sketch3d_point") },
+    {
+      required: ["id", "a", "b"],
+    },
+  ),
   Sketch3dDistance: variant(
     "type",
     "distance",
     { id: str(), a: refId("sketch3d_point"), b: refId("sketch3d_point"), value: expr("length") },
     { required: ["id", "a", "b", "value"] },
   ),
-  Sketch3dFix: variant("type", "fix", { id: str(), point: refId("sketch3d_point"), to: nullable(vec(3)) }, {
-    required: ["id", "point"],
-  }),
+  Sketch3dFix: variant(
+    "type",
+    "fix",
+    { id: str(), point: refId("sketch3d_point"), to: nullable(vec(3)) },
+    {
+      required: ["id", "point"],
+    },
+  ),
   Sketch3dOnSurface: variant(
     "type",
     "on_surface",
@@ -326,30 +422,54 @@ const INPUT_RECORDS: Defs = {
       id: str(),
       point: refId("sketch3d_point"),
       surface: record(
-        { kind: { type: "string", const: "face", default: "face" }, face: topo(["face"], { "x-kelda-pick-point": "position" }), position: nullable(vec(3)) },
+        {
+          kind: { type: "string", const: "face", default: "face" },
+          face: topo(["face"], { "x-kelda-pick-point": "position" }),
+          position: nullable(vec(3)),
+        },
         { required: ["kind", "face"] },
       ),
     },
     { required: ["id", "point", "surface"] },
   ),
-  Sketch3dParallelAxis: variant("type", "parallel_axis", { id: str(), line: refId("sketch3d_line"), axis: axis({ "x-kelda-pick": ["axis"] }) }, {
-    required: ["id", "line", "axis"],
-  }),
-  Sketch3dParallelPlane: variant("type", "parallel_plane", { id: str(), line: refId("sketch3d_line"), plane: plane({ "x-kelda-pick": ["plane"] }) }, {
-    required: ["id", "line", "plane"],
-  }),
-  Sketch3dTangent: variant("type", "tangent", { id: str(), a: refId("sketch3d_curve"), b: refId("sketch3d_curve") }, {
-    required: ["id", "a", "b"],
-  }),
+  Sketch3dParallelAxis: variant(
+    "type",
+    "parallel_axis",
+    { id: str(), line: refId("sketch3d_line"), axis: axis({ "x-kelda-pick": ["axis"] }) },
+    {
+      required: ["id", "line", "axis"],
+    },
+  ),
+  Sketch3dParallelPlane: variant(
+    "type",
+    "parallel_plane",
+    { id: str(), line: refId("sketch3d_line"), plane: plane({ "x-kelda-pick": ["plane"] }) },
+    {
+      required: ["id", "line", "plane"],
+    },
+  ),
+  Sketch3dTangent: variant(
+    "type",
+    "tangent",
+    { id: str(), a: refId("sketch3d_curve"), b: refId("sketch3d_curve") },
+    {
+      required: ["id", "a", "b"],
+    },
+  ),
   Sketch3dAngle: variant(
     "type",
     "angle",
     { id: str(), a: refId("sketch3d_line"), b: refId("sketch3d_line"), value: expr("angle") },
     { required: ["id", "a", "b", "value"] },
   ),
-  Sketch3dOnCurve: variant("type", "on_curve", { id: str(), point: refId("sketch3d_point"), curve: topo(["path"]) }, {
-    required: ["id", "point", "curve"],
-  }),
+  Sketch3dOnCurve: variant(
+    "type",
+    "on_curve",
+    { id: str(), point: refId("sketch3d_point"), curve: topo(["path"]) },
+    {
+      required: ["id", "point", "curve"],
+    },
+  ),
   Sketch3dDrag: record({ point: refId("sketch3d_point"), to: vec(3) }, { required: ["point", "to"] }),
 
   FormCage: record({
@@ -374,7 +494,12 @@ const INPUT_RECORDS: Defs = {
       bend_radius: expr("length", { default: "1 mm" }),
       k_factor: tagged(
         "kind",
-        { material: "MaterialKFactor", value: "ValueKFactor", din6935: "Din6935KFactor", table: "TableKFactor" },
+        {
+          material: "MaterialKFactor",
+          value: "ValueKFactor",
+          din6935: "Din6935KFactor",
+          table: "TableKFactor",
+        },
         { default: { kind: "material" } },
       ),
     },
@@ -390,7 +515,12 @@ const INPUT_RECORDS: Defs = {
     { required: ["material"] },
   ),
 
-  SplitPlaneTool: variant("kind", "plane", { plane: plane({ "x-kelda-pick": ["plane"] }) }, { required: ["plane"] }),
+  SplitPlaneTool: variant(
+    "kind",
+    "plane",
+    { plane: plane({ "x-kelda-pick": ["plane"] }) },
+    { required: ["plane"] },
+  ),
   SplitFieldTool: variant("kind", "field", { source: nullable(ref("FieldSplitSource")) }),
   FieldSplitSource: record(
     {

@@ -2,8 +2,21 @@
 // objects an op works on come first; records the op carries follow.
 
 import {
-  anyJson, bool, type Defs, int, list, nullable, num, oneOfText, record, ref, refId, type SchemaNode, str,
-  variant, vec,
+  anyJson,
+  bool,
+  type Defs,
+  int,
+  list,
+  nullable,
+  num,
+  oneOfText,
+  record,
+  ref,
+  refId,
+  type SchemaNode,
+  str,
+  variant,
+  vec,
 } from "../build";
 import { OP_NAMES, payloadDefName } from "../catalogue";
 import { sketchConstraintUnion, sketchDimensionUnion, sketchEntityUnion } from "./contract";
@@ -16,7 +29,10 @@ type PayloadSpec = { props: Record<string, SchemaNode>; required?: string[] };
 const text = () => str();
 const ids = () => list(str());
 const textMap = () => ({ type: "object", additionalProperties: { type: "string" } });
-const nullableTextMap = () => ({ type: "object", additionalProperties: { anyOf: [{ type: "string" }, { type: "null" }] } });
+const nullableTextMap = () => ({
+  type: "object",
+  additionalProperties: { anyOf: [{ type: "string" }, { type: "null" }] },
+});
 const point2 = () => vec(2);
 const point3 = () => vec(3);
 const sketchId = () => refId("sketch");
@@ -44,7 +60,10 @@ function studyChanges(): Record<string, SchemaNode> {
   for (const [name, node] of Object.entries(study.properties)) {
     if (name === "id") continue;
     if (MERGED_STUDY_RECORDS.includes(name)) {
-      changes[name] = { type: ["object", "null"], description: "changed settings; a null value resets that setting" };
+      changes[name] = {
+        type: ["object", "null"],
+        description: "changed settings; a null value resets that setting",
+      };
       continue;
     }
     const copy = { ...node };
@@ -71,7 +90,11 @@ const PAYLOADS: Record<string, PayloadSpec> = {
   "am.plate_add": payload({ job_id: text(), plate: record({ name: text() }, { required: ["name"] }) }),
   "am.plate_update": payload({ job_id: text(), plate_id: text(), name: text() }, ["job_id", "plate_id"]),
   "am.plate_delete": payload({ job_id: text(), plate_id: text() }),
-  "am.part_add": payload({ job_id: text(), plate_id: text(), parts: list(ref("BuildPart"), { minItems: 1 }) }),
+  "am.part_add": payload({
+    job_id: text(),
+    plate_id: text(),
+    parts: list(ref("BuildPart"), { minItems: 1 }),
+  }),
   "am.part_update": payload(
     {
       job_id: text(),
@@ -100,7 +123,11 @@ const PAYLOADS: Record<string, PayloadSpec> = {
 
   // ---- notes ----------------------------------------------------------------------------
   "comment.create": payload(
-    { text: str({ minLength: 1 }), anchors: list(commentAnchor(), { default: [] }), screenshot: nullable(ref("BlobRef")) },
+    {
+      text: str({ minLength: 1 }),
+      anchors: list(commentAnchor(), { default: [] }),
+      screenshot: nullable(ref("BlobRef")),
+    },
     ["text"],
   ),
   "comment.reply": payload({ thread_id: text(), text: str({ minLength: 1 }) }),
@@ -143,18 +170,23 @@ const PAYLOADS: Record<string, PayloadSpec> = {
     ["component_id"],
   ),
   "component.delete": payload({ component_id: text(), cascade: bool({ default: false }) }, ["component_id"]),
-  "component.delete_occurrence": payload({ occurrence_id: text(), cascade: bool({ default: false }) }, ["occurrence_id"]),
+  "component.delete_occurrence": payload({ occurrence_id: text(), cascade: bool({ default: false }) }, [
+    "occurrence_id",
+  ]),
   "component.rename_occurrence": payload({ occurrence_id: text(), name: str({ minLength: 1 }) }),
   "component.move_occurrence": payload(
     { occurrence_id: text(), transform: ref("Transform"), grounded: bool() },
     ["occurrence_id"],
   ),
-  "component.mirror": payload({
-    occurrence_ids: list(str(), { minItems: 1 }),
-    origin: point3(),
-    normal: point3(),
-    mode: oneOfText(["instance", "copy"], { default: "instance" }),
-  }, ["occurrence_ids", "origin", "normal"]),
+  "component.mirror": payload(
+    {
+      occurrence_ids: list(str(), { minItems: 1 }),
+      origin: point3(),
+      normal: point3(),
+      mode: oneOfText(["instance", "copy"], { default: "instance" }),
+    },
+    ["occurrence_ids", "origin", "normal"],
+  ),
   "component.pattern": payload(
     {
       occurrence_ids: list(str(), { minItems: 1 }),
@@ -169,13 +201,21 @@ const PAYLOADS: Record<string, PayloadSpec> = {
     ["occurrence_ids", "kind", "count"],
   ),
   "component.set_times": payload(
-    { component_id: text(), path: text(), configuration: nullable(str()), times: { type: "object", additionalProperties: ref("JsonValue") } },
+    {
+      component_id: text(),
+      path: text(),
+      configuration: nullable(str()),
+      times: { type: "object", additionalProperties: ref("JsonValue") },
+    },
     ["times"],
   ),
   "component.externalise": payload({ component_id: text(), path: text() }),
   "component.break_link": payload({ component_id: text() }),
   "component.import": payload({}),
-  "component.move_features": payload({ component_id: nullable(str()), feature_ids: list(str(), { minItems: 1 }) }),
+  "component.move_features": payload({
+    component_id: nullable(str()),
+    feature_ids: list(str(), { minItems: 1 }),
+  }),
   "component.migrate_tree": payload({}),
 
   // ---- configurations ----------------------------------------------------------------------
@@ -192,10 +232,21 @@ const PAYLOADS: Record<string, PayloadSpec> = {
     },
     ["configuration_id"],
   ),
-  "configuration.activate": payload({ configuration_id: nullable(str()), component: nullable(str()) }, ["configuration_id"]),
-  "configuration.delete": payload({ configuration_id: text(), cascade: bool({ default: false }) }, ["configuration_id"]),
+  "configuration.activate": payload({ configuration_id: nullable(str()), component: nullable(str()) }, [
+    "configuration_id",
+  ]),
+  "configuration.delete": payload({ configuration_id: text(), cascade: bool({ default: false }) }, [
+    "configuration_id",
+  ]),
   "configuration.set_columns": payload(
-    { component: nullable(str()), parameters: ids(), features: ids(), materials: ids(), properties: ids(), occurrences: ids() },
+    {
+      component: nullable(str()),
+      parameters: ids(),
+      features: ids(),
+      materials: ids(),
+      properties: ids(),
+      occurrences: ids(),
+    },
     [],
   ),
   "configuration.set_family": payload({ component: nullable(str()), family: anyJson() }, ["family"]),
@@ -284,7 +335,10 @@ const PAYLOADS: Record<string, PayloadSpec> = {
   "fea.load_add": payload({ study_id: text(), load: ref("FeaLoad") }),
   "fea.load_edit": payload({ study_id: text(), load: ref("FeaLoad") }),
   "fea.load_delete": payload({ study_id: text(), load_id: text() }),
-  "fea.loads_set": payload({ study_id: text(), loads: list(ref("FeaLoad")), replace_prefix: text() }, ["study_id", "loads"]),
+  "fea.loads_set": payload({ study_id: text(), loads: list(ref("FeaLoad")), replace_prefix: text() }, [
+    "study_id",
+    "loads",
+  ]),
   "fea.load_case_add": payload({ study_id: text(), load_case: ref("FeaLoadCase") }),
   "fea.load_case_edit": payload({ study_id: text(), load_case: ref("FeaLoadCase") }),
   "fea.load_case_delete": payload({ study_id: text(), load_case_id: text() }),
@@ -318,13 +372,25 @@ const PAYLOADS: Record<string, PayloadSpec> = {
     },
     ["inputs"],
   ),
-  "feature.edit": payload({ feature_id: featureId(), inputs: featureInputsUnion(), name: text() }, ["feature_id", "inputs"]),
+  "feature.edit": payload({ feature_id: featureId(), inputs: featureInputsUnion(), name: text() }, [
+    "feature_id",
+    "inputs",
+  ]),
   "feature.delete": payload({ feature_id: featureId(), cascade: bool({ default: false }) }, ["feature_id"]),
-  "feature.suppress": payload({ feature_id: featureId(), suppressed: bool({ default: true }) }, ["feature_id"]),
+  "feature.suppress": payload({ feature_id: featureId(), suppressed: bool({ default: true }) }, [
+    "feature_id",
+  ]),
   "feature.rename": payload({ feature_id: featureId(), name: str({ minLength: 1 }) }),
-  "feature.rename_body": payload({ feature_id: featureId(), body: text(), name: nullable(str()) }, ["feature_id", "body", "name"]),
+  "feature.rename_body": payload({ feature_id: featureId(), body: text(), name: nullable(str()) }, [
+    "feature_id",
+    "body",
+    "name",
+  ]),
   "feature.reorder": payload({ feature_id: featureId(), index: int({ minimum: 0 }) }),
-  "feature.set_material": payload({ feature_id: featureId(), body: text(), material: nullable(str()) }, ["feature_id", "material"]),
+  "feature.set_material": payload({ feature_id: featureId(), body: text(), material: nullable(str()) }, [
+    "feature_id",
+    "material",
+  ]),
   "feature.set_status": payload({ feature_id: featureId(), status: ref("FeatureStatus") }),
   "feature.set_ref_fingerprints": payload({ feature_id: featureId() }),
   "feature.migrate_face_normals": payload({}),
@@ -332,22 +398,41 @@ const PAYLOADS: Record<string, PayloadSpec> = {
   // ---- form and freeform editing -------------------------------------------------------------------------
   "form.move": payload(
     {
-      feature_id: featureId(), vertices: cageIndices(), edges: cageIndices(), faces: cageIndices(),
-      translate: point3(), scale: point3(),
+      feature_id: featureId(),
+      vertices: cageIndices(),
+      edges: cageIndices(),
+      faces: cageIndices(),
+      translate: point3(),
+      scale: point3(),
     },
     ["feature_id"],
   ),
-  "form.move_vertices": payload({ feature_id: featureId(), vertices: list(int({ minimum: 0 })), offsets: list(point3()) }),
+  "form.move_vertices": payload({
+    feature_id: featureId(),
+    vertices: list(int({ minimum: 0 })),
+    offsets: list(point3()),
+  }),
   "form.insert_edge_loop": payload({
     feature_id: featureId(),
     edge: list(int({ minimum: 0 }), { minItems: 2, maxItems: 2 }),
     position: num({ minimum: 0.05, maximum: 0.95, default: 0.5 }),
   }),
-  "form.extrude": payload({ feature_id: featureId(), faces: list(int({ minimum: 0 }), { minItems: 1 }), distance: num() }),
-  "form.crease": payload({ feature_id: featureId(), edges: list(int({ minimum: 0 }), { minItems: 1 }), crease: bool() }),
+  "form.extrude": payload({
+    feature_id: featureId(),
+    faces: list(int({ minimum: 0 }), { minItems: 1 }),
+    distance: num(),
+  }),
+  "form.crease": payload({
+    feature_id: featureId(),
+    edges: list(int({ minimum: 0 }), { minItems: 1 }),
+    crease: bool(),
+  }),
   "form.make_handle": payload(
     {
-      feature_id: featureId(), vertices: cageIndices(), edges: cageIndices(), faces: cageIndices(),
+      feature_id: featureId(),
+      vertices: cageIndices(),
+      edges: cageIndices(),
+      faces: cageIndices(),
       mode: oneOfText(["translate", "offset", "scale", "rotate"], { default: "offset" }),
       parameter: text(),
       falloff: num({ minimum: 0, default: 0 }),
@@ -362,18 +447,27 @@ const PAYLOADS: Record<string, PayloadSpec> = {
   "form.sync_cage": payload({ feature_id: featureId() }),
   "freeform.move": payload(
     {
-      feature_id: featureId(), vertices: cageIndices(), edges: cageIndices(), faces: cageIndices(),
-      translate: point3(), rotate_axis: point3(), rotate_angle: num(), scale: point3(),
+      feature_id: featureId(),
+      vertices: cageIndices(),
+      edges: cageIndices(),
+      faces: cageIndices(),
+      translate: point3(),
+      rotate_axis: point3(),
+      rotate_angle: num(),
+      scale: point3(),
       falloff: num({ minimum: 0, default: 0 }),
     },
     ["feature_id"],
   ),
-  "freeform.crease": payload({
-    feature_id: featureId(),
-    edges: list(int({ minimum: 0 }), { minItems: 1 }),
-    crease: bool(),
-    sharpness: num({ minimum: 0.1, maximum: 10, default: 10 }),
-  }, ["feature_id", "edges", "crease"]),
+  "freeform.crease": payload(
+    {
+      feature_id: featureId(),
+      edges: list(int({ minimum: 0 }), { minItems: 1 }),
+      crease: bool(),
+      sharpness: num({ minimum: 0.1, maximum: 10, default: 10 }),
+    },
+    ["feature_id", "edges", "crease"],
+  ),
   "freeform.refine": payload({ feature_id: featureId(), faces: list(int({ minimum: 0 }), { minItems: 1 }) }),
 
   // ---- materials ---------------------------------------------------------------------------------------------
@@ -383,7 +477,12 @@ const PAYLOADS: Record<string, PayloadSpec> = {
 
   // ---- occurrences -----------------------------------------------------------------------------------------------
   "occurrence.set_parameters": payload(
-    { occurrence_id: text(), parameters: nullableTextMap(), configuration: nullable(str()), clear: bool({ default: false }) },
+    {
+      occurrence_id: text(),
+      parameters: nullableTextMap(),
+      configuration: nullable(str()),
+      clear: bool({ default: false }),
+    },
     ["occurrence_id"],
   ),
   "occurrence.set_configuration": payload({ occurrence_id: text(), configuration_id: nullable(str()) }),
@@ -419,7 +518,10 @@ const PAYLOADS: Record<string, PayloadSpec> = {
     },
     ["name"],
   ),
-  "param.set_exposed": payload({ name: text(), component: nullable(str()), exposed: bool() }, ["name", "exposed"]),
+  "param.set_exposed": payload({ name: text(), component: nullable(str()), exposed: bool() }, [
+    "name",
+    "exposed",
+  ]),
   "param.delete": payload({ name: text(), component: nullable(str()) }, ["name"]),
   "param.promote": payload({ name: str({ minLength: 1 }), sketch_id: sketchId(), dimension_id: text() }),
   "param.migrate_scopes": payload({}),
@@ -495,10 +597,16 @@ const PAYLOADS: Record<string, PayloadSpec> = {
   ),
   "route.split_segment": payload({ route_id: text(), segment_id: text(), position: point3() }),
   "route.delete_segment": payload({ route_id: text(), segment_id: text() }),
-  "route.set_fitting": payload({ route_id: text(), node_id: text(), fitting: text(), flip: bool({ default: false }) }, ["route_id", "node_id", "fitting"]),
+  "route.set_fitting": payload(
+    { route_id: text(), node_id: text(), fitting: text(), flip: bool({ default: false }) },
+    ["route_id", "node_id", "fitting"],
+  ),
   "route.add_clip": payload({
     route_id: text(),
-    clip: record({ segment: text(), at: lengthText(), kind: text() }, { required: ["segment", "at", "kind"] }),
+    clip: record(
+      { segment: text(), at: lengthText(), kind: text() },
+      { required: ["segment", "at", "kind"] },
+    ),
   }),
   "route.delete_clip": payload({ route_id: text(), clip_id: text() }),
   "route.set_constraint": payload({ route_id: text(), constraint: { type: "object" } }),
@@ -517,7 +625,10 @@ const PAYLOADS: Record<string, PayloadSpec> = {
   // ---- sketches ------------------------------------------------------------------------------------------------------------
   "sketch.add_entity": payload({ sketch_id: sketchId(), entity: sketchEntityUnion() }),
   "sketch.edit_entity": payload({ sketch_id: sketchId(), entity: sketchEntityUnion() }),
-  "sketch.delete_entity": payload({ sketch_id: sketchId(), entity_id: entityId(), cascade: bool({ default: false }) }, ["sketch_id", "entity_id"]),
+  "sketch.delete_entity": payload(
+    { sketch_id: sketchId(), entity_id: entityId(), cascade: bool({ default: false }) },
+    ["sketch_id", "entity_id"],
+  ),
   "sketch.add_constraint": payload({ sketch_id: sketchId(), constraint: sketchConstraintUnion() }),
   "sketch.delete_constraint": payload({ sketch_id: sketchId(), constraint_id: text() }),
   "sketch.add_dimension": payload({ sketch_id: sketchId(), dimension: sketchDimensionUnion() }),
@@ -529,32 +640,60 @@ const PAYLOADS: Record<string, PayloadSpec> = {
   "sketch.trim": payload({ sketch_id: sketchId(), entity_id: entityId(), pick: point2() }),
   "sketch.extend": payload({ sketch_id: sketchId(), entity_id: entityId(), pick: point2() }),
   "sketch.break": payload(
-    { sketch_id: sketchId(), entity_id: entityId(), at: point2(), at_intersections: bool({ default: false }) },
+    {
+      sketch_id: sketchId(),
+      entity_id: entityId(),
+      at: point2(),
+      at_intersections: bool({ default: false }),
+    },
     ["sketch_id", "entity_id"],
   ),
   "sketch.offset": payload(
-    { sketch_id: sketchId(), entity_ids: list(entityId(), { minItems: 1 }), distance: lengthText(), pick: point2(), construction: bool({ default: false }) },
+    {
+      sketch_id: sketchId(),
+      entity_ids: list(entityId(), { minItems: 1 }),
+      distance: lengthText(),
+      pick: point2(),
+      construction: bool({ default: false }),
+    },
     ["sketch_id", "entity_ids", "distance", "pick"],
   ),
   "sketch.fillet": payload(
-    { sketch_id: sketchId(), point_id: entityId(), curve_a: entityId(), curve_b: entityId(), radius: lengthText() },
+    {
+      sketch_id: sketchId(),
+      point_id: entityId(),
+      curve_a: entityId(),
+      curve_b: entityId(),
+      radius: lengthText(),
+    },
     ["sketch_id", "radius"],
   ),
   "sketch.chamfer": payload(
     {
-      sketch_id: sketchId(), point_id: entityId(), curve_a: entityId(), curve_b: entityId(),
-      distance: lengthText(), distance2: lengthText(),
+      sketch_id: sketchId(),
+      point_id: entityId(),
+      curve_a: entityId(),
+      curve_b: entityId(),
+      distance: lengthText(),
+      distance2: lengthText(),
     },
     ["sketch_id", "distance"],
   ),
-  "sketch.mirror": payload({ sketch_id: sketchId(), entity_ids: list(entityId(), { minItems: 1 }), axis_line_id: entityId() }),
+  "sketch.mirror": payload({
+    sketch_id: sketchId(),
+    entity_ids: list(entityId(), { minItems: 1 }),
+    axis_line_id: entityId(),
+  }),
   "sketch.transform": payload(
     {
       sketch_id: sketchId(),
       entity_ids: list(entityId(), { minItems: 1 }),
       translate: point2(),
       rotate: record({ center: point2(), angle: angleText() }, { required: ["center", "angle"] }),
-      scale: record({ center: point2(), factor: str({ "x-kelda-expr": "scalar" }) }, { required: ["center", "factor"] }),
+      scale: record(
+        { center: point2(), factor: str({ "x-kelda-expr": "scalar" }) },
+        { required: ["center", "factor"] },
+      ),
       duplicate: bool({ default: false }),
     },
     ["sketch_id", "entity_ids"],
@@ -571,7 +710,11 @@ const PAYLOADS: Record<string, PayloadSpec> = {
     },
     ["sketch_id", "entity_ids", "kind"],
   ),
-  "sketch.include": payload({ sketch_id: sketchId(), source_sketch_id: sketchId(), entity_ids: list(str(), { minItems: 1 }) }),
+  "sketch.include": payload({
+    sketch_id: sketchId(),
+    source_sketch_id: sketchId(),
+    entity_ids: list(str(), { minItems: 1 }),
+  }),
   "sketch.add_text": payload(
     {
       sketch_id: sketchId(),
@@ -591,7 +734,9 @@ const PAYLOADS: Record<string, PayloadSpec> = {
   "sketch.migrate_signed_distances": payload({}),
 
   // ---- timeline and visibility ----------------------------------------------------------------------------------------------
-  "timeline.rollback": payload({ index: nullable(int({ minimum: 0 })), component: nullable(str()) }, ["index"]),
+  "timeline.rollback": payload({ index: nullable(int({ minimum: 0 })), component: nullable(str()) }, [
+    "index",
+  ]),
   "timeline.group": payload({ name: text(), feature_ids: list(str(), { minItems: 1 }) }),
   "timeline.edit_group": payload({ group_id: text(), name: text(), collapsed: bool() }, ["group_id"]),
   "timeline.ungroup": payload({ group_id: text() }),
