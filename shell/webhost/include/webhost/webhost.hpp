@@ -16,6 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/result.hpp"
 #include "webhost/permissions.hpp"
 
 typedef struct _GtkWindow GtkWindow;
@@ -23,6 +24,7 @@ typedef struct _GtkWindow GtkWindow;
 namespace webhost {
 
 using Json = nlohmann::ordered_json;
+using base::Result;
 
 struct Icon {
     int width = 0, height = 0;

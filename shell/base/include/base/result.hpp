@@ -6,7 +6,7 @@
 #include <utility>
 #include <variant>
 
-namespace webhost {
+namespace base {
 
 struct Error {
     std::string text;
@@ -32,4 +32,23 @@ private:
     std::variant<T, std::string> v_;
 };
 
-}  // namespace webhost
+// Success with nothing to carry, or the text of the failure.
+template <>
+class Result<void> {
+public:
+    Result() = default;
+    Result(Error e) : error_(std::move(e.text)), failed_(true) {}
+    static Result failure(std::string text) { return Result(Error{std::move(text)}); }
+
+    bool ok() const { return !failed_; }
+    explicit operator bool() const { return ok(); }
+    const std::string& error() const { return error_; }
+
+    friend bool operator==(const Result& a, const Result& b) = default;
+
+private:
+    std::string error_;
+    bool failed_ = false;
+};
+
+}  // namespace base
