@@ -1,7 +1,8 @@
 import { RPC_CODES, RpcError, type OpError } from "./errors";
 import type { RpcClient } from "./rpcClient";
+import { errorsText } from "../schema/errorsText";
 
-export const OPERATION_FAILED = "Operation failed";
+export { OPERATION_FAILED } from "../schema/errorsText";
 export const INVALID_INPUT = "invalid_input";
 
 /** The backend's document as JSON; its shape belongs to the document store. */
@@ -61,8 +62,7 @@ export type Params = Record<string, unknown>;
 
 /** The errors' messages on separate lines, or a generic text when there are none. */
 export function resultErrorText(result: { errors?: { message: string }[] }): string {
-  const errors = result.errors ?? [];
-  return errors.length ? errors.map((e) => e.message).join("\n") : OPERATION_FAILED;
+  return errorsText(result.errors);
 }
 
 /** Codes with which the backend refuses an edit; they come back as results, not failures. */

@@ -1,3 +1,7 @@
+import { isRecord } from "../schema/json";
+
+export { isRecord };
+
 /** JSON-RPC error codes the page meets, keyed by the name each code bears. */
 export const RPC_CODES = {
   parseError: -32700,
@@ -58,8 +62,4 @@ export class RpcError extends Error {
     if (isRecord(this.data) && Array.isArray(this.data.errors)) return this.data.errors as OpError[];
     return [];
   }
-}
-
-export function isRecord(value: unknown): value is Record<string, unknown> {
-  return typeof value === "object" && value !== null && !Array.isArray(value);
 }

@@ -3,9 +3,9 @@
  * the decoder benchmark. Loaded on demand; nothing in the running page needs it.
  */
 import {
+  type BodyMeta,
   encodeQovr,
   type EdgeRange,
-  type EncodableBody,
   type FaceRange,
   type Rgba,
   type Vec3,
@@ -15,16 +15,8 @@ import { triangulatePolygon, type Triangle, type Vec2 } from "./triangulate";
 
 export type PointMap = (p: Vec3) => Vec3;
 
-export interface BuiltBody extends EncodableBody {
-  meta: {
-    id: string;
-    name: string;
-    feature_id: string | null;
-    color: Rgba;
-    faces: FaceRange[];
-    edges: EdgeRange[];
-    vertices: VertexRef[];
-  };
+export interface BuiltBody {
+  meta: BodyMeta;
   positions: Float32Array;
   normals: Float32Array;
   indices: Uint32Array;

@@ -5,6 +5,8 @@
  * one error text, so the caller can keep showing what it had.
  */
 
+import { isRecord } from "../schema/json";
+
 export const QOVR_MAGIC = "QOVR";
 export const QOVR_VERSION = 1;
 
@@ -46,7 +48,7 @@ export interface VertexRef {
   index: number;
 }
 
-export interface BodyMeta {
+export type BodyMeta = {
   id: string;
   name: string;
   feature_id: string | null;
@@ -80,7 +82,7 @@ export interface BodyMeta {
   instance_matrix?: unknown;
   lod_of?: unknown;
   lod?: unknown;
-}
+};
 
 /** A body that carries its own arrays. */
 export interface QovrBody {
@@ -190,10 +192,6 @@ const SMALLEST_BODY_BYTES = 20;
 
 function fail(message: string): never {
   throw new QovrDecodeError(message);
-}
-
-function isRecord(value: unknown): value is Record<string, unknown> {
-  return typeof value === "object" && value !== null && !Array.isArray(value);
 }
 
 const isFiniteNumber = (v: unknown): v is number => typeof v === "number" && Number.isFinite(v);

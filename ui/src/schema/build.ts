@@ -2,9 +2,11 @@
 // written with these so that each one reads like the record it describes; the
 // embedded schema is assembled from them once, at module load.
 
-export type SchemaNode = { [key: string]: unknown };
+import type { ExprKind } from "../expr/evaluate";
 
-export type ExprKind = "length" | "angle" | "scalar" | "count";
+export type { ExprKind };
+
+export type SchemaNode = { [key: string]: unknown };
 
 export const DEFS_PREFIX = "#/$defs/";
 

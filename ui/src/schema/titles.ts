@@ -1,10 +1,11 @@
 // One-line descriptions of ops for people: the history list, change-set
 // entries and the assistant's tool calls.
 
-import type { DocumentLike, Json, JsonRecord, OpErrorLike } from "./types";
+import type { DocumentLike, Json, JsonRecord } from "./types";
+
+export { errorsText, OPERATION_FAILED } from "./errorsText";
 
 export const NO_OP = "(no op)";
-export const OPERATION_FAILED = "Operation failed";
 export const NO_OVERRIDES = "nothing";
 export const COMPONENT_CONFIGURATION = "its component's configuration";
 export const NO_ACTIVE_CONFIGURATION = "No active configuration";
@@ -36,12 +37,6 @@ export const FEATURE_DISPLAY_NAMES: Readonly<Record<string, string>> = {
 
 export function featureTypeDisplayName(type: string): string {
   return Object.hasOwn(FEATURE_DISPLAY_NAMES, type) ? FEATURE_DISPLAY_NAMES[type] : type;
-}
-
-/** The messages of a list of errors, one per line, or "Operation failed" when there are none. */
-export function errorsText(errors: readonly OpErrorLike[] | null | undefined): string {
-  if (!errors || errors.length === 0) return OPERATION_FAILED;
-  return errors.map((e) => e.message).join("\n");
 }
 
 // ---- reading loosely typed JSON -------------------------------------------------
