@@ -171,3 +171,17 @@ function titleNode(node: SchemaNode): SchemaNode {
   }
   return out;
 }
+
+/** "am.job_create" -> "AmJobCreate": how definitions are named after ops and feature types. */
+export function camelCase(snake: string): string {
+  return snake
+    .split(/[._]/)
+    .filter((word) => word.length > 0)
+    .map((word) => word[0].toUpperCase() + word.slice(1))
+    .join("");
+}
+
+/** The name of a feature type's inputs definition ("extrude" -> "ExtrudeInputs"). */
+export function inputsDefName(type: string): string {
+  return camelCase(type) + "Inputs";
+}

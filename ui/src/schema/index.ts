@@ -29,5 +29,22 @@ export {
   OPERATION_FAILED,
   opTitle,
 } from "./titles";
-export { DERIVED_OPS, FEATURE_TYPES, OP_NAMES, SERVER_ONLY_OPS, type Produces } from "./catalogue";
+export {
+  DERIVED_OPS,
+  FEATURE_TYPES,
+  inputsDefName,
+  OP_FAMILIES,
+  OP_NAMES,
+  payloadDefName,
+  SERVER_ONLY_OPS,
+  type Produces,
+} from "./catalogue";
+export {
+  FEATURE_TYPE_RECORDS,
+  featureTypeRecord,
+  type FeatureSummary,
+  type FeatureTypeRecord,
+} from "./defs/features";
+export { OP_RECORDS, opRecord, type OpRecord, type OpTitle } from "./defs/ops";
+export { asList, asRecord, isRecord } from "./json";
 export type * from "./types";

@@ -3,20 +3,12 @@
 // and the catalogues, and frozen: every reader shares this one read-only copy.
 
 import { type Defs, DEFS_PREFIX, propertyTitle, ref, type SchemaNode, tagged, withTitles } from "./build";
-import {
-  DERIVED_OPS,
-  FEATURE_TYPES,
-  inputsDefName,
-  OP_NAMES,
-  payloadDefName,
-  type Produces,
-  SERVER_ONLY_OPS,
-} from "./catalogue";
+import { inputsDefName } from "./build";
 import { contractDefs } from "./defs/contract";
 import { documentDefs } from "./defs/document";
 import { feaDefs } from "./defs/fea";
-import { featureDefs } from "./defs/features";
-import { opDefs } from "./defs/ops";
+import { FEATURE_TYPE_RECORDS, featureDefs, type Produces } from "./defs/features";
+import { OP_RECORDS_BY_NAME, opDefs, opInWords, payloadDefName } from "./defs/ops";
 
 export const SCHEMA_ID = "https://kelda.invalid/schema/ops.schema.json";
 export const SCHEMA_DIALECT = "https://json-schema.org/draft/2020-12/schema";
@@ -55,12 +47,7 @@ export const ROOT_TYPES: ReadonlyArray<[string, string | null]> = [
 ];
 
 function opUnion(): SchemaNode {
-  return tagged("op", Object.fromEntries(OP_NAMES.map((op) => [op, payloadDefName(op)])));
-}
-
-/** The page carries no backend documentation; an op is described by its name in words. */
-function opDescription(op: string): string {
-  return op.replace(".", " ").replaceAll("_", " ");
+  return tagged("op", Object.fromEntries(OP_RECORDS_BY_NAME.map((r) => [r.op, payloadDefName(r.op)])));
 }
 
 /** Joins the definition sources; a name defined twice is a mistake in the sources, not a choice. */
@@ -79,17 +66,23 @@ function buildSchema(): OpsSchema {
   const merged = mergeDefs([contractDefs, documentDefs, feaDefs, featureDefs, opDefs]);
 
   const featureTypes: Record<string, FeatureTypeEntry> = {};
-  for (const [type, [title, produces]] of Object.entries(FEATURE_TYPES)) {
-    featureTypes[type] = { $ref: DEFS_PREFIX + inputsDefName(type), title, description: title, produces };
+  for (const { type, title, produces } of FEATURE_TYPE_RECORDS) {
+    featureTypes[type] = {
+      $ref: DEFS_PREFIX + inputsDefName(type),
+      title,
+      description: title,
+      produces: [...produces],
+    };
   }
   const ops: Record<string, OpEntry> = {};
-  for (const op of OP_NAMES) {
+  for (const { op, derived, serverOnly } of OP_RECORDS_BY_NAME) {
+    // The page carries no backend documentation; an op is described by its name in words.
     const entry: OpEntry = {
       $ref: DEFS_PREFIX + payloadDefName(op),
-      derived: DERIVED_OPS.includes(op),
-      description: opDescription(op),
+      derived: derived === true,
+      description: opInWords(op),
     };
-    if (SERVER_ONLY_OPS.includes(op)) entry.server_only = true;
+    if (serverOnly) entry.server_only = true;
     ops[op] = entry;
   }
 

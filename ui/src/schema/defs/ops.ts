@@ -1,9 +1,14 @@
-// Payload of every op, one closed record per op, tagged by "op". Ids of the
-// objects an op works on come first; records the op carries follow.
+// Every op the backend accepts, one record each: its name, its payload (one
+// closed record tagged by "op"), whether only the backend emits it, and the line
+// op titles show for it. The op catalogue, the op union and the payload
+// definitions derive from these records, so an op is added or changed here alone.
+// In a payload the ids of the objects an op works on come first; records the op
+// carries follow.
 
 import {
   anyJson,
   bool,
+  camelCase,
   type Defs,
   int,
   list,
@@ -18,13 +23,39 @@ import {
   variant,
   vec,
 } from "../build";
-import { OP_NAMES, payloadDefName } from "../catalogue";
+import {
+  componentName,
+  configurationRowName,
+  featureName,
+  occurrenceName,
+  scopedName,
+  text as shown,
+} from "../docNames";
+import { asRecord, isRecord } from "../json";
+import type { DocumentLike } from "../types";
 import { sketchConstraintUnion, sketchDimensionUnion, sketchEntityUnion } from "./contract";
 import { commentAnchor, placementTransform, pmiItem } from "./document";
 import { feaDefs } from "./fea";
-import { featureInputsUnion } from "./features";
+import { featureInputsSummary, featureInputsUnion, featureTypeDisplayName } from "./features";
 
-type PayloadSpec = { props: Record<string, SchemaNode>; required?: string[] };
+export type OpTitle = (op: Record<string, unknown>, doc: DocumentLike | null | undefined) => string;
+
+export type OpRecord = {
+  /** Family + "." + name, e.g. "sketch.add_entity". */
+  op: string;
+  /** The payload's properties after its "op" tag. */
+  payload: Record<string, SchemaNode>;
+  /** The properties that must be present; all of `payload` when left out. */
+  required?: readonly string[];
+  /** The payload definition's name where it is not the op name in CamelCase. */
+  payloadName?: string;
+  /** Only the backend emits it, while it recomputes or migrates a document. */
+  derived?: true;
+  /** The server accepts it only from its own history and merge machinery. */
+  serverOnly?: true;
+  /** The op's line for people; ops without one show their name in words. */
+  title?: OpTitle;
+};
 
 const text = () => str();
 const ids = () => list(str());
@@ -42,10 +73,6 @@ const lengthText = () => str({ "x-kelda-expr": "length" });
 const angleText = () => str({ "x-kelda-expr": "angle" });
 const countText = () => str({ "x-kelda-expr": "count" });
 const cageIndices = () => list(int({ minimum: 0 }), { default: [] });
-
-function payload(props: Record<string, SchemaNode>, required: string[] = Object.keys(props)): PayloadSpec {
-  return { props, required };
-}
 
 /**
  * Settings records an update merges into the stored study: a key sent as null
@@ -73,30 +100,68 @@ function studyChanges(): Record<string, SchemaNode> {
   return changes;
 }
 
-const PAYLOADS: Record<string, PayloadSpec> = {
-  // ---- print build jobs ---------------------------------------------------------
-  "am.job_create": payload(
-    {
+export const NO_OVERRIDES = "nothing";
+export const COMPONENT_CONFIGURATION = "its component's configuration";
+export const NO_ACTIVE_CONFIGURATION = "No active configuration";
+export const UNKNOWN_STATE = "?";
+
+function paramSetChanges(op: Record<string, unknown>): string {
+  const parts: string[] = [];
+  if (op.expression !== undefined) parts.push("= " + shown(op.expression));
+  if (typeof op.unit === "string") parts.push("unit " + (op.unit === "" ? "none" : op.unit));
+  if (isRecord(op.source)) parts.push("source " + shown(op.source.kind));
+  if (op.comment !== undefined) parts.push('comment "' + shown(op.comment) + '"');
+  return parts.join(", ");
+}
+
+function overridesText(parameters: unknown): string {
+  const entries = Object.entries(asRecord(parameters));
+  if (entries.length === 0) return NO_OVERRIDES;
+  return entries
+    .map(([name, value]) => (value === null ? "reset " + name : name + " = " + shown(value)))
+    .join(", ");
+}
+
+function isEmptyId(id: unknown): boolean {
+  return id === undefined || id === null || id === "";
+}
+
+export const OP_RECORDS: readonly OpRecord[] = [
+  // ---- print build jobs -----------------------------------------------------------------------------------
+  {
+    op: "am.job_create",
+    payload: {
       name: text(),
       family: text(),
       machine: nullable(ref("ProfileChoice")),
       material: nullable(ref("ProfileChoice")),
       process: nullable(ref("ProfileChoice")),
     },
-    ["name", "family"],
-  ),
-  "am.job_delete": payload({ job_id: text() }),
-  "am.job_update": payload({ job_id: text(), name: text() }, ["job_id"]),
-  "am.plate_add": payload({ job_id: text(), plate: record({ name: text() }, { required: ["name"] }) }),
-  "am.plate_update": payload({ job_id: text(), plate_id: text(), name: text() }, ["job_id", "plate_id"]),
-  "am.plate_delete": payload({ job_id: text(), plate_id: text() }),
-  "am.part_add": payload({
-    job_id: text(),
-    plate_id: text(),
-    parts: list(ref("BuildPart"), { minItems: 1 }),
-  }),
-  "am.part_update": payload(
-    {
+    required: ["name", "family"],
+  },
+  { op: "am.job_delete", payload: { job_id: text() } },
+  { op: "am.job_update", payload: { job_id: text(), name: text() }, required: ["job_id"] },
+  {
+    op: "am.plate_add",
+    payload: { job_id: text(), plate: record({ name: text() }, { required: ["name"] }) },
+  },
+  {
+    op: "am.plate_update",
+    payload: { job_id: text(), plate_id: text(), name: text() },
+    required: ["job_id", "plate_id"],
+  },
+  { op: "am.plate_delete", payload: { job_id: text(), plate_id: text() } },
+  {
+    op: "am.part_add",
+    payload: {
+      job_id: text(),
+      plate_id: text(),
+      parts: list(ref("BuildPart"), { minItems: 1 }),
+    },
+  },
+  {
+    op: "am.part_update",
+    payload: {
       job_id: text(),
       part_id: text(),
       name: text(),
@@ -106,40 +171,51 @@ const PAYLOADS: Record<string, PayloadSpec> = {
       clear_csys: bool(),
       overrides: { type: "object", additionalProperties: ref("JsonValue") },
     },
-    ["job_id", "part_id"],
-  ),
-  "am.part_remove": payload({ job_id: text(), part_ids: list(str(), { minItems: 1 }) }),
-
-  // ---- assembly -------------------------------------------------------------------
-  "assembly.move_occurrences": payload({ occurrence_ids: ids() }),
-  "assembly.rigid_group": payload({ occurrence_ids: list(str(), { minItems: 2 }) }),
-  "assembly.set_solved": payload({}),
-  "assembly.ungroup": payload({ group_id: text() }),
-
-  // ---- browser folders ----------------------------------------------------------------
-  "browser.folder": payload({ name: text() }),
-  "browser.edit_folder": payload({ folder_id: text(), name: text() }, ["folder_id"]),
-  "browser.delete_folder": payload({ folder_id: text() }),
-
-  // ---- notes ----------------------------------------------------------------------------
-  "comment.create": payload(
-    {
+    required: ["job_id", "part_id"],
+  },
+  { op: "am.part_remove", payload: { job_id: text(), part_ids: list(str(), { minItems: 1 }) } },
+  // ---- assembly -------------------------------------------------------------------------------------------
+  { op: "assembly.move_occurrences", payload: { occurrence_ids: ids() } },
+  { op: "assembly.rigid_group", payload: { occurrence_ids: list(str(), { minItems: 2 }) } },
+  { op: "assembly.set_solved", payload: {}, derived: true },
+  { op: "assembly.ungroup", payload: { group_id: text() } },
+  // ---- browser folders ------------------------------------------------------------------------------------
+  { op: "browser.folder", payload: { name: text() }, payloadName: "BrowserFolderCreate" },
+  {
+    op: "browser.edit_folder",
+    payload: { folder_id: text(), name: text() },
+    required: ["folder_id"],
+    payloadName: "BrowserFolderEdit",
+  },
+  { op: "browser.delete_folder", payload: { folder_id: text() }, payloadName: "BrowserFolderDelete" },
+  // ---- notes ----------------------------------------------------------------------------------------------
+  {
+    op: "comment.create",
+    payload: {
       text: str({ minLength: 1 }),
       anchors: list(commentAnchor(), { default: [] }),
       screenshot: nullable(ref("BlobRef")),
     },
-    ["text"],
-  ),
-  "comment.reply": payload({ thread_id: text(), text: str({ minLength: 1 }) }),
-  "comment.resolve": payload({ thread_id: text(), text: text() }, ["thread_id"]),
-  "comment.reopen": payload({ thread_id: text() }),
-  "comment.delete": payload({ thread_id: text(), reply_id: text() }, ["thread_id"]),
-  "comment.edit": payload({ thread_id: text(), anchors: list(commentAnchor()) }, ["thread_id"]),
-  "comment.set_anchor_status": payload({ thread_id: text(), anchor_status: list(ref("AnchorStatus")) }),
-
-  // ---- components and occurrences ---------------------------------------------------------
-  "component.create": payload(
-    {
+    required: ["text"],
+  },
+  { op: "comment.reply", payload: { thread_id: text(), text: str({ minLength: 1 }) } },
+  { op: "comment.resolve", payload: { thread_id: text(), text: text() }, required: ["thread_id"] },
+  { op: "comment.reopen", payload: { thread_id: text() } },
+  { op: "comment.delete", payload: { thread_id: text(), reply_id: text() }, required: ["thread_id"] },
+  {
+    op: "comment.edit",
+    payload: { thread_id: text(), anchors: list(commentAnchor()) },
+    required: ["thread_id"],
+  },
+  {
+    op: "comment.set_anchor_status",
+    payload: { thread_id: text(), anchor_status: list(ref("AnchorStatus")) },
+    derived: true,
+  },
+  // ---- components and occurrences -------------------------------------------------------------------------
+  {
+    op: "component.create",
+    payload: {
       name: text(),
       parent: nullable(str()),
       place: bool({ default: true }),
@@ -148,15 +224,17 @@ const PAYLOADS: Record<string, PayloadSpec> = {
       bodies: list(ref("TopoRef")),
       source: nullable(ref("ComponentSource")),
     },
-    ["name"],
-  ),
-  "component.add_occurrence": payload(
-    { component_id: text(), parent_component: nullable(str()), transform: ref("Transform") },
-    ["component_id"],
-  ),
-  "component.copy": payload({ component_id: text(), occurrence_id: text() }),
-  "component.edit": payload(
-    {
+    required: ["name"],
+  },
+  {
+    op: "component.add_occurrence",
+    payload: { component_id: text(), parent_component: nullable(str()), transform: ref("Transform") },
+    required: ["component_id"],
+  },
+  { op: "component.copy", payload: { component_id: text(), occurrence_id: text() } },
+  {
+    op: "component.edit",
+    payload: {
       component_id: text(),
       name: text(),
       lightweight: bool(),
@@ -167,28 +245,37 @@ const PAYLOADS: Record<string, PayloadSpec> = {
       cost: text(),
       clear_cost: bool(),
     },
-    ["component_id"],
-  ),
-  "component.delete": payload({ component_id: text(), cascade: bool({ default: false }) }, ["component_id"]),
-  "component.delete_occurrence": payload({ occurrence_id: text(), cascade: bool({ default: false }) }, [
-    "occurrence_id",
-  ]),
-  "component.rename_occurrence": payload({ occurrence_id: text(), name: str({ minLength: 1 }) }),
-  "component.move_occurrence": payload(
-    { occurrence_id: text(), transform: ref("Transform"), grounded: bool() },
-    ["occurrence_id"],
-  ),
-  "component.mirror": payload(
-    {
+    required: ["component_id"],
+  },
+  {
+    op: "component.delete",
+    payload: { component_id: text(), cascade: bool({ default: false }) },
+    required: ["component_id"],
+  },
+  {
+    op: "component.delete_occurrence",
+    payload: { occurrence_id: text(), cascade: bool({ default: false }) },
+    required: ["occurrence_id"],
+  },
+  { op: "component.rename_occurrence", payload: { occurrence_id: text(), name: str({ minLength: 1 }) } },
+  {
+    op: "component.move_occurrence",
+    payload: { occurrence_id: text(), transform: ref("Transform"), grounded: bool() },
+    required: ["occurrence_id"],
+  },
+  {
+    op: "component.mirror",
+    payload: {
       occurrence_ids: list(str(), { minItems: 1 }),
       origin: point3(),
       normal: point3(),
       mode: oneOfText(["instance", "copy"], { default: "instance" }),
     },
-    ["occurrence_ids", "origin", "normal"],
-  ),
-  "component.pattern": payload(
-    {
+    required: ["occurrence_ids", "origin", "normal"],
+  },
+  {
+    op: "component.pattern",
+    payload: {
       occurrence_ids: list(str(), { minItems: 1 }),
       kind: oneOfText(["linear", "circular"], { default: "linear" }),
       count: countText(),
@@ -198,30 +285,42 @@ const PAYLOADS: Record<string, PayloadSpec> = {
       axis: point3(),
       angle: angleText(),
     },
-    ["occurrence_ids", "kind", "count"],
-  ),
-  "component.set_times": payload(
-    {
+    required: ["occurrence_ids", "kind", "count"],
+  },
+  {
+    op: "component.set_times",
+    payload: {
       component_id: text(),
       path: text(),
       configuration: nullable(str()),
       times: { type: "object", additionalProperties: ref("JsonValue") },
     },
-    ["times"],
-  ),
-  "component.externalise": payload({ component_id: text(), path: text() }),
-  "component.break_link": payload({ component_id: text() }),
-  "component.import": payload({}),
-  "component.move_features": payload({
-    component_id: nullable(str()),
-    feature_ids: list(str(), { minItems: 1 }),
-  }),
-  "component.migrate_tree": payload({}),
-
-  // ---- configurations ----------------------------------------------------------------------
-  "configuration.create": payload({ name: str({ minLength: 1 }), component: nullable(str()) }, ["name"]),
-  "configuration.edit": payload(
-    {
+    required: ["times"],
+  },
+  { op: "component.externalise", payload: { component_id: text(), path: text() } },
+  { op: "component.break_link", payload: { component_id: text() } },
+  { op: "component.import", payload: {} },
+  {
+    op: "component.move_features",
+    payload: {
+      component_id: nullable(str()),
+      feature_ids: list(str(), { minItems: 1 }),
+    },
+  },
+  { op: "component.migrate_tree", payload: {}, derived: true },
+  // ---- configurations -------------------------------------------------------------------------------------
+  {
+    op: "configuration.create",
+    payload: { name: str({ minLength: 1 }), component: nullable(str()) },
+    required: ["name"],
+    title: (op, doc) =>
+      "Create configuration " +
+      shown(op.name) +
+      (isEmptyId(op.component) ? "" : " of " + componentName(doc, op.component)),
+  },
+  {
+    op: "configuration.edit",
+    payload: {
       configuration_id: text(),
       name: text(),
       values: nullableTextMap(),
@@ -230,16 +329,27 @@ const PAYLOADS: Record<string, PayloadSpec> = {
       properties: nullableTextMap(),
       suppressed_occurrences: ids(),
     },
-    ["configuration_id"],
-  ),
-  "configuration.activate": payload({ configuration_id: nullable(str()), component: nullable(str()) }, [
-    "configuration_id",
-  ]),
-  "configuration.delete": payload({ configuration_id: text(), cascade: bool({ default: false }) }, [
-    "configuration_id",
-  ]),
-  "configuration.set_columns": payload(
-    {
+    required: ["configuration_id"],
+    title: (op, doc) => "Edit configuration " + configurationRowName(doc, op.configuration_id),
+  },
+  {
+    op: "configuration.activate",
+    payload: { configuration_id: nullable(str()), component: nullable(str()) },
+    required: ["configuration_id"],
+    title: (op, doc) =>
+      isEmptyId(op.configuration_id)
+        ? NO_ACTIVE_CONFIGURATION
+        : "Activate configuration " + configurationRowName(doc, op.configuration_id),
+  },
+  {
+    op: "configuration.delete",
+    payload: { configuration_id: text(), cascade: bool({ default: false }) },
+    required: ["configuration_id"],
+    title: (op, doc) => "Delete configuration " + configurationRowName(doc, op.configuration_id),
+  },
+  {
+    op: "configuration.set_columns",
+    payload: {
       component: nullable(str()),
       parameters: ids(),
       features: ids(),
@@ -247,55 +357,73 @@ const PAYLOADS: Record<string, PayloadSpec> = {
       properties: ids(),
       occurrences: ids(),
     },
-    [],
-  ),
-  "configuration.set_family": payload({ component: nullable(str()), family: anyJson() }, ["family"]),
-
-  // ---- assembly panels ------------------------------------------------------------------------
-  "contact_set.create": payload({ contact_set: ref("ContactSet") }),
-  "contact_set.edit": payload({ contact_set: ref("ContactSet") }),
-  "contact_set.delete": payload({ contact_set_id: text() }),
-  "exploded_view.create": payload({ view: ref("ExplodedView") }),
-  "exploded_view.edit": payload({ view: ref("ExplodedView") }),
-  "exploded_view.delete": payload({ view_id: text() }),
-  "motion_link.create": payload({ link: ref("MotionLink") }),
-  "motion_link.edit": payload({ link: ref("MotionLink") }),
-  "motion_link.delete": payload({ link_id: text() }),
-  "motion_study.create": payload({ study: ref("MotionStudy") }),
-  "motion_study.edit": payload({ study: ref("MotionStudy") }),
-  "motion_study.delete": payload({ study_id: text() }),
-  "storyboard.create": payload({ storyboard: ref("Storyboard") }),
-  "storyboard.edit": payload({ storyboard: ref("Storyboard") }),
-  "storyboard.delete": payload({ storyboard_id: text() }),
-  "joint.create": payload({ joint: ref("Joint"), as_built: bool({ default: false }) }, ["joint"]),
-  "joint.edit": payload({ joint: ref("Joint"), as_built: bool({ default: false }) }, ["joint"]),
-  "joint.delete": payload({ joint_id: text() }),
-
-  // ---- document ---------------------------------------------------------------------------------
-  "document.rename": payload({ name: str({ minLength: 1 }) }),
-  "document.restore": payload({ revision: int({ minimum: 0 }), version: nullable(str()) }, ["revision"]),
-  "merge.resolve": payload(
-    {
+    required: [],
+  },
+  {
+    op: "configuration.set_family",
+    payload: { component: nullable(str()), family: anyJson() },
+    required: ["family"],
+  },
+  // ---- assembly panels ------------------------------------------------------------------------------------
+  { op: "contact_set.create", payload: { contact_set: ref("ContactSet") } },
+  { op: "contact_set.edit", payload: { contact_set: ref("ContactSet") } },
+  { op: "contact_set.delete", payload: { contact_set_id: text() } },
+  { op: "exploded_view.create", payload: { view: ref("ExplodedView") } },
+  { op: "exploded_view.edit", payload: { view: ref("ExplodedView") } },
+  { op: "exploded_view.delete", payload: { view_id: text() } },
+  { op: "motion_link.create", payload: { link: ref("MotionLink") } },
+  { op: "motion_link.edit", payload: { link: ref("MotionLink") } },
+  { op: "motion_link.delete", payload: { link_id: text() } },
+  { op: "motion_study.create", payload: { study: ref("MotionStudy") } },
+  { op: "motion_study.edit", payload: { study: ref("MotionStudy") } },
+  { op: "motion_study.delete", payload: { study_id: text() } },
+  { op: "storyboard.create", payload: { storyboard: ref("Storyboard") } },
+  { op: "storyboard.edit", payload: { storyboard: ref("Storyboard") } },
+  { op: "storyboard.delete", payload: { storyboard_id: text() } },
+  {
+    op: "joint.create",
+    payload: { joint: ref("Joint"), as_built: bool({ default: false }) },
+    required: ["joint"],
+  },
+  {
+    op: "joint.edit",
+    payload: { joint: ref("Joint"), as_built: bool({ default: false }) },
+    required: ["joint"],
+  },
+  { op: "joint.delete", payload: { joint_id: text() } },
+  // ---- document -------------------------------------------------------------------------------------------
+  { op: "document.rename", payload: { name: str({ minLength: 1 }) } },
+  {
+    op: "document.restore",
+    payload: { revision: int({ minimum: 0 }), version: nullable(str()) },
+    required: ["revision"],
+    serverOnly: true,
+  },
+  {
+    op: "merge.resolve",
+    payload: {
       key: list({ type: ["string", "integer"] }, { minItems: 1 }),
       take: oneOfText(["branch", "target", "custom"]),
       value: anyJson({ default: null }),
     },
-    ["key", "take"],
-  ),
-
-  // ---- drawings ------------------------------------------------------------------------------------
-  "drawing.create": payload(
-    {
+    required: ["key", "take"],
+    serverOnly: true,
+  },
+  // ---- drawings -------------------------------------------------------------------------------------------
+  {
+    op: "drawing.create",
+    payload: {
       drawing_id: text(),
       name: text(),
       sheet: ref("DrawingSheet"),
       template: oneOfText(["iso", "asme"], { default: "iso" }),
       title_block: ref("TitleBlock"),
     },
-    ["drawing_id", "name"],
-  ),
-  "drawing.edit": payload(
-    {
+    required: ["drawing_id", "name"],
+  },
+  {
+    op: "drawing.edit",
+    payload: {
       drawing_id: text(),
       name: text(),
       sheet: ref("DrawingSheet"),
@@ -304,52 +432,56 @@ const PAYLOADS: Record<string, PayloadSpec> = {
       parts_list: { type: "object" },
       clear_parts_list: bool(),
     },
-    ["drawing_id"],
-  ),
-  "drawing.delete": payload({ drawing_id: text() }),
-  "drawing.add_view": payload({ drawing_id: text(), view: { type: "object" } }),
-  "drawing.edit_view": payload({ drawing_id: text(), view_id: text(), set: { type: "object" } }),
-  "drawing.delete_view": payload({ drawing_id: text(), view_id: text() }),
-  "drawing.add_annotation": payload({ drawing_id: text(), item: { type: "object" } }),
-  "drawing.edit_annotation": payload({ drawing_id: text(), annotation_id: text(), set: { type: "object" } }),
-  "drawing.delete_annotation": payload({ drawing_id: text(), annotation_id: text() }),
-  "drawing.set_ref_fingerprints": payload({ drawing_id: text() }),
-
-  // ---- fasteners ---------------------------------------------------------------------------------------
-  "fastener.insert": payload({}),
-  "fastener.resize": payload(
-    {
+    required: ["drawing_id"],
+  },
+  { op: "drawing.delete", payload: { drawing_id: text() } },
+  { op: "drawing.add_view", payload: { drawing_id: text(), view: { type: "object" } } },
+  { op: "drawing.edit_view", payload: { drawing_id: text(), view_id: text(), set: { type: "object" } } },
+  { op: "drawing.delete_view", payload: { drawing_id: text(), view_id: text() } },
+  { op: "drawing.add_annotation", payload: { drawing_id: text(), item: { type: "object" } } },
+  {
+    op: "drawing.edit_annotation",
+    payload: { drawing_id: text(), annotation_id: text(), set: { type: "object" } },
+  },
+  { op: "drawing.delete_annotation", payload: { drawing_id: text(), annotation_id: text() } },
+  { op: "drawing.set_ref_fingerprints", payload: { drawing_id: text() }, derived: true },
+  // ---- fasteners ------------------------------------------------------------------------------------------
+  { op: "fastener.insert", payload: {} },
+  {
+    op: "fastener.resize",
+    payload: {
       occurrence: text(),
       size: text(),
       length: lengthText(),
       all_instances: bool({ default: true }),
       holes: bool({ default: false }),
     },
-    ["occurrence"],
-  ),
-
-  // ---- simulation ---------------------------------------------------------------------------------------
-  "fea.study_create": payload({ study: ref("FeaStudy") }),
-  "fea.study_update": payload({ study_id: text(), ...studyChanges() }, ["study_id"]),
-  "fea.study_delete": payload({ study_id: text() }),
-  "fea.load_add": payload({ study_id: text(), load: ref("FeaLoad") }),
-  "fea.load_edit": payload({ study_id: text(), load: ref("FeaLoad") }),
-  "fea.load_delete": payload({ study_id: text(), load_id: text() }),
-  "fea.loads_set": payload({ study_id: text(), loads: list(ref("FeaLoad")), replace_prefix: text() }, [
-    "study_id",
-    "loads",
-  ]),
-  "fea.load_case_add": payload({ study_id: text(), load_case: ref("FeaLoadCase") }),
-  "fea.load_case_edit": payload({ study_id: text(), load_case: ref("FeaLoadCase") }),
-  "fea.load_case_delete": payload({ study_id: text(), load_case_id: text() }),
-  "fea.connector_add": payload({ study_id: text(), connector: ref("FeaConnector") }),
-  "fea.connector_edit": payload({ study_id: text(), connector: ref("FeaConnector") }),
-  "fea.connector_delete": payload({ study_id: text(), connector_id: text() }),
-  "fea.weld_add": payload({ study_id: text(), weld: ref("FeaWeld") }),
-  "fea.weld_edit": payload({ study_id: text(), weld: ref("FeaWeld") }),
-  "fea.weld_delete": payload({ study_id: text(), weld_id: text() }),
-  "fea.material_assign": payload(
-    {
+    required: ["occurrence"],
+  },
+  // ---- simulation -----------------------------------------------------------------------------------------
+  { op: "fea.study_create", payload: { study: ref("FeaStudy") } },
+  { op: "fea.study_update", payload: { study_id: text(), ...studyChanges() }, required: ["study_id"] },
+  { op: "fea.study_delete", payload: { study_id: text() } },
+  { op: "fea.load_add", payload: { study_id: text(), load: ref("FeaLoad") } },
+  { op: "fea.load_edit", payload: { study_id: text(), load: ref("FeaLoad") } },
+  { op: "fea.load_delete", payload: { study_id: text(), load_id: text() } },
+  {
+    op: "fea.loads_set",
+    payload: { study_id: text(), loads: list(ref("FeaLoad")), replace_prefix: text() },
+    required: ["study_id", "loads"],
+  },
+  { op: "fea.load_case_add", payload: { study_id: text(), load_case: ref("FeaLoadCase") } },
+  { op: "fea.load_case_edit", payload: { study_id: text(), load_case: ref("FeaLoadCase") } },
+  { op: "fea.load_case_delete", payload: { study_id: text(), load_case_id: text() } },
+  { op: "fea.connector_add", payload: { study_id: text(), connector: ref("FeaConnector") } },
+  { op: "fea.connector_edit", payload: { study_id: text(), connector: ref("FeaConnector") } },
+  { op: "fea.connector_delete", payload: { study_id: text(), connector_id: text() } },
+  { op: "fea.weld_add", payload: { study_id: text(), weld: ref("FeaWeld") } },
+  { op: "fea.weld_edit", payload: { study_id: text(), weld: ref("FeaWeld") } },
+  { op: "fea.weld_delete", payload: { study_id: text(), weld_id: text() } },
+  {
+    op: "fea.material_assign",
+    payload: {
       study_id: text(),
       bodies: list(str(), { minItems: 1 }),
       material: nullable(str()),
@@ -357,47 +489,90 @@ const PAYLOADS: Record<string, PayloadSpec> = {
       cylinder: nullable(ref("CylindricalAxes")),
       orientation: nullable(ref("MaterialOrientation")),
     },
-    ["study_id", "bodies", "material"],
-  ),
-  "fea.set_fingerprints": payload({ study_id: text() }),
-
+    required: ["study_id", "bodies", "material"],
+  },
+  { op: "fea.set_fingerprints", payload: { study_id: text() }, derived: true },
   // ---- features -------------------------------------------------------------------------------------------
-  "feature.create": payload(
-    {
+  {
+    op: "feature.create",
+    payload: {
       feature_id: text(),
       name: text(),
       inputs: featureInputsUnion(),
       index: int({ minimum: 0 }),
       component: nullable(str()),
     },
-    ["inputs"],
-  ),
-  "feature.edit": payload({ feature_id: featureId(), inputs: featureInputsUnion(), name: text() }, [
-    "feature_id",
-    "inputs",
-  ]),
-  "feature.delete": payload({ feature_id: featureId(), cascade: bool({ default: false }) }, ["feature_id"]),
-  "feature.suppress": payload({ feature_id: featureId(), suppressed: bool({ default: true }) }, [
-    "feature_id",
-  ]),
-  "feature.rename": payload({ feature_id: featureId(), name: str({ minLength: 1 }) }),
-  "feature.rename_body": payload({ feature_id: featureId(), body: text(), name: nullable(str()) }, [
-    "feature_id",
-    "body",
-    "name",
-  ]),
-  "feature.reorder": payload({ feature_id: featureId(), index: int({ minimum: 0 }) }),
-  "feature.set_material": payload({ feature_id: featureId(), body: text(), material: nullable(str()) }, [
-    "feature_id",
-    "material",
-  ]),
-  "feature.set_status": payload({ feature_id: featureId(), status: ref("FeatureStatus") }),
-  "feature.set_ref_fingerprints": payload({ feature_id: featureId() }),
-  "feature.migrate_face_normals": payload({}),
-
-  // ---- form and freeform editing -------------------------------------------------------------------------
-  "form.move": payload(
-    {
+    required: ["inputs"],
+    title: (op, doc) => {
+      const inputs = asRecord(op.inputs);
+      const named = typeof op.name === "string" && op.name !== "" ? ' "' + op.name + '"' : "";
+      return (
+        "Create " +
+        featureTypeDisplayName(shown(inputs.type)) +
+        named +
+        " (" +
+        featureInputsSummary(inputs, doc) +
+        ")"
+      );
+    },
+  },
+  {
+    op: "feature.edit",
+    payload: { feature_id: featureId(), inputs: featureInputsUnion(), name: text() },
+    required: ["feature_id", "inputs"],
+    title: (op, doc) =>
+      "Edit " + featureName(doc, op.feature_id) + " (" + featureInputsSummary(op.inputs, doc) + ")",
+  },
+  {
+    op: "feature.delete",
+    payload: { feature_id: featureId(), cascade: bool({ default: false }) },
+    required: ["feature_id"],
+    title: (op, doc) =>
+      "Delete " + featureName(doc, op.feature_id) + (op.cascade === true ? " and dependents" : ""),
+  },
+  {
+    op: "feature.suppress",
+    payload: { feature_id: featureId(), suppressed: bool({ default: true }) },
+    required: ["feature_id"],
+    title: (op, doc) =>
+      (op.suppressed === false ? "Unsuppress" : "Suppress") + " " + featureName(doc, op.feature_id),
+  },
+  {
+    op: "feature.rename",
+    payload: { feature_id: featureId(), name: str({ minLength: 1 }) },
+    title: (op, doc) => "Rename " + featureName(doc, op.feature_id) + " to " + shown(op.name),
+  },
+  {
+    op: "feature.rename_body",
+    payload: { feature_id: featureId(), body: text(), name: nullable(str()) },
+    required: ["feature_id", "body", "name"],
+  },
+  {
+    op: "feature.reorder",
+    payload: { feature_id: featureId(), index: int({ minimum: 0 }) },
+    title: (op, doc) => "Move " + featureName(doc, op.feature_id) + " to position " + (Number(op.index) + 1),
+  },
+  {
+    op: "feature.set_material",
+    payload: { feature_id: featureId(), body: text(), material: nullable(str()) },
+    required: ["feature_id", "material"],
+  },
+  {
+    op: "feature.set_status",
+    payload: { feature_id: featureId(), status: ref("FeatureStatus") },
+    derived: true,
+    title: (op, doc) =>
+      "Status of " +
+      featureName(doc, op.feature_id) +
+      ": " +
+      shown(asRecord(op.status).state ?? UNKNOWN_STATE),
+  },
+  { op: "feature.set_ref_fingerprints", payload: { feature_id: featureId() }, derived: true },
+  { op: "feature.migrate_face_normals", payload: {}, derived: true },
+  // ---- form and freeform editing --------------------------------------------------------------------------
+  {
+    op: "form.move",
+    payload: {
       feature_id: featureId(),
       vertices: cageIndices(),
       edges: cageIndices(),
@@ -405,30 +580,43 @@ const PAYLOADS: Record<string, PayloadSpec> = {
       translate: point3(),
       scale: point3(),
     },
-    ["feature_id"],
-  ),
-  "form.move_vertices": payload({
-    feature_id: featureId(),
-    vertices: list(int({ minimum: 0 })),
-    offsets: list(point3()),
-  }),
-  "form.insert_edge_loop": payload({
-    feature_id: featureId(),
-    edge: list(int({ minimum: 0 }), { minItems: 2, maxItems: 2 }),
-    position: num({ minimum: 0.05, maximum: 0.95, default: 0.5 }),
-  }),
-  "form.extrude": payload({
-    feature_id: featureId(),
-    faces: list(int({ minimum: 0 }), { minItems: 1 }),
-    distance: num(),
-  }),
-  "form.crease": payload({
-    feature_id: featureId(),
-    edges: list(int({ minimum: 0 }), { minItems: 1 }),
-    crease: bool(),
-  }),
-  "form.make_handle": payload(
-    {
+    required: ["feature_id"],
+  },
+  {
+    op: "form.move_vertices",
+    payload: {
+      feature_id: featureId(),
+      vertices: list(int({ minimum: 0 })),
+      offsets: list(point3()),
+    },
+  },
+  {
+    op: "form.insert_edge_loop",
+    payload: {
+      feature_id: featureId(),
+      edge: list(int({ minimum: 0 }), { minItems: 2, maxItems: 2 }),
+      position: num({ minimum: 0.05, maximum: 0.95, default: 0.5 }),
+    },
+  },
+  {
+    op: "form.extrude",
+    payload: {
+      feature_id: featureId(),
+      faces: list(int({ minimum: 0 }), { minItems: 1 }),
+      distance: num(),
+    },
+  },
+  {
+    op: "form.crease",
+    payload: {
+      feature_id: featureId(),
+      edges: list(int({ minimum: 0 }), { minItems: 1 }),
+      crease: bool(),
+    },
+  },
+  {
+    op: "form.make_handle",
+    payload: {
       feature_id: featureId(),
       vertices: cageIndices(),
       edges: cageIndices(),
@@ -440,13 +628,14 @@ const PAYLOADS: Record<string, PayloadSpec> = {
       direction: point3(),
       axis: point3(),
     },
-    ["feature_id", "mode", "parameter"],
-  ),
-  "form.remove_handle": payload({ feature_id: featureId(), name: text() }),
-  "form.reloft": payload({ feature_id: featureId() }),
-  "form.sync_cage": payload({ feature_id: featureId() }),
-  "freeform.move": payload(
-    {
+    required: ["feature_id", "mode", "parameter"],
+  },
+  { op: "form.remove_handle", payload: { feature_id: featureId(), name: text() } },
+  { op: "form.reloft", payload: { feature_id: featureId() } },
+  { op: "form.sync_cage", payload: { feature_id: featureId() }, derived: true },
+  {
+    op: "freeform.move",
+    payload: {
       feature_id: featureId(),
       vertices: cageIndices(),
       edges: cageIndices(),
@@ -457,40 +646,62 @@ const PAYLOADS: Record<string, PayloadSpec> = {
       scale: point3(),
       falloff: num({ minimum: 0, default: 0 }),
     },
-    ["feature_id"],
-  ),
-  "freeform.crease": payload(
-    {
+    required: ["feature_id"],
+  },
+  {
+    op: "freeform.crease",
+    payload: {
       feature_id: featureId(),
       edges: list(int({ minimum: 0 }), { minItems: 1 }),
       crease: bool(),
       sharpness: num({ minimum: 0.1, maximum: 10, default: 10 }),
     },
-    ["feature_id", "edges", "crease"],
-  ),
-  "freeform.refine": payload({ feature_id: featureId(), faces: list(int({ minimum: 0 }), { minItems: 1 }) }),
-
-  // ---- materials ---------------------------------------------------------------------------------------------
-  "material.create": payload({ material: ref("Material") }),
-  "material.update": payload({ material: ref("Material") }),
-  "material.delete": payload({ material_id: text(), replace_with: text() }, ["material_id"]),
-
-  // ---- occurrences -----------------------------------------------------------------------------------------------
-  "occurrence.set_parameters": payload(
-    {
+    required: ["feature_id", "edges", "crease"],
+  },
+  {
+    op: "freeform.refine",
+    payload: { feature_id: featureId(), faces: list(int({ minimum: 0 }), { minItems: 1 }) },
+  },
+  // ---- materials ------------------------------------------------------------------------------------------
+  { op: "material.create", payload: { material: ref("Material") } },
+  { op: "material.update", payload: { material: ref("Material") } },
+  {
+    op: "material.delete",
+    payload: { material_id: text(), replace_with: text() },
+    required: ["material_id"],
+  },
+  // ---- occurrences ----------------------------------------------------------------------------------------
+  {
+    op: "occurrence.set_parameters",
+    payload: {
       occurrence_id: text(),
       parameters: nullableTextMap(),
       configuration: nullable(str()),
       clear: bool({ default: false }),
     },
-    ["occurrence_id"],
-  ),
-  "occurrence.set_configuration": payload({ occurrence_id: text(), configuration_id: nullable(str()) }),
-  "occurrence.set_flexible": payload({ occurrence_id: text(), flexible: bool() }),
-
-  // ---- parameters ----------------------------------------------------------------------------------------------------
-  "param.create": payload(
-    {
+    required: ["occurrence_id"],
+    title: (op, doc) =>
+      "Override " +
+      occurrenceName(doc, op.occurrence_id) +
+      ": " +
+      (op.clear === true ? "clear, " : "") +
+      overridesText(op.parameters),
+  },
+  {
+    op: "occurrence.set_configuration",
+    payload: { occurrence_id: text(), configuration_id: nullable(str()) },
+    title: (op, doc) =>
+      occurrenceName(doc, op.occurrence_id) +
+      " uses " +
+      (isEmptyId(op.configuration_id)
+        ? COMPONENT_CONFIGURATION
+        : configurationRowName(doc, op.configuration_id)),
+  },
+  { op: "occurrence.set_flexible", payload: { occurrence_id: text(), flexible: bool() } },
+  // ---- parameters -----------------------------------------------------------------------------------------
+  {
+    op: "param.create",
+    payload: {
       name: str({ minLength: 1 }),
       expression: str({ minLength: 1 }),
       unit: oneOfText(["", "mm", "cm", "m", "in", "deg", "rad"], { default: "mm" }),
@@ -499,10 +710,18 @@ const PAYLOADS: Record<string, PayloadSpec> = {
       component: nullable(str()),
       exposed: bool({ default: false }),
     },
-    ["name", "expression"],
-  ),
-  "param.set": payload(
-    {
+    required: ["name", "expression"],
+    title: (op, doc) =>
+      "Create parameter " +
+      scopedName(doc, op.component, op.name) +
+      " = " +
+      shown(op.expression) +
+      (isRecord(op.source) ? " [" + shown(op.source.kind) + "]" : "") +
+      (op.exposed === true ? " (exposed)" : ""),
+  },
+  {
+    op: "param.set",
+    payload: {
       name: text(),
       component: nullable(str()),
       expression: str({ minLength: 1 }),
@@ -516,28 +735,38 @@ const PAYLOADS: Record<string, PayloadSpec> = {
       clear_source: bool(),
       comment: text(),
     },
-    ["name"],
-  ),
-  "param.set_exposed": payload({ name: text(), component: nullable(str()), exposed: bool() }, [
-    "name",
-    "exposed",
-  ]),
-  "param.delete": payload({ name: text(), component: nullable(str()) }, ["name"]),
-  "param.promote": payload({ name: str({ minLength: 1 }), sketch_id: sketchId(), dimension_id: text() }),
-  "param.migrate_scopes": payload({}),
-
-  "part.mount": payload({}),
-
-  // ---- 3D annotations -------------------------------------------------------------------------------------------------
-  "pmi.add": payload({ item: pmiItem() }),
-  "pmi.edit": payload({ pmi_id: text(), set: { type: "object" } }),
-  "pmi.delete": payload({ pmi_id: text() }),
-  "pmi.set_ref_fingerprints": payload({ pmi_id: text() }),
-
-  // ---- routing ----------------------------------------------------------------------------------------------------------
-  "route.create": payload({ route: ref("Route") }),
-  "route.connect": payload(
-    {
+    required: ["name"],
+    title: (op) => ("Set parameter " + shown(op.name) + " " + paramSetChanges(op)).trim(),
+  },
+  {
+    op: "param.set_exposed",
+    payload: { name: text(), component: nullable(str()), exposed: bool() },
+    required: ["name", "exposed"],
+    title: (op, doc) =>
+      (op.exposed === false ? "Unexpose" : "Expose") + " parameter " + scopedName(doc, op.component, op.name),
+  },
+  {
+    op: "param.delete",
+    payload: { name: text(), component: nullable(str()) },
+    required: ["name"],
+    title: (op) => "Delete parameter " + shown(op.name),
+  },
+  {
+    op: "param.promote",
+    payload: { name: str({ minLength: 1 }), sketch_id: sketchId(), dimension_id: text() },
+  },
+  { op: "param.migrate_scopes", payload: {}, derived: true },
+  { op: "part.mount", payload: {} },
+  // ---- 3D annotations -------------------------------------------------------------------------------------
+  { op: "pmi.add", payload: { item: pmiItem() } },
+  { op: "pmi.edit", payload: { pmi_id: text(), set: { type: "object" } } },
+  { op: "pmi.delete", payload: { pmi_id: text() } },
+  { op: "pmi.set_ref_fingerprints", payload: { pmi_id: text() }, derived: true },
+  // ---- routing --------------------------------------------------------------------------------------------
+  { op: "route.create", payload: { route: ref("Route") } },
+  {
+    op: "route.connect",
+    payload: {
       name: text(),
       kind: text(),
       spec: text(),
@@ -550,10 +779,11 @@ const PAYLOADS: Record<string, PayloadSpec> = {
       clearance: lengthText(),
       length: lengthText(),
     },
-    ["kind", "spec", "start", "end", "path"],
-  ),
-  "route.edit": payload(
-    {
+    required: ["kind", "spec", "start", "end", "path"],
+  },
+  {
+    op: "route.edit",
+    payload: {
       route_id: text(),
       visible: bool(),
       suppressed: bool(),
@@ -566,25 +796,27 @@ const PAYLOADS: Record<string, PayloadSpec> = {
       sleeving: text(),
       clear: ids(),
     },
-    ["route_id"],
-  ),
-  "route.delete": payload({ route_id: text() }),
-  "route.replace": payload({ route_id: text(), route: ref("Route") }),
-  "route.add_node": payload(
-    {
+    required: ["route_id"],
+  },
+  { op: "route.delete", payload: { route_id: text() } },
+  { op: "route.replace", payload: { route_id: text(), route: ref("Route") } },
+  {
+    op: "route.add_node",
+    payload: {
       route_id: text(),
       node: record({ position: point3(), anchor: anyJson() }, { required: ["position"] }),
       from_node: text(),
       path: text(),
     },
-    ["route_id", "node"],
-  ),
-  "route.edit_node": payload({ route_id: text(), node_id: text() }),
-  "route.move_node": payload({ route_id: text(), node_id: text(), position: point3() }),
-  "route.delete_node": payload({ route_id: text(), node_id: text() }),
-  "route.add_segment": payload({ route_id: text() }),
-  "route.edit_segment": payload(
-    {
+    required: ["route_id", "node"],
+  },
+  { op: "route.edit_node", payload: { route_id: text(), node_id: text() } },
+  { op: "route.move_node", payload: { route_id: text(), node_id: text(), position: point3() } },
+  { op: "route.delete_node", payload: { route_id: text(), node_id: text() } },
+  { op: "route.add_segment", payload: { route_id: text() } },
+  {
+    op: "route.edit_segment",
+    payload: {
       route_id: text(),
       segment_id: text(),
       path: text(),
@@ -593,83 +825,101 @@ const PAYLOADS: Record<string, PayloadSpec> = {
       twist: angleText(),
       clear: ids(),
     },
-    ["route_id", "segment_id"],
-  ),
-  "route.split_segment": payload({ route_id: text(), segment_id: text(), position: point3() }),
-  "route.delete_segment": payload({ route_id: text(), segment_id: text() }),
-  "route.set_fitting": payload(
-    { route_id: text(), node_id: text(), fitting: text(), flip: bool({ default: false }) },
-    ["route_id", "node_id", "fitting"],
-  ),
-  "route.add_clip": payload({
-    route_id: text(),
-    clip: record(
-      { segment: text(), at: lengthText(), kind: text() },
-      { required: ["segment", "at", "kind"] },
-    ),
-  }),
-  "route.delete_clip": payload({ route_id: text(), clip_id: text() }),
-  "route.set_constraint": payload({ route_id: text(), constraint: { type: "object" } }),
-  "route.delete_constraint": payload({ route_id: text(), constraint_id: text() }),
-  "route.set_wire": payload({ route_id: text(), wire: ref("RouteWire") }),
-  "route.delete_wire": payload({ route_id: text(), wire_id: text() }),
-  "route.set_spool": payload({
-    route_id: text(),
-    spool: ref("RouteSpool"),
-  }),
-  "route.delete_spool": payload({ route_id: text(), spool_id: text() }),
-  "route.spec_define": payload({ spec: anyJson() }),
-  "route.spec_delete": payload({ spec_id: text() }),
-  "routing.set_rules": payload({ rules: anyJson() }),
-
-  // ---- sketches ------------------------------------------------------------------------------------------------------------
-  "sketch.add_entity": payload({ sketch_id: sketchId(), entity: sketchEntityUnion() }),
-  "sketch.edit_entity": payload({ sketch_id: sketchId(), entity: sketchEntityUnion() }),
-  "sketch.delete_entity": payload(
-    { sketch_id: sketchId(), entity_id: entityId(), cascade: bool({ default: false }) },
-    ["sketch_id", "entity_id"],
-  ),
-  "sketch.add_constraint": payload({ sketch_id: sketchId(), constraint: sketchConstraintUnion() }),
-  "sketch.delete_constraint": payload({ sketch_id: sketchId(), constraint_id: text() }),
-  "sketch.add_dimension": payload({ sketch_id: sketchId(), dimension: sketchDimensionUnion() }),
-  "sketch.set_dimension": payload(
-    { sketch_id: sketchId(), dimension_id: text(), name: text(), expression: text(), driving: bool() },
-    ["sketch_id", "dimension_id"],
-  ),
-  "sketch.delete_dimension": payload({ sketch_id: sketchId(), dimension_id: text() }),
-  "sketch.trim": payload({ sketch_id: sketchId(), entity_id: entityId(), pick: point2() }),
-  "sketch.extend": payload({ sketch_id: sketchId(), entity_id: entityId(), pick: point2() }),
-  "sketch.break": payload(
-    {
+    required: ["route_id", "segment_id"],
+  },
+  { op: "route.split_segment", payload: { route_id: text(), segment_id: text(), position: point3() } },
+  { op: "route.delete_segment", payload: { route_id: text(), segment_id: text() } },
+  {
+    op: "route.set_fitting",
+    payload: { route_id: text(), node_id: text(), fitting: text(), flip: bool({ default: false }) },
+    required: ["route_id", "node_id", "fitting"],
+  },
+  {
+    op: "route.add_clip",
+    payload: {
+      route_id: text(),
+      clip: record(
+        { segment: text(), at: lengthText(), kind: text() },
+        { required: ["segment", "at", "kind"] },
+      ),
+    },
+  },
+  { op: "route.delete_clip", payload: { route_id: text(), clip_id: text() } },
+  { op: "route.set_constraint", payload: { route_id: text(), constraint: { type: "object" } } },
+  { op: "route.delete_constraint", payload: { route_id: text(), constraint_id: text() } },
+  { op: "route.set_wire", payload: { route_id: text(), wire: ref("RouteWire") } },
+  { op: "route.delete_wire", payload: { route_id: text(), wire_id: text() } },
+  {
+    op: "route.set_spool",
+    payload: {
+      route_id: text(),
+      spool: ref("RouteSpool"),
+    },
+  },
+  { op: "route.delete_spool", payload: { route_id: text(), spool_id: text() } },
+  { op: "route.spec_define", payload: { spec: anyJson() } },
+  { op: "route.spec_delete", payload: { spec_id: text() } },
+  { op: "routing.set_rules", payload: { rules: anyJson() } },
+  // ---- sketches -------------------------------------------------------------------------------------------
+  { op: "sketch.add_entity", payload: { sketch_id: sketchId(), entity: sketchEntityUnion() } },
+  { op: "sketch.edit_entity", payload: { sketch_id: sketchId(), entity: sketchEntityUnion() } },
+  {
+    op: "sketch.delete_entity",
+    payload: { sketch_id: sketchId(), entity_id: entityId(), cascade: bool({ default: false }) },
+    required: ["sketch_id", "entity_id"],
+  },
+  { op: "sketch.add_constraint", payload: { sketch_id: sketchId(), constraint: sketchConstraintUnion() } },
+  { op: "sketch.delete_constraint", payload: { sketch_id: sketchId(), constraint_id: text() } },
+  { op: "sketch.add_dimension", payload: { sketch_id: sketchId(), dimension: sketchDimensionUnion() } },
+  {
+    op: "sketch.set_dimension",
+    payload: {
+      sketch_id: sketchId(),
+      dimension_id: text(),
+      name: text(),
+      expression: text(),
+      driving: bool(),
+    },
+    required: ["sketch_id", "dimension_id"],
+  },
+  { op: "sketch.delete_dimension", payload: { sketch_id: sketchId(), dimension_id: text() } },
+  { op: "sketch.trim", payload: { sketch_id: sketchId(), entity_id: entityId(), pick: point2() } },
+  { op: "sketch.extend", payload: { sketch_id: sketchId(), entity_id: entityId(), pick: point2() } },
+  {
+    op: "sketch.break",
+    payload: {
       sketch_id: sketchId(),
       entity_id: entityId(),
       at: point2(),
       at_intersections: bool({ default: false }),
     },
-    ["sketch_id", "entity_id"],
-  ),
-  "sketch.offset": payload(
-    {
+    required: ["sketch_id", "entity_id"],
+  },
+  {
+    op: "sketch.offset",
+    payload: {
       sketch_id: sketchId(),
       entity_ids: list(entityId(), { minItems: 1 }),
       distance: lengthText(),
       pick: point2(),
       construction: bool({ default: false }),
     },
-    ["sketch_id", "entity_ids", "distance", "pick"],
-  ),
-  "sketch.fillet": payload(
-    {
+    required: ["sketch_id", "entity_ids", "distance", "pick"],
+  },
+  {
+    op: "sketch.fillet",
+    payload: {
       sketch_id: sketchId(),
       point_id: entityId(),
       curve_a: entityId(),
       curve_b: entityId(),
       radius: lengthText(),
     },
-    ["sketch_id", "radius"],
-  ),
-  "sketch.chamfer": payload(
-    {
+    required: ["sketch_id", "radius"],
+  },
+  {
+    op: "sketch.chamfer",
+    payload: {
       sketch_id: sketchId(),
       point_id: entityId(),
       curve_a: entityId(),
@@ -677,15 +927,19 @@ const PAYLOADS: Record<string, PayloadSpec> = {
       distance: lengthText(),
       distance2: lengthText(),
     },
-    ["sketch_id", "distance"],
-  ),
-  "sketch.mirror": payload({
-    sketch_id: sketchId(),
-    entity_ids: list(entityId(), { minItems: 1 }),
-    axis_line_id: entityId(),
-  }),
-  "sketch.transform": payload(
-    {
+    required: ["sketch_id", "distance"],
+  },
+  {
+    op: "sketch.mirror",
+    payload: {
+      sketch_id: sketchId(),
+      entity_ids: list(entityId(), { minItems: 1 }),
+      axis_line_id: entityId(),
+    },
+  },
+  {
+    op: "sketch.transform",
+    payload: {
       sketch_id: sketchId(),
       entity_ids: list(entityId(), { minItems: 1 }),
       translate: point2(),
@@ -696,10 +950,11 @@ const PAYLOADS: Record<string, PayloadSpec> = {
       ),
       duplicate: bool({ default: false }),
     },
-    ["sketch_id", "entity_ids"],
-  ),
-  "sketch.pattern": payload(
-    {
+    required: ["sketch_id", "entity_ids"],
+  },
+  {
+    op: "sketch.pattern",
+    payload: {
       sketch_id: sketchId(),
       entity_ids: list(entityId(), { minItems: 1 }),
       kind: oneOfText(["circular", "rectangular"]),
@@ -708,15 +963,19 @@ const PAYLOADS: Record<string, PayloadSpec> = {
       angle: angleText(),
       directions: list(ref("SketchPatternDirection"), { minItems: 1, maxItems: 2 }),
     },
-    ["sketch_id", "entity_ids", "kind"],
-  ),
-  "sketch.include": payload({
-    sketch_id: sketchId(),
-    source_sketch_id: sketchId(),
-    entity_ids: list(str(), { minItems: 1 }),
-  }),
-  "sketch.add_text": payload(
-    {
+    required: ["sketch_id", "entity_ids", "kind"],
+  },
+  {
+    op: "sketch.include",
+    payload: {
+      sketch_id: sketchId(),
+      source_sketch_id: sketchId(),
+      entity_ids: list(str(), { minItems: 1 }),
+    },
+  },
+  {
+    op: "sketch.add_text",
+    payload: {
       sketch_id: sketchId(),
       text: str({ minLength: 1 }),
       size: lengthText(),
@@ -726,22 +985,31 @@ const PAYLOADS: Record<string, PayloadSpec> = {
       path: nullable(entityId()),
       reverse: bool({ default: false }),
     },
-    ["sketch_id", "text", "size", "position"],
-  ),
-  "sketch.add_implicit": payload({ sketch_id: sketchId() }),
-  "sketch.project": payload({ sketch_id: sketchId() }),
-  "sketch.set_solved": payload({ sketch_id: sketchId(), solve: ref("SolveStatus") }),
-  "sketch.migrate_signed_distances": payload({}),
-
-  // ---- timeline and visibility ----------------------------------------------------------------------------------------------
-  "timeline.rollback": payload({ index: nullable(int({ minimum: 0 })), component: nullable(str()) }, [
-    "index",
-  ]),
-  "timeline.group": payload({ name: text(), feature_ids: list(str(), { minItems: 1 }) }),
-  "timeline.edit_group": payload({ group_id: text(), name: text(), collapsed: bool() }, ["group_id"]),
-  "timeline.ungroup": payload({ group_id: text() }),
-  "visibility.set": payload({ targets: list(str(), { minItems: 1 }), visible: bool() }),
-};
+    required: ["sketch_id", "text", "size", "position"],
+  },
+  { op: "sketch.add_implicit", payload: { sketch_id: sketchId() } },
+  { op: "sketch.project", payload: { sketch_id: sketchId() } },
+  { op: "sketch.set_solved", payload: { sketch_id: sketchId(), solve: ref("SolveStatus") }, derived: true },
+  { op: "sketch.migrate_signed_distances", payload: {}, derived: true },
+  // ---- timeline and visibility ----------------------------------------------------------------------------
+  {
+    op: "timeline.rollback",
+    payload: { index: nullable(int({ minimum: 0 })), component: nullable(str()) },
+    required: ["index"],
+    title: (op) =>
+      op.index === null || op.index === undefined
+        ? "Roll timeline forward"
+        : "Roll timeline back to position " + shown(op.index),
+  },
+  { op: "timeline.group", payload: { name: text(), feature_ids: list(str(), { minItems: 1 }) } },
+  {
+    op: "timeline.edit_group",
+    payload: { group_id: text(), name: text(), collapsed: bool() },
+    required: ["group_id"],
+  },
+  { op: "timeline.ungroup", payload: { group_id: text() } },
+  { op: "visibility.set", payload: { targets: list(str(), { minItems: 1 }), visible: bool() } },
+];
 
 /** Records that op payloads carry and that no document list holds. */
 const PAYLOAD_RECORDS: Defs = {
@@ -751,12 +1019,33 @@ const PAYLOAD_RECORDS: Defs = {
   ),
 };
 
+/** The records in catalogue order, by op name. */
+export const OP_RECORDS_BY_NAME: readonly OpRecord[] = [...OP_RECORDS].sort((a, b) =>
+  a.op < b.op ? -1 : a.op > b.op ? 1 : 0,
+);
+
+const RECORDS_BY_OP: ReadonlyMap<string, OpRecord> = new Map(OP_RECORDS.map((r) => [r.op, r]));
+
+export function opRecord(op: string): OpRecord | undefined {
+  return RECORDS_BY_OP.get(op);
+}
+
+/** "sketch.add_entity" -> "sketch add entity". */
+export function opInWords(op: string): string {
+  return op.replace(".", " ").replaceAll("_", " ");
+}
+
+/** The name of an op's payload definition ("am.job_create" -> "AmJobCreate"). */
+export function payloadDefName(op: string): string {
+  return opRecord(op)?.payloadName ?? camelCase(op);
+}
+
 export const opDefs: Defs = {
   ...PAYLOAD_RECORDS,
   ...Object.fromEntries(
-    OP_NAMES.map((op) => {
-      const spec = PAYLOADS[op] ?? { props: {}, required: [] };
-      return [payloadDefName(op), variant("op", op, spec.props, { required: spec.required })];
+    OP_RECORDS_BY_NAME.map((r) => {
+      const required = r.required ?? Object.keys(r.payload);
+      return [payloadDefName(r.op), variant("op", r.op, r.payload, { required })];
     }),
   ),
 };
