@@ -3,10 +3,10 @@
  * the decoder benchmark. Loaded on demand; nothing in the running page needs it.
  */
 import {
-  type BodyMeta,
   encodeQovr,
   type EdgeRange,
   type FaceRange,
+  type QovrBody,
   type Rgba,
   type Vec3,
   type VertexRef,
@@ -15,14 +15,8 @@ import { triangulatePolygon, type Triangle, type Vec2 } from "./triangulate";
 
 export type PointMap = (p: Vec3) => Vec3;
 
-export interface BuiltBody {
-  meta: BodyMeta;
-  positions: Float32Array;
-  normals: Float32Array;
-  indices: Uint32Array;
-  edgePoints: Float32Array;
-  vertexPoints: Float32Array;
-}
+/** A body as the encoder takes it: a QOVR body before it has a hash. */
+export type BuiltBody = Omit<QovrBody, "hash" | "lods" | "level">;
 
 const sub = (a: Vec3, b: Vec3): Vec3 => [a[0] - b[0], a[1] - b[1], a[2] - b[2]];
 const dot = (a: Vec3, b: Vec3) => a[0] * b[0] + a[1] * b[1] + a[2] * b[2];

@@ -22,37 +22,25 @@ import {
 
 const listOf = (name: string) => list(ref(name), { default: [] });
 
+/** Motion fields of a joint that both turns about and slides along its axis. */
+const TURN_AND_SLIDE: Record<string, "angle" | "length"> = {
+  angle: "angle",
+  min: "angle",
+  max: "angle",
+  rest: "angle",
+  distance: "length",
+  distance_min: "length",
+  distance_max: "length",
+  distance_rest: "length",
+};
+
 /** Joint type -> its title and the motion fields of its degrees of freedom (expression kinds). */
 const JOINT_MOTIONS: Record<string, [string, Record<string, "angle" | "length">]> = {
   rigid: ["Rigid", {}],
   revolute: ["Revolute", { angle: "angle", min: "angle", max: "angle", rest: "angle" }],
   slider: ["Slider", { distance: "length", min: "length", max: "length", rest: "length" }],
-  cylindrical: [
-    "Cylindrical",
-    {
-      angle: "angle",
-      min: "angle",
-      max: "angle",
-      rest: "angle",
-      distance: "length",
-      distance_min: "length",
-      distance_max: "length",
-      distance_rest: "length",
-    },
-  ],
-  pin_slot: [
-    "Pin-slot",
-    {
-      angle: "angle",
-      min: "angle",
-      max: "angle",
-      rest: "angle",
-      distance: "length",
-      distance_min: "length",
-      distance_max: "length",
-      distance_rest: "length",
-    },
-  ],
+  cylindrical: ["Cylindrical", TURN_AND_SLIDE],
+  pin_slot: ["Pin-slot", TURN_AND_SLIDE],
   planar: [
     "Planar",
     {
