@@ -54,6 +54,11 @@ export type FeatureTypeRecord = {
   icon?: string;
 };
 
+export const DEFAULT_OPERATION = "new";
+export const DEFAULT_REVOLVE_EXTENT = "full";
+export const FULL_TURN = "360 deg";
+export const COSMETIC = "cosmetic";
+
 const OPERATIONS = ["new", "join", "cut", "intersect"] as const;
 
 const plane = (extra: SchemaNode = {}) =>
@@ -74,7 +79,7 @@ const axis = (extra: SchemaNode = {}) =>
       ...extra,
     },
   );
-const operation = () => oneOfText(OPERATIONS, { default: "new" });
+const operation = () => oneOfText(OPERATIONS, { default: DEFAULT_OPERATION });
 const profiles = () => list(ref("ProfileRef"), { minItems: 1, "x-kelda-pick": ["profile"] });
 const topoList = (pick: string[], minItems = 1) => list(ref("TopoRef"), { minItems, "x-kelda-pick": pick });
 const topo = (pick: string[], extra: SchemaNode = {}) => ref("TopoRef", { "x-kelda-pick": pick, ...extra });
@@ -83,11 +88,6 @@ const patternObjects = () => list(refId("feature"), { minItems: 1, "x-kelda-pick
 const skip = () => list(int({ minimum: 0 }), { default: [], "x-kelda-hidden": true });
 const sheetRule = () => ref("SheetRule");
 const file = () => ref("BlobRef");
-
-export const DEFAULT_OPERATION = "new";
-export const DEFAULT_REVOLVE_EXTENT = "full";
-export const FULL_TURN = "360 deg";
-export const COSMETIC = "cosmetic";
 
 function extrudeExtent(extent: Record<string, unknown>): string {
   const kind = extent.kind;
@@ -105,7 +105,7 @@ function edgeCount(inputs: Record<string, unknown>): string {
   return asList(inputs.edges).length + " edge(s)";
 }
 
-/** In catalogue order. */
+/** In catalogue order, by type. */
 export const FEATURE_TYPE_RECORDS: readonly FeatureTypeRecord[] = [
   { type: "boss", title: "Boss", produces: ["body"] },
   { type: "boundary_fill", title: "Boundary Fill", produces: ["body"] },
