@@ -13,6 +13,10 @@ import { previewExpression } from "./preview";
 import { fixedScope } from "./testing";
 import { unitDimensions, type Units } from "./units";
 
+// Texts of tens of thousands of characters take a second or more on a loaded two-core machine;
+// the wide bound only stops a runaway, it measures nothing.
+const SIZE_TEST_TIMEOUT = 60_000;
+
 const PI = Math.PI;
 const DEG = PI / 180;
 
@@ -221,24 +225,32 @@ describe("hostile input", () => {
     throw new Error("no error raised");
   };
 
-  it("refuses deep nesting with an expression error instead of exhausting the stack", () => {
-    for (const text of [
-      "(".repeat(20_000) + "1" + ")".repeat(20_000),
-      "-".repeat(50_000) + "1",
-      "2 ** ".repeat(10_000) + "2",
-      "sqrt(".repeat(10_000) + "1" + ")".repeat(10_000),
-    ]) {
-      expect({ code: error(text).code, message: error(text).message }).toEqual({
-        code: "expr_syntax",
-        message: "expression is nested too deeply",
-      });
-    }
-    expect(evaluateExpression("(".repeat(200) + "1" + ")".repeat(200), fixedScope()).v).toBe(1);
-  });
+  it(
+    "refuses deep nesting with an expression error instead of exhausting the stack",
+    { timeout: SIZE_TEST_TIMEOUT },
+    () => {
+      for (const text of [
+        "(".repeat(20_000) + "1" + ")".repeat(20_000),
+        "-".repeat(50_000) + "1",
+        "2 ** ".repeat(10_000) + "2",
+        "sqrt(".repeat(10_000) + "1" + ")".repeat(10_000),
+      ]) {
+        expect({ code: error(text).code, message: error(text).message }).toEqual({
+          code: "expr_syntax",
+          message: "expression is nested too deeply",
+        });
+      }
+      expect(evaluateExpression("(".repeat(200) + "1" + ")".repeat(200), fixedScope()).v).toBe(1);
+    },
+  );
 
-  it("evaluates long flat chains without recursion and refuses texts beyond the limit", () => {
-    expect(evaluateExpression("1" + " + 1".repeat(20_000), fixedScope()).v).toBe(20_001);
-    expect(evaluateExpression("2" + " * 1".repeat(20_000), fixedScope()).v).toBe(2);
-    expect(error("1".padEnd(MAX_EXPRESSION_LENGTH + 1, " ")).message).toBe("expression is too long");
-  });
+  it(
+    "evaluates long flat chains without recursion and refuses texts beyond the limit",
+    { timeout: SIZE_TEST_TIMEOUT },
+    () => {
+      expect(evaluateExpression("1" + " + 1".repeat(20_000), fixedScope()).v).toBe(20_001);
+      expect(evaluateExpression("2" + " * 1".repeat(20_000), fixedScope()).v).toBe(2);
+      expect(error("1".padEnd(MAX_EXPRESSION_LENGTH + 1, " ")).message).toBe("expression is too long");
+    },
+  );
 });

@@ -98,7 +98,9 @@ describe("resolveParameters", () => {
     expect(results.get("a")?.q).toEqual({ v: 30, L: 1, A: 0 });
   });
 
-  it("follows a chain of 50,000 parameters listed against their order of use", () => {
+  // The work is linear, yet two resolutions of 50,000 parameters take seconds on a loaded two-core
+  // machine; the wide bound only stops a runaway, it measures nothing.
+  it("follows a chain of 50,000 parameters listed against their order of use", { timeout: 60_000 }, () => {
     const count = 50_000;
     const parameters = Array.from({ length: count }, (_, k) =>
       p(`p${k}`, k === count - 1 ? "1" : `p${k + 1} + 1`),
