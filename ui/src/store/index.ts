@@ -1,0 +1,4 @@
+export * from "./mainStore";
+export * from "./reducers";
+export * from "./slices";
+export * from "./tree";
