@@ -6,7 +6,7 @@ import { browserBackendUrl, desktopBackendUrl } from "../backend/address";
 import { invoke, isDesktop } from "../desktop/ipc";
 import { mainState, useMainStore } from "../store/mainStore";
 import { BackendSession, currentSession, errorText, SESSION_TEXTS } from "./session";
-import { useTabsStore } from "./tabs";
+import { tabTitle, useTabsStore } from "./tabs";
 
 export interface BootOptions {
   /** The build-time backend address setting; unset in release builds. */
@@ -54,6 +54,7 @@ export function installTestHook(extra: Record<string, unknown> = {}): void {
     ...host[TEST_HOOK_KEY],
     mainStore: useMainStore,
     tabs: useTabsStore,
+    tabTitle,
     get session() {
       return currentSession();
     },

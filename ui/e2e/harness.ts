@@ -1,0 +1,207 @@
+// What every browser test needs: the built page served on loopback, headless
+// Chromium, a scripted backend over a real WebSocket, and a page helper that
+// waits for the page and fails with the browser's console errors.
+
+import { createReadStream, statSync } from "node:fs";
+import { createServer, type Server } from "node:http";
+import type { AddressInfo } from "node:net";
+import { extname, join, normalize, sep } from "node:path";
+import { type Browser, chromium, type Page } from "playwright-core";
+import { WebSocketServer, type WebSocket } from "ws";
+import { type Peer, ScriptedBackend } from "../src/session/scriptedBackend";
+
+export const CHROMIUM = process.env.CHROMIUM_PATH ?? "/usr/bin/chromium";
+
+/** Headless flags measured on this kind of machine; WebGL2 runs through SwiftShader. */
+export const CHROMIUM_ARGS = [
+  "--headless",
+  "--no-sandbox",
+  "--disable-gpu",
+  "--enable-unsafe-swiftshader",
+  "--disable-quic",
+  "--no-first-run",
+  "--disable-background-networking",
+  "--disable-component-update",
+  "--disable-sync",
+];
+
+const CONTENT_TYPES: Record<string, string> = {
+  ".html": "text/html; charset=utf-8",
+  ".js": "text/javascript; charset=utf-8",
+  ".css": "text/css; charset=utf-8",
+  ".json": "application/json",
+  ".svg": "image/svg+xml",
+  ".png": "image/png",
+  ".woff2": "font/woff2",
+  ".wasm": "application/wasm",
+};
+
+function listen(server: Server, port = 0): Promise<number> {
+  return new Promise((resolve, reject) => {
+    server.once("error", reject);
+    server.listen(port, "127.0.0.1", () => resolve((server.address() as AddressInfo).port));
+  });
+}
+
+function closeServer(server: Server): Promise<void> {
+  return new Promise((resolve) => server.close(() => resolve()));
+}
+
+/** Serves a built page folder on a free loopback port; unknown paths get index.html. */
+export class StaticServer {
+  private constructor(
+    private readonly server: Server,
+    readonly url: string,
+  ) {}
+
+  static async start(dir: string): Promise<StaticServer> {
+    const root = normalize(dir + sep);
+    const server = createServer((request, response) => {
+      const path = decodeURIComponent(new URL(request.url ?? "/", "http://x").pathname);
+      let file = normalize(join(root, path));
+      if (!file.startsWith(root)) {
+        response.writeHead(403).end();
+        return;
+      }
+      const isFile = (p: string) => {
+        try {
+          return statSync(p).isFile();
+        } catch {
+          return false;
+        }
+      };
+      if (!isFile(file)) file = join(root, "index.html");
+      response.writeHead(200, { "Content-Type": CONTENT_TYPES[extname(file)] ?? "application/octet-stream" });
+      createReadStream(file).pipe(response);
+    });
+    const port = await listen(server);
+    return new StaticServer(server, "http://127.0.0.1:" + port);
+  }
+
+  close(): Promise<void> {
+    this.server.closeAllConnections();
+    return closeServer(this.server);
+  }
+}
+
+/** The scripted backend, reached by the page at its usual "/ws" and "/health". */
+export class FakeBackendServer {
+  readonly sockets = new Set<WebSocket>();
+  private connections = 0;
+  private readonly waiters: { count: number; resolve(): void }[] = [];
+
+  private constructor(
+    readonly backend: ScriptedBackend,
+    private readonly http: Server,
+    private readonly wss: WebSocketServer,
+  ) {}
+
+  static async start(port: number, backend = new ScriptedBackend()): Promise<FakeBackendServer> {
+    const http = createServer((request, response) => {
+      const headers = { "Content-Type": "application/json", "Access-Control-Allow-Origin": "*" };
+      if (request.url === "/health")
+        response.writeHead(200, headers).end('{"ok":true,"version":"scripted-1"}');
+      else response.writeHead(404, headers).end("{}");
+    });
+    const wss = new WebSocketServer({ server: http, path: "/ws" });
+    const fake = new FakeBackendServer(backend, http, wss);
+    wss.on("connection", (socket) => fake.accept(socket));
+    await listen(http, port);
+    return fake;
+  }
+
+  private accept(socket: WebSocket): void {
+    const peer: Peer = {
+      send: (data) => socket.send(data),
+      close: (reason) => socket.close(4000, reason),
+    };
+    this.sockets.add(socket);
+    this.backend.peers.add(peer);
+    socket.on("message", (data, isBinary) => {
+      if (!isBinary) this.backend.receive(peer, data.toString());
+    });
+    socket.on("close", () => {
+      this.sockets.delete(socket);
+      this.backend.peers.delete(peer);
+    });
+    this.connections++;
+    for (const waiter of this.waiters.filter((w) => w.count <= this.connections)) {
+      this.waiters.splice(this.waiters.indexOf(waiter), 1);
+      waiter.resolve();
+    }
+  }
+
+  /** Resolves once this many connections were accepted in all. */
+  connected(count = 1): Promise<void> {
+    if (this.connections >= count) return Promise.resolve();
+    return new Promise((resolve) => this.waiters.push({ count, resolve }));
+  }
+
+  /** Stops listening and cuts every connection, as a backend that went away. */
+  async close(): Promise<void> {
+    for (const socket of this.sockets) socket.terminate();
+    this.wss.close();
+    this.http.closeAllConnections();
+    await closeServer(this.http);
+  }
+}
+
+export function launchBrowser(): Promise<Browser> {
+  return chromium.launch({ executablePath: CHROMIUM, headless: true, args: CHROMIUM_ARGS });
+}
+
+export interface PageRun {
+  page: Page;
+  /** Console errors and uncaught exceptions so far. */
+  errors: string[];
+  /** Fails with the console errors, less those matching `allowed`. */
+  expectNoErrors(allowed?: RegExp[]): void;
+  /** Waits until the function is true in the page; fails showing the console errors. */
+  until(fn: string | (() => unknown), what: string, timeoutMs?: number): Promise<void>;
+  close(): Promise<void>;
+}
+
+/** The page's test hook, as the tests read it from the window. */
+export const HOOK = "window.__kelda";
+
+/** Opens the page and waits until its session reports "open". */
+export async function openPage(browser: Browser, url: string): Promise<PageRun> {
+  const context = await browser.newContext();
+  const page = await context.newPage();
+  const errors: string[] = [];
+  page.on("console", (message) => {
+    if (message.type() === "error") errors.push(message.text());
+  });
+  page.on("pageerror", (error) => errors.push("uncaught: " + error.message));
+  const shown = () => (errors.length ? "\nbrowser console errors:\n  " + errors.join("\n  ") : "");
+  const run: PageRun = {
+    page,
+    errors,
+    expectNoErrors(allowed = []) {
+      const left = errors.filter((e) => !allowed.some((pattern) => pattern.test(e)));
+      if (left.length) throw new Error("the page logged errors:\n  " + left.join("\n  "));
+    },
+    async until(fn, what, timeoutMs = 20_000) {
+      try {
+        await page.waitForFunction(fn, undefined, { timeout: timeoutMs, polling: 50 });
+      } catch (error) {
+        throw new Error("page never got " + what + ": " + (error as Error).message.split("\n")[0] + shown(), {
+          cause: error,
+        });
+      }
+    },
+    close: () => context.close(),
+  };
+  await page.goto(url, { waitUntil: "load" });
+  await run.until(`document.querySelector("main")?.dataset.connection === "open"`, 'connection "open"');
+  return run;
+}
+
+/** Tab titles and the shown document, read through the test hook. */
+export function tabState(page: Page): Promise<{ titles: string[]; shown: string | null; docIds: string[] }> {
+  return page.evaluate(`(() => {
+    const hook = ${HOOK};
+    const tabs = hook.tabs.getState().tabs;
+    return { titles: tabs.map(hook.tabTitle), docIds: tabs.map((t) => t.docId), shown: hook.mainStore.getState().docId };
+  })()`);
+}

@@ -1,0 +1,17 @@
+// The page's browser tests: the built page in headless Chromium. Kept apart from
+// the unit suite so that unit tests never need a browser.
+import { defineConfig } from "vitest/config";
+
+export default defineConfig({
+  test: {
+    root: new URL("..", import.meta.url).pathname,
+    include: ["e2e/**/*.e2e.ts"],
+    environment: "node",
+    globalSetup: ["e2e/buildPage.ts"],
+    // One fake backend port is baked into the test build, so files run one after another.
+    fileParallelism: false,
+    // Browser start and page loads on a loaded 2-core machine; each step waits on an event.
+    testTimeout: 60_000,
+    hookTimeout: 60_000,
+  },
+});
