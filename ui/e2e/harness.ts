@@ -1,6 +1,13 @@
 // What every browser test needs: the built page served on loopback, headless
 // Chromium, a scripted backend over a real WebSocket, and a page helper that
 // waits for the page and fails with the browser's console errors.
+//
+// A test file (e2e/*.e2e.ts) launches one browser and one StaticServer over
+// inject("pageDir"), starts a FakeBackendServer on inject("backendPort") per test
+// (the test build's backend address points there), and opens the page with
+// openPage, which waits for the session to report "open". The page publishes its
+// stores on window.__kelda (HOOK); read and drive them with page.evaluate. End a
+// test with run.expectNoErrors(). In mock mode ("/?mock=1") no backend is needed.
 
 import { createReadStream, statSync } from "node:fs";
 import { createServer, type Server } from "node:http";
@@ -164,6 +171,9 @@ export interface PageRun {
 /** The page's test hook, as the tests read it from the window. */
 export const HOOK = "window.__kelda";
 
+/** A page-side test: the session's connection status is this one. */
+export const connectionIs = (status: string) => `${HOOK}?.mainStore.getState().connection === "${status}"`;
+
 /** Opens the page and waits until its session reports "open". */
 export async function openPage(browser: Browser, url: string): Promise<PageRun> {
   const context = await browser.newContext();
@@ -193,7 +203,7 @@ export async function openPage(browser: Browser, url: string): Promise<PageRun> 
     close: () => context.close(),
   };
   await page.goto(url, { waitUntil: "load" });
-  await run.until(`document.querySelector("main")?.dataset.connection === "open"`, 'connection "open"');
+  await run.until(connectionIs("open"), 'connection "open"');
   return run;
 }
 

@@ -1,6 +1,7 @@
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, inject, it } from "vitest";
 import type { Browser } from "playwright-core";
 import {
+  connectionIs,
   FakeBackendServer,
   HOOK,
   launchBrowser,
@@ -56,7 +57,7 @@ describe("the page's session", () => {
     })()`);
     expect(await tabState(run.page)).toMatchObject({ titles: ["Untitled", "Second"], shown: "doc-2" });
     await run.page.evaluate(`${HOOK}.tabs.getState().switchTab("doc-1")`);
-    await run.until(`document.querySelector("main")?.dataset.doc === "doc-1"`, "the first tab shown");
+    await run.until(`${HOOK}.mainStore.getState().docId === "doc-1"`, "the first tab shown");
     expect(await tabState(run.page)).toMatchObject({ titles: ["Untitled", "Second"], shown: "doc-1" });
     expect(new URL(run.page.url()).searchParams.get("doc")).toBe("doc-1");
     run.expectNoErrors();
@@ -83,10 +84,10 @@ describe("the page's session", () => {
     run = await openPage(browser, site.url + "/");
     await run.until(`${HOOK}.tabs.getState().tabs.length === 1`, "a tab");
     await backend!.close();
-    await run.until(`document.querySelector("main")?.dataset.connection === "reconnecting"`, "reconnecting");
+    await run.until(connectionIs("reconnecting"), "reconnecting");
     backend = await FakeBackendServer.start(inject("backendPort"));
     backend.backend.addDoc("Untitled");
-    await run.until(`document.querySelector("main")?.dataset.connection === "open"`, "open again");
+    await run.until(connectionIs("open"), "open again");
     await run.until(`${HOOK}.mainStore.getState().revision === 0`, "the document re-read");
     await expect.poll(() => backend!.backend.count("doc.get")).toBeGreaterThan(0);
     expect(backend.backend.calls.map((c) => c.method)).toContain("doc.subscribe");

@@ -22,7 +22,14 @@ import {
 import { decodeMeshFrame, type FrameHeader, peekFrameHeader, type QovrMesh } from "../mesh/qovr";
 import { opsSchema } from "../schema";
 import type { Document } from "../schema/types";
-import { initialPreview, mainState, type MainState, type MainStore } from "../store/mainStore";
+import {
+  initialDocFields,
+  initialPreview,
+  mainState,
+  type MainState,
+  type MainStore,
+  transientReset,
+} from "../store/mainStore";
 import {
   branchesLoaded,
   docChanged,
@@ -45,7 +52,7 @@ import {
   type ServiceName,
   sessionService,
 } from "./services";
-import { readTabList, startList, useTabsStore } from "./tabs";
+import { readTabList, resetTabsStore, startList, useTabsStore } from "./tabs";
 
 export const UNTITLED = "Untitled";
 export const COMMIT_HOLD_MS = 5_000;
@@ -126,7 +133,12 @@ export class BackendSession {
   private commitTimer: ReturnType<typeof setTimeout> | null = null;
 
   constructor(options: SessionOptions = {}) {
-    current?.stop();
+    if (current) {
+      // The tabs and the shown document belong to the old connection's backend.
+      current.stop();
+      resetTabsStore();
+      mainState().set({ ...initialDocFields(), ...transientReset() });
+    }
     // The page-wide accessor hands out the session made last.
     // eslint-disable-next-line @typescript-eslint/no-this-alias
     current = this;

@@ -93,6 +93,10 @@ export interface TabsActions {
   noteDocChanged(n: DocChanged): void;
   markEdited(docId: string): void;
   markDirty(docId: string): void;
+  /**
+   * Marks a tab saved. Every saver passes the tab's `edits` as noted before its
+   * request, so that edits made while the save ran keep the tab dirty.
+   */
   markSaved(docId: string, filePath?: string, editsAtSave?: number): void;
   markAllStale(): void;
   updateParked(docId: string, update: (doc: DocFields) => DocFields): void;
