@@ -133,15 +133,6 @@ export class BackendSession {
   private commitTimer: ReturnType<typeof setTimeout> | null = null;
 
   constructor(options: SessionOptions = {}) {
-    if (current) {
-      // The tabs and the shown document belong to the old connection's backend.
-      current.stop();
-      resetTabsStore();
-      mainState().set({ ...initialDocFields(), ...transientReset() });
-    }
-    // The page-wide accessor hands out the session made last.
-    // eslint-disable-next-line @typescript-eslint/no-this-alias
-    current = this;
     this.mock = options.mock ?? false;
     const actor = actorFor(options.userId);
     let transport = options.transport;
@@ -157,6 +148,15 @@ export class BackendSession {
     this.server = server;
     this.client = new RpcClient({ ...options.client, transport });
     this.api = new BackendApi(this.client);
+    if (current) {
+      // The tabs and the shown document belong to the old connection's backend.
+      current.stop();
+      resetTabsStore();
+      mainState().set({ ...initialDocFields(), ...transientReset() });
+    }
+    // The page-wide accessor hands out the session made last.
+    // eslint-disable-next-line @typescript-eslint/no-this-alias
+    current = this;
     mainState().set({ mock: this.mock, schema: opsSchema });
   }
 
