@@ -171,6 +171,24 @@ describe("notifications", () => {
   });
 });
 
+describe("refresh routing", () => {
+  it.each([
+    ["an edit on main re-reads the document", "main", "feature.create", 1, 0],
+    ["a change on a branch re-reads the branches", "b1", "feature.create", 0, 1],
+    ["a branch operation on main re-reads both", "main", "branch.accept", 1, 1],
+  ])("%s", async (_name, branch, op_name, gets, lists) => {
+    await started();
+    const before = [backend.count("doc.get"), backend.count("branch.list")];
+    backend.notify("doc.changed", { doc_id: "doc-1", branch, revision: 1, actor: { kind: "user" }, op_name });
+    await vi.waitFor(() =>
+      expect([backend.count("doc.get") - before[0], backend.count("branch.list") - before[1]]).toEqual([
+        gets,
+        lists,
+      ]),
+    );
+  });
+});
+
 describe("operations", () => {
   it("apply sends the component being edited with feature.create and waits for the refresh", async () => {
     await started();
@@ -246,6 +264,34 @@ describe("operations", () => {
     }));
     expect(await session.accept("b1")).toBe(false);
     expect(toasts()).toEqual([["error", "c1\nc2"]]);
+  });
+
+  it("accept toasts, then re-reads document and branches", async () => {
+    await started();
+    backend.handlers.set("branch.accept", () => ({ ok: true }));
+    const before = [backend.count("doc.get"), backend.count("branch.list")];
+    expect(await session.accept("b1")).toBe(true);
+    expect(toasts()).toEqual([["info", "Accepted b1"]]);
+    expect([backend.count("doc.get") - before[0], backend.count("branch.list") - before[1]]).toEqual([1, 1]);
+  });
+
+  it("activate edits a component in context and tells the backend its path", async () => {
+    await started();
+    mainState().set({ selectedFeatureId: "f1" });
+    session.activate("c1", "o1/o2");
+    expect(mainState()).toMatchObject({
+      activeComponent: "c1",
+      activePath: "o1/o2",
+      selectedFeatureId: null,
+    });
+    await vi.waitFor(() =>
+      expect(backend.calls.at(-1)).toEqual({
+        method: "component.activate",
+        params: { doc_id: "doc-1", component: "o1/o2" },
+      }),
+    );
+    session.activate(null, "ignored");
+    expect(mainState().activePath).toBeNull();
   });
 
   it("rename trims, refuses an empty name and reports a failure", async () => {
