@@ -313,10 +313,9 @@ export class BackendSession {
     const tab = tabs.findTab(docId);
     if (tab?.parked) {
       tabs.updateParked(docId, (doc) => {
-        const changes = reducer(doc);
-        delete changes.preview;
-        delete changes.heldQovr;
-        return { ...doc, ...changes };
+        // A snapshot has no preview; only the document fields are parked.
+        const { preview: _preview, heldQovr: _held, ...changes } = reducer(doc);
+        return Object.keys(changes).length ? { ...doc, ...changes } : doc;
       });
       return;
     }

@@ -423,8 +423,12 @@ export const useTabsStore = create<TabsStore>()((set, get) => {
     markAllStale: () =>
       set((state) => ({ tabs: state.tabs.map((t) => (t.parked ? { ...t, stale: true } : t)) })),
 
-    updateParked: (docId, change) =>
-      update(docId, (t) => (t.parked ? { parked: { ...t.parked, doc: change(t.parked.doc) } } : {})),
+    updateParked: (docId, change) => {
+      const parked = get().findTab(docId)?.parked;
+      if (!parked) return;
+      const doc = change(parked.doc);
+      if (doc !== parked.doc) update(docId, { parked: { ...parked, doc } });
+    },
 
     saveTabList: () => {
       if (currentSession()?.mock) return;
