@@ -153,6 +153,24 @@ describe("notifications", () => {
     expect(backend.count("doc.get")).toBe(gets);
   });
 
+  it("drops notifications that name no document or revision", async () => {
+    await started();
+    const before = mainState();
+    for (const params of [null, [], { doc_id: "doc-1" }, { revision: 3 }]) {
+      backend.notify("doc.changed", params);
+      backend.notify("recompute.done", params);
+    }
+    backend.notify("recompute.progress", {
+      doc_id: "doc-1",
+      revision: 0,
+      feature_id: "f1",
+      state: "running",
+    });
+    await vi.waitFor(() => expect(mainState().recompute.current).toBe("f1"));
+    expect(mainState().featureStatuses).toBe(before.featureStatuses);
+    expect(tabs()[0].edits).toBe(0);
+  });
+
   it.each([
     [true, 1],
     [false, 0],

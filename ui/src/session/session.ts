@@ -101,6 +101,27 @@ function conflictsText(conflicts: unknown): string {
     .join("\n");
 }
 
+/**
+ * A notification handler that never throws into the client: params that do not
+ * name a document and a revision are dropped, and a failure is logged.
+ */
+function guarded<T extends { doc_id: string; revision: number }>(
+  method: string,
+  handle: (params: T) => void,
+) {
+  return (params: unknown) => {
+    if (!isRecord(params) || typeof params.doc_id !== "string" || typeof params.revision !== "number") {
+      console.warn("bad " + method + " notification", params);
+      return;
+    }
+    try {
+      handle(params as unknown as T);
+    } catch (error) {
+      console.warn(method + " failed", error);
+    }
+  };
+}
+
 /** Operations that act on a component get the one being edited when they name none. */
 const COMPONENT_OPS: ReadonlySet<string> = new Set(["feature.create", "timeline.rollback"]);
 
@@ -218,15 +239,20 @@ export class BackendSession {
     this.set({ connection: client.status });
     this.stops.push(
       client.onStatus((connection) => this.set({ connection })),
-      client.on("doc.changed", (p) => this.onDocChanged(p as DocChanged)),
-      client.on("recompute.progress", (p) => {
-        const n = p as RecomputeProgress;
-        this.reduce(n.doc_id, (s) => recomputeProgress(s, n));
-      }),
-      client.on("recompute.done", (p) => {
-        const n = p as RecomputeDone;
-        this.reduce(n.doc_id, (s) => recomputeDone(s, n));
-      }),
+      client.on(
+        "doc.changed",
+        guarded("doc.changed", (n: DocChanged) => this.onDocChanged(n)),
+      ),
+      client.on(
+        "recompute.progress",
+        guarded("recompute.progress", (n: RecomputeProgress) =>
+          this.reduce(n.doc_id, (s) => recomputeProgress(s, n)),
+        ),
+      ),
+      client.on(
+        "recompute.done",
+        guarded("recompute.done", (n: RecomputeDone) => this.reduce(n.doc_id, (s) => recomputeDone(s, n))),
+      ),
       client.onBinary((data) => this.onFrame(data)),
       client.onReconnect(() => this.onReconnect()),
       client.onOpen(() => {
