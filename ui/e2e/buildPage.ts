@@ -36,7 +36,13 @@ export default async function setup(project: TestProject) {
   await run("node", ["scripts/fonts.mjs"], { cwd: ui });
   await run("npx", ["vite", "build", "--outDir", PAGE_DIR, "--emptyOutDir", "--logLevel", "error"], {
     cwd: ui,
-    env: { ...process.env, VITE_BACKEND_URL: "http://127.0.0.1:" + backendPort, VITE_TEST_HOOK: "1" },
+    // Vitest sets NODE_ENV to "test", which would bundle the development build of React.
+    env: {
+      ...process.env,
+      NODE_ENV: "production",
+      VITE_BACKEND_URL: "http://127.0.0.1:" + backendPort,
+      VITE_TEST_HOOK: "1",
+    },
     timeout: 170_000,
   });
   project.provide("backendPort", backendPort);
