@@ -41,15 +41,18 @@ std::string take_message(GError* error) {
 }  // namespace
 
 struct KeychainEntry::Service {
-    SecretService* service;
+    explicit Service(SecretService* s) : service(s) {}
+    Service(const Service&) = delete;
+    Service& operator=(const Service&) = delete;
     ~Service() { g_object_unref(service); }
+    SecretService* const service;
 };
 
 base::Result<KeychainEntry> keychain_entry() {
     GError* error = nullptr;
     SecretService* service = secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &error);
     if (!service) return base::Error{take_message(error)};
-    return KeychainEntry(std::make_shared<KeychainEntry::Service>(KeychainEntry::Service{service}));
+    return KeychainEntry(std::make_shared<KeychainEntry::Service>(service));
 }
 
 base::Result<void> KeychainEntry::set(const std::string& secret) const {
