@@ -68,7 +68,8 @@ def watch_parent():
 
 
 def report_launch(port):
-    """Test hook: appends which launch variables are present, never their values."""
+    """Test hook: appends which launch variables are present (never their
+    values) and when the server began to listen."""
     path = os.environ.get("KELDA_DEV_LAUNCH_REPORT")
     if not path:
         return
@@ -79,6 +80,7 @@ def report_launch(port):
         "apiKey": present("KELDA_ANTHROPIC_API_KEY"),
         "keySource": present("KELDA_ANTHROPIC_KEY_SOURCE"),
         "parentPid": present("KELDA_PARENT_PID"),
+        "listeningAt": round(time.time() * 1000),
     }
     with open(path, "a", encoding="utf-8") as out:
         out.write(json.dumps(record) + "\n")
@@ -123,6 +125,7 @@ class Handler(BaseHTTPRequestHandler):
 def serve(host, port):
     with ThreadingHTTPServer((host, port), Handler) as server:
         server.daemon_threads = True
+        report_launch(port)
         server.serve_forever()
 
 
@@ -130,7 +133,6 @@ def main(argv=None):
     args = parse_args(sys.argv[1:] if argv is None else argv)
     signal.signal(signal.SIGTERM, end_now)
     watch_parent()
-    report_launch(args.port)
     serve(args.host, args.port)
 
 
