@@ -68,6 +68,8 @@ export class Run {
       TALVO_SELFTEST: this.selftest,
       TALVO_SELFTEST_URL: "http://127.0.0.1:9",
       KELDA_DEV_LAUNCH_REPORT: this.report,
+      // No accessibility bridge: its calls on the bus only slow the runs down.
+      NO_AT_BRIDGE: "1",
       KELDA_PYTHON: undefined,
       KELDA_BACKEND_SRC: undefined,
       ...env,
@@ -127,12 +129,14 @@ export class Run {
   }
 
   describe() {
-    return `--- ${this.name}: page log\n${this.log()
+    return `--- ${this.name} (started at ${this.startedAt}): page log\n${this.log()
       .map((e) => JSON.stringify(e))
       .join("\n")}\n--- stderr\n${this.stderr()}`;
   }
 
-  until(what, fn, ms = 20000) {
+  // The default is wide: under a full test run on a loaded machine a page may
+  // take many seconds to load.
+  until(what, fn, ms = 45000) {
     return until(`${this.name}: ${what}`, fn, ms, () => this.describe());
   }
 

@@ -22,7 +22,16 @@ std::optional<std::string> key_env(const sidecar::Command& command) {
 
 const BackendCmd dev{BackendCmd::Dev{"python3", "/src"}};
 
-TEST(KeychainWithService, StoreDeleteDeleteAnswerTrueFalseFalse) {
+// These store and delete the item: only ever in the private keyring of
+// with_keyring.sh, never in the user's own.
+class KeychainWithService : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!std::getenv("TALVO_PRIVATE_KEYRING")) GTEST_SKIP() << "run through with_keyring.sh";
+    }
+};
+
+TEST_F(KeychainWithService, StoreDeleteDeleteAnswerTrueFalseFalse) {
     auto stored = assistant_key_store("sk-ant-test-1");
     ASSERT_TRUE(stored.ok()) << stored.error();
     EXPECT_TRUE(stored.value());
@@ -42,7 +51,7 @@ TEST(KeychainWithService, StoreDeleteDeleteAnswerTrueFalseFalse) {
     EXPECT_EQ(key_env(make_backend_command(dev, 4000)), std::nullopt);
 }
 
-TEST(KeychainWithService, AnEmptyKeyIsStoredUnchangedButLaunchesWithoutKey) {
+TEST_F(KeychainWithService, AnEmptyKeyIsStoredUnchangedButLaunchesWithoutKey) {
     auto stored = assistant_key_store("");
     ASSERT_TRUE(stored.ok()) << stored.error();
     EXPECT_TRUE(stored.value());

@@ -18,6 +18,6 @@ home=$(mktemp -d /tmp/talvo-keyring-XXXXXX)
 trap 'rm -rf "$home"' EXIT
 mkdir -m 700 "$home/run"
 export HOME="$home" XDG_RUNTIME_DIR="$home/run" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share"
-export XDG_CACHE_HOME="$home/.cache"
+export XDG_CACHE_HOME="$home/.cache" TALVO_PRIVATE_KEYRING=1
 unset DBUS_SESSION_BUS_ADDRESS
 dbus-run-session -- bash "$0" --inner "$@"

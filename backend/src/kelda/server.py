@@ -40,10 +40,15 @@ def parse_args(argv):
     return args
 
 
+_ending = threading.Event()
+
+
 def end_now(*_):
     """Ends this process, and its process group when it leads one."""
+    if _ending.is_set():
+        return  # the SIGTERM this sends its own group comes back here
+    _ending.set()
     if os.getpgrp() == os.getpid():
-        signal.signal(signal.SIGTERM, signal.SIG_IGN)
         os.killpg(0, signal.SIGTERM)
     os._exit(0)
 
