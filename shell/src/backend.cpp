@@ -19,7 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr auto key_wait = std::chrono::seconds(3);
+constexpr std::chrono::milliseconds key_wait{3000};
 
 // A shell's loader and Python settings must not reach the shipped interpreter.
 constexpr const char* installed_removed[] = {
@@ -106,9 +106,7 @@ std::optional<std::string> key_for_launch(KeyLookup lookup, std::chrono::millise
 }
 
 sidecar::Command make_backend_command(const BackendCmd& cmd, std::uint16_t port) {
-    return backend_command(
-        cmd, port, ::getpid(),
-        key_for_launch(keychain_key, std::chrono::duration_cast<std::chrono::milliseconds>(key_wait)));
+    return backend_command(cmd, port, ::getpid(), key_for_launch(keychain_key, key_wait));
 }
 
 StatusEvent StatusEvent::of(const sidecar::Status& status) {
