@@ -10,6 +10,7 @@
 
 #include "args.hpp"
 #include "backend.hpp"
+#include "keychain.hpp"
 #include "report_pdf.hpp"
 #include "selftest.hpp"
 
@@ -76,10 +77,29 @@ void backend_port(Invocation& call) {
                 auto* backend = app.state<Backend>();
                 if (!backend) return respond.error("backend stopped");
                 auto port = backend->port();
-                if (port.index() == 0) return respond.json(std::get<0>(port));
-                respond.error(std::get<1>(port));
+                if (!port) return respond.error(port.error());
+                respond.json(port.value());
             } catch (const std::exception& e) {
                 respond.error(std::string("the backend_port task failed: ") + e.what());
+            }
+        });
+    });
+}
+
+// The keychain may wait for the user to unlock it, so the body runs on the
+// blocking pool, never on the event loop.
+void assistant_key_store_command(Invocation& call, ArgReader& a) {
+    auto key = a.optional_string("key");
+    if (!key) return call.respond.error(a.error());
+    auto respond = call.respond;
+    call.app.spawn([respond, app = call.app, key = std::move(*key)] {
+        app.spawn_blocking([respond, key] {
+            try {
+                auto stored = assistant_key_store(key);
+                if (!stored) return respond.error(stored.error());
+                respond.json(stored.value());
+            } catch (const std::exception& e) {
+                respond.error(std::string("the assistant_key_store task failed: ") + e.what());
             }
         });
     });
@@ -140,15 +160,7 @@ const std::map<std::string, Body, std::less<>>& commands() {
              if (auto failed = selftest::probe(*from)) return c.respond.error(*failed);
              c.respond.json(nullptr);
          }},
-        {"assistant_key_store",
-         [](Invocation& c, ArgReader& a) {
-             if (!a.optional_string("key")) return c.respond.error(a.error());
-             auto respond = c.respond;
-             c.app.spawn([respond, app = c.app] {
-                 app.spawn_blocking(
-                     [respond] { respond.error("assistant_key_store is not available in this build yet"); });
-             });
-         }},
+        {"assistant_key_store", assistant_key_store_command},
         {"backend_port", [](Invocation& c, ArgReader&) { backend_port(c); }},
         {"open_url", open_url},
         {"update_check", [](Invocation& c, ArgReader&) { c.respond.json(update_status(c.app.config().version)); }},

@@ -108,9 +108,8 @@ void exit_on_signals(int signal_fd, webhost::AppHandle app) {
 }
 
 std::optional<std::string> on_startup(webhost::AppHandle& app) {
-    // The last-file and recovery stores and the supervisor come with their
-    // own modules; until then the backend records why it is absent.
-    app.manage(Backend{std::string(backend_not_built)});
+    // The last-file and recovery stores come with their own modules.
+    start_backend(app);
     return watch_signals(app);
 }
 

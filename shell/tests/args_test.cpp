@@ -16,6 +16,14 @@ struct Answer {
     std::string body;
 };
 
+// Bodies that run here must never reach the user's real keychain: this
+// process has no session bus.
+const bool without_session_bus = [] {
+    for (const char* name : {"DBUS_SESSION_BUS_ADDRESS", "DISPLAY", "WAYLAND_DISPLAY"}) unsetenv(name);
+    setenv("XDG_RUNTIME_DIR", "/nonexistent", 1);
+    return true;
+}();
+
 // Calls the dispatcher and waits for the one answer (runtime commands answer
 // from another thread).
 std::optional<Answer> call(const std::string& name, webhost::Args args) {
@@ -99,8 +107,13 @@ TEST(Args, OptionalArgumentsMayBeMissingOrNull) {
               "set_open_files is not available in this build yet");
     EXPECT_EQ(error_of("set_open_files", Json{{"paths", Json::array()}, {"active", nullptr}}),
               "set_open_files is not available in this build yet");
-    EXPECT_EQ(error_of("assistant_key_store", Json::object()),
-              "assistant_key_store is not available in this build yet");
+    // Decoded alone: the command's body would reach the user's real keychain.
+    for (const webhost::Args& args : {webhost::Args(Json::object()), webhost::Args(Json{{"key", nullptr}})}) {
+        talvo::ArgReader reader("assistant_key_store", args);
+        auto key = reader.optional_string("key");
+        ASSERT_TRUE(key) << reader.error();
+        EXPECT_EQ(*key, std::nullopt);
+    }
 }
 
 TEST(Args, RecordsAsObjectsOrValueArraysWithDefaults) {

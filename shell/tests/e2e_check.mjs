@@ -42,7 +42,7 @@ check("raw body for JSON arguments", () => deepStrictEqual(r.rawArgs, {
   err: "invalid args `html` for command `report_pdf`: command report_pdf expected a value for key html but the IPC call used a bytes payload" }));
 check("bad link", () => deepStrictEqual(r.badLink, { err: "not an http(s) link: https://example.com/a b" }));
 check("report_pdf", () => deepStrictEqual(r.reportPdf, { err: "PDF export through the shell is only needed in the macOS app" }));
-check("blocking-pool command", () => deepStrictEqual(r.backendPort, { err: "the backend supervisor is not part of this build yet" }));
+check("blocking-pool command", () => ok(String(r.backendPort.err).startsWith("the bundled backend (sidecar) is missing from this installation ("), JSON.stringify(r.backendPort)));
 check("dialog options", () => deepStrictEqual(r.dialogBad, { err: "dialog filters must be a list" }));
 check("plug-in command not granted", () => deepStrictEqual(r.notGranted, { err: "fs.remove not allowed" }));
 check("fs write", () => deepStrictEqual(r.fsWrite, { ok: null }));

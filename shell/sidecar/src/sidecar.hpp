@@ -24,6 +24,8 @@
 #include <variant>
 #include <vector>
 
+#include "base/result.hpp"
+
 namespace sidecar {
 
 using Duration = std::chrono::nanoseconds;
@@ -198,7 +200,7 @@ public:
     // The port once the child is ready, or why there is none: the failure
     // text, "backend stopped", or, past the time-out, "timed out waiting for
     // the backend". Blocks while the child is starting or restarting.
-    std::variant<std::uint16_t, std::string> wait_ready(std::optional<Duration> timeout = std::nullopt);
+    base::Result<std::uint16_t> wait_ready(std::optional<Duration> timeout = std::nullopt);
 
     // Stops the child's group (SIGTERM, then SIGKILL after the grace) and
     // joins the thread. Safe to call more than once.

@@ -222,7 +222,7 @@ std::unique_ptr<Supervisor> Supervisor::start(CommandFactory factory, Supervisor
     return supervisor;
 }
 
-std::variant<std::uint16_t, std::string> Supervisor::wait_ready(std::optional<Duration> timeout) {
+base::Result<std::uint16_t> Supervisor::wait_ready(std::optional<Duration> timeout) {
     const bool bounded = timeout.has_value();
     const Clock::time_point deadline = bounded ? deadline_after(*timeout) : Clock::time_point::max();
     std::unique_lock lock(inner_->mutex);
@@ -232,15 +232,15 @@ std::variant<std::uint16_t, std::string> Supervisor::wait_ready(std::optional<Du
             return ready->port;
         }
         if (const auto* failed = std::get_if<Status::Failed>(&status.value)) {
-            return failed->text;
+            return base::Error{failed->text};
         }
         if (std::holds_alternative<Status::Stopped>(status.value)) {
-            return std::string("backend stopped");
+            return base::Error{"backend stopped"};
         }
         if (!bounded) {
             inner_->cond.wait(lock);
         } else if (Clock::now() >= deadline) {
-            return std::string("timed out waiting for the backend");
+            return base::Error{"timed out waiting for the backend"};
         } else {
             inner_->cond.wait_until(lock, deadline);
         }

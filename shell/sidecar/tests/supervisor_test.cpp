@@ -34,6 +34,22 @@ void PrintTo(const Status& status, std::ostream* out) {
         status.value);
 }
 
+}  // namespace sidecar
+
+namespace base {
+
+template <class T>
+void PrintTo(const Result<T>& result, std::ostream* out) {
+    if (result.ok()) {
+        *out << "ok(" << result.value() << ")";
+    } else {
+        *out << "error(\"" << result.error() << "\")";
+    }
+}
+
+}  // namespace base
+
+namespace sidecar {
 namespace test {
 namespace {
 
@@ -57,6 +73,9 @@ const V& as(const Status& status) {
 }
 
 using Flags = std::vector<std::string>;
+
+// What `wait_ready` answers: the port or the text of why there is none.
+using Answer = base::Result<std::uint16_t>;
 
 class SupervisorTest : public ::testing::Test {
 protected:
@@ -110,8 +129,8 @@ TEST_F(SupervisorTest, ReportsStartingThenReadyAndStopsTheGroupOnShutdown) {
     EXPECT_EQ(seen[0], Status(Status::Starting{1, port}));
     const pid_t child = recorded_pids(record, "child").at(0);
     EXPECT_EQ(seen[1], Status(Status::Ready{static_cast<std::uint32_t>(child), 0, port}));
-    EXPECT_EQ(supervisor->wait_ready(), (std::variant<std::uint16_t, std::string>(port)));
-    EXPECT_EQ(supervisor->wait_ready(0s), (std::variant<std::uint16_t, std::string>(port)));
+    EXPECT_EQ(supervisor->wait_ready(), Answer(port));
+    EXPECT_EQ(supervisor->wait_ready(0s), Answer(port));
     EXPECT_TRUE(health_ok(port));
 
     const auto start = Clock::now();
@@ -119,7 +138,7 @@ TEST_F(SupervisorTest, ReportsStartingThenReadyAndStopsTheGroupOnShutdown) {
     EXPECT_LT(seconds_since(start), 2.0);
     EXPECT_EQ(log.statuses().back(), Status(Status::Stopped{}));
     EXPECT_EQ(log.statuses().size(), 3u);
-    EXPECT_EQ(supervisor->wait_ready(), (std::variant<std::uint16_t, std::string>("backend stopped")));
+    EXPECT_EQ(supervisor->wait_ready(), Answer::failure("backend stopped"));
     for (const pid_t pid : recorded_pids(record)) {
         EXPECT_TRUE(eventually([&] { return process_gone(pid); }, 2s)) << pid;
     }
@@ -155,7 +174,7 @@ TEST_F(SupervisorTest, SixQuickCrashesGiveUpAfterDoublingBackoff) {
         EXPECT_LT(gap, waits[i] + 0.2) << "wait " << i + 1;
     }
     EXPECT_EQ(recorded_pids(record, "child").size(), 6u);
-    EXPECT_EQ(supervisor->wait_ready(), (std::variant<std::uint16_t, std::string>(failure)));
+    EXPECT_EQ(supervisor->wait_ready(), Answer::failure(failure));
 
     std::string expected_lines;
     for (int i = 0; i < 6; ++i) {
@@ -412,8 +431,7 @@ TEST_F(SupervisorTest, ShutdownDuringBackoffEndsItAtOnce) {
     config.backoff_initial = 30s;
     auto supervisor = Supervisor::start(factory({"--crash", "1"}), config, log.callback());
     ASSERT_TRUE(log.wait_for_variant<Status::Restarting>());
-    EXPECT_EQ(supervisor->wait_ready(0s),
-              (std::variant<std::uint16_t, std::string>("timed out waiting for the backend")));
+    EXPECT_EQ(supervisor->wait_ready(0s), Answer::failure("timed out waiting for the backend"));
     const auto start = Clock::now();
     supervisor->shutdown();
     EXPECT_LT(seconds_since(start), 0.5);
@@ -476,28 +494,24 @@ TEST_F(SupervisorTest, WaitReadyBlocksWhileStartingAndAnswersOnceReady) {
     auto waiter = std::async(std::launch::async, [&] { return supervisor->wait_ready(); });
 
     // Initial state: nothing reported yet.
-    EXPECT_EQ(supervisor->wait_ready(0s),
-              (std::variant<std::uint16_t, std::string>("timed out waiting for the backend")));
+    EXPECT_EQ(supervisor->wait_ready(0s), Answer::failure("timed out waiting for the backend"));
     const auto start = Clock::now();
-    EXPECT_EQ(supervisor->wait_ready(100ms),
-              (std::variant<std::uint16_t, std::string>("timed out waiting for the backend")));
+    EXPECT_EQ(supervisor->wait_ready(100ms), Answer::failure("timed out waiting for the backend"));
     EXPECT_GE(seconds_since(start), 0.1);
     EXPECT_EQ(waiter.wait_for(0s), std::future_status::timeout);
 
     go.set_value();
     ASSERT_EQ(waiter.wait_for(10s), std::future_status::ready);
     const auto answer = waiter.get();
-    ASSERT_TRUE(std::holds_alternative<std::uint16_t>(answer));
-    EXPECT_EQ(std::get<std::uint16_t>(answer), as<Status::Ready>(log.statuses().at(1)).port);
+    ASSERT_TRUE(answer.ok()) << answer.error();
+    EXPECT_EQ(answer.value(), as<Status::Ready>(log.statuses().at(1)).port);
 }
 
 TEST_F(SupervisorTest, WaitReadyTimesOutWhileTheChildIsNotHealthy) {
     auto supervisor = Supervisor::start(factory({"--silent"}), quick_config(), log.callback());
     ASSERT_TRUE(log.wait_for_variant<Status::Starting>());
-    EXPECT_EQ(supervisor->wait_ready(0s),
-              (std::variant<std::uint16_t, std::string>("timed out waiting for the backend")));
-    EXPECT_EQ(supervisor->wait_ready(50ms),
-              (std::variant<std::uint16_t, std::string>("timed out waiting for the backend")));
+    EXPECT_EQ(supervisor->wait_ready(0s), Answer::failure("timed out waiting for the backend"));
+    EXPECT_EQ(supervisor->wait_ready(50ms), Answer::failure("timed out waiting for the backend"));
 }
 
 // Whether another thread could take the state lock right now: the factory and
