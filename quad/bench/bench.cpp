@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
     phase.done("read");
 
     std::vector<quad::Level> levels = reference ? quadref::hierarchy(std::move(request.level0), 30, 16)
-                                                 : quad::hierarchy(std::move(request.level0), 30, 16);
+                                                : quad::hierarchy(std::move(request.level0), 30, 16);
     phase.done("hierarchy (" + std::to_string(levels.size()) + " levels)");
 
     const double entries = neighbour_entries(levels);

@@ -177,8 +177,7 @@ void coarsen(Level& fine, Level& coarse) {
         coarse.positions[c] = {coarse.positions[c].x + A * fine.positions[v].x,
                                coarse.positions[c].y + A * fine.positions[v].y,
                                coarse.positions[c].z + A * fine.positions[v].z};
-        coarse.normals[c] = {coarse.normals[c].x + A * fine.normals[v].x,
-                             coarse.normals[c].y + A * fine.normals[v].y,
+        coarse.normals[c] = {coarse.normals[c].x + A * fine.normals[v].x, coarse.normals[c].y + A * fine.normals[v].y,
                              coarse.normals[c].z + A * fine.normals[v].z};
     }
     for (std::size_t c = 0; c < nc; ++c) {
