@@ -1,5 +1,7 @@
 // The level hierarchy: coarsening by greedy matching, the colouring of every
 // level, and the renumbering of the coarse levels for memory locality.
+#include <malloc.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -9,6 +11,23 @@
 
 namespace quad {
 namespace {
+
+// Building the hierarchy makes and drops a great many large temporaries (sort
+// keys and buffers, adjacency, renumbered copies), each about the size of the
+// level. Mapped afresh each time, every page of each would be faulted in anew,
+// and on a virtual machine a first touch costs as much as copying the page
+// tens of times. While the hierarchy is built, large blocks therefore come
+// from the heap, where a freed block serves the next one; when it is done, the
+// free pages go back to the system.
+struct HeapReuse {
+#if defined(__GLIBC__)
+    HeapReuse() { mallopt(M_MMAP_MAX, 0); }
+    ~HeapReuse() {
+        mallopt(M_MMAP_MAX, 65536);
+        malloc_trim(0);
+    }
+#endif
+};
 
 // Sort keys may be NaN (zero areas with orthogonal normals, non-finite input);
 // they go last so that the orders are total. Each key becomes an unsigned code
@@ -352,6 +371,7 @@ std::vector<Level> hierarchy(Level level, std::uint64_t min_vertices, std::uint6
         detail::colour_level(l);
         std::vector<std::pair<std::int64_t, std::int64_t>>().swap(l.edges);
     };
+    HeapReuse reuse;
     std::vector<Level> levels;
     levels.push_back(std::move(level));
     while (levels.back().positions.size() > min_vertices && levels.size() < max_levels) {

@@ -1,4 +1,5 @@
 // The position field of one scale, solved coarse to fine.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -10,13 +11,68 @@ namespace quad {
 
 using namespace sweeps;
 
+namespace {
+
+// Where each colour class's kept entries start in a level's pairing cache, and
+// how many classes, in sweep order, fit the memory allowed for it. The classes
+// beyond recompute their middle points and pairings in every sweep.
+struct CacheLayout {
+    std::vector<std::size_t> first_slot;
+    std::size_t kept_classes = 0;
+
+    std::size_t slots() const { return first_slot[kept_classes]; }
+};
+
+CacheLayout cache_layout(const Level& level, const std::vector<std::vector<std::int64_t>>& orders, int width,
+                         double budget) {
+    CacheLayout layout;
+    layout.first_slot.assign(level.colours.size() + 1, 0);
+    for (std::size_t c = 0; c < level.colours.size(); ++c) {
+        const std::int64_t* order = orders[c].empty() ? nullptr : orders[c].data();
+        layout.first_slot[c + 1] = layout.first_slot[c] + pairing_slots(level.colours[c], order, width);
+    }
+    const double slot_bytes = static_cast<double>(width) * (3 * sizeof(double) + 1);
+    while (layout.kept_classes < level.colours.size() &&
+           static_cast<double>(layout.first_slot[layout.kept_classes + 1]) * slot_bytes <= budget) {
+        ++layout.kept_classes;
+    }
+    return layout;
+}
+
+}  // namespace
+
 std::vector<Vec3> solve_positions(std::vector<Level>& levels, const std::vector<std::vector<Vec3>>& fields,
                                   double scale, std::int32_t iterations, std::uint64_t seed) {
     using detail::constrain;
 
     const std::size_t count = levels.size();
+    const int width = sweep_width();
+    const std::size_t lanes = static_cast<std::size_t>(width);
+    // The middle points and pairings are kept from the first sweep for the
+    // others, class by class in sweep order, as far as they fit in the memory
+    // allowed for them (on the torus of the benchmark: every coarser level whole
+    // and two of level 0's four classes).
+    const double budget =
+        iterations < 2 ? 0.0 : pairing_cache_budget() * static_cast<double>(levels[0].positions.size());
+
+    // Every buffer is set up once for the largest level that needs it and
+    // reused from level to level: on a virtual machine the first touch of a page
+    // costs as much as copying it tens of times, so fresh storage per level
+    // would cost more than the levels' own arithmetic.
+    std::size_t most_slots = 0;
+    if (iterations > 0) {
+        for (const Level& level : levels) {
+            most_slots = std::max(most_slots, cache_layout(level, lane_orders(level, width), width, budget).slots());
+        }
+    }
+    std::vector<double> middles;
+    std::vector<std::uint8_t> codes;
+    middles.reserve(most_slots * 3 * lanes);
+    codes.reserve(most_slots * lanes);
     std::vector<Vec3> current;
     std::vector<Vec3> coarse_field;
+    current.reserve(levels[0].positions.size());
+    coarse_field.reserve(levels[0].positions.size());
     std::vector<double> scratch;
     Rng rng(seed + 7919);
 
@@ -27,7 +83,7 @@ std::vector<Vec3> solve_positions(std::vector<Level>& levels, const std::vector<
         const auto& P = level.positions;
         const auto& N = level.normals;
 
-        current.assign(n, Vec3{0.0, 0.0, 0.0});
+        current.resize(n);
         if (li == count - 1) {
             double h = scale * 0.5;
             for (std::size_t v = 0; v < n; ++v) {
@@ -42,8 +98,8 @@ std::vector<Vec3> solve_positions(std::vector<Level>& levels, const std::vector<
         }
         for (std::size_t v = 0; v < n; ++v) current[v] = constrain(level, v, current[v]);
 
-        // Only the start of this level needed the coarser field.
-        std::vector<Vec3>().swap(coarse_field);
+        // The finest level's start was the last use of a coarser field.
+        if (li == 0) std::vector<Vec3>().swap(coarse_field);
 
         if (iterations > 0) {
             const PositionView view{&level,
@@ -55,39 +111,20 @@ std::vector<Vec3> solve_positions(std::vector<Level>& levels, const std::vector<
                                     current.data(),
                                     static_cast<std::int64_t>(n)};
             const PositionSweep sweep_class = position_sweep();
-            const auto orders = lane_orders(level, sweep_width());
+            const auto orders = lane_orders(level, width);
             auto order_of = [&](std::size_t c) { return orders[c].empty() ? nullptr : orders[c].data(); };
-
-            // The middle points and pairings are kept from the first sweep for the
-            // others, class by class in sweep order, as far as they fit in the memory
-            // allowed for them (on the torus of the benchmark: every coarser level
-            // whole and two of level 0's four classes); the classes beyond recompute
-            // them in every sweep.
-            const int width = sweep_width();
-            std::vector<std::size_t> first_slot(level.colours.size() + 1, 0);
-            for (std::size_t c = 0; c < level.colours.size(); ++c) {
-                first_slot[c + 1] = first_slot[c] + pairing_slots(level.colours[c], order_of(c), width);
-            }
-            const double slot_bytes = static_cast<double>(width) * (3 * sizeof(double) + 1);
-            const double budget =
-                iterations < 2 ? 0.0 : pairing_cache_budget() * static_cast<double>(levels[0].positions.size());
-            std::size_t kept_classes = 0;
-            while (kept_classes < level.colours.size() &&
-                   static_cast<double>(first_slot[kept_classes + 1]) * slot_bytes <= budget) {
-                ++kept_classes;
-            }
-            const std::size_t slots = first_slot[kept_classes];
-            std::vector<double> middles(slots * 3 * static_cast<std::size_t>(width));
-            std::vector<std::uint8_t> codes(slots * static_cast<std::size_t>(width));
+            const CacheLayout layout = cache_layout(level, orders, width, budget);
+            middles.resize(layout.slots() * 3 * lanes);
+            codes.resize(layout.slots() * lanes);
 
             for (std::int32_t sweep = 0; sweep < iterations; ++sweep) {
                 for (std::size_t c = 0; c < level.colours.size(); ++c) {
                     const Colour& colour = level.colours[c];
                     if (colour.neighbours.empty()) continue;
                     PairingCache cache;
-                    if (c < kept_classes) {
-                        cache.middles = middles.data() + first_slot[c] * 3 * width;
-                        cache.codes = codes.data() + first_slot[c] * width;
+                    if (c < layout.kept_classes) {
+                        cache.middles = middles.data() + layout.first_slot[c] * 3 * lanes;
+                        cache.codes = codes.data() + layout.first_slot[c] * lanes;
                         cache.filled = sweep > 0;
                     }
                     sweep_class(colour, order_of(c), view, cache, scratch);

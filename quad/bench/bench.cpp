@@ -58,10 +58,7 @@ double neighbour_entries(const std::vector<quad::Level>& levels) {
 }
 
 void write_vecs(std::FILE* out, const std::vector<quad::Vec3>& list) {
-    for (const quad::Vec3& v : list) {
-        const double values[3] = {v.x, v.y, v.z};
-        quad::write_f64(out, values, 3);
-    }
+    std::fwrite(list.data(), sizeof(quad::Vec3), list.size(), out);
 }
 
 }  // namespace
@@ -83,6 +80,7 @@ int main(int argc, char** argv) {
 
     std::vector<quad::Level> levels = reference ? quadref::hierarchy(std::move(request.level0), 30, 16)
                                                 : quad::hierarchy(std::move(request.level0), 30, 16);
+    if (!reference) quad::release_unconstrained(levels);
     phase.done("hierarchy (" + std::to_string(levels.size()) + " levels)");
 
     const double entries = neighbour_entries(levels);
