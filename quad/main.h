@@ -37,6 +37,10 @@ void release_unconstrained(std::vector<Level>& levels);
 // that the position solves run in less memory.
 void release_orientation_inputs(std::vector<Level>& levels);
 
+// Sets how the process takes memory from the system (memory.cpp): large blocks
+// mapped on their own and handed back when freed, on huge pages where allowed.
+void tune_memory();
+
 // The whole run; returns the exit status.
 int serve(int argc, char** argv, std::FILE* in, std::FILE* out);
 

@@ -65,7 +65,8 @@ void write_vecs(std::FILE* out, const std::vector<quad::Vec3>& list) {
 
 int main(int argc, char** argv) {
     const bool reference = argc > 1 && std::string(argv[1]) == "--reference";
-    mallopt(M_MMAP_THRESHOLD, 1 << 20);  // as kelda-quad does
+    // The tool's own memory policy; the transcription runs as plain code does.
+    if (!reference) quad::tune_memory();
     if (const char* w = std::getenv("QUAD_WIDTH")) quad::detail::force_sweep_width(std::atoi(w));
     Clock::time_point begin = Clock::now();
     Phase phase;
