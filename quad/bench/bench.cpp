@@ -26,8 +26,8 @@ double peak_mib() {
     return static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
-// Pages the phase touched for the first time: on a virtual machine each can
-// cost microseconds, so they are worth counting beside the time.
+// Page faults: each is a first touch of a page (4 KiB, or 2 MiB on huge
+// pages), and on a virtual machine each can cost microseconds.
 long page_faults() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -40,8 +40,8 @@ struct Phase {
     void done(const std::string& name, double updates = 0) {
         double seconds = std::chrono::duration<double>(Clock::now() - start).count();
         const long now_faults = page_faults();
-        std::fprintf(stderr, "%-22s %8.3f s   peak RSS %8.1f MiB   %7.1f MiB first touched", name.c_str(), seconds,
-                     peak_mib(), static_cast<double>(now_faults - faults) * 4096.0 / 1048576.0);
+        std::fprintf(stderr, "%-22s %8.3f s   peak RSS %8.1f MiB %8ld faults", name.c_str(), seconds, peak_mib(),
+                     now_faults - faults);
         faults = now_faults;
         if (updates > 0) std::fprintf(stderr, "   %7.1f M vertex-neighbour updates/s", updates / seconds / 1e6);
         std::fprintf(stderr, "\n");

@@ -19,7 +19,19 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALVO_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" -j 3 --target kelda-quad quad_bench quad_make_torus >/dev/null
+cmake --build "$build" -j 3 --target kelda-quad quad_bench quad_make_torus quad_limits >/dev/null
+
+# The yardsticks: memory rates of one core, and the sweep kernels' rates on a
+# 100 x 100 torus whose levels stay in the caches, at each lane width.
+echo "== what one core does"
+"$build/quad/quad_limits" | sed 's/^/  /'
+"$build/quad/quad_make_torus" 100 100 0.01 orientation_iterations=300 position_iterations=150 > "$work/small"
+for width in 2 4 8; do
+  QUAD_WIDTH=$width "$build/quad/quad_bench" < "$work/small" 2>&1 > /dev/null |
+    awk -v w="$width" '/^(orientation|positions)/ { for (i = 2; i <= NF; i++) if ($i == "M")
+      printf "  in cache, %d lanes: %-11s %6.1f M vertex-neighbour updates/s\n", w, $1, $(i - 1) }'
+done
+echo
 
 # Answer of the 1000 x 1000 torus (scale 0.01) as given by the plain transcription.
 golden_1000x1000=1d9f702fe9f71a531af74c4cda4c41bf4bb5470a65b937438ad89f7798efd22e
