@@ -18,6 +18,7 @@ export {
   type ConnectionSink,
   type MockConnection,
   type MockOptions,
+  type Params,
 } from "./server";
 export { CODES, SERVER_VERSION, TEXTS } from "./texts";
 

@@ -33,7 +33,7 @@ export interface MockOptions {
 type Permission = "read" | "propose" | "write";
 const LEVELS: Record<Permission, number> = { read: 0, propose: 1, write: 2 };
 
-type Params = Record<string, unknown>;
+export type Params = Record<string, unknown>;
 
 /** What the server needs of a client connection: a way to hand it text and to close it. */
 export interface ConnectionSink {
@@ -306,12 +306,17 @@ export class MockServer {
     return this.main(this.doc(docId)).head;
   }
 
-  /** Adds a document made elsewhere (an imported file) and answers its id. */
-  adopt(document: Document, path: string | null = null): string {
-    const id = this.makeId("doc");
-    const start = { ...structuredClone(document), id, revision: 0 };
-    this.addDoc(id, start, path);
-    return id;
+  /**
+   * Opens a document made elsewhere (an imported file) under its own id when that
+   * is free, or answers the open one when it holds the same content; otherwise the
+   * document becomes a copy under a new id.
+   */
+  adopt(document: Document, sameContent: (head: Document) => boolean): { doc_id: string; copied: boolean } {
+    const existing = this.docs.get(document.id);
+    if (existing && sameContent(this.main(existing).head)) return { doc_id: existing.id, copied: false };
+    const id = existing ? this.makeId("doc") : document.id;
+    this.addDoc(id, { ...structuredClone(document), id, revision: 0 }, null);
+    return { doc_id: id, copied: existing !== undefined };
   }
 
   // ---- documents and branches ---------------------------------------------------------
@@ -741,7 +746,8 @@ export class MockServer {
 
   // ---- methods ------------------------------------------------------------------------------
 
-  private dispatch(connection: MockConnection, method: string, params: Params): unknown {
+  /** Answers one method; a server built on this one adds methods by overriding it. */
+  protected dispatch(connection: MockConnection, method: string, params: Params): unknown {
     switch (method) {
       case "session.hello":
         return {
