@@ -584,17 +584,17 @@ class Problem {
     return r;
   }
 
-  /** The block's Jacobian, rows x variables, by central differences. */
-  jacobian(block: { vars: number[]; rows: number[] }): Float64Array {
-    const m = block.rows.length;
-    const n = block.vars.length;
+  /**
+   * The block's Jacobian by central differences, row by row as (local variable,
+   * derivative) pairs: a row reads only a few variables.
+   */
+  sparseJacobian(block: { vars: number[]; rows: number[] }): { k: number; d: number }[][] {
     const local = new Map<number, number>();
     block.vars.forEach((k, j) => local.set(k, j));
-    const J = new Float64Array(m * n);
     const v = this.values;
-    block.rows.forEach((r, i) => {
+    return block.rows.map((r) => {
       const row = this.rows[r];
-      for (const k of this.rowVars[r]) {
+      return this.rowVars[r].map((k) => {
         const slot = this.vars[k];
         const x = v[slot];
         const h = DIFF_STEP * Math.max(1, Math.abs(x));
@@ -603,8 +603,17 @@ class Problem {
         v[slot] = x - h;
         const down = row.f(v);
         v[slot] = x;
-        J[i * n + (local.get(k) as number)] = (up - down) / (2 * h);
-      }
+        return { k: local.get(k) as number, d: (up - down) / (2 * h) };
+      });
+    });
+  }
+
+  /** The block's Jacobian as a dense rows x variables matrix. */
+  jacobian(block: { vars: number[]; rows: number[] }): Float64Array {
+    const n = block.vars.length;
+    const J = new Float64Array(block.rows.length * n);
+    this.sparseJacobian(block).forEach((entries, i) => {
+      for (const { k, d } of entries) J[i * n + k] = d;
     });
     return J;
   }
@@ -616,22 +625,60 @@ function maxAbs(r: Float64Array): number {
   return m;
 }
 
-/** Solves A y = b (A is n x n, overwritten) by Gaussian elimination with partial pivoting. */
+/**
+ * Solves A y = b (A is n x n, overwritten) by Gaussian elimination with partial
+ * pivoting. Each row's nonzero entries are kept within [lo, hi): the normal
+ * equations of a sketch are banded, so columns are scanned only where a row can
+ * hold a nonzero, and the matrix is read along its rows.
+ */
 function gaussSolve(A: Float64Array, b: Float64Array, n: number): Float64Array {
+  const lo = new Int32Array(n);
+  const hi = new Int32Array(n);
+  for (let r = 0; r < n; r++) {
+    let first = n;
+    let last = 0;
+    for (let c = 0; c < n; c++) {
+      if (A[r * n + c] !== 0) {
+        if (first === n) first = c;
+        last = c + 1;
+      }
+    }
+    lo[r] = first;
+    hi[r] = last;
+  }
+  const swap = (x: Int32Array, i: number, j: number) => ([x[i], x[j]] = [x[j], x[i]]);
   for (let col = 0; col < n; col++) {
     let best = col;
-    for (let r = col + 1; r < n; r++) if (Math.abs(A[r * n + col]) > Math.abs(A[best * n + col])) best = r;
+    let bestAbs = lo[col] <= col ? Math.abs(A[col * n + col]) : 0;
+    for (let r = col + 1; r < n; r++) {
+      if (lo[r] > col) continue;
+      const a = Math.abs(A[r * n + col]);
+      if (a > bestAbs) {
+        best = r;
+        bestAbs = a;
+      }
+    }
     if (best !== col) {
-      for (let c = 0; c < n; c++) [A[col * n + c], A[best * n + c]] = [A[best * n + c], A[col * n + c]];
+      const from = Math.min(lo[col], lo[best]);
+      const to = Math.max(hi[col], hi[best]);
+      for (let c = from; c < to; c++) [A[col * n + c], A[best * n + c]] = [A[best * n + c], A[col * n + c]];
       [b[col], b[best]] = [b[best], b[col]];
+      swap(lo, col, best);
+      swap(hi, col, best);
     }
     const p = A[col * n + col];
     if (Math.abs(p) < PIVOT_FLOOR) continue;
+    const end = hi[col];
     for (let r = col + 1; r < n; r++) {
+      if (lo[r] > col) continue;
       const f = A[r * n + col] / p;
-      if (f === 0) continue;
-      for (let c = col; c < n; c++) A[r * n + c] -= f * A[col * n + c];
-      b[r] -= f * b[col];
+      if (f !== 0) {
+        for (let c = col; c < end; c++) A[r * n + c] -= f * A[col * n + c];
+        b[r] -= f * b[col];
+        hi[r] = Math.max(hi[r], end);
+      }
+      // Everything left of col + 1 is zero in this row now.
+      lo[r] = col + 1;
     }
   }
   const y = new Float64Array(n);
@@ -639,7 +686,7 @@ function gaussSolve(A: Float64Array, b: Float64Array, n: number): Float64Array {
     const p = A[r * n + r];
     if (Math.abs(p) < PIVOT_FLOOR) continue;
     let s = b[r];
-    for (let c = r + 1; c < n; c++) s -= A[r * n + c] * y[c];
+    for (let c = r + 1; c < hi[r]; c++) s -= A[r * n + c] * y[c];
     y[r] = s / p;
   }
   return y;
@@ -651,18 +698,16 @@ function step(problem: Problem, r: Float64Array): Float64Array {
   const parts = problem.blocks
     .filter((b) => b.rows.length > 0)
     .map((block) => {
-      const J = problem.jacobian(block);
+      const J = problem.sparseJacobian(block);
       const m = block.rows.length;
-      const n = block.vars.length;
+      // J J^T: two rows meet only through a variable both read.
+      const byVar: { i: number; d: number }[][] = block.vars.map(() => []);
+      J.forEach((entries, i) => {
+        for (const { k, d } of entries) byVar[k].push({ i, d });
+      });
       const A = new Float64Array(m * m);
-      for (let i = 0; i < m; i++) {
-        for (let j = i; j < m; j++) {
-          let s = 0;
-          for (let k = 0; k < n; k++) s += J[i * n + k] * J[j * n + k];
-          A[i * m + j] = s;
-          A[j * m + i] = s;
-        }
-      }
+      for (const entries of byVar)
+        for (const a of entries) for (const b of entries) A[a.i * m + b.i] += a.d * b.d;
       return { block, J, A };
     });
   let maxDiagonal = 0;
@@ -673,18 +718,15 @@ function step(problem: Problem, r: Float64Array): Float64Array {
   const lambda = DAMPING * maxDiagonal;
   for (const { block, J, A } of parts) {
     const m = block.rows.length;
-    const n = block.vars.length;
     for (let i = 0; i < m; i++) A[i * m + i] += lambda;
     const y = gaussSolve(
       A,
       Float64Array.from(block.rows, (row) => -r[row]),
       m,
     );
-    for (let k = 0; k < n; k++) {
-      let s = 0;
-      for (let i = 0; i < m; i++) s += J[i * n + k] * y[i];
-      dx[block.vars[k]] = s;
-    }
+    J.forEach((entries, i) => {
+      for (const { k, d } of entries) dx[block.vars[k]] += d * y[i];
+    });
   }
   return dx;
 }
@@ -727,6 +769,22 @@ function analyseBlock(problem: Problem, block: { vars: number[]; rows: number[] 
     if (len > 0) for (let k = 0; k < n; k++) J[i * n + k] /= len;
   }
   const R = Float64Array.from(J);
+  // Each row's nonzero entries lie in [lo, hi): sketch rows are short, and the
+  // elimination only ever widens a row to the union with the pivot row's range.
+  const lo = new Int32Array(m);
+  const hi = new Int32Array(m);
+  for (let i = 0; i < m; i++) {
+    let a = n;
+    let b = 0;
+    for (let k = 0; k < n; k++) {
+      if (R[i * n + k] !== 0) {
+        a = Math.min(a, k);
+        b = k + 1;
+      }
+    }
+    lo[i] = a;
+    hi[i] = b;
+  }
   const pivotRowOfCol = new Int32Array(n).fill(-1);
   const used = new Uint8Array(m);
   let rank = 0;
@@ -734,7 +792,7 @@ function analyseBlock(problem: Problem, block: { vars: number[]; rows: number[] 
     let best = -1;
     let bestAbs = RANK_TOLERANCE;
     for (let i = 0; i < m; i++) {
-      if (used[i]) continue;
+      if (used[i] || col < lo[i] || col >= hi[i]) continue;
       const a = Math.abs(R[i * n + col]);
       if (a > bestAbs) {
         best = i;
@@ -746,12 +804,16 @@ function analyseBlock(problem: Problem, block: { vars: number[]; rows: number[] 
     pivotRowOfCol[col] = best;
     rank++;
     const p = R[best * n + col];
-    for (let k = 0; k < n; k++) R[best * n + k] /= p;
+    const from = lo[best];
+    const to = hi[best];
+    for (let k = from; k < to; k++) R[best * n + k] /= p;
     for (let i = 0; i < m; i++) {
-      if (i === best) continue;
+      if (i === best || col < lo[i] || col >= hi[i]) continue;
       const f = R[i * n + col];
       if (f === 0) continue;
-      for (let k = 0; k < n; k++) R[i * n + k] -= f * R[best * n + k];
+      for (let k = from; k < to; k++) R[i * n + k] -= f * R[best * n + k];
+      lo[i] = Math.min(lo[i], from);
+      hi[i] = Math.max(hi[i], to);
     }
   }
   const nullVectors: Float64Array[] = [];
@@ -786,20 +848,31 @@ function smallRank(rows: number[][]): number {
 
 /** Adds normalised rows one by one to an echelon basis and counts how many raise the rank. */
 class RankCounter {
-  private basis: { v: Float64Array; pivot: number }[] = [];
+  private basis: { v: Float64Array; pivot: number; lo: number; hi: number }[] = [];
   add(row: Float64Array): boolean {
     const v = Float64Array.from(row);
+    let lo = v.length;
+    let hi = 0;
+    for (let k = 0; k < v.length; k++) {
+      if (v[k] !== 0) {
+        lo = Math.min(lo, k);
+        hi = k + 1;
+      }
+    }
     for (const b of this.basis) {
       const f = v[b.pivot];
-      if (f !== 0) for (let k = 0; k < v.length; k++) v[k] -= f * b.v[k];
+      if (f === 0) continue;
+      for (let k = b.lo; k < b.hi; k++) v[k] -= f * b.v[k];
+      lo = Math.min(lo, b.lo);
+      hi = Math.max(hi, b.hi);
     }
     let pivot = -1;
-    for (let k = 0; k < v.length; k++)
+    for (let k = lo; k < hi; k++)
       if (Math.abs(v[k]) > RANK_TOLERANCE && (pivot < 0 || Math.abs(v[k]) > Math.abs(v[pivot]))) pivot = k;
     if (pivot < 0) return false;
     const p = v[pivot];
-    for (let k = 0; k < v.length; k++) v[k] /= p;
-    this.basis.push({ v, pivot });
+    for (let k = lo; k < hi; k++) v[k] /= p;
+    this.basis.push({ v, pivot, lo, hi });
     return true;
   }
 }
