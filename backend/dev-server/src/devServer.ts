@@ -80,6 +80,11 @@ export class DevServer extends MockServer {
         return this.importFile(params);
       case "exchange.export":
         return this.exportFile(params);
+      case "session.hello": {
+        // The status recompute runs, but no geometry, meshes or previews are made here.
+        const hello = super.dispatch(connection, method, params) as { capabilities: Params };
+        return { ...hello, capabilities: { ...hello.capabilities, recompute: false } };
+      }
       default:
         return super.dispatch(connection, method, params);
     }

@@ -163,6 +163,7 @@ describe("development backend", () => {
     const client = await rpc(port);
     const hello = await client.request("session.hello");
     assert.deepEqual(hello.actor, { kind: "user", id: "local" });
+    assert.deepEqual(hello.capabilities, { recompute: false, solver: true }, "it makes no geometry");
     const { doc_id } = await client.request("doc.create", { name: "Bracket" });
     await client.request("doc.subscribe", { doc_id });
     const applied = await client.request("op.apply", { doc_id, op: sketchOp });
