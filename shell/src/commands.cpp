@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <spawn.h>
+#include <stdexcept>
 
 #include <glib.h>
 

@@ -132,7 +132,9 @@ void run() {
     auto opened = std::make_shared<Opened>();
     auto args = base::process_arguments();
     auto cwd = base::current_folder();
-    opened->deliver(paths_from_args({args.empty() ? args.end() : args.begin() + 1, args.end()}, cwd));
+    // The program name is not an argument.
+    std::vector<std::string> launch(args.empty() ? args.end() : args.begin() + 1, args.end());
+    opened->deliver(paths_from_args(launch, cwd));
 
     webhost::Builder builder;
 
@@ -143,8 +145,8 @@ void run() {
     builder.assets(embedded_asset);
 
     builder.plugin(webhost::single_instance_plugin(
-        args, cwd, [opened](webhost::AppHandle& app, std::vector<std::string> args, std::string cwd) {
-            on_second_instance(app, *opened, args, cwd);
+        args, cwd, [opened](webhost::AppHandle& app, std::vector<std::string> second_args, std::string second_cwd) {
+            on_second_instance(app, *opened, second_args, second_cwd);
         }));
     builder.plugin(webhost::dialog_plugin());
     builder.plugin(webhost::fs_plugin());
