@@ -33,6 +33,18 @@ TEST(Paths, ComparedComponentByComponent) {
     for (const auto& c : cases) EXPECT_EQ(same_path(c.a, c.b), c.same) << c.a << " vs " << c.b;
 }
 
+TEST(Paths, NormalFormRebuildsTheComponents) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"/d//a.talvo/", "/d/a.talvo"},
+        {"/d/./a/../b", "/d/a/../b"},
+        {"./a//b", "./a/b"},
+        {"/", "/"},
+        {"//", "/"},
+        {"a/.", "a"},
+    };
+    for (const auto& [path, normal] : cases) EXPECT_EQ(talvo::normal_path(path), normal) << path;
+}
+
 TEST(Paths, OrderIsByComponentThenByte) {
     // Byte-wise on whole texts "/d/a-b" would sort before "/d/a/b"; by components "a" comes first.
     EXPECT_TRUE(talvo::path_less("/d/a/b", "/d/a-b"));

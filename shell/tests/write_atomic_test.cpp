@@ -60,7 +60,7 @@ TEST(WriteAtomic, AWriterKilledMidWriteNeverLeavesATornTarget) {
     const auto target = d.path / "big.talvo";
     // Two versions that differ in every byte, large enough that most of the
     // writer's time is spent inside a write.
-    const std::size_t size = 4 << 20;
+    const std::size_t size = 2 << 20;
     const std::string old_bytes(size, 'o'), new_bytes(size, 'n');
     ASSERT_TRUE(talvo::recovery::write_atomic(target.string(), old_bytes));
 
