@@ -143,8 +143,9 @@ std::unique_ptr<Plugin> fs_plugin();
 // <identifier>.SingleInstance on the D-Bus session bus; a later launch hands
 // its argument list and working directory to the owner and exits with status
 // 0 while the plug-ins start, before any window exists. Without a session bus
-// every launch runs as a first instance. The owner receives them on the
-// event-loop thread.
+// every launch runs as a first instance. `args` (program name first) and
+// `cwd` are this launch's own; the owner receives a later launch's in
+// `on_second`, on the event-loop thread.
 using SecondInstance = std::function<void(AppHandle&, std::vector<std::string> args, std::string cwd)>;
 std::unique_ptr<Plugin> single_instance_plugin(std::vector<std::string> args, std::string cwd,
                                                SecondInstance on_second);
