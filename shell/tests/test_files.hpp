@@ -15,8 +15,8 @@ namespace fs = std::filesystem;
 // A fresh folder, removed with everything in it when the test ends.
 struct TempDir {
     fs::path path;
-    TempDir() {
-        std::string tmpl = (fs::temp_directory_path() / "talvo-test-XXXXXX").string();
+    explicit TempDir(const fs::path& parent = fs::temp_directory_path()) {
+        std::string tmpl = (parent / "talvo-test-XXXXXX").string();
         path = ::mkdtemp(tmpl.data());
     }
     ~TempDir() {

@@ -56,7 +56,10 @@ TEST(WriteAtomic, AFullFileSystemLeavesThePreviousFileAndNoTemporary) {
 }
 
 TEST(WriteAtomic, AWriterKilledMidWriteNeverLeavesATornTarget) {
-    TempDir d;
+    // What a kill may leave is decided by the rename, which a memory file
+    // system keeps as a disk does; it spares the disk a storm of flushes that
+    // would slow every other test running beside this one.
+    TempDir d(fs::is_directory("/dev/shm") ? "/dev/shm" : fs::temp_directory_path());
     const auto target = d.path / "big.talvo";
     // Two versions that differ in every byte, large enough that most of the
     // writer's time is spent inside a write.
