@@ -1,6 +1,5 @@
-import { createRoot } from "react-dom/client";
-import { App } from "./App";
 import "./mock/register";
 import "./styles/index.css";
+import { mountPage } from "./app/mount";
 
-createRoot(document.getElementById("root")!).render(<App />);
+mountPage();
