@@ -125,7 +125,8 @@ await scenario("no session bus", { KELDA_PYTHON: python, DBUS_SESSION_BUS_ADDRES
 await scenario("crashing backend", { KELDA_PYTHON: "/bin/false" }, async (run) => {
   const failure = "backend exited during startup (exit status: 1); gave up after 5 restarts within 120s";
   // backend_port waits through all six launches and their back-off.
-  const port = (await run.until("backend_port", () => run.entry("port"), 60000)).value;
+  const answered = await run.until("backend_port", () => run.entry("port"), 60000);
+  const port = answered.value;
   equal(port.err, failure);
   const events = run.events();
   deepEqual(events.at(-1) && [events.at(-1).state, events.at(-1).port, events.at(-1).restarts, events.at(-1).message], [
@@ -147,7 +148,9 @@ await scenario("crashing backend", { KELDA_PYTHON: "/bin/false" }, async (run) =
     ok(events[i + 1].at - e.at >= backoff[e.restarts - 1] - 100, `wait after launch ${e.restarts}`);
     relaunches++;
   }
-  ok(relaunches >= 1, `saw ${relaunches} relaunches`);
+  // On a loaded machine the page may listen only after the last launch, so the
+  // whole back-off is checked by time: six launches cannot fail sooner.
+  ok(answered.at - run.startedAt >= 12500 - 200, `gave up ${answered.at - run.startedAt} ms after start`);
   equal(stderrLines(run, "kelda: backend exited during startup (exit status: 1)").length, 6);
   const again = await run.call("backend_port");
   equal(again.err, failure);
