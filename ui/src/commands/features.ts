@@ -1,8 +1,10 @@
 // The single-key feature shortcuts: "s" starts a sketch (plane picking, which
 // the sketcher provides), "e" and "f" open the feature dialog for an extrude
-// or a fillet. Each only where the schema's catalogue has the type.
+// or a fillet. Each only where the schema's catalogue has the type. Escape
+// closes the feature dialog from outside it.
 import { featureTypeEntry } from "../schema";
-import { hasDocument, mainState } from "./context";
+import { frameState, hasDocument, mainState } from "./context";
+import { isTextField } from "./keyboard";
 import { provided } from "./registry";
 import type { Command } from "./types";
 
@@ -20,6 +22,26 @@ const create = (type: string, label: string, key: string): Command => ({
   run: () => mainState().openDialog({ kind: "feature", mode: "create", featureType: type }),
 });
 
+export const FEATURE_DIALOG_CANCEL = "featureDialog.cancel";
+
+/**
+ * Escape with the focus outside the feature dialog closes it. It sits in the
+ * tier that stays open while the feature dialog is, and gives way (by being
+ * disabled) to an armed input, an open menu and a text field elsewhere; the
+ * dialog itself handles Escape while it has the focus.
+ */
+const featureDialogEscapes = () => {
+  const { dialog, menu, bodyMenu, treeMenu } = mainState();
+  return (
+    dialog?.kind === "feature" &&
+    !frameState().inputArmed &&
+    menu === null &&
+    bodyMenu === null &&
+    treeMenu === null &&
+    !isTextField(typeof document === "undefined" ? null : document.activeElement)
+  );
+};
+
 export const FEATURE_COMMANDS: Command[] = [
   provided(
     { id: "feature.sketch", label: "Sketch", icon: "sketch", keys: [{ chord: "s", tier: "canvas" }] },
@@ -28,4 +50,8 @@ export const FEATURE_COMMANDS: Command[] = [
   provided({ id: "sketch.cancelPlanePick", label: "Cancel", keys: [{ chord: "Escape", tier: "planePick" }] }),
   create("extrude", "Extrude", "e"),
   create("fillet", "Fillet", "f"),
+  provided(
+    { id: FEATURE_DIALOG_CANCEL, label: "Cancel", keys: [{ chord: "Escape", tier: "find" }] },
+    featureDialogEscapes,
+  ),
 ];

@@ -21,7 +21,7 @@ export const DIALOG_TEXTS = {
   rejected: "rejected",
   failedOn: "Failed on",
   tried: (names: string[]) => "Tried: " + names.join(", "),
-  use: (limit: string) => "Use " + limit,
+  limitButton: (limit: string) => "Use " + limit,
   wouldFail: (name: string, message: string) => name + " would fail: " + message,
 } as const;
 
