@@ -3,8 +3,7 @@
 // or a fillet. Each only where the schema's catalogue has the type. Escape
 // closes the feature dialog from outside it.
 import { featureTypeEntry } from "../schema";
-import { frameState, hasDocument, mainState } from "./context";
-import { isTextField } from "./keyboard";
+import { hasDocument, mainState } from "./context";
 import { provided } from "./registry";
 import type { Command } from "./types";
 
@@ -24,23 +23,8 @@ const create = (type: string, label: string, key: string): Command => ({
 
 export const FEATURE_DIALOG_CANCEL = "featureDialog.cancel";
 
-/**
- * Escape with the focus outside the feature dialog closes it. It sits in the
- * tier that stays open while the feature dialog is, and gives way (by being
- * disabled) to an armed input, an open menu and a text field elsewhere; the
- * dialog itself handles Escape while it has the focus.
- */
-const featureDialogEscapes = () => {
-  const { dialog, menu, bodyMenu, treeMenu } = mainState();
-  return (
-    dialog?.kind === "feature" &&
-    !frameState().inputArmed &&
-    menu === null &&
-    bodyMenu === null &&
-    treeMenu === null &&
-    !isTextField(typeof document === "undefined" ? null : document.activeElement)
-  );
-};
+/** Escape with the focus outside the feature dialog closes it; inside, the dialog handles Escape itself. */
+const featureDialogOpen = () => mainState().dialog?.kind === "feature";
 
 export const FEATURE_COMMANDS: Command[] = [
   provided(
@@ -51,7 +35,7 @@ export const FEATURE_COMMANDS: Command[] = [
   create("extrude", "Extrude", "e"),
   create("fillet", "Fillet", "f"),
   provided(
-    { id: FEATURE_DIALOG_CANCEL, label: "Cancel", keys: [{ chord: "Escape", tier: "find" }] },
-    featureDialogEscapes,
+    { id: FEATURE_DIALOG_CANCEL, label: "Cancel", keys: [{ chord: "Escape", tier: "dialog" }] },
+    featureDialogOpen,
   ),
 ];
