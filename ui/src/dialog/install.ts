@@ -7,6 +7,7 @@ import { implement } from "../commands/registry";
 import { useFrameStore } from "../frame/frameStore";
 import { fillSlot } from "../frame/slots";
 import { extendTestHook } from "../app/testHook";
+import { installSelectionFeed } from "../selection/bridge";
 import { deactivateActiveInput, useInputRegistry } from "../selection/inputRegistry";
 import { useSelectionStore } from "../selection/selectionStore";
 import { FeatureDialog } from "./FeatureDialog";
@@ -18,6 +19,7 @@ export function installFeatureDialog(): void {
   if (installed) return;
   installed = true;
   fillSlot("featureDialog", FeatureDialog);
+  installSelectionFeed();
   implement("selection.disarm", deactivateActiveInput);
   implement(FEATURE_DIALOG_CANCEL, () => openDialogModel()?.escape());
   useInputRegistry.subscribe((state, prev) => {

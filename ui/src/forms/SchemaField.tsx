@@ -312,6 +312,7 @@ function EnumChoice({
     return (
       <SegmentedChoice
         aria-label={label}
+        className="max-w-full flex-wrap"
         selectedKeys={options.includes(value) ? [toKey(value)] : []}
         onSelectionChange={(keys) => {
           const [first] = [...keys];
@@ -319,7 +320,7 @@ function EnumChoice({
         }}
       >
         {options.map((option) => (
-          <Segment key={toKey(option)} id={toKey(option)} size="sm">
+          <Segment key={toKey(option)} id={toKey(option)} size={options.length > 3 ? "xs" : "sm"}>
             {enumTitle(option, titles)}
           </Segment>
         ))}

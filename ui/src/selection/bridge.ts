@@ -1,8 +1,9 @@
 // The bridge between the selection stores and a viewport: while an input is
 // armed, the viewport picks only what that input accepts and hands the picks
-// to it; selections made elsewhere (the browser tree, the assistant) feed the
-// armed input too. The viewport side is the small surface below, which the
-// viewport controller provides.
+// to it. Selections made elsewhere (the browser tree, the assistant) feed the
+// armed input too, through the feed, which is installed once for the page so
+// that it works whether or not a viewport is shown. The viewport side is the
+// small surface below, which the viewport controller provides.
 
 import { highlightSets, registryState, useInputRegistry, type InputEntry } from "./inputRegistry";
 import { selectionState, useSelectionStore } from "./selectionStore";
@@ -83,28 +84,32 @@ export function installSelectionBridge(surface: PickSurface): () => void {
     surface.setHighlightSets(highlightSets(registryState()));
   };
 
-  const feedArmed = (selection: readonly PickRef[], previous: readonly PickRef[]) => {
-    const entry = armedEntry();
-    if (!entry || selection.length === 0) return;
-    const before = new Set(previous.map(pickKey));
-    const added = selection.filter((pick) => !before.has(pickKey(pick)));
-    // A single-pick input disarms on its first value: only the last pick is meant.
-    const delivered = entry.single && added.length > 1 ? added.slice(-1) : added;
-    for (const pick of delivered) entry.onPick(pick, "add", null);
-    selectionState().clear();
-  };
-
   syncRegistry();
   const offRegistry = useInputRegistry.subscribe(syncRegistry);
-  const offSelection = useSelectionStore.subscribe((state, prev) => {
-    if (state.selection !== prev.selection) feedArmed(state.selection, prev.selection);
-  });
   return () => {
     offRegistry();
-    offSelection();
     surface.setPickFilter(null);
     surface.setPickHandler(null);
     surface.setHighlightSets([]);
     if (surface.canvas) surface.canvas.dataset.activeInput = "";
   };
+}
+
+/**
+ * While an input is armed, picks that enter the selection go to it (mode
+ * "add") and the selection is emptied again. Installed once; the answer
+ * removes it.
+ */
+export function installSelectionFeed(): () => void {
+  return useSelectionStore.subscribe((state, prev) => {
+    if (state.selection === prev.selection) return;
+    const entry = armedEntry();
+    if (!entry || state.selection.length === 0) return;
+    const before = new Set(prev.selection.map(pickKey));
+    const added = state.selection.filter((pick) => !before.has(pickKey(pick)));
+    // A single-pick input disarms on its first value: only the last pick is meant.
+    const delivered = entry.single && added.length > 1 ? added.slice(-1) : added;
+    for (const pick of delivered) entry.onPick(pick, "add", null);
+    selectionState().clear();
+  });
 }

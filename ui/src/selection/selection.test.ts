@@ -14,6 +14,7 @@ import {
   initialRegistry,
   initialSelection,
   installSelectionBridge,
+  installSelectionFeed,
   mergeProfiles,
   pickFilter,
   planeCodec,
@@ -536,7 +537,7 @@ describe("the viewport bridge", () => {
   });
 
   it("a tree selection fills the armed field and leaves the selection empty", () => {
-    const remove = installSelectionBridge(surface() as unknown as PickSurface);
+    const remove = installSelectionFeed();
     const onPick = vi.fn();
     registryState().register({ id: "form:inputs.bodies", kinds: ["body"], refs: [], onPick });
     registryState().activate("form:inputs.bodies");
@@ -547,7 +548,7 @@ describe("the viewport bridge", () => {
   });
 
   it("delivers only the last of several picks to a single-pick input", () => {
-    const remove = installSelectionBridge(surface() as unknown as PickSurface);
+    const remove = installSelectionFeed();
     const onPick = vi.fn();
     registryState().register({ id: "one", kinds: ["face"], refs: [], onPick, single: true });
     registryState().activate("one");
@@ -558,7 +559,7 @@ describe("the viewport bridge", () => {
   });
 
   it("leaves the selection alone while nothing is armed", () => {
-    const remove = installSelectionBridge(surface() as unknown as PickSurface);
+    const remove = installSelectionFeed();
     selectionState().setSelection([whole(MODEL)]);
     expect(selectionState().selection).toEqual([whole(MODEL)]);
     remove();
