@@ -18,6 +18,9 @@ import { NoteBanner } from "../ui/Feedback";
 import { isTextField } from "../commands/keyboard";
 import type { Document, OpError } from "../schema";
 import { refCandidates } from "./candidates";
+import { faceOwner } from "./extras";
+import { featureFieldExtra } from "./FieldExtras";
+import { meshIndex } from "../selection/meshIndex";
 import {
   DIALOG_TEXTS,
   downstreamLines,
@@ -141,10 +144,16 @@ function OpenFeatureDialog({ request }: { request: FeatureDialogRequest }) {
       inputs: state.inputs,
     };
     const typeOf = (id: string) => (doc?.features ?? []).find((f) => f.id === id)?.inputs.type;
+    const scope = featureScope(doc ?? {}, setup.featureId, activeComponent);
+    const faceBody =
+      setup.type === "sheet_convert"
+        ? faceOwner(meshIndex(s.qovr ?? s.mesh).meta.values(), state.inputs.face)
+        : null;
     return {
       defs: s.schema.$defs,
       doc,
-      scope: featureScope(doc ?? {}, setup.featureId, activeComponent),
+      scope,
+      fieldExtra: featureFieldExtra(setup.type, setup.featureId, scope, faceBody),
       errors: routed.byField,
       bodyFeatures,
       refCandidates: (refType) => refCandidates(refType, candidateContext),
