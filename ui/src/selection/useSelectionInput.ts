@@ -65,7 +65,10 @@ export function useSelectionInput<V>(options: SelectionInputOptions<V>): Selecti
     if (outcome.disarm && registryState().active === o.id) registryState().activate(null);
   }, []);
 
+  // Registered once per id, kinds and body filter: a codec made again with each render
+  // must not re-register the input, which would disarm it.
   const kindsKey = JSON.stringify(kinds);
+  const acceptsBody = codec.acceptsBody;
   useEffect(() => {
     const registry = registryState();
     registry.register({
@@ -74,15 +77,15 @@ export function useSelectionInput<V>(options: SelectionInputOptions<V>): Selecti
       refs: [],
       onPick,
       single: !latest.current.options.multiple,
-      ...(codec.acceptsBody ? { acceptsBody: codec.acceptsBody } : {}),
+      ...(acceptsBody ? { acceptsBody } : {}),
     });
     if (latest.current.options.autoActivate) registry.activate(id);
     return () => registryState().unregister(id);
-  }, [id, kindsKey, codec, onPick]);
+  }, [id, kindsKey, acceptsBody, onPick]);
 
   useEffect(() => {
     registryState().update(id, { refs, single: !options.multiple });
-  }, [id, refs, options.multiple]);
+  }, [id, refs, options.multiple, kindsKey, acceptsBody]);
 
   return {
     id,
