@@ -153,7 +153,7 @@ function OpenFeatureDialog({ request }: { request: FeatureDialogRequest }) {
       defs: s.schema.$defs,
       doc,
       scope,
-      fieldExtra: featureFieldExtra(setup.type, setup.featureId, scope, faceBody),
+      fieldExtra: featureFieldExtra(setup.type, setup.featureId, scope, faceBody, setup.mode === "edit"),
       errors: routed.byField,
       bodyFeatures,
       refCandidates: (refType) => refCandidates(refType, candidateContext),

@@ -7,13 +7,19 @@ import { useEffect, useRef, useState, type ReactNode } from "react";
 import type { ExprScope } from "../expr";
 import { RPC_CODES, RpcError } from "../backend/errors";
 import { currentSession } from "../session/session";
-import { useMainStore } from "../store/mainStore";
+import { mainState, useMainStore } from "../store/mainStore";
 import { asList, asRecord } from "../schema";
-import { ToggleButton } from "../ui/Button";
-import { Badge } from "../ui/Feedback";
+import { Button, ToggleButton } from "../ui/Button";
+import { Badge, Spinner } from "../ui/Feedback";
+import { Tip } from "../ui/Tooltip";
+import { CommittedNumber } from "../forms/widgets";
 import {
   EXTRA_TEXTS,
   extraKind,
+  FIELD_CONTOUR_TIMEOUT_MS,
+  FIELD_SPLIT_TEXTS,
+  fieldContourParams,
+  fieldSplitRows,
   holeSpecRequest,
   holeTitle,
   kFactorLines,
@@ -239,15 +245,109 @@ function KFactorPanel({
   );
 }
 
+function FieldSplitPanel({
+  value,
+  featureId,
+  editing,
+}: {
+  value: unknown;
+  featureId: string;
+  editing: boolean;
+}) {
+  const doc = useMainStore((s) => s.document);
+  const docId = useMainStore((s) => s.docId);
+  const studyName = (id: string) => {
+    const study = (doc?.fea_studies ?? []).find((st) => st.id === id);
+    return typeof study?.name === "string" ? study.name : id;
+  };
+  const rows = fieldSplitRows(value, studyName);
+  const source = asRecord(asRecord(value).source);
+  const stored = typeof source.level === "number" ? source.level : null;
+  const [level, setLevel] = useState<number | null>(stored);
+  const [baking, setBaking] = useState(false);
+  if (!rows) return null;
+  const unit = typeof source.unit === "string" ? source.unit : "";
+  const bake = async (at: number | null) => {
+    const session = currentSession();
+    if (!session || baking) return;
+    setBaking(true);
+    try {
+      const answer = asRecord(
+        await session.client.request(
+          "fea.field_contour",
+          fieldContourParams(value, featureId, docId, at),
+          FIELD_CONTOUR_TIMEOUT_MS,
+        ),
+      );
+      const id = typeof answer.feature_id === "string" ? answer.feature_id : featureId;
+      mainState().toast("info", FIELD_SPLIT_TEXTS.bakedAgain(id));
+      for (const warning of asList(answer.warnings)) mainState().toast("notice", String(warning));
+      mainState().openDialog(null);
+    } catch (error) {
+      mainState().toast(
+        "error",
+        FIELD_SPLIT_TEXTS.failed(error instanceof Error ? error.message : String(error)),
+      );
+    } finally {
+      setBaking(false);
+    }
+  };
+  return (
+    <section className="zorvi-caption flex flex-col gap-1 rounded-control bg-raised p-2">
+      <dl className="grid grid-cols-[auto_1fr] gap-x-2">
+        {rows.map((row) => (
+          <div key={row.label} className="contents">
+            <dt className="text-fg-muted">{row.label}</dt>
+            <dd className="text-right tabular-nums">{row.value}</dd>
+          </div>
+        ))}
+      </dl>
+      {editing ? (
+        <>
+          <div className="flex items-center gap-2">
+            <Tip tip={FIELD_SPLIT_TEXTS.updateTip}>
+              <Button intent="outline" size="xs" isDisabled={baking} onPress={() => void bake(null)}>
+                {FIELD_SPLIT_TEXTS.update}
+              </Button>
+            </Tip>
+            {baking ? <Spinner label={FIELD_SPLIT_TEXTS.baking} /> : null}
+          </div>
+          <div className="flex items-end gap-2">
+            <CommittedNumber
+              label={FIELD_SPLIT_TEXTS.levelField(unit)}
+              value={level}
+              onCommit={setLevel}
+              step="any"
+            />
+            <Button
+              intent="outline"
+              size="xs"
+              isDisabled={baking || level === null || level === stored}
+              onPress={() => void bake(level)}
+            >
+              {FIELD_SPLIT_TEXTS.bakeAt}
+            </Button>
+          </div>
+        </>
+      ) : (
+        <div>{FIELD_SPLIT_TEXTS.madeHere}</div>
+      )}
+    </section>
+  );
+}
+
 /** The form's `fieldExtra` for one feature type. */
 export function featureFieldExtra(
   type: string,
   featureId: string,
   scope: ExprScope,
   faceBody: string | null,
+  editing: boolean,
 ): (pathKey: string, value: unknown, change: (value: unknown) => void) => ReactNode {
   return (pathKey, value, change) => {
     switch (extraKind(type, pathKey)) {
+      case "fieldSplit":
+        return <FieldSplitPanel value={value} featureId={featureId} editing={editing} />;
       case "hole":
         return <HolePanel value={value} />;
       case "part":

@@ -2,6 +2,9 @@ import { describe, expect, it } from "vitest";
 import { DEFAULT_UNITS, type ExprScope } from "../expr";
 import {
   extraKind,
+  fieldContourParams,
+  fieldSplitRows,
+  levelText,
   faceOwner,
   holeSpecRequest,
   holeTitle,
@@ -146,5 +149,51 @@ describe("the K-factor request", () => {
     expect(extraKind("hole", "inputs.shape")).toBe("hole");
     expect(extraKind("standard_part", "inputs.part")).toBe("part");
     expect(extraKind("extrude", "inputs.rule")).toBeNull();
+  });
+});
+
+describe("the field split panel", () => {
+  const tool = {
+    kind: "field",
+    source: {
+      study_id: "st1",
+      job_id: null,
+      field: "von_mises",
+      component: 0,
+      level: 123456,
+      unit: "MPa",
+      smoothing: 2,
+    },
+  };
+
+  it("describes the split's source", () => {
+    expect(fieldSplitRows(tool, (id) => (id === "st1" ? "Bracket load" : id))).toEqual([
+      { label: "Study", value: "Bracket load" },
+      { label: "Field", value: "von mises, component 1" },
+      { label: "Level", value: "1.235e+5 MPa" },
+      { label: "Smoothing", value: "2 iterations" },
+      { label: "Result", value: "-" },
+    ]);
+    expect(fieldSplitRows({ kind: "field", source: null }, String)).toBeNull();
+    expect(fieldSplitRows({ kind: "plane" }, String)).toBeNull();
+  });
+
+  it.each([
+    [12.3456, "12.35"],
+    [0.0005, "5.000e-4"],
+    [0, "0"],
+    [99999, "1.000e+5"],
+  ])("writes the level %d as %s", (level, shown) => {
+    expect(levelText(level, "")).toBe(shown);
+  });
+
+  it("sends the level only when it was changed", () => {
+    expect(fieldContourParams(tool, "f-1", "doc-1", 123456)).toEqual({
+      study_id: "st1",
+      feature_id: "f-1",
+      doc_id: "doc-1",
+    });
+    expect(fieldContourParams(tool, "f-1", "doc-1", 5).level).toBe(5);
+    expect(extraKind("split_face", "inputs.tool")).toBe("fieldSplit");
   });
 });

@@ -206,11 +206,12 @@ export function kFactorLines(
 }
 
 /** Which extra panel a group of the form gets. */
-export type ExtraKind = "hole" | "part" | "kFactor";
+export type ExtraKind = "hole" | "part" | "kFactor" | "fieldSplit";
 
 export function extraKind(type: string, pathKey: string): ExtraKind | null {
   if (type === "hole" && pathKey === "inputs.shape") return "hole";
   if (type === "standard_part" && pathKey === "inputs.part") return "part";
+  if (type === "split_face" && pathKey === "inputs.tool") return "fieldSplit";
   if (
     (type === "sheet_face" || type === "sheet_contour_flange" || type === "sheet_convert") &&
     pathKey === "inputs.rule"
@@ -232,4 +233,76 @@ export function faceOwner(
     if ((body.faces ?? []).some((x) => x.name === name || x.name.startsWith(name + "#"))) return body.id;
   }
   return null;
+}
+
+// ---- field split ---------------------------------------------------------------
+
+export const FIELD_SPLIT_TEXTS = {
+  study: "Study",
+  field: "Field",
+  level: "Level",
+  smoothing: "Smoothing",
+  result: "Result",
+  iterations: (n: number) => n + " iterations",
+  component: (c: number) => ", component " + (c + 1),
+  update: "Update from latest result",
+  updateTip: "bake the split again from the study's latest solve (same faces, field and level)",
+  baking: "Baking the split again",
+  levelField: (unit: string) => "level (" + unit + ")",
+  bakeAt: "Bake at this level",
+  madeHere: "Made from an FEA result in the results panel (Level set on faces).",
+  made: (id: string) => "Field regions made (" + id + ")",
+  bakedAgain: (id: string) => "Field regions baked again (" + id + ")",
+  failed: (message: string) => "Level set regions: " + message,
+} as const;
+
+export const FIELD_CONTOUR_TIMEOUT_MS = 600_000;
+
+/** A level with 4 significant digits, in exponent form from 1e5 up and below 0.001. */
+export function levelText(level: number, unit: string): string {
+  const rounded = Number(level.toPrecision(4));
+  const magnitude = Math.abs(rounded);
+  const digits =
+    magnitude !== 0 && (magnitude >= 1e5 || magnitude < 0.001) ? rounded.toExponential(3) : String(rounded);
+  return unit === "" ? digits : digits + " " + unit;
+}
+
+/** The field split panel's rows, for a tool of kind "field" with a source. */
+export function fieldSplitRows(
+  tool: unknown,
+  studyName: (id: string) => string,
+): { label: string; value: string }[] | null {
+  const t = asRecord(tool);
+  if (t.kind !== "field" || t.source === null || t.source === undefined) return null;
+  const s = asRecord(t.source);
+  const unit = typeof s.unit === "string" ? s.unit : "";
+  const field = String(s.field ?? "").replace(/_/g, " ");
+  const rows: { label: string; value: string }[] = [
+    { label: FIELD_SPLIT_TEXTS.study, value: studyName(String(s.study_id ?? "")) },
+    {
+      label: FIELD_SPLIT_TEXTS.field,
+      value: field + (typeof s.component === "number" ? FIELD_SPLIT_TEXTS.component(s.component) : ""),
+    },
+    { label: FIELD_SPLIT_TEXTS.level, value: typeof s.level === "number" ? levelText(s.level, unit) : "" },
+  ];
+  if (typeof s.smoothing === "number" && s.smoothing > 0)
+    rows.push({ label: FIELD_SPLIT_TEXTS.smoothing, value: FIELD_SPLIT_TEXTS.iterations(s.smoothing) });
+  rows.push({
+    label: FIELD_SPLIT_TEXTS.result,
+    value: typeof s.job_id === "string" && s.job_id !== "" ? s.job_id : "-",
+  });
+  return rows;
+}
+
+/** Baking the split again; the level goes along only when it was changed. */
+export function fieldContourParams(
+  tool: unknown,
+  featureId: string,
+  docId: string | null,
+  level: number | null,
+): Record<string, unknown> {
+  const s = asRecord(asRecord(tool).source);
+  const params: Record<string, unknown> = { study_id: s.study_id, feature_id: featureId, doc_id: docId };
+  if (level !== null && level !== s.level) params.level = level;
+  return params;
 }

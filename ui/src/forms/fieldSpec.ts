@@ -198,6 +198,8 @@ export function fieldSpec(node: SchemaNode, defs: Defs, name?: string): FieldSpe
           ...(outer.pickPoint !== undefined ? { pickPoint: outer.pickPoint } : {}),
         };
       }
+      // A member that is never shown gets no check box either.
+      if (inner.kind === "hidden") return inner;
       if (inner.kind === "string" || inner.kind === "ref_id" || inner.kind === "number") return inner;
       return { kind: "nullable", inner: live[0] };
     }

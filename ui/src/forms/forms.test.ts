@@ -60,6 +60,11 @@ describe("fieldSpec", () => {
       { anyOf: [{ type: "string", "x-kelda-expr": "length" }, { type: "null" }] },
       { kind: "nullable", inner: { type: "string", "x-kelda-expr": "length" } },
     ],
+    [
+      "a nullable hidden record",
+      { anyOf: [{ $ref: "#/$defs/FieldSplitSource" }, { type: "null" }] },
+      { kind: "hidden" },
+    ],
     ["an anyOf of two records", { anyOf: [{ type: "object" }, { type: "array" }] }, { kind: "json" }],
     [
       "an enum",
