@@ -134,6 +134,12 @@ function OpenFeatureDialog({ request }: { request: FeatureDialogRequest }) {
     return own === undefined ? activeComponent : (own ?? null);
   }, [doc, featureId, activeComponent]);
 
+  // Resolving the document's parameters is not free: once per document, not per keystroke.
+  const scope = useMemo(
+    () => featureScope(doc ?? {}, featureId, activeComponent),
+    [doc, featureId, activeComponent],
+  );
+
   const context = ((): FormContextValue | null => {
     const s = mainState();
     if (!setup.ok || !s.schema) return null;
@@ -144,7 +150,6 @@ function OpenFeatureDialog({ request }: { request: FeatureDialogRequest }) {
       inputs: state.inputs,
     };
     const typeOf = (id: string) => (doc?.features ?? []).find((f) => f.id === id)?.inputs.type;
-    const scope = featureScope(doc ?? {}, setup.featureId, activeComponent);
     const faceBody =
       setup.type === "sheet_convert"
         ? faceOwner(meshIndex(s.qovr ?? s.mesh).meta.values(), state.inputs.face)
