@@ -18,8 +18,7 @@ afterAll(async () => {
 });
 
 afterEach(async () => {
-  // Mock mode has no backend: the frame's health and demo-mesh requests are refused.
-  run?.expectNoErrors([/ERR_CONNECTION_REFUSED/]);
+  run?.expectNoErrors();
   await run?.close();
   run = null;
 });
