@@ -1,10 +1,12 @@
 // The application root: starts the page once and shows the frame.
 import { useEffect } from "react";
 import { registerAllCommands } from "../commands";
+import { installFeatureDialog } from "../dialog/install";
 import { Frame } from "../frame/Frame";
 import { startPage } from "./startup";
 
 registerAllCommands();
+installFeatureDialog();
 
 export function App() {
   useEffect(

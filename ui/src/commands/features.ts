@@ -1,6 +1,7 @@
 // The single-key feature shortcuts: "s" starts a sketch (plane picking, which
 // the sketcher provides), "e" and "f" open the feature dialog for an extrude
-// or a fillet. Each only where the schema's catalogue has the type.
+// or a fillet. Each only where the schema's catalogue has the type. Escape
+// closes the feature dialog from outside it.
 import { featureTypeEntry } from "../schema";
 import { hasDocument, mainState } from "./context";
 import { provided } from "./registry";
@@ -20,6 +21,11 @@ const create = (type: string, label: string, key: string): Command => ({
   run: () => mainState().openDialog({ kind: "feature", mode: "create", featureType: type }),
 });
 
+export const FEATURE_DIALOG_CANCEL = "featureDialog.cancel";
+
+/** Escape with the focus outside the feature dialog closes it; inside, the dialog handles Escape itself. */
+const featureDialogOpen = () => mainState().dialog?.kind === "feature";
+
 export const FEATURE_COMMANDS: Command[] = [
   provided(
     { id: "feature.sketch", label: "Sketch", icon: "sketch", keys: [{ chord: "s", tier: "canvas" }] },
@@ -28,4 +34,8 @@ export const FEATURE_COMMANDS: Command[] = [
   provided({ id: "sketch.cancelPlanePick", label: "Cancel", keys: [{ chord: "Escape", tier: "planePick" }] }),
   create("extrude", "Extrude", "e"),
   create("fillet", "Fillet", "f"),
+  provided(
+    { id: FEATURE_DIALOG_CANCEL, label: "Cancel", keys: [{ chord: "Escape", tier: "dialog" }] },
+    featureDialogOpen,
+  ),
 ];

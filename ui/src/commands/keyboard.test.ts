@@ -72,7 +72,9 @@ describe("the keyboard dispatcher", () => {
     ["Escape", { inputArmed: true, menuOpen: true, dialog: "feature" }, "selection.disarm"],
     ["Escape", { menuOpen: true }, "menu.close"],
     ["Escape", {}, "feature.clearSelection"],
-    ["Escape", { dialog: "feature" }, null],
+    ["Escape", { dialog: "feature" }, "featureDialog.cancel"],
+    ["Escape", { dialog: "feature", menuOpen: true }, "menu.close"],
+    ["Escape", { dialog: "feature", inTextField: true }, null],
     ["Escape", { inTextField: true, inputArmed: true, menuOpen: true }, null],
     // 8–10: single keys only when nothing else is going on.
     ["e", {}, "feature.extrude"],

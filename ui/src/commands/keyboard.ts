@@ -3,7 +3,7 @@
 // the browser filter; the sketcher when it is being edited and the focus is
 // not in a text field; undo and redo outside text fields; save and open
 // anywhere; then Escape goes to an armed selection input before an open menu,
-// and the single-key shortcuts apply only when nothing else is going on (no
+// and an open menu before a dialog; the single-key shortcuts apply only when nothing else is going on (no
 // modifier, no text field, no dialog, no material browser, no sketch).
 import type { KeyBinding, KeyTier } from "./types";
 
@@ -78,6 +78,8 @@ function tierOpen(tier: KeyTier, ctx: KeyContext): boolean {
       return !ctx.inTextField && ctx.inputArmed;
     case "menu":
       return !ctx.inTextField && ctx.menuOpen;
+    case "dialog":
+      return !ctx.inTextField && ctx.dialog !== null;
     case "canvas":
       return (
         !ctx.inTextField &&
@@ -92,7 +94,15 @@ function tierOpen(tier: KeyTier, ctx: KeyContext): boolean {
 
 const BEFORE_REPORT: readonly KeyTier[] = ["always"];
 const BEFORE_SKETCH: readonly KeyTier[] = ["find"];
-const AFTER_SKETCH: readonly KeyTier[] = ["planePick", "document", "file", "input", "menu", "canvas"];
+const AFTER_SKETCH: readonly KeyTier[] = [
+  "planePick",
+  "document",
+  "file",
+  "input",
+  "menu",
+  "dialog",
+  "canvas",
+];
 
 export type KeyDecision = { kind: "command"; id: string } | { kind: "sketch" } | null;
 

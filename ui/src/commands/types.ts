@@ -11,9 +11,11 @@
  * - "file": anywhere but under a report (save, open);
  * - "input": outside text fields while a selection input is armed;
  * - "menu": outside text fields while a context menu is open;
+ * - "dialog": outside text fields while a dialog is open (Escape closes it);
  * - "canvas": single keys, only with no modifier, no text field, no dialog and no sketch.
  */
-export type KeyTier = "always" | "find" | "planePick" | "document" | "file" | "input" | "menu" | "canvas";
+export type KeyTier =
+  "always" | "find" | "planePick" | "document" | "file" | "input" | "menu" | "dialog" | "canvas";
 
 export interface KeyBinding {
   /** "Mod+Shift+Z", "F2", "e": Mod is Ctrl, or Cmd on a Mac keyboard. */

@@ -3,8 +3,9 @@
 // dialog runs them before sending, and the mock backend runs them on every op.
 
 import { resolveRef, type Defs, type SchemaNode } from "../schema";
+import { getDotted, type Path } from "./paths";
 
-export type Path = (string | number)[];
+export type { Path };
 
 export interface FieldError {
   path: Path;
@@ -82,14 +83,17 @@ function hasNullMember(node: SchemaNode): boolean {
   return Array.isArray(members) && members.some((m) => isRecord(m) && m.type === "null");
 }
 
-/** Whether the record's `x-kelda-hide-when` holds: a dotted sibling path reaches one of the listed values. */
+/**
+ * Whether a property's `x-kelda-hide-when` holds: a dotted sibling path reaches
+ * one of the listed values. The walk reads the record's own properties only.
+ */
 export function hiddenBy(node: SchemaNode, container: Rec): boolean {
   const rule = node["x-kelda-hide-when"];
   if (!isRecord(rule)) return false;
   for (const [dotted, values] of Object.entries(rule)) {
-    let current: unknown = container;
-    for (const key of dotted.split(".")) current = isRecord(current) ? current[key] : undefined;
-    if (Array.isArray(values) && values.some((v) => sameJson(v, current))) return true;
+    const current = getDotted(container, dotted);
+    if (current !== undefined && Array.isArray(values) && values.some((v) => sameJson(v, current)))
+      return true;
   }
   return false;
 }
@@ -163,14 +167,15 @@ export function validate(value: unknown, node: SchemaNode, defs: Defs, path: Pat
       if (!names.some((name) => Array.isArray(value[name]) && (value[name] as unknown[]).length > 0))
         errors.push(at("select " + names.join(" or "), [...path, names[0]]));
     }
+    // A property that its hide-when hides is neither shown nor required.
     for (const name of (n.required ?? []) as string[]) {
-      if (value[name] !== undefined && value[name] !== null) continue;
-      const prop = props[name];
-      if (prop !== undefined && hasNullMember(resolveRef(prop, defs))) continue;
+      if (Object.hasOwn(value, name) && value[name] !== undefined && value[name] !== null) continue;
+      const prop = Object.hasOwn(props, name) ? props[name] : undefined;
+      if (prop !== undefined && (hasNullMember(resolveRef(prop, defs)) || hiddenBy(prop, value))) continue;
       errors.push(at(REQUIRED, [...path, name]));
     }
     for (const [name, sub] of Object.entries(value)) {
-      const prop = props[name];
+      const prop = Object.hasOwn(props, name) ? props[name] : undefined;
       if (prop === undefined) {
         if (n.additionalProperties === false) errors.push(at("unknown field", [...path, name]));
         continue;

@@ -1,0 +1,77 @@
+// The feature dialog in mock mode: the page's own MockServer checks and applies
+// the op, so the created extrude is read back from the mock's document.
+import { afterAll, afterEach, beforeAll, describe, expect, inject, it } from "vitest";
+import type { Browser } from "playwright-core";
+import { HOOK, launchBrowser, openPage, type PageRun, StaticServer } from "./harness";
+
+let browser: Browser;
+let site: StaticServer;
+let run: PageRun | null = null;
+
+beforeAll(async () => {
+  [browser, site] = await Promise.all([launchBrowser(), StaticServer.start(inject("pageDir"))]);
+});
+
+afterAll(async () => {
+  await browser?.close();
+  await site?.close();
+});
+
+afterEach(async () => {
+  run?.expectNoErrors();
+  await run?.close();
+  run = null;
+});
+
+describe("the feature dialog in mock mode", () => {
+  it("creates an extrude from a sketch; an invalid distance keeps OK disabled", async () => {
+    const r = (run = await openPage(browser, site.url + "/?mock=1"));
+    await r.until(`${HOOK}.mainStore.getState().document !== null`, "the document");
+    await r.page.evaluate(`(() => {
+      const hook = ${HOOK};
+      hook.session.server.apply(hook.mainStore.getState().docId, {
+        op: "feature.create",
+        feature_id: "s1",
+        name: "Base sketch",
+        inputs: { type: "sketch", plane: { kind: "standard", plane: "XY" } },
+      }, "user:local");
+    })()`);
+    await r.until(`${HOOK}.mainStore.getState().document?.features?.length === 1`, "the sketch");
+
+    await r.page.locator("body").press("e");
+    const dialog = r.page.locator('[data-testid="feature-dialog"]');
+    await dialog.waitFor();
+    expect(await r.page.evaluate(`${HOOK}.inputRegistry.getState().active`)).toBe("form:inputs.profiles");
+
+    await r.page.getByRole("button", { name: "Add sketch to Profiles" }).click();
+    await r.page.getByRole("menuitem", { name: "Base sketch" }).click();
+    expect(await r.page.locator('[aria-label="Profiles selection"] li').textContent()).toBe(
+      "Base sketch (all regions)",
+    );
+
+    const distance = r.page.locator('[data-path="inputs.extent.distance"]');
+    const ok = r.page.getByRole("button", { name: "OK", exact: true });
+    await distance.locator("input").fill("10 mm +");
+    await distance.locator("input").press("Tab");
+    expect(await distance.locator("[data-preview]").textContent()).toBe("unexpected end of expression");
+    expect(await ok.isDisabled()).toBe(true);
+
+    await distance.locator("input").fill("10 mm + 5");
+    expect(await distance.locator("[data-preview]").textContent()).toBe("= 15 mm");
+    await distance.locator("input").press("Tab");
+    await ok.click();
+    await r.until(`${HOOK}.mainStore.getState().dialog === null`, "the dialog closed after OK");
+    await r.until(
+      `${HOOK}.mainStore.getState().document?.features?.length === 2`,
+      "the extrude in the document",
+    );
+    const created = (await r.page.evaluate(`${HOOK}.mainStore.getState().document.features[1]`)) as {
+      inputs: Record<string, unknown>;
+    };
+    expect(created.inputs).toMatchObject({
+      type: "extrude",
+      profiles: [{ sketch_id: "s1", regions: [] }],
+      extent: { kind: "distance", distance: "10 mm + 5" },
+    });
+  });
+});

@@ -1,0 +1,30 @@
+// Plugs the feature dialog and the selection inputs into the frame: the
+// dialog slot, Escape for armed inputs and for the dialog, the armed flag the
+// keyboard dispatcher reads, and the test hook's handles.
+
+import { FEATURE_DIALOG_CANCEL } from "../commands/features";
+import { implement } from "../commands/registry";
+import { useFrameStore } from "../frame/frameStore";
+import { fillSlot } from "../frame/slots";
+import { extendTestHook } from "../app/testHook";
+import { installSelectionFeed } from "../selection/bridge";
+import { deactivateActiveInput, useInputRegistry } from "../selection/inputRegistry";
+import { useSelectionStore } from "../selection/selectionStore";
+import { FeatureDialog } from "./FeatureDialog";
+import { openDialogModel } from "./openDialog";
+
+let installed = false;
+
+export function installFeatureDialog(): void {
+  if (installed) return;
+  installed = true;
+  fillSlot("featureDialog", FeatureDialog);
+  installSelectionFeed();
+  implement("selection.disarm", deactivateActiveInput);
+  implement(FEATURE_DIALOG_CANCEL, () => openDialogModel()?.escape());
+  useInputRegistry.subscribe((state, prev) => {
+    if ((state.active === null) !== (prev.active === null))
+      useFrameStore.getState().set({ inputArmed: state.active !== null });
+  });
+  extendTestHook({ inputRegistry: useInputRegistry, selection: useSelectionStore });
+}

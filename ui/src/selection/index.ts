@@ -1,0 +1,13 @@
+// Selection: the pick record, the selection store, the input registry, pick
+// targets and filters, codecs between picks and stored values, and the bridge
+// to the viewport.
+
+export * from "./types";
+export * from "./targets";
+export * from "./meshIndex";
+export * from "./codecs";
+export * from "./selectionStore";
+export * from "./inputRegistry";
+export * from "./selectionInput";
+export * from "./formField";
+export * from "./bridge";
