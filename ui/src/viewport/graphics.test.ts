@@ -1,0 +1,94 @@
+import { describe, expect, it } from "vitest";
+import {
+  GRAPHICS_KEY,
+  GRAPHICS_PRESETS,
+  createGraphicsStore,
+  isSoftwareRendererName,
+  matchPreset,
+  parseGraphics,
+} from "./graphicsSettings";
+
+function memory(initial?: string) {
+  const map = new Map<string, string>(initial === undefined ? [] : [[GRAPHICS_KEY, initial]]);
+  return {
+    map,
+    getItem: (k: string) => map.get(k) ?? null,
+    setItem: (k: string, v: string) => void map.set(k, v),
+    removeItem: (k: string) => void map.delete(k),
+  };
+}
+
+describe("graphics settings", () => {
+  it.each([
+    [null, null],
+    ["not json", null],
+    ["[1]", null],
+    ["{}", GRAPHICS_PRESETS.quality],
+    [
+      JSON.stringify({ aaFrames: 100, toneMapping: "filmic", ao: "yes", exposure: 0.1, envSize: 100 }),
+      { ...GRAPHICS_PRESETS.quality, aaFrames: 64, toneMapping: "neutral", exposure: 0.5 },
+    ],
+    [
+      JSON.stringify({ aaFrames: 9.6, maxPixelRatio: 9, tessellation: "fine" }),
+      {
+        ...GRAPHICS_PRESETS.quality,
+        aaFrames: 10,
+        maxPixelRatio: 4,
+        tessellation: "fine",
+      },
+    ],
+  ])("reads %s field by field", (text, expected) => {
+    expect(parseGraphics(text)).toEqual(expected);
+  });
+
+  it("matches presets chosen by hand and calls anything else custom", () => {
+    expect(matchPreset({ ...GRAPHICS_PRESETS.performance })).toBe("performance");
+    expect(matchPreset({ ...GRAPHICS_PRESETS.quality, aaFrames: 25 })).toBe("custom");
+  });
+
+  it.each([
+    ["Google SwiftShader", true],
+    ["llvmpipe (LLVM 15.0.6, 256 bits)", true],
+    ["Microsoft Basic Render Driver", true],
+    ["ANGLE (NVIDIA GeForce RTX)", false],
+  ])("%s is a software renderer: %s", (name, software) => {
+    expect(isSoftwareRendererName(name)).toBe(software);
+  });
+
+  it("starts from the machine preset, and a software renderer changes only the preset once saved", () => {
+    const storage = memory();
+    const store = createGraphicsStore(storage, () => true);
+    expect(store.getState()).toMatchObject({ saved: false, machinePreset: "performance" });
+    expect(store.getState().settings).toEqual(GRAPHICS_PRESETS.performance);
+    store.getState().setMachine(false);
+    expect(store.getState().settings).toEqual(GRAPHICS_PRESETS.quality);
+    store.getState().set({ ao: false });
+    expect(JSON.parse(storage.map.get(GRAPHICS_KEY)!).ao).toBe(false);
+    store.getState().setMachine(true);
+    expect(store.getState()).toMatchObject({ saved: true, machinePreset: "performance" });
+    expect(store.getState().settings.ao).toBe(false);
+    expect(store.getState().settings.envSize).toBe(256);
+    store.getState().reset();
+    expect(storage.map.has(GRAPHICS_KEY)).toBe(false);
+    expect(store.getState()).toMatchObject({ saved: false, settings: GRAPHICS_PRESETS.performance });
+  });
+
+  it("reads stored settings as saved with the quality machine preset, and survives a throwing storage", () => {
+    const stored = createGraphicsStore(memory(JSON.stringify({ ao: false })), () => true);
+    expect(stored.getState()).toMatchObject({ saved: true, machinePreset: "quality" });
+    const broken = {
+      getItem: () => {
+        throw new Error("denied");
+      },
+      setItem: () => {
+        throw new Error("denied");
+      },
+      removeItem: () => {
+        throw new Error("denied");
+      },
+    };
+    const store = createGraphicsStore(broken, () => false);
+    store.getState().applyPreset("performance");
+    expect(store.getState().settings).toEqual(GRAPHICS_PRESETS.performance);
+  });
+});
