@@ -1,0 +1,847 @@
+/**
+ * One body on screen: its drawing objects (built only when the body must be
+ * drawn on its own), its look (display style, dimming, ghosting, tool colour,
+ * on-top), its highlight states and its section cut with a filled cap.
+ */
+import {
+  AlwaysStencilFunc,
+  BackSide,
+  BufferAttribute,
+  BufferGeometry,
+  Color,
+  DecrementWrapStencilOp,
+  FrontSide,
+  Group,
+  IncrementWrapStencilOp,
+  Line,
+  LineBasicMaterial,
+  Matrix4,
+  Mesh,
+  MeshBasicMaterial,
+  NotEqualStencilFunc,
+  Plane,
+  PlaneGeometry,
+  Points,
+  Quaternion,
+  ReplaceStencilOp,
+  Sphere,
+  Vector3,
+  type Box3,
+  type Side,
+  type StencilOp,
+  type ShaderMaterial,
+  type Material,
+} from "three";
+import { LineSegments2 } from "three/examples/jsm/lines/LineSegments2.js";
+import { LineSegmentsGeometry } from "three/examples/jsm/lines/LineSegmentsGeometry.js";
+import type { LineMaterial } from "three/examples/jsm/lines/LineMaterial.js";
+import { DEFAULT_COLOR, type MeshBody, type QovrBody, type Rgba } from "../mesh/qovr";
+import type { ViewportColors } from "./colors";
+import { isLinearEdge, isPlanarFace, cylindricalFace, type Cylinder } from "./entityGeometry";
+import type { CacheEntry } from "./geometryCache";
+import { localBody } from "./geometryCache";
+import { hatchTexture } from "./hatch";
+import {
+  FaceStates,
+  Shading,
+  edgeMaterial,
+  faceMaterial,
+  hiddenEdgeMaterial,
+  pointSpriteMaterial,
+  toneMappedMaterial,
+} from "./materials";
+
+export type DisplayStyle = "shaded" | "shadedEdges" | "wireframe";
+export interface DisplayOptions {
+  style: DisplayStyle;
+  hiddenEdges: boolean;
+}
+export const DEFAULT_DISPLAY: Readonly<DisplayOptions> = Object.freeze({
+  style: "shadedEdges",
+  hiddenEdges: false,
+});
+
+export interface HighlightStates {
+  faces: Map<number, number>;
+  edges: Map<number, string>;
+  vertices: Map<number, string>;
+  hoverFace: number;
+  body: number;
+}
+
+export function emptyStates(): HighlightStates {
+  return { faces: new Map(), edges: new Map(), vertices: new Map(), hoverFace: -1, body: 0 };
+}
+
+export function statesEmpty(s: HighlightStates): boolean {
+  return (
+    s.faces.size === 0 && s.edges.size === 0 && s.vertices.size === 0 && s.hoverFace === -1 && s.body === 0
+  );
+}
+
+/** What every view reads from its controller. */
+export interface ViewContext {
+  shading: Shading;
+  colors: ViewportColors;
+  wireShade: number;
+  pixelRatio: number;
+}
+
+export interface SectionSetting {
+  plane: Plane;
+  order: number;
+  capSize: number;
+  caps: boolean;
+}
+
+interface Built {
+  faces: Mesh;
+  faceStates: FaceStates;
+  edges: LineSegments2 | null;
+  hidden: Mesh<LineSegmentsGeometry, ShaderMaterial> | null;
+  depth: Mesh;
+  threads: Group | null;
+  cagePoints: Points | null;
+  triad: LineSegments2 | null;
+  stencilBack: Mesh;
+  stencilFront: Mesh;
+  cap: Mesh;
+  overlayKey: string;
+}
+
+const DISPLAY_FACE_ORDER = 5;
+const AO_LAYER = 3;
+
+export class BodyView {
+  readonly body: MeshBody;
+  readonly shared: CacheEntry;
+  readonly local: QovrBody;
+  readonly group = new Group();
+  readonly pickGroup = new Group();
+  readonly content = new Group();
+  readonly overlay = new Group();
+  readonly faceIndex = new Map<string, number>();
+  readonly edgeIndex = new Map<string, number>();
+  readonly vertexIndex = new Map<string, number>();
+  readonly baseMatrix = new Matrix4();
+  extraMatrix: Matrix4 | null = null;
+  readonly boundingSphere = new Sphere();
+  readonly box: Box3;
+  states: HighlightStates = emptyStates();
+  colorOverride: Rgba | null = null;
+  dimmed = false;
+  ghost = false;
+  onTop = false;
+  visible = true;
+  toolColor: Color | null = null;
+  toolSource: string | null = null;
+  display: DisplayOptions = { ...DEFAULT_DISPLAY };
+  realistic = true;
+  section: SectionSetting | null = null;
+  resolution = { width: 1, height: 1 };
+  pickResolution = { width: 1, height: 1 };
+  pickBase = 0;
+  private planar = new Map<number, boolean>();
+  private cylinders = new Map<number, Cylinder | null>();
+  b: Built | null = null;
+
+  constructor(
+    body: MeshBody,
+    shared: CacheEntry,
+    private readonly ctx: ViewContext,
+  ) {
+    this.body = body;
+    this.shared = shared;
+    this.local = localBody(body);
+    const meta = body.meta;
+    this.group.name = `body:${meta.id}`;
+    this.group.userData.bodyId = meta.id;
+    this.pickGroup.userData.bodyId = meta.id;
+    this.group.add(this.content);
+    this.content.add(this.overlay);
+    meta.faces.forEach((f, i) => this.faceIndex.set(f.name, i));
+    meta.edges.forEach((e, i) => this.edgeIndex.set(e.name, i));
+    meta.vertices.forEach((v, i) => this.vertexIndex.set(v.name, i));
+    if ("instance" in body && body.instance) this.baseMatrix.fromArray(body.instance.matrix).transpose();
+    this.boundingSphere.copy(shared.sphere);
+    if (!shared.sphere.isEmpty()) this.boundingSphere.applyMatrix4(this.baseMatrix);
+    this.box = shared.box.clone();
+    if (!shared.box.isEmpty()) this.box.applyMatrix4(this.baseMatrix);
+    this.applyMatrix();
+  }
+
+  // -- Queries ---------------------------------------------------------------
+
+  get id(): string {
+    return this.body.meta.id;
+  }
+  get built(): boolean {
+    return this.b !== null;
+  }
+  /** Sketches, construction geometry and form cages: drawn plainly, whatever the style. */
+  get isDisplay(): boolean {
+    const kind = this.body.meta.kind;
+    return kind !== undefined && kind !== "mesh";
+  }
+  get color(): Rgba {
+    return this.colorOverride ?? this.body.meta.color ?? DEFAULT_COLOR;
+  }
+  get batchable(): boolean {
+    return !this.isDisplay && this.color[3] >= 1;
+  }
+  /** Views that a shared batch cannot draw. */
+  get needsOwnDraw(): boolean {
+    return (
+      !statesEmpty(this.states) ||
+      this.ghost ||
+      this.onTop ||
+      this.toolColor !== null ||
+      this.section !== null
+    );
+  }
+  get drawn(): boolean {
+    return this.visible && this.group.parent !== null;
+  }
+  counts() {
+    const m = this.body.meta;
+    return { faces: m.faces.length, edges: m.edges.length, vertices: m.vertices.length };
+  }
+  nameOf(kind: "face" | "edge" | "vertex", index: number): string | undefined {
+    const m = this.body.meta;
+    return (kind === "face" ? m.faces : kind === "edge" ? m.edges : m.vertices)[index]?.name;
+  }
+  isPlanarFace(index: number): boolean {
+    const face = this.local.meta.faces[index];
+    if (!face) return false;
+    if (!this.planar.has(index)) this.planar.set(index, isPlanarFace(this.local, face));
+    return this.planar.get(index)!;
+  }
+  isCylindricalFace(index: number): Cylinder | null {
+    const face = this.local.meta.faces[index];
+    if (!face) return null;
+    if (!this.cylinders.has(index)) this.cylinders.set(index, cylindricalFace(this.local, face));
+    return this.cylinders.get(index)!;
+  }
+  isLinearEdge(index: number): boolean {
+    const edge = this.local.meta.edges[index];
+    return edge ? isLinearEdge(this.local, edge) : false;
+  }
+  /** The matrix the body is drawn with: the transient placement times the instance matrix. */
+  drawnMatrix(): Matrix4 {
+    return this.extraMatrix ? this.extraMatrix.clone().multiply(this.baseMatrix) : this.baseMatrix.clone();
+  }
+
+  // -- Building --------------------------------------------------------------
+
+  ensureBuilt() {
+    if (this.b) return;
+    const level = this.shared.levels[0];
+    const meta = this.body.meta;
+    const display = this.isDisplay;
+    const faceStates = new FaceStates(meta.faces.length);
+    const material = faceMaterial(this.ctx.shading, faceStates);
+    faceStates.uniforms.kTakesAnalysis.value = meta.kind === undefined;
+    const faces = new Mesh(level.faces, material);
+    faces.name = "faces";
+    this.content.add(faces);
+
+    let edges: LineSegments2 | null = null;
+    let hidden: Mesh<LineSegmentsGeometry, ShaderMaterial> | null = null;
+    if (level.edges) {
+      edges = new LineSegments2(level.edges, edgeMaterial(this.ctx.colors.edge, 1.4));
+      edges.name = "edges";
+      this.content.add(edges);
+      hidden = new Mesh(level.edges, hiddenEdgeMaterial(this.ctx.colors.edge));
+      hidden.name = "hidden-edges";
+      hidden.renderOrder = 1;
+      hidden.frustumCulled = false;
+      this.content.add(hidden);
+    }
+
+    const depth = new Mesh(level.faces, new MeshBasicMaterial({ colorWrite: false, side: FrontSide }));
+    depth.name = "depth";
+    depth.renderOrder = -1;
+    depth.visible = false;
+    this.content.add(depth);
+
+    const threads = display ? null : this.buildThreads();
+    const cagePoints = this.buildCagePoints();
+    const triad = meta.construction === "csys" ? this.buildTriad() : null;
+
+    // The section's stencil pair: back faces count up, front faces down, so
+    // the stencil is non-zero exactly where the cut opens the solid.
+    const stencil = (side: Side, op: StencilOp) =>
+      new MeshBasicMaterial({
+        side,
+        colorWrite: false,
+        depthTest: false,
+        depthWrite: false,
+        stencilWrite: true,
+        stencilFunc: AlwaysStencilFunc,
+        stencilZPass: op,
+        stencilZFail: op,
+        stencilFail: op,
+      });
+    const stencilBack = new Mesh(level.faces, stencil(BackSide, IncrementWrapStencilOp));
+    const stencilFront = new Mesh(level.faces, stencil(FrontSide, DecrementWrapStencilOp));
+    stencilBack.name = "section-stencil-back";
+    stencilFront.name = "section-stencil-front";
+    const cap = new Mesh(
+      new PlaneGeometry(1, 1),
+      toneMappedMaterial(this.ctx.shading, {
+        roughness: 0.8,
+        metalness: 0,
+        side: FrontSide,
+        stencilWrite: true,
+        stencilRef: 0,
+        stencilFunc: NotEqualStencilFunc,
+        stencilFail: ReplaceStencilOp,
+        stencilZFail: ReplaceStencilOp,
+        stencilZPass: ReplaceStencilOp,
+      }),
+    );
+    cap.name = "section-cap";
+    for (const m of [stencilBack, stencilFront, cap]) {
+      m.visible = false;
+      m.frustumCulled = false;
+    }
+    // The cap lies in world space on the cut plane, so it sits beside the content.
+    this.content.add(stencilBack, stencilFront);
+    this.group.add(cap);
+
+    this.b = {
+      faces,
+      faceStates,
+      edges,
+      hidden,
+      depth,
+      threads,
+      cagePoints,
+      triad,
+      stencilBack,
+      stencilFront,
+      cap,
+      overlayKey: "",
+    };
+    if (display) {
+      material.polygonOffset = true;
+      material.polygonOffsetFactor = -1;
+      material.polygonOffsetUnits = -2;
+      faces.renderOrder = DISPLAY_FACE_ORDER;
+    } else {
+      material.polygonOffset = true;
+      material.polygonOffsetFactor = 1;
+      material.polygonOffsetUnits = 2;
+    }
+    this.setResolution(this.resolution.width, this.resolution.height);
+    this.applyAll();
+    this.applyStates(true);
+  }
+
+  private buildThreads(): Group | null {
+    const group = new Group();
+    group.name = "cosmetic-threads";
+    this.local.meta.faces.forEach((face, f) => {
+      const t = face.thread as Record<string, unknown> | undefined;
+      if (!t || t.modelled) return;
+      const points = threadHelix(t, this.faceExtent(f, t));
+      if (!points) return;
+      const geometry = new BufferGeometry();
+      geometry.setAttribute("position", new BufferAttribute(points, 3));
+      const line = new Line(
+        geometry,
+        new LineBasicMaterial({ color: this.ctx.colors.edge, transparent: true, opacity: 0.7 }),
+      );
+      line.name = `thread:${face.name}`;
+      group.add(line);
+    });
+    if (group.children.length === 0) return null;
+    this.content.add(group);
+    return group;
+  }
+
+  /** A face's lowest and highest extent along a thread's axis. */
+  private faceExtent(f: number, thread: Record<string, unknown>): [number, number] {
+    const origin = vec3(thread.origin);
+    const axis = vec3(thread.direction).normalize();
+    const face = this.local.meta.faces[f];
+    let lo = Infinity;
+    let hi = -Infinity;
+    const p = new Vector3();
+    const idx = this.local.indices;
+    for (let i = face.tri_start * 3; i < Math.min(idx.length, (face.tri_start + face.tri_count) * 3); i++) {
+      p.fromArray(this.local.positions, idx[i] * 3);
+      const t = p.sub(origin).dot(axis);
+      lo = Math.min(lo, t);
+      hi = Math.max(hi, t);
+    }
+    return [lo, hi];
+  }
+
+  private buildCagePoints(): Points | null {
+    const meta = this.body.meta;
+    const vertices = this.shared.vertices;
+    const wants =
+      meta.kind === "form_cage" ||
+      meta.construction === "cpoint" ||
+      meta.construction === "route_path" ||
+      meta.curve === true;
+    if (!wants || !vertices) return null;
+    const color = meta.kind === "form_cage" ? this.ctx.colors.edge : rgbColor(this.color);
+    const count = vertices.geometry.getAttribute("position").count;
+    const geometry = new BufferGeometry();
+    geometry.setAttribute("position", vertices.geometry.getAttribute("position"));
+    geometry.setAttribute("color", new BufferAttribute(repeatColor(color, count), 3));
+    const points = new Points(geometry, pointSpriteMaterial(6 * this.ctx.pixelRatio));
+    points.name = "cage-points";
+    points.renderOrder = 6;
+    this.content.add(points);
+    return points;
+  }
+
+  private buildTriad(): LineSegments2 | null {
+    const colors: Record<string, [number, number, number]> = {
+      x: [0.93, 0.27, 0.27],
+      y: [0.3, 0.8, 0.35],
+      z: [0.3, 0.55, 1],
+    };
+    const segments: number[] = [];
+    const segmentColors: number[] = [];
+    const level = this.shared.levels[0];
+    this.local.meta.edges.forEach((edge, e) => {
+      const axis = edge.name.slice(-2);
+      const rgb = axis[0] === "." ? colors[axis[1]] : undefined;
+      if (!rgb) return;
+      for (let s = 0; s < level.edgeIndex.length; s++) {
+        if (level.edgeIndex[s] !== e) continue;
+        for (let k = 0; k < 6; k++) segments.push(level.segments[s * 6 + k]);
+        segmentColors.push(...rgb, ...rgb);
+      }
+    });
+    if (segments.length === 0) return null;
+    const geometry = new LineSegmentsGeometry();
+    geometry.setPositions(segments);
+    geometry.setColors(segmentColors);
+    const material = edgeMaterial(new Color(1, 1, 1), 2.5);
+    material.vertexColors = true;
+    material.depthTest = false;
+    const triad = new LineSegments2(geometry, material);
+    triad.name = "csys-triad";
+    triad.renderOrder = 7;
+    this.content.add(triad);
+    return triad;
+  }
+
+  // -- Look ------------------------------------------------------------------
+
+  private applyAll() {
+    this.applyColor();
+    this.applyLook();
+    this.applyOnTop();
+    this.applySection();
+    this.group.visible = this.visible;
+  }
+
+  setColor(color: Rgba | null) {
+    this.colorOverride = color;
+    this.applyColor();
+    this.applyLook();
+  }
+  setRealistic(on: boolean) {
+    this.realistic = on;
+  }
+  setDimmed(on: boolean) {
+    this.dimmed = on;
+    this.applyLook();
+  }
+  setGhost(on: boolean) {
+    this.ghost = on;
+    this.applyLook();
+  }
+  setPreviewTool(color: Color | null) {
+    this.toolColor = color?.clone() ?? null;
+    this.applyColor();
+    this.applyLook();
+  }
+  setDisplay(display: DisplayOptions) {
+    this.display = { ...display };
+    this.applyColor();
+    this.applyLook();
+    this.applySection();
+  }
+  setOnTop(on: boolean) {
+    this.onTop = on && this.isDisplay;
+    this.applyOnTop();
+  }
+  setVisible(on: boolean) {
+    this.visible = on;
+    this.group.visible = on;
+    this.pickGroup.visible = on;
+  }
+  setExtraMatrix(matrix: Matrix4 | null) {
+    this.extraMatrix = matrix?.clone() ?? null;
+    this.applyMatrix();
+  }
+  setPickBase(base: number) {
+    this.pickBase = base;
+  }
+  setResolution(width: number, height: number) {
+    this.resolution = { width, height };
+    const b = this.b;
+    if (!b) return;
+    for (const line of [b.edges, b.triad])
+      (line?.material as LineMaterial | undefined)?.resolution.set(width, height);
+    b.hidden?.material.uniforms.resolution.value.set(width, height);
+  }
+  setPickResolution(width: number, height: number) {
+    this.pickResolution = { width, height };
+  }
+  setSection(plane: Plane | null, order = 0, capSize = 0, caps = true) {
+    this.section = plane ? { plane, order, capSize, caps } : null;
+    this.applySection();
+  }
+  refreshTheme() {
+    this.applyColor();
+    this.applyLook();
+  }
+
+  private applyMatrix() {
+    this.content.matrixAutoUpdate = false;
+    this.content.matrix.copy(this.drawnMatrix());
+    this.content.matrixWorldNeedsUpdate = true;
+    this.pickGroup.matrixAutoUpdate = false;
+    this.pickGroup.matrix.copy(this.content.matrix);
+    this.pickGroup.matrixWorldNeedsUpdate = true;
+  }
+
+  private wire(): boolean {
+    return !this.isDisplay && !this.toolColor && this.display.style === "wireframe";
+  }
+
+  private style(): DisplayOptions {
+    return this.isDisplay || this.toolColor ? DEFAULT_DISPLAY : this.display;
+  }
+
+  private applyColor() {
+    const b = this.b;
+    if (!b) return;
+    const material = b.faces.material as MeshBasicMaterial;
+    const base = this.toolColor ?? rgbColor(this.color);
+    material.color.copy(base);
+    const edge = this.edgeColor();
+    (b.edges?.material as LineMaterial | undefined)?.color.copy(edge);
+    b.hidden?.material.uniforms.diffuse.value.copy(this.wire() ? edge : this.ctx.colors.edge);
+    const capMaterial = b.cap.material as MeshBasicMaterial;
+    capMaterial.color.copy(rgbColor(this.color)).multiplyScalar(0.8);
+    material.needsUpdate = false;
+  }
+
+  /** The edge colour rules: wireframe, tool colour, curve, else the theme's edge colour. */
+  edgeColor(): Color {
+    if (this.wire()) return rgbColor(this.color).multiplyScalar(this.ctx.wireShade);
+    if (this.toolColor) return this.toolColor.clone().multiplyScalar(0.6);
+    if (this.body.meta.curve) return rgbColor(this.color);
+    return this.ctx.colors.edge.clone();
+  }
+
+  /** Face and edge opacity for the current look. */
+  opacities(): { face: number; edge: number } {
+    let face = this.color[3];
+    let edge = 1;
+    if (this.toolColor) {
+      face = 0.38;
+      edge = 0.8;
+    }
+    if (this.ghost) {
+      face = Math.min(face, 0.12);
+      edge = Math.min(edge, 0.25);
+    }
+    if (this.dimmed) {
+      face = Math.min(face, 0.18);
+      edge = Math.min(edge, 0.35);
+    }
+    return { face, edge };
+  }
+
+  private applyLook() {
+    const b = this.b;
+    if (!b) return;
+    const { face, edge } = this.opacities();
+    const display = this.style();
+    const wire = this.wire();
+    const material = b.faces.material as MeshBasicMaterial;
+    const own = material.userData.kelda as { kWire: { value: boolean }; kTakesAnalysis: { value: boolean } };
+    material.opacity = face;
+    const opaque = face >= 1;
+    material.transparent = !opaque || wire;
+    const writesDepth = opaque && !this.isDisplay;
+    material.depthWrite = writesDepth && !wire;
+    own.kWire.value = wire;
+    own.kTakesAnalysis.value = this.body.meta.kind === undefined && !this.toolColor;
+    if (this.toolColor) {
+      material.polygonOffsetFactor = -2;
+      material.polygonOffsetUnits = -4;
+      b.faces.renderOrder = 6;
+    } else if (this.isDisplay) {
+      material.polygonOffsetFactor = -1;
+      material.polygonOffsetUnits = -2;
+      b.faces.renderOrder = this.onTop ? 8 : DISPLAY_FACE_ORDER;
+    } else {
+      material.polygonOffsetFactor = 1;
+      material.polygonOffsetUnits = 2;
+      b.faces.renderOrder = 0;
+    }
+    b.depth.visible = wire && display.hiddenEdges && writesDepth;
+    const onAo = writesDepth && !wire && !this.toolColor;
+    if (onAo) b.faces.layers.enable(AO_LAYER);
+    else b.faces.layers.disable(AO_LAYER);
+
+    const edgesShown = display.style !== "shaded";
+    if (b.edges) {
+      b.edges.visible = edgesShown;
+      const m = b.edges.material as LineMaterial;
+      m.opacity = edge;
+      m.transparent = edge < 1;
+    }
+    if (b.hidden) {
+      b.hidden.visible = edgesShown && display.hiddenEdges;
+      b.hidden.material.uniforms.opacity.value = 0.55 * edge;
+    }
+    if (b.threads) b.threads.visible = edgesShown;
+  }
+
+  private applyOnTop() {
+    const b = this.b;
+    if (!b) return;
+    const faces = b.faces.material as Material;
+    faces.depthTest = !this.onTop;
+    b.faces.renderOrder = this.toolColor ? 6 : this.onTop ? 8 : this.isDisplay ? DISPLAY_FACE_ORDER : 0;
+    if (b.edges) {
+      (b.edges.material as Material).depthTest = !this.onTop;
+      b.edges.renderOrder = this.onTop ? 9 : 0;
+    }
+  }
+
+  private applySection() {
+    const b = this.b;
+    if (!b) return;
+    const s = this.section;
+    const planes = s ? [s.plane] : null;
+    const clipped: (Material | undefined)[] = [
+      b.faces.material as Material,
+      b.edges?.material as Material | undefined,
+      b.hidden?.material as Material | undefined,
+      b.depth.material as Material,
+      b.stencilBack.material as Material,
+      b.stencilFront.material as Material,
+      b.cagePoints?.material as Material | undefined,
+      b.triad?.material as Material | undefined,
+    ];
+    for (const m of clipped) if (m) m.clippingPlanes = planes;
+    for (const child of this.overlay.children) {
+      const m = (child as Mesh).material as Material | undefined;
+      if (m) m.clippingPlanes = planes;
+    }
+    const capped = !!s && s.caps && this.opacities().face >= 1 && this.style().style !== "wireframe";
+    b.stencilBack.visible = b.stencilFront.visible = b.cap.visible = capped;
+    if (!s || !capped) return;
+    b.stencilBack.renderOrder = b.stencilFront.renderOrder = 2 * s.order + 1;
+    b.cap.renderOrder = 2 * s.order + 2;
+    // The cap: a square in the plane, centred where the body's sphere centre projects.
+    const centre = this.boundingSphere.center.clone();
+    if (this.extraMatrix) centre.applyMatrix4(this.extraMatrix);
+    const normal = s.plane.normal.clone().negate();
+    const onPlane = s.plane.projectPoint(centre, new Vector3());
+    b.cap.position.copy(onPlane);
+    b.cap.quaternion.copy(new Quaternion().setFromUnitVectors(new Vector3(0, 0, 1), normal));
+    b.cap.scale.set(s.capSize, s.capSize, 1);
+    const material = b.cap.material as MeshBasicMaterial;
+    const radius = Math.max(this.boundingSphere.radius, 1e-9);
+    if (!material.map) material.map = hatchTexture(s.order % 2 === 1);
+    const repeat = Math.max(80, (3 * s.capSize) / radius);
+    material.map.repeat.set(repeat, repeat);
+    material.map.rotation = s.order % 2 === 1 ? Math.PI / 2 : 0;
+    material.needsUpdate = true;
+  }
+
+  // -- Highlight states ------------------------------------------------------
+
+  setStates(states: HighlightStates) {
+    this.states = states;
+    this.applyStates(false);
+  }
+
+  private applyStates(force: boolean) {
+    const b = this.b;
+    if (!b) return;
+    const s = this.states;
+    b.faceStates.fill(s.faces);
+    b.faceStates.uniforms.kBodyState.value = s.body;
+    b.faceStates.uniforms.kHoverFace.value = s.hoverFace;
+    const key = JSON.stringify([[...s.edges], [...s.vertices]]);
+    if (key === b.overlayKey && !force) return;
+    b.overlayKey = key;
+    this.rebuildOverlay();
+  }
+
+  /** Highlighted edges as wide lines and highlighted vertices as ringed dots. */
+  private rebuildOverlay() {
+    for (const child of [...this.overlay.children]) {
+      this.overlay.remove(child);
+      const m = child as Mesh;
+      if (m.geometry && !this.isSharedGeometry(m.geometry)) m.geometry.dispose();
+      (m.material as Material | undefined)?.dispose();
+    }
+    const s = this.states;
+    const level = this.shared.levels[0];
+    if (s.edges.size > 0 && level.edges) {
+      const segments: number[] = [];
+      const colors: number[] = [];
+      for (let i = 0; i < level.edgeIndex.length; i++) {
+        const css = s.edges.get(level.edgeIndex[i]);
+        if (css === undefined) continue;
+        for (let k = 0; k < 6; k++) segments.push(level.segments[i * 6 + k]);
+        const c = new Color(css);
+        colors.push(c.r, c.g, c.b, c.r, c.g, c.b);
+      }
+      if (segments.length) {
+        const geometry = new LineSegmentsGeometry();
+        geometry.setPositions(segments);
+        geometry.setColors(colors);
+        const material = edgeMaterial(new Color(1, 1, 1), 3.2);
+        material.vertexColors = true;
+        material.resolution.set(this.resolution.width, this.resolution.height);
+        const line = new LineSegments2(geometry, material);
+        line.name = "edge-highlight";
+        line.renderOrder = 10;
+        this.overlay.add(line);
+      }
+    }
+    const vertices = this.shared.vertices;
+    if (s.vertices.size > 0 && vertices) {
+      const positions: number[] = [];
+      const colors: number[] = [];
+      const all = vertices.geometry.getAttribute("position");
+      for (const [v, css] of s.vertices) {
+        const point = this.body.meta.vertices[v]?.index;
+        if (point === undefined || point >= all.count) continue;
+        positions.push(all.getX(point), all.getY(point), all.getZ(point));
+        const c = new Color(css);
+        colors.push(c.r, c.g, c.b);
+      }
+      if (positions.length) {
+        const geometry = new BufferGeometry();
+        geometry.setAttribute("position", new BufferAttribute(new Float32Array(positions), 3));
+        geometry.setAttribute("color", new BufferAttribute(new Float32Array(colors), 3));
+        const points = new Points(geometry, pointSpriteMaterial(10 * this.ctx.pixelRatio));
+        points.name = "vertex-highlight";
+        points.renderOrder = 11;
+        this.overlay.add(points);
+      }
+    }
+    if (this.section) this.applySection();
+  }
+
+  private isSharedGeometry(g: BufferGeometry): boolean {
+    return (
+      this.shared.levels.some((l) => l.faces === g || l.edges === g) || this.shared.vertices?.geometry === g
+    );
+  }
+
+  // -- Lifetime --------------------------------------------------------------
+
+  dispose() {
+    this.group.removeFromParent();
+    this.pickGroup.removeFromParent();
+    const b = this.b;
+    if (!b) return;
+    for (const object of [
+      b.faces,
+      b.edges,
+      b.hidden,
+      b.depth,
+      b.stencilBack,
+      b.stencilFront,
+      b.cap,
+      b.cagePoints,
+      b.triad,
+    ])
+      if (object) disposeMaterial(object.material as Material | Material[]);
+    b.cap.geometry.dispose();
+    b.cagePoints?.geometry.dispose();
+    b.triad?.geometry.dispose();
+    b.threads?.traverse((o) => {
+      const line = o as Line;
+      if (line.isLine) {
+        line.geometry.dispose();
+        disposeMaterial(line.material);
+      }
+    });
+    for (const child of this.overlay.children) {
+      const m = child as Mesh;
+      m.geometry?.dispose();
+      disposeMaterial(m.material as Material);
+    }
+    b.faceStates.dispose();
+    this.b = null;
+  }
+}
+
+function disposeMaterial(material: Material | Material[]) {
+  for (const m of Array.isArray(material) ? material : [material]) {
+    (m as MeshBasicMaterial).map?.dispose();
+    m.dispose();
+  }
+}
+
+export function rgbColor(rgba: readonly number[]): Color {
+  return new Color().setRGB(rgba[0], rgba[1], rgba[2], "srgb");
+}
+
+function repeatColor(c: Color, count: number): Float32Array {
+  const out = new Float32Array(count * 3);
+  for (let i = 0; i < count; i++) out.set([c.r, c.g, c.b], i * 3);
+  return out;
+}
+
+function vec3(value: unknown): Vector3 {
+  return Array.isArray(value) && value.length === 3 && value.every((v) => typeof v === "number")
+    ? new Vector3(value[0], value[1], value[2])
+    : new Vector3();
+}
+
+/** Samples of a cosmetic thread's helix, or null when it draws nothing. */
+export function threadHelix(thread: Record<string, unknown>, extent: [number, number]): Float32Array | null {
+  const pitch = Number(thread.pitch);
+  if (!(pitch > 0)) return null;
+  const origin = vec3(thread.origin);
+  const axis = vec3(thread.direction);
+  if (axis.lengthSq() === 0) return null;
+  axis.normalize();
+  const external = thread.kind === "external" || thread.type === "external" || thread.external === true;
+  const diameter = Number(external ? thread.major_diameter : thread.minor_diameter);
+  if (!(diameter > 0)) return null;
+  const radius = (diameter / 2) * (external ? 1.012 : 0.988);
+  const length = Number(thread.length);
+  const start = Math.max(0, extent[0]);
+  const end = Math.min(Number.isFinite(length) && length > 0 ? length : extent[1], extent[1]);
+  if (!(end > start)) return null;
+  const turns = (end - start) / pitch;
+  const count = Math.min(6000, Math.max(2, Math.ceil(turns * 24) + 1));
+  const reference = Math.abs(axis.z) > 0.9 ? new Vector3(1, 0, 0) : new Vector3(0, 0, 1);
+  const u = reference.clone().cross(axis).normalize();
+  const v = axis.clone().cross(u);
+  const sign = thread.hand === "left" ? -1 : 1;
+  const out = new Float32Array(count * 3);
+  const p = new Vector3();
+  for (let i = 0; i < count; i++) {
+    const t = start + ((end - start) * i) / (count - 1);
+    const angle = (sign * 2 * Math.PI * t) / pitch;
+    p.copy(origin)
+      .addScaledVector(axis, t)
+      .addScaledVector(u, radius * Math.cos(angle))
+      .addScaledVector(v, radius * Math.sin(angle));
+    p.toArray(out, i * 3);
+  }
+  return out;
+}

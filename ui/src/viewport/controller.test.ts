@@ -1,0 +1,147 @@
+import { describe, expect, it } from "vitest";
+import { decodeQovr, encodeQovr, type QovrMesh } from "../mesh/qovr";
+import { boxWithHole, cylinder, demoBodies } from "../mesh/demoBodies";
+import { ViewportController } from "./controller";
+import { fakeHost, manualFrames } from "./testing";
+
+const IDENTITY_AT = (x: number) => [1, 0, 0, x, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1];
+
+function controller() {
+  const { host, canvas } = fakeHost();
+  const frames = manualFrames();
+  const c = new ViewportController(host, { createRenderer: () => null, ...frames, now: () => 0 });
+  return { c, canvas, frames };
+}
+
+/** The box, and copies of it placed along X as instances of one body. */
+function boxes(copies: number, ids = ["box"]): QovrMesh {
+  const box = boxWithHole();
+  const bodies = [{ ...box, meta: { ...box.meta, id: ids[0] } }];
+  for (let i = 1; i <= copies; i++)
+    bodies.push({
+      meta: {
+        ...box.meta,
+        id: `copy${i}`,
+        instance_of: ids[0],
+        instance_matrix: IDENTITY_AT(100 * i),
+        faces: [],
+        edges: [],
+        vertices: [],
+      },
+      positions: [],
+      normals: [],
+      indices: [],
+    } as never);
+  return decodeQovr(encodeQovr(bodies));
+}
+
+describe("viewport controller without a renderer", () => {
+  it("keeps unchanged bodies and reports what it reused, made and removed", () => {
+    const { c, canvas } = controller();
+    const demo = decodeQovr(encodeQovr(demoBodies()));
+    expect(c.setMesh(demo, { revision: 3 })).toEqual({ reused: 0, created: 3, removed: 0 });
+    expect(canvas.dataset.meshLoaded).toBe("true");
+    expect(canvas.dataset.revision).toBe("3");
+    const again = decodeQovr(encodeQovr(demoBodies().slice(0, 2)));
+    expect(c.setMesh(again)).toEqual({ reused: 2, created: 0, removed: 1 });
+    expect(c.bodyIds()).toEqual(demo.bodies.slice(0, 2).map((b) => b.meta.id));
+    expect(c.setMesh({ version: 1, bodies: [] })).toEqual({ reused: 0, created: 0, removed: 2 });
+    expect(canvas.dataset.meshLoaded).toBe("false");
+  });
+
+  it("lets placed copies share one geometry entry, freed with the last holder", () => {
+    const { c } = controller();
+    c.setMesh(boxes(2));
+    expect(c.instancingStats()).toMatchObject({ batches: 1, batched: 3, cacheEntries: 1, own: 0 });
+    c.setMesh(boxes(1));
+    expect(c.instancingStats()).toMatchObject({ batches: 1, batched: 2, cacheEntries: 1 });
+    c.setMesh({ version: 1, bodies: [] });
+    expect(c.instancingStats()).toMatchObject({ batches: 0, cacheEntries: 0 });
+  });
+
+  it("draws a lone body alone, and a selected body leaves its batch until deselected", () => {
+    const { c } = controller();
+    c.setMesh(boxes(0));
+    expect(c.instancingStats()).toMatchObject({ batches: 0, own: 1 });
+    c.setMesh(boxes(2));
+    expect(c.batchedBodies()).toEqual(["box", "copy1", "copy2"]);
+    c.setSelectionState([{ bodyId: "copy1", kind: "face", name: c.bodyMeta("copy1")!.faces[0].name }], null);
+    expect(c.batchedBodies()).toEqual(["box", "copy2"]);
+    expect(c.bodyView("copy1")!.built).toBe(true);
+    c.setSelectionState([], null);
+    expect(c.batchedBodies()).toEqual(["box", "copy1", "copy2"]);
+    // Batching off: everybody draws alone.
+    c.setBatching(false);
+    expect(c.instancingStats()).toMatchObject({ batches: 0, own: 3 });
+  });
+
+  it("ignores highlights naming entities a body lacks", () => {
+    const { c } = controller();
+    c.setMesh(decodeQovr(encodeQovr([cylinder()])));
+    const id = c.bodyIds()[0];
+    c.highlight([
+      { bodyId: id, kind: "face", name: "no such face" },
+      { bodyId: "ghost", kind: "body", name: "" },
+    ]);
+    expect(c.bodyView(id)!.states.faces.size).toBe(0);
+    c.highlight([c.bodyMeta(id)!.faces[0].name]);
+    expect([...c.bodyView(id)!.states.faces]).toEqual([[0, 2]]);
+  });
+
+  it("hides a base body under a removed preview and shows it again when the preview clears", () => {
+    const { c, canvas } = controller();
+    const demo = decodeQovr(encodeQovr(demoBodies()));
+    c.setMesh(demo);
+    const id = demo.bodies[0].meta.id;
+    const removed = decodeQovr(
+      encodeQovr([{ ...demoBodies()[0], meta: { ...demoBodies()[0].meta, preview: "removed" } }]),
+    );
+    c.setPreview(removed);
+    expect(c.bodyVisible(id)).toBe(false);
+    expect(canvas.dataset.preview).toBe("0");
+    c.setPreview(null);
+    expect(c.bodyVisible(id)).toBe(true);
+    expect(canvas.dataset.preview).toBe("off");
+  });
+
+  it("sizes the ground grid from the bodies and keeps the scene sphere when they go", () => {
+    const { c } = controller();
+    c.setMesh(decodeQovr(encodeQovr(demoBodies())));
+    const radius = c.rig.sceneRadius;
+    expect(radius).toBeGreaterThan(10);
+    c.setMesh({ version: 1, bodies: [] });
+    expect(c.rig.sceneRadius).toBe(radius);
+  });
+
+  it("keeps the newest 50 view changes and fits at once on the first mesh", () => {
+    const { c, canvas } = controller();
+    c.setMesh(decodeQovr(encodeQovr(demoBodies())));
+    expect(c.viewHistoryLength()).toBe(1);
+    for (let i = 0; i < 51; i++) c.setView(i % 2 ? "top" : "front");
+    expect(c.viewHistoryLength()).toBe(50);
+    expect(canvas.dataset.viewHistory).toBe("50");
+  });
+
+  it("looks down -Z from the top and along -Y from the view cube's front cell", () => {
+    const { c } = controller();
+    c.setMesh(decodeQovr(encodeQovr(demoBodies())));
+    c.setView("top");
+    c.rig.step(1e9);
+    expect(c.getCameraState().direction.map((v) => Math.round(v * 1e9) / 1e9)).toEqual([0, 0, 1]);
+    expect(c.getCameraState().up[1]).toBeCloseTo(1, 9);
+    c.toggleProjection();
+    expect(c.getProjection()).toBe("orthographic");
+  });
+
+  it("sets the section and display data keys", () => {
+    const { c, canvas } = controller();
+    c.setMesh(decodeQovr(encodeQovr(demoBodies())));
+    c.setSectionPlane({ origin: [0, 0, 5], normal: [0, 0, 1] });
+    expect(canvas.dataset.section).toBe("on");
+    // A normal shorter than 1e-12 cuts nothing.
+    c.setSectionPlane({ origin: [0, 0, 5], normal: [0, 0, 1e-13] });
+    expect(canvas.dataset.section).toBe("off");
+    c.setDisplay({ style: "wireframe", hiddenEdges: true });
+    expect([canvas.dataset.displayStyle, canvas.dataset.hiddenEdges]).toEqual(["wireframe", "true"]);
+  });
+});

@@ -1,0 +1,79 @@
+import { describe, expect, it } from "vitest";
+import { Color, OrthographicCamera, PerspectiveCamera, Vector3 } from "three";
+import { decodeQovr, encodeQovr } from "../mesh/qovr";
+import { boxWithHole } from "../mesh/demoBodies";
+import { BodyView } from "./bodyView";
+import { BodyGeometryCache } from "./geometryCache";
+import { Shading } from "./materials";
+import { defaultColors, wireShade } from "./colors";
+import { drawsOwn, grownCapacity, projectedRadius } from "./batching";
+
+function view(alpha = 1, wire = 1) {
+  const box = boxWithHole();
+  const body = decodeQovr(encodeQovr([{ ...box, meta: { ...box.meta, color: [0.5, 0.5, 0.5, alpha] } }]))
+    .bodies[0];
+  const ctx = { shading: new Shading(), colors: defaultColors(), wireShade: wire, pixelRatio: 1 };
+  return new BodyView(body, new BodyGeometryCache().acquire(body), ctx);
+}
+
+describe("body look", () => {
+  it.each([
+    ["plain", {}, 1, 1],
+    ["transparent colour", { alpha: 0.5 }, 0.5, 1],
+    ["tool colour", { tool: true }, 0.38, 0.8],
+    ["ghost", { ghost: true }, 0.12, 0.25],
+    ["dimmed", { dimmed: true }, 0.18, 0.35],
+    ["dimmed ghost", { ghost: true, dimmed: true }, 0.12, 0.25],
+  ])(
+    "%s: faces %f, edges %f",
+    (_, o: { alpha?: number; tool?: boolean; ghost?: boolean; dimmed?: boolean }, face, edge) => {
+      const v = view(o.alpha ?? 1);
+      if (o.tool) v.setPreviewTool(new Color(0, 1, 0));
+      v.setGhost(!!o.ghost);
+      v.setDimmed(!!o.dimmed);
+      expect(v.opacities()).toEqual({ face, edge });
+    },
+  );
+
+  it("darkens wireframe edges to 0.55 of the body colour on a light background", () => {
+    expect(wireShade(new Color("#f6f7f9"))).toBe(0.55);
+    expect(wireShade(new Color("#182131"))).toBe(1);
+    const v = view(1, 0.55);
+    v.setDisplay({ style: "wireframe", hiddenEdges: false });
+    const edge = v.edgeColor();
+    const body = new Color().setRGB(0.5, 0.5, 0.5, "srgb");
+    expect(edge.r).toBeCloseTo(body.r * 0.55, 6);
+  });
+
+  it("leaves the batch for states, ghosts, on-top, tool colours and sections, and when dimmed alone", () => {
+    const base = { needsOwnDraw: false, dimmed: false };
+    expect(drawsOwn(base, true, false)).toBe(false);
+    expect(drawsOwn(base, false, false)).toBe(true);
+    expect(drawsOwn({ ...base, needsOwnDraw: true }, true, false)).toBe(true);
+    expect(drawsOwn({ ...base, dimmed: true }, true, false)).toBe(true);
+    expect(drawsOwn({ ...base, dimmed: true }, true, true)).toBe(false);
+  });
+});
+
+describe("batch levels", () => {
+  it("measures the projected radius in pixels for both projections", () => {
+    const p = new PerspectiveCamera(35, 1, 0.1, 1000);
+    p.position.set(0, 0, 100);
+    p.updateMatrixWorld();
+    p.updateProjectionMatrix();
+    const p11 = p.projectionMatrix.elements[5];
+    expect(projectedRadius(5, new Vector3(), p, 800)).toBeCloseTo(5 / ((2 * 100) / (p11 * 800)), 9);
+    const o = new OrthographicCamera(-50, 50, 50, -50, -100, 100);
+    o.updateProjectionMatrix();
+    expect(projectedRadius(5, new Vector3(), o, 800)).toBeCloseTo(40, 9);
+  });
+
+  it.each([
+    [16, 3, 16],
+    [16, 17, 32],
+    [16, 40, 40],
+    [32, 33, 64],
+  ])("capacity %i grows for %i members to %i", (capacity, needed, grown) => {
+    expect(grownCapacity(capacity, needed)).toBe(grown);
+  });
+});

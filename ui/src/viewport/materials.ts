@@ -1,0 +1,439 @@
+/**
+ * The viewport's materials: the physically based face material extended at
+ * its shader chunks (highlight states, draft and zebra analysis, ambient
+ * occlusion, tone mapping), dashed hidden edges, point sprites and the grid.
+ * Uniforms shared by every model material live in one `Shading` object, so a
+ * change reaches every body without touching its material.
+ */
+import {
+  Color,
+  DataTexture,
+  DoubleSide,
+  GreaterDepth,
+  LessEqualDepth,
+  MeshStandardMaterial,
+  RedFormat,
+  ShaderChunk,
+  ShaderMaterial,
+  Texture,
+  UnsignedByteType,
+  Vector2,
+  Vector3,
+  type IUniform,
+  type WebGLProgramParametersWithUniforms,
+} from "three";
+import { LineMaterial } from "three/examples/jsm/lines/LineMaterial.js";
+import { stateTextureSize } from "./faceSplit";
+import type { ViewportColors } from "./colors";
+
+export const FACE_STATE = {
+  none: 0,
+  selected: 1,
+  highlighted: 2,
+  tool: 3,
+  toolDim: 4,
+  emphasis: 5,
+  hovered: 7,
+} as const;
+
+export const TONE_MAP_INDEX = { none: 0, neutral: 1, agx: 2, aces: 3 } as const;
+
+/** Uniforms every model material reads. */
+export class Shading {
+  readonly uniforms = {
+    kAnalysisMode: { value: 0 },
+    kAnalysisDir: { value: new Vector3(0, 0, 1) },
+    kDraftThreshold: { value: Math.sin(Math.PI / 180) },
+    kZebraFrequency: { value: 12 },
+    kDraftPositive: { value: new Color() },
+    kDraftNegative: { value: new Color() },
+    kDraftVertical: { value: new Color() },
+    kZebraDark: { value: new Color() },
+    kZebraLight: { value: new Color() },
+    kAoMap: { value: null as Texture | null },
+    kAoOn: { value: false },
+    kAoTexel: { value: new Vector2(1, 1) },
+    kToneMap: { value: 1 },
+    kSelected: { value: new Color() },
+    kHighlight: { value: new Color() },
+    kTool: { value: new Color() },
+    kToolDim: { value: new Color() },
+    kEmphasis: { value: new Color() },
+    kHover: { value: new Color() },
+  };
+
+  setColors(c: ViewportColors) {
+    const u = this.uniforms;
+    u.kDraftPositive.value.copy(c.draftPositive);
+    u.kDraftNegative.value.copy(c.draftNegative);
+    u.kDraftVertical.value.copy(c.draftVertical);
+    u.kZebraDark.value.copy(c.zebraDark);
+    u.kZebraLight.value.copy(c.zebraLight);
+    u.kSelected.value.copy(c.selected);
+    u.kHighlight.value.copy(c.highlight);
+    u.kTool.value.copy(c.tool);
+    u.kToolDim.value.copy(c.toolDim);
+    u.kEmphasis.value.copy(c.emphasis);
+    u.kHover.value.copy(c.hover);
+  }
+}
+
+// Three's tone-mapping functions, declared by us because the renderer itself
+// maps nothing: the index uniform chooses per frame without recompiling.
+const TONE_MAP_PARS = `${ShaderChunk.tonemapping_pars_fragment}
+uniform int kToneMap;
+vec3 keldaToneMap(vec3 c) {
+  if (kToneMap == 1) return NeutralToneMapping(c);
+  if (kToneMap == 2) return AgXToneMapping(c);
+  if (kToneMap == 3) return ACESFilmicToneMapping(c);
+  return c;
+}`;
+
+const ANALYSIS_PARS = `
+uniform int kAnalysisMode;
+uniform vec3 kAnalysisDir;
+uniform float kDraftThreshold;
+uniform float kZebraFrequency;
+uniform vec3 kDraftPositive, kDraftNegative, kDraftVertical, kZebraDark, kZebraLight;
+uniform sampler2D kAoMap;
+uniform bool kAoOn;
+uniform vec2 kAoTexel;
+uniform bool kTakesAnalysis;
+varying vec3 kWorldNormal;
+varying vec3 kWorldPos;
+bool kZebra = false;
+vec3 kStripe = vec3(0.0);
+vec3 keldaAnalysis(vec3 base) {
+  if (kAnalysisMode == 0 || !kTakesAnalysis) return base;
+  vec3 n = normalize(kWorldNormal) * (gl_FrontFacing ? 1.0 : -1.0);
+  if (kAnalysisMode == 1) {
+    float s = dot(n, kAnalysisDir);
+    if (s >= kDraftThreshold - 1e-4) return kDraftPositive;
+    if (s <= -kDraftThreshold + 1e-4) return kDraftNegative;
+    return kDraftVertical;
+  }
+  vec3 forward = -vec3(viewMatrix[0][2], viewMatrix[1][2], viewMatrix[2][2]);
+  vec3 view = isOrthographic ? forward : normalize(kWorldPos - cameraPosition);
+  float t = asin(clamp(dot(reflect(view, n), kAnalysisDir), -1.0, 1.0));
+  kZebra = true;
+  kStripe = fract(t * kZebraFrequency / PI) < 0.5 ? kZebraDark : kZebraLight;
+  return kStripe;
+}`;
+
+const AO_APPLY = `
+#include <aomap_fragment>
+if (kAoOn && kTakesAnalysis) {
+  float kAo = texture2D(kAoMap, gl_FragCoord.xy * kAoTexel).r;
+  reflectedLight.indirectDiffuse *= kAo;
+  reflectedLight.indirectSpecular *= kAo;
+  reflectedLight.directDiffuse *= mix(1.0, kAo, 0.5);
+}`;
+
+const WORLD_VERTEX = `
+#include <project_vertex>
+{
+  vec4 kw = vec4(transformed, 1.0);
+  #ifdef USE_INSTANCING
+    kw = instanceMatrix * kw;
+  #endif
+  kWorldPos = (modelMatrix * kw).xyz;
+  vec3 kn = objectNormal;
+  #ifdef USE_INSTANCING
+    kn = mat3(instanceMatrix) * kn;
+  #endif
+  kWorldNormal = normalize(mat3(modelMatrix) * kn);
+}`;
+
+const STATE_PARS = `
+uniform sampler2D kStateTex;
+uniform vec2 kStateSize;
+uniform float kBodyState;
+uniform float kHoverFace;
+uniform bool kWire;
+uniform vec3 kSelected, kHighlight, kTool, kToolDim, kEmphasis, kHover;
+flat varying float kFace;`;
+
+const STATE_APPLY = `
+#include <color_fragment>
+diffuseColor.rgb = keldaAnalysis(diffuseColor.rgb);
+{
+  float st = kBodyState;
+  bool hovered = false;
+  if (st > 6.5) { hovered = true; st = 0.0; }
+  if (kFace >= 0.0 && st < 0.5) {
+    int w = int(kStateSize.x);
+    int f = int(kFace + 0.5);
+    st = floor(texelFetch(kStateTex, ivec2(f - (f / w) * w, f / w), 0).r * 255.0 + 0.5);
+  }
+  if (kHoverFace >= 0.0 && abs(kFace - kHoverFace) < 0.5) hovered = true;
+  if (st > 0.5 && st < 1.5) diffuseColor.rgb = mix(diffuseColor.rgb, kSelected, 0.65);
+  else if (st < 2.5 && st > 1.5) diffuseColor.rgb = mix(diffuseColor.rgb, kHighlight, 0.6);
+  else if (st < 3.5 && st > 2.5) { diffuseColor.rgb = mix(diffuseColor.rgb, kTool, 0.7); diffuseColor.a = max(diffuseColor.a, 0.75); }
+  else if (st < 4.5 && st > 3.5) { diffuseColor.rgb = mix(diffuseColor.rgb, kToolDim, 0.5); diffuseColor.a = max(diffuseColor.a, 0.5); }
+  else if (st < 5.5 && st > 4.5) { diffuseColor.rgb = mix(diffuseColor.rgb, kEmphasis, 0.75); diffuseColor.a = max(diffuseColor.a, 0.85); }
+  if (hovered) { diffuseColor.rgb = mix(diffuseColor.rgb, kHover, 0.45); diffuseColor.a = max(diffuseColor.a, 0.6); }
+  if (kWire) {
+    if (st < 0.5 && !hovered) discard;
+    diffuseColor.a = min(diffuseColor.a, 0.5);
+  }
+}`;
+
+const ZEBRA = `
+#include <opaque_fragment>
+if (kZebra) gl_FragColor.rgb = mix(gl_FragColor.rgb, kStripe, 0.8);`;
+
+const TONE_APPLY = `
+#include <tonemapping_fragment>
+gl_FragColor.rgb = keldaToneMap(gl_FragColor.rgb);`;
+
+function shareUniforms(shader: WebGLProgramParametersWithUniforms, uniforms: Record<string, IUniform>) {
+  for (const [name, uniform] of Object.entries(uniforms)) shader.uniforms[name] = uniform;
+}
+
+/** The per-body state texture and the uniforms the face shader reads it with. */
+export class FaceStates {
+  readonly texture: DataTexture;
+  readonly uniforms = {
+    kStateTex: { value: null as DataTexture | null },
+    kStateSize: { value: new Vector2(1, 1) },
+    kBodyState: { value: 0 },
+    kHoverFace: { value: -1 },
+    kWire: { value: false },
+    kTakesAnalysis: { value: true },
+  };
+
+  constructor(readonly faceCount: number) {
+    const { width, height } = stateTextureSize(faceCount);
+    this.texture = new DataTexture(
+      new Uint8Array(width * height),
+      width,
+      height,
+      RedFormat,
+      UnsignedByteType,
+    );
+    this.texture.unpackAlignment = 1;
+    this.texture.needsUpdate = true;
+    this.uniforms.kStateTex.value = this.texture;
+    this.uniforms.kStateSize.value.set(width, height);
+  }
+
+  /** Clears to none and writes the given face codes, in place. */
+  fill(faces: ReadonlyMap<number, number>) {
+    const data = this.texture.image.data as Uint8Array;
+    data.fill(0);
+    for (const [face, code] of faces) if (face >= 0 && face < this.faceCount) data[face] = code;
+    this.texture.needsUpdate = true;
+  }
+
+  dispose() {
+    this.texture.dispose();
+  }
+}
+
+/**
+ * The face material: three's standard material in the body colour, with the
+ * analysis shading, highlight states, occlusion and tone mapping inserted.
+ */
+export function faceMaterial(
+  shading: Shading,
+  states: FaceStates | null,
+  instanced = false,
+): MeshStandardMaterial {
+  const material = new MeshStandardMaterial({ metalness: 0.05, roughness: 0.55, side: DoubleSide });
+  const own = states?.uniforms ?? {
+    kStateTex: { value: null },
+    kStateSize: { value: new Vector2(1, 1) },
+    kBodyState: { value: 0 },
+    kHoverFace: { value: -1 },
+    kWire: { value: false },
+    kTakesAnalysis: { value: true },
+  };
+  material.userData.kelda = own;
+  material.onBeforeCompile = (shader) => {
+    shareUniforms(shader, shading.uniforms);
+    shareUniforms(shader, own);
+    shader.vertexShader = shader.vertexShader
+      .replace(
+        "#include <common>",
+        `#include <common>
+attribute float aFace;
+flat varying float kFace;
+varying vec3 kWorldNormal;
+varying vec3 kWorldPos;`,
+      )
+      .replace("#include <begin_vertex>", `#include <begin_vertex>\nkFace = ${instanced ? "-1.0" : "aFace"};`)
+      .replace("#include <project_vertex>", WORLD_VERTEX);
+    shader.fragmentShader = shader.fragmentShader
+      .replace("#include <common>", `#include <common>${ANALYSIS_PARS}${STATE_PARS}${TONE_MAP_PARS}`)
+      .replace("#include <color_fragment>", STATE_APPLY)
+      .replace("#include <aomap_fragment>", AO_APPLY)
+      .replace("#include <opaque_fragment>", ZEBRA)
+      .replace("#include <tonemapping_fragment>", TONE_APPLY);
+  };
+  material.customProgramCacheKey = () => (instanced ? "kelda-batch-face" : "kelda-face");
+  return material;
+}
+
+/** A material that only tone-maps: the section caps. */
+export function toneMappedMaterial(
+  shading: Shading,
+  params: ConstructorParameters<typeof MeshStandardMaterial>[0],
+) {
+  const material = new MeshStandardMaterial(params);
+  material.onBeforeCompile = (shader) => {
+    shader.uniforms.kToneMap = shading.uniforms.kToneMap;
+    shader.fragmentShader = shader.fragmentShader
+      .replace("#include <common>", `#include <common>${TONE_MAP_PARS}`)
+      .replace("#include <tonemapping_fragment>", TONE_APPLY);
+  };
+  material.customProgramCacheKey = () => "kelda-tone-mapped";
+  return material;
+}
+
+export function edgeMaterial(color: Color, width: number): LineMaterial {
+  return new LineMaterial({ color: color.getHex(), linewidth: width, worldUnits: false, transparent: true });
+}
+
+/**
+ * Hidden edges: each segment of a fat-line geometry (instanceStart,
+ * instanceEnd) becomes a screen-space quad, dashed every 7 px, drawn only
+ * where something nearer hides it.
+ */
+export function hiddenEdgeMaterial(color: Color): ShaderMaterial {
+  return new ShaderMaterial({
+    uniforms: {
+      diffuse: { value: color.clone() },
+      opacity: { value: 0.55 },
+      linewidth: { value: 1.4 },
+      resolution: { value: new Vector2(1, 1) },
+      dash: { value: 7 },
+    },
+    vertexShader: /* glsl */ `
+      #include <common>
+      #include <clipping_planes_pars_vertex>
+      attribute vec3 instanceStart;
+      attribute vec3 instanceEnd;
+      uniform float linewidth;
+      uniform vec2 resolution;
+      varying vec2 vDir;
+      void main() {
+        vec4 start = modelViewMatrix * vec4(instanceStart, 1.0);
+        vec4 end = modelViewMatrix * vec4(instanceEnd, 1.0);
+        // A segment crossing the camera plane is cut at the near distance.
+        bool perspective = projectionMatrix[2][3] == -1.0;
+        if (perspective) {
+          float near = -0.5 * projectionMatrix[3][2] / projectionMatrix[2][2];
+          if (start.z > -near && end.z < -near) start.xyz = mix(end.xyz, start.xyz, (-near - end.z) / (start.z - end.z));
+          else if (end.z > -near && start.z < -near) end.xyz = mix(start.xyz, end.xyz, (-near - start.z) / (end.z - start.z));
+        }
+        vec4 cs = projectionMatrix * start;
+        vec4 ce = projectionMatrix * end;
+        vec2 ns = cs.xy / cs.w;
+        vec2 ne = ce.xy / ce.w;
+        float aspect = resolution.x / resolution.y;
+        vec2 dir = ne - ns;
+        dir.x *= aspect;
+        dir = length(dir) > 0.0 ? normalize(dir) : vec2(1.0, 0.0);
+        vDir = dir;
+        vec2 side = vec2(-dir.y, dir.x);
+        dir.x /= aspect;
+        side.x /= aspect;
+        vec4 clip = position.y < 0.5 ? cs : ce;
+        vec2 offset = side * linewidth * position.x + dir * linewidth * 0.5 * (position.y < 0.5 ? -1.0 : 1.0);
+        offset /= resolution.y;
+        clip.xy += offset * clip.w;
+        gl_Position = clip;
+        vec4 mvPosition = position.y < 0.5 ? start : end;
+        #include <clipping_planes_vertex>
+      }`,
+    fragmentShader: /* glsl */ `
+      #include <common>
+      #include <clipping_planes_pars_fragment>
+      uniform vec3 diffuse;
+      uniform float opacity;
+      uniform float dash;
+      varying vec2 vDir;
+      void main() {
+        #include <clipping_planes_fragment>
+        if (fract(dot(gl_FragCoord.xy, vDir) / dash) > 0.5) discard;
+        gl_FragColor = vec4(diffuse, opacity);
+        #include <colorspace_fragment>
+      }`,
+    transparent: true,
+    depthWrite: false,
+    depthFunc: GreaterDepth,
+    clipping: true,
+  });
+}
+
+/** Round point sprites with a dark outer ring: highlighted vertices and cage points. */
+export function pointSpriteMaterial(size: number): ShaderMaterial {
+  return new ShaderMaterial({
+    uniforms: { size: { value: size } },
+    vertexShader: /* glsl */ `
+      #include <common>
+      #include <clipping_planes_pars_vertex>
+      attribute vec3 color;
+      uniform float size;
+      varying vec3 vColor;
+      void main() {
+        vColor = color;
+        vec4 mvPosition = modelViewMatrix * vec4(position, 1.0);
+        gl_Position = projectionMatrix * mvPosition;
+        gl_PointSize = size;
+        #include <clipping_planes_vertex>
+      }`,
+    fragmentShader: /* glsl */ `
+      #include <common>
+      #include <clipping_planes_pars_fragment>
+      varying vec3 vColor;
+      void main() {
+        #include <clipping_planes_fragment>
+        float r = length(gl_PointCoord - vec2(0.5));
+        if (r > 0.5) discard;
+        gl_FragColor = vec4(r > 0.33 ? vec3(0.08) : vColor, 1.0);
+        #include <colorspace_fragment>
+      }`,
+    depthFunc: LessEqualDepth,
+    clipping: true,
+  });
+}
+
+/** The ground grid: minor lines every cell, major every ten, fading out with distance. */
+export function gridMaterial(color: Color): ShaderMaterial {
+  return new ShaderMaterial({
+    uniforms: {
+      color: { value: color.clone() },
+      cell: { value: 10 },
+      centre: { value: new Vector2() },
+      fade: { value: 1000 },
+    },
+    vertexShader: /* glsl */ `
+      varying vec2 vWorld;
+      void main() {
+        vec4 world = modelMatrix * vec4(position, 1.0);
+        vWorld = world.xy;
+        gl_Position = projectionMatrix * viewMatrix * world;
+      }`,
+    fragmentShader: /* glsl */ `
+      uniform vec3 color;
+      uniform float cell;
+      uniform vec2 centre;
+      uniform float fade;
+      varying vec2 vWorld;
+      float lines(float size) {
+        vec2 g = abs(fract(vWorld / size - 0.5) - 0.5) / fwidth(vWorld / size);
+        return 1.0 - min(min(g.x, g.y), 1.0);
+      }
+      void main() {
+        float f = 1.0 - smoothstep(0.25 * fade, fade, distance(vWorld, centre));
+        float a = max(lines(cell) * 0.09, lines(cell * 10.0) * 0.22) * f;
+        if (a < 0.003) discard;
+        gl_FragColor = vec4(color, a);
+        #include <colorspace_fragment>
+      }`,
+    transparent: true,
+    depthWrite: false,
+    side: DoubleSide,
+  });
+}
