@@ -92,3 +92,35 @@ describe("graphics settings", () => {
     expect(store.getState().settings).toEqual(GRAPHICS_PRESETS.performance);
   });
 });
+
+describe("tessellation request", () => {
+  it("stops asking a connection that lacks or refuses the method, and logs other failures", async () => {
+    const { TessellationRequester } = await import("./tessellation");
+    const { RpcError } = await import("../backend/errors");
+    const logged: string[] = [];
+    const requester = new TessellationRequester((m) => logged.push(m));
+    const calls: unknown[] = [];
+    const failing = (code: number) => ({
+      request: async (method: string, params: unknown) => {
+        calls.push([method, params]);
+        throw new RpcError({ code, message: "no" });
+      },
+    });
+    const missing = failing(-32601);
+    await requester.send(missing, "fine");
+    await requester.send(missing, "coarse");
+    const denied = failing(-32003);
+    await requester.send(denied, "fine");
+    await requester.send(denied, "fine");
+    const broken = failing(-32603);
+    await requester.send(broken, "fine");
+    await requester.send(broken, "fine");
+    expect(calls).toEqual([
+      ["viewport.tessellation", { quality: "fine" }],
+      ["viewport.tessellation", { quality: "fine" }],
+      ["viewport.tessellation", { quality: "fine" }],
+      ["viewport.tessellation", { quality: "fine" }],
+    ]);
+    expect(logged).toEqual(["viewport.tessellation failed", "viewport.tessellation failed"]);
+  });
+});

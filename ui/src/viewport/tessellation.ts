@@ -1,0 +1,32 @@
+/**
+ * Tells the backend how finely to tessellate: once the session has greeted it,
+ * after every reconnect and whenever the setting changes. A backend that does
+ * not offer the method (or refuses it) is not asked again on that connection.
+ */
+import { RPC_CODES, RpcError } from "../backend/errors";
+import type { Tessellation } from "./graphicsSettings";
+
+export const TESSELLATION_METHOD = "viewport.tessellation";
+export const TESSELLATION_FAILED = "viewport.tessellation failed";
+
+export interface TessellationClient {
+  request(method: string, params?: unknown): Promise<unknown>;
+}
+
+/** Remembers, per connection object, whether the backend takes the request. */
+export class TessellationRequester {
+  private refused = new WeakSet<object>();
+
+  constructor(private readonly log: (message: string, error: unknown) => void = console.error) {}
+
+  async send(client: TessellationClient, quality: Tessellation): Promise<void> {
+    if (this.refused.has(client)) return;
+    try {
+      await client.request(TESSELLATION_METHOD, { quality });
+    } catch (error) {
+      const code = error instanceof RpcError ? error.code : undefined;
+      if (code === RPC_CODES.methodNotFound || code === RPC_CODES.permissionDenied) this.refused.add(client);
+      else this.log(TESSELLATION_FAILED, error);
+    }
+  }
+}
