@@ -2,7 +2,7 @@
 // mount, feeds it the mesh and the graphics settings, and frees it on unmount.
 // A machine without WebGL gets a message in the viewport and a page that
 // otherwise works.
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useRef } from "react";
 import { useStore } from "zustand";
 import type { QovrMesh } from "../mesh/qovr";
 import { ViewportController, type RendererFactory } from "./controller";
@@ -40,12 +40,14 @@ export function ViewportHost({
   onController,
 }: ViewportHostProps) {
   const hostRef = useRef<HTMLDivElement>(null);
-  const [controller, setController] = useState<ViewportController | null>(null);
-  const [failure, setFailure] = useState<string | null>(null);
+  const controllerRef = useRef<ViewportController | null>(null);
   const settings = useStore(graphicsStore(), (s) => s.settings);
   const report = useRef(onController);
-  report.current = onController;
+  useEffect(() => {
+    report.current = onController;
+  });
 
+  // Declared first, so the controller exists when the effects below first run.
   useEffect(() => {
     const host = hostRef.current;
     if (!host) return;
@@ -53,11 +55,15 @@ export function ViewportHost({
     try {
       made = new ViewportController(host, { navigation, createRenderer });
     } catch (error) {
-      setFailure(`${VIEWPORT_UNAVAILABLE}: ${error instanceof Error ? error.message : String(error)}`);
-      return;
+      const note = host.ownerDocument.createElement("div");
+      note.setAttribute("role", "status");
+      note.className = "viewport-unavailable";
+      note.textContent = `${VIEWPORT_UNAVAILABLE}: ${error instanceof Error ? error.message : String(error)}`;
+      host.appendChild(note);
+      return () => note.remove();
     }
+    controllerRef.current = made;
     graphicsStore().getState().setMachine(made.softwareRenderer());
-    setController(made);
     report.current?.(made);
     // The theme lives in the root element's class; follow it.
     const root = host.ownerDocument.documentElement;
@@ -66,30 +72,28 @@ export function ViewportHost({
     return () => {
       themeWatch.disconnect();
       report.current?.(null);
+      controllerRef.current = null;
       made.dispose();
-      setController(null);
     };
     // The controller lives as long as the element; navigation options are read once.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, []);
 
   useEffect(() => {
-    controller?.setGraphics(settings);
-  }, [controller, settings]);
+    controllerRef.current?.setGraphics(settings);
+  }, [settings]);
 
   useEffect(() => {
-    if (!controller) return;
     const shown = viewportMesh(mesh);
-    controller.setMesh(shown ?? { version: 1, bodies: [] }, { revision });
-  }, [controller, mesh, revision]);
+    controllerRef.current?.setMesh(shown ?? { version: 1, bodies: [] }, { revision });
+  }, [mesh, revision]);
 
   return (
-    <div ref={hostRef} className="viewport" data-testid="viewport" style={{ position: "absolute", inset: 0 }}>
-      {failure && (
-        <div role="status" className="viewport-unavailable">
-          {failure}
-        </div>
-      )}
-    </div>
+    <div
+      ref={hostRef}
+      className="viewport"
+      data-testid="viewport"
+      style={{ position: "absolute", inset: 0 }}
+    />
   );
 }
