@@ -1,0 +1,86 @@
+// The viewport of the application frame: the host element fed from the main
+// store, the section store and the graphics store, the page-wide current
+// controller, and the test hooks of mock mode.
+import { useEffect, useState } from "react";
+import { useShallow } from "zustand/react/shallow";
+import type { QovrMesh } from "../mesh/qovr";
+import { useMainStore } from "../store/mainStore";
+import { installTestHook, isMockMode } from "../session/boot";
+import type { ViewportController } from "./controller";
+import { sectionPlane, useSectionStore } from "./sectionStore";
+import { setCurrentViewport } from "./current";
+import { bodyHidden, shownMesh } from "./viewportFeed";
+import { ViewportHost } from "./ViewportHost";
+
+interface Fixture {
+  mesh: QovrMesh;
+  /** The document mesh revision when the fixture came; a newer one replaces it. */
+  since: number;
+}
+
+export function ViewportPanel() {
+  const feed = useMainStore(
+    useShallow((s) => ({
+      docId: s.docId,
+      qovr: s.qovr,
+      heldQovr: s.heldQovr,
+      meshRevision: s.meshRevision,
+      mesh: s.mesh,
+      hidden: s.hidden,
+      revealedSketches: s.revealedSketches,
+    })),
+  );
+  const [controller, setController] = useState<ViewportController | null>(null);
+  const [fixture, setFixture] = useState<Fixture | null>(null);
+  const section = useSectionStore(
+    useShallow((s) => ({
+      cut: feed.docId ? (s.sections[feed.docId] ?? null) : null,
+      anyCut: Object.values(s.sections).some(Boolean),
+      caps: s.caps,
+      style: s.displayStyle,
+      hiddenEdges: s.hiddenEdges,
+    })),
+  );
+
+  const document = shownMesh(feed);
+  const useFixture = fixture !== null && feed.meshRevision <= fixture.since;
+  const shown = useFixture ? fixture.mesh : document.mesh;
+  const revision = useFixture ? -1 : document.revision;
+
+  useEffect(() => {
+    setCurrentViewport(controller);
+    if (!controller || !isMockMode()) return;
+    installTestHook({
+      viewport: controller,
+      loadFixture: async (name: string) => {
+        const [{ fixtureQovr }, { decodeQovr }] = await Promise.all([
+          import("../mesh/demoBodies"),
+          import("../mesh/qovr"),
+        ]);
+        const mesh = decodeQovr(fixtureQovr(name));
+        setFixture({ mesh, since: useMainStore.getState().meshRevision });
+        controller.refitOnNextMesh();
+        return mesh.bodies.length;
+      },
+    });
+    return () => {
+      setCurrentViewport(null);
+      installTestHook({ viewport: undefined, loadFixture: undefined });
+    };
+  }, [controller]);
+
+  useEffect(() => {
+    if (!controller || !shown) return;
+    for (const body of shown.bodies)
+      controller.setVisibility(body.meta.id, useFixture || !bodyHidden(body, feed));
+  }, [controller, shown, feed, useFixture]);
+
+  useEffect(() => {
+    if (!controller) return;
+    controller.setDisplay({ style: section.style, hiddenEdges: section.hiddenEdges });
+    controller.setSectionCaps(section.caps);
+    if (section.anyCut) controller.setSectionPlane(section.cut ? sectionPlane(section.cut) : null);
+  }, [controller, section]);
+
+  return <ViewportHost mesh={shown} revision={revision} onController={setController} />;
+}

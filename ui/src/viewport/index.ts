@@ -1,0 +1,10 @@
+export { ViewportController, webglRenderer } from "./controller";
+export type { CameraInfo, ControllerOptions, RendererFactory, SetMeshOptions } from "./controller";
+export { ViewportHost, viewportMesh } from "./ViewportHost";
+export { ViewportPanel } from "./ViewportPanel";
+export { currentViewport, setCurrentViewport } from "./current";
+export { graphicsStore, GRAPHICS_PRESETS, matchPreset, parseGraphics } from "./graphicsSettings";
+export type { GraphicsSettings, GraphicsState, PresetName } from "./graphicsSettings";
+export { useSectionStore, sectionPlane, clippingPlane } from "./sectionStore";
+export type { SectionCut } from "./sectionStore";
+export type { PickRef, HighlightSet } from "./highlights";
