@@ -67,6 +67,7 @@ import {
 } from "./input";
 import { Shading, TONE_MAP_INDEX, gridMaterial } from "./materials";
 import { RenderPasses, jitter } from "./passes";
+import { assignPickRanges, type PickRange } from "./pickIds";
 import { clippingPlane, type SectionPlane } from "./sectionStore";
 import { ViewCube } from "./viewCube";
 
@@ -163,6 +164,7 @@ export class ViewportController {
   private order: string[] = [];
   private batches = new Map<string, InstancedBatch>();
   private batchOf = new Map<string, string>();
+  private pickRanges: PickRange[] = [];
   private bodies = new Group();
   private previewViews = new Map<string, BodyView>();
   private previewRoles = new Map<string, string>();
@@ -339,13 +341,8 @@ export class ViewportController {
         removed++;
       }
     this.order = next;
-    let base = 1;
-    for (const id of this.order) {
-      const view = this.views.get(id)!;
-      view.setPickBase(base);
-      const c = view.counts();
-      base += c.faces + c.edges + c.vertices + 1;
-    }
+    this.pickRanges = assignPickRanges(this.order.map((id) => ({ id, ...this.views.get(id)!.counts() })));
+    this.pickRanges.forEach((range) => this.views.get(range.bodyId)!.setPickBase(range.base));
     this.rebuildBatches();
     this.updateSceneBounds();
     this.applyPreviewRoles();
@@ -771,6 +768,9 @@ export class ViewportController {
   }
   batchedBodies(): string[] {
     return this.order.filter((id) => this.batchOf.has(id) && this.views.get(id)!.group.parent === null);
+  }
+  pickRangeList(): readonly PickRange[] {
+    return this.pickRanges;
   }
   getColorMap() {
     return null;
