@@ -41,6 +41,7 @@ import { isLinearEdge, isPlanarFace, cylindricalFace, type Cylinder } from "./en
 import type { CacheEntry } from "./geometryCache";
 import { localBody } from "./geometryCache";
 import { hatchTexture } from "./hatch";
+import { edgePickMaterial, facePickMaterial, vertexPickMaterial } from "./pickMaterials";
 import {
   FaceStates,
   Shading,
@@ -106,6 +107,9 @@ interface Built {
   stencilBack: Mesh;
   stencilFront: Mesh;
   cap: Mesh;
+  pickFaces: Mesh<BufferGeometry, ShaderMaterial>;
+  pickEdges: Mesh<LineSegmentsGeometry, ShaderMaterial> | null;
+  pickVertices: Points<BufferGeometry, ShaderMaterial> | null;
   overlayKey: string;
 }
 
@@ -309,6 +313,24 @@ export class BodyView {
     this.content.add(stencilBack, stencilFront);
     this.group.add(cap);
 
+    // Pick meshes: the same geometry, drawn with ids instead of colours.
+    const pickFaces = new Mesh(level.faces, facePickMaterial(display));
+    pickFaces.name = "pick-faces";
+    this.pickGroup.add(pickFaces);
+    let pickEdges: Built["pickEdges"] = null;
+    if (level.edges) {
+      pickEdges = new Mesh(level.edges, edgePickMaterial(7));
+      pickEdges.name = "pick-edges";
+      pickEdges.frustumCulled = false;
+      this.pickGroup.add(pickEdges);
+    }
+    let pickVertices: Built["pickVertices"] = null;
+    if (this.shared.vertices) {
+      pickVertices = new Points(this.shared.vertices.geometry, vertexPickMaterial(11));
+      pickVertices.name = "pick-vertices";
+      this.pickGroup.add(pickVertices);
+    }
+
     this.b = {
       faces,
       faceStates,
@@ -321,8 +343,13 @@ export class BodyView {
       stencilBack,
       stencilFront,
       cap,
+      pickFaces,
+      pickEdges,
+      pickVertices,
       overlayKey: "",
     };
+    this.setPickBase(this.pickBase);
+    this.setPickResolution(this.pickResolution.width, this.pickResolution.height);
     if (display) {
       material.polygonOffset = true;
       material.polygonOffsetFactor = -1;
@@ -484,6 +511,18 @@ export class BodyView {
   }
   setPickBase(base: number) {
     this.pickBase = base;
+    const b = this.b;
+    if (!b) return;
+    const { faces, edges } = this.counts();
+    b.pickFaces.material.uniforms.base.value = base;
+    if (b.pickEdges) {
+      b.pickEdges.material.uniforms.base.value = base;
+      b.pickEdges.material.uniforms.offset.value = faces;
+    }
+    if (b.pickVertices) {
+      b.pickVertices.material.uniforms.base.value = base;
+      b.pickVertices.material.uniforms.offset.value = faces + edges;
+    }
   }
   setResolution(width: number, height: number) {
     this.resolution = { width, height };
@@ -495,6 +534,7 @@ export class BodyView {
   }
   setPickResolution(width: number, height: number) {
     this.pickResolution = { width, height };
+    this.b?.pickEdges?.material.uniforms.resolution.value.set(width, height);
   }
   setSection(plane: Plane | null, order = 0, capSize = 0, caps = true) {
     this.section = plane ? { plane, order, capSize, caps } : null;
@@ -636,6 +676,9 @@ export class BodyView {
       b.stencilFront.material as Material,
       b.cagePoints?.material as Material | undefined,
       b.triad?.material as Material | undefined,
+      b.pickFaces.material,
+      b.pickEdges?.material,
+      b.pickVertices?.material,
     ];
     for (const m of clipped) if (m) m.clippingPlanes = planes;
     for (const child of this.overlay.children) {

@@ -26,7 +26,7 @@ import {
   type Plane,
   type Texture,
   WebGLRenderer,
-  type WebGLRenderTarget,
+  WebGLRenderTarget,
 } from "three";
 import { RoomEnvironment } from "three/examples/jsm/environments/RoomEnvironment.js";
 import type { MeshBody, QovrMesh, Rgba } from "../mesh/qovr";
@@ -67,7 +67,19 @@ import {
 } from "./input";
 import { Shading, TONE_MAP_INDEX, gridMaterial } from "./materials";
 import { RenderPasses, jitter } from "./passes";
-import { assignPickRanges, type PickRange } from "./pickIds";
+import {
+  assignPickRanges,
+  decodePickId,
+  nearestHits,
+  pickWindowSize,
+  resolvePick,
+  windowIds,
+  type KindFilter,
+  type PickRange,
+} from "./pickIds";
+import { edgeLabelPoint, faceLabelPoint } from "./entityGeometry";
+
+const DEFAULT_KINDS: KindFilter = { face: true, edge: true, vertex: true, body: false };
 import { clippingPlane, type SectionPlane } from "./sectionStore";
 import { ViewCube } from "./viewCube";
 
@@ -165,6 +177,7 @@ export class ViewportController {
   private batches = new Map<string, InstancedBatch>();
   private batchOf = new Map<string, string>();
   private pickRanges: PickRange[] = [];
+  private pickTarget: WebGLRenderTarget | null = null;
   private bodies = new Group();
   private previewViews = new Map<string, BodyView>();
   private previewRoles = new Map<string, string>();
@@ -965,6 +978,87 @@ export class ViewportController {
     return hit ? hit.point.clone() : null;
   }
 
+  // -- Picking ----------------------------------------------------------------------
+
+  /** The ids under a window around a canvas point, row 0 at the top. */
+  pickWindow(x: number, y: number, radius = 5): { ids: Uint32Array; size: number } {
+    const size = pickWindowSize(radius, this.ctx.pixelRatio);
+    const renderer = this.renderer;
+    if (!renderer || this.order.length === 0) return { ids: new Uint32Array(size * size), size };
+    const s = (size - 1) / 2;
+    const buffer = renderer.getDrawingBufferSize(new Vector2());
+    const ratio = buffer.x / Math.max(this.width, 1);
+    const cx = Math.round(x * ratio);
+    const cy = Math.round(y * ratio);
+    this.rig.update();
+    const camera = this.rig.camera;
+    camera.setViewOffset(buffer.x, buffer.y, cx - s, cy - s, size, size);
+    for (const view of this.allViews()) view.setPickResolution(size, size);
+    if (!this.pickTarget) this.pickTarget = new WebGLRenderTarget(size, size, { depthBuffer: true });
+    this.pickTarget.setSize(size, size);
+    const previousTarget = renderer.getRenderTarget();
+    const previousClear = renderer.getClearColor(new Color());
+    const previousAlpha = renderer.getClearAlpha();
+    renderer.setRenderTarget(this.pickTarget);
+    renderer.setClearColor(0x000000, 0);
+    renderer.clear(true, true, true);
+    this.pickScene.updateMatrixWorld();
+    renderer.render(this.pickScene, camera);
+    const pixels = new Uint8Array(size * size * 4);
+    renderer.readRenderTargetPixels(this.pickTarget, 0, 0, size, size, pixels);
+    renderer.setRenderTarget(previousTarget);
+    renderer.setClearColor(previousClear, previousAlpha);
+    camera.clearViewOffset();
+    for (const view of this.allViews()) view.setPickResolution(this.width, this.height);
+    return { ids: windowIds(pixels, size), size };
+  }
+
+  /** The entity under a canvas point: vertex, then edge, then face, then body, as the filter allows. */
+  pick(x: number, y: number, radius = 5, allow: KindFilter = DEFAULT_KINDS): PickRef | null {
+    const { ids, size } = this.pickWindow(x, y, radius);
+    const hit = resolvePick(nearestHits(ids, size, this.pickRanges), allow);
+    if (!hit) return null;
+    const bodyId = this.pickRanges[hit.body].bodyId;
+    if (hit.kind === "body") return { bodyId, kind: "body", name: bodyId };
+    const name = this.views.get(bodyId)?.nameOf(hit.kind, hit.index);
+    return name ? { bodyId, kind: hit.kind, name } : null;
+  }
+
+  /** The centre pixel's id and what it decodes to. */
+  pickRaw(x: number, y: number) {
+    const { ids, size } = this.pickWindow(x, y, 0);
+    const id = ids[((size - 1) / 2) * size + (size - 1) / 2];
+    return { id, decoded: decodePickId(this.pickRanges, id) };
+  }
+
+  /** Where an entity's label sits on screen, in client pixels; null when unknown. */
+  screenPoint(ref: PickRef): { x: number; y: number } | null {
+    const view = this.views.get(ref.bodyId);
+    if (!view) return null;
+    let local: [number, number, number] | null = null;
+    if (ref.kind === "body") {
+      const c = view.boundingSphere.center.clone();
+      if (view.extraMatrix) c.applyMatrix4(view.extraMatrix);
+      return this.project(c);
+    }
+    const meta = view.local.meta;
+    if (ref.kind === "face") {
+      const face = meta.faces[view.faceIndex.get(ref.name) ?? -1];
+      local = face ? faceLabelPoint(view.local, face) : null;
+    } else if (ref.kind === "edge") {
+      const edge = meta.edges[view.edgeIndex.get(ref.name) ?? -1];
+      local = edge ? edgeLabelPoint(view.local, edge) : null;
+    } else {
+      const vertex = meta.vertices[view.vertexIndex.get(ref.name) ?? -1];
+      if (vertex) {
+        const p = view.local.vertexPoints;
+        local = [p[vertex.index * 3], p[vertex.index * 3 + 1], p[vertex.index * 3 + 2]];
+      }
+    }
+    if (!local) return null;
+    return this.project(new Vector3(...local).applyMatrix4(view.drawnMatrix()));
+  }
+
   // -- Graphics ---------------------------------------------------------------------
 
   setGraphics(settings: GraphicsSettings) {
@@ -1569,6 +1663,7 @@ export class ViewportController {
     (this.grid.material as unknown as { dispose(): void }).dispose();
     this.cube.dispose();
     this.passes?.dispose();
+    this.pickTarget?.dispose();
     this.environment?.dispose();
     if (this.renderer) {
       this.renderer.dispose();
