@@ -174,9 +174,10 @@ export const HOOK = "window.__kelda";
 /** A page-side test: the session's connection status is this one. */
 export const connectionIs = (status: string) => `${HOOK}?.mainStore.getState().connection === "${status}"`;
 
-/** Opens the page and waits until its session reports "open". */
-export async function openPage(browser: Browser, url: string): Promise<PageRun> {
+/** Opens the page and waits until its session reports "open"; a script may run before the page's own. */
+export async function openPage(browser: Browser, url: string, initScript?: string): Promise<PageRun> {
   const context = await browser.newContext();
+  if (initScript) await context.addInitScript(initScript);
   const page = await context.newPage();
   const errors: string[] = [];
   page.on("console", (message) => {

@@ -3,10 +3,12 @@ import { useEffect } from "react";
 import { registerAllCommands } from "../commands";
 import { installFeatureDialog } from "../dialog/install";
 import { Frame } from "../frame/Frame";
+import { installViewport } from "../viewport/install";
 import { startPage } from "./startup";
 
 registerAllCommands();
 installFeatureDialog();
+installViewport();
 
 export function App() {
   useEffect(

@@ -5,7 +5,7 @@ import { useEffect, useState } from "react";
 import { useShallow } from "zustand/react/shallow";
 import type { QovrMesh } from "../mesh/qovr";
 import { useMainStore } from "../store/mainStore";
-import { installTestHook, isMockMode } from "../session/boot";
+import { extendTestHook } from "../app/testHook";
 import type { ViewportController } from "./controller";
 import { sectionPlane, useSectionStore } from "./sectionStore";
 import { setCurrentViewport } from "./current";
@@ -49,8 +49,8 @@ export function ViewportPanel() {
 
   useEffect(() => {
     setCurrentViewport(controller);
-    if (!controller || !isMockMode()) return;
-    installTestHook({
+    if (!controller) return;
+    extendTestHook({
       viewport: controller,
       loadFixture: async (name: string) => {
         const [{ fixtureQovr }, { decodeQovr }] = await Promise.all([
@@ -65,7 +65,7 @@ export function ViewportPanel() {
     });
     return () => {
       setCurrentViewport(null);
-      installTestHook({ viewport: undefined, loadFixture: undefined });
+      extendTestHook({ viewport: undefined, loadFixture: undefined });
     };
   }, [controller]);
 

@@ -80,7 +80,8 @@ export class Shading {
 
 // Three's tone-mapping functions, declared by us because the renderer itself
 // maps nothing: the index uniform chooses per frame without recompiling.
-const TONE_MAP_PARS = `${ShaderChunk.tonemapping_pars_fragment}
+const TONE_MAP_PARS = `
+${ShaderChunk.tonemapping_pars_fragment}
 uniform int kToneMap;
 vec3 keldaToneMap(vec3 c) {
   if (kToneMap == 1) return NeutralToneMapping(c);
@@ -264,7 +265,7 @@ varying vec3 kWorldPos;`,
       .replace("#include <begin_vertex>", `#include <begin_vertex>\nkFace = ${instanced ? "-1.0" : "aFace"};`)
       .replace("#include <project_vertex>", WORLD_VERTEX);
     shader.fragmentShader = shader.fragmentShader
-      .replace("#include <common>", `#include <common>${ANALYSIS_PARS}${STATE_PARS}${TONE_MAP_PARS}`)
+      .replace("#include <common>", `#include <common>\n${ANALYSIS_PARS}\n${STATE_PARS}\n${TONE_MAP_PARS}\n`)
       .replace("#include <color_fragment>", STATE_APPLY)
       .replace("#include <aomap_fragment>", AO_APPLY)
       .replace("#include <opaque_fragment>", ZEBRA)
@@ -283,7 +284,7 @@ export function toneMappedMaterial(
   material.onBeforeCompile = (shader) => {
     shader.uniforms.kToneMap = shading.uniforms.kToneMap;
     shader.fragmentShader = shader.fragmentShader
-      .replace("#include <common>", `#include <common>${TONE_MAP_PARS}`)
+      .replace("#include <common>", `#include <common>\n${TONE_MAP_PARS}\n`)
       .replace("#include <tonemapping_fragment>", TONE_APPLY);
   };
   material.customProgramCacheKey = () => "kelda-tone-mapped";

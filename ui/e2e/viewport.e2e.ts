@@ -1,0 +1,139 @@
+// The 3D viewport in headless Chromium (WebGL2 through SwiftShader), in mock
+// mode with the demonstration fixture: drawing, standard views, the history
+// cap, the view cube, projection, resting anti-aliasing, screenshots, the
+// theme, and a page that still works without WebGL.
+import { mkdirSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { fileURLToPath } from "node:url";
+import { afterAll, afterEach, beforeAll, describe, expect, inject, it } from "vitest";
+import type { Browser } from "playwright-core";
+import { HOOK, launchBrowser, openPage, type PageRun, StaticServer } from "./harness";
+
+const ARTIFACTS =
+  process.env.TALVO_ARTIFACTS ?? fileURLToPath(new URL("../../build/artifacts/page", import.meta.url));
+const CANVAS = "[data-testid=viewport] canvas";
+
+let browser: Browser;
+let site: StaticServer;
+let run: PageRun | null = null;
+
+beforeAll(async () => {
+  [browser, site] = await Promise.all([launchBrowser(), StaticServer.start(inject("pageDir"))]);
+  mkdirSync(ARTIFACTS, { recursive: true });
+});
+
+afterAll(async () => {
+  await browser?.close();
+  await site?.close();
+});
+
+afterEach(async () => {
+  const done = run;
+  run = null;
+  try {
+    done?.expectNoErrors();
+  } finally {
+    await done?.close();
+  }
+});
+
+/** The page in mock mode at 1400 x 900, with the demonstration bodies shown. */
+async function demo(): Promise<PageRun> {
+  run = await openPage(browser, site.url + "/?mock=1");
+  await run.page.setViewportSize({ width: 1400, height: 900 });
+  await run.until(`${HOOK}?.viewport != null`, "the viewport");
+  const webgl = await run.page.evaluate(`${HOOK}.viewport.renderer !== null`);
+  // A test that needs WebGL and cannot get it fails with that reason.
+  expect(webgl, "WebGL2 is not available in this browser").toBe(true);
+  await run.page.evaluate(`${HOOK}.loadFixture("demo")`);
+  await run.until(`document.querySelector("${CANVAS}")?.dataset.meshLoaded === "true"`, "the demo bodies");
+  return run;
+}
+
+const data = (r: PageRun, key: string) =>
+  r.page.evaluate(`document.querySelector("${CANVAS}").dataset.${key}`);
+const camera = (r: PageRun) =>
+  r.page.evaluate(
+    `(() => { const v = ${HOOK}.viewport; v.rig.step(1e12); return v.getCameraState(); })()`,
+  ) as Promise<{
+    direction: number[];
+    projection: string;
+  }>;
+
+describe("the 3D viewport", () => {
+  it("draws the demonstration bodies and frames", async () => {
+    const r = await demo();
+    expect(await r.page.evaluate(`${HOOK}.viewport.bodyIds().length`)).toBe(3);
+    expect(await r.page.evaluate(`${HOOK}.viewport.triangleCount()`)).toBeGreaterThan(100);
+    await r.until(`Number(document.querySelector("${CANVAS}").dataset.frames) > 0`, "a drawn frame");
+  });
+
+  it("looks down -Z from the top, keeps 50 view changes, and turns from the view cube", async () => {
+    const r = await demo();
+    await r.page.evaluate(`${HOOK}.viewport.setView("top")`);
+    const top = await camera(r);
+    expect(top.direction.map((v) => Math.round(v * 1e6) / 1e6)).toEqual([0, 0, 1]);
+    await r.page.evaluate(
+      `(() => { const v = ${HOOK}.viewport; for (let i = 0; i < 51; i++) v.setView(i % 2 ? "front" : "left"); })()`,
+    );
+    expect(await data(r, "viewHistory")).toBe("50");
+    await r.page.evaluate(`${HOOK}.viewport.setView("iso")`);
+    await r.page.evaluate(`${HOOK}.viewport.rig.step(1e12)`);
+    const cell = (await r.page.evaluate(`${HOOK}.viewport.viewCubePoint("-y")`)) as { x: number; y: number };
+    expect(cell).not.toBeNull();
+    await r.page.mouse.click(cell.x, cell.y);
+    const front = await camera(r);
+    expect(front.direction.map((v) => Math.round(v * 1e6) / 1e6)).toEqual([0, -1, 0]);
+  });
+
+  it("switches to orthographic, accumulates anti-aliasing at rest, and gives a PNG", async () => {
+    const r = await demo();
+    await r.page.evaluate(`${HOOK}.viewport.setProjection("orthographic")`);
+    expect(await data(r, "projection")).toBe("orthographic");
+    await r.page.evaluate(`(() => {
+      const v = ${HOOK}.viewport;
+      v.setGraphics({ ...v.getGraphics(), ao: true, aaAtRest: true, aaFrames: 8 });
+    })()`);
+    await r.until(
+      `document.querySelector("${CANVAS}").dataset.aa === "8"`,
+      "eight accumulated frames",
+      30_000,
+    );
+    const png = (await r.page.evaluate(`(async () => {
+      const blob = await ${HOOK}.viewport.screenshot();
+      return [blob.type, Array.from(new Uint8Array(await blob.arrayBuffer()))];
+    })()`)) as [string, number[]];
+    expect(png[0]).toBe("image/png");
+    expect(png[1].slice(1, 4)).toEqual([0x50, 0x4e, 0x47]);
+  });
+
+  it("follows the theme's background", async () => {
+    const r = await demo();
+    const before = await r.page.evaluate(`${HOOK}.viewport.themeColors().background`);
+    await r.page.evaluate(`${HOOK}.mainStore.getState().toggleTheme()`);
+    await r.until(
+      `${HOOK}.viewport.themeColors().background !== ${JSON.stringify(before)}`,
+      "a new background",
+    );
+    for (const theme of ["light", "dark"]) {
+      const current = await r.page.evaluate(`document.documentElement.dataset.theme`);
+      if (current !== theme) await r.page.evaluate(`${HOOK}.mainStore.getState().toggleTheme()`);
+      await r.page.evaluate(`${HOOK}.viewport.setView("iso")`);
+      await r.page.waitForTimeout(800);
+      writeFileSync(join(ARTIFACTS, `viewport-demo-${theme}.png`), await r.page.screenshot());
+    }
+  });
+
+  it("leaves the rest of the page working when WebGL cannot start", async () => {
+    run = await openPage(
+      browser,
+      site.url + "/?mock=1",
+      `HTMLCanvasElement.prototype.getContext = function () { return null; };`,
+    );
+    await run.until(`document.querySelector(".viewport-unavailable") !== null`, "the viewport's notice");
+    await run.until(`${HOOK}.tabs.getState().tabs.length === 1`, "a document tab");
+    // three.js reports the failed context on the console; nothing else may.
+    run.expectNoErrors([/WebGL/i]);
+    run.errors.length = 0;
+  });
+});
