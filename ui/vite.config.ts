@@ -1,7 +1,12 @@
 import { defineConfig } from "vitest/config";
+import tailwindcss from "@tailwindcss/vite";
+import optimizeLocales from "@react-aria/optimize-locales-plugin";
 
 export default defineConfig({
   base: "/",
+  // The page's texts are English and the widget library's locale is fixed to
+  // en-US, so the library's strings for other languages stay out of the bundle.
+  plugins: [tailwindcss(), optimizeLocales.vite({ locales: ["en-US"] })],
   // The shell's development build loads the page from this address.
   server: { host: "127.0.0.1", port: 5173, strictPort: true },
   build: {

@@ -1,5 +1,4 @@
-import { createRoot } from "react-dom/client";
-import { App } from "./App";
 import "./styles/index.css";
+import { mountPage } from "./app/mount";
 
-createRoot(document.getElementById("root")!).render(<App />);
+mountPage();

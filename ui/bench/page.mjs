@@ -1,0 +1,74 @@
+/**
+ * The page's weight and start: bytes of ui/dist raw and Brotli-compressed (as
+ * the shell embeds them), and the time from navigation to the frame's first
+ * paint in headless Chromium (median of several loads; no backend answers).
+ * Run after a build: npm run build:page && node bench/page.mjs
+ */
+import { createReadStream, readdirSync, readFileSync, statSync } from "node:fs";
+import { createServer } from "node:http";
+import { extname, join } from "node:path";
+import { fileURLToPath } from "node:url";
+import { brotliCompressSync, constants } from "node:zlib";
+import { chromium } from "playwright-core";
+
+const dist = fileURLToPath(new URL("../dist", import.meta.url));
+const LOADS = 7;
+const TYPES = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css", ".woff2": "font/woff2" };
+
+function files(dir) {
+  return readdirSync(dir).flatMap((name) => {
+    const path = join(dir, name);
+    return statSync(path).isDirectory() ? files(path) : [path];
+  });
+}
+
+let raw = 0;
+let brotli = 0;
+for (const path of files(dist)) {
+  const bytes = readFileSync(path);
+  const packed = brotliCompressSync(bytes, { params: { [constants.BROTLI_PARAM_QUALITY]: 11 } }).length;
+  raw += bytes.length;
+  brotli += packed;
+  console.log(
+    `${path.slice(dist.length).padEnd(40)} ${String(bytes.length).padStart(9)} ${String(packed).padStart(9)}`,
+  );
+}
+console.log(
+  `${"ui/dist".padEnd(40)} ${String(raw).padStart(9)} ${String(brotli).padStart(9)}  (raw, Brotli q11)`,
+);
+
+const server = createServer((request, response) => {
+  let path = join(dist, new URL(request.url ?? "/", "http://x").pathname);
+  if (!path.startsWith(dist) || !statSync(path, { throwIfNoEntry: false })?.isFile())
+    path = join(dist, "index.html");
+  response.writeHead(200, { "Content-Type": TYPES[extname(path)] ?? "application/octet-stream" });
+  createReadStream(path).pipe(response);
+});
+await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+const url = "http://127.0.0.1:" + server.address().port + "/";
+const browser = await chromium.launch({
+  executablePath: process.env.CHROMIUM_PATH ?? "/usr/bin/chromium",
+  headless: true,
+  args: ["--headless", "--no-sandbox", "--disable-gpu", "--enable-unsafe-swiftshader", "--no-first-run"],
+});
+const paints = [];
+try {
+  for (let i = 0; i < LOADS; i++) {
+    const context = await browser.newContext({ viewport: { width: 1400, height: 900 } });
+    const page = await context.newPage();
+    await page.goto(url);
+    // The root is empty until the frame renders, so the first contentful paint is the frame's.
+    await page.waitForSelector("header", { state: "visible" });
+    paints.push(
+      await page.evaluate(() => performance.getEntriesByName("first-contentful-paint")[0]?.startTime ?? NaN),
+    );
+    await context.close();
+  }
+} finally {
+  await browser.close();
+  server.close();
+}
+paints.sort((a, b) => a - b);
+console.log(
+  `first paint of the frame: median ${paints[LOADS >> 1].toFixed(0)} ms (${paints.map((p) => p.toFixed(0)).join(", ")})`,
+);

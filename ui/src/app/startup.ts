@@ -1,0 +1,76 @@
+// The page's start-up. Everything that must not miss an event (the desktop
+// bridge's listeners and close flow, the link guard) is installed before the
+// first await; then the backend's address and health, then the session, then
+// what runs after it (start-up documents, auto-save).
+import { decodeMeshFrame } from "../mesh/qovr";
+import { bootSession, isMockMode, resolveBackendUrl } from "../session/boot";
+import { currentSession, errorText, SESSION_TEXTS } from "../session/session";
+import { mainState } from "../store/mainStore";
+import { interceptExternalLinks, preventPagePinch } from "./externalLinks";
+import { checkHealth } from "./health";
+import { publishTestHook } from "./testHook";
+
+export interface StartupHook {
+  /** Runs synchronously before anything is awaited; answers its clean-up. */
+  early?: () => (() => void) | void;
+  /** Runs once the session has started (not in mock mode). */
+  afterSession?: () => Promise<void> | void;
+}
+
+const hooks: StartupHook[] = [];
+
+/** Later parts of the page (the desktop bridge, auto-save) join the start-up here. */
+export function onStartup(hook: StartupHook): void {
+  hooks.push(hook);
+}
+
+async function loadDemoMesh(base: string): Promise<void> {
+  try {
+    const response = await fetch(base + "/demo/mesh");
+    if (response.status !== 200) return;
+    const { mesh } = decodeMeshFrame(new Uint8Array(await response.arrayBuffer()));
+    mainState().setMesh(mesh);
+  } catch (error) {
+    console.warn("demo mesh", error);
+  }
+}
+
+export function startPage(options: { backendSetting?: string | null; testHook?: boolean } = {}): () => void {
+  const stops: (() => void)[] = [interceptExternalLinks(document), preventPagePinch(document)];
+  for (const hook of hooks) {
+    const stop = hook.early?.();
+    if (stop) stops.push(stop);
+  }
+  const mock = isMockMode();
+  let stopped = false;
+
+  void (async () => {
+    try {
+      const base = await resolveBackendUrl(options.backendSetting);
+      mainState().setBackendUrl(base);
+      const health = checkHealth(base).then((h) => mainState().setHealth(h));
+      if (mock) await loadDemoMesh(base);
+      await health;
+    } catch (error) {
+      mainState().setHealth({ status: "error", message: errorText(error) });
+    }
+    if (stopped) return;
+    if (mock || options.testHook) publishTestHook();
+    await bootSession({ backendSetting: options.backendSetting, testHook: options.testHook });
+    if (stopped || mock) return;
+    for (const hook of hooks) {
+      try {
+        await hook.afterSession?.();
+      } catch (error) {
+        mainState().toast("error", SESSION_TEXTS.startFailed(errorText(error)));
+        return;
+      }
+    }
+  })();
+
+  return () => {
+    stopped = true;
+    for (const stop of stops.reverse()) stop();
+    currentSession()?.stop();
+  };
+}

@@ -1,0 +1,68 @@
+// Undo, redo and the selected feature: delete, rename, deselect; closing an
+// open context menu; disarming a selection input.
+import { provided } from "./registry";
+import { currentSession, hasDocument, mainState } from "./context";
+import type { Command } from "./types";
+
+const selected = () => hasDocument() && mainState().selectedFeatureId !== null;
+const menuOpen = () => {
+  const { menu, bodyMenu, treeMenu } = mainState();
+  return menu !== null || bodyMenu !== null || treeMenu !== null;
+};
+
+export const EDIT_COMMANDS: Command[] = [
+  {
+    id: "doc.undo",
+    label: "Undo",
+    icon: "undo",
+    hint: "Undo (Ctrl+Z)",
+    keys: [{ chord: "Mod+Z", tier: "document" }],
+    enabled: hasDocument,
+    run: () => currentSession()?.undo(),
+  },
+  {
+    id: "doc.redo",
+    label: "Redo",
+    icon: "redo",
+    hint: "Redo (Ctrl+Shift+Z)",
+    keys: [
+      { chord: "Mod+Shift+Z", tier: "document" },
+      { chord: "Mod+Y", tier: "document" },
+    ],
+    enabled: hasDocument,
+    run: () => currentSession()?.redo(),
+  },
+  {
+    id: "feature.delete",
+    label: "Delete",
+    keys: [{ chord: "Delete", tier: "canvas" }],
+    enabled: selected,
+    run: () => {
+      const featureId = mainState().selectedFeatureId;
+      return featureId && currentSession()?.run({ op: "feature.delete", feature_id: featureId });
+    },
+  },
+  {
+    id: "feature.rename",
+    label: "Rename",
+    keys: [{ chord: "F2", tier: "canvas" }],
+    enabled: selected,
+    run: () => mainState().set({ renamingId: mainState().selectedFeatureId }),
+  },
+  {
+    id: "feature.clearSelection",
+    label: "Clear Selection",
+    keys: [{ chord: "Escape", tier: "canvas" }],
+    enabled: () => mainState().selectedFeatureId !== null,
+    run: () => mainState().selectFeature(null),
+  },
+  {
+    id: "menu.close",
+    label: "Close Menu",
+    keys: [{ chord: "Escape", tier: "menu" }],
+    enabled: menuOpen,
+    run: () => mainState().set({ menu: null, bodyMenu: null, treeMenu: null }),
+  },
+  // The selection inputs belong to the feature dialog's part of the page.
+  provided({ id: "selection.disarm", label: "Stop Picking", keys: [{ chord: "Escape", tier: "input" }] }),
+];

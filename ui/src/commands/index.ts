@@ -1,0 +1,26 @@
+// Every command family, registered once.
+import { EDIT_COMMANDS } from "./edit";
+import { FEATURE_COMMANDS } from "./features";
+import { FILE_COMMANDS } from "./file";
+import { registerCommands } from "./registry";
+import { TAB_COMMANDS } from "./tabs";
+import { VIEW_COMMANDS } from "./view";
+
+let registered = false;
+
+export function registerAllCommands(): void {
+  if (registered) return;
+  registered = true;
+  registerCommands([
+    ...TAB_COMMANDS,
+    ...EDIT_COMMANDS,
+    ...FILE_COMMANDS,
+    ...VIEW_COMMANDS,
+    ...FEATURE_COMMANDS,
+  ]);
+}
+
+export * from "./registry";
+export type * from "./types";
+export { labelOf } from "./types";
+export { dispatchKey, isTextField, chordText, type KeyContext, type KeyInput } from "./keyboard";

@@ -1,0 +1,39 @@
+// The shape of a user command: one record read by the header's buttons, the
+// menus, the ribbon and the keyboard alike.
+
+/**
+ * When a key binding may fire, in the order the keyboard dispatcher tries
+ * the tiers:
+ * - "always": even while typing or with a report in front (tab switching);
+ * - "find": not with a report in front, the material browser or a dialog other than the feature dialog;
+ * - "planePick": while a sketch plane is being picked;
+ * - "document": outside text fields (undo and redo);
+ * - "file": anywhere but under a report (save, open);
+ * - "input": outside text fields while a selection input is armed;
+ * - "menu": outside text fields while a context menu is open;
+ * - "canvas": single keys, only with no modifier, no text field, no dialog and no sketch.
+ */
+export type KeyTier = "always" | "find" | "planePick" | "document" | "file" | "input" | "menu" | "canvas";
+
+export interface KeyBinding {
+  /** "Mod+Shift+Z", "F2", "e": Mod is Ctrl, or Cmd on a Mac keyboard. */
+  chord: string;
+  tier: KeyTier;
+}
+
+export interface Command {
+  id: string;
+  /** The name in menus and on buttons; a function where it follows the state. */
+  label: string | (() => string);
+  icon?: string;
+  /** Tooltip text, for example "Undo (Ctrl+Z)". */
+  hint?: string;
+  keys?: readonly KeyBinding[];
+  /** Whether the command can run now; absent means always. */
+  enabled?: () => boolean;
+  run: () => unknown;
+}
+
+export function labelOf(command: Pick<Command, "label">): string {
+  return typeof command.label === "function" ? command.label() : command.label;
+}

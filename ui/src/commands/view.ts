@@ -1,0 +1,53 @@
+// The header's view commands: theme, settings, the browser drawer and the
+// side panels; the parameters dialog and the browser filter.
+import { frameState, hasDocument, mainState } from "./context";
+import { provided } from "./registry";
+import type { Command } from "./types";
+import type { PanelId } from "../frame/frameStore";
+
+const otherTheme = () => (mainState().theme === "dark" ? "light" : "dark");
+
+const panel = (id: PanelId, label: string, icon: string): Command => ({
+  id: "panel." + id,
+  label,
+  icon,
+  run: () => frameState().togglePanel(id),
+});
+
+export const VIEW_COMMANDS: Command[] = [
+  {
+    id: "view.theme",
+    label: () => "Switch to " + otherTheme() + " theme",
+    icon: "theme",
+    run: () => mainState().toggleTheme(),
+  },
+  provided({ id: "view.settings", label: "Settings", icon: "settings", hint: "Settings (graphics)" }),
+  {
+    id: "view.browser",
+    label: "Browser",
+    hint: "Show the browser",
+    run: () => frameState().set({ drawerOpen: !frameState().drawerOpen }),
+  },
+  {
+    id: "panel.review",
+    label: "Change sets",
+    icon: "review",
+    hint: "Agent change sets",
+    run: () => mainState().set({ reviewOpen: !mainState().reviewOpen }),
+  },
+  panel("versions", "Versions", "history"),
+  panel("notes", "Notes", "note"),
+  panel("assistant", "Assistant", "assistant"),
+  panel("optimisation", "Optimisation", "optimize"),
+  panel("plugins", "Plug-ins", "plugin"),
+  {
+    id: "params.open",
+    label: "Parameters",
+    icon: "params",
+    keys: [{ chord: "Mod+Shift+P", tier: "file" }],
+    enabled: hasDocument,
+    run: () => mainState().openDialog({ kind: "params" }),
+  },
+  // The browser tree owns its filter field.
+  provided({ id: "browser.filter", label: "Filter the Browser", keys: [{ chord: "Mod+F", tier: "find" }] }),
+];

@@ -1,0 +1,56 @@
+// The main column: document tabs, the viewport region with its overlays and
+// the dialogs drawn over the model, then the timeline and the report pane.
+import { useMainStore } from "../store/mainStore";
+import { Separator } from "../ui/Feedback";
+import { Slot, type DialogSlot } from "./slots";
+
+/** Dialog kinds drawn inside the viewport region; the others stand over the whole frame. */
+export const VIEWPORT_DIALOGS = ["feature", "occurrence", "saveFamily", "fasteners"] as const;
+
+/** One dialog per request identity: a new identity starts a fresh dialog. */
+export function dialogIdentity(dialog: Record<string, unknown> | null): string | null {
+  if (!dialog) return null;
+  if (dialog.kind !== "feature") return String(dialog.kind);
+  return dialog.mode === "edit" ? "e:" + String(dialog.featureId) : "c:" + String(dialog.featureType);
+}
+
+function ViewportDialog() {
+  const dialog = useMainStore((s) => s.dialog);
+  if (!dialog || !(VIEWPORT_DIALOGS as readonly string[]).includes(dialog.kind)) return null;
+  const slot = (dialog.kind === "feature" ? "featureDialog" : "dialog." + dialog.kind) as DialogSlot;
+  return (
+    <div
+      key={dialogIdentity(dialog)}
+      data-testid={dialog.kind === "feature" ? "feature-dialog-slot" : "dialog-slot"}
+      data-kind={dialog.kind}
+      data-feature-type={typeof dialog.featureType === "string" ? dialog.featureType : undefined}
+      className="contents"
+    >
+      <Slot name={slot} />
+    </div>
+  );
+}
+
+export function MainColumn() {
+  // The connection and the shown document, for tests and tools that watch the page.
+  const connection = useMainStore((s) => s.connection);
+  const docId = useMainStore((s) => s.docId);
+  return (
+    <main data-connection={connection} data-doc={docId ?? ""} className="flex min-w-0 flex-1 flex-col">
+      <Slot name="tabs" />
+      <section
+        aria-label="Viewport"
+        id="viewport-region"
+        className="relative min-h-0 flex-1 overflow-hidden"
+        style={{ background: "var(--cad-viewport-bg)" }}
+      >
+        <Slot name="viewport" />
+        <Slot name="viewportOverlays" />
+        <ViewportDialog />
+      </section>
+      <Separator />
+      <Slot name="timeline" />
+      <Slot name="reportPane" />
+    </main>
+  );
+}

@@ -1,0 +1,47 @@
+// The workspace switcher: a row of tabs on wide windows, else a menu button.
+import { ChevronDown } from "lucide-react";
+import { WORKSPACES, type Workspace, useMainStore, mainState } from "../store/mainStore";
+import { Button } from "../ui/Button";
+import { Menu, MenuItem, MenuPopover, MenuTrigger } from "../ui/Menu";
+import { Tab, TabList, Tabs } from "../ui/Tabs";
+
+export function Workspaces({ asTabs }: { asTabs: boolean }) {
+  const workspace = useMainStore((s) => s.workspace);
+  const choose = (key: unknown) => mainState().setWorkspace(key as Workspace);
+  if (asTabs) {
+    return (
+      <Tabs selectedKey={workspace} onSelectionChange={choose} className="min-w-0">
+        <TabList aria-label="Workspaces" className="gap-0">
+          {WORKSPACES.map((name) => (
+            <Tab key={name} id={name} className="h-10 px-2">
+              {name}
+            </Tab>
+          ))}
+        </TabList>
+      </Tabs>
+    );
+  }
+  return (
+    <MenuTrigger>
+      <Button intent="ghost" size="sm" aria-label={"Workspace: " + workspace}>
+        {"Workspace: " + workspace}
+        <ChevronDown size={14} aria-hidden />
+      </Button>
+      <MenuPopover placement="bottom start">
+        <Menu
+          aria-label="Workspaces"
+          selectionMode="single"
+          selectedKeys={[workspace]}
+          onAction={choose}
+          disallowEmptySelection
+        >
+          {WORKSPACES.map((name) => (
+            <MenuItem key={name} id={name}>
+              {name}
+            </MenuItem>
+          ))}
+        </Menu>
+      </MenuPopover>
+    </MenuTrigger>
+  );
+}

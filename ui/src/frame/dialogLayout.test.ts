@@ -1,0 +1,171 @@
+import { describe, expect, it } from "vitest";
+import {
+  besideRect,
+  DIALOG_LAYOUT_KEY,
+  dragStarted,
+  layoutOf,
+  minimumSize,
+  parseLayouts,
+  reachableRect,
+  readLayouts,
+  resizedRect,
+  restoredRect,
+  storeLayout,
+} from "./dialogLayout";
+
+const container = { width: 1000, height: 800 };
+
+function memoryStorage(initial: Record<string, string> = {}) {
+  const map = new Map(Object.entries(initial));
+  return {
+    map,
+    getItem: (k: string) => map.get(k) ?? null,
+    setItem: (k: string, v: string) => void map.set(k, v),
+    removeItem: (k: string) => void map.delete(k),
+  };
+}
+
+describe("stored layouts", () => {
+  it.each([
+    ["not JSON", "{oops", {}],
+    ["not a record", "[1,2]", {}],
+    ["null", "null", {}],
+    [
+      "valid and invalid entries",
+      JSON.stringify({
+        settings: { x: 10, y: -5, width: 400, height: 300 },
+        "feature.extrude": { x: 1, y: 2 },
+        natural: { x: 0, y: 0, width: 0, height: -3 },
+        noY: { x: 1 },
+        textX: { x: "1", y: 2 },
+        badWidth: { x: 1, y: 2, width: "wide" },
+        list: [1, 2],
+      }),
+      {
+        settings: { x: 10, y: -5, width: 400, height: 300 },
+        "feature.extrude": { x: 1, y: 2 },
+        natural: { x: 0, y: 0 },
+      },
+    ],
+  ])("%s", (_name, text, expected) => {
+    expect(parseLayouts(text)).toEqual(expected);
+  });
+
+  it("non-finite numbers are not layouts", () => {
+    // JSON cannot hold Infinity, but a hand-edited value like 1e999 parses to it.
+    expect(parseLayouts('{"a":{"x":1e999,"y":0}}')).toEqual({});
+  });
+
+  it("stores one key and removes the record when nothing is left", () => {
+    const storage = memoryStorage({ [DIALOG_LAYOUT_KEY]: "corrupt" });
+    storeLayout(storage, "settings", { x: 3, y: 4 });
+    expect(readLayouts(storage)).toEqual({ settings: { x: 3, y: 4 } });
+    storeLayout(storage, "settings", null);
+    expect(storage.map.has(DIALOG_LAYOUT_KEY)).toBe(false);
+  });
+});
+
+describe("clamping", () => {
+  const natural = { left: 600, top: 20, width: 360, height: 400 };
+
+  it("a restored layout is placed fully inside and never larger than the container", () => {
+    expect(restoredRect(natural, { x: 500, y: 900 }, container)).toEqual({
+      left: 640,
+      top: 400,
+      width: 360,
+      height: 400,
+    });
+    expect(restoredRect(natural, { x: -2000, y: -50, width: 5000, height: 5000 }, container)).toEqual({
+      left: 0,
+      top: 0,
+      width: 1000,
+      height: 800,
+    });
+    expect(restoredRect(natural, undefined, container)).toEqual(natural);
+  });
+
+  it.each([
+    ["far right keeps 96 px inside", { left: 990, top: 10, width: 360, height: 400 }, { left: 904, top: 10 }],
+    [
+      "far left keeps 96 px inside",
+      { left: -500, top: 10, width: 360, height: 400 },
+      { left: -264, top: 10 },
+    ],
+    ["a narrow panel stays whole", { left: 990, top: 10, width: 60, height: 400 }, { left: 940, top: 10 }],
+    ["above the top", { left: 100, top: -30, width: 360, height: 400 }, { left: 100, top: 0 }],
+    [
+      "below the bottom keeps 40 px",
+      { left: 100, top: 900, width: 360, height: 400 },
+      { left: 100, top: 760 },
+    ],
+    [
+      "a low panel keeps its height",
+      { left: 100, top: 900, width: 360, height: 24 },
+      { left: 100, top: 776 },
+    ],
+    ["inside stays put", { left: 100, top: 100, width: 360, height: 400 }, { left: 100, top: 100 }],
+  ])("%s", (_name, rect, expected) => {
+    expect(reachableRect(rect, container)).toMatchObject(expected);
+  });
+});
+
+describe("dragging and resizing", () => {
+  it.each([
+    [0, 0, false],
+    [2, 0, false],
+    [1, 1, false],
+    [3, 0, true],
+    [-2, 1, true],
+    [0, -3, true],
+  ])("moved (%i, %i): drag %s", (dx, dy, started) => {
+    expect(dragStarted(dx, dy)).toBe(started);
+  });
+
+  it("the minimum size is the asked one, else the natural one capped at 280 × 140", () => {
+    expect(minimumSize({ width: 500, height: 600 })).toEqual({ width: 280, height: 140 });
+    expect(minimumSize({ width: 200, height: 100 })).toEqual({ width: 200, height: 100 });
+    expect(minimumSize({ width: 500, height: 600 }, { width: 320 })).toEqual({ width: 320, height: 140 });
+  });
+
+  const start = { left: 100, top: 100, width: 400, height: 300 };
+  const min = { width: 280, height: 140 };
+  it.each([
+    ["e", 50, 0, { left: 100, top: 100, width: 450, height: 300 }],
+    ["w", 50, 0, { left: 150, top: 100, width: 350, height: 300 }],
+    ["w", 300, 0, { left: 220, top: 100, width: 280, height: 300 }],
+    ["n", 0, -20, { left: 100, top: 80, width: 400, height: 320 }],
+    ["se", -500, -500, { left: 100, top: 100, width: 280, height: 140 }],
+    ["nw", 10, 10, { left: 110, top: 110, width: 390, height: 290 }],
+  ] as const)("handle %s by (%i, %i)", (edge, dx, dy, expected) => {
+    expect(resizedRect(start, edge, dx, dy, min)).toEqual(expected);
+  });
+
+  it("the natural layout is no record; others are whole pixels", () => {
+    const natural = { left: 10, top: 10, width: 300, height: 200 };
+    expect(layoutOf(natural, { ...natural })).toBeNull();
+    expect(layoutOf(natural, { left: 20.4, top: 5.6, width: 300, height: 260.2 })).toEqual({
+      x: 10,
+      y: -4,
+      height: 260,
+    });
+  });
+});
+
+describe("opening beside an element", () => {
+  const beside = { left: 700, top: 0, width: 300, height: 800 };
+  it("moves left of the element with a 10 px gap when it fits", () => {
+    expect(besideRect({ left: 650, top: 50, width: 300, height: 200 }, beside, container).left).toBe(390);
+  });
+  it("moves right when the left has no room", () => {
+    const narrowBeside = { left: 100, top: 0, width: 200, height: 800 };
+    expect(besideRect({ left: 150, top: 50, width: 300, height: 200 }, narrowBeside, container).left).toBe(
+      310,
+    );
+  });
+  it("stays when it does not overlap or fits nowhere", () => {
+    const panel = { left: 10, top: 50, width: 300, height: 200 };
+    expect(besideRect(panel, beside, container)).toBe(panel);
+    const wide = { left: 500, top: 50, width: 900, height: 200 };
+    expect(besideRect(wide, beside, container)).toBe(wide);
+  });
+});

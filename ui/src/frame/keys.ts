@@ -1,0 +1,31 @@
+// The window-level key handler: builds the dispatcher's context from the
+// stores and runs the command it picks.
+import { dispatchKey, isTextField, type KeyContext } from "../commands/keyboard";
+import { isEnabled, keyBindings, runCommand } from "../commands/registry";
+import { mainState } from "../store/mainStore";
+import { frameState } from "./frameStore";
+
+export function keyContext(target: EventTarget | null): KeyContext {
+  const frame = frameState();
+  const main = mainState();
+  return {
+    inTextField: isTextField(target as Element | null) || isTextField(document.activeElement),
+    reportInFront: frame.reportInFront,
+    sketchEditing: frame.sketchEditing,
+    planePicking: frame.planePicking,
+    inputArmed: frame.inputArmed,
+    menuOpen: main.menu !== null || main.bodyMenu !== null || main.treeMenu !== null,
+    dialog: main.dialog?.kind ?? null,
+    materialBrowserOpen: frame.materialBrowserOpen,
+    jointDialogOpen: frame.jointDialogOpen,
+    sketchKey: frame.sketchKey ?? undefined,
+  };
+}
+
+export function onWindowKey(event: KeyboardEvent): void {
+  if (event.defaultPrevented || event.isComposing) return;
+  const decision = dispatchKey(event, keyContext(event.target), keyBindings(), isEnabled);
+  if (!decision) return;
+  event.preventDefault();
+  if (decision.kind === "command") runCommand(decision.id);
+}
