@@ -63,7 +63,9 @@ export function bodyRows(metas: readonly BodyMeta[], doc: RowsDoc | null): BodyR
       occurrenceId,
       surface: meta.body_kind === "surface",
       reference: meta.reference === true || meta.construction !== undefined,
-      sheetMetal: meta.sheet_metal ? { flat: meta.sheet_metal.flat, component: meta.component_id ?? null } : null,
+      sheetMetal: meta.sheet_metal
+        ? { flat: meta.sheet_metal.flat, component: meta.component_id ?? null }
+        : null,
     };
   });
 }

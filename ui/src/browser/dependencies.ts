@@ -53,10 +53,19 @@ export function readDependencies(result: unknown): Dependencies {
   if (typeof components !== "object" || components === null) return out;
   for (const [id, list] of Object.entries(components)) {
     if (!Array.isArray(list)) continue;
-    out[id] = list.filter(
-      (d): d is Dependency =>
-        typeof d === "object" && d !== null && typeof d.feature_id === "string" && typeof d.name === "string",
-    ).map((d) => ({ ...d, reasons: Array.isArray(d.reasons) ? d.reasons : [], component: d.component ?? null }));
+    out[id] = list
+      .filter(
+        (d): d is Dependency =>
+          typeof d === "object" &&
+          d !== null &&
+          typeof d.feature_id === "string" &&
+          typeof d.name === "string",
+      )
+      .map((d) => ({
+        ...d,
+        reasons: Array.isArray(d.reasons) ? d.reasons : [],
+        component: d.component ?? null,
+      }));
   }
   return out;
 }

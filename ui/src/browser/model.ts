@@ -8,14 +8,22 @@ import { activeFeatureIds, occurrenceChildren, type ComponentId } from "../store
 import type { BodyRow } from "./bodyRows";
 import { matches, normalFilter } from "./filter";
 
-export const SECTIONS = ["Bodies", "Surface Bodies", "Sketches", "Construction", "Mesh references", "Other"] as const;
+export const SECTIONS = [
+  "Bodies",
+  "Surface Bodies",
+  "Sketches",
+  "Construction",
+  "Mesh references",
+  "Other",
+] as const;
 export type SectionLabel = (typeof SECTIONS)[number];
 
 export const ROOT_SUFFIX = " (root component)";
 export const DOCUMENT_FALLBACK = "Document";
 export const NO_MATCHES = "no matches";
 
-export type SectionRow = { kind: "body"; row: BodyRow } | { kind: "feature"; feature: Feature; inactive: boolean };
+export type SectionRow =
+  { kind: "body"; row: BodyRow } | { kind: "feature"; feature: Feature; inactive: boolean };
 
 export interface Section {
   label: SectionLabel;
@@ -88,7 +96,8 @@ export function browserTree({ doc, bodies, filter: raw, produces }: TreeInput): 
   const sectionsOf = (path: string | null, component: ComponentId, linked: boolean): Section[] => {
     const rows = new Map<SectionLabel, SectionRow[]>(SECTIONS.map((s) => [s, []]));
     for (const row of bodiesAt.get(path) ?? []) {
-      if (matches(filter, row.name, row.sourceName)) rows.get(row.surface ? "Surface Bodies" : "Bodies")!.push({ kind: "body", row });
+      if (matches(filter, row.name, row.sourceName))
+        rows.get(row.surface ? "Surface Bodies" : "Bodies")!.push({ kind: "body", row });
     }
     if (!linked) {
       for (const feature of doc.features ?? []) {
@@ -159,7 +168,9 @@ export function revealKeys(tree: BrowserTree, featureId: string): string[] {
     const here = node.path === null ? trail : [...trail, node.key];
     for (const section of node.sections) {
       const hit = section.rows.some(
-        (r) => (r.kind === "feature" && r.feature.id === featureId) || (r.kind === "body" && r.row.featureId === featureId),
+        (r) =>
+          (r.kind === "feature" && r.feature.id === featureId) ||
+          (r.kind === "body" && r.row.featureId === featureId),
       );
       if (hit) return [...here, section.key];
     }
