@@ -2,9 +2,11 @@
 import { useEffect } from "react";
 import { registerAllCommands } from "../commands";
 import { Frame } from "../frame/Frame";
+import { registerRibbon } from "../ribbon/WorkspaceRibbon";
 import { startPage } from "./startup";
 
 registerAllCommands();
+registerRibbon();
 
 export function App() {
   useEffect(
