@@ -3,10 +3,18 @@ import { useEffect } from "react";
 import { registerAllCommands } from "../commands";
 import { Frame } from "../frame/Frame";
 import { registerRibbon } from "../ribbon/WorkspaceRibbon";
+import { registerTimeline } from "../timeline/Timeline";
+import { registerBrowser } from "../browser/BrowserTree";
+import { registerMenus } from "../browser/Menus";
+import { registerTabs } from "../tabs/DocumentTabs";
 import { startPage } from "./startup";
 
 registerAllCommands();
 registerRibbon();
+registerTimeline();
+registerBrowser();
+registerMenus();
+registerTabs();
 
 export function App() {
   useEffect(
