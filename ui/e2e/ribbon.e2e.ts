@@ -43,12 +43,17 @@ describe("ribbon", () => {
     const toolbar = run.page.getByRole("toolbar", { name: "Solid tools" });
     await toolbar.getByRole("button", { name: "Fillet", exact: true }).waitFor();
     await toolbar.getByRole("button", { name: "More fillet tools" }).click();
-    await run.page.getByRole("menu", { name: "fillet tools" }).getByRole("menuitem", { name: "Chamfer" }).click();
+    await run.page
+      .getByRole("menu", { name: "fillet tools" })
+      .getByRole("menuitem", { name: "Chamfer" })
+      .click();
     expect(await run.page.evaluate(`${HOOK}.mainStore.getState().dialog`)).toMatchObject({
       kind: "feature",
       featureType: "chamfer",
     });
-    expect(JSON.parse((await run.page.evaluate(`localStorage.getItem("kelda.ribbon.lastUsed")`)) as string)).toEqual({
+    expect(
+      JSON.parse((await run.page.evaluate(`localStorage.getItem("kelda.ribbon.lastUsed")`)) as string),
+    ).toEqual({
       "Solid/fillet": "chamfer",
     });
     await run.page.reload();
@@ -62,7 +67,10 @@ describe("ribbon", () => {
     await run.page.setViewportSize({ width: 1600, height: 900 });
     await run.until(hasDocument, "a document");
     await run.page.evaluate(`${HOOK}.mainStore.getState().setWorkspace("Assembly")`);
-    await run.page.getByRole("toolbar", { name: "Assembly tools" }).getByRole("button", { name: "BOM" }).click();
+    await run.page
+      .getByRole("toolbar", { name: "Assembly tools" })
+      .getByRole("button", { name: "BOM" })
+      .click();
     await run.until(
       `${HOOK}.mainStore.getState().toasts.some((t) => t.text === "BOM is not available yet")`,
       "the not-available toast",
