@@ -77,7 +77,13 @@ describe("browser tree", () => {
 
   it("renaming a body to blank sends feature.rename_body with name null", async () => {
     const r = await open();
-    await changeDocument(r, { features: [feature("Extrude1")] });
+    const markup = "<img src=x onerror=alert(1)>Sketch";
+    await changeDocument(r, {
+      features: [feature("Extrude1"), { ...feature("S1", "sketch"), name: markup }],
+    });
+    // Names from the document are text, never markup.
+    await r.page.getByRole("button", { name: markup, exact: true }).waitFor();
+    expect(await r.page.locator("nav[aria-label='Browser tree'] img").count()).toBe(0);
     await r.page.evaluate(`${HOOK}.mainStore.getState().set({ qovr: { version: 1, bodies: [{ meta: {
       id: "Extrude1/body0", name: "Housing", feature_id: "Extrude1", color: [1, 1, 1, 1], faces: [], edges: [], vertices: [] } }] } })`);
     const row = r.page.getByRole("button", { name: "Housing", exact: true });

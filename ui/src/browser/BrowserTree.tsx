@@ -2,7 +2,7 @@
 // occurrences and sections, filtered; rows select, edit, rename and hide what
 // they show. Names from the document are rendered as text only.
 import { useEffect, useMemo, useRef, useState, type KeyboardEvent, type ReactNode } from "react";
-import { ChevronDown, ChevronRight, Eye, EyeOff } from "lucide-react";
+import { ChevronDown, ChevronRight, Eye, EyeOff, X } from "lucide-react";
 import { implement } from "../commands/registry";
 import { fillSlot } from "../frame/slots";
 import { Icon } from "../icons/Icon";
@@ -10,6 +10,9 @@ import { featureTypeRecord } from "../schema";
 import type { Feature } from "../schema/types";
 import { mainState, useMainStore } from "../store/mainStore";
 import { SearchField } from "../ui/Field";
+import { IconButton } from "../ui/Button";
+import { currentSession } from "../session/session";
+import { occurrenceByPath, pathLabels, ROOT_LABEL } from "../store/tree";
 import { cx } from "../ui/cx";
 import { editFeature, renameBody, renameFeature, setVisible } from "../timeline/actions";
 import { bodyRows, type BodyRow } from "./bodyRows";
@@ -217,7 +220,11 @@ function BodyRowView({ row }: { row: BodyRow }) {
     if (row.featureId !== null) mainState().set({ renamingBodyId: row.id });
   };
   return (
-    <li data-body-row={row.id} className="flex items-center gap-1 rounded-mark px-1 py-0.5">
+    <li
+      data-body-row={row.id}
+      data-body-feature={row.featureId ?? undefined}
+      className="flex items-center gap-1 rounded-mark px-1 py-0.5"
+    >
       <Icon name={icon.name} size={14} title={icon.title} />
       {renaming && row.featureId !== null ? (
         <RenameField
@@ -314,6 +321,50 @@ function LevelContents({ node, filtering }: { node: LevelNode; filtering: boolea
   );
 }
 
+/** Where the component being edited in context sits; each earlier name activates that level. */
+function Breadcrumb() {
+  const doc = useMainStore((s) => s.document);
+  const active = useMainStore((s) => s.activeComponent);
+  const path = useMainStore((s) => s.activePath);
+  if (!doc || active === null) return null;
+  const labels = pathLabels(doc, path, doc.name?.trim() ? doc.name : ROOT_LABEL);
+  const segments = path === null ? [] : path.split("/");
+  const activateLevel = (level: number) => {
+    if (level === 0) return currentSession()?.activate(null);
+    const levelPath = segments.slice(0, level).join("/");
+    const occurrence = occurrenceByPath(doc, levelPath);
+    if (occurrence) currentSession()?.activate(occurrence.component_id, levelPath);
+  };
+  const leave = () => activateLevel(Math.max(0, labels.length - 2));
+  return (
+    <nav aria-label="Active component" className="zorvi-caption flex flex-wrap items-center gap-1">
+      {labels.map((label, level) =>
+        level < labels.length - 1 ? (
+          <button
+            key={level}
+            type="button"
+            onClick={() => activateLevel(level)}
+            className="text-fg-muted hover:text-fg"
+          >
+            {label + " /"}
+          </button>
+        ) : (
+          <span key={level} className="font-medium">
+            {label}
+          </span>
+        ),
+      )}
+      <IconButton
+        icon={<X size={12} />}
+        label="Leave component"
+        tip="Back to the parent"
+        size="sq-xs"
+        onPress={leave}
+      />
+    </nav>
+  );
+}
+
 export function BrowserTree() {
   const doc = useMainStore((s) => s.document);
   const docId = useMainStore((s) => s.docId);
@@ -355,6 +406,7 @@ export function BrowserTree() {
           onChange={setFilter}
         />
       </div>
+      <Breadcrumb />
       <ul>
         <li>
           <button

@@ -141,3 +141,23 @@ describe("remembered choice", () => {
     });
   });
 });
+
+describe("tool maps", () => {
+  it("name a command record for every tool of every workspace, and a sketch tool labelled Create Sketch", async () => {
+    const { toolCommands } = await import("../commands/tools");
+    const { toolMap } = await import("./toolMap");
+    const { RIBBON_CATALOGUE } = await import("./catalogue");
+    const records = new Map(toolCommands().map((c) => [c.id, c]));
+    for (const workspace of Object.keys(RIBBON_CATALOGUE) as (keyof typeof RIBBON_CATALOGUE)[]) {
+      for (const [tool, id] of toolMap(workspace, catalogue)) {
+        expect(records.has(id), workspace + " " + tool + " -> " + id).toBe(true);
+      }
+    }
+    expect(records.get("feature.sketch")?.label).toBe("Create Sketch");
+    expect(records.get("tool.fea.bolt")?.ariaLabel).toBe("New simplified bolt");
+    expect(records.get("tool.assembly.mirror")?.selected).toBeDefined();
+    // The sketch editor's mirror is its own command, not Assembly's.
+    expect(toolMap("Sketch Edit", catalogue).get("mirror")).toBe("tool.sketch-edit.mirror");
+    expect(toolMap("Sketch Edit", catalogue).has("parameters")).toBe(false);
+  });
+});

@@ -7,7 +7,7 @@ import { currentSession } from "../session/session";
 import { tabTitle, useTabsStore, type Tab } from "../session/tabs";
 import { useMainStore } from "../store/mainStore";
 import { cx } from "../ui/cx";
-import { Tip } from "../ui/Tooltip";
+import { IconButton } from "../ui/Button";
 
 export const TAB_TYPE = "application/x-talvo-tab";
 
@@ -68,19 +68,13 @@ function DocumentTab({ tab, index, shown }: { tab: Tab; index: number; shown: bo
       {tab.agentEdited ? (
         <span role="img" aria-label="edited by an agent" className="size-1.5 rounded-full bg-ai" />
       ) : null}
-      <Tip tip="Close (Ctrl+W)">
-        <button
-          type="button"
-          aria-label={"Close " + title}
-          onClick={(event) => {
-            event.stopPropagation();
-            close();
-          }}
-          className="rounded-mark p-0.5 text-fg-subtle hover:text-fg"
-        >
-          <X size={12} aria-hidden />
-        </button>
-      </Tip>
+      <IconButton
+        icon={<X size={12} />}
+        label={"Close " + title}
+        tip="Close (Ctrl+W)"
+        size="sq-xs"
+        onPress={close}
+      />
     </div>
   );
 }

@@ -6,10 +6,12 @@ import { fillSlot } from "../frame/slots";
 import { Icon } from "../icons/Icon";
 import type { Feature } from "../schema/types";
 import { useMainStore, mainState } from "../store/mainStore";
-import { componentById, featuresOf, rollbackPosition } from "../store/tree";
+import { componentById, featuresOf, rollbackPosition, type TimelineGroup } from "../store/tree";
 import { IconButton } from "../ui/Button";
 import { cx } from "../ui/cx";
-import { editFeature, editGroup, groupFeatures, reorder, rollback } from "./actions";
+import { editFeature, editGroup, groupFeatures, reorder, rollback, ungroup } from "./actions";
+import { ContextMenu } from "../ui/Display";
+import { MenuItem } from "../ui/Menu";
 import {
   canGroup,
   EMPTY_TIMELINE,
@@ -59,6 +61,69 @@ const STATUS_BAR: Record<string, string> = {
   upstream_error: "bg-danger",
   suppressed: "bg-fg-subtle opacity-40",
 };
+
+function GroupHeader({ group, count }: { group: TimelineGroup; count: number }) {
+  const [renaming, setRenaming] = useState(false);
+  const [menu, setMenu] = useState<{ x: number; y: number } | null>(null);
+  const toggle = () => void editGroup(group.id, { collapsed: !group.collapsed });
+  const finish = (name: string | null) => {
+    setRenaming(false);
+    if (name !== null && name.trim() !== "" && name.trim() !== group.name)
+      void editGroup(group.id, { name: name.trim() });
+  };
+  return (
+    <>
+      {renaming ? (
+        <input
+          aria-label={"New name for group " + group.name}
+          autoFocus
+          defaultValue={group.name}
+          onKeyDown={(event) => {
+            if (event.key === "Enter") finish(event.currentTarget.value);
+            else if (event.key === "Escape") finish(null);
+          }}
+          onBlur={(event) => finish(event.currentTarget.value)}
+          className="zorvi-body-s mx-0.5 w-24 rounded-mark border border-control bg-surface px-1"
+        />
+      ) : (
+        <button
+          type="button"
+          aria-label={groupLabel(group, count)}
+          aria-expanded={!group.collapsed}
+          onClick={toggle}
+          onDoubleClick={() => setRenaming(true)}
+          onContextMenu={(event) => {
+            event.preventDefault();
+            setMenu({ x: event.clientX, y: event.clientY });
+          }}
+          className="zorvi-caption mx-0.5 flex h-9 shrink-0 items-center gap-1 rounded-mark border border-hairline px-1.5 text-fg-muted"
+        >
+          <Group size={12} aria-hidden />
+          <span className="max-w-24 truncate">{group.name}</span>
+          <span>{count}</span>
+        </button>
+      )}
+      {menu ? (
+        <ContextMenu
+          x={menu.x}
+          y={menu.y}
+          label={"Group " + group.name + " actions"}
+          onClose={() => setMenu(null)}
+        >
+          <MenuItem id="toggle" onAction={toggle}>
+            {group.collapsed ? "Expand" : "Collapse"}
+          </MenuItem>
+          <MenuItem id="rename" onAction={() => setRenaming(true)}>
+            Rename
+          </MenuItem>
+          <MenuItem id="ungroup" onAction={() => void ungroup(group.id)}>
+            Ungroup
+          </MenuItem>
+        </ContextMenu>
+      ) : null}
+    </>
+  );
+}
 
 export function Timeline() {
   const doc = useMainStore((s) => s.document);
@@ -142,23 +207,8 @@ export function Timeline() {
         />
       );
     }
-    if (item.kind === "group") {
-      const { group } = item;
-      return (
-        <button
-          key={"group:" + group.id}
-          type="button"
-          aria-label={groupLabel(group, item.count)}
-          aria-expanded={!group.collapsed}
-          onClick={() => void editGroup(group.id, { collapsed: !group.collapsed })}
-          className="zorvi-caption mx-0.5 flex h-9 shrink-0 items-center gap-1 rounded-mark border border-hairline px-1.5 text-fg-muted"
-        >
-          <Group size={12} aria-hidden />
-          <span className="max-w-24 truncate">{group.name}</span>
-          <span>{item.count}</span>
-        </button>
-      );
-    }
+    if (item.kind === "group")
+      return <GroupHeader key={"group:" + item.group.id} group={item.group} count={item.count} />;
     const { feature, index, active } = item;
     const status = statuses[feature.id];
     const state = feature.suppressed ? "suppressed" : (status?.state ?? "pending");
