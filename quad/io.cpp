@@ -1,5 +1,7 @@
 #include "io.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -29,31 +31,6 @@ std::vector<std::string> split_words(const std::string& line) {
 // strtod in the classic locale (the program never changes the locale); a value
 // without a leading number, the empty one included, gives 0.
 double to_number(const std::string& text) { return std::strtod(text.c_str(), nullptr); }
-
-// Never allocates ahead of the bytes that actually arrive: a request that
-// claims a huge count but stops short ends as a short read, not as an
-// allocation of the claimed size.
-template <typename T>
-bool read_raw(std::FILE* in, std::vector<T>& list, std::uint64_t count) {
-    static_assert(sizeof(T) == 8);
-    constexpr std::uint64_t chunk = 1 << 16;
-    list.clear();
-    while (list.size() < count) {
-        const std::size_t have = list.size();
-        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(count - have, chunk));
-        if (list.capacity() < have + want) {
-            const std::uint64_t grown = std::max<std::uint64_t>(have + want, 2 * static_cast<std::uint64_t>(have));
-            list.reserve(static_cast<std::size_t>(std::min(count, grown)));
-        }
-        list.resize(have + want);
-        const std::size_t got = std::fread(list.data() + have, 8, want, in);
-        if (got < want) {
-            list.resize(have + got);
-            return false;
-        }
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -111,9 +88,28 @@ bool read_header(std::FILE* in, Header& header, std::string& error) {
     return true;
 }
 
-bool read_f64(std::FILE* in, std::vector<double>& list, std::uint64_t count) { return read_raw(in, list, count); }
+std::uint64_t bytes_ahead(std::FILE* in) {
+    struct stat info {};
+    if (fstat(fileno(in), &info) != 0 || !S_ISREG(info.st_mode)) return 0;
+    const off_t at = ftello(in);
+    if (at < 0 || at > info.st_size) return 0;
+    return static_cast<std::uint64_t>(info.st_size - at);
+}
 
-bool read_i64(std::FILE* in, std::vector<std::int64_t>& list, std::uint64_t count) { return read_raw(in, list, count); }
+bool read_pairs(std::FILE* in, std::vector<std::pair<std::int64_t, std::int64_t>>& list, std::uint64_t count) {
+    list.clear();
+    if (count <= bytes_ahead(in) / 16) list.reserve(static_cast<std::size_t>(count));
+    // A block at a time: the pairs are assembled straight into the list, with
+    // no second copy of the whole array.
+    std::vector<std::int64_t> block;
+    while (list.size() < count) {
+        const std::uint64_t want = std::min<std::uint64_t>(count - list.size(), 1 << 15);
+        const bool whole = read_items(in, block, 2 * want);
+        for (std::size_t i = 0; i + 1 < block.size(); i += 2) list.emplace_back(block[i], block[i + 1]);
+        if (!whole) return false;
+    }
+    return true;
+}
 
 void write_f64(std::FILE* out, const double* values, std::uint64_t count) {
     std::fwrite(values, 8, static_cast<std::size_t>(count), out);

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace quad {
@@ -25,10 +27,54 @@ struct Header {
 // Reads and parses one header line; on failure `error` holds the message.
 bool read_header(std::FILE* in, Header& header, std::string& error);
 
-// Read exactly `count` raw 8-byte values. The list grows as bytes arrive, so a
-// short input costs no more memory than it brought; false on a short read.
-bool read_f64(std::FILE* in, std::vector<double>& list, std::uint64_t count);
-bool read_i64(std::FILE* in, std::vector<std::int64_t>& list, std::uint64_t count);
+// The bytes still to come on `in` when it is a regular file; 0 when that is
+// not known (a pipe, a terminal, a memory stream).
+std::uint64_t bytes_ahead(std::FILE* in);
+
+// Reads exactly `count` items, each its own raw bytes (8-byte values: binary64,
+// signed 64-bit integers, 3-vectors of binary64); false on a short read. Never
+// allocates ahead of the bytes that actually arrive: a request that claims a
+// huge count but stops short ends as a short read, not as an allocation of the
+// claimed size. Where the file is known to hold the whole list it is read in
+// one go into storage of its final size; otherwise the list grows as the bytes
+// come, and a short input costs no more memory than it brought.
+template <typename T>
+bool read_items(std::FILE* in, std::vector<T>& list, std::uint64_t count) {
+    static_assert(std::is_trivially_copyable_v<T> && sizeof(T) % 8 == 0);
+    list.clear();
+    if (count <= bytes_ahead(in) / sizeof(T)) {
+        list.resize(static_cast<std::size_t>(count));
+        const std::size_t got = std::fread(list.data(), sizeof(T), list.size(), in);
+        list.resize(got);
+        return got == count;
+    }
+    constexpr std::uint64_t chunk = (std::uint64_t{1} << 19) / sizeof(T);
+    while (list.size() < count) {
+        const std::size_t have = list.size();
+        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(count - have, chunk));
+        if (list.capacity() < have + want) {
+            const std::uint64_t grown = std::max<std::uint64_t>(have + want, 2 * static_cast<std::uint64_t>(have));
+            list.reserve(static_cast<std::size_t>(std::min(count, grown)));
+        }
+        list.resize(have + want);
+        const std::size_t got = std::fread(list.data() + have, sizeof(T), want, in);
+        if (got < want) {
+            list.resize(have + got);
+            return false;
+        }
+    }
+    return true;
+}
+
+inline bool read_f64(std::FILE* in, std::vector<double>& list, std::uint64_t count) {
+    return read_items(in, list, count);
+}
+inline bool read_i64(std::FILE* in, std::vector<std::int64_t>& list, std::uint64_t count) {
+    return read_items(in, list, count);
+}
+
+// Reads `count` pairs of signed 64-bit integers (2 * count raw values).
+bool read_pairs(std::FILE* in, std::vector<std::pair<std::int64_t, std::int64_t>>& list, std::uint64_t count);
 
 void write_f64(std::FILE* out, const double* values, std::uint64_t count);
 

@@ -1,5 +1,7 @@
 #include "main.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -22,17 +24,11 @@ int fail(std::FILE* out, const std::string& message) {
     return 1;
 }
 
-std::vector<Vec3> vecs(std::vector<double> flat) {
-    std::vector<Vec3> result(flat.size() / 3);
-    for (std::size_t i = 0; i < result.size(); ++i) result[i] = {flat[3 * i], flat[3 * i + 1], flat[3 * i + 2]};
-    return result;
-}
-
+// A 3-vector is its three binary64 values in order, so a field is written as
+// one block.
+static_assert(sizeof(Vec3) == 3 * sizeof(double));
 void write_vecs(std::FILE* out, const std::vector<Vec3>& list) {
-    for (const Vec3& v : list) {
-        const double values[3] = {v.x, v.y, v.z};
-        write_f64(out, values, 3);
-    }
+    std::fwrite(list.data(), sizeof(Vec3), list.size(), out);
 }
 
 // An absent count (default -1), a negative or non-finite one and one too large
@@ -91,11 +87,13 @@ bool read_request(std::FILE* in, Request& request, std::string& error) {
         return false;
     }
 
-    std::vector<double> positions, normals, areas, constraint_dirs, curvature_dirs, strengths;
-    std::vector<std::int64_t> edges, types;
-    if (!read_f64(in, positions, 3 * n) || !read_f64(in, normals, 3 * n) || !read_f64(in, areas, n) ||
-        !read_i64(in, edges, 2 * m) || !read_i64(in, types, n) || !read_f64(in, constraint_dirs, 3 * n) ||
-        !read_f64(in, curvature_dirs, 3 * n) || !read_f64(in, strengths, n)) {
+    // Straight into level 0: the arrays are read in their final form, each
+    // byte touched once.
+    Level& level = request.level0;
+    if (!read_items(in, level.positions, n) || !read_items(in, level.normals, n) || !read_f64(in, level.areas, n) ||
+        !read_pairs(in, level.edges, m) || !read_i64(in, level.constraint_types, n) ||
+        !read_items(in, level.constraint_dirs, n) || !read_items(in, level.curvature_dirs, n) ||
+        !read_f64(in, level.curvature_strengths, n)) {
         error = "truncated request";
         return false;
     }
@@ -107,32 +105,28 @@ bool read_request(std::FILE* in, Request& request, std::string& error) {
         }
     }
 
-    Level& level = request.level0;
-    level.edges.resize(m);
     const std::int64_t count = static_cast<std::int64_t>(n);
-    for (std::uint64_t i = 0; i < m; ++i) {
-        std::int64_t a = edges[2 * i];
-        std::int64_t b = edges[2 * i + 1];
+    for (const auto& [a, b] : level.edges) {
         if (a < 0 || b < 0 || a >= count || b >= count) {
             error = "edge index out of range";
             return false;
         }
-        level.edges[i] = {a, b};
     }
-    std::vector<std::int64_t>().swap(edges);
-    level.positions = vecs(std::move(positions));
-    level.normals = vecs(std::move(normals));
-    level.constraint_dirs = vecs(std::move(constraint_dirs));
-    level.curvature_dirs = vecs(std::move(curvature_dirs));
-    level.areas = std::move(areas);
-    level.curvature_strengths = std::move(strengths);
-    level.constraint_types = std::move(types);
 
     request.seed = to_seed(header.num("seed", 0));
     request.orientation_iterations = to_iterations(header.num("orientation_iterations", 24));
     request.position_iterations = to_iterations(header.num("position_iterations", 24));
     request.curvature_weight = header.num("curvature_weight", 0.3);
     return true;
+}
+
+void release_unconstrained(std::vector<Level>& levels) {
+    for (Level& level : levels) {
+        const auto& types = level.constraint_types;
+        if (std::all_of(types.begin(), types.end(), [](std::int64_t t) { return t == 0; })) {
+            std::vector<Vec3>().swap(level.constraint_dirs);
+        }
+    }
 }
 
 void release_orientation_inputs(std::vector<Level>& levels) {
@@ -146,6 +140,11 @@ void release_orientation_inputs(std::vector<Level>& levels) {
             std::vector<Vec3>().swap(level.constraint_dirs);
         }
     }
+#if defined(__GLIBC__)
+    // The levels were built on the heap (see `hierarchy`); its freed pages go
+    // back only when asked.
+    malloc_trim(0);
+#endif
 }
 
 int serve(int argc, char** argv, std::FILE* in, std::FILE* out) {
@@ -164,6 +163,7 @@ int serve(int argc, char** argv, std::FILE* in, std::FILE* out) {
         if (!read_request(in, request, error)) return fail(out, error);
 
         std::vector<Level> levels = hierarchy(std::move(request.level0), 30, 16);
+        release_unconstrained(levels);
         std::vector<std::vector<Vec3>> orientation =
             solve_orientation(levels, request.orientation_iterations, request.curvature_weight, request.seed);
         release_orientation_inputs(levels);

@@ -28,10 +28,18 @@ struct Request {
 // in the order the protocol fixes; on failure `error` holds the message.
 bool read_request(std::FILE* in, Request& request, std::string& error);
 
+// Releases the constraint directions of every level without a constrained
+// vertex: once the hierarchy is built, only a constrained vertex's is read.
+void release_unconstrained(std::vector<Level>& levels);
+
 // Releases what only the orientation solve reads (the curvature guide of every
 // level, and the constraint directions of levels without a sliding vertex), so
 // that the position solves run in less memory.
 void release_orientation_inputs(std::vector<Level>& levels);
+
+// Sets how the process takes memory from the system (memory.cpp): large blocks
+// mapped on their own and handed back when freed, on huge pages where allowed.
+void tune_memory();
 
 // The whole run; returns the exit status.
 int serve(int argc, char** argv, std::FILE* in, std::FILE* out);

@@ -1,5 +1,5 @@
 // The sweep kernels of both field solvers, shared by the files that build them
-// for different instruction sets (field.cpp, sweep_avx512.cpp). Everything that
+// for different instruction sets (lanes.cpp, sweep_avx512.cpp). Everything that
 // turns into code has internal linkage, so that each file keeps its own copy
 // compiled for its own instruction set and none leaks into another's.
 #pragma once
@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "field.h"
+#include "lanes.h"
+#include "vec3.h"
 
 // The sweeps are where the time goes. No two vertices of a colour class are
 // neighbours, so the updates of one class are independent of one another: the
@@ -27,7 +29,6 @@
 
 namespace quad {
 
-// The types the kernel files pass between them.
 namespace sweeps {
 
 // The lanes keep every neighbour's working values for the whole update; a
@@ -53,38 +54,6 @@ struct LaneTypes<8> {
     using M = std::int64_t __attribute__((vector_size(64)));
 };
 
-// Read-only views of one level for the position sweeps, and the field.
-struct PositionView {
-    const Level* level;
-    const Vec3* P;
-    const Vec3* N;
-    const Vec3* O;
-    const double* spacing;  // null when the scale's value holds everywhere
-    double scale;
-    Vec3* X;
-    std::int64_t count;  // vertices of the level: the length of every list above
-};
-// What a level's position sweeps may keep from one sweep to the next: per
-// neighbour entry, in the order the lanes meet them, its middle point and which
-// of the neighbour's four directions pairs with the vertex's. Both depend only
-// on positions, normals and the orientation field, which no sweep changes.
-struct PairingCache {
-    double* middles = nullptr;      // 3 * lanes values per entry slot; null: nothing is kept
-    std::uint8_t* codes = nullptr;  // one per lane and slot: 1 the quarter turn, 2 negated
-    bool filled = false;            // false while the first sweep writes them
-};
-
-struct OrientationView {
-    const Vec3* N;              // normals
-    const Vec3* K;              // curvature directions
-    const double* S;            // curvature strengths
-    const std::int64_t* types;  // constraint types
-    const Vec3* C;              // constraint directions
-    double weight;              // curvature weight
-    Vec3* Wf;                   // the field being swept
-    std::int64_t count;         // vertices of the level: the length of every list above
-};
-
 // The 8-lane kernels, built in sweep_avx512.cpp for AVX-512 (F, DQ, VL) as a
 // whole file: within a function merely marked for AVX-512, GCC splits the
 // 8-lane comparisons into one scalar compare per lane.
@@ -100,31 +69,6 @@ namespace {
 using namespace sweeps;
 
 #define QUAD_INLINE __attribute__((always_inline)) inline
-
-constexpr double degenerate_length = 1e-12;
-
-double dot(const Vec3& a, const Vec3& b) { return (a.x * b.x + a.y * b.y) + a.z * b.z; }
-
-Vec3 cross(const Vec3& a, const Vec3& b) {
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-
-double length(const Vec3& a) { return std::sqrt(dot(a, a)); }
-
-Vec3 scaled(const Vec3& a, double k) { return {a.x * k, a.y * k, a.z * k}; }
-
-Vec3 negated(const Vec3& a) { return {-a.x, -a.y, -a.z}; }
-// The projection of q onto the tangent plane through p with normal n.
-Vec3 onto_plane(const Vec3& q, const Vec3& p, const Vec3& n) {
-    double d = ((q.x - p.x) * n.x + (q.y - p.y) * n.y) + (q.z - p.z) * n.z;
-    return {q.x - d * n.x, q.y - d * n.y, q.z - d * n.z};
-}
-
-// v - (v.n) n with n as stored: a true projection only for unit normals.
-Vec3 tangent(const Vec3& v, const Vec3& n) {
-    double d = dot(v, n);
-    return {v.x - d * n.x, v.y - d * n.y, v.z - d * n.z};
-}
 
 // The position constraint of a vertex; inlined into the sweep kernels.
 __attribute__((always_inline)) inline Vec3 constrain_point(const Level& level, std::uint64_t k, const Vec3& q) {

@@ -1,6 +1,8 @@
 // Times the phases of one kelda-quad run on a request read from standard input.
 // The tool itself reads no clock; this driver links the same code and runs the
 // same steps in the same order, writing the same answer bytes to standard output.
+//   quad_bench               the tool's own hierarchy and solvers
+//   quad_bench --reference   the plain transcription of them (tests/reference.cpp)
 #include <malloc.h>
 #include <sys/resource.h>
 
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "main.h"
+#include "reference.h"
 
 namespace {
 
@@ -23,11 +26,23 @@ double peak_mib() {
     return static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
+// Page faults: each is a first touch of a page (4 KiB, or 2 MiB on huge
+// pages), and on a virtual machine each can cost microseconds.
+long page_faults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
 struct Phase {
     Clock::time_point start = Clock::now();
+    long faults = page_faults();
     void done(const std::string& name, double updates = 0) {
         double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        std::fprintf(stderr, "%-22s %8.3f s   peak RSS %8.1f MiB", name.c_str(), seconds, peak_mib());
+        const long now_faults = page_faults();
+        std::fprintf(stderr, "%-22s %8.3f s   peak RSS %8.1f MiB %8ld faults", name.c_str(), seconds, peak_mib(),
+                     now_faults - faults);
+        faults = now_faults;
         if (updates > 0) std::fprintf(stderr, "   %7.1f M vertex-neighbour updates/s", updates / seconds / 1e6);
         std::fprintf(stderr, "\n");
         start = Clock::now();
@@ -43,16 +58,15 @@ double neighbour_entries(const std::vector<quad::Level>& levels) {
 }
 
 void write_vecs(std::FILE* out, const std::vector<quad::Vec3>& list) {
-    for (const quad::Vec3& v : list) {
-        const double values[3] = {v.x, v.y, v.z};
-        quad::write_f64(out, values, 3);
-    }
+    std::fwrite(list.data(), sizeof(quad::Vec3), list.size(), out);
 }
 
 }  // namespace
 
-int main() {
-    mallopt(M_MMAP_THRESHOLD, 1 << 20);  // as kelda-quad does
+int main(int argc, char** argv) {
+    const bool reference = argc > 1 && std::string(argv[1]) == "--reference";
+    // The tool's own memory policy; the transcription runs as plain code does.
+    if (!reference) quad::tune_memory();
     if (const char* w = std::getenv("QUAD_WIDTH")) quad::detail::force_sweep_width(std::atoi(w));
     Clock::time_point begin = Clock::now();
     Phase phase;
@@ -65,20 +79,31 @@ int main() {
     const double n = static_cast<double>(request.level0.positions.size());
     phase.done("read");
 
-    std::vector<quad::Level> levels = quad::hierarchy(std::move(request.level0), 30, 16);
+    std::vector<quad::Level> levels = reference ? quadref::hierarchy(std::move(request.level0), 30, 16)
+                                                : quad::hierarchy(std::move(request.level0), 30, 16);
+    if (!reference) quad::release_unconstrained(levels);
     phase.done("hierarchy (" + std::to_string(levels.size()) + " levels)");
 
     const double entries = neighbour_entries(levels);
     auto orientation =
-        quad::solve_orientation(levels, request.orientation_iterations, request.curvature_weight, request.seed);
+        reference
+            ? quadref::solve_orientation(levels, request.orientation_iterations, request.curvature_weight, request.seed)
+            : quad::solve_orientation(levels, request.orientation_iterations, request.curvature_weight, request.seed);
     phase.done("orientation", entries * request.orientation_iterations);
-    quad::release_orientation_inputs(levels);
+    if (!reference) quad::release_orientation_inputs(levels);
 
     std::vector<std::vector<quad::Vec3>> positions;
     for (std::size_t i = 0; i < request.scales.size(); ++i) {
-        quad::set_spacing(levels, request.spacings[i]);
-        positions.push_back(
-            quad::solve_positions(levels, orientation, request.scales[i], request.position_iterations, request.seed));
+        const double scale = request.scales[i];
+        if (reference) {
+            quadref::set_spacing(levels, request.spacings[i]);
+            positions.push_back(
+                quadref::solve_positions(levels, orientation, scale, request.position_iterations, request.seed));
+        } else {
+            quad::set_spacing(levels, request.spacings[i]);
+            positions.push_back(
+                quad::solve_positions(levels, orientation, scale, request.position_iterations, request.seed));
+        }
         phase.done("positions scale " + std::to_string(request.scales[i]), entries * request.position_iterations);
     }
 

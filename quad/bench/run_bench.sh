@@ -1,41 +1,73 @@
 #!/usr/bin/env bash
-# Benchmark of kelda-quad on a large torus (not a test; scripts/test does not run it).
-#   quad/bench/run_bench.sh [nu] [nv] [scales]
-# Default: a 1000 x 1000 torus (1,000,000 vertices, 3,000,000 edges), one scale.
+# Benchmark of kelda-quad against the plain transcription of its hierarchy and
+# solvers (quad/tests/reference.cpp), on tori of 200,000 and 1,000,000 vertices
+# (not a test; scripts/test does not run it).
+#   quad/bench/run_bench.sh [nu x nv ...]      default: 500x400 1000x1000
+# For each torus, one run of each: the transcription's time, kelda-quad's, their
+# ratio and kelda-quad's peak memory per vertex, then the phases of both (from
+# the bench driver, which links the same code). The answers of all runs must be
+# byte for byte the same. The machine may be shared: compare ratios, not times,
+# and repeat.
 # QUAD_WIDTH=2, 4 or 8 makes the bench driver use that many vector lanes (SSE2,
 # AVX2, AVX-512) instead of the widest the CPU has; the answer is the same.
-# Prints per-phase wall time, peak RSS and throughput (from the bench driver,
-# which links the same code), then the whole kelda-quad run measured from
-# outside, and checks that both give the same answer bytes.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
-nu=${1:-1000}
-nv=${2:-1000}
-scales=${3:-0.01}
+sizes=("$@")
+[ ${#sizes[@]} -gt 0 ] || sizes=(500x400 1000x1000)
 build="$top/build-bench"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALVO_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" -j 4 --target kelda-quad quad_bench quad_make_torus >/dev/null
+cmake --build "$build" -j 3 --target kelda-quad quad_bench quad_make_torus quad_limits >/dev/null
 
-"$build/quad/quad_make_torus" "$nu" "$nv" "$scales" > "$work/request"
-echo "request: ${nu} x ${nv} torus, $((nu * nv)) vertices, scales $scales, $(stat -c %s "$work/request") bytes"
+# The yardsticks: memory rates of one core, and the sweep kernels' rates on a
+# 100 x 100 torus whose levels stay in the caches, at each lane width.
+echo "== what one core does"
+"$build/quad/quad_limits" | sed 's/^/  /'
+"$build/quad/quad_make_torus" 100 100 0.01 orientation_iterations=300 position_iterations=150 > "$work/small"
+for width in 2 4 8; do
+  QUAD_WIDTH=$width "$build/quad/quad_bench" < "$work/small" 2>&1 > /dev/null |
+    awk -v w="$width" '/^(orientation|positions)/ { for (i = 2; i <= NF; i++) if ($i == "M")
+      printf "  in cache, %d lanes: %-11s %6.1f M vertex-neighbour updates/s\n", w, $1, $(i - 1) }'
+done
 echo
-echo "phases (bench driver):"
-"$build/quad/quad_bench" < "$work/request" > "$work/bench-answer"
-echo
-echo "kelda-quad, whole run:"
-/usr/bin/time -f "  wall %e s   user %U s   peak RSS %M KiB" \
-  "$build/quad/kelda-quad" < "$work/request" > "$work/answer"
-head -c 20 "$work/answer" | head -1
-cmp -s "$work/answer" "$work/bench-answer" && echo "bench driver and kelda-quad answers identical" \
-  || { echo "MISMATCH between bench driver and kelda-quad"; exit 1; }
-echo "answer sha256: $(sha256sum < "$work/answer" | cut -d' ' -f1)"
-# Answer of the default run (1000 x 1000 torus, scale 0.01) as given by the plain
-# transcription before the solvers were optimised.
-golden=1d9f702fe9f71a531af74c4cda4c41bf4bb5470a65b937438ad89f7798efd22e
-if [ "$nu" = 1000 ] && [ "$nv" = 1000 ] && [ "$scales" = 0.01 ]; then
-  [ "$(sha256sum < "$work/answer" | cut -d' ' -f1)" = "$golden" ] && echo "answer matches the recorded golden hash" \
-    || { echo "answer DIFFERS from the recorded golden hash"; exit 1; }
-fi
+
+# Answer of the 1000 x 1000 torus (scale 0.01) as given by the plain transcription.
+golden_1000x1000=1d9f702fe9f71a531af74c4cda4c41bf4bb5470a65b937438ad89f7798efd22e
+
+wall() { sed -n 's/^wall \([0-9.]*\) .*/\1/p' "$1"; }
+summary=()
+for size in "${sizes[@]}"; do
+  nu=${size%x*}
+  nv=${size#*x}
+  n=$((nu * nv))
+  "$build/quad/quad_make_torus" "$nu" "$nv" 0.01 > "$work/request"
+  echo "== ${nu} x ${nv} torus: $n vertices, $((3 * n)) edges, one scale"
+  /usr/bin/time -f "wall %e s user %U s peak %M KiB" -o "$work/time-ref" \
+    "$build/quad/quad_bench" --reference < "$work/request" > "$work/answer-ref" 2> "$work/phases-ref"
+  /usr/bin/time -f "wall %e s user %U s peak %M KiB" -o "$work/time-tool" \
+    "$build/quad/kelda-quad" < "$work/request" > "$work/answer-tool"
+  "$build/quad/quad_bench" < "$work/request" > "$work/answer-bench" 2> "$work/phases-bench"
+  cmp -s "$work/answer-ref" "$work/answer-tool" && cmp -s "$work/answer-tool" "$work/answer-bench" \
+    || { echo "ANSWERS DIFFER between the transcription, kelda-quad and the bench driver"; exit 1; }
+  hash=$(sha256sum < "$work/answer-tool" | cut -d' ' -f1)
+  golden_name="golden_${size}"
+  if [ -n "${!golden_name:-}" ] && [ "$hash" != "${!golden_name}" ]; then
+    echo "answer DIFFERS from the recorded golden hash"
+    exit 1
+  fi
+  echo "transcription phases:"; sed 's/^/  /' "$work/phases-ref"
+  echo "kelda-quad phases:"; sed 's/^/  /' "$work/phases-bench"
+  t_ref=$(wall "$work/time-ref")
+  t_tool=$(wall "$work/time-tool")
+  peak=$(sed -n 's/.* peak \([0-9]*\) KiB/\1/p' "$work/time-tool")
+  line=$(awk -v n="$n" -v r="$t_ref" -v t="$t_tool" -v p="$peak" \
+    'BEGIN { printf "%9d vertices   transcription %7.2f s   kelda-quad %6.2f s   ratio %5.2fx   peak %4.0f B/vertex", n, r, t, r / t, p * 1024 / n }')
+  echo "answers identical (sha256 $hash)"
+  echo "$line"
+  echo
+  summary+=("$line")
+done
+echo "summary (one run each, wall time):"
+printf '  %s\n' "${summary[@]}"

@@ -129,6 +129,34 @@ TEST(Golden, OptimisedSolversMatchTheReferenceBitForBit) {
     quad::detail::force_pairing_cache(false);
 }
 
+// The tool renumbers its coarse levels and builds them with its own sorts; the
+// plain hierarchy of the reference must still lead to the same level-0 fields.
+TEST(Golden, PlainHierarchyGivesTheSameFields) {
+    const quadtest::Mesh torus = quadtest::torus(40, 30, 3, 1);
+    const quadtest::Mesh odd = awkward();
+    const quadtest::Mesh bad = with_non_finite();
+    const quadtest::Mesh hub = with_hub();
+    const Case cases[] = {
+        {"torus", torus, ramp(torus.vertex_count(), 0.1, 0.4), 0.2, 7, 0.3},
+        {"awkward", odd, ramp(odd.vertex_count(), 0.2, 0.3), 0.25, 9, 2.0},
+        {"non_finite", bad, {}, 0.3, 6, 0.3},
+        {"hub", hub, ramp(hub.vertex_count(), 0.2, 0.6), 0.3, 6, 0.3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<quad::Level> levels = quad::hierarchy(quadtest::level0(c.mesh), 30, 16);
+        std::vector<quad::Level> plain = quadref::hierarchy(quadtest::level0(c.mesh), 30, 16);
+        ASSERT_EQ(levels.size(), plain.size());
+        auto fields = quad::solve_orientation(levels, c.iterations, c.weight, 5);
+        auto expected_fields = quadref::solve_orientation(plain, c.iterations, c.weight, 5);
+        EXPECT_TRUE(identical(fields[0], expected_fields[0]));
+        quad::set_spacing(levels, c.spacing);
+        quadref::set_spacing(plain, c.spacing);
+        EXPECT_TRUE(identical(quad::solve_positions(levels, fields, c.scale, c.iterations, 5),
+                              quadref::solve_positions(plain, expected_fields, c.scale, c.iterations, 5)));
+    }
+}
+
 TEST(Golden, AnswerBytesAreTheRecordedOnes) {
     quadtest::Mesh mesh = quadtest::torus(60, 40, 3, 1.2);
     mesh.types[7] = 1;

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "io.h"
 
@@ -156,6 +158,36 @@ TEST(Arrays, HugeClaimedCountOnShortInputAllocatesOnlyWhatArrived) {
     EXPECT_FALSE(quad::read_f64(in.file, got, std::uint64_t{1} << 57));
     EXPECT_EQ(got.size(), 10u);
     EXPECT_LE(got.capacity(), std::size_t{1} << 17);
+}
+
+// A regular file tells how much is left, so lists it holds whole are read in
+// one go; claims beyond its end still end as short reads of what is there.
+TEST(Arrays, RegularFilesAreReadWholeOrReportedShort) {
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    const std::vector<std::int64_t> values = {1, -2, 3, 4, 5, 6, 7};
+    std::fwrite(values.data(), 8, values.size(), file);
+    {
+        std::rewind(file);
+        std::vector<std::int64_t> got;
+        ASSERT_TRUE(quad::read_i64(file, got, 7));
+        EXPECT_EQ(got, values);
+    }
+    {
+        std::rewind(file);
+        std::vector<std::pair<std::int64_t, std::int64_t>> pairs;
+        ASSERT_TRUE(quad::read_pairs(file, pairs, 3));
+        EXPECT_EQ(pairs, (std::vector<std::pair<std::int64_t, std::int64_t>>{{1, -2}, {3, 4}, {5, 6}}));
+        EXPECT_FALSE(quad::read_pairs(file, pairs, 1)) << "a lone value is no pair";
+    }
+    {
+        std::rewind(file);
+        std::vector<std::int64_t> got;
+        EXPECT_FALSE(quad::read_i64(file, got, std::uint64_t{1} << 57));
+        EXPECT_EQ(got, values);
+        EXPECT_LE(got.capacity(), std::size_t{1} << 17);
+    }
+    std::fclose(file);
 }
 
 TEST(Arrays, WriteIsRaw) {

@@ -1,3 +1,4 @@
+import "./mock/register";
 import "./styles/index.css";
 import { mountPage } from "./app/mount";
 

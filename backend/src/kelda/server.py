@@ -1,28 +1,28 @@
-"""Development stand-in for ``kelda.server``: answers the shell's health probe.
+"""Development stand-in for ``kelda.server``: starts the development backend.
 
 Started by talvo as ``python -m kelda.server --host 127.0.0.1 --port N
---desktop``. It serves "GET /health" and "GET /about" on the given loopback
-host and nothing else. It is not the Kelda backend and models nothing.
+--desktop``. It checks the command line and replaces itself with the Node
+program in backend/dev-server (built by scripts/setup), which serves the page's
+mock server over WebSocket and HTTP on the given loopback host. It is not the
+Kelda backend and computes no geometry.
 
-It ends at once on SIGTERM (taking anything it started with it) and by itself
-when the process named by KELDA_PARENT_PID is gone. The assistant's key may
-arrive in its environment; it is never printed, logged or sent anywhere.
+Because the Node program takes over this very process, SIGTERM and the
+supervisor's process group reach it directly; it ends at once on SIGTERM and by
+itself when the process named by KELDA_PARENT_PID is gone. It also keeps the
+test hook KELDA_DEV_LAUNCH_REPORT (one JSON line per start, written once it
+listens, naming which launch variables were present, never their values). The
+assistant's key may arrive in its environment; it is never printed, logged or
+sent anywhere.
 """
 
 import argparse
 import ipaddress
-import json
 import os
-import platform
-import signal
+import shutil
 import sys
-import threading
-import time
-from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+from pathlib import Path
 
 from kelda import __version__
-
-PARENT_POLL_SECONDS = 0.5
 
 
 def parse_args(argv):
@@ -40,105 +40,25 @@ def parse_args(argv):
     return args
 
 
-_ending = threading.Event()
+DEV_SERVER = Path(__file__).resolve().parents[2] / "dev-server" / "dist" / "server.cjs"
 
 
-def end_now(*_):
-    """Ends this process, and its process group when it leads one."""
-    if _ending.is_set():
-        return  # the SIGTERM this sends its own group comes back here
-    _ending.set()
-    if os.getpgrp() == os.getpid():
-        os.killpg(0, signal.SIGTERM)
-    os._exit(0)
-
-
-def watch_parent():
-    """Ends the process once the program that started it is gone."""
-    value = os.environ.get("KELDA_PARENT_PID", "")
-    if not value.isdigit():
-        return
-
-    def watch(pid):
-        while True:
-            try:
-                os.kill(pid, 0)
-            except ProcessLookupError:
-                end_now()
-            except PermissionError:
-                pass
-            time.sleep(PARENT_POLL_SECONDS)
-
-    threading.Thread(target=watch, args=(int(value),), name="parent-watch", daemon=True).start()
-
-
-def report_launch(port):
-    """Test hook: appends which launch variables are present (never their
-    values) and when the server began to listen."""
-    path = os.environ.get("KELDA_DEV_LAUNCH_REPORT")
-    if not path:
-        return
-    present = lambda name: name in os.environ  # noqa: E731
-    record = {
-        "pid": os.getpid(),
-        "port": port,
-        "apiKey": present("KELDA_ANTHROPIC_API_KEY"),
-        "keySource": present("KELDA_ANTHROPIC_KEY_SOURCE"),
-        "parentPid": present("KELDA_PARENT_PID"),
-        "listeningAt": round(time.time() * 1000),
-    }
-    with open(path, "a", encoding="utf-8") as out:
-        out.write(json.dumps(record) + "\n")
-
-
-def about():
-    return {
-        "version": __version__,
-        "assistant": None,
-        "kernel": {"name": "none (development server)", "version": ""},
-        "python": platform.python_version(),
-        "notices": False,
-        "sources": False,
-    }
-
-
-class Handler(BaseHTTPRequestHandler):
-    server_version = "kelda-dev/" + __version__
-
-    def do_GET(self):
-        path = self.path.split("?", 1)[0]
-        if path == "/health":
-            self.answer(200, {"ok": True, "version": __version__})
-        elif path == "/about":
-            self.answer(200, about())
-        else:
-            self.answer(404, {"error": "not found"})
-
-    def answer(self, status, body):
-        data = json.dumps(body).encode("utf-8")
-        self.send_response(status)
-        self.send_header("Content-Type", "application/json")
-        self.send_header("Content-Length", str(len(data)))
-        self.send_header("Cache-Control", "no-store")
-        self.end_headers()
-        self.wfile.write(data)
-
-    def log_message(self, *_):
-        pass
-
-
-def serve(host, port):
-    with ThreadingHTTPServer((host, port), Handler) as server:
-        server.daemon_threads = True
-        report_launch(port)
-        server.serve_forever()
+def node_program():
+    """The Node interpreter: KELDA_NODE when set, else the first node on PATH."""
+    return os.environ.get("KELDA_NODE") or shutil.which("node")
 
 
 def main(argv=None):
     args = parse_args(sys.argv[1:] if argv is None else argv)
-    signal.signal(signal.SIGTERM, end_now)
-    watch_parent()
-    serve(args.host, args.port)
+    node = node_program()
+    if not node:
+        sys.exit("kelda.server: Node.js is needed for the development backend and was not found")
+    if not DEV_SERVER.is_file():
+        sys.exit(f"kelda.server: the development backend is not built ({DEV_SERVER} is missing); run scripts/setup")
+    command = [node, str(DEV_SERVER), "--host", args.host, "--port", str(args.port), "--version", __version__]
+    if args.desktop:
+        command.append("--desktop")
+    os.execv(node, command)
 
 
 if __name__ == "__main__":

@@ -1,0 +1,255 @@
+// The development backend: the page's mock server behind a real WebSocket at
+// "/ws?actor=…" and the HTTP routes the page and the shell read. It binds only
+// the loopback address it is given, answers only the page's own origins, ends at
+// once on SIGTERM and by itself when the program that started it is gone. It
+// never prints its environment: the assistant's key may be in it.
+
+import { appendFileSync, readFileSync } from "node:fs";
+import { join } from "node:path";
+import { createServer, type IncomingMessage, type ServerResponse } from "node:http";
+import { isIP } from "node:net";
+import type { Duplex } from "node:stream";
+import { WebSocketServer, type RawData, type WebSocket } from "ws";
+import { demoQovr } from "../../../ui/src/mesh/demoBodies";
+import { DevServer } from "./devServer";
+
+const PARENT_POLL_MS = 500;
+/** Larger text frames close the connection (1009); an upload chunk of 4 MiB is about 5.6 MiB as Base64. */
+export const MAX_MESSAGE_BYTES = 16 * 1024 * 1024;
+/** Requests a connection may send in a burst, and per second after it. */
+const BURST = 2000;
+const PER_SECOND = 1000;
+/** A connection whose unsent answers exceed this is closed: its client does not read. */
+const MAX_BUFFERED_BYTES = 64 * 1024 * 1024;
+
+/** Origins of the page: the shell's embedded pages and the page's development server. */
+const PAGE_ORIGINS = new Set(["talvo://localhost", "http://127.0.0.1:5173", "http://localhost:5173"]);
+
+interface Args {
+  host: string;
+  port: number;
+  version: string;
+}
+
+function parseArgs(argv: string[]): Args {
+  const args: Args = { host: "127.0.0.1", port: 8765, version: "0.2.6.dev" };
+  for (let i = 0; i < argv.length; i++) {
+    const next = () => {
+      const value = argv[++i];
+      if (value === undefined) fail("missing value for " + argv[i - 1]);
+      return value;
+    };
+    switch (argv[i]) {
+      case "--host":
+        args.host = next();
+        break;
+      case "--port":
+        args.port = Number(next());
+        break;
+      case "--version":
+        args.version = next();
+        break;
+      case "--desktop":
+        break;
+      default:
+        fail("unknown argument " + argv[i]);
+    }
+  }
+  if (!isLoopback(args.host)) fail("--host must be a loopback address, not " + args.host);
+  if (!Number.isInteger(args.port) || args.port < 0 || args.port > 65535)
+    fail("--port must be a port number");
+  return args;
+}
+
+function fail(message: string): never {
+  process.stderr.write("kelda dev backend: " + message + "\n");
+  process.exit(2);
+}
+
+function isLoopback(host: string): boolean {
+  if (isIP(host) === 4) return host.startsWith("127.");
+  return host === "::1";
+}
+
+/** A Host header naming this server: DNS rebinding cannot reach it under another name. */
+function hostAllowed(header: string | undefined, port: number): boolean {
+  if (header === undefined) return false;
+  return [`127.0.0.1:${port}`, `localhost:${port}`, `[::1]:${port}`].includes(header.toLowerCase());
+}
+
+function about(version: string) {
+  return {
+    version,
+    assistant: null,
+    kernel: { name: "none (development backend, no geometry)", version: "" },
+    python: null,
+    notices: true,
+    sources: true,
+  };
+}
+
+function noticesText(): string {
+  let license = "";
+  try {
+    // The bundle runs from dist/, beside the package's own node_modules.
+    license = readFileSync(join(__dirname, "..", "node_modules", "ws", "LICENSE"), "utf8");
+  } catch {
+    license = "MIT License (the text ships with the ws package).";
+  }
+  return "The development backend bundles the ws WebSocket library:\n\n" + license;
+}
+
+const SOURCES_TEXT =
+  "The development backend is built from this repository: backend/ (the launcher and the server) and " +
+  "ui/src/mock/ (the mock server it runs). It computes no geometry.\n";
+
+function withCors(request: IncomingMessage, response: ServerResponse): boolean {
+  const origin = request.headers.origin;
+  if (origin === undefined) return true;
+  if (!PAGE_ORIGINS.has(origin)) return false;
+  response.setHeader("Access-Control-Allow-Origin", origin);
+  response.setHeader("Vary", "Origin");
+  return true;
+}
+
+function answer(response: ServerResponse, status: number, body: unknown, type = "application/json"): void {
+  const data = typeof body === "string" || body instanceof Uint8Array ? body : JSON.stringify(body);
+  response.writeHead(status, { "Content-Type": type, "Cache-Control": "no-store" });
+  response.end(data);
+}
+
+function main(): void {
+  const args = parseArgs(process.argv.slice(2));
+  const server = new DevServer({ latencyMs: 0 });
+  let demoMesh: Uint8Array | null = null;
+
+  const http = createServer((request, response) => {
+    if (!hostAllowed(request.headers.host, args.port)) return answer(response, 421, { error: "wrong host" });
+    if (!withCors(request, response)) return answer(response, 403, { error: "origin not allowed" });
+    if (request.method === "OPTIONS") {
+      response.setHeader("Access-Control-Allow-Methods", "GET");
+      response.writeHead(204);
+      return response.end();
+    }
+    if (request.method !== "GET" && request.method !== "HEAD")
+      return answer(response, 405, { error: "method not allowed" });
+    const path = (request.url ?? "/").split("?", 1)[0];
+    switch (path) {
+      case "/health":
+        return answer(response, 200, { ok: true, version: args.version });
+      case "/about":
+        return answer(response, 200, about(args.version));
+      case "/about/notices":
+        return answer(response, 200, noticesText(), "text/plain; charset=utf-8");
+      case "/about/sources":
+        return answer(response, 200, SOURCES_TEXT, "text/plain; charset=utf-8");
+      case "/demo/mesh":
+        demoMesh ??= demoQovr();
+        return answer(response, 200, demoMesh, "application/octet-stream");
+      default:
+        return answer(response, 404, { error: "not found" });
+    }
+  });
+
+  const sockets = new WebSocketServer({ noServer: true, maxPayload: MAX_MESSAGE_BYTES });
+  http.on("upgrade", (request: IncomingMessage, socket: Duplex, head: Buffer) => {
+    const refuse = (status: string) => {
+      socket.end("HTTP/1.1 " + status + "\r\nConnection: close\r\nContent-Length: 0\r\n\r\n");
+    };
+    const url = new URL(request.url ?? "/", "http://127.0.0.1");
+    const origin = request.headers.origin;
+    if (!hostAllowed(request.headers.host, args.port)) return refuse("421 Misdirected Request");
+    if (origin !== undefined && !PAGE_ORIGINS.has(origin)) return refuse("403 Forbidden");
+    if (url.pathname !== "/ws") return refuse("404 Not Found");
+    const actor = url.searchParams.get("actor") ?? "user:local";
+    sockets.handleUpgrade(request, socket, head, (ws) => serve(ws, actor));
+  });
+
+  function serve(ws: WebSocket, actor: string): void {
+    const connection = server.connect(actor, {
+      deliver: (text) => {
+        if (ws.readyState !== ws.OPEN) return;
+        if (ws.bufferedAmount > MAX_BUFFERED_BYTES) return ws.close(1008, "answers are not being read");
+        ws.send(text);
+      },
+      closed: (reason) => ws.close(1001, reason.slice(0, 120)),
+    });
+    // Errors of the transport itself go out in turn with the server's answers.
+    const refuse = (code: number, message: string, id: unknown = null) => {
+      const text = JSON.stringify({ jsonrpc: "2.0", id, error: { code, message } });
+      setTimeout(() => ws.readyState === ws.OPEN && ws.send(text), 0);
+    };
+    let tokens = BURST;
+    let refilled = Date.now();
+    ws.on("message", (data: RawData, isBinary: boolean) => {
+      const now = Date.now();
+      tokens = Math.min(BURST, tokens + ((now - refilled) * PER_SECOND) / 1000);
+      refilled = now;
+      if (tokens < 1) return refuse(-32012, "too many requests", requestId(data, isBinary));
+      tokens -= 1;
+      if (isBinary) return refuse(-32600, "binary messages are not accepted");
+      server.receive(connection, data.toString());
+    });
+    ws.on("close", () => server.drop(connection));
+    ws.on("error", () => server.drop(connection));
+  }
+
+  http.listen(args.port, args.host, () => {
+    reportLaunch(args.port);
+    process.stderr.write(
+      `kelda dev backend ${args.version}: http://${args.host}:${args.port} (no geometry)\n`,
+    );
+  });
+  http.on("error", (error) => fail(error.message));
+
+  watchParent();
+}
+
+/**
+ * Test hook: appends one JSON line saying which launch variables are present
+ * (never their values) and when the server began to listen.
+ */
+function reportLaunch(port: number): void {
+  const path = process.env.KELDA_DEV_LAUNCH_REPORT;
+  if (!path) return;
+  const present = (name: string) => Object.hasOwn(process.env, name);
+  const record = {
+    pid: process.pid,
+    port,
+    apiKey: present("KELDA_ANTHROPIC_API_KEY"),
+    keySource: present("KELDA_ANTHROPIC_KEY_SOURCE"),
+    parentPid: present("KELDA_PARENT_PID"),
+    listeningAt: Date.now(),
+  };
+  appendFileSync(path, JSON.stringify(record) + "\n");
+}
+
+/** The id of a request, so that a refusal reaches the caller waiting for it; null when there is none. */
+function requestId(data: RawData, isBinary: boolean): unknown {
+  if (isBinary) return null;
+  try {
+    const message = JSON.parse(data.toString());
+    const id = message?.id;
+    return typeof id === "number" || typeof id === "string" ? id : null;
+  } catch {
+    return null;
+  }
+}
+
+/** Ends the process once the program that started it is gone. */
+function watchParent(): void {
+  const value = process.env.KELDA_PARENT_PID ?? "";
+  if (!/^\d+$/.test(value)) return;
+  const pid = Number(value);
+  setInterval(() => {
+    try {
+      process.kill(pid, 0);
+    } catch (error) {
+      if ((error as NodeJS.ErrnoException).code === "ESRCH") process.exit(0);
+    }
+  }, PARENT_POLL_MS).unref();
+}
+
+for (const signal of ["SIGTERM", "SIGINT", "SIGHUP"] as const) process.on(signal, () => process.exit(0));
+
+main();

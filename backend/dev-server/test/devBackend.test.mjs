@@ -1,0 +1,316 @@
+// The development backend end to end: started the way the shell starts it
+// (python -m kelda.server with PYTHONPATH at backend/src), reached over real
+// HTTP and WebSocket on loopback. Every process a test starts is ended by it.
+import assert from "node:assert/strict";
+import { spawn } from "node:child_process";
+import { createHash } from "node:crypto";
+import { once } from "node:events";
+import { createServer, connect } from "node:net";
+import { dirname, join } from "node:path";
+import { after, describe, it } from "node:test";
+import { fileURLToPath } from "node:url";
+import WebSocket from "ws";
+
+const here = dirname(fileURLToPath(import.meta.url));
+const backendSrc = join(here, "..", "..", "src");
+const PAGE_ORIGIN = "talvo://localhost";
+// Start-up loads the bundled schema; a loaded 2-core machine can take seconds.
+const START_TIMEOUT_MS = 20_000;
+
+const started = new Set();
+after(() => {
+  for (const child of started) child.kill("SIGKILL");
+});
+
+async function freePort() {
+  const server = createServer();
+  server.listen(0, "127.0.0.1");
+  await once(server, "listening");
+  const { port } = server.address();
+  server.close();
+  await once(server, "close");
+  return port;
+}
+
+/** The shell's health probe, byte for byte: answers whether the backend is ready. */
+function probe(port) {
+  return new Promise((resolve) => {
+    const socket = connect(port, "127.0.0.1");
+    let answer = "";
+    socket.setEncoding("utf8");
+    socket.on("connect", () =>
+      socket.write(`GET /health HTTP/1.1\r\nHost: 127.0.0.1:${port}\r\nConnection: close\r\n\r\n`),
+    );
+    socket.on("data", (chunk) => (answer += chunk));
+    socket.on("error", () => resolve(false));
+    socket.on("close", () => {
+      const status = answer.startsWith("HTTP/1.") && answer.split(" ")[1] === "200";
+      resolve(status && answer.replaceAll(" ", "").includes('"ok":true'));
+    });
+  });
+}
+
+async function startBackend(env = {}) {
+  const port = await freePort();
+  const child = spawn(
+    "python3",
+    ["-m", "kelda.server", "--host", "127.0.0.1", "--port", String(port), "--desktop"],
+    {
+      env: { ...process.env, PYTHONPATH: backendSrc, KELDA_PARENT_PID: String(process.pid), ...env },
+      stdio: ["ignore", "ignore", "pipe"],
+    },
+  );
+  started.add(child);
+  child.on("exit", () => started.delete(child));
+  const deadline = Date.now() + START_TIMEOUT_MS;
+  while (!(await probe(port))) {
+    if (child.exitCode !== null) throw new Error("backend exited with " + child.exitCode);
+    if (Date.now() > deadline) throw new Error("backend did not become healthy");
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+  return { port, child, url: `http://127.0.0.1:${port}` };
+}
+
+/** A JSON-RPC client over one WebSocket, with the notifications it received. */
+async function rpc(port, { origin = PAGE_ORIGIN, actor = "user:local" } = {}) {
+  const ws = new WebSocket(`ws://127.0.0.1:${port}/ws?actor=${encodeURIComponent(actor)}`, { origin });
+  await once(ws, "open");
+  let nextId = 1;
+  const pending = new Map();
+  const notifications = [];
+  const loose = [];
+  ws.on("message", (data) => {
+    const message = JSON.parse(data.toString());
+    for (const m of Array.isArray(message) ? message : [message]) {
+      if (m.method) notifications.push(m);
+      else if (pending.has(m.id)) {
+        pending.get(m.id)(m);
+        pending.delete(m.id);
+      } else loose.push(m);
+    }
+  });
+  const call = (method, params = {}) =>
+    new Promise((resolve) => {
+      const id = nextId++;
+      pending.set(id, resolve);
+      ws.send(JSON.stringify({ jsonrpc: "2.0", id, method, params }));
+    });
+  const request = async (method, params) => {
+    const answer = await call(method, params);
+    if (answer.error) throw Object.assign(new Error(answer.error.message), answer.error);
+    return answer.result;
+  };
+  return { ws, call, request, notifications, loose };
+}
+
+async function until(condition, what) {
+  const deadline = Date.now() + 5000;
+  while (!condition()) {
+    if (Date.now() > deadline) throw new Error("timed out waiting for " + what);
+    await new Promise((resolve) => setTimeout(resolve, 10));
+  }
+}
+
+/** Uploads bytes in chunks of the given size, the way the page does; answers the last answer. */
+async function upload(
+  client,
+  bytes,
+  chunk = 4 * 1024 * 1024,
+  sha256 = createHash("sha256").update(bytes).digest("hex"),
+) {
+  let uploadId;
+  for (let offset = 0; ; offset += chunk) {
+    const final = offset + chunk >= bytes.length;
+    const params = {
+      data: bytes.subarray(offset, offset + chunk).toString("base64"),
+      offset,
+      final,
+      filename: "part.talvo",
+      sha256,
+    };
+    if (uploadId) params.upload_id = uploadId;
+    const answer = await client.call("exchange.upload_blob", params);
+    if (answer.error || answer.result.done) return answer;
+    uploadId = answer.result.upload_id;
+  }
+}
+
+const sketchOp = {
+  op: "feature.create",
+  inputs: { type: "sketch", plane: { kind: "standard", plane: "XY" } },
+};
+
+describe("development backend", () => {
+  it("passes the shell's probe, serves the about texts and the demonstration mesh", async () => {
+    const { url } = await startBackend();
+    const health = await (await fetch(url + "/health")).json();
+    assert.equal(health.ok, true);
+    assert.equal(typeof health.version, "string");
+    const about = await (await fetch(url + "/about", { headers: { origin: PAGE_ORIGIN } })).json();
+    assert.equal(about.notices, true);
+    assert.match(await (await fetch(url + "/about/notices")).text(), /ws/);
+    assert.match(await (await fetch(url + "/about/sources")).text(), /backend/);
+    const mesh = Buffer.from(await (await fetch(url + "/demo/mesh")).arrayBuffer());
+    assert.equal(mesh.subarray(0, 4).toString("latin1"), "QOVR");
+    const foreign = await fetch(url + "/health", { headers: { origin: "http://evil.example" } });
+    assert.equal(foreign.status, 403);
+    const page = await fetch(url + "/health", { headers: { origin: "http://127.0.0.1:5173" } });
+    assert.equal(page.headers.get("access-control-allow-origin"), "http://127.0.0.1:5173");
+  });
+
+  it("creates a document, applies an op, undoes it and tells the subscriber", async () => {
+    const { port } = await startBackend();
+    const client = await rpc(port);
+    const hello = await client.request("session.hello");
+    assert.deepEqual(hello.actor, { kind: "user", id: "local" });
+    assert.deepEqual(hello.capabilities, { recompute: false, solver: true }, "it makes no geometry");
+    const { doc_id } = await client.request("doc.create", { name: "Bracket" });
+    await client.request("doc.subscribe", { doc_id });
+    const applied = await client.request("op.apply", { doc_id, op: sketchOp });
+    assert.equal(applied.ok, true);
+    const undone = await client.request("doc.undo", { doc_id });
+    assert.equal(undone.ok, true);
+    const { document } = await client.request("doc.get", { doc_id });
+    assert.deepEqual(document.features, []);
+    await until(
+      () => client.notifications.filter((n) => n.method === "doc.changed").length === 2,
+      "doc.changed",
+    );
+    const changes = client.notifications
+      .filter((n) => n.method === "doc.changed")
+      .map((n) => n.params.op_name);
+    assert.deepEqual(changes, ["feature.create", "undo"]);
+    client.ws.close();
+  });
+
+  it("refuses a WebSocket from a foreign origin", async () => {
+    const { port } = await startBackend();
+    const ws = new WebSocket(`ws://127.0.0.1:${port}/ws?actor=user%3Alocal`, {
+      origin: "http://evil.example",
+    });
+    const [, response] = await once(ws, "unexpected-response");
+    assert.equal(response.statusCode, 403);
+    ws.on("error", () => {});
+    ws.terminate();
+  });
+
+  it("round-trips a document file and refuses damaged ones", async () => {
+    const first = await startBackend();
+    const a = await rpc(first.port);
+    const { doc_id } = await a.request("doc.create", { name: "Round trip" });
+    await a.request("op.apply", { doc_id, op: { op: "param.create", name: "w", expression: "12 mm" } });
+    await a.request("op.apply", { doc_id, op: { ...sketchOp, feature_id: "s1" } });
+    const add = (entity) =>
+      a.request("op.apply", { doc_id, op: { op: "sketch.add_entity", sketch_id: "s1", entity } });
+    await add({ id: "p", type: "point", x: 1, y: 2 });
+    await add({ id: "q", type: "point", x: 5, y: 2 });
+    await add({ id: "l", type: "line", start: "p", end: "q" });
+    const exported = await a.request("exchange.export", { doc_id, format: "kelda" });
+    assert.equal(exported.filename, "Round trip.talvo");
+    const bytes = Buffer.from(exported.data, "base64");
+
+    const second = await startBackend();
+    const b = await rpc(second.port);
+    const uploaded = await upload(b, bytes, 100);
+    assert.equal(uploaded.result.done, true);
+    const imported = await b.request("exchange.import", {
+      kind: "kelda",
+      blob: uploaded.result.sha256,
+      filename: "part.talvo",
+    });
+    assert.equal(imported.copied, false);
+    assert.equal(imported.doc_id, doc_id);
+    const again = await b.request("exchange.export", { doc_id: imported.doc_id, format: "kelda" });
+    assert.ok(
+      Buffer.from(again.data, "base64").equals(bytes),
+      "export, import and export give the same bytes",
+    );
+
+    const before = await b.request("doc.list");
+    for (const [name, damaged, reason] of [
+      ["truncated", bytes.subarray(0, bytes.length >> 1), /damaged or truncated/],
+      ["not ours", Buffer.from('{"format":"other","version":1}'), /not a Talvo document/],
+      ["newer", Buffer.from('{"format":"talvo-dev-document","version":9,"document":{}}'), /newer version/],
+      [
+        "invalid document",
+        Buffer.from('{"format":"talvo-dev-document","version":1,"document":{"schema_version":1}}'),
+        /not valid: id: required/,
+      ],
+    ]) {
+      const sent = await upload(b, damaged);
+      const refused = await b.call("exchange.import", {
+        kind: "kelda",
+        blob: sent.result.sha256,
+        filename: name,
+      });
+      assert.equal(refused.error?.code, -32602, name);
+      assert.match(refused.error.message, reason, name);
+    }
+    assert.deepEqual(await b.request("doc.list"), before, "a refused file opens nothing");
+
+    const mismatch = await upload(b, bytes, 4 * 1024 * 1024, "0".repeat(64));
+    assert.match(mismatch.error.message, /^digest mismatch/);
+    const step = await b.call("exchange.import", {
+      kind: "step",
+      blob: uploaded.result.sha256,
+      filename: "x.step",
+    });
+    assert.equal(step.error.message, 'import kind "step" is not supported by the development backend');
+    const stl = await b.call("exchange.export", { doc_id, format: "stl" });
+    assert.equal(stl.error.message, 'export format "stl" is not supported by the development backend');
+    a.ws.close();
+    b.ws.close();
+  });
+
+  it("answers malformed and oversized messages and floods with errors and keeps serving", async () => {
+    const { port } = await startBackend();
+    const client = await rpc(port);
+    client.ws.send("not json");
+    client.ws.send(Buffer.from([1, 2, 3]), { binary: true });
+    await until(() => client.loose.length === 2, "two error answers");
+    assert.deepEqual(
+      client.loose.map((m) => m.error),
+      [
+        { code: -32700, message: "parse error" },
+        { code: -32600, message: "binary messages are not accepted" },
+      ],
+    );
+
+    // A frame that breaks the protocol (reserved bits set, unmasked) ends that connection only.
+    const broken = await rpc(port);
+    broken.ws._socket.write(Buffer.from([0xff, 0x00]));
+    const [code] = await once(broken.ws, "close");
+    assert.equal(code, 1002);
+
+    const big = await rpc(port);
+    big.ws.send("x".repeat(17 * 1024 * 1024));
+    const [bigCode] = await once(big.ws, "close");
+    assert.equal(bigCode, 1009);
+
+    const flood = await rpc(port);
+    // Every request of the flood is answered: at first with results, past the burst with refusals.
+    const answers = await Promise.all(Array.from({ length: 5000 }, () => flood.call("doc.list")));
+    const refusals = answers.filter((a) => a.error);
+    assert.ok(refusals.length > 0 && refusals.length < 5000, refusals.length + " refusals");
+    assert.deepEqual(refusals[0].error, { code: -32012, message: "too many requests" });
+
+    const after = await rpc(port);
+    assert.deepEqual(await after.request("doc.list"), []);
+    for (const c of [client, flood, after]) c.ws.close();
+  });
+
+  it("ends within a second of SIGTERM and by itself when its parent is gone", async () => {
+    const { child } = await startBackend();
+    const exited = once(child, "exit");
+    const sent = Date.now();
+    child.kill("SIGTERM");
+    await exited;
+    assert.ok(Date.now() - sent < 1000, "ended " + (Date.now() - sent) + " ms after SIGTERM");
+
+    const parent = spawn("sleep", ["60"]);
+    const orphan = await startBackend({ KELDA_PARENT_PID: String(parent.pid) });
+    const gone = once(orphan.child, "exit");
+    parent.kill("SIGKILL");
+    await gone;
+  });
+});

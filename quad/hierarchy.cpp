@@ -1,0 +1,394 @@
+// The level hierarchy: coarsening by greedy matching, the colouring of every
+// level, and the renumbering of the coarse levels for memory locality.
+#include <malloc.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "field.h"
+#include "vec3.h"
+
+namespace quad {
+namespace {
+
+// Building the hierarchy makes and drops a great many large temporaries (sort
+// keys and buffers, adjacency, renumbered copies), each about the size of the
+// level. Mapped afresh each time, every page of each would be faulted in anew,
+// and on a virtual machine a first touch costs as much as copying the page
+// tens of times. While the hierarchy is built, large blocks therefore come
+// from the heap, where a freed block serves the next one; when it is done, the
+// free pages go back to the system.
+struct HeapReuse {
+#if defined(__GLIBC__)
+    HeapReuse() { mallopt(M_MMAP_MAX, 0); }
+    ~HeapReuse() {
+        mallopt(M_MMAP_MAX, 65536);
+        malloc_trim(0);
+    }
+#endif
+};
+
+// Sort keys may be NaN (zero areas with orthogonal normals, non-finite input);
+// they go last so that the orders are total. Each key becomes an unsigned code
+// in the same order, numerically equal keys (-0 and +0 included) sharing one,
+// and the indices are sorted by code with ties kept in ascending index order.
+std::uint64_t ascending_code(double x) {
+    if (std::isnan(x)) return UINT64_MAX;
+    if (x == 0) x = 0.0;
+    std::uint64_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    return (bits >> 63) != 0 ? ~bits : bits | (std::uint64_t{1} << 63);
+}
+
+std::uint64_t descending_code(double x) { return std::isnan(x) ? UINT64_MAX : ~ascending_code(x); }
+
+using KeyedIndex = std::pair<std::uint64_t, std::uint64_t>;
+
+// Sorts by a 64-bit key and keeps entries of equal key in their order: a least
+// significant digit radix sort, 16 bits a pass, skipping the passes in which
+// every entry has the same digit. Short lists go to the library's stable sort.
+template <typename T, typename KeyOf>
+void sort_by_key(std::vector<T>& items, KeyOf key_of) {
+    const std::size_t n = items.size();
+    if (n < 4096) {
+        std::stable_sort(items.begin(), items.end(), [&](const T& a, const T& b) { return key_of(a) < key_of(b); });
+        return;
+    }
+    std::vector<T> buffer(n);
+    std::vector<std::size_t> count(1 << 16);
+    for (int shift = 0; shift < 64; shift += 16) {
+        std::fill(count.begin(), count.end(), 0);
+        for (const T& item : items) ++count[(key_of(item) >> shift) & 0xffff];
+        if (count[(key_of(items[0]) >> shift) & 0xffff] == n) continue;
+        std::size_t sum = 0;
+        for (std::size_t& c : count) {
+            std::size_t here = c;
+            c = sum;
+            sum += here;
+        }
+        for (const T& item : items) buffer[count[(key_of(item) >> shift) & 0xffff]++] = item;
+        items.swap(buffer);
+    }
+}
+
+// Projects a copied direction into the tangent plane of its coarse normal;
+// reports the projected length so that the caller can judge degeneracy.
+Vec3 tangent_unit(const Vec3& d, const Vec3& n, double& len) {
+    Vec3 t = tangent(d, n);
+    len = length(t);
+    if (len > degenerate_length) return scaled(t, 1.0 / len);
+    return {0.0, 0.0, 0.0};
+}
+
+}  // namespace
+
+namespace detail {
+
+void colour_level(Level& level) {
+    const std::size_t n = level.positions.size();
+    const auto& edges = level.edges;
+
+    std::vector<std::int64_t> start(n + 1, 0);
+    for (const auto& [a, b] : edges) {
+        start[a + 1] += 1;
+        start[b + 1] += 1;
+    }
+    for (std::size_t v = 0; v < n; ++v) start[v + 1] += start[v];
+
+    std::vector<std::int64_t> adjacency(n == 0 ? 0 : start[n]);
+    {
+        std::vector<std::int64_t> cursor(start.begin(), start.begin() + n);
+        for (const auto& [a, b] : edges) adjacency[cursor[a]++] = b;
+        for (const auto& [a, b] : edges) adjacency[cursor[b]++] = a;
+    }
+
+    std::vector<std::int64_t> colour(n, -1);
+    std::vector<unsigned char> mask;
+    std::int64_t k = 0;
+    for (std::size_t v = 0; v < n; ++v) {
+        mask.assign(static_cast<std::size_t>(k) + 1, 0);
+        for (std::int64_t e = start[v]; e < start[v + 1]; ++e) {
+            std::int64_t c = colour[adjacency[e]];
+            if (c >= 0) mask[c] = 1;
+        }
+        std::int64_t c = 0;
+        while (mask[c] != 0) ++c;
+        colour[v] = c;
+        k = std::max(k, c + 1);
+    }
+
+    // Sized exactly first: the classes of level 0 hold as many entries as the
+    // adjacency itself, and growth by doubling would waste up to half of it.
+    std::vector<std::size_t> class_vertices(k, 0), class_entries(k, 0);
+    for (std::size_t v = 0; v < n; ++v) {
+        class_vertices[colour[v]] += 1;
+        class_entries[colour[v]] += start[v + 1] - start[v];
+    }
+    level.colours.assign(k, Colour{});
+    for (std::int64_t c = 0; c < k; ++c) {
+        Colour& K = level.colours[c];
+        K.vertices.reserve(class_vertices[c]);
+        K.offsets.reserve(class_vertices[c] + 1);
+        K.neighbours.reserve(class_entries[c]);
+        K.offsets.push_back(0);
+    }
+    for (std::size_t v = 0; v < n; ++v) {
+        Colour& K = level.colours[colour[v]];
+        K.vertices.push_back(static_cast<std::int64_t>(v));
+        K.neighbours.insert(K.neighbours.end(), adjacency.begin() + start[v], adjacency.begin() + start[v + 1]);
+        K.offsets.push_back(static_cast<std::int64_t>(K.neighbours.size()));
+    }
+}
+
+void coarsen(Level& fine, Level& coarse) {
+    const std::size_t n = fine.positions.size();
+    const std::size_t m = fine.edges.size();
+
+    // Edge scores: similar normals and similar areas merge first.
+    // Edge order: by descending score, equal scores in ascending edge index.
+    std::vector<KeyedIndex> edge_order(m);
+    for (std::size_t e = 0; e < m; ++e) {
+        auto [a, b] = fine.edges[e];
+        double Aa = fine.areas[a];
+        double Ab = fine.areas[b];
+        double r = std::max(Aa / lift(Ab), Ab / lift(Aa));
+        edge_order[e] = {descending_code(dot(fine.normals[a], fine.normals[b]) / r), e};
+    }
+    sort_by_key(edge_order, [](const KeyedIndex& e) { return e.first; });
+
+    std::vector<std::int64_t> parent(n, -1);
+    std::int64_t k = 0;
+    for (const auto& [code, e] : edge_order) {
+        auto [a, b] = fine.edges[e];
+        if (parent[a] == -1 && parent[b] == -1) {
+            parent[a] = k;
+            parent[b] = k;
+            ++k;
+        }
+    }
+    std::vector<KeyedIndex>().swap(edge_order);
+    for (std::size_t v = 0; v < n; ++v) {
+        if (parent[v] == -1) parent[v] = k++;
+    }
+    const std::size_t nc = static_cast<std::size_t>(k);
+
+    coarse.areas.assign(nc, 0.0);
+    coarse.positions.assign(nc, Vec3{0.0, 0.0, 0.0});
+    coarse.normals.assign(nc, Vec3{0.0, 0.0, 0.0});
+    for (std::size_t v = 0; v < n; ++v) {
+        std::int64_t c = parent[v];
+        double A = fine.areas[v];
+        const Vec3& p = fine.positions[v];
+        const Vec3& nv = fine.normals[v];
+        coarse.areas[c] += A;
+        Vec3& cp = coarse.positions[c];
+        cp.x += A * p.x;
+        cp.y += A * p.y;
+        cp.z += A * p.z;
+        Vec3& cn = coarse.normals[c];
+        cn.x += A * nv.x;
+        cn.y += A * nv.y;
+        cn.z += A * nv.z;
+    }
+    for (std::size_t c = 0; c < nc; ++c) {
+        coarse.positions[c] = scaled(coarse.positions[c], 1.0 / lift(coarse.areas[c]));
+        coarse.normals[c] = scaled(coarse.normals[c], 1.0 / lift(length(coarse.normals[c])));
+    }
+
+    coarse.edges.clear();
+    {
+        std::size_t kept = 0;
+        for (const auto& [a, b] : fine.edges) kept += parent[a] != parent[b] ? 1 : 0;
+        coarse.edges.reserve(kept);
+    }
+    for (const auto& [a, b] : fine.edges) {
+        std::int64_t pa = parent[a];
+        std::int64_t pb = parent[b];
+        if (pa != pb) coarse.edges.emplace_back(std::min(pa, pb), std::max(pa, pb));
+    }
+    if (nc <= UINT32_MAX) {
+        sort_by_key(coarse.edges, [](const std::pair<std::int64_t, std::int64_t>& e) {
+            return (static_cast<std::uint64_t>(e.first) << 32) | static_cast<std::uint64_t>(e.second);
+        });
+    } else {
+        std::sort(coarse.edges.begin(), coarse.edges.end());
+    }
+    coarse.edges.erase(std::unique(coarse.edges.begin(), coarse.edges.end()), coarse.edges.end());
+    coarse.edges.shrink_to_fit();
+
+    coarse.constraint_types.assign(nc, 0);
+    for (std::size_t v = 0; v < n; ++v) {
+        std::int64_t& t = coarse.constraint_types[parent[v]];
+        t = std::max(t, fine.constraint_types[v]);
+    }
+
+    coarse.constraint_dirs.assign(nc, Vec3{0.0, 0.0, 0.0});
+    for (std::int64_t type : {1, 2}) {
+        for (std::size_t v = 0; v < n; ++v) {
+            if (fine.constraint_types[v] == type) coarse.constraint_dirs[parent[v]] = fine.constraint_dirs[v];
+        }
+    }
+    for (std::size_t c = 0; c < nc; ++c) {
+        double len;
+        coarse.constraint_dirs[c] = tangent_unit(coarse.constraint_dirs[c], coarse.normals[c], len);
+        if (!(len > degenerate_length) && coarse.constraint_types[c] == 1 && len < degenerate_length) {
+            coarse.constraint_types[c] = 0;
+        }
+    }
+
+    coarse.curvature_dirs.assign(nc, Vec3{0.0, 0.0, 0.0});
+    coarse.curvature_strengths.assign(nc, 0.0);
+    {
+        // By ascending strength, equal strengths in ascending vertex index.
+        const auto& strengths = fine.curvature_strengths;
+        std::vector<KeyedIndex> vertex_order(n);
+        for (std::size_t v = 0; v < n; ++v) vertex_order[v] = {ascending_code(strengths[v]), v};
+        sort_by_key(vertex_order, [](const KeyedIndex& e) { return e.first; });
+        for (const auto& [code, v] : vertex_order) {
+            coarse.curvature_dirs[parent[v]] = fine.curvature_dirs[v];
+            coarse.curvature_strengths[parent[v]] = strengths[v];
+        }
+    }
+    for (std::size_t c = 0; c < nc; ++c) {
+        double len;
+        coarse.curvature_dirs[c] = tangent_unit(coarse.curvature_dirs[c], coarse.normals[c], len);
+    }
+
+    fine.parents = std::move(parent);
+
+    coarse.vertex_spacing.clear();
+    if (!fine.vertex_spacing.empty()) {
+        coarse.vertex_spacing.assign(nc, 0.0);
+        for (std::size_t v = 0; v < n; ++v) {
+            coarse.vertex_spacing[fine.parents[v]] += fine.vertex_spacing[v] * fine.areas[v];
+        }
+        for (std::size_t c = 0; c < nc; ++c) coarse.vertex_spacing[c] /= lift(coarse.areas[c]);
+    }
+}
+
+}  // namespace detail
+
+namespace {
+
+template <typename T>
+void permute(std::vector<T>& list, const std::vector<std::int64_t>& to_new) {
+    if (list.size() != to_new.size()) return;  // a list the level does not carry
+    std::vector<T> moved(list.size());
+    for (std::size_t i = 0; i < list.size(); ++i) moved[static_cast<std::size_t>(to_new[i])] = list[i];
+    list.swap(moved);
+}
+
+// Renumbers the vertices of levels[k] (not level 0, not the top level) in the
+// order in which level k - 1 first reaches them. The coarsening numbers them in
+// matching order, which scatters neighbours all over memory: on a million
+// vertices the sweeps of the coarser levels spend nearly twice as long per
+// neighbour as those of level 0. This order inherits level 0's locality.
+//
+// Nothing a solver computes depends on the numbering of these levels: the
+// vertices of a colour class are updated independently, each neighbour list
+// keeps its order, and prolongation reads one parent per vertex. The top level
+// keeps its numbering because its starting values are drawn in vertex order.
+// The one sum over children, the spacing mean of `set_spacing`, visits the two
+// children of a coarse vertex in fine vertex order; siblings are therefore
+// numbered next to each other and in their former order.
+void renumber(std::vector<Level>& levels, std::size_t k) {
+    const Level& fine = levels[k - 1];
+    Level& level = levels[k];
+    const std::size_t n = level.positions.size();
+
+    std::vector<std::int64_t> sibling(n, -1);
+    {
+        std::vector<std::int64_t> first(levels[k + 1].positions.size(), -1);
+        for (std::size_t v = 0; v < n; ++v) {
+            std::int64_t& f = first[static_cast<std::size_t>(level.parents[v])];
+            if (f == -1) {
+                f = static_cast<std::int64_t>(v);
+            } else {
+                sibling[v] = f;
+                sibling[static_cast<std::size_t>(f)] = static_cast<std::int64_t>(v);
+            }
+        }
+    }
+    std::vector<std::int64_t> to_new(n, -1);
+    std::int64_t next = 0;
+    for (const std::int64_t c : fine.parents) {
+        if (to_new[static_cast<std::size_t>(c)] != -1) continue;
+        const std::int64_t s = sibling[static_cast<std::size_t>(c)];
+        if (s == -1) {
+            to_new[static_cast<std::size_t>(c)] = next++;
+        } else {
+            to_new[static_cast<std::size_t>(std::min(c, s))] = next++;
+            to_new[static_cast<std::size_t>(std::max(c, s))] = next++;
+        }
+    }
+    std::vector<std::int64_t>().swap(sibling);
+
+    for (std::int64_t& c : levels[k - 1].parents) c = to_new[static_cast<std::size_t>(c)];
+    permute(level.positions, to_new);
+    permute(level.normals, to_new);
+    permute(level.constraint_dirs, to_new);
+    permute(level.curvature_dirs, to_new);
+    permute(level.areas, to_new);
+    permute(level.curvature_strengths, to_new);
+    permute(level.vertex_spacing, to_new);
+    permute(level.constraint_types, to_new);
+    permute(level.parents, to_new);
+
+    // Each class lists its vertices in ascending (new) number, so that a sweep
+    // walks through memory in order.
+    for (Colour& colour : level.colours) {
+        const std::size_t count = colour.vertices.size();
+        std::vector<std::pair<std::int64_t, std::size_t>> order(count);
+        for (std::size_t i = 0; i < count; ++i) order[i] = {to_new[static_cast<std::size_t>(colour.vertices[i])], i};
+        std::sort(order.begin(), order.end());
+        Colour moved;
+        moved.vertices.reserve(count);
+        moved.offsets.reserve(count + 1);
+        moved.neighbours.reserve(colour.neighbours.size());
+        moved.offsets.push_back(0);
+        for (const auto& [v, i] : order) {
+            moved.vertices.push_back(v);
+            for (std::int64_t e = colour.offsets[i]; e < colour.offsets[i + 1]; ++e) {
+                moved.neighbours.push_back(
+                    to_new[static_cast<std::size_t>(colour.neighbours[static_cast<std::size_t>(e)])]);
+            }
+            moved.offsets.push_back(static_cast<std::int64_t>(moved.neighbours.size()));
+        }
+        colour = std::move(moved);
+    }
+}
+
+}  // namespace
+
+std::vector<Level> hierarchy(Level level, std::uint64_t min_vertices, std::uint64_t max_levels) {
+    // A level's colouring depends only on its vertex count and its edges, and
+    // those are final once the next level has been built from it (or refused), so
+    // each level is coloured right then. Its edge list is read by nothing after
+    // that and is released at once: on a large request it is a good part of the
+    // peak memory.
+    auto finish = [](Level& l) {
+        detail::colour_level(l);
+        std::vector<std::pair<std::int64_t, std::int64_t>>().swap(l.edges);
+    };
+    HeapReuse reuse;
+    std::vector<Level> levels;
+    levels.push_back(std::move(level));
+    while (levels.back().positions.size() > min_vertices && levels.size() < max_levels) {
+        Level coarse;
+        detail::coarsen(levels.back(), coarse);
+        double fine_count = static_cast<double>(levels.back().positions.size());
+        double coarse_count = static_cast<double>(coarse.positions.size());
+        if (coarse_count > fine_count * 0.85) {
+            std::vector<std::int64_t>().swap(levels.back().parents);
+            break;
+        }
+        finish(levels.back());
+        levels.push_back(std::move(coarse));
+    }
+    finish(levels.back());
+    for (std::size_t k = 1; k + 1 < levels.size(); ++k) renumber(levels, k);
+    return levels;
+}
+
+}  // namespace quad

@@ -1,0 +1,97 @@
+// The 4-RoSy orientation field, solved coarse to fine.
+#include <algorithm>
+#include <cmath>
+
+#include "field.h"
+#include "lanes.h"
+#include "vec3.h"
+
+namespace quad {
+
+using namespace sweeps;
+
+namespace detail {
+
+Vec3 match_to(const Vec3& reference, const Vec3& direction, const Vec3& normal) {
+    double a = dot(direction, reference);
+    Vec3 c = cross(normal, direction);
+    double b = dot(c, reference);
+    if (std::fabs(b) > std::fabs(a)) return b < 0 ? negated(c) : c;
+    return a < 0 ? negated(direction) : direction;
+}
+
+}  // namespace detail
+
+std::vector<std::vector<Vec3>> solve_orientation(std::vector<Level>& levels, std::int32_t iterations,
+                                                 double curvature_weight, std::uint64_t seed) {
+    using detail::match_to;
+    Rng rng(seed);
+    const std::size_t count = levels.size();
+    std::vector<std::vector<Vec3>> result(count);
+    std::vector<Vec3> W;
+    std::vector<double> scratch;
+
+    {
+        const Level& top = levels[count - 1];
+        W.resize(top.positions.size());
+        for (std::size_t i = 0; i < W.size(); ++i) {
+            Vec3 g;
+            g.x = rng.normal();
+            g.y = rng.normal();
+            g.z = rng.normal();
+            Vec3 t = tangent(g, top.normals[i]);
+            W[i] = scaled(t, 1.0 / std::max(length(t), area_floor));
+        }
+    }
+
+    for (std::size_t k = count; k-- > 0;) {
+        const Level& level = levels[k];
+        const std::size_t n = level.positions.size();
+        if (k != count - 1) {
+            const std::vector<Vec3>& coarse = result[k + 1];
+            W.assign(n, Vec3{0.0, 0.0, 0.0});
+            for (std::size_t i = 0; i < n; ++i) {
+                const Vec3& N = level.normals[i];
+                Vec3 q = tangent(coarse[level.parents[i]], N);
+                double len = length(q);
+                if (len >= degenerate_length) {
+                    W[i] = scaled(q, 1.0 / len);
+                } else {
+                    Vec3 c = cross(N, Vec3{1.0, 0.0, 0.0});
+                    Vec3 t{c.x + 1e-9, c.y + 1e-9, c.z + 1e-9};
+                    W[i] = scaled(t, 1.0 / std::max(length(t), area_floor));
+                }
+            }
+        }
+        for (std::size_t i = 0; i < n; ++i) {
+            if (level.constraint_types[i] != 0) W[i] = level.constraint_dirs[i];
+        }
+
+        const OrientationView view{level.normals.data(),
+                                   level.curvature_dirs.data(),
+                                   level.curvature_strengths.data(),
+                                   level.constraint_types.data(),
+                                   level.constraint_dirs.data(),
+                                   curvature_weight,
+                                   W.data(),
+                                   static_cast<std::int64_t>(n)};
+        const OrientationSweep sweep_class = orientation_sweep();
+        const auto orders =
+            iterations > 0 ? lane_orders(level, sweep_width()) : std::vector<std::vector<std::int64_t>>();
+        for (std::int32_t sweep = 0; sweep < iterations; ++sweep) {
+            for (std::size_t c = 0; c < level.colours.size(); ++c) {
+                const Colour& colour = level.colours[c];
+                if (colour.neighbours.empty() || colour.vertices.empty()) continue;
+                sweep_class(colour, orders[c].empty() ? nullptr : orders[c].data(), view, scratch);
+            }
+        }
+        if (k == 0) {
+            result[k] = std::move(W);
+        } else {
+            result[k] = W;
+        }
+    }
+    return result;
+}
+
+}  // namespace quad

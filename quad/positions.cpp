@@ -1,0 +1,140 @@
+// The position field of one scale, solved coarse to fine.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "field.h"
+#include "lanes.h"
+#include "sweep.h"
+
+namespace quad {
+
+using namespace sweeps;
+
+namespace {
+
+// Where each colour class's kept entries start in a level's pairing cache, and
+// how many classes, in sweep order, fit the memory allowed for it. The classes
+// beyond recompute their middle points and pairings in every sweep.
+struct CacheLayout {
+    std::vector<std::size_t> first_slot;
+    std::size_t kept_classes = 0;
+
+    std::size_t slots() const { return first_slot[kept_classes]; }
+};
+
+CacheLayout cache_layout(const Level& level, const std::vector<std::vector<std::int64_t>>& orders, int width,
+                         double budget) {
+    CacheLayout layout;
+    layout.first_slot.assign(level.colours.size() + 1, 0);
+    for (std::size_t c = 0; c < level.colours.size(); ++c) {
+        const std::int64_t* order = orders[c].empty() ? nullptr : orders[c].data();
+        layout.first_slot[c + 1] = layout.first_slot[c] + pairing_slots(level.colours[c], order, width);
+    }
+    const double slot_bytes = static_cast<double>(width) * (3 * sizeof(double) + 1);
+    while (layout.kept_classes < level.colours.size() &&
+           static_cast<double>(layout.first_slot[layout.kept_classes + 1]) * slot_bytes <= budget) {
+        ++layout.kept_classes;
+    }
+    return layout;
+}
+
+}  // namespace
+
+std::vector<Vec3> solve_positions(std::vector<Level>& levels, const std::vector<std::vector<Vec3>>& fields,
+                                  double scale, std::int32_t iterations, std::uint64_t seed) {
+    using detail::constrain;
+
+    const std::size_t count = levels.size();
+    const int width = sweep_width();
+    const std::size_t lanes = static_cast<std::size_t>(width);
+    // The middle points and pairings are kept from the first sweep for the
+    // others, class by class in sweep order, as far as they fit in the memory
+    // allowed for them (on the torus of the benchmark: every coarser level whole
+    // and two of level 0's four classes).
+    const double budget =
+        iterations < 2 ? 0.0 : pairing_cache_budget() * static_cast<double>(levels[0].positions.size());
+
+    // Every buffer is set up once for the largest level that needs it and
+    // reused from level to level: on a virtual machine the first touch of a page
+    // costs as much as copying it tens of times, so fresh storage per level
+    // would cost more than the levels' own arithmetic.
+    std::size_t most_slots = 0;
+    if (iterations > 0) {
+        for (const Level& level : levels) {
+            most_slots = std::max(most_slots, cache_layout(level, lane_orders(level, width), width, budget).slots());
+        }
+    }
+    std::vector<double> middles;
+    std::vector<std::uint8_t> codes;
+    middles.reserve(most_slots * 3 * lanes);
+    codes.reserve(most_slots * lanes);
+    std::vector<Vec3> current;
+    std::vector<Vec3> coarse_field;
+    current.reserve(levels[0].positions.size());
+    coarse_field.reserve(levels[0].positions.size());
+    std::vector<double> scratch;
+    Rng rng(seed + 7919);
+
+    for (std::size_t li = count; li-- > 0;) {
+        const Level& level = levels[li];
+        const std::vector<Vec3>& orient = fields[li];
+        const std::size_t n = level.positions.size();
+        const auto& P = level.positions;
+        const auto& N = level.normals;
+
+        current.resize(n);
+        if (li == count - 1) {
+            double h = scale * 0.5;
+            for (std::size_t v = 0; v < n; ++v) {
+                double ux = rng.uniform();
+                double uy = rng.uniform();
+                double uz = rng.uniform();
+                Vec3 j{P[v].x + (ux - 0.5) * h, P[v].y + (uy - 0.5) * h, P[v].z + (uz - 0.5) * h};
+                current[v] = onto_plane(j, P[v], N[v]);
+            }
+        } else {
+            for (std::size_t v = 0; v < n; ++v) current[v] = onto_plane(coarse_field[level.parents[v]], P[v], N[v]);
+        }
+        for (std::size_t v = 0; v < n; ++v) current[v] = constrain(level, v, current[v]);
+
+        // The finest level's start was the last use of a coarser field.
+        if (li == 0) std::vector<Vec3>().swap(coarse_field);
+
+        if (iterations > 0) {
+            const PositionView view{&level,
+                                    P.data(),
+                                    N.data(),
+                                    orient.data(),
+                                    level.vertex_spacing.empty() ? nullptr : level.vertex_spacing.data(),
+                                    scale,
+                                    current.data(),
+                                    static_cast<std::int64_t>(n)};
+            const PositionSweep sweep_class = position_sweep();
+            const auto orders = lane_orders(level, width);
+            auto order_of = [&](std::size_t c) { return orders[c].empty() ? nullptr : orders[c].data(); };
+            const CacheLayout layout = cache_layout(level, orders, width, budget);
+            middles.resize(layout.slots() * 3 * lanes);
+            codes.resize(layout.slots() * lanes);
+
+            for (std::int32_t sweep = 0; sweep < iterations; ++sweep) {
+                for (std::size_t c = 0; c < level.colours.size(); ++c) {
+                    const Colour& colour = level.colours[c];
+                    if (colour.neighbours.empty()) continue;
+                    PairingCache cache;
+                    if (c < layout.kept_classes) {
+                        cache.middles = middles.data() + layout.first_slot[c] * 3 * lanes;
+                        cache.codes = codes.data() + layout.first_slot[c] * lanes;
+                        cache.filled = sweep > 0;
+                    }
+                    sweep_class(colour, order_of(c), view, cache, scratch);
+                }
+            }
+        }
+        // The finished field becomes the coarse field of the next finer level.
+        coarse_field.swap(current);
+    }
+    return coarse_field;
+}
+
+}  // namespace quad
