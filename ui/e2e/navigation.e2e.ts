@@ -150,3 +150,46 @@ describe("document tabs", () => {
     expect(await tabs.getByRole("tab").count()).toBe(2);
   });
 });
+
+describe("in mock mode", () => {
+  it("the tree, the timeline's drag reorder and its marker work on the in-page backend", async () => {
+    run = await openPage(browser, site.url + "/?mock=1");
+    const r = run;
+    await r.page.setViewportSize({ width: 1600, height: 900 });
+    await r.until(`${HOOK}?.mainStore.getState().document != null`, "a document");
+    await r.page.getByRole("button", { name: "Untitled (root component)" }).waitFor();
+    // Five sketches made in the backend, and every op the page sends recorded.
+    await r.page.evaluate(`(() => {
+      const hook = ${HOOK};
+      const session = hook.session;
+      window.__sent = [];
+      const apply = session.apply.bind(session);
+      session.apply = (op) => (window.__sent.push(op), apply(op));
+      const docId = hook.mainStore.getState().docId;
+      for (let i = 0; i < 5; i++)
+        session.server.apply(docId, { op: "feature.create", inputs: { type: "sketch", plane: { kind: "standard", plane: "XY" } } }, "user:local");
+    })()`);
+    const timeline = r.page.getByRole("region", { name: "Timeline" });
+    const items = timeline.locator("[data-feature-id]");
+    await items.nth(4).waitFor();
+    const ids = await items.evaluateAll((nodes) => nodes.map((n) => (n as HTMLElement).dataset.featureId));
+    const box = await items.nth(4).boundingBox();
+    await items.nth(2).dragTo(items.nth(4), { targetPosition: { x: box!.width * 0.75, y: box!.height / 2 } });
+    const sent = (name: string) =>
+      r.page.evaluate(`window.__sent.filter((op) => op.op === ${JSON.stringify(name)})`) as Promise<
+        unknown[]
+      >;
+    await expect.poll(() => sent("feature.reorder")).toMatchObject([{ feature_id: ids[2], index: 4 }]);
+    const marker = r.page.getByRole("slider", { name: "Rollback marker" });
+    await marker.focus();
+    await marker.press("Home");
+    await r.until(`${HOOK}.mainStore.getState().document.rollback_index === 0`, "rolled back to the start");
+    await marker.focus();
+    await marker.press("End");
+    await expect.poll(() => sent("timeline.rollback")).toMatchObject([{ index: 0 }, { index: null }]);
+    await r.until(`${HOOK}.mainStore.getState().document.rollback_index == null`, "rolled forward");
+    // Mock mode asks for "/demo/mesh", which the test's static server does not have.
+    r.expectNoErrors([/status of 404/]);
+    r.errors.length = 0;
+  });
+});
