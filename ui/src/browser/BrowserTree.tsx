@@ -390,7 +390,16 @@ export function BrowserTree() {
     if (docId !== null) useBrowserStore.getState().update(docId, (s) => withFilter(s, text));
   };
   return (
-    <nav aria-label="Browser tree" className="flex flex-col gap-1 p-2">
+    <nav
+      aria-label="Browser tree"
+      className="flex flex-col gap-1 p-2"
+      onMouseDown={(event) => {
+        const target = event.target as HTMLElement;
+        if (target.closest("[data-eye], input")) return;
+        if (!target.closest("[data-feature-row]") && mainState().selectedFeatureId !== null)
+          mainState().selectFeature(null);
+      }}
+    >
       <h2 className="zorvi-eyebrow">Browser</h2>
       <div
         ref={box}
