@@ -1,11 +1,9 @@
 #include "args.hpp"
 
 namespace talvo {
-namespace {
 
 using webhost::Json;
 
-// How the decoder names an unexpected value.
 std::string unexpected(const Json& v) {
     switch (v.type()) {
         case Json::value_t::null:
@@ -31,59 +29,6 @@ std::string unexpected(const Json& v) {
 std::string invalid_type(const Json& v, std::string_view expected) {
     return "invalid type: " + unexpected(v) + ", expected " + std::string(expected);
 }
-
-// A record element's message, or empty when it decodes. A record is an object
-// (`title` and `since` default to empty and 0) or an array of its values in
-// key order, of which `title` and `since` may be left off.
-std::string decode_record(const Json& v, Record& out) {
-    auto text = [](const Json& field, std::string& into) -> std::string {
-        if (!field.is_string()) return invalid_type(field, "a string");
-        into = field.get<std::string>();
-        return {};
-    };
-    auto path = [](const Json& field, std::optional<std::string>& into) -> std::string {
-        if (field.is_null()) return {};
-        if (!field.is_string()) return invalid_type(field, "a string");
-        into = field.get<std::string>();
-        return {};
-    };
-    auto since = [](const Json& field, std::uint64_t& into) -> std::string {
-        if (field.is_number_unsigned())
-            into = field.get<std::uint64_t>();
-        else if (field.is_number_integer() && field.get<std::int64_t>() >= 0)
-            into = field.get<std::uint64_t>();
-        else if (field.is_number_integer())
-            return "invalid value: " + unexpected(field) + ", expected u64";
-        else
-            return invalid_type(field, "u64");
-        return {};
-    };
-    if (v.is_array()) {
-        if (v.size() < 2)
-            return "invalid length " + std::to_string(v.size()) + ", expected struct Record with 4 elements";
-        if (v.size() > 4) return "invalid length " + std::to_string(v.size()) + ", expected fewer elements in array";
-        if (auto e = text(v[0], out.doc_id); !e.empty()) return e;
-        if (auto e = path(v[1], out.file_path); !e.empty()) return e;
-        if (v.size() > 2)
-            if (auto e = text(v[2], out.title); !e.empty()) return e;
-        if (v.size() > 3)
-            if (auto e = since(v[3], out.since); !e.empty()) return e;
-        return {};
-    }
-    if (!v.is_object()) return invalid_type(v, "struct Record");
-    auto doc_id = v.find("doc_id");
-    if (doc_id == v.end()) return "missing field `doc_id`";
-    if (auto e = text(*doc_id, out.doc_id); !e.empty()) return e;
-    if (auto it = v.find("file_path"); it != v.end())
-        if (auto e = path(*it, out.file_path); !e.empty()) return e;
-    if (auto it = v.find("title"); it != v.end())
-        if (auto e = text(*it, out.title); !e.empty()) return e;
-    if (auto it = v.find("since"); it != v.end())
-        if (auto e = since(*it, out.since); !e.empty()) return e;
-    return {};
-}
-
-}  // namespace
 
 void ArgReader::fail(const char* key, const std::string& message) {
     error_ = "invalid args `" + std::string(key) + "` for command `" + command_ + "`: " + message;
@@ -149,9 +94,9 @@ std::optional<std::vector<Record>> ArgReader::records(const char* key) {
     if (!v->is_array()) return fail(key, invalid_type(*v, "a sequence")), std::nullopt;
     std::vector<Record> out;
     for (const auto& e : *v) {
-        Record r;
-        if (auto message = decode_record(e, r); !message.empty()) return fail(key, message), std::nullopt;
-        out.push_back(std::move(r));
+        auto r = recovery::decode_record(e);
+        if (!r) return fail(key, r.error()), std::nullopt;
+        out.push_back(std::move(r).value());
     }
     return out;
 }

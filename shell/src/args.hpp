@@ -3,22 +3,20 @@
 //   invalid args `<key>` for command `<name>`: <decoder's message>
 #pragma once
 
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "recovery.hpp"
 #include "webhost/webhost.hpp"
 
 namespace talvo {
 
-struct Record {
-    std::string doc_id;
-    std::optional<std::string> file_path;
-    std::string title;
-    std::uint64_t since = 0;
-};
+// The decoder's words for a value of the wrong kind, shared with the readers
+// of the shell's own files.
+std::string unexpected(const webhost::Json& value);
+std::string invalid_type(const webhost::Json& value, std::string_view expected);
 
 class ArgReader {
 public:

@@ -5,12 +5,17 @@
 #include <functional>
 #include <map>
 #include <spawn.h>
+#include <stdexcept>
 
 #include <glib.h>
 
 #include "args.hpp"
 #include "backend.hpp"
 #include "keychain.hpp"
+#include "close_guard.hpp"
+#include "last_file.hpp"
+#include "opened.hpp"
+#include "recovery.hpp"
 #include "report_pdf.hpp"
 #include "selftest.hpp"
 
@@ -25,10 +30,6 @@ using webhost::Json;
 constexpr std::size_t max_link_bytes = 8192;
 constexpr std::string_view update_message =
     "Automatic updates are not configured in this build. Install new versions from the AppImage or deb package.";
-
-// Commands whose bodies come with later parts of the shell answer this after
-// their arguments decoded.
-void not_yet(Invocation& call) { call.respond.error(call.name + " is not available in this build yet"); }
 
 bool refused_char(char32_t c) {
     if (c <= 0x20 || (c >= 0x7F && c <= 0x9F) || c == '"') return true;
@@ -105,12 +106,44 @@ void assistant_key_store_command(Invocation& call, ArgReader& a) {
     });
 }
 
-// The raw-body checks of `write_document` that come before its body.
-void write_document(Invocation& call) {
-    const auto* raw = std::get_if<webhost::RawBody>(&call.args);
-    if (!raw) return call.respond.error("write_document expects the file as a raw body");
-    if (!raw->headers.count("path")) return call.respond.error("write_document: no path header");
-    not_yet(call);
+// Commands that only act answer null or their failure text.
+void answer(Invocation& call, const base::Result<void>& done) {
+    if (done)
+        call.respond.json(nullptr);
+    else
+        call.respond.error(done.error());
+}
+
+// The shell's own state, registered before the first call is served.
+template <class T>
+T& state(Invocation& call) {
+    auto* s = call.app.state<T>();
+    if (!s) throw std::logic_error("state not registered");
+    return *s;
+}
+
+void read_opened(Invocation& c, ArgReader& a) {
+    auto path = a.string("path");
+    if (!path) return c.respond.error(a.error());
+    auto bytes = read_opened_file(state<Opened>(c), *path);
+    if (!bytes) return c.respond.error(bytes.error());
+    c.respond.bytes(std::move(bytes).value());
+}
+
+void recovery_take(Invocation& c) {
+    auto taken = state<Recovery>(c).take(state<Opened>(c));
+    if (!taken) return c.respond.error(taken.error());
+    Json list = Json::array();
+    for (const auto& r : taken.value()) list.push_back(recovery::record_json(r));
+    c.respond.json(list);
+}
+
+void set_open_files(Invocation& c, ArgReader& a) {
+    auto paths = a.strings("paths");
+    if (!paths) return c.respond.error(a.error());
+    auto active = a.optional_string("active");
+    if (!active) return c.respond.error(a.error());
+    answer(c, state<Recent>(c).set_open_files(*paths, *active));
 }
 
 using Body = std::function<void(Invocation&, ArgReader&)>;
@@ -118,31 +151,55 @@ using Body = std::function<void(Invocation&, ArgReader&)>;
 const std::map<std::string, Body, std::less<>>& commands() {
     // Arguments are decoded in the order listed for each command.
     static const std::map<std::string, Body, std::less<>> table = {
-        {"opened_files", [](Invocation& c, ArgReader&) { not_yet(c); }},
-        {"read_opened_file",
-         [](Invocation& c, ArgReader& a) { a.string("path") ? not_yet(c) : c.respond.error(a.error()); }},
-        {"demo_documents", [](Invocation& c, ArgReader&) { not_yet(c); }},
-        {"write_document", [](Invocation& c, ArgReader&) { write_document(c); }},
+        {"opened_files", [](Invocation& c, ArgReader&) { c.respond.json(opened_files(state<Opened>(c))); }},
+        {"read_opened_file", read_opened},
+        {"demo_documents",
+         [](Invocation& c, ArgReader&) { c.respond.json(demo_documents(state<Opened>(c), c.app.config())); }},
+        {"write_document", [](Invocation& c, ArgReader&) { answer(c, recovery::write_document(c.args)); }},
         {"recovery_set",
-         [](Invocation& c, ArgReader& a) { a.records("docs") ? not_yet(c) : c.respond.error(a.error()); }},
-        {"recovery_take", [](Invocation& c, ArgReader&) { not_yet(c); }},
-        {"recovery_resolve", [](Invocation& c, ArgReader&) { not_yet(c); }},
-        {"last_files", [](Invocation& c, ArgReader&) { not_yet(c); }},
-        {"remember_file",
-         [](Invocation& c, ArgReader& a) { a.string("path") ? not_yet(c) : c.respond.error(a.error()); }},
-        {"forget_last_file",
-         [](Invocation& c, ArgReader& a) { a.string("path") ? not_yet(c) : c.respond.error(a.error()); }},
-        {"set_open_files",
          [](Invocation& c, ArgReader& a) {
-             if (!a.strings("paths") || !a.optional_string("active")) return c.respond.error(a.error());
-             not_yet(c);
+             auto docs = a.records("docs");
+             if (!docs) return c.respond.error(a.error());
+             answer(c, state<Recovery>(c).set(*docs));
          }},
+        {"recovery_take", [](Invocation& c, ArgReader&) { recovery_take(c); }},
+        {"recovery_resolve", [](Invocation& c, ArgReader&) { answer(c, state<Recovery>(c).resolve()); }},
+        {"last_files",
+         [](Invocation& c, ArgReader&) { c.respond.json(state<Recent>(c).last_files(state<Opened>(c))); }},
+        {"remember_file",
+         [](Invocation& c, ArgReader& a) {
+             auto path = a.string("path");
+             if (!path) return c.respond.error(a.error());
+             answer(c, state<Recent>(c).remember_file(*path));
+         }},
+        {"forget_last_file",
+         [](Invocation& c, ArgReader& a) {
+             auto path = a.string("path");
+             if (!path) return c.respond.error(a.error());
+             answer(c, state<Recent>(c).forget_last_file(*path));
+         }},
+        {"set_open_files", set_open_files},
         {"set_reopen_last",
-         [](Invocation& c, ArgReader& a) { a.boolean("on") ? not_yet(c) : c.respond.error(a.error()); }},
-        {"reopen_last", [](Invocation& c, ArgReader&) { not_yet(c); }},
+         [](Invocation& c, ArgReader& a) {
+             auto on = a.boolean("on");
+             if (!on) return c.respond.error(a.error());
+             answer(c, state<Recent>(c).set_reopen_last(*on));
+         }},
+        {"reopen_last", [](Invocation& c, ArgReader&) { c.respond.json(state<Recent>(c).reopen_last()); }},
         {"set_unsaved",
-         [](Invocation& c, ArgReader& a) { a.boolean("unsaved") ? not_yet(c) : c.respond.error(a.error()); }},
-        {"confirm_close", [](Invocation& c, ArgReader&) { not_yet(c); }},
+         [](Invocation& c, ArgReader& a) {
+             auto unsaved = a.boolean("unsaved");
+             if (!unsaved) return c.respond.error(a.error());
+             set_unsaved(state<CloseGuard>(c), *unsaved);
+             c.respond.json(nullptr);
+         }},
+        {"confirm_close",
+         [](Invocation& c, ArgReader&) {
+             auto& guard = state<CloseGuard>(c);
+             // Answered first: the page may still hear it before the exit.
+             c.respond.json(nullptr);
+             confirm_close(c.app, guard);
+         }},
         {"selftest_config", [](Invocation& c, ArgReader&) { c.respond.json(selftest::config()); }},
         {"selftest_report",
          [](Invocation& c, ArgReader& a) {

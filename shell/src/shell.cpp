@@ -13,8 +13,14 @@
 
 #include "assets/assets.hpp"
 #include "backend.hpp"
+#include "base/process.hpp"
+#include "close_guard.hpp"
 #include "commands.hpp"
 #include "config.hpp"
+#include "last_file.hpp"
+#include "opened.hpp"
+#include "paths.hpp"
+#include "recovery.hpp"
 #include "top_frame_ipc.hpp"
 
 namespace talvo {
@@ -108,7 +114,11 @@ void exit_on_signals(int signal_fd, webhost::AppHandle app) {
 }
 
 std::optional<std::string> on_startup(webhost::AppHandle& app) {
-    // The last-file and recovery stores come with their own modules.
+    auto* opened = app.state<Opened>();
+    bool launch_brought_documents = opened && opened->has_pending_documents();
+    const std::string& identifier = app.config().identifier;
+    app.manage_shared(Recent::load(app_config_folder(identifier), launch_brought_documents));
+    app.manage_shared(Recovery::load(app_data_folder(identifier)));
     start_backend(app);
     return watch_signals(app);
 }
@@ -119,6 +129,13 @@ void on_exit(webhost::AppHandle& app, webhost::RunEvent event) {
 }
 
 void run() {
+    auto opened = std::make_shared<Opened>();
+    auto args = base::process_arguments();
+    auto cwd = base::current_folder();
+    // The program name is not an argument.
+    std::vector<std::string> launch(args.empty() ? args.end() : args.begin() + 1, args.end());
+    opened->deliver(paths_from_args(launch, cwd));
+
     webhost::Builder builder;
 
     auto script = top_frame_ipc::build(webhost::ipc_protocol_template(), webhost::process_ipc_message_fn(),
@@ -127,9 +144,16 @@ void run() {
     builder.ipc_script(std::get<0>(std::move(script)));
     builder.assets(embedded_asset);
 
+    builder.plugin(webhost::single_instance_plugin(
+        args, cwd, [opened](webhost::AppHandle& app, std::vector<std::string> second_args, std::string second_cwd) {
+            on_second_instance(app, *opened, second_args, second_cwd);
+        }));
     builder.plugin(webhost::dialog_plugin());
     builder.plugin(webhost::fs_plugin());
 
+    builder.handle().manage_shared(opened);
+    builder.handle().manage_shared(std::make_shared<CloseGuard>());
+    builder.on_window_event(guard_close);
     builder.invoke_handler(dispatch_command);
     builder.setup(on_startup);
 

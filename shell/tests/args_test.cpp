@@ -1,10 +1,15 @@
 // Argument decoding and the dispatcher's answers, without a window.
 #include <future>
+#include <set>
 
 #include <gtest/gtest.h>
 
 #include "args.hpp"
+#include "close_guard.hpp"
 #include "commands.hpp"
+#include "last_file.hpp"
+#include "opened.hpp"
+#include "recovery.hpp"
 
 namespace {
 
@@ -24,13 +29,22 @@ const bool without_session_bus = [] {
     return true;
 }();
 
+// An application with the shell's state registered, none of it backed by files.
+webhost::AppHandle shell_app() {
+    auto app = webhost::Builder().handle();
+    app.manage_shared(std::make_shared<talvo::Opened>());
+    app.manage_shared(std::make_shared<talvo::CloseGuard>());
+    app.manage_shared(std::make_shared<talvo::Recent>(std::nullopt, talvo::LastFile{}, std::nullopt));
+    app.manage_shared(std::make_shared<talvo::Recovery>(std::nullopt, talvo::RecoveryState{}));
+    return app;
+}
+
 // Calls the dispatcher and waits for the one answer (runtime commands answer
 // from another thread).
 std::optional<Answer> call(const std::string& name, webhost::Args args) {
     auto done = std::make_shared<std::promise<Answer>>();
     auto answered = done->get_future();
-    webhost::Invocation inv{name, std::move(args), webhost::Builder().handle(),
-                            webhost::Responder([done](Kind k, std::string body) {
+    webhost::Invocation inv{name, std::move(args), shell_app(), webhost::Responder([done](Kind k, std::string body) {
                                 done->set_value({k, std::move(body)});
                             })};
     if (!talvo::dispatch_command(inv)) return std::nullopt;
@@ -102,11 +116,11 @@ TEST(Args, DecodingFailuresNameKeyCommandAndReason) {
 }
 
 TEST(Args, OptionalArgumentsMayBeMissingOrNull) {
-    // Decoding passes; the body itself is not in this build yet.
-    EXPECT_EQ(error_of("set_open_files", Json{{"paths", {"/a.talvo"}}}),
-              "set_open_files is not available in this build yet");
-    EXPECT_EQ(error_of("set_open_files", Json{{"paths", Json::array()}, {"active", nullptr}}),
-              "set_open_files is not available in this build yet");
+    for (const auto& args : {Json{{"paths", {"/a.talvo"}}}, Json{{"paths", Json::array()}, {"active", nullptr}}}) {
+        auto a = call("set_open_files", args);
+        ASSERT_TRUE(a);
+        EXPECT_EQ(a->kind, Kind::Json) << a->body;
+    }
     // Decoded alone: the command's body would reach the user's real keychain.
     for (const webhost::Args& args : {webhost::Args(Json::object()), webhost::Args(Json{{"key", nullptr}})}) {
         talvo::ArgReader reader("assistant_key_store", args);
@@ -160,6 +174,9 @@ TEST(Dispatch, EveryCommandIsTaken) {
 
 TEST(Dispatch, MalformedCallsAreAnsweredWithErrors) {
     unsetenv("TALVO_SELFTEST");
+    const std::set<std::string> takes_no_arguments = {"opened_files",     "demo_documents", "recovery_take",
+                                                      "recovery_resolve", "last_files",     "reopen_last",
+                                                      "confirm_close",    "update_check",   "selftest_config"};
     const std::vector<webhost::Args> malformed = {
         Json(nullptr),
         Json::array({1, 2}),
@@ -190,7 +207,7 @@ TEST(Dispatch, MalformedCallsAreAnsweredWithErrors) {
             if (a->kind == Kind::Error)
                 EXPECT_NE(a->body, "no answer") << name;
             else
-                EXPECT_TRUE(std::string(name) == "update_check" || std::string(name) == "selftest_config") << name;
+                EXPECT_TRUE(takes_no_arguments.contains(name)) << name;
         }
 }
 

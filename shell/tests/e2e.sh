@@ -41,13 +41,45 @@ if [ "${1:-}" = "--inner" ]; then
   "$closer" Talvo || echo "no window to close" >>"$work/close-stderr"
   status=0; wait $pid || status=$?
   echo "$status" >"$work/close-status"
+
+  # Third run: launched with a document. A second launch from the documents'
+  # folder hands a relative path over and exits; then a close over unsaved
+  # work is refused and asked of the page, which confirms.
+  wait_for_probe() {
+    for _ in $(seq 1 300); do
+      grep -qx "$1" "$TALVO_SELFTEST/ipc-reached.txt" 2>/dev/null && return 0
+      kill -0 "$2" 2>/dev/null || return 0
+      sleep 0.1
+    done
+  }
+  export TALVO_SELFTEST="${TALVO_SELFTEST%-close}-docs"
+  "$bin" "$work/docs/a.talvo" 2>"$work/docs-stderr" &
+  pid=$!; started+=($pid)
+  wait_for_probe docs-ready $pid
+  status=0; (cd "$work/docs" && timeout 20 "$bin" b.talvo >"$work/second-output" 2>&1) || status=$?
+  echo "$status" >"$work/second-status"
+  wait_for_probe docs-guarded $pid
+  "$closer" Talvo || echo "no window to close" >>"$work/docs-stderr"
+  status=0; wait $pid || status=$?
+  echo "$status" >"$work/docs-status"
+
+  # Fourth run: no arguments; what the third left in last-file.json and
+  # recovery.json is offered, and the page confirms its own exit.
+  export TALVO_SELFTEST="${TALVO_SELFTEST%-docs}-reopen"
+  "$bin" 2>"$work/reopen-stderr" &
+  pid=$!; started+=($pid)
+  status=0; wait $pid || status=$?
+  echo "$status" >"$work/reopen-status"
   exit 0
 fi
 
 bin=$(readlink -f "$1") closer=$(readlink -f "$2")
 work=$(mktemp -d /tmp/talvo-e2e-XXXXXX)
 trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/home/selftest" "$work/home/selftest-close" "$work/run"
+mkdir -p "$work/home/selftest" "$work/home/selftest-close" "$work/home/selftest-docs" "$work/home/selftest-reopen" \
+  "$work/run" "$work/docs"
+printf alpha >"$work/docs/a.talvo"
+printf beta >"$work/docs/b.talvo"
 chmod 700 "$work/run"
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
 export XDG_CACHE_HOME="$work/home/.cache" XDG_RUNTIME_DIR="$work/run"
@@ -55,7 +87,7 @@ export TALVO_SELFTEST="$work/home/selftest" TALVO_SELFTEST_URL="http://127.0.0.1
 unset DISPLAY DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY
 rm -f /tmp/talvo-e2e-outside.bin
 
-timeout -k 5 90 dbus-run-session -- xvfb-run -a -s "-screen 0 1600x1000x24 -nolisten tcp" \
+timeout -k 5 150 dbus-run-session -- xvfb-run -a -s "-screen 0 1600x1000x24 -nolisten tcp" \
   bash "$0" --inner "$bin" "$closer" "$work" >"$work/harness.log" 2>&1 || {
   echo "harness failed or timed out"; cat "$work/harness.log"; cat "$work/stderr" 2>/dev/null; exit 1; }
 

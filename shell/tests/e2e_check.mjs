@@ -1,5 +1,5 @@
 // Checks what the end-to-end run left behind; exits non-zero on any mismatch.
-import { existsSync, readFileSync } from "node:fs";
+import { existsSync, readFileSync, realpathSync } from "node:fs";
 import { deepStrictEqual, equal, ok } from "node:assert/strict";
 
 const work = process.argv[2];
@@ -67,8 +67,48 @@ check("only the top frame reached the shell", () => equal(read("home/selftest/ip
 check("probe lines", () => deepStrictEqual(lines.filter((l) => l.includes("IPC reached")), ["talvo: self-test: IPC reached from top"]));
 check("page script ran", () => ok(typeof r.firstScript === "number"));
 
+// Documents: the launch's document, a second launch, the close guard.
+const docs = realpathSync(`${work}/docs`);
+const [a, b] = [`${docs}/a.talvo`, `${docs}/b.talvo`];
+let d = {};
+check("documents report", () => { d = JSON.parse(read("home/selftest-docs/sandbox.json")); });
+check("no recovery records at first", () => deepStrictEqual(d.recovery, { ok: [] }));
+check("the launch's document", () => deepStrictEqual(d.opened, { ok: [a] }));
+check("no reopen list when the launch brought documents", () => deepStrictEqual(d.last, { ok: null }));
+check("read_opened_file of the document", () => equal(d.readA, "alpha"));
+check("read_opened_file of a path never handed over", () =>
+  deepStrictEqual(d.notHanded, { err: `${b} was not opened through the app` }));
+check("write_document", () => deepStrictEqual(d.write, { ok: null }));
+check("written document", () => equal(readFileSync(`${docs}/saved ü.talvo`, "utf8"), "saved bytes"));
+check("second launch exits with status 0", () => equal(read("second-status").trim(), "0"));
+check("second launch opens no window of its own", () => equal(read("second-output"), ""));
+check("open-files from the second launch", () => deepStrictEqual(d.openFiles, [[b]]));
+check("handed-over document readable", () => equal(d.readB, "beta"));
+check("state commands", () => deepStrictEqual([d.setOpen, d.recoverySet, d.unsaved], [{ ok: null }, { ok: null }, { ok: null }]));
+check("close-requested with null", () => deepStrictEqual(d.closeRequested, { payload: null }));
+check("the window stayed after the refused close", () => equal(d.aliveAfterClose, true));
+check("confirm_close exits with status 0", () => equal(read("docs-status").trim(), "0"));
+
+const config = `${work}/home/.config/io.kelda.talvo/last-file.json`;
+check("last-file.json", () => equal(readFileSync(config, "utf8"),
+  `{\n  "path": null,\n  "reopen_last": true,\n  "open_files": [\n    "${a}",\n    "${b}"\n  ],\n  "active": "${b}"\n}`));
+const record = { doc_id: "d1", file_path: a, title: "Alpha", since: 42 };
+let o = {};
+check("reopen report", () => { o = JSON.parse(read("home/selftest-reopen/sandbox.json")); });
+check("recovery records of the previous run", () => deepStrictEqual(o.recovery, { ok: [record] }));
+check("no launch documents", () => deepStrictEqual(o.opened, { ok: [] }));
+check("reopen list from last-file.json", () => deepStrictEqual(o.last, { ok: { paths: [a, b], active: b } }));
+check("reopen list only once", () => deepStrictEqual(o.lastAgain, { ok: null }));
+check("reopen_last", () => deepStrictEqual(o.reopenLast, { ok: true }));
+check("reopened document readable", () => equal(o.readA, "alpha"));
+check("reopen run exits with status 0", () => equal(read("reopen-status").trim(), "0"));
+check("recovery.json after the take", () => deepStrictEqual(
+  JSON.parse(readFileSync(`${work}/home/.local/share/io.kelda.talvo/recovery.json`, "utf8")), { pending: [record], current: [] }));
+
 if (failures.length) {
   console.error(failures.join("\n"));
   console.error("--- stderr of talvo ---\n" + stderr);
+  for (const f of ["docs-stderr", "second-output", "reopen-stderr"])
+    if (existsSync(`${work}/${f}`)) console.error(`--- ${f} ---\n` + read(f));
   process.exit(1);
 }

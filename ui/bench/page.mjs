@@ -2,7 +2,8 @@
  * The page's weight and start: bytes of ui/dist raw and Brotli-compressed (as
  * the shell embeds them), and the time from navigation to the frame's first
  * paint in headless Chromium (median of several loads; no backend answers).
- * Run after a build: npm run build:page && node bench/page.mjs
+ * Run after a build: npm run build:page && node bench/page.mjs (PAGE_DIST and
+ * PAGE_READY, a selector, measure another build of the page).
  */
 import { createReadStream, readdirSync, readFileSync, statSync } from "node:fs";
 import { createServer } from "node:http";
@@ -11,7 +12,7 @@ import { fileURLToPath } from "node:url";
 import { brotliCompressSync, constants } from "node:zlib";
 import { chromium } from "playwright-core";
 
-const dist = fileURLToPath(new URL("../dist", import.meta.url));
+const dist = process.env.PAGE_DIST ?? fileURLToPath(new URL("../dist", import.meta.url));
 const LOADS = 7;
 const TYPES = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css", ".woff2": "font/woff2" };
 
@@ -58,7 +59,7 @@ try {
     const page = await context.newPage();
     await page.goto(url);
     // The root is empty until the frame renders, so the first contentful paint is the frame's.
-    await page.waitForSelector("header", { state: "visible" });
+    await page.waitForSelector(process.env.PAGE_READY ?? "header", { state: "visible" });
     paints.push(
       await page.evaluate(() => performance.getEntriesByName("first-contentful-paint")[0]?.startTime ?? NaN),
     );

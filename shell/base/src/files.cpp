@@ -28,6 +28,9 @@ bool write_all(int fd, std::string_view bytes) {
 
 namespace {
 
+// The system would read such a path only up to the NUL and so name another file.
+constexpr const char* nul_in_path = "file name contained an unexpected NUL byte";
+
 Result<void> system_error(int err) { return Result<void>::failure(std::strerror(err)); }
 
 // Follows a chain of symbolic links at `path` to the file they finally name
@@ -63,6 +66,7 @@ Result<void> write_atomic_at(int dir, const std::string& name, std::string_view 
 
 Result<void> write_atomic(const std::string& path_text, std::string_view bytes) {
     namespace fs = std::filesystem;
+    if (path_text.find('\0') != std::string::npos) return Result<void>::failure(nul_in_path);
     fs::path path = link_target(fs::path(path_text));
     if (!path.has_filename() || path.filename() == "." || path.filename() == "..")
         return Result<void>::failure("no file name");
@@ -75,6 +79,23 @@ Result<void> write_atomic(const std::string& path_text, std::string_view bytes) 
     UniqueFd dir{::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
     if (!dir) return system_error(errno);
     return write_atomic_at(dir.get(), path.filename().string(), bytes);
+}
+
+Result<std::string> read_file(const std::string& path) {
+    if (path.find('\0') != std::string::npos) return Error{nul_in_path};
+    UniqueFd file{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
+    if (!file) return Error{std::strerror(errno)};
+    std::string bytes;
+    char chunk[65536];
+    for (;;) {
+        ssize_t n = ::read(file.get(), chunk, sizeof chunk);
+        if (n == 0) return bytes;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return Error{std::strerror(errno)};
+        }
+        bytes.append(chunk, static_cast<std::size_t>(n));
+    }
 }
 
 }  // namespace base

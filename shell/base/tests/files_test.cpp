@@ -76,3 +76,29 @@ TEST(WriteAtomic, APathWithoutAFileNameIsRefused) {
         EXPECT_EQ(r.error(), "no file name") << p;
     }
 }
+
+TEST(Files, APathHoldingANulByteNamesNoFile) {
+    TempDir t;
+    // Cut at the NUL, the path would name "<dir>/doc" instead.
+    std::string path = (t.path / "doc").string() + std::string("\0.talvo", 7);
+    auto written = base::write_atomic(path, "x");
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error(), "file name contained an unexpected NUL byte");
+    EXPECT_EQ(entries(t.path), 0u);
+    std::ofstream(t.path / "doc") << "other";
+    auto read = base::read_file(path);
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.error(), "file name contained an unexpected NUL byte");
+}
+
+TEST(Files, ReadFileGivesEveryByteOrTheSystemText) {
+    TempDir t;
+    std::string big(200000, 'x');
+    big[100] = '\0';
+    std::ofstream(t.path / "big", std::ios::binary) << big;
+    auto read = base::read_file((t.path / "big").string());
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read.value(), big);
+    EXPECT_EQ(base::read_file((t.path / "gone").string()).error(), "No such file or directory");
+    EXPECT_EQ(base::read_file(t.path.string()).error(), "Is a directory");
+}

@@ -49,7 +49,69 @@ function runFrame(name, sandboxed) {
   });
 }
 
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const text = (answer) => (answer.ok ? new TextDecoder().decode(answer.ok) : answer);
+const listen = (event, fn) =>
+  ipc.invoke("plugin:event|listen", { event, target: { kind: "Any" }, handler: ipc.transformCallback(fn, false) });
+
+// A launch with a document: the start-up list, the allow-list, a save, a
+// second launch's hand-over and the close guard.
+async function documentsRun() {
+  const r = {};
+  const handedOver = [];
+  let arrived;
+  const openFiles = new Promise((resolve) => (arrived = resolve));
+  await listen("open-files", (e) => {
+    handedOver.push(e.payload);
+    arrived();
+  });
+  await listen("close-requested", async (e) => {
+    r.closeRequested = { payload: e.payload };
+    r.aliveAfterClose = true;
+    await ipc.invoke("selftest_report", { name: "sandbox", result: r });
+    await ipc.invoke("confirm_close");
+  });
+  r.recovery = await settle(ipc.invoke("recovery_take"));
+  r.opened = await settle(ipc.invoke("opened_files"));
+  r.last = await settle(ipc.invoke("last_files"));
+  const a = r.opened.ok[0];
+  const dir = a.slice(0, a.lastIndexOf("/"));
+  r.readA = text(await settle(ipc.invoke("read_opened_file", { path: a })));
+  r.notHanded = await settle(ipc.invoke("read_opened_file", { path: dir + "/b.talvo" }));
+  const saved = new TextEncoder().encode("saved bytes");
+  r.write = await settle(
+    ipc.invoke("write_document", saved, { headers: { path: encodeURIComponent(dir + "/saved ü.talvo") } }),
+  );
+  await ipc.invoke("selftest_probe", { from: "docs-ready" });
+  await Promise.race([openFiles, sleep(30000)]);
+  r.openFiles = handedOver;
+  r.readB = text(await settle(ipc.invoke("read_opened_file", { path: dir + "/b.talvo" })));
+  r.setOpen = await settle(ipc.invoke("set_open_files", { paths: [a, dir + "/b.talvo"], active: dir + "/b.talvo" }));
+  const record = { doc_id: "d1", file_path: a, title: "Alpha", since: 42 };
+  r.recoverySet = await settle(ipc.invoke("recovery_set", { docs: [record] }));
+  r.unsaved = await settle(ipc.invoke("set_unsaved", { unsaved: true }));
+  await ipc.invoke("selftest_report", { name: "sandbox", result: r });
+  await ipc.invoke("selftest_probe", { from: "docs-guarded" });
+}
+
+// The next start without arguments: what the previous run left is offered.
+async function reopenRun() {
+  const r = {};
+  r.recovery = await settle(ipc.invoke("recovery_take"));
+  r.opened = await settle(ipc.invoke("opened_files"));
+  r.last = await settle(ipc.invoke("last_files"));
+  r.lastAgain = await settle(ipc.invoke("last_files"));
+  r.reopenLast = await settle(ipc.invoke("reopen_last"));
+  if (r.last.ok) r.readA = text(await settle(ipc.invoke("read_opened_file", { path: r.last.ok.paths[0] })));
+  await ipc.invoke("selftest_report", { name: "sandbox", result: r });
+  await ipc.invoke("confirm_close");
+}
+
 async function main() {
+  const run = (await ipc.invoke("selftest_config")).pdf.slice(0, -"/report.pdf".length);
+  if (run.endsWith("-docs")) return documentsRun();
+  if (run.endsWith("-reopen")) return reopenRun();
+
   results.desktop = window.__TALVO_DESKTOP__ === true;
   results.os = ipc.metadata && ipc.metadata.os;
   results.update = await settle(ipc.invoke("update_check"));

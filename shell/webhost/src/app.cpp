@@ -76,6 +76,16 @@ GtkWindow* AppHandle::window(std::string_view label) const {
     return GTK_WINDOW(inner_->window);
 }
 
+void AppHandle::present(std::string_view label) const {
+    std::weak_ptr<Inner> weak = inner_;
+    on_event_loop([weak, label = std::string(label)] {
+        auto inner = weak.lock();
+        if (!inner || !inner->window || label != inner->config.window.label) return;
+        gtk_window_deiconify(GTK_WINDOW(inner->window));
+        gtk_window_present(GTK_WINDOW(inner->window));
+    });
+}
+
 const Config& AppHandle::config() const { return inner_->config; }
 
 bool AppHandle::manage_any(std::type_index type, std::shared_ptr<void> value) const {

@@ -2,7 +2,7 @@
 // bridge's listeners and close flow, the link guard) is installed before the
 // first await; then the backend's address and health, then the session, then
 // what runs after it (start-up documents, auto-save).
-import { decodeMeshFrame } from "../mesh/qovr";
+import { SERVER_VERSION as MOCK_VERSION } from "../mock/texts";
 import { bootSession, isMockMode, resolveBackendUrl } from "../session/boot";
 import { currentSession, errorText, SESSION_TEXTS } from "../session/session";
 import { mainState } from "../store/mainStore";
@@ -24,18 +24,12 @@ export function onStartup(hook: StartupHook): void {
   hooks.push(hook);
 }
 
-async function loadDemoMesh(base: string): Promise<void> {
-  try {
-    const response = await fetch(base + "/demo/mesh");
-    if (response.status !== 200) return;
-    const { mesh } = decodeMeshFrame(new Uint8Array(await response.arrayBuffer()));
-    mainState().setMesh(mesh);
-  } catch (error) {
-    console.warn("demo mesh", error);
-  }
+export interface StartOptions {
+  backendSetting?: string | null;
+  testHook?: boolean;
 }
 
-export function startPage(options: { backendSetting?: string | null; testHook?: boolean } = {}): () => void {
+export function startPage(options: StartOptions = {}): () => void {
   const stops: (() => void)[] = [interceptExternalLinks(document), preventPagePinch(document)];
   for (const hook of hooks) {
     const stop = hook.early?.();
@@ -48,9 +42,13 @@ export function startPage(options: { backendSetting?: string | null; testHook?: 
     try {
       const base = await resolveBackendUrl(options.backendSetting);
       mainState().setBackendUrl(base);
-      const health = checkHealth(base).then((h) => mainState().setHealth(h));
-      if (mock) await loadDemoMesh(base);
-      await health;
+      if (mock) {
+        // The page's backend is the in-page mock, so its health is the mock's; no
+        // request goes to an address where nothing may listen.
+        mainState().setHealth({ status: "ok", version: MOCK_VERSION });
+      } else {
+        mainState().setHealth(await checkHealth(base));
+      }
     } catch (error) {
       mainState().setHealth({ status: "error", message: errorText(error) });
     }

@@ -15,7 +15,7 @@ import {
 
 function Item({ indicator, tip, testId }: { indicator: Indicator; tip?: string | null; testId: string }) {
   return (
-    <span role="status" title={tip ?? undefined} data-testid={testId}>
+    <span role="status" title={tip ?? undefined} data-testid={testId} className="min-w-0">
       <StatusDot tone={indicator.tone} size="sm" label={indicator.text} />
     </span>
   );
@@ -35,7 +35,7 @@ export function StatusBar({ phone }: { phone: boolean }) {
     })),
   );
   return (
-    <footer className="zorvi-caption flex h-7 shrink-0 items-center gap-4 bg-surface px-3 text-fg-muted">
+    <footer className="zorvi-caption flex h-7 shrink-0 items-center gap-4 overflow-hidden bg-surface px-3 whitespace-nowrap text-fg-muted">
       <Item
         testId="status-connection"
         indicator={connectionIndicator(s.connection, s.mock)}

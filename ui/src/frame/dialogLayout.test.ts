@@ -4,6 +4,8 @@ import {
   DIALOG_LAYOUT_KEY,
   dragStarted,
   layoutOf,
+  naturalRect,
+  rectOf,
   minimumSize,
   parseLayouts,
   reachableRect,
@@ -167,5 +169,29 @@ describe("opening beside an element", () => {
     expect(besideRect(panel, beside, container)).toBe(panel);
     const wide = { left: 500, top: 50, width: 900, height: 200 };
     expect(besideRect(wide, beside, container)).toBe(wide);
+  });
+});
+
+describe("natural places", () => {
+  const size = { width: 300, height: 200 };
+  it.each([
+    ["top-right", { left: 688, top: 12 }],
+    ["top-left", { left: 12, top: 12 }],
+    ["bottom-right", { left: 688, top: 588 }],
+    ["bottom-left", { left: 12, top: 588 }],
+    ["top", { left: 350, top: 12 }],
+    ["center", { left: 350, top: 300 }],
+  ] as const)("%s", (placement, expected) => {
+    expect(naturalRect(placement, size, container)).toEqual({ ...expected, ...size });
+  });
+
+  it("a layout's size replaces the natural size; its offset moves the natural place", () => {
+    const natural = naturalRect("top-right", size, container);
+    expect(rectOf(natural, { x: -10, y: 5, width: 400 })).toEqual({
+      left: 678,
+      top: 17,
+      width: 400,
+      height: 200,
+    });
   });
 });

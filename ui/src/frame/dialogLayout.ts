@@ -201,3 +201,35 @@ export function besideRect(panel: Rect, beside: Rect, container: Size): Rect {
   if (right + panel.width <= container.width) return { ...panel, left: right };
   return panel;
 }
+
+export type Placement = "top-right" | "top-left" | "bottom-right" | "bottom-left" | "top" | "center";
+
+/** The margin between a placed panel and its container's edges. */
+export const PLACEMENT_MARGIN = 12;
+
+/** Where a panel of this size stands in its container without a layout of its own. */
+export function naturalRect(placement: Placement, size: Size, container: Size): Rect {
+  const m = PLACEMENT_MARGIN;
+  const right = container.width - m - size.width;
+  const bottom = container.height - m - size.height;
+  const middle = (container.width - size.width) / 2;
+  const [left, top] = {
+    "top-right": [right, m],
+    "top-left": [m, m],
+    "bottom-right": [right, bottom],
+    "bottom-left": [m, bottom],
+    top: [middle, m],
+    center: [middle, (container.height - size.height) / 2],
+  }[placement];
+  return { left, top, ...size };
+}
+
+/** The rectangle of a layout applied to the natural one. */
+export function rectOf(natural: Rect, layout: PanelLayout): Rect {
+  return {
+    left: natural.left + layout.x,
+    top: natural.top + layout.y,
+    width: layout.width ?? natural.width,
+    height: layout.height ?? natural.height,
+  };
+}

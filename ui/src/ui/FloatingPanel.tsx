@@ -1,6 +1,7 @@
 // Floating panels: placed at a corner of their container, dragged by the
-// header, resized by eight handles, and remembered under a persistence key.
-import { useCallback, useEffect, useLayoutEffect, useRef, useState, type ReactNode } from "react";
+// header, resized by eight handles, and remembered under a persistence key as
+// an offset from their natural place and a size.
+import { useCallback, useLayoutEffect, useRef, useState, type ReactNode } from "react";
 import { X } from "lucide-react";
 import {
   besideRect,
@@ -8,34 +9,24 @@ import {
   EDGES,
   layoutOf,
   minimumSize,
+  naturalRect,
   reachableRect,
   readLayouts,
+  rectOf,
   resizedRect,
   restoredRect,
   storeLayout,
   type Edge,
+  type PanelLayout,
+  type Placement,
   type Rect,
   type Size,
 } from "../frame/dialogLayout";
 import { pageStorage } from "../frame/layout";
 import { IconButton } from "./Button";
-import { cx, tv } from "./cx";
+import { cx } from "./cx";
 
-export type Placement = "top-right" | "top-left" | "bottom-right" | "bottom-left" | "top" | "center";
-
-const place = tv({
-  base: "absolute",
-  variants: {
-    placement: {
-      "top-right": "top-3 right-3",
-      "top-left": "top-3 left-3",
-      "bottom-right": "right-3 bottom-3",
-      "bottom-left": "bottom-3 left-3",
-      top: "top-3 left-1/2 -translate-x-1/2",
-      center: "top-1/2 left-1/2 -translate-1/2",
-    },
-  },
-});
+export type { Placement };
 
 /** Controls inside the header that take the pointer themselves. */
 const NOT_A_HANDLE = [
@@ -66,34 +57,6 @@ const HANDLE_CLASS: Record<Edge, string> = {
   se: "bottom-0 right-0 size-2.5 cursor-nwse-resize",
 };
 
-interface Offset {
-  x: number;
-  y: number;
-  width?: number;
-  height?: number;
-}
-
-function containerSize(element: HTMLElement | null): Size {
-  const parent = element?.offsetParent as HTMLElement | null;
-  return parent
-    ? { width: parent.clientWidth, height: parent.clientHeight }
-    : { width: innerWidth, height: innerHeight };
-}
-
-/** The panel's rectangle in its container, and where it would stand without an offset. */
-function measure(element: HTMLElement, offset: Offset): { rect: Rect; natural: Rect } {
-  const parent = element.offsetParent as HTMLElement | null;
-  const box = element.getBoundingClientRect();
-  const origin = parent?.getBoundingClientRect() ?? { left: 0, top: 0 };
-  const rect = {
-    left: box.left - origin.left,
-    top: box.top - origin.top,
-    width: box.width,
-    height: box.height,
-  };
-  return { rect, natural: { ...rect, left: rect.left - offset.x, top: rect.top - offset.y } };
-}
-
 export interface FloatingPanelProps {
   title: ReactNode;
   /** Accessible name; the title when it is text. */
@@ -111,6 +74,17 @@ export interface FloatingPanelProps {
   children?: ReactNode;
 }
 
+interface Geometry {
+  container: Size;
+  /** The panel's own size as its content and class give it (before any resize). */
+  natural: Size;
+}
+
+function sizeOf(element: Element): Size {
+  const box = element.getBoundingClientRect();
+  return { width: box.width, height: box.height };
+}
+
 export function FloatingPanel({
   title,
   label,
@@ -126,147 +100,152 @@ export function FloatingPanel({
   children,
 }: FloatingPanelProps) {
   const ref = useRef<HTMLElement>(null);
-  const [offset, setOffsetState] = useState<Offset>({ x: 0, y: 0 });
-  const offsetRef = useRef(offset);
-  const setOffset = useCallback((next: Offset) => {
-    offsetRef.current = next;
-    setOffsetState(next);
+  const [layout, setLayoutState] = useState<PanelLayout>({ x: 0, y: 0 });
+  const [geometry, setGeometry] = useState<Geometry | null>(null);
+  const live = useRef({ layout, geometry });
+  const setLayout = useCallback((next: PanelLayout) => {
+    live.current.layout = next;
+    setLayoutState(next);
   }, []);
-  const natural = useRef<Rect | null>(null);
 
-  const applyRect = useCallback(
-    (rect: Rect, base: Rect, keepSize: Offset) =>
-      setOffset({
-        x: rect.left - base.left,
-        y: rect.top - base.top,
-        width: keepSize.width,
-        height: keepSize.height,
-      }),
-    [setOffset],
+  /** The natural rectangle now, and the panel's rectangle under a layout. */
+  const rects = useCallback(
+    (current: PanelLayout) => {
+      const g = live.current.geometry;
+      if (!g) return null;
+      const natural = naturalRect(placement, g.natural, g.container);
+      return { natural, rect: rectOf(natural, current) };
+    },
+    [placement],
   );
 
-  // Restore the remembered layout (fully inside), or step aside of `beside`.
+  // Measure, restore the remembered layout (fully inside) or step aside of
+  // `beside`; then follow the container's and the content's size.
   useLayoutEffect(() => {
-    const element = ref.current;
-    if (!element) return;
-    const { natural: base } = measure(element, { x: 0, y: 0 });
-    natural.current = base;
-    const stored = layoutKey ? readLayouts(pageStorage())[layoutKey] : undefined;
-    const container = containerSize(element);
-    if (stored) {
-      const rect = restoredRect(base, stored, container);
-      setOffset({
-        x: rect.left - base.left,
-        y: rect.top - base.top,
-        width: stored.width !== undefined ? rect.width : undefined,
-        height: stored.height !== undefined ? rect.height : undefined,
-      });
-      return;
-    }
-    const other = beside ? document.getElementById(beside) : null;
-    if (other) {
-      const parentBox = (element.offsetParent as HTMLElement | null)?.getBoundingClientRect() ?? {
-        left: 0,
-        top: 0,
-      };
-      const box = other.getBoundingClientRect();
-      const moved = besideRect(
-        base,
-        {
-          left: box.left - parentBox.left,
-          top: box.top - parentBox.top,
-          width: box.width,
-          height: box.height,
-        },
-        container,
-      );
-      if (moved !== base) setOffset({ x: moved.left - base.left, y: moved.top - base.top });
-    }
-  }, [layoutKey, beside, setOffset]);
-
-  // Keep the panel reachable when the window or its container changes size.
-  useEffect(() => {
     const element = ref.current;
     const parent = element?.offsetParent;
     if (!element || !parent) return;
-    const observer = new ResizeObserver(() => {
-      const current = offsetRef.current;
-      const { rect, natural: base } = measure(element, current);
-      const kept = reachableRect(rect, containerSize(element));
-      if (kept.left !== rect.left || kept.top !== rect.top) applyRect(kept, base, current);
-    });
+    const measure = () => {
+      const keep = live.current.layout;
+      const own = sizeOf(element);
+      const natural = {
+        width: keep.width === undefined ? own.width : (live.current.geometry?.natural.width ?? own.width),
+        height:
+          keep.height === undefined ? own.height : (live.current.geometry?.natural.height ?? own.height),
+      };
+      const next = { container: { width: parent.clientWidth, height: parent.clientHeight }, natural };
+      const first = live.current.geometry === null;
+      live.current.geometry = next;
+      setGeometry(next);
+      const found = rects(keep);
+      if (!found) return;
+      if (first) {
+        const stored = layoutKey ? readLayouts(pageStorage())[layoutKey] : undefined;
+        if (stored) {
+          const rect = restoredRect(found.natural, stored, next.container);
+          setLayout({
+            x: rect.left - found.natural.left,
+            y: rect.top - found.natural.top,
+            ...(stored.width !== undefined ? { width: rect.width } : {}),
+            ...(stored.height !== undefined ? { height: rect.height } : {}),
+          });
+          return;
+        }
+        const other = beside ? document.getElementById(beside) : null;
+        if (other) {
+          const origin = parent.getBoundingClientRect();
+          const box = other.getBoundingClientRect();
+          const moved = besideRect(
+            found.natural,
+            { left: box.left - origin.left, top: box.top - origin.top, width: box.width, height: box.height },
+            next.container,
+          );
+          setLayout({ x: moved.left - found.natural.left, y: moved.top - found.natural.top });
+        }
+        return;
+      }
+      const kept = reachableRect(found.rect, next.container);
+      if (kept.left !== found.rect.left || kept.top !== found.rect.top)
+        setLayout({ ...keep, x: kept.left - found.natural.left, y: kept.top - found.natural.top });
+    };
+    measure();
+    const observer = new ResizeObserver(measure);
     observer.observe(parent);
+    observer.observe(element);
     return () => observer.disconnect();
-  }, [applyRect]);
-
-  const remember = useCallback(
-    (rect: Rect) => {
-      if (!layoutKey || !natural.current) return;
-      storeLayout(pageStorage(), layoutKey, layoutOf(natural.current, rect));
-    },
-    [layoutKey],
-  );
+  }, [layoutKey, beside, rects, setLayout]);
 
   const track = useCallback(
-    (event: React.PointerEvent, onMove: (dx: number, dy: number) => Rect | null) => {
+    (event: React.PointerEvent, onMove: (dx: number, dy: number) => PanelLayout | null) => {
       const startX = event.clientX;
       const startY = event.clientY;
-      let last: Rect | null = null;
+      let moved = false;
       const move = (e: PointerEvent) => {
-        last = onMove(e.clientX - startX, e.clientY - startY) ?? last;
+        const next = onMove(e.clientX - startX, e.clientY - startY);
+        if (next) {
+          moved = true;
+          setLayout(next);
+        }
       };
       const end = () => {
         removeEventListener("pointermove", move);
         removeEventListener("pointerup", end);
         removeEventListener("pointercancel", end);
-        if (last) remember(last);
+        const found = rects(live.current.layout);
+        if (moved && layoutKey && found)
+          storeLayout(pageStorage(), layoutKey, layoutOf(found.natural, found.rect));
       };
       addEventListener("pointermove", move);
       addEventListener("pointerup", end);
       addEventListener("pointercancel", end);
     },
-    [remember],
+    [layoutKey, rects, setLayout],
   );
 
   const onHeaderDown = (event: React.PointerEvent) => {
-    const element = ref.current;
-    if (event.button !== 0 || !element || (event.target as Element).closest(NOT_A_HANDLE)) return;
-    const start = offsetRef.current;
-    const { rect, natural: base } = measure(element, start);
+    const start = rects(live.current.layout);
+    if (event.button !== 0 || !start || (event.target as Element).closest(NOT_A_HANDLE)) return;
+    const keep = live.current.layout;
     let dragging = false;
     track(event, (dx, dy) => {
       if (!dragging && !dragStarted(dx, dy)) return null;
       dragging = true;
+      const container = live.current.geometry!.container;
       const next = reachableRect(
-        { ...rect, left: rect.left + dx, top: rect.top + dy },
-        containerSize(element),
+        { ...start.rect, left: start.rect.left + dx, top: start.rect.top + dy },
+        container,
       );
-      applyRect(next, base, start);
-      return next;
+      return { ...keep, x: next.left - start.natural.left, y: next.top - start.natural.top };
     });
   };
 
   const onHandleDown = (edge: Edge) => (event: React.PointerEvent) => {
-    const element = ref.current;
-    if (event.button !== 0 || !element) return;
+    const start = rects(live.current.layout);
+    if (event.button !== 0 || !start) return;
     event.preventDefault();
     event.stopPropagation();
-    const start = offsetRef.current;
-    const { rect, natural: base } = measure(element, start);
-    const min = minimumSize(natural.current ?? rect, minSize);
+    const min = minimumSize(live.current.geometry!.natural, minSize);
     track(event, (dx, dy) => {
-      const next = resizedRect(rect, edge, dx, dy, min);
-      setOffset({ x: next.left - base.left, y: next.top - base.top, width: next.width, height: next.height });
-      return next;
+      const next = resizedRect(start.rect, edge, dx, dy, min);
+      return {
+        x: next.left - start.natural.left,
+        y: next.top - start.natural.top,
+        width: next.width,
+        height: next.height,
+      };
     });
   };
 
   const reset = (event: React.MouseEvent) => {
     if ((event.target as Element).closest(NOT_A_HANDLE)) return;
-    setOffset({ x: 0, y: 0 });
+    setLayout({ x: 0, y: 0 });
     if (layoutKey) storeLayout(pageStorage(), layoutKey, null);
   };
 
+  // Until measured the panel stands at its natural corner by its classes.
+  const rect: Rect | null = geometry
+    ? rectOf(naturalRect(placement, geometry.natural, geometry.container), layout)
+    : null;
   return (
     <section
       ref={ref}
@@ -275,15 +254,21 @@ export function FloatingPanel({
       data-testid={testId}
       data-layout-key={layoutKey}
       className={cx(
-        place({ placement }),
-        "z-30 flex max-h-[calc(100%-24px)] w-[340px] flex-col rounded-surface bg-card text-fg shadow-float",
+        "absolute z-30 flex max-h-[calc(100%-24px)] w-[340px] flex-col rounded-surface bg-card text-fg shadow-float",
+        rect ? "" : "invisible top-3 right-3",
         className,
       )}
-      style={{
-        transform: `translate(${offset.x}px, ${offset.y}px)`,
-        width: offset.width,
-        height: offset.height,
-      }}
+      style={
+        rect
+          ? {
+              left: rect.left,
+              top: rect.top,
+              width: layout.width,
+              height: layout.height,
+              maxHeight: layout.height === undefined ? undefined : "none",
+            }
+          : undefined
+      }
     >
       <header
         className="flex cursor-grab items-center gap-2 border-b border-hairline py-1.5 pr-1.5 pl-3 select-none active:cursor-grabbing"

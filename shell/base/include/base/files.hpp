@@ -48,8 +48,13 @@ Result<void> write_atomic_at(int dir, const std::string& name, std::string_view 
 
 // The same by path. Missing parent folders are created (0777 before the
 // umask). A path that is a symbolic link is written through to the link's
-// target, so the user's link stays a link. The error is the system's text, or
-// "no file name" for a path that names no file.
+// target, so the user's link stays a link. The error is the system's text,
+// "no file name" for a path that names no file, or "file name contained an
+// unexpected NUL byte".
 Result<void> write_atomic(const std::string& path, std::string_view bytes);
+
+// The whole file, or the system's error text (a path holding a NUL byte is
+// refused as by `write_atomic`).
+Result<std::string> read_file(const std::string& path);
 
 }  // namespace base

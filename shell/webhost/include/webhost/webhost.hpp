@@ -99,10 +99,16 @@ public:
     void spawn(std::function<void()> task) const;           // the runtime's workers
     void spawn_blocking(std::function<void()> task) const;  // the blocking pool
     GtkWindow* window(std::string_view label) const;        // event-loop thread only
+    void present(std::string_view label) const;             // any thread: un-minimise and focus the window
     const Config& config() const;
     template <class T>
     bool manage(T value) const {
         return manage_any(typeid(T), std::make_shared<T>(std::move(value)));
+    }
+    // State held by reference elsewhere too; registered as its type T.
+    template <class T>
+    bool manage_shared(std::shared_ptr<T> value) const {
+        return manage_any(typeid(T), std::move(value));
     }
     template <class T>
     T* state() const {
@@ -132,6 +138,17 @@ public:
 };
 std::unique_ptr<Plugin> dialog_plugin();
 std::unique_ptr<Plugin> fs_plugin();
+
+// One running instance per user session: the first launch owns the bus name
+// <identifier>.SingleInstance on the D-Bus session bus; a later launch hands
+// its argument list and working directory to the owner and exits with status
+// 0 while the plug-ins start, before any window exists. Without a session bus
+// every launch runs as a first instance. `args` (program name first) and
+// `cwd` are this launch's own; the owner receives a later launch's in
+// `on_second`, on the event-loop thread.
+using SecondInstance = std::function<void(AppHandle&, std::vector<std::string> args, std::string cwd)>;
+std::unique_ptr<Plugin> single_instance_plugin(std::vector<std::string> args, std::string cwd,
+                                               SecondInstance on_second);
 
 // The IPC protocol script template and its parts, for the program to fill in.
 std::string_view ipc_protocol_template();

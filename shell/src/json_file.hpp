@@ -1,0 +1,21 @@
+// The shell's own JSON files: read strictly (one value with only white space
+// around it, no key given twice in any object) and written pretty-printed
+// with a two-space indent and no final line end.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/result.hpp"
+#include "webhost/webhost.hpp"
+
+namespace talvo {
+
+// Nothing when the text is not such a value.
+std::optional<webhost::Json> parse_json_file(std::string_view text);
+
+// The file's bytes; fails when a text in the value is not UTF-8.
+base::Result<std::string> json_file_text(const webhost::Json& value);
+
+}  // namespace talvo

@@ -1,0 +1,231 @@
+#include "recovery.hpp"
+
+#include "args.hpp"
+#include "base/files.hpp"
+#include "json_file.hpp"
+#include "last_file.hpp"
+#include "opened.hpp"
+#include "paths.hpp"
+
+namespace talvo {
+
+using webhost::Json;
+
+namespace recovery {
+
+base::Result<void> write_atomic(const std::string& path, std::string_view bytes) {
+    return base::write_atomic(path, bytes);
+}
+
+namespace {
+
+// Each returns the decoder's message, empty when the field decodes.
+std::string text_field(const Json& field, std::string& into) {
+    if (!field.is_string()) return invalid_type(field, "a string");
+    into = field.get<std::string>();
+    return {};
+}
+
+std::string path_field(const Json& field, std::optional<std::string>& into) {
+    if (field.is_null()) return {};
+    if (!field.is_string()) return invalid_type(field, "a string");
+    into = field.get<std::string>();
+    return {};
+}
+
+std::string since_field(const Json& field, std::uint64_t& into) {
+    if (field.is_number_unsigned() || (field.is_number_integer() && field.get<std::int64_t>() >= 0)) {
+        into = field.get<std::uint64_t>();
+        return {};
+    }
+    if (field.is_number_integer()) return "invalid value: " + unexpected(field) + ", expected u64";
+    return invalid_type(field, "u64");
+}
+
+std::optional<std::vector<Record>> record_list(const Json& v) {
+    if (!v.is_array()) return std::nullopt;
+    std::vector<Record> out;
+    for (const auto& e : v) {
+        auto r = decode_record(e);
+        if (!r) return std::nullopt;
+        out.push_back(std::move(r).value());
+    }
+    return out;
+}
+
+}  // namespace
+
+Json record_json(const Record& r) {
+    return {{"doc_id", r.doc_id},
+            {"file_path", r.file_path ? Json(*r.file_path) : Json(nullptr)},
+            {"title", r.title},
+            {"since", r.since}};
+}
+
+base::Result<Record> decode_record(const Json& v) {
+    Record out;
+    std::string failed;
+    if (v.is_array()) {
+        // doc_id and file_path must be there; title and since may be left off.
+        if (v.size() < 2)
+            return base::Error{"invalid length " + std::to_string(v.size()) +
+                               ", expected struct Record with 4 elements"};
+        if (v.size() > 4)
+            return base::Error{"invalid length " + std::to_string(v.size()) + ", expected fewer elements in array"};
+        failed = text_field(v[0], out.doc_id);
+        if (failed.empty()) failed = path_field(v[1], out.file_path);
+        if (failed.empty() && v.size() > 2) failed = text_field(v[2], out.title);
+        if (failed.empty() && v.size() > 3) failed = since_field(v[3], out.since);
+    } else if (v.is_object()) {
+        auto doc_id = v.find("doc_id");
+        if (doc_id == v.end()) return base::Error{"missing field `doc_id`"};
+        failed = text_field(*doc_id, out.doc_id);
+        if (auto it = v.find("file_path"); failed.empty() && it != v.end()) failed = path_field(*it, out.file_path);
+        if (auto it = v.find("title"); failed.empty() && it != v.end()) failed = text_field(*it, out.title);
+        if (auto it = v.find("since"); failed.empty() && it != v.end()) failed = since_field(*it, out.since);
+    } else {
+        failed = invalid_type(v, "struct Record");
+    }
+    if (!failed.empty()) return base::Error{failed};
+    return out;
+}
+
+std::optional<RecoveryState> parse(std::string_view text) {
+    auto value = parse_json_file(text);
+    if (!value) return std::nullopt;
+    RecoveryState state;
+    auto into = [](const Json& list, std::vector<Record>& out) {
+        auto records = record_list(list);
+        if (records) out = std::move(*records);
+        return records.has_value();
+    };
+    if (value->is_array()) {
+        if (value->size() != 2 || !into((*value)[0], state.pending) || !into((*value)[1], state.current))
+            return std::nullopt;
+        return state;
+    }
+    if (!value->is_object()) return std::nullopt;
+    if (auto it = value->find("pending"); it != value->end() && !into(*it, state.pending)) return std::nullopt;
+    if (auto it = value->find("current"); it != value->end() && !into(*it, state.current)) return std::nullopt;
+    return state;
+}
+
+base::Result<std::string> file_text(const RecoveryState& state) {
+    Json pending = Json::array(), current = Json::array();
+    for (const auto& r : state.pending) pending.push_back(record_json(r));
+    for (const auto& r : state.current) current.push_back(record_json(r));
+    return json_file_text(Json{{"pending", pending}, {"current", current}});
+}
+
+std::vector<Record> merge(const std::vector<Record>& a, const std::vector<Record>& b) {
+    std::vector<Record> out;
+    auto take = [&](const Record& r) {
+        if (r.doc_id.empty() || (r.file_path && !is_absolute_path(*r.file_path))) return;
+        for (const auto& kept : out)
+            if (kept.doc_id == r.doc_id) return;
+        out.push_back(r);
+    };
+    for (const auto& r : a) take(r);
+    for (const auto& r : b) take(r);
+    return out;
+}
+
+base::Result<std::string> decode_path_header(std::string_view value) {
+    for (unsigned char c : value)
+        if (c != '\t' && (c < 0x20 || c > 0x7E)) return base::Error{"write_document: no path header"};
+    auto digit = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    std::string path;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        if (value[i] != '%') {
+            path += value[i];
+            continue;
+        }
+        if (i + 2 >= value.size()) return base::Error{"bad escape in path"};
+        // The two characters are read as an unsigned number in base 16, which
+        // lets a plus sign stand before a single digit.
+        char high = value[i + 1], low = value[i + 2];
+        int byte = high == '+' ? digit(low) : (digit(high) < 0 || digit(low) < 0 ? -1 : digit(high) * 16 + digit(low));
+        if (byte < 0) return base::Error{"bad escape in path"};
+        path += static_cast<char>(byte);
+        i += 2;
+    }
+    if (!is_utf8(path)) return base::Error{"path is not UTF-8"};
+    return path;
+}
+
+base::Result<void> write_document(const webhost::Args& args) {
+    const auto* raw = std::get_if<webhost::RawBody>(&args);
+    if (!raw) return base::Error{"write_document expects the file as a raw body"};
+    auto header = raw->headers.find("path");
+    if (header == raw->headers.end()) return base::Error{"write_document: no path header"};
+    auto path = decode_path_header(header->second);
+    if (!path) return base::Error{path.error()};
+    if (!is_absolute_path(path.value()) || !last_file::is_document(path.value()))
+        return base::Error{path.value() + " is not a document file"};
+    if (auto written = write_atomic(path.value(), raw->bytes); !written)
+        return base::Error{path.value() + ": " + written.error()};
+    return {};
+}
+
+}  // namespace recovery
+
+base::Result<void> RecoveryState::store(const std::string& path) const {
+    auto text = recovery::file_text(*this);
+    if (!text) return base::Error{text.error()};
+    return recovery::write_atomic(path, text.value());
+}
+
+std::shared_ptr<Recovery> Recovery::load(std::optional<std::string> data_folder) {
+    if (!data_folder) return std::make_shared<Recovery>(std::nullopt, RecoveryState{});
+    std::string path = *data_folder + "/recovery.json";
+    RecoveryState state;
+    if (auto text = base::read_file(path))
+        if (auto parsed = recovery::parse(text.value())) state = std::move(*parsed);
+    return std::make_shared<Recovery>(std::move(path), std::move(state));
+}
+
+template <class Change>
+base::Result<void> Recovery::update(Change change) {
+    std::scoped_lock lock(mutex_);
+    RecoveryState before = state_;
+    change(state_);
+    if (!path_ || state_ == before) return {};
+    if (auto stored = state_.store(*path_); !stored) return base::Error{*path_ + ": " + stored.error()};
+    return {};
+}
+
+base::Result<void> Recovery::set(const std::vector<Record>& docs) {
+    return update([&](RecoveryState& s) { s.current = recovery::merge(docs, {}); });
+}
+
+base::Result<std::vector<Record>> Recovery::take(Opened& opened) {
+    std::vector<Record> answer;
+    auto updated = update([&](RecoveryState& s) {
+        s.pending = recovery::merge(s.current, s.pending);
+        s.current.clear();
+        answer = s.pending;
+    });
+    if (!updated) return base::Error{updated.error()};
+    // The page may read the files of the records it is offered.
+    std::vector<std::string> documents;
+    for (const auto& r : answer)
+        if (r.file_path && last_file::is_document(*r.file_path)) documents.push_back(*r.file_path);
+    opened.add(documents);
+    return answer;
+}
+
+base::Result<void> Recovery::resolve() {
+    return update([](RecoveryState& s) { s.pending.clear(); });
+}
+
+RecoveryState Recovery::snapshot() {
+    std::scoped_lock lock(mutex_);
+    return state_;
+}
+
+}  // namespace talvo
