@@ -4,11 +4,21 @@ import { registerAllCommands } from "../commands";
 import { installFeatureDialog } from "../dialog/install";
 import { Frame } from "../frame/Frame";
 import { installViewport } from "../viewport/install";
+import { registerRibbon } from "../ribbon/WorkspaceRibbon";
+import { registerTimeline } from "../timeline/Timeline";
+import { registerBrowser } from "../browser/BrowserTree";
+import { registerMenus } from "../browser/Menus";
+import { registerTabs } from "../tabs/DocumentTabs";
 import { startPage } from "./startup";
 
 registerAllCommands();
 installFeatureDialog();
 installViewport();
+registerRibbon();
+registerTimeline();
+registerBrowser();
+registerMenus();
+registerTabs();
 
 export function App() {
   useEffect(

@@ -4,6 +4,7 @@ import { FEATURE_COMMANDS } from "./features";
 import { FILE_COMMANDS } from "./file";
 import { registerCommands } from "./registry";
 import { TAB_COMMANDS } from "./tabs";
+import { toolCommands } from "./tools";
 import { VIEW_COMMANDS } from "./view";
 
 let registered = false;
@@ -18,6 +19,8 @@ export function registerAllCommands(): void {
     ...VIEW_COMMANDS,
     ...FEATURE_COMMANDS,
   ]);
+  // The ribbon's tools come last: a feature type's tool keeps the shortcut record above.
+  registerCommands(toolCommands());
 }
 
 export * from "./registry";

@@ -21,6 +21,8 @@ function SaveQuestion() {
   return (
     <ModalDialog
       alert
+      // Escape dismisses the question, which answers "cancel".
+      dismissable
       isOpen={question !== null}
       onOpenChange={(open) => !open && question?.answer("cancel")}
       title={QUESTION_TEXTS.heading(question?.title ?? null)}

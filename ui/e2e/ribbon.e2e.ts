@@ -1,0 +1,79 @@
+// The ribbon in headless Chromium, used as a person would: split buttons
+// remember the command picked from their menu across a reload.
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, inject, it } from "vitest";
+import type { Browser } from "playwright-core";
+import { FakeBackendServer, HOOK, launchBrowser, openPage, type PageRun, StaticServer } from "./harness";
+
+let browser: Browser;
+let site: StaticServer;
+let backend: FakeBackendServer | null = null;
+let run: PageRun | null = null;
+
+beforeAll(async () => {
+  [browser, site] = await Promise.all([launchBrowser(), StaticServer.start(inject("pageDir"))]);
+});
+
+afterAll(async () => {
+  await browser?.close();
+  await site?.close();
+});
+
+beforeEach(async () => {
+  backend = await FakeBackendServer.start(inject("backendPort"));
+});
+
+afterEach(async () => {
+  const done = run;
+  try {
+    done?.expectNoErrors();
+  } finally {
+    await done?.close();
+    await backend?.close();
+    run = backend = null;
+  }
+});
+
+const hasDocument = `${HOOK}?.mainStore.getState().document != null`;
+
+describe("ribbon", () => {
+  it('picking "Chamfer" from "More fillet tools" makes it the fillet button, after a reload too', async () => {
+    run = await openPage(browser, site.url + "/");
+    await run.page.setViewportSize({ width: 1600, height: 900 });
+    await run.until(hasDocument, "a document");
+    const toolbar = run.page.getByRole("toolbar", { name: "Solid tools" });
+    await toolbar.getByRole("button", { name: "Fillet", exact: true }).waitFor();
+    await toolbar.getByRole("button", { name: "More fillet tools" }).click();
+    await run.page
+      .getByRole("menu", { name: "fillet tools" })
+      .getByRole("menuitem", { name: "Chamfer" })
+      .click();
+    expect(await run.page.evaluate(`${HOOK}.mainStore.getState().dialog`)).toMatchObject({
+      kind: "feature",
+      featureType: "chamfer",
+    });
+    expect(
+      JSON.parse((await run.page.evaluate(`localStorage.getItem("kelda.ribbon.lastUsed")`)) as string),
+    ).toEqual({
+      "Solid/fillet": "chamfer",
+    });
+    await run.page.reload();
+    await run.until(hasDocument, "a document after reload");
+    await toolbar.getByRole("button", { name: "Chamfer", exact: true }).waitFor();
+    expect(await toolbar.getByRole("button", { name: "Fillet", exact: true }).count()).toBe(0);
+  });
+
+  it("a tool whose part is not built says so", async () => {
+    run = await openPage(browser, site.url + "/");
+    await run.page.setViewportSize({ width: 1600, height: 900 });
+    await run.until(hasDocument, "a document");
+    await run.page.evaluate(`${HOOK}.mainStore.getState().setWorkspace("Assembly")`);
+    await run.page
+      .getByRole("toolbar", { name: "Assembly tools" })
+      .getByRole("button", { name: "BOM" })
+      .click();
+    await run.until(
+      `${HOOK}.mainStore.getState().toasts.some((t) => t.text === "BOM is not available yet")`,
+      "the not-available toast",
+    );
+  });
+});

@@ -1,0 +1,440 @@
+// The browser tree in the sidebar: the root component with its origin, its
+// occurrences and sections, filtered; rows select, edit, rename and hide what
+// they show. Names from the document are rendered as text only.
+import { useEffect, useMemo, useRef, useState, type KeyboardEvent, type ReactNode } from "react";
+import { ChevronDown, ChevronRight, Eye, EyeOff, X } from "lucide-react";
+import { implement } from "../commands/registry";
+import { fillSlot } from "../frame/slots";
+import { Icon } from "../icons/Icon";
+import { featureTypeRecord } from "../schema";
+import type { Feature } from "../schema/types";
+import { mainState, useMainStore } from "../store/mainStore";
+import { SearchField } from "../ui/Field";
+import { IconButton } from "../ui/Button";
+import { currentSession } from "../session/session";
+import { occurrenceByPath, pathLabels, ROOT_LABEL } from "../store/tree";
+import { cx } from "../ui/cx";
+import { editFeature, renameBody, renameFeature, setVisible } from "../timeline/actions";
+import { bodyRows, type BodyRow } from "./bodyRows";
+import { docBrowserState, isOpen, useBrowserStore, withFilter, withOpen } from "./browserStore";
+import { browserTree, NO_MATCHES, ROOT_SUFFIX, type LevelNode, type Section } from "./model";
+
+export const ORIGIN_PLANES = ["XY", "XZ", "YZ"] as const;
+const produces = (type: string) => featureTypeRecord(type)?.produces;
+
+/** The key of an origin plane's visibility in the main store's `hidden`, per scope. */
+export const originKey = (path: string | null, plane: string) => "origin:" + (path ?? "root") + ":" + plane;
+
+function useFolder(key: string, openAtStart: boolean): [boolean, () => void] {
+  const docId = useMainStore((s) => s.docId);
+  const state = useBrowserStore((s) => docBrowserState(s.docs, docId));
+  const open = isOpen(state, key, openAtStart);
+  const toggle = () => {
+    if (docId !== null) useBrowserStore.getState().update(docId, (s) => withOpen(s, key, !open));
+  };
+  return [open, toggle];
+}
+
+function Folder({
+  folderKey,
+  label,
+  count,
+  openAtStart,
+  children,
+}: {
+  folderKey: string;
+  label: string;
+  count?: number;
+  openAtStart: boolean;
+  children: ReactNode;
+}) {
+  const [open, toggle] = useFolder(folderKey, openAtStart);
+  return (
+    <li>
+      <button
+        type="button"
+        aria-expanded={open}
+        onClick={toggle}
+        className="zorvi-body-s flex w-full items-center gap-1 rounded-mark px-1 py-0.5 text-left text-fg-muted hover:bg-press"
+      >
+        {open ? <ChevronDown size={12} aria-hidden /> : <ChevronRight size={12} aria-hidden />}
+        <span className="flex-1 truncate">{label}</span>
+        {count !== undefined ? <span className="zorvi-caption text-fg-subtle">{count}</span> : null}
+      </button>
+      {open ? <ul className="pl-3">{children}</ul> : null}
+    </li>
+  );
+}
+
+function EyeButton({ name, shown, onPress }: { name: string; shown: boolean; onPress: () => void }) {
+  return (
+    <button
+      type="button"
+      data-eye
+      aria-label={(shown ? "Hide " : "Show ") + name}
+      onClick={(event) => {
+        event.stopPropagation();
+        onPress();
+      }}
+      className="rounded-mark p-0.5 text-fg-subtle hover:text-fg"
+    >
+      {shown ? <Eye size={12} aria-hidden /> : <EyeOff size={12} aria-hidden />}
+    </button>
+  );
+}
+
+/** An inline name field: Enter or leaving commits, Escape cancels. */
+function RenameField({
+  label,
+  initial,
+  onDone,
+}: {
+  label: string;
+  initial: string;
+  onDone: (name: string | null) => void;
+}) {
+  const [text, setText] = useState(initial);
+  const done = useRef(false);
+  const finish = (value: string | null) => {
+    if (done.current) return;
+    done.current = true;
+    onDone(value);
+  };
+  return (
+    <input
+      aria-label={label}
+      autoFocus
+      value={text}
+      onChange={(event) => setText(event.target.value)}
+      onKeyDown={(event) => {
+        if (event.key === "Enter") finish(text);
+        else if (event.key === "Escape") finish(null);
+        else return;
+        event.preventDefault();
+        event.stopPropagation();
+      }}
+      onBlur={() => finish(text)}
+      className="zorvi-body-s min-w-0 flex-1 rounded-mark border border-control bg-surface px-1"
+    />
+  );
+}
+
+function rowKeys(onRename: () => void, onMenu: (x: number, y: number) => void) {
+  return (event: KeyboardEvent<HTMLElement>) => {
+    if (event.key === "F2") onRename();
+    else if (event.key === "ContextMenu" || (event.shiftKey && event.key === "F10")) {
+      const box = event.currentTarget.getBoundingClientRect();
+      onMenu(box.left, box.bottom);
+    } else return;
+    event.preventDefault();
+  };
+}
+
+function FeatureRow({ feature, inactive }: { feature: Feature; inactive: boolean }) {
+  const selected = useMainStore((s) => s.selectedFeatureId === feature.id);
+  const renaming = useMainStore((s) => s.renamingId === feature.id);
+  const status = useMainStore((s) => s.featureStatuses[feature.id]);
+  const state = status?.state;
+  const openMenu = (x: number, y: number) => mainState().set({ menu: { x, y, featureId: feature.id } });
+  const agent = feature.created_by?.kind === "agent";
+  return (
+    <li
+      data-feature-row={feature.id}
+      className={cx(
+        "flex items-center gap-1 rounded-mark px-1 py-0.5",
+        selected && "bg-selected text-on-selected",
+        inactive && "opacity-45",
+      )}
+    >
+      <Icon name={feature.inputs.type} size={14} />
+      {renaming ? (
+        <RenameField
+          label={"New name for " + feature.name}
+          initial={feature.name}
+          onDone={(name) => {
+            mainState().set({ renamingId: null });
+            if (name !== null && name.trim() !== "" && name !== feature.name)
+              void renameFeature(feature.id, name.trim());
+          }}
+        />
+      ) : (
+        <button
+          type="button"
+          onClick={() => mainState().selectFeature(feature.id)}
+          onDoubleClick={() => editFeature(feature.id)}
+          onKeyDown={rowKeys(() => mainState().set({ renamingId: feature.id }), openMenu)}
+          onContextMenu={(event) => {
+            event.preventDefault();
+            openMenu(event.clientX, event.clientY);
+          }}
+          className={cx(
+            "zorvi-body-s min-w-0 flex-1 truncate text-left",
+            feature.suppressed && "line-through",
+            (state === "error" || state === "upstream_error") && "text-danger",
+          )}
+        >
+          {feature.name}
+        </button>
+      )}
+      {agent ? (
+        <span
+          title={"created by agent " + feature.created_by.id}
+          className="text-[9px] font-semibold text-ai"
+        >
+          AI
+        </span>
+      ) : null}
+      {state === "error" || state === "upstream_error" ? (
+        <span
+          className="text-danger"
+          title={state === "error" ? "failed to recompute" : "an earlier feature failed"}
+        >
+          !
+        </span>
+      ) : null}
+      <EyeButton
+        name={feature.name}
+        shown={feature.visible !== false}
+        onPress={() => void setVisible(["feature:" + feature.id], feature.visible === false)}
+      />
+    </li>
+  );
+}
+
+function bodyIcon(row: BodyRow): { name: string; title?: string } {
+  if (row.reference) return { name: "construction_plane", title: "Construction geometry" };
+  if (row.sheetMetal)
+    return row.sheetMetal.flat
+      ? { name: "sheet_unfold", title: "Sheet metal (unfolded)" }
+      : { name: "sheet_face", title: "Sheet metal" };
+  return { name: row.surface ? "patch" : "extrude" };
+}
+
+function BodyRowView({ row }: { row: BodyRow }) {
+  const renaming = useMainStore((s) => s.renamingBodyId === row.id);
+  const hidden = useMainStore((s) => s.hidden["body:" + row.id] === true);
+  const shownName = row.occurrenceId === null ? row.name : row.sourceName;
+  const icon = bodyIcon(row);
+  const openMenu = (x: number, y: number) => mainState().set({ bodyMenu: { x, y, bodyId: row.id } });
+  const rename = () => {
+    if (row.featureId !== null) mainState().set({ renamingBodyId: row.id });
+  };
+  return (
+    <li
+      data-body-row={row.id}
+      data-body-feature={row.featureId ?? undefined}
+      className="flex items-center gap-1 rounded-mark px-1 py-0.5"
+    >
+      <Icon name={icon.name} size={14} title={icon.title} />
+      {renaming && row.featureId !== null ? (
+        <RenameField
+          label={"New name for " + shownName}
+          initial={shownName}
+          onDone={(name) => {
+            mainState().set({ renamingBodyId: null });
+            if (name !== null && name.trim() !== shownName)
+              void renameBody(row.featureId!, row.sourceId, name);
+          }}
+        />
+      ) : (
+        <button
+          type="button"
+          title={row.occurrenceId === null ? undefined : row.sourceId + " in occurrence " + row.occurrenceId}
+          onClick={() => mainState().selectFeature(null)}
+          onDoubleClick={() => row.featureId !== null && editFeature(row.featureId)}
+          onKeyDown={rowKeys(rename, openMenu)}
+          onContextMenu={(event) => {
+            event.preventDefault();
+            openMenu(event.clientX, event.clientY);
+          }}
+          className="zorvi-body-s min-w-0 flex-1 truncate text-left"
+        >
+          {shownName}
+        </button>
+      )}
+      <EyeButton
+        name={shownName}
+        shown={!hidden}
+        onPress={() => {
+          mainState().toggleHidden("body:" + row.id);
+          void setVisible(["body:" + row.id], hidden);
+        }}
+      />
+    </li>
+  );
+}
+
+function SectionView({ section }: { section: Section }) {
+  return (
+    <Folder folderKey={section.key} label={section.label} count={section.rows.length} openAtStart>
+      {section.rows.map((r) =>
+        r.kind === "body" ? (
+          <BodyRowView key={"b:" + r.row.id} row={r.row} />
+        ) : (
+          <FeatureRow key={"f:" + r.feature.id} feature={r.feature} inactive={r.inactive} />
+        ),
+      )}
+    </Folder>
+  );
+}
+
+function Origin({ path, filtering }: { path: string | null; filtering: boolean }) {
+  const hidden = useMainStore((s) => s.hidden);
+  if (filtering) return null;
+  return (
+    <Folder
+      folderKey={(path === null ? "" : "occurrence:" + path + "/") + "folder:Origin"}
+      label="Origin"
+      openAtStart={false}
+    >
+      {ORIGIN_PLANES.map((plane) => {
+        const key = originKey(path, plane);
+        return (
+          <li key={plane} className="zorvi-body-s flex items-center gap-1 px-1 py-0.5">
+            <Icon name="construction_plane" size={14} />
+            <span className="flex-1">{plane + " plane"}</span>
+            <EyeButton
+              name={plane + " plane"}
+              shown={!hidden[key]}
+              onPress={() => mainState().toggleHidden(key)}
+            />
+          </li>
+        );
+      })}
+    </Folder>
+  );
+}
+
+function LevelContents({ node, filtering }: { node: LevelNode; filtering: boolean }) {
+  return (
+    <>
+      <Origin path={node.path} filtering={filtering} />
+      {node.children.map((child) => (
+        <Folder key={child.key} folderKey={child.key} label={child.name} openAtStart={false}>
+          <LevelContents node={child} filtering={filtering} />
+        </Folder>
+      ))}
+      {node.sections.map((section) => (
+        <SectionView key={section.key} section={section} />
+      ))}
+    </>
+  );
+}
+
+/** Where the component being edited in context sits; each earlier name activates that level. */
+function Breadcrumb() {
+  const doc = useMainStore((s) => s.document);
+  const active = useMainStore((s) => s.activeComponent);
+  const path = useMainStore((s) => s.activePath);
+  if (!doc || active === null) return null;
+  const labels = pathLabels(doc, path, doc.name?.trim() ? doc.name : ROOT_LABEL);
+  const segments = path === null ? [] : path.split("/");
+  const activateLevel = (level: number) => {
+    if (level === 0) return currentSession()?.activate(null);
+    const levelPath = segments.slice(0, level).join("/");
+    const occurrence = occurrenceByPath(doc, levelPath);
+    if (occurrence) currentSession()?.activate(occurrence.component_id, levelPath);
+  };
+  const leave = () => activateLevel(Math.max(0, labels.length - 2));
+  return (
+    <nav aria-label="Active component" className="zorvi-caption flex flex-wrap items-center gap-1">
+      {labels.map((label, level) =>
+        level < labels.length - 1 ? (
+          <button
+            key={level}
+            type="button"
+            onClick={() => activateLevel(level)}
+            className="text-fg-muted hover:text-fg"
+          >
+            {label + " /"}
+          </button>
+        ) : (
+          <span key={level} className="font-medium">
+            {label}
+          </span>
+        ),
+      )}
+      <IconButton
+        icon={<X size={12} />}
+        label="Leave component"
+        tip="Back to the parent"
+        size="sq-xs"
+        onPress={leave}
+      />
+    </nav>
+  );
+}
+
+export function BrowserTree() {
+  const doc = useMainStore((s) => s.document);
+  const docId = useMainStore((s) => s.docId);
+  const qovr = useMainStore((s) => s.qovr);
+  const filter = useBrowserStore((s) => docBrowserState(s.docs, docId).filter);
+  const box = useRef<HTMLDivElement>(null);
+  useEffect(() => implement("browser.filter", () => box.current?.querySelector("input")?.focus()), []);
+  const rows = useMemo(
+    () =>
+      bodyRows(
+        (qovr?.bodies ?? []).map((b) => b.meta),
+        doc,
+      ),
+    [qovr, doc],
+  );
+  const tree = useMemo(
+    () => (doc ? browserTree({ doc, bodies: rows, filter, produces }) : null),
+    [doc, rows, filter],
+  );
+  if (!doc || !tree) return null;
+  const filtering = filter.trim() !== "";
+  const setFilter = (text: string) => {
+    if (docId !== null) useBrowserStore.getState().update(docId, (s) => withFilter(s, text));
+  };
+  return (
+    <nav
+      aria-label="Browser tree"
+      className="flex flex-col gap-1 p-2"
+      onMouseDown={(event) => {
+        const target = event.target as HTMLElement;
+        if (target.closest("[data-eye], input")) return;
+        if (!target.closest("[data-feature-row]") && mainState().selectedFeatureId !== null)
+          mainState().selectFeature(null);
+      }}
+    >
+      <h2 className="zorvi-eyebrow">Browser</h2>
+      <div
+        ref={box}
+        onKeyDown={(event) => {
+          if (event.key === "Escape" && filter === "") (event.target as HTMLElement).blur();
+        }}
+      >
+        <SearchField
+          aria-label="Filter the browser"
+          placeholder="Filter (Ctrl+F)"
+          size="sm"
+          value={filter}
+          onChange={setFilter}
+        />
+      </div>
+      <Breadcrumb />
+      <ul>
+        <li>
+          <button
+            type="button"
+            aria-label={tree.root.name + ROOT_SUFFIX}
+            onDoubleClick={() => mainState().set({ activeComponent: null, activePath: null })}
+            className="zorvi-body-s flex w-full items-center gap-1 px-1 py-0.5 text-left font-medium"
+          >
+            <Icon name="component" size={14} />
+            <span className="truncate">{tree.root.name}</span>
+          </button>
+          <ul className="pl-2">
+            <LevelContents node={tree.root} filtering={filtering} />
+          </ul>
+          {tree.noMatches ? <p className="zorvi-body-s px-1 text-fg-subtle">{NO_MATCHES}</p> : null}
+        </li>
+      </ul>
+    </nav>
+  );
+}
+
+export const registerBrowser = () => fillSlot("browser", BrowserTree);

@@ -1,0 +1,136 @@
+// The feature and body menus of the browser tree and the timeline, opened from
+// the main store's `menu` and `bodyMenu` requests.
+import { useMemo } from "react";
+import { fillSlot } from "../frame/slots";
+import { ContextMenu } from "../ui/Display";
+import { MenuItem, MenuSeparator } from "../ui/Menu";
+import { mainState, useMainStore } from "../store/mainStore";
+import { featuresOf } from "../store/tree";
+import { deleteFeature, editFeature, rollback, send, setVisible, suppress } from "../timeline/actions";
+import { bodyRole, bodyRows } from "./bodyRows";
+
+const editLabel = (type: string) =>
+  type === "sketch"
+    ? "Edit Sketch"
+    : type === "form"
+      ? "Edit Form"
+      : type === "freeform"
+        ? "Edit Cage"
+        : "Edit Feature";
+
+function FeatureMenu() {
+  const menu = useMainStore((s) => s.menu);
+  const doc = useMainStore((s) => s.document);
+  const feature = doc?.features?.find((f) => f.id === menu?.featureId);
+  if (!menu || !doc || !feature) return null;
+  const close = () => mainState().set({ menu: null });
+  const index = featuresOf(doc, typeof feature.component === "string" ? feature.component : null).indexOf(
+    feature,
+  );
+  const actions: Record<string, () => unknown> = {
+    edit: () => editFeature(feature.id),
+    rename: () => mainState().set({ renamingId: feature.id }),
+    suppress: () => suppress(feature.id, !feature.suppressed),
+    rollback: () => rollback(index + 1),
+    delete: () => deleteFeature(feature.id),
+  };
+  return (
+    <ContextMenu x={menu.x} y={menu.y} label={feature.name + " actions"} onClose={close}>
+      <MenuItem id="edit" onAction={actions.edit}>
+        {editLabel(feature.inputs.type)}
+      </MenuItem>
+      <MenuItem id="rename" onAction={actions.rename}>
+        Rename
+      </MenuItem>
+      <MenuItem id="suppress" onAction={actions.suppress}>
+        {feature.suppressed ? "Unsuppress" : "Suppress"}
+      </MenuItem>
+      <MenuItem id="rollback" onAction={actions.rollback}>
+        Roll Back To Here
+      </MenuItem>
+      <MenuSeparator />
+      <MenuItem id="delete" onAction={actions.delete} className="text-danger">
+        Delete
+      </MenuItem>
+    </ContextMenu>
+  );
+}
+
+function BodyMenu() {
+  const menu = useMainStore((s) => s.bodyMenu);
+  const doc = useMainStore((s) => s.document);
+  const qovr = useMainStore((s) => s.qovr);
+  const hidden = useMainStore((s) => s.hidden);
+  const rows = useMemo(
+    () =>
+      bodyRows(
+        (qovr?.bodies ?? []).map((b) => b.meta),
+        doc,
+      ),
+    [qovr, doc],
+  );
+  const row = rows.find((r) => r.id === menu?.bodyId);
+  if (!menu || !row) return null;
+  const close = () => mainState().set({ bodyMenu: null });
+  const name = row.occurrenceId === null ? row.name : row.sourceName;
+  const feature = doc?.features?.find((f) => f.id === row.featureId);
+  const isHidden = hidden["body:" + row.id] === true;
+  return (
+    <ContextMenu x={menu.x} y={menu.y} label={name + " body actions"} onClose={close}>
+      <MenuItem
+        id="rename"
+        isDisabled={row.featureId === null}
+        onAction={() => mainState().set({ renamingBodyId: row.id })}
+      >
+        Rename
+      </MenuItem>
+      <MenuItem
+        id="visibility"
+        onAction={() => {
+          mainState().toggleHidden("body:" + row.id);
+          void setVisible(["body:" + row.id], isHidden);
+        }}
+      >
+        {isHidden ? "Show" : "Hide"}
+      </MenuItem>
+      <MenuItem
+        id="edit"
+        isDisabled={row.featureId === null}
+        onAction={() => row.featureId && editFeature(row.featureId)}
+      >
+        {feature ? "Edit " + feature.name : "Edit Feature"}
+      </MenuItem>
+      {row.featureId !== null && row.occurrenceId === null ? (
+        <>
+          <MenuSeparator />
+          <MenuItem
+            id="delete"
+            className="text-danger"
+            onAction={() =>
+              void send({
+                op: "feature.create",
+                inputs: {
+                  type: "delete_body",
+                  bodies: [{ feature_id: row.featureId, role: bodyRole(row), kind: "body" }],
+                },
+              })
+            }
+          >
+            Delete Body
+          </MenuItem>
+        </>
+      ) : null}
+    </ContextMenu>
+  );
+}
+
+function Menus() {
+  return (
+    <>
+      <FeatureMenu />
+      <BodyMenu />
+    </>
+  );
+}
+
+export const registerMenus = () => fillSlot("menus", Menus);

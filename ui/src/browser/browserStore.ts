@@ -1,0 +1,57 @@
+// The browser's own state, per document and in memory only: the filter text,
+// which folders are open (a separate set while filtering, dropped with the
+// filter), and the focused occurrence.
+
+import { create } from "zustand";
+import { normalFilter } from "./filter";
+
+export interface DocBrowserState {
+  filter: string;
+  /** Folder and occurrence keys the user opened or closed. */
+  open: Record<string, boolean>;
+  /** The same while the filter is active; every folder starts open then. */
+  filterOpen: Record<string, boolean>;
+}
+
+export const emptyDocState = (): DocBrowserState => ({ filter: "", open: {}, filterOpen: {} });
+
+export function isOpen(state: DocBrowserState, key: string, openAtStart: boolean): boolean {
+  if (normalFilter(state.filter) !== "") return state.filterOpen[key] ?? true;
+  return state.open[key] ?? openAtStart;
+}
+
+export function withOpen(state: DocBrowserState, key: string, open: boolean): DocBrowserState {
+  return normalFilter(state.filter) !== ""
+    ? { ...state, filterOpen: { ...state.filterOpen, [key]: open } }
+    : { ...state, open: { ...state.open, [key]: open } };
+}
+
+/** Opens keys in the state that applies now (revealing a feature). */
+export function withOpened(state: DocBrowserState, keys: readonly string[]): DocBrowserState {
+  return keys.reduce((s, key) => withOpen(s, key, true), state);
+}
+
+export function withFilter(state: DocBrowserState, filter: string): DocBrowserState {
+  const clearing = normalFilter(filter) === "";
+  return { ...state, filter, filterOpen: clearing ? {} : state.filterOpen };
+}
+
+interface BrowserStore {
+  docs: Record<string, DocBrowserState>;
+  focusedPath: string | null;
+  update(docId: string, change: (state: DocBrowserState) => DocBrowserState): void;
+  focus(path: string | null): void;
+}
+
+export const useBrowserStore = create<BrowserStore>()((set) => ({
+  docs: {},
+  focusedPath: null,
+  update: (docId, change) =>
+    set((s) => ({ docs: { ...s.docs, [docId]: change(s.docs[docId] ?? emptyDocState()) } })),
+  focus: (focusedPath) => set({ focusedPath }),
+}));
+
+export const docBrowserState = (docs: Record<string, DocBrowserState>, docId: string | null) =>
+  (docId === null ? undefined : docs[docId]) ?? EMPTY;
+
+const EMPTY = emptyDocState();

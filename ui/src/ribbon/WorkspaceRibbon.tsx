@@ -1,0 +1,23 @@
+// The ribbon of the workspace on screen (or of the sketch editor while a
+// sketch is edited), in the frame's "ribbon" slot.
+import { useMemo } from "react";
+import { useFrameStore } from "../frame/frameStore";
+import { fillSlot } from "../frame/slots";
+import { FEATURE_TYPE_RECORDS, featureTypes } from "../schema";
+import { useMainStore } from "../store/mainStore";
+import { SKETCH_EDIT } from "./catalogue";
+import { Ribbon } from "./Ribbon";
+import { toolMap } from "./toolMap";
+
+const KNOWN_TYPES = FEATURE_TYPE_RECORDS.map((r) => r.type);
+
+export function WorkspaceRibbon() {
+  const workspace = useMainStore((s) => s.workspace);
+  const schema = useMainStore((s) => s.schema);
+  const sketch = useFrameStore((s) => s.sketchEditing);
+  const shown = sketch ? SKETCH_EDIT : workspace;
+  const tools = useMemo(() => toolMap(shown, schema ? featureTypes(schema) : KNOWN_TYPES), [shown, schema]);
+  return <Ribbon workspace={shown} tools={tools} />;
+}
+
+export const registerRibbon = () => fillSlot("ribbon", WorkspaceRibbon);

@@ -1,0 +1,349 @@
+// The layout of every workspace's ribbon: panels, their families of related
+// commands, and the command ids in each family. Which of these a workspace
+// shows depends on the tools its toolbar supplies (./assemble).
+
+import type { Workspace } from "../store/mainStore";
+
+/** The sketch-editing ribbon is a workspace of its own here, so its families remember their own choice. */
+export type RibbonWorkspace = Workspace | "Sketch Edit";
+export const SKETCH_EDIT: RibbonWorkspace = "Sketch Edit";
+
+export interface RibbonFamily {
+  name: string;
+  ids: readonly string[];
+}
+
+export interface RibbonPanel {
+  label: string;
+  ariaLabel?: string;
+  /** "small": a three-row grid of small buttons; "icons": a grid of icon buttons. */
+  stack?: "small" | "icons";
+  families: readonly RibbonFamily[];
+}
+
+function panel(
+  label: string,
+  ...rest: [RibbonPanel["stack"], [string, string[]][]] | [[string, string[]][]]
+): RibbonPanel {
+  const [stack, families] = rest.length === 2 ? rest : [undefined, rest[0]];
+  return { label, ...(stack ? { stack } : {}), families: families.map(([name, ids]) => ({ name, ids })) };
+}
+
+const CONSTRUCT = panel("Construct", [
+  [
+    "plane",
+    [
+      "construction_plane",
+      "construction_axis",
+      "construction_point",
+      "construction_csys",
+      "construction_curve",
+      "reference_surface",
+      "implicit_surface",
+    ],
+  ],
+]);
+
+const MODEL: RibbonPanel = {
+  ...panel("Model", [
+    ["parameters", ["parameters", "configurations", "optimize"]],
+    ["materials", ["material_browser"]],
+  ]),
+  ariaLabel: "Modify parameters",
+};
+
+export const RIBBON_CATALOGUE: Record<RibbonWorkspace, readonly RibbonPanel[]> = {
+  Solid: [
+    panel("Create", [
+      ["sketch", ["sketch", "sketch3d"]],
+      [
+        "extrude",
+        ["extrude", "revolve", "sweep", "loft", "coil", "thicken", "face_extrude", "boundary_fill"],
+      ],
+      ["hole", ["hole", "thread"]],
+      ["rib", ["rib", "web", "emboss"]],
+      ["groove", ["groove", "keyway"]],
+    ]),
+    panel("Modify", [
+      ["press pull", ["press_pull", "offset_face", "move_face", "replace_face", "delete_face", "split_face"]],
+      ["fillet", ["fillet", "chamfer", "rule_fillet"]],
+      ["shell", ["shell", "draft", "lattice"]],
+      ["combine", ["combine", "split_body", "half_space", "move_body", "delete_body", "scale_body"]],
+    ]),
+    panel("Plastic", [["plastic", ["boss", "snap_fit", "lip_groove", "rest", "rule_draft", "plastic_rule"]]]),
+    panel("Pattern", [
+      ["pattern", ["pattern_rectangular", "pattern_circular", "pattern_path", "pattern_sketch", "mirror"]],
+    ]),
+    CONSTRUCT,
+    panel("Insert", [
+      [
+        "standard parts",
+        [
+          "standard_parts",
+          "frame",
+          "profile",
+          "spur_gear",
+          "timing_pulley",
+          "timing_belt",
+          "sprocket",
+          "roller_chain",
+          "compression_spring",
+          "stepper_motor",
+          "shaft_coupling",
+          "slot_nut",
+          "corner_bracket",
+        ],
+      ],
+      [
+        "import",
+        ["import_step", "import_iges", "import_mesh", "mesh_to_brep", "canvas", "derive", "plugins"],
+      ],
+    ]),
+    MODEL,
+    panel("Annotate", [
+      ["annotation", ["pmi_annotation"]],
+      ["show pmi", ["pmi_show"]],
+    ]),
+  ],
+  Surface: [
+    panel("Create", [
+      ["sketch", ["sketch", "sketch3d"]],
+      ["patch", ["patch", "ruled_surface", "offset_surface"]],
+      ["loft", ["surface_loft", "surface_sweep"]],
+      ["thicken", ["thicken", "boundary_fill"]],
+    ]),
+    panel("Modify", [
+      ["trim", ["trim", "untrim", "extend"]],
+      ["fillet", ["surface_fillet"]],
+      ["stitch", ["stitch", "unstitch", "surface_to_solid"]],
+      ["normal", ["reverse_normal"]],
+    ]),
+    CONSTRUCT,
+    MODEL,
+  ],
+  "Sheet Metal": [
+    panel("Create", [
+      ["sketch", ["sketch", "sketch3d"]],
+      ["sheet face", ["sheet_face", "sheet_contour_flange", "sheet_convert"]],
+      ["extrude", ["extrude"]],
+      ["hole", ["hole"]],
+    ]),
+    panel("Bend", [
+      ["flange", ["sheet_flange", "sheet_hem"]],
+      ["bend", ["sheet_bend"]],
+      ["corner relief", ["sheet_corner_relief"]],
+    ]),
+    panel("Flat Pattern", [
+      ["unfold", ["sheet_unfold", "sheet_refold"]],
+      ["flat pattern", ["flat_pattern"]],
+    ]),
+    MODEL,
+  ],
+  Sketch: [panel("Create", [["sketch", ["sketch"]]]), MODEL],
+  Form: [
+    panel("Create", [
+      ["primitive", ["box", "cylinder", "sphere", "plane"]],
+      ["loft", ["form_loft"]],
+    ]),
+    panel("Modify", [
+      ["edit form", ["edit_form"]],
+      ["insert edge", ["insert_edge"]],
+    ]),
+    panel("Display", [
+      ["smooth", ["display_smooth"]],
+      ["box", ["display_box"]],
+    ]),
+    panel("Finish", [["finish", ["finish_form"]]]),
+    MODEL,
+  ],
+  Assembly: [
+    panel("Component", [["component", ["new_component", "insert_component"]]]),
+    panel("Joint", [
+      ["joint", ["joint", "as_built_joint"]],
+      ["motion link", ["motion_link"]],
+    ]),
+    panel("Pattern", [["pattern", ["pattern", "mirror"]]]),
+    panel("Position", [
+      ["ground", ["ground", "rigid_group"]],
+      ["drag", ["drag"]],
+    ]),
+    panel("Motion", [
+      ["motion study", ["motion_study", "storyboard"]],
+      ["contact set", ["contact_set"]],
+      ["animate", ["animate"]],
+    ]),
+    panel("Inspect", [
+      ["exploded view", ["exploded_view"]],
+      ["interference", ["interference"]],
+      ["bom", ["bom"]],
+    ]),
+    MODEL,
+  ],
+  Routing: [
+    panel("Route", [
+      ["new route", ["new_route"]],
+      ["draw path", ["draw_path"]],
+      ["split segment", ["split_segment"]],
+      ["auto-route", ["auto_route"]],
+    ]),
+    panel("Connect", [["c-point", ["add_cpoint"]]]),
+    panel("Fittings", [
+      ["fitting", ["insert_fitting"]],
+      ["clip", ["add_clip"]],
+    ]),
+    panel("Spec", [
+      ["spec", ["edit_spec"]],
+      ["constraints", ["edit_constraints"]],
+      ["wires", ["edit_wires"]],
+      ["spools", ["edit_spools"]],
+    ]),
+    panel("Check", [["checks", ["route_checks"]]]),
+    panel("Output", [
+      ["flatten", ["flatten"]],
+      ["lists", ["lists"]],
+      ["isometric", ["isometric"]],
+    ]),
+    MODEL,
+  ],
+  Inspect: [
+    panel("Inspect", [
+      ["measure", ["measure", "distance"]],
+      ["mass", ["mass"]],
+      ["interference", ["interference"]],
+      ["section", ["section"]],
+    ]),
+    panel("Analysis", [["analysis", ["draft", "zebra", "curvature"]]]),
+    panel("Checks", [["checks", ["wall", "undercut", "overhang", "clearance"]]]),
+    panel("Mesh", [["mesh", ["mesh"]]]),
+    MODEL,
+  ],
+  FEA: [
+    panel("Study", [
+      [
+        "new study",
+        ["new_static", "new_modal", "new_thermal", "new_thermal_stress", "new_transient", "new_cfd"],
+      ],
+      ["study", ["study_settings"]],
+    ]),
+    panel("Materials", [["materials", ["materials"]]]),
+    panel("Supports", [
+      ["support", ["fixed", "displacement", "frictionless", "remote_displacement"]],
+      ["contact", ["contact_pair"]],
+    ]),
+    panel("Connectors", [
+      ["connector", ["connector_spring", "connector_coupling", "connector_mass"]],
+      ["bolt", ["bolt"]],
+      ["weld", ["weld_seam", "weld_spot"]],
+    ]),
+    panel("Loads", [
+      ["force", ["force", "pressure", "moment", "remote_force", "bearing_load"]],
+      ["body load", ["gravity", "acceleration", "body_temperature", "initial_velocity"]],
+      ["aerodynamic", ["aerodynamic"]],
+      ["bolt", ["bolt_preload"]],
+      ["motion", ["joint_loads"]],
+    ]),
+    panel("Thermal", [["thermal", ["temperature", "heat_flux", "convection", "heat_source"]]]),
+    panel("Mesh", [["mesh", ["generate_mesh", "mesh_settings"]]]),
+    panel("Solve", [
+      ["solve", ["solve"]],
+      ["solver backends", ["solvers", "build_solver"]],
+    ]),
+    panel("Results", [
+      ["results", ["show_results"]],
+      ["mesh view", ["show_mesh"]],
+      ["report", ["report"]],
+    ]),
+    MODEL,
+  ],
+  Print: [
+    panel("Job", [["build job", ["new_job", "job_settings"]]]),
+    panel("Profiles", [
+      ["machine", ["machine_profile"]],
+      ["material", ["material_profile"]],
+      ["process", ["process_profile"]],
+    ]),
+    panel("Place", [
+      ["add", ["add_selection", "add_all"]],
+      ["plate", ["add_plate"]],
+      ["remove", ["remove_part"]],
+    ]),
+    panel("Orient", [
+      ["lay flat", ["lay_flat"]],
+      ["drop", ["drop", "centre"]],
+      ["mirror", ["mirror_x", "mirror_y", "mirror_z"]],
+      ["copy", ["copy"]],
+    ]),
+    panel("Check", [
+      ["overhangs", ["overhangs"]],
+      ["view", ["fit_plate"]],
+    ]),
+    MODEL,
+  ],
+  Drawing: [
+    panel("Sheet", [["drawing", ["new_drawing", "sheet"]]]),
+    panel("Views", [
+      ["base view", ["base"]],
+      ["projected", ["projected", "section", "detail"]],
+      ["flat pattern", ["flat"]],
+    ]),
+    panel("Annotate", [
+      ["dimension", ["dimension"]],
+      ["centerline", ["centerline"]],
+      ["note", ["note", "balloon"]],
+      ["parts list", ["parts_list"]],
+    ]),
+    panel("Standards", [
+      ["tolerance", ["fcf", "datum", "surface", "weld"]],
+      ["ordinate", ["ordinate", "hole_table"]],
+      ["revision", ["revision"]],
+    ]),
+    panel("Export", [["export", ["export_pdf", "export_dxf", "export_svg"]]]),
+    MODEL,
+  ],
+  "Sketch Edit": [
+    panel("Create", [
+      ["line", ["line"]],
+      ["rectangle", ["rect2", "rect3", "rectc"]],
+      ["circle", ["circle", "circle2", "circle3", "ellipse"]],
+      ["arc", ["arc3", "arcc", "arct", "ellarc", "conic"]],
+      ["polygon", ["polygon", "slot"]],
+      ["spline", ["spline", "cpspline"]],
+      ["point", ["point"]],
+    ]),
+    panel("Constraints", "icons", [
+      ["coincident", ["constraint:coincident"]],
+      ["horizontal", ["constraint:horizontal"]],
+      ["vertical", ["constraint:vertical"]],
+      ["parallel", ["constraint:parallel"]],
+      ["perpendicular", ["constraint:perpendicular"]],
+      ["tangent", ["constraint:tangent"]],
+      ["curvature", ["constraint:curvature"]],
+      ["smooth", ["constraint:smooth"]],
+      ["equal curvature", ["constraint:equal_curvature"]],
+      ["equal", ["constraint:equal"]],
+      ["concentric", ["constraint:concentric"]],
+      ["midpoint", ["constraint:midpoint"]],
+      ["collinear", ["constraint:collinear"]],
+      ["symmetric", ["constraint:symmetric"]],
+      ["fix", ["constraint:fix"]],
+      ["point on curve", ["constraint:point_on_curve"]],
+    ]),
+    panel("Dimension", [["dimension", ["dimension", "auto_dimension"]]]),
+    panel("Modify", "small", [
+      ["trim", ["trim", "extend", "break"]],
+      ["offset", ["offset"]],
+      ["mirror", ["mirror", "pattern"]],
+      ["fillet", ["fillet", "chamfer"]],
+      ["move", ["transform", "scale"]],
+      ["include", ["include"]],
+      ["text", ["text"]],
+    ]),
+    panel("Reference", [["intersect", ["intersect", "break_link"]]]),
+    panel("Options", "small", [
+      ["construction", ["construction"]],
+      ["grid snap", ["grid_snap"]],
+      ["slice", ["slice"]],
+    ]),
+    panel("Finish", [["finish", ["finish_sketch"]]]),
+  ],
+};

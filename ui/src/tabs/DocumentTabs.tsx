@@ -1,0 +1,99 @@
+// The document tabs above the viewport: one per open document, shown once
+// there are two or more. Tab names are rendered as text only.
+import { useState, type DragEvent } from "react";
+import { X } from "lucide-react";
+import { fillSlot } from "../frame/slots";
+import { currentSession } from "../session/session";
+import { tabTitle, useTabsStore, type Tab } from "../session/tabs";
+import { useMainStore } from "../store/mainStore";
+import { cx } from "../ui/cx";
+import { IconButton } from "../ui/Button";
+
+export const TAB_TYPE = "application/x-talvo-tab";
+
+/** Whether the strip shows: documents and reports together number two or more. */
+export const showsTabs = (documents: number, reports: number) => documents + reports >= 2;
+
+function DocumentTab({ tab, index, shown }: { tab: Tab; index: number; shown: boolean }) {
+  // The shown document's name follows the store.
+  useMainStore((s) => (shown ? s.document?.name : null));
+  const [renaming, setRenaming] = useState(false);
+  const title = tabTitle(tab);
+  const store = useTabsStore.getState;
+  const close = () => void store().closeTab(tab.docId);
+  return (
+    <div
+      role="tab"
+      aria-selected={shown}
+      tabIndex={shown ? 0 : -1}
+      draggable
+      onDragStart={(event) => event.dataTransfer.setData(TAB_TYPE, tab.docId)}
+      onDragOver={(event: DragEvent) => event.dataTransfer.types.includes(TAB_TYPE) && event.preventDefault()}
+      onDrop={(event) => {
+        const docId = event.dataTransfer.getData(TAB_TYPE);
+        if (docId && docId !== tab.docId) store().moveTab(docId, index);
+      }}
+      onClick={() => !shown && void store().switchTab(tab.docId)}
+      onAuxClick={(event) => event.button === 1 && close()}
+      onDoubleClick={() => setRenaming(true)}
+      className={cx(
+        "zorvi-nav flex h-8 max-w-56 shrink-0 cursor-default items-center gap-1.5 border-b-2 px-2 text-fg-muted",
+        shown ? "border-signal text-fg" : "border-transparent",
+      )}
+    >
+      {renaming ? (
+        <input
+          aria-label="Document name"
+          autoFocus
+          defaultValue={title}
+          onKeyDown={(event) => {
+            if (event.key === "Escape") setRenaming(false);
+            if (event.key !== "Enter") return;
+            setRenaming(false);
+            void currentSession()?.rename(event.currentTarget.value, tab.docId);
+          }}
+          onBlur={(event) => {
+            setRenaming(false);
+            if (event.currentTarget.value.trim() !== title)
+              void currentSession()?.rename(event.currentTarget.value, tab.docId);
+          }}
+          className="zorvi-body-s w-32 rounded-mark border border-control bg-surface px-1"
+        />
+      ) : (
+        <span className="truncate">{title}</span>
+      )}
+      {tab.dirty ? (
+        <span role="img" aria-label="unsaved changes" className="size-1.5 rounded-full bg-fg-muted" />
+      ) : null}
+      {tab.agentEdited ? (
+        <span role="img" aria-label="edited by an agent" className="size-1.5 rounded-full bg-ai" />
+      ) : null}
+      <IconButton
+        icon={<X size={12} />}
+        label={"Close " + title}
+        tip="Close (Ctrl+W)"
+        size="sq-xs"
+        onPress={close}
+      />
+    </div>
+  );
+}
+
+export function DocumentTabs() {
+  const tabs = useTabsStore((s) => s.tabs);
+  const shownId = useMainStore((s) => s.docId);
+  if (!showsTabs(tabs.length, 0)) return null;
+  return (
+    <div
+      role="tablist"
+      aria-label="Documents"
+      className="zorvi-scrollbar flex overflow-x-auto border-b border-hairline px-1"
+    >
+      {tabs.map((tab, index) => (
+        <DocumentTab key={tab.docId} tab={tab} index={index} shown={tab.docId === shownId} />
+      ))}
+    </div>
+  );
+}
+
+export const registerTabs = () => fillSlot("tabs", DocumentTabs);
