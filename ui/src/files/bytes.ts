@@ -7,15 +7,16 @@ export async function sha256Hex(bytes: Uint8Array): Promise<string> {
   return Array.from(new Uint8Array(digest), (b) => b.toString(16).padStart(2, "0")).join("");
 }
 
-// String.fromCharCode takes its bytes as arguments; the engine caps their number.
-const SPREAD = 0x8000;
+// String.fromCharCode takes its bytes as arguments: engines cap their number,
+// and long argument lists get slow well before that cap.
+const SPREAD = 4096;
 
 export function toBase64(bytes: Uint8Array): string {
-  let binary = "";
+  const parts: string[] = [];
   for (let at = 0; at < bytes.length; at += SPREAD) {
-    binary += String.fromCharCode(...bytes.subarray(at, at + SPREAD));
+    parts.push(String.fromCharCode.apply(null, bytes.subarray(at, at + SPREAD) as unknown as number[]));
   }
-  return btoa(binary);
+  return btoa(parts.join(""));
 }
 
 export function fromBase64(text: string | null | undefined): Uint8Array {
