@@ -108,7 +108,12 @@ describe("backend status", () => {
       "http://127.0.0.1:8000",
       { kind: "toast", toast: "info", text: "The backend was restarted and the document reloaded." },
     ],
-    ["ready again on another port", status("ready", { restarts: 1 }), "http://127.0.0.1:8001", { kind: "reload" }],
+    [
+      "ready again on another port",
+      status("ready", { restarts: 1 }),
+      "http://127.0.0.1:8001",
+      { kind: "reload" },
+    ],
     [
       "ready again with no port of our own",
       status("ready", { restarts: 2 }),
@@ -129,7 +134,11 @@ describe("backend status", () => {
       "failed without one",
       status("failed", { port: null }),
       null,
-      { kind: "toast", toast: "error", text: "The backend could not be restarted: unknown error. Please restart Talvo." },
+      {
+        kind: "toast",
+        toast: "error",
+        text: "The backend could not be restarted: unknown error. Please restart Talvo.",
+      },
     ],
     ["starting", status("starting"), null, { kind: "none" }],
     ["stopped", status("stopped", { port: null }), null, { kind: "none" }],

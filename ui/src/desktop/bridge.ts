@@ -74,9 +74,7 @@ export const BRIDGE_TEXTS = {
 } as const;
 
 export type StatusAction =
-  | { kind: "none" }
-  | { kind: "reload" }
-  | { kind: "toast"; toast: "info" | "error"; text: string };
+  { kind: "none" } | { kind: "reload" } | { kind: "toast"; toast: "info" | "error"; text: string };
 
 /** The port of a backend URL: the digits after its last ":" at its end, or null. */
 export function portOfUrl(url: string | null | undefined): number | null {

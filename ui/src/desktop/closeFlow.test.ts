@@ -93,7 +93,9 @@ describe("close flow", () => {
     shell.answers.set("write_document", new Error("/w/a.talvo: No space left on device"));
     shell.emit("close-requested", null);
     await answer("save");
-    await vi.waitFor(() => expect(toastTexts()).toContain("Save failed: /w/a.talvo: No space left on device"));
+    await vi.waitFor(() =>
+      expect(toastTexts()).toContain("Save failed: /w/a.talvo: No space left on device"),
+    );
     expect(tabs().question).toBeNull();
     expect(dirty([a])).toEqual([true]);
 

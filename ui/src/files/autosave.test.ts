@@ -142,7 +142,9 @@ class ManualTimers implements Timers {
   advance(ms: number) {
     const target = this.now + ms;
     for (;;) {
-      const due = [...this.queue.entries()].filter(([, t]) => t.at <= target).sort((a, b) => a[1].at - b[1].at);
+      const due = [...this.queue.entries()]
+        .filter(([, t]) => t.at <= target)
+        .sort((a, b) => a[1].at - b[1].at);
       if (!due.length) break;
       const [id, timer] = due[0];
       this.queue.delete(id);

@@ -33,7 +33,10 @@ export interface PendingEdits {
  * unsaved edit, and never before `notBefore`.
  */
 export function dueTime(pending: PendingEdits, intervalMs: number, notBefore: number): number {
-  return Math.max(notBefore, Math.min(pending.last + Math.min(QUIET_MS, intervalMs), pending.first + intervalMs));
+  return Math.max(
+    notBefore,
+    Math.min(pending.last + Math.min(QUIET_MS, intervalMs), pending.first + intervalMs),
+  );
 }
 
 export interface Timers {
@@ -171,7 +174,12 @@ export class AutoSaveTracker {
 
   constructor(options: TrackerOptions = {}) {
     this.clock = options.clock ?? Date.now;
-    this.saver = new AutoSaver((docId) => this.saveAction(docId), autoSaveIntervalMs, this.clock, options.timers);
+    this.saver = new AutoSaver(
+      (docId) => this.saveAction(docId),
+      autoSaveIntervalMs,
+      this.clock,
+      options.timers,
+    );
   }
 
   start(): void {

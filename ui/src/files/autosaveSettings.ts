@@ -52,7 +52,11 @@ export interface AutoSaveSettingsStore extends AutoSaveSettings {
 export const useAutoSaveSettings = create<AutoSaveSettingsStore>()((set, get) => ({
   ...readAutoSaveSettings(),
   set: (change) => {
-    const next: AutoSaveSettings = { saveInPlace: get().saveInPlace, intervalMin: get().intervalMin, ...change };
+    const next: AutoSaveSettings = {
+      saveInPlace: get().saveInPlace,
+      intervalMin: get().intervalMin,
+      ...change,
+    };
     set(next);
     try {
       pageStorage()?.setItem(AUTOSAVE_KEY, JSON.stringify(next));

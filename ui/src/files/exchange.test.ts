@@ -52,12 +52,12 @@ describe("upload", () => {
     // Encoding and decoding 4 MiB of Base64 takes seconds on a loaded machine.
     { timeout: 60_000 },
     async (length, chunks) => {
-    const digest = await uploadBlob(new Uint8Array(length), "part.step");
-    expect(backend.chunks).toEqual(chunks);
-    expect(digest).toMatch(/^[0-9a-f]{64}$/);
-    const sent = backend.calls.filter((c) => c.method === "exchange.upload_blob");
-    expect(new Set(sent.map((c) => c.params.sha256))).toEqual(new Set([digest]));
-    expect(sent[0].params.filename).toBe("part.step");
+      const digest = await uploadBlob(new Uint8Array(length), "part.step");
+      expect(backend.chunks).toEqual(chunks);
+      expect(digest).toMatch(/^[0-9a-f]{64}$/);
+      const sent = backend.calls.filter((c) => c.method === "exchange.upload_blob");
+      expect(new Set(sent.map((c) => c.params.sha256))).toEqual(new Set([digest]));
+      expect(sent[0].params.filename).toBe("part.step");
     },
   );
 
@@ -75,7 +75,9 @@ describe("saving to disk", () => {
 
   it("writes a document through write_document with the path percent-encoded, anything else through fs", async () => {
     const bytes = new Uint8Array([1, 2, 3]);
-    expect(await saveFile("a.talvo", bytes, "x", [], "/home/u/My Part #1.TALVO")).toBe("/home/u/My Part #1.TALVO");
+    expect(await saveFile("a.talvo", bytes, "x", [], "/home/u/My Part #1.TALVO")).toBe(
+      "/home/u/My Part #1.TALVO",
+    );
     expect(await saveFile("a.stl", bytes, "x", [], "/home/u/a b.stl")).toBe("/home/u/a b.stl");
     const writes = shell!.calls.filter((c) => c.cmd !== "plugin:dialog|save");
     expect(writes).toEqual([
@@ -173,7 +175,9 @@ describe("opening", () => {
 
   it("a document opens in a tab with its path, is remembered and announced", async () => {
     shell = installFakeShell();
-    expect(await openPicked({ name: "gear.talvo", bytes: new Uint8Array([7]), path: "/w/gear.talvo" })).toBe(true);
+    expect(await openPicked({ name: "gear.talvo", bytes: new Uint8Array([7]), path: "/w/gear.talvo" })).toBe(
+      true,
+    );
     const tab = tabs().shownTab();
     expect(tab?.filePath).toBe("/w/gear.talvo");
     expect(backend.calls.find((c) => c.method === "exchange.import")?.params).toMatchObject({

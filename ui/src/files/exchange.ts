@@ -5,13 +5,7 @@
 // browser files are picked with a file input and saved as downloads.
 
 import { create } from "zustand";
-import {
-  errorText,
-  fileNameOf,
-  invokeCommand,
-  isDesktop,
-  reportToShell,
-} from "../desktop/bridge";
+import { errorText, fileNameOf, invokeCommand, isDesktop, reportToShell } from "../desktop/bridge";
 import { open as openDialog, save as saveDialog, type DialogFilter } from "../desktop/dialog";
 import { readFile, writeFile } from "../desktop/fs";
 import type { Document } from "../schema/types";
@@ -306,7 +300,10 @@ interface ExportAnswer {
 }
 
 /** Has the backend export the shown document in a format. */
-export async function exportBytes(format: string, extra: Record<string, unknown> = {}): Promise<ExportedBytes> {
+export async function exportBytes(
+  format: string,
+  extra: Record<string, unknown> = {},
+): Promise<ExportedBytes> {
   const docId = mainState().docId;
   if (!docId) throw new Error(NO_DOCUMENT);
   const answer = await request<ExportAnswer>("exchange.export", { doc_id: docId, format, ...extra });
@@ -484,9 +481,16 @@ export async function saveAs(): Promise<boolean> {
   const edits = docId ? useTabsStore.getState().findTab(docId)?.edits : undefined;
   const done = await runFileOperation(BUSY_LABELS.saveAs, async () => {
     const exported = await exportBytes("kelda");
-    const path = await saveFile(exported.filename, exported.bytes, exported.mime, [FILTERS.kelda], undefined, {
-      documentExtension: true,
-    });
+    const path = await saveFile(
+      exported.filename,
+      exported.bytes,
+      exported.mime,
+      [FILTERS.kelda],
+      undefined,
+      {
+        documentExtension: true,
+      },
+    );
     if (path === null) return false;
     if (docId) {
       useTabsStore.getState().markSaved(docId, isDesktop() ? path : undefined, edits);
@@ -525,10 +529,7 @@ export async function exportStepAp242(): Promise<boolean> {
     const exported = await exportBytes("step", { options: { step_schema: "ap242", pmi: true } });
     const path = await saveFile(exported.filename, exported.bytes, exported.mime, [FILTERS.step]);
     if (path === null) return false;
-    toast(
-      "info",
-      EXCHANGE_TEXTS.exportedAp242(path, exported.bytes.length, pmiExportNote(exported.pmi)),
-    );
+    toast("info", EXCHANGE_TEXTS.exportedAp242(path, exported.bytes.length, pmiExportNote(exported.pmi)));
     return true;
   });
   return done === true;

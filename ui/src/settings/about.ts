@@ -124,5 +124,7 @@ export async function checkForUpdates(): Promise<void> {
     return;
   }
   if (!current(mine)) return;
-  useAboutStore.setState({ update: status.available ? ABOUT_TEXTS.available(status.available) : (status.message ?? "") });
+  useAboutStore.setState({
+    update: status.available ? ABOUT_TEXTS.available(status.available) : (status.message ?? ""),
+  });
 }
