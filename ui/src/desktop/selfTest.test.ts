@@ -14,7 +14,9 @@ describe("self-test probe frame", () => {
   });
 
   it("is a script the frame can run", () => {
-    expect(() => new Script(probeDocument("http://127.0.0.1:9").match(/<script>([\s\S]*)<\/script>/)![1])).not.toThrow();
+    expect(
+      () => new Script(probeDocument("http://127.0.0.1:9").match(/<script>([\s\S]*)<\/script>/)![1]),
+    ).not.toThrow();
     expect(PROBE_SCRIPT).toContain("talvoSelftest");
   });
 });

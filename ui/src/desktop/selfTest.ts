@@ -302,7 +302,11 @@ function selfTestReportHtml(): string {
 async function pdfProbe(config: SelftestConfig): Promise<void> {
   let pdf: string;
   try {
-    await invokeCommand("report_pdf", { html: selfTestReportHtml(), title: "Self-test report", path: config.pdf });
+    await invokeCommand("report_pdf", {
+      html: selfTestReportHtml(),
+      title: "Self-test report",
+      path: config.pdf,
+    });
     pdf = "ok";
   } catch (error) {
     pdf = "failed: " + errorText(error);
@@ -312,10 +316,13 @@ async function pdfProbe(config: SelftestConfig): Promise<void> {
 
 const PRINT_SCRIPT =
   'window.addEventListener("beforeprint", function () { parent.postMessage({ talvoSelftestPrint: 1 }, "*"); });' +
-  "setTimeout(function () { window.print(); parent.postMessage({ type: \"printed\" }, \"*\"); }, 60);";
+  'setTimeout(function () { window.print(); parent.postMessage({ type: "printed" }, "*"); }, 60);';
 
 async function printProbe(): Promise<void> {
-  const frame = hiddenFrame("allow-scripts allow-modals", frameDocument("Self-test print", "<p>print</p>", PRINT_SCRIPT));
+  const frame = hiddenFrame(
+    "allow-scripts allow-modals",
+    frameDocument("Self-test print", "<p>print</p>", PRINT_SCRIPT),
+  );
   let beforeprint = "no";
   const onMessage = (event: MessageEvent) => {
     if (event.source !== frame.contentWindow) return;
@@ -354,5 +361,6 @@ export async function runSelfTest(): Promise<void> {
   if (/mac/i.test(userAgent)) steps.push(pdfProbe(config));
   if (!/linux/i.test(userAgent)) steps.push(printProbe());
   const outcomes = await Promise.allSettled(steps);
-  for (const outcome of outcomes) if (outcome.status === "rejected") console.warn("self-test", outcome.reason);
+  for (const outcome of outcomes)
+    if (outcome.status === "rejected") console.warn("self-test", outcome.reason);
 }
