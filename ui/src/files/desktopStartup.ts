@@ -7,6 +7,7 @@ import { installCloseFlow } from "../desktop/closeFlow";
 import { installShellListeners } from "../desktop/listeners";
 import { runSelfTest } from "../desktop/selfTest";
 import { createGate, openFilesQueue, runStartupDocuments } from "../desktop/startupDocuments";
+import { currentSession } from "../session/session";
 import { setDocumentSaver } from "../session/tabs";
 import { mainState } from "../store/mainStore";
 import { AutoSaveTracker } from "./autosave";
@@ -42,6 +43,8 @@ export function startDesktopEarly(): () => void {
 
 /** After the session started: the start-up documents, then auto-save. A failure rejects. */
 export async function startDesktopAfterSession(): Promise<void> {
+  // A session that could not be made has said so already; nothing can open without it.
+  if (!currentSession()) return;
   await runStartupDocuments({ open, offer: offerRecovery, toast }, gate);
   tracker?.stop();
   tracker = new AutoSaveTracker();
