@@ -3,9 +3,8 @@
 // a few seconds after editing stops (at the latest once per interval), and the
 // recovery list tells the shell which documents a crash would leave unsaved.
 
-import { errorText, isDesktop } from "../desktop/bridge";
+import { errorText, invokeCommand, isDesktop } from "../desktop/bridge";
 import type { RecoveryRecord } from "../desktop/startupDocuments";
-import { invokeCommand } from "../desktop/bridge";
 import { tabTitle, useTabsStore, type Tab } from "../session/tabs";
 import { mainState, useMainStore } from "../store/mainStore";
 import { autoSaveIntervalMs, useAutoSaveSettings } from "./autosaveSettings";
