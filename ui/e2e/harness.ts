@@ -174,8 +174,12 @@ export const HOOK = "window.__kelda";
 /** A page-side test: the session's connection status is this one. */
 export const connectionIs = (status: string) => `${HOOK}?.mainStore.getState().connection === "${status}"`;
 
-/** Opens the page and waits until its session reports "open". */
-export async function openPage(browser: Browser, url: string): Promise<PageRun> {
+/** Opens the page and waits until `ready` holds: by default, until its session reports "open". */
+export async function openPage(
+  browser: Browser,
+  url: string,
+  ready: string = connectionIs("open"),
+): Promise<PageRun> {
   const context = await browser.newContext();
   const page = await context.newPage();
   const errors: string[] = [];
@@ -203,7 +207,7 @@ export async function openPage(browser: Browser, url: string): Promise<PageRun> 
     close: () => context.close(),
   };
   await page.goto(url, { waitUntil: "load" });
-  await run.until(connectionIs("open"), 'connection "open"');
+  await run.until(ready, ready);
   return run;
 }
 

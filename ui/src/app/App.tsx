@@ -2,11 +2,13 @@
 import { useEffect } from "react";
 import { registerAllCommands } from "../commands";
 import { installFeatureDialog } from "../dialog/install";
+import { installFiles } from "../files/install";
 import { Frame } from "../frame/Frame";
 import { startPage } from "./startup";
 
 registerAllCommands();
 installFeatureDialog();
+installFiles();
 
 export function App() {
   useEffect(
