@@ -174,8 +174,16 @@ export const HOOK = "window.__kelda";
 /** A page-side test: the session's connection status is this one. */
 export const connectionIs = (status: string) => `${HOOK}?.mainStore.getState().connection === "${status}"`;
 
-/** Opens the page and waits until its session reports "open"; a script may run before the page's own. */
-export async function openPage(browser: Browser, url: string, initScript?: string): Promise<PageRun> {
+/**
+ * Opens the page and waits until `ready` holds: by default, until its session
+ * reports "open". A script may run before the page's own.
+ */
+export async function openPage(
+  browser: Browser,
+  url: string,
+  ready: string = connectionIs("open"),
+  initScript?: string,
+): Promise<PageRun> {
   const context = await browser.newContext();
   if (initScript) await context.addInitScript(initScript);
   const page = await context.newPage();
@@ -204,7 +212,7 @@ export async function openPage(browser: Browser, url: string, initScript?: strin
     close: () => context.close(),
   };
   await page.goto(url, { waitUntil: "load" });
-  await run.until(connectionIs("open"), 'connection "open"');
+  await run.until(ready, ready);
   return run;
 }
 

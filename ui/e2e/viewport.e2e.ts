@@ -128,6 +128,7 @@ describe("the 3D viewport", () => {
     run = await openPage(
       browser,
       site.url + "/?mock=1",
+      undefined,
       `HTMLCanvasElement.prototype.getContext = function () { return null; };`,
     );
     await run.until(`document.querySelector(".viewport-unavailable") !== null`, "the viewport's notice");

@@ -2,6 +2,7 @@
 import { useEffect } from "react";
 import { registerAllCommands } from "../commands";
 import { installFeatureDialog } from "../dialog/install";
+import { installFiles } from "../files/install";
 import { Frame } from "../frame/Frame";
 import { installViewport } from "../viewport/install";
 import { registerRibbon } from "../ribbon/WorkspaceRibbon";
@@ -14,6 +15,7 @@ import { startPage } from "./startup";
 registerAllCommands();
 installFeatureDialog();
 installViewport();
+installFiles();
 registerRibbon();
 registerTimeline();
 registerBrowser();

@@ -10,11 +10,11 @@ export function desktopBackendUrl(port: number): string {
 
 /**
  * The backend address of the page in a plain browser: the build-time setting with
- * its trailing slashes removed, or the default when the setting is absent or blank.
+ * surrounding blanks and trailing slashes removed, or the default when nothing is left.
  */
 export function browserBackendUrl(setting?: string | null): string {
-  if (setting == null || setting.trim() === "") return DEFAULT_BACKEND_URL;
-  return setting.replace(/\/+$/, "");
+  const url = (setting ?? "").trim().replace(/\/+$/, "");
+  return url === "" ? DEFAULT_BACKEND_URL : url;
 }
 
 export function actorFor(userId?: string | null): string {

@@ -2,8 +2,7 @@
 // The application root calls this once; a failed start shows a toast, and a
 // start that lost the connection runs again by itself at the next open.
 
-import { browserBackendUrl, desktopBackendUrl } from "../backend/address";
-import { invoke, isDesktop } from "../desktop/ipc";
+import { resolveBackendUrl } from "../desktop/bridge";
 import { mainState, useMainStore } from "../store/mainStore";
 import { BackendSession, currentSession, errorText, SESSION_TEXTS } from "./session";
 import { tabTitle, useTabsStore } from "./tabs";
@@ -20,10 +19,7 @@ export function isMockMode(search: string = typeof location === "undefined" ? ""
   return new URLSearchParams(search).get("mock") === "1";
 }
 
-export async function resolveBackendUrl(setting?: string | null): Promise<string> {
-  if (isDesktop()) return desktopBackendUrl(await invoke<number>("backend_port"));
-  return browserBackendUrl(setting);
-}
+export { resolveBackendUrl };
 
 export async function bootSession(options: BootOptions = {}): Promise<BackendSession | null> {
   const mock = isMockMode();

@@ -1,0 +1,86 @@
+// The recovery offer and About in headless Chromium.
+import { afterAll, afterEach, beforeAll, describe, expect, inject, it } from "vitest";
+import type { Browser } from "playwright-core";
+import { FakeBackendServer, HOOK, launchBrowser, openPage, type PageRun, StaticServer } from "./harness";
+
+let browser: Browser;
+let site: StaticServer;
+let backend: FakeBackendServer | null = null;
+let run: PageRun | null = null;
+
+/** A page without a backend cannot connect; the browser logs each refused attempt. */
+const REFUSED = [/ERR_CONNECTION_REFUSED/, /WebSocket connection .* failed/];
+
+beforeAll(async () => {
+  [browser, site] = await Promise.all([launchBrowser(), StaticServer.start(inject("pageDir"))]);
+});
+
+afterAll(async () => {
+  await browser?.close();
+  await site?.close();
+});
+
+afterEach(async () => {
+  const done = run;
+  const withBackend = backend !== null;
+  try {
+    done?.expectNoErrors(withBackend ? [] : REFUSED);
+  } finally {
+    await done?.close();
+    await backend?.close();
+    run = backend = null;
+  }
+});
+
+async function openWithBackend(): Promise<PageRun> {
+  backend = await FakeBackendServer.start(inject("backendPort"));
+  run = await openPage(browser, site.url + "/");
+  await run.until(`${HOOK}?.mainStore.getState().document != null`, "a document");
+  return run;
+}
+
+describe("recovery offer", () => {
+  it("cannot be dismissed with Escape; an answer closes it", async () => {
+    const r = await openWithBackend();
+    await r.page.evaluate(`${HOOK}.recovery.setState({
+      offer: {
+        records: [
+          { doc_id: "gone-1", file_path: "/home/u/bracket.talvo", title: "bracket.talvo", since: 1 },
+          { doc_id: "gone-2", file_path: null, title: "", since: 2 },
+        ],
+        heldBack: [],
+        reopen: async () => true,
+      },
+    })`);
+    const dialog = r.page.getByTestId("recovery-dialog");
+    await dialog.waitFor();
+    expect(await dialog.getByRole("heading").textContent()).toBe("Recover 2 unsaved documents?");
+    expect(await dialog.textContent()).toContain("never saved");
+    await r.page.keyboard.press("Escape");
+    await r.page.mouse.click(5, 5);
+    expect(await dialog.isVisible()).toBe(true);
+    await dialog.getByRole("button", { name: "Discard changes" }).click();
+    await dialog.waitFor({ state: "detached" });
+    expect(await r.page.evaluate(`${HOOK}.recovery.getState().offer`)).toBeNull();
+  });
+});
+
+describe("About", () => {
+  it("without a backend says it is not reachable", async () => {
+    const r = (run = await openPage(browser, site.url + "/", `${HOOK}?.about != null`));
+    await r.page.evaluate(`${HOOK}.runCommand("help.about")`);
+    const dialog = r.page.getByTestId("about-dialog");
+    await dialog.waitFor();
+    await r.until(
+      `document.querySelector("[data-testid=about-dialog]")?.textContent.includes("Backend not reachable: ")`,
+      "the not-reachable banner",
+    );
+    expect(await r.page.getByTestId("about-version").textContent()).toBe("…");
+    await dialog.getByRole("button", { name: "Check for updates" }).click();
+    expect(await r.page.getByTestId("about-update").textContent()).toBe(
+      "Updates are handled by the desktop app.",
+    );
+    await dialog.getByRole("button", { name: "Close", exact: true }).click();
+    await dialog.waitFor({ state: "detached" });
+  });
+});
