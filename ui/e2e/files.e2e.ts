@@ -1,4 +1,4 @@
-// The recovery offer and About in headless Chromium.
+// The recovery offer, Settings and About in headless Chromium.
 import { afterAll, afterEach, beforeAll, describe, expect, inject, it } from "vitest";
 import type { Browser } from "playwright-core";
 import { FakeBackendServer, HOOK, launchBrowser, openPage, type PageRun, StaticServer } from "./harness";
@@ -62,6 +62,24 @@ describe("recovery offer", () => {
     await dialog.getByRole("button", { name: "Discard changes" }).click();
     await dialog.waitFor({ state: "detached" });
     expect(await r.page.evaluate(`${HOOK}.recovery.getState().offer`)).toBeNull();
+  });
+});
+
+describe("Settings", () => {
+  it("on SwiftShader shows the performance preset as this computer's default", async () => {
+    const r = await openWithBackend();
+    await r.page.evaluate(`${HOOK}.runCommand("view.settings")`);
+    const graphics = r.page.getByTestId("graphics-settings");
+    await graphics.waitFor();
+    expect(await graphics.getAttribute("data-preset")).toBe("performance");
+    expect(await r.page.locator("[data-setting=preset]").textContent()).toContain(
+      "The default of this computer (software rendering detected).",
+    );
+    const inPlace = r.page.getByRole("switch", { name: "Save documents in place" });
+    expect(await inPlace.isDisabled()).toBe(true);
+    expect(await r.page.getByTestId("autosave-settings").textContent()).toContain("Only in the desktop app.");
+    await r.page.getByRole("button", { name: "Close", exact: true }).click();
+    await r.page.getByTestId("settings-dialog").waitFor({ state: "detached" });
   });
 });
 

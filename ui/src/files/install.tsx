@@ -11,6 +11,8 @@ import { BRIDGE_TEXTS, errorText, fileNameOf } from "../desktop/bridge";
 import { loadShellMenus } from "../desktop/shellMenus";
 import { AboutDialog } from "../settings/AboutDialog";
 import { openAbout, useAboutStore } from "../settings/about";
+import { SettingsDialog } from "../settings/SettingsDialog";
+import { useSettingsDialog } from "../settings/settingsText";
 import { mainState } from "../store/mainStore";
 import { useAutoSaveSettings } from "./autosaveSettings";
 import { startDesktopAfterSession, startDesktopEarly } from "./desktopStartup";
@@ -54,12 +56,14 @@ const ACTIONS: [string, () => unknown][] = [
   ["export.pdf", () => exportView("pdf")],
   ["export.python", () => exportAs("py")],
   ["help.about", () => openAbout()],
+  ["view.settings", () => useSettingsDialog.setState({ open: true })],
 ];
 
 function FilesDialogs() {
   return (
     <>
       <RecoveryDialog />
+      <SettingsDialog />
       <AboutDialog />
     </>
   );
@@ -99,6 +103,7 @@ export function installFiles(): void {
   extendTestHook({
     recovery: useRecoveryStore,
     about: useAboutStore,
+    settingsDialog: useSettingsDialog,
     exchange: useExchangeStore,
     autosave: useAutoSaveSettings,
   });
