@@ -85,7 +85,9 @@ describe("browser tree", () => {
     await r.page.getByRole("button", { name: markup, exact: true }).waitFor();
     expect(await r.page.locator("nav[aria-label='Browser tree'] img").count()).toBe(0);
     await r.page.evaluate(`${HOOK}.mainStore.getState().set({ qovr: { version: 1, bodies: [{ meta: {
-      id: "Extrude1/body0", name: "Housing", feature_id: "Extrude1", color: [1, 1, 1, 1], faces: [], edges: [], vertices: [] } }] } })`);
+      id: "Extrude1/body0", name: "Housing", feature_id: "Extrude1", color: [1, 1, 1, 1], faces: [], edges: [], vertices: [] },
+      positions: new Float32Array(0), normals: new Float32Array(0), indices: new Uint32Array(0),
+      edgePoints: new Float32Array(0), vertexPoints: new Float32Array(0), hash: "0000000000000000" }] } })`);
     const row = r.page.getByRole("button", { name: "Housing", exact: true });
     await row.click();
     await row.press("F2");
