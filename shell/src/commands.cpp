@@ -10,6 +10,7 @@
 #include <glib.h>
 
 #include "args.hpp"
+#include "base/text.hpp"
 #include "backend.hpp"
 #include "keychain.hpp"
 #include "close_guard.hpp"
@@ -230,9 +231,7 @@ const std::map<std::string, Body, std::less<>>& commands() {
 
 bool is_openable_link(std::string_view url) {
     if (url.size() > max_link_bytes) return false;
-    std::string lowered(url);
-    for (char& c : lowered)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    std::string lowered = base::ascii_lower(url);
     std::string_view rest(lowered);
     if (rest.starts_with("https://"))
         rest.remove_prefix(8);

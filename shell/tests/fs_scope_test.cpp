@@ -30,8 +30,8 @@ protected:
     // "$HOME" is the folder u.
     bool allowed(const std::string& path) {
         auto c = canonical_target(path);
-        if (c.index() != 0) return false;
-        return within_scope({"$HOME/**"}, std::get<0>(c), [&](std::string_view v) -> std::optional<std::string> {
+        if (!c.ok()) return false;
+        return within_scope({"$HOME/**"}, c.value(), [&](std::string_view v) -> std::optional<std::string> {
             if (v == "$HOME") return (root / "u").string();
             return std::nullopt;
         });
@@ -55,14 +55,14 @@ TEST_F(FsScope, InsideAndOutside) {
 }
 
 TEST_F(FsScope, UnknownFolderVariableAdmitsNothing) {
-    auto c = std::get<0>(canonical_target((root / "u" / "docs" / "a.txt").string()));
+    auto c = canonical_target((root / "u" / "docs" / "a.txt").string()).value();
     EXPECT_FALSE(within_scope({"$DOWNLOAD/**"}, c, [](std::string_view) { return std::nullopt; }));
 }
 
 TEST(Capability, MainGrantsTheFourPluginCommandsToTheWindowMainOnly) {
     auto cfg = talvo::build_config();
-    ASSERT_EQ(cfg.index(), 0u) << std::get<1>(cfg);
-    const auto& table = std::get<0>(cfg).permissions;
+    ASSERT_TRUE(cfg.ok()) << cfg.error();
+    const auto& table = cfg.value().permissions;
     for (const char* cmd : {"plugin:dialog|open", "plugin:dialog|save", "plugin:fs|read_file", "plugin:fs|write_file",
                             "plugin:event|listen", "plugin:event|unlisten", "plugin:resources|close"}) {
         EXPECT_TRUE(table.permits("main", cmd)) << cmd;
@@ -82,7 +82,7 @@ TEST(Capability, RefusesWhatTheLayerCannotEnforce) {
         R"({"identifier":"x","windows":["main"],"permissions":[{"identifier":"fs:allow-read-file","deny":[]}]})",
         R"({"windows":["main"],"permissions":[]})",
     };
-    for (const char* text : bad) EXPECT_EQ(webhost::parse_capability(text).index(), 1u) << text;
+    for (const char* text : bad) EXPECT_FALSE(webhost::parse_capability(text).ok()) << text;
 }
 
 }  // namespace

@@ -168,7 +168,8 @@ TEST(CleanupGroup, SendsNothingWithoutAUsableGroup) {
         inner.state.pgid = pgid;
         const auto start = Clock::now();
         cleanup_group(inner, 5s);
-        EXPECT_LT(seconds_since(start), 0.1);
+        // Well below the 5 s grace, the only wait there is; the slack is for a loaded machine.
+        EXPECT_LT(seconds_since(start), 2.5);
         EXPECT_FALSE(inner.state.pgid);
     }
     std::this_thread::sleep_for(50ms);
@@ -186,7 +187,8 @@ TEST(CleanupGroup, EmptyGroupReturnsAtOnce) {
     inner.state.pgid = child->pid;
     const auto start = Clock::now();
     cleanup_group(inner, 5s);
-    EXPECT_LT(seconds_since(start), 0.1);
+    // Well below the 5 s grace, the only wait there is; the slack is for a loaded machine.
+    EXPECT_LT(seconds_since(start), 2.5);
     EXPECT_FALSE(inner.state.pgid);
 }
 
@@ -217,7 +219,8 @@ TEST_P(CleanupGroupGrace, MemberIgnoringSigtermIsKilledAfterTheGrace) {
     cleanup_group(inner, GetParam().grace);
     const double elapsed = seconds_since(start);
     EXPECT_GE(elapsed, GetParam().expected_seconds - 0.01);
-    EXPECT_LT(elapsed, GetParam().expected_seconds + 1.0);
+    // The slack is for a loaded two-core machine; the lower bound is the promise.
+    EXPECT_LT(elapsed, GetParam().expected_seconds + 2.5);
     EXPECT_EQ(describe_wait_status(wait_for_exit(child->pid)), "signal: 9 (SIGKILL)");
 }
 

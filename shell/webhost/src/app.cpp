@@ -3,9 +3,7 @@
 #include <unistd.h>
 #include <sys/random.h>
 
-#include <gtk/gtk.h>
-
-#include "internal.hpp"
+#include "engine.hpp"
 
 namespace webhost {
 
@@ -147,9 +145,10 @@ bool Builder::manage_any(std::type_index type, std::shared_ptr<void> value) {
     return AppHandle(inner_).manage_any(type, std::move(value));
 }
 
-std::variant<App, std::string> Builder::build(Config config) {
+Result<App> Builder::build(Config config) {
     auto& inner = *inner_;
-    if (config.window.label.empty()) return std::string("the window has no label");
+    auto refuse = [](std::string text) { return Result<App>::failure(std::move(text)); };
+    if (config.window.label.empty()) return refuse("the window has no label");
     inner.config = std::move(config);
     inner.invoke_key = invoke_key_;
     inner.origins = {inner.config.scheme + "://localhost"};
@@ -157,9 +156,9 @@ std::variant<App, std::string> Builder::build(Config config) {
 
     AppHandle handle(inner_);
     for (auto& p : inner.plugins)
-        if (auto failed = p->init(handle)) return "plug-in " + p->name() + ": " + *failed;
+        if (auto failed = p->init(handle)) return refuse("plug-in " + p->name() + ": " + *failed);
 
-    if (!gtk_init_check(nullptr, nullptr)) return std::string("cannot open the display");
+    if (!gtk_init_check(nullptr, nullptr)) return refuse("cannot open the display");
     g_set_application_name(inner.config.product_name.c_str());
 
     WebKitWebContext* context = webkit_web_context_get_default();

@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/files.hpp"
+#include "base/text.hpp"
 #include "internal.hpp"
 
 namespace webhost {
@@ -17,22 +19,13 @@ constexpr std::string_view write_command = "plugin:fs|write_file";
 
 std::string system_error(const std::string& path, int err) { return path + ": " + std::strerror(err); }
 
-struct Fd {
-    int fd;
-    ~Fd() {
-        if (fd >= 0) ::close(fd);
-    }
-};
-
 // The canonical path when it lies in the command's scope, or the refusal.
-std::variant<std::string, std::string> scoped(const AppHandle& app, std::string_view command, const std::string& path) {
+Result<std::string> scoped(const AppHandle& app, std::string_view command, const std::string& path) {
     auto canonical = canonical_target(path);
-    if (canonical.index() == 1)
-        return std::variant<std::string, std::string>(std::in_place_index<1>, path + ": " + std::get<1>(canonical));
-    const auto& c = std::get<0>(canonical);
-    if (!within_scope(app.config().permissions.scope(app.config().window.label, command), c))
-        return std::variant<std::string, std::string>(std::in_place_index<1>, "forbidden path: " + path);
-    return std::variant<std::string, std::string>(std::in_place_index<0>, c);
+    if (!canonical.ok()) return Result<std::string>::failure(path + ": " + canonical.error());
+    if (!within_scope(app.config().permissions.scope(app.config().window.label, command), canonical.value()))
+        return Result<std::string>::failure("forbidden path: " + path);
+    return canonical;
 }
 
 void read_file(Invocation& call) {
@@ -44,13 +37,13 @@ void read_file(Invocation& call) {
     auto app = call.app;
     app.spawn_blocking([app, respond, requested] {
         auto target = scoped(app, read_command, requested);
-        if (target.index() == 1) return respond.error(std::get<1>(target));
-        Fd f{::open(std::get<0>(target).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW)};
-        if (f.fd < 0) return respond.error(system_error(requested, errno));
+        if (!target.ok()) return respond.error(target.error());
+        base::UniqueFd f{::open(target.value().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW)};
+        if (!f) return respond.error(system_error(requested, errno));
         std::string bytes;
         char chunk[65536];
         for (;;) {
-            ssize_t n = ::read(f.fd, chunk, sizeof chunk);
+            ssize_t n = ::read(f.get(), chunk, sizeof chunk);
             if (n == 0) break;
             if (n < 0) {
                 if (errno == EINTR) continue;
@@ -67,31 +60,18 @@ void write_file(Invocation& call) {
     if (!raw) return call.respond.error("write_file expects the file as a raw body");
     auto header = raw->headers.find("path");
     if (header == raw->headers.end()) return call.respond.error("write_file: no path header");
-    std::string requested = percent_decode(header->second);
-    if (!g_utf8_validate(requested.data(), static_cast<gssize>(requested.size()), nullptr))
-        return call.respond.error("path is not UTF-8");
+    std::string requested = base::percent_decode(header->second);
+    if (!base::valid_utf8(requested)) return call.respond.error("path is not UTF-8");
     auto respond = call.respond;
     auto app = call.app;
     auto bytes = std::make_shared<std::string>(raw->bytes);
     app.spawn_blocking([app, respond, requested, bytes] {
         auto target = scoped(app, write_command, requested);
-        if (target.index() == 1) return respond.error(std::get<1>(target));
-        Fd f{::open(std::get<0>(target).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666)};
-        if (f.fd < 0) return respond.error(system_error(requested, errno));
-        std::size_t done = 0;
-        while (done < bytes->size()) {
-            ssize_t n = ::write(f.fd, bytes->data() + done, bytes->size() - done);
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                return respond.error(system_error(requested, errno));
-            }
-            done += static_cast<std::size_t>(n);
-        }
-        if (::close(f.fd) != 0) {
-            f.fd = -1;
+        if (!target.ok()) return respond.error(target.error());
+        base::UniqueFd f{::open(target.value().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666)};
+        if (!f) return respond.error(system_error(requested, errno));
+        if (!base::write_all(f.get(), *bytes) || ::close(f.release()) != 0)
             return respond.error(system_error(requested, errno));
-        }
-        f.fd = -1;
         respond.json(nullptr);
     });
 }

@@ -1,6 +1,7 @@
 // The page-side half of the IPC channel.
 #include <string_view>
 
+#include "base/text.hpp"
 #include "internal.hpp"
 #include "webhost/webhost.hpp"
 
@@ -53,7 +54,13 @@ std::string_view ipc_protocol_template() {
     return R"JS((function () {
   const osName = __TEMPLATE_os_name__;
   const invokeKey = __TEMPLATE_invoke_key__;
-  const processIpcMessage = __RAW_process_ipc_message_fn__;
+  // Turns a call's payload into a request body: bytes go as they are,
+  // anything else as JSON.
+  function processIpcMessage(payload) {
+    if (payload instanceof ArrayBuffer) return { contentType: "application/octet-stream", body: payload };
+    if (ArrayBuffer.isView(payload)) return { contentType: "application/octet-stream", body: new Uint8Array(payload.buffer, payload.byteOffset, payload.byteLength) };
+    return { contentType: "application/json", body: JSON.stringify(payload === undefined || payload === null ? {} : payload) };
+  }
   const endpoint = "talvo://localhost/__talvo_ipc/";
   const send = window.fetch.bind(window);
   const ipc = window.__TALVO_IPC__;
@@ -77,26 +84,9 @@ std::string_view ipc_protocol_template() {
 })();)JS";
 }
 
-// Turns a call's payload into a request body: bytes go as they are, anything
-// else as JSON.
-std::string_view process_ipc_message_fn() {
-    return R"JS(function (payload) {
-    if (payload instanceof ArrayBuffer) return { contentType: "application/octet-stream", body: payload };
-    if (ArrayBuffer.isView(payload)) return { contentType: "application/octet-stream", body: new Uint8Array(payload.buffer, payload.byteOffset, payload.byteLength) };
-    return { contentType: "application/json", body: JSON.stringify(payload === undefined || payload === null ? {} : payload) };
-  })JS";
-}
-
 std::string default_ipc_script(const std::string& invoke_key) {
-    std::string script(ipc_protocol_template());
-    auto fill = [&](std::string_view marker, std::string_view with) {
-        for (auto at = script.find(marker); at != std::string::npos; at = script.find(marker, at + with.size()))
-            script.replace(at, marker.size(), with);
-    };
-    fill("__RAW_process_ipc_message_fn__", process_ipc_message_fn());
-    fill("__TEMPLATE_os_name__", "\"" + std::string(os_name) + "\"");
-    fill("__TEMPLATE_invoke_key__", "\"" + invoke_key + "\"");
-    return script;
+    return base::fill_script(ipc_protocol_template(),
+                             {{"__TEMPLATE_os_name__", os_name}, {"__TEMPLATE_invoke_key__", invoke_key}});
 }
 
 }  // namespace webhost

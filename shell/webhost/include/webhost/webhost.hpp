@@ -150,9 +150,9 @@ using SecondInstance = std::function<void(AppHandle&, std::vector<std::string> a
 std::unique_ptr<Plugin> single_instance_plugin(std::vector<std::string> args, std::string cwd,
                                                SecondInstance on_second);
 
-// The IPC protocol script template and its parts, for the program to fill in.
+// The IPC protocol script template, for the program to fill in: its slots are
+// "__TEMPLATE_os_name__" and "__TEMPLATE_invoke_key__".
 std::string_view ipc_protocol_template();
-std::string_view process_ipc_message_fn();
 inline constexpr std::string_view os_name = "linux";
 
 class App;
@@ -171,7 +171,8 @@ public:
     Builder& invoke_handler(CommandHandler h);
     Builder& setup(SetupHook h);
     AppHandle handle() const { return AppHandle(inner_); }  // state and threads before the build
-    std::variant<App, std::string> build(Config config);    // failure text
+    Result<App> build(Config config);
+
 private:
     bool manage_any(std::type_index, std::shared_ptr<void>);
     std::string invoke_key_;

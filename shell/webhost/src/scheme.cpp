@@ -3,20 +3,14 @@
 
 #include <libsoup/soup.h>
 
-#include "internal.hpp"
+#include "base/text.hpp"
+#include "engine.hpp"
 
 namespace webhost {
 namespace {
 
 constexpr std::string_view ipc_prefix = "/__talvo_ipc/";
 constexpr std::string_view refused = "IPC refused";
-
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
 
 bool same_secret(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -60,7 +54,7 @@ std::map<std::string, std::string> request_headers(WebKitURISchemeRequest* reque
         headers,
         [](const char* name, const char* value, gpointer data) {
             auto& map = *static_cast<std::map<std::string, std::string>*>(data);
-            map[lower(name)] = value;
+            map[base::ascii_lower(name)] = value;
         },
         &out);
     return out;
@@ -86,33 +80,6 @@ std::optional<std::string> read_body(WebKitURISchemeRequest* request, std::strin
 }
 
 }  // namespace
-
-// ---- answers ----
-
-Responder::Responder(Sink sink) : state_(std::make_shared<State>(std::move(sink))) {}
-
-Responder::State::~State() {
-    if (!answered.exchange(true)) guarded("unanswered call", [&] { sink(Kind::Error, "the command gave no answer"); });
-}
-
-void Responder::json(const Json& value) const {
-    if (state_->answered.exchange(true)) return;
-    std::string text;
-    try {
-        text = value.dump(-1, ' ', false, Json::error_handler_t::replace);
-    } catch (const std::exception& e) {
-        return state_->sink(Kind::Error, e.what());
-    }
-    state_->sink(Kind::Json, std::move(text));
-}
-
-void Responder::bytes(std::string raw) const {
-    if (!state_->answered.exchange(true)) state_->sink(Kind::Bytes, std::move(raw));
-}
-
-void Responder::error(std::string text) const {
-    if (!state_->answered.exchange(true)) state_->sink(Kind::Error, std::move(text));
-}
 
 namespace {
 
@@ -156,29 +123,10 @@ std::string origin_of(std::string_view uri) {
     const char* scheme = g_uri_get_scheme(parsed.get());
     const char* host = g_uri_get_host(parsed.get());
     if (scheme && host && *host) {
-        origin = lower(scheme) + "://" + lower(host);
+        origin = base::ascii_lower(scheme) + "://" + base::ascii_lower(host);
         if (int port = g_uri_get_port(parsed.get()); port > 0) origin += ":" + std::to_string(port);
     }
     return origin;
-}
-
-std::string percent_decode(std::string_view text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        auto hex = [](char c) -> int {
-            if (c >= '0' && c <= '9') return c - '0';
-            if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-            if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-            return -1;
-        };
-        if (text[i] == '%' && i + 2 < text.size() && hex(text[i + 1]) >= 0 && hex(text[i + 2]) >= 0) {
-            out += static_cast<char>(hex(text[i + 1]) * 16 + hex(text[i + 2]));
-            i += 2;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
 }
 
 void serve_request(WebKitURISchemeRequest* request, gpointer data) {
@@ -248,7 +196,7 @@ void AppHandle::Inner::answer_ipc(WebKitURISchemeRequest* request) {
         std::string encoded = path.substr(at + ipc_prefix.size());
         // Only a literal "?" or "#" ends the name; an encoded one is part of it.
         if (auto q = encoded.find_first_of("?#"); q != std::string::npos) encoded.resize(q);
-        std::string name = percent_decode(encoded);
+        std::string name = base::percent_decode(encoded);
 
         std::string body;
         if (auto failure = read_body(request, body))
@@ -276,87 +224,6 @@ void AppHandle::Inner::answer_ipc(WebKitURISchemeRequest* request) {
         else
             finish(request, 500, "application/json", error_body("internal error"), {});
     }
-}
-
-void AppHandle::Inner::route(Invocation& call) {
-    const std::string& name = call.name;
-    if (name.starts_with("plugin:")) {
-        auto bar = name.find('|');
-        if (bar == std::string::npos) {
-            call.respond.error("Command " + name + " not found");
-            return;
-        }
-        std::string plugin = name.substr(7, bar - 7), command = name.substr(bar + 1);
-        if (!config.permissions.permits(config.window.label, name)) {
-            call.respond.error(plugin + "." + command + " not allowed");
-            return;
-        }
-        if (plugin == "event" || plugin == "resources") {
-            core_event(command, call);
-            return;
-        }
-        for (auto& p : plugins)
-            if (p->name() == plugin) {
-                p->handle(command, call);
-                return;
-            }
-        call.respond.error("Command " + name + " not found");
-        return;
-    }
-    if (!command_handler || !command_handler(call)) call.respond.error("Command " + name + " not found");
-}
-
-namespace {
-
-bool valid_event_name(const Json& v) {
-    if (!v.is_string() || v.get_ref<const std::string&>().empty()) return false;
-    for (char c : v.get_ref<const std::string&>())
-        if (!(g_ascii_isalnum(c) || c == '-' || c == '/' || c == ':' || c == '_')) return false;
-    return true;
-}
-
-}  // namespace
-
-void AppHandle::Inner::core_event(std::string_view command, Invocation& call) {
-    const Json* args = std::get_if<Json>(&call.args);
-    if (!args || !args->is_object()) {
-        call.respond.error("plugin:" + std::string(command) + " expects JSON arguments");
-        return;
-    }
-    auto field = [&](const char* key) -> const Json* {
-        auto it = args->find(key);
-        return it == args->end() ? nullptr : &*it;
-    };
-    const Json* event = field("event");
-    if (command == "listen") {
-        const Json* handler = field("handler");
-        if (!event || !valid_event_name(*event)) return call.respond.error("invalid event name");
-        if (!handler || !handler->is_number_unsigned()) return call.respond.error("invalid event handler");
-        std::uint64_t id = next_event_id++;
-        listeners[event->get<std::string>()].push_back({id, handler->get<std::uint64_t>()});
-        return call.respond.json(id);
-    }
-    if (command == "unlisten") {
-        const Json* id = field("eventId");
-        if (!event || !valid_event_name(*event)) return call.respond.error("invalid event name");
-        if (!id || !id->is_number_unsigned()) return call.respond.error("invalid event id");
-        auto& list = listeners[event->get<std::string>()];
-        std::erase_if(list, [&](const Listener& l) { return l.id == id->get<std::uint64_t>(); });
-        return call.respond.json(nullptr);
-    }
-    if (command == "emit" || command == "emit_to") {
-        if (!event || !valid_event_name(*event)) return call.respond.error("invalid event name");
-        const Json* payload = field("payload");
-        deliver(event->get<std::string>(), payload ? *payload : Json());
-        return call.respond.json(nullptr);
-    }
-    if (command == "close") {
-        // No plug-in of this layer hands out resources yet, so every id is unknown.
-        const Json* rid = field("rid");
-        if (!rid || !rid->is_number_unsigned()) return call.respond.error("invalid resource id");
-        return call.respond.error("resource id " + std::to_string(rid->get<std::uint64_t>()) + " is invalid");
-    }
-    call.respond.error("Command " + call.name + " not found");
 }
 
 }  // namespace webhost
