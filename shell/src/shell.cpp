@@ -138,7 +138,7 @@ void run() {
 
     webhost::Builder builder;
 
-    auto script = top_frame_ipc::build(webhost::ipc_protocol_template(), webhost::os_name, builder.invoke_key());
+    auto script = top_frame_ipc::build(webhost::ipc_protocol_template(), webhost::os_name);
     if (!script.ok()) fatal("talvo: " + script.error());
     builder.ipc_script(std::move(script).value());
     builder.assets(embedded_asset);

@@ -2,10 +2,8 @@
 
 namespace talvo::top_frame_ipc {
 
-base::Result<std::string> build(std::string_view protocol_template, std::string_view os_name,
-                                std::string_view invoke_key) {
-    std::string filled = base::fill_script(
-        protocol_template, {{"__TEMPLATE_os_name__", os_name}, {"__TEMPLATE_invoke_key__", invoke_key}});
+base::Result<std::string> build(std::string_view protocol_template, std::string_view os_name) {
+    std::string filled = base::fill_script(protocol_template, {{"__TEMPLATE_os_name__", os_name}});
     if (filled.find("__TEMPLATE_") != std::string::npos || filled.find("__RAW_") != std::string::npos)
         return base::Result<std::string>::failure(
             "the web-view layer's IPC protocol script has a template slot that top_frame_ipc does not fill");

@@ -18,7 +18,6 @@ inline std::string json(std::string_view text) { return base::json_string(text);
 
 // The finished script, or the failure text when the template has a slot that
 // this module does not fill.
-base::Result<std::string> build(std::string_view protocol_template, std::string_view os_name,
-                                std::string_view invoke_key);
+base::Result<std::string> build(std::string_view protocol_template, std::string_view os_name);
 
 }  // namespace talvo::top_frame_ipc

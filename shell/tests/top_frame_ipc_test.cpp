@@ -8,7 +8,7 @@ namespace {
 using talvo::top_frame_ipc::build;
 
 TEST(TopFrameIpc, FillsEverySlotAndWrapsTheScript) {
-    auto built = build(webhost::ipc_protocol_template(), webhost::os_name, "k3y");
+    auto built = build(webhost::ipc_protocol_template(), webhost::os_name);
     ASSERT_TRUE(built.ok()) << built.error();
     const std::string& s = built.value();
     EXPECT_TRUE(s.starts_with("\nif (window !== window.top) {\n"));
@@ -18,19 +18,27 @@ TEST(TopFrameIpc, FillsEverySlotAndWrapsTheScript) {
     for (const char* marker : {"__TEMPLATE_", "__RAW_"}) EXPECT_EQ(s.find(marker), std::string::npos) << marker;
 }
 
-TEST(TopFrameIpc, KeyOnlyInTheTopFrameBranch) {
-    auto built = build("send(__TEMPLATE_invoke_key__, __TEMPLATE_invoke_key__)", "linux", "abc");
+TEST(TopFrameIpc, FilledScriptOnlyInTheTopFrameBranch) {
+    auto built = build("send(__TEMPLATE_os_name__, __TEMPLATE_os_name__)", "abc");
     ASSERT_TRUE(built.ok()) << built.error();
     const std::string& s = built.value();
     auto else_at = s.find("} else {");
     ASSERT_NE(else_at, std::string::npos);
-    EXPECT_EQ(s.substr(0, else_at).find("abc"), std::string::npos) << "the key reaches the sub-frame branch";
+    EXPECT_EQ(s.substr(0, else_at).find("abc"), std::string::npos) << "the filled script reaches the sub-frame branch";
     EXPECT_NE(s.find("send(\"abc\", \"abc\")", else_at), std::string::npos);
+}
+
+TEST(TopFrameIpc, TheProtocolScriptHoldsNoKey) {
+    // The key stays in the layer's own bridge; the page's script world never sees it.
+    webhost::Builder builder;
+    EXPECT_EQ(std::string(webhost::ipc_protocol_template()).find("invoke_key"), std::string::npos);
+    EXPECT_EQ(build(webhost::ipc_protocol_template(), webhost::os_name).value().find(builder.invoke_key()),
+              std::string::npos);
 }
 
 TEST(TopFrameIpc, UnfilledSlotIsDetected) {
     for (const char* tmpl : {"a(__TEMPLATE_channel__)", "b(__RAW_other_fn__)"}) {
-        auto built = build(tmpl, "linux", "k");
+        auto built = build(tmpl, "linux");
         ASSERT_FALSE(built.ok()) << tmpl;
         EXPECT_NE(built.error().find("top_frame_ipc"), std::string::npos);
     }

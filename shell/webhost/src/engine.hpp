@@ -13,4 +13,7 @@ namespace webhost {
 // The custom scheme's handler: assets and the IPC endpoint.
 void serve_request(WebKitURISchemeRequest* request, gpointer inner);
 
+// Registers the bridge's message channel on the window's content manager.
+void connect_channel(WebKitUserContentManager* content, AppHandle::Inner* inner);
+
 }  // namespace webhost

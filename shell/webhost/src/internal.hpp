@@ -27,10 +27,24 @@ typedef struct _GMainLoop GMainLoop;
 
 namespace webhost {
 
+// Where the scheme answers IPC: calls by name, and byte answers by ticket.
+inline constexpr std::string_view ipc_path = "/__talvo_ipc/";
+inline constexpr std::string_view bytes_path = "/__talvo_ipc_bytes/";
+// The script world of the bridge and its message channel.
+inline constexpr const char* bridge_world = "talvo-ipc";
+inline constexpr const char* channel_name = "talvoIpc";
+// Arguments nesting deeper than this are refused when they are parsed.
+inline constexpr int max_json_depth = 256;
+
 std::string_view core_script();
 // The protocol script filled in by the layer itself, for programs that
 // install no script of their own.
-std::string default_ipc_script(const std::string& invoke_key);
+std::string default_ipc_script();
+// The bridge for the page at `origin` ("talvo://localhost").
+std::string bridge_script(const std::string& invoke_key, const std::string& origin);
+
+// A call's JSON arguments, or why they are refused (not JSON, nested too deep).
+Result<Json> parse_arguments(std::string_view text);
 
 // Worker threads for the runtime (a fixed number) and the blocking pool (grows
 // with demand, idle threads leave). Threads are detached: a task blocked at
@@ -80,6 +94,9 @@ struct AppHandle::Inner : std::enable_shared_from_this<AppHandle::Inner> {
     };
     std::map<std::string, std::vector<Listener>> listeners;
     std::uint64_t next_event_id = 1;
+    // Byte answers of channel calls, until the bridge fetches them.
+    std::unordered_map<std::string, std::string> parked;
+    std::uint64_t next_ticket = 1;
 
     Pool runtime{2, true, "webhost-rt"};
     Pool blocking{512, false, "webhost-blk"};

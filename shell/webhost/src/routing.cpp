@@ -6,6 +6,34 @@
 
 namespace webhost {
 
+Result<Json> parse_arguments(std::string_view text) {
+    // The depth is counted before anything is built, so a value nested deep
+    // enough to exhaust the stack when copied or freed is never made.
+    int depth = 0;
+    bool in_string = false, escaped = false;
+    for (char c : text) {
+        if (in_string) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                in_string = false;
+        } else if (c == '"') {
+            in_string = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > max_json_depth)
+                return Result<Json>::failure("the call's arguments nest deeper than " + std::to_string(max_json_depth) +
+                                             " levels");
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    Json parsed = Json::parse(text, nullptr, false);
+    if (parsed.is_discarded()) return Result<Json>::failure("the call's arguments are not valid JSON");
+    return parsed;
+}
+
 // ---- answers ----
 
 Responder::Responder(Sink sink) : state_(std::make_shared<State>(std::move(sink))) {}

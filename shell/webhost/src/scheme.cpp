@@ -9,7 +9,6 @@
 namespace webhost {
 namespace {
 
-constexpr std::string_view ipc_prefix = "/__talvo_ipc/";
 constexpr std::string_view refused = "IPC refused";
 
 bool same_secret(std::string_view a, std::string_view b) {
@@ -53,30 +52,51 @@ std::map<std::string, std::string> request_headers(WebKitURISchemeRequest* reque
     soup_message_headers_foreach(
         headers,
         [](const char* name, const char* value, gpointer data) {
+            // A name sent twice, in any case, is one header with both values,
+            // as HTTP reads it: no copy can shadow another.
             auto& map = *static_cast<std::map<std::string, std::string>*>(data);
-            map[base::ascii_lower(name)] = value;
+            auto [at, fresh] = map.emplace(base::ascii_lower(name), value);
+            if (!fresh) at->second += std::string(", ") + value;
         },
         &out);
     return out;
 }
 
-// Reads the whole body, or answers why it could not: a call must never go on
-// with part of its body (a document written from it would be cut short).
-std::optional<std::string> read_body(WebKitURISchemeRequest* request, std::string& body) {
-    auto stream = adopt(webkit_uri_scheme_request_get_http_body(request));
-    if (!stream) return std::nullopt;
-    char chunk[65536];
-    for (;;) {
+// Reads the whole body without blocking the event loop, then hands it on,
+// or the reason it could not be read: a call must never go on with part of
+// its body (a document written from it would be cut short).
+struct BodyRead {
+    GObjectPtr<GInputStream> stream;
+    std::string body;
+    std::function<void(Result<std::string>)> done;
+};
+
+void read_more(std::unique_ptr<BodyRead> read);
+
+void on_body_chunk(GObject* source, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<BodyRead> read(static_cast<BodyRead*>(data));
+    guarded("request body", [&] {
         GError* raw_error = nullptr;
-        gssize n = g_input_stream_read(stream.get(), chunk, sizeof chunk, nullptr, &raw_error);
-        if (n < 0) {
-            std::string reason = raw_error ? raw_error->message : "read failed";
-            g_clear_error(&raw_error);
-            return reason;
-        }
-        if (n == 0) return std::nullopt;
-        body.append(chunk, static_cast<std::size_t>(n));
-    }
+        GBytesPtr chunk(g_input_stream_read_bytes_finish(G_INPUT_STREAM(source), result, &raw_error));
+        GErrorPtr error(raw_error);
+        if (!chunk) return read->done(Result<std::string>::failure(error ? error->message : "read failed"));
+        gsize size = 0;
+        const char* bytes = static_cast<const char*>(g_bytes_get_data(chunk.get(), &size));
+        if (size == 0) return read->done(std::move(read->body));
+        read->body.append(bytes, size);
+        read_more(std::move(read));
+    });
+}
+
+void read_more(std::unique_ptr<BodyRead> read) {
+    GInputStream* stream = read->stream.get();
+    g_input_stream_read_bytes_async(stream, 1 << 20, G_PRIORITY_DEFAULT, nullptr, on_body_chunk, read.release());
+}
+
+void read_body(WebKitURISchemeRequest* request, std::function<void(Result<std::string>)> done) {
+    auto stream = adopt(webkit_uri_scheme_request_get_http_body(request));
+    if (!stream) return done(std::string());
+    read_more(std::make_unique<BodyRead>(BodyRead{std::move(stream), {}, std::move(done)}));
 }
 
 }  // namespace
@@ -136,7 +156,7 @@ void serve_request(WebKitURISchemeRequest* request, gpointer data) {
         std::string path =
             webkit_uri_scheme_request_get_path(request) ? webkit_uri_scheme_request_get_path(request) : "";
         const char* method = webkit_uri_scheme_request_get_http_method(request);
-        if (method && std::strcmp(method, "GET") != 0 && path.starts_with(ipc_prefix)) {
+        if (method && std::strcmp(method, "GET") != 0 && (path.starts_with(ipc_path) || path.starts_with(bytes_path))) {
             answered = true;
             inner->answer_ipc(request);
             return;
@@ -157,10 +177,10 @@ void serve_request(WebKitURISchemeRequest* request, gpointer data) {
     }
 }
 
-// Only the top frame of the page's own origin holds the invoke key: the key
-// lives in the protocol script, which runs in the top frame only. Callers are
-// still checked here, whatever the page-side script did: the request must
-// come from a page of our origin shown in our window, and carry the key.
+// Only the bridge holds the invoke key: it lives in a script world of its
+// own in the top frame. Callers are still checked here, whatever the
+// page-side scripts did: the request must come from a page of our origin
+// shown in our window, and carry the key.
 void AppHandle::Inner::answer_ipc(WebKitURISchemeRequest* request) {
     std::optional<Responder> respond;
     try {
@@ -189,30 +209,46 @@ void AppHandle::Inner::answer_ipc(WebKitURISchemeRequest* request) {
             finish(request, 403, "application/json", error_body(refused), cors);
             return;
         }
-        respond.emplace(request_responder(request, cors));
+        headers.erase("talvo-invoke-key");
 
         std::string path = webkit_uri_scheme_request_get_uri(request);
-        auto at = path.find(ipc_prefix, path.find("://") + 3);
-        std::string encoded = path.substr(at + ipc_prefix.size());
+        path = path.substr(path.find('/', path.find("://") + 3));
         // Only a literal "?" or "#" ends the name; an encoded one is part of it.
-        if (auto q = encoded.find_first_of("?#"); q != std::string::npos) encoded.resize(q);
-        std::string name = base::percent_decode(encoded);
+        if (auto q = path.find_first_of("?#"); q != std::string::npos) path.resize(q);
 
-        std::string body;
-        if (auto failure = read_body(request, body))
-            return respond->error("the call's body could not be read: " + *failure);
-        auto type = headers.find("content-type");
-        Args args;
-        if (type != headers.end() && type->second.starts_with("application/json")) {
-            Json parsed = Json::parse(body, nullptr, false);
-            if (parsed.is_discarded()) return respond->error("the call's arguments are not valid JSON");
-            args = std::move(parsed);
-        } else {
-            headers.erase("talvo-invoke-key");
-            args = RawBody{std::move(body), std::move(headers)};
+        if (path.starts_with(bytes_path)) {  // a byte answer of a channel call
+            auto parked_answer = parked.find(path.substr(bytes_path.size()));
+            if (parked_answer == parked.end()) {
+                finish(request, 404, "application/json", error_body("the answer is no longer there"), cors);
+                return;
+            }
+            std::string bytes = std::move(parked_answer->second);
+            parked.erase(parked_answer);
+            finish(request, 200, "application/octet-stream", std::move(bytes), cors);
+            return;
         }
-        Invocation call{std::move(name), std::move(args), AppHandle(shared_from_this()), *respond};
-        route(call);
+
+        respond.emplace(request_responder(request, cors));
+        std::string name = base::percent_decode(path.substr(ipc_path.size()));
+        // The bridge's own content type is the only one: a JSON body is one
+        // whose single Content-Type says so exactly.
+        auto type = headers.find("content-type");
+        bool json = type != headers.end() &&
+                    (type->second == "application/json" || type->second.starts_with("application/json;"));
+        read_body(request, [self = shared_from_this(), respond = *respond, name = std::move(name), json,
+                            headers = std::move(headers)](Result<std::string> body) mutable {
+            if (!body.ok()) return respond.error("the call's body could not be read: " + body.error());
+            Args args;
+            if (json) {
+                auto parsed = parse_arguments(body.value());
+                if (!parsed.ok()) return respond.error(parsed.error());
+                args = std::move(parsed).value();
+            } else {
+                args = RawBody{std::move(body).value(), std::move(headers)};
+            }
+            Invocation call{std::move(name), std::move(args), AppHandle(self), respond};
+            self->route(call);
+        });
     } catch (const std::exception& e) {
         if (respond)
             respond->error(std::string("internal error: ") + e.what());

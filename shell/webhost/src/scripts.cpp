@@ -47,46 +47,117 @@ std::string_view core_script() {
 )JS";
 }
 
-// The protocol script: posts each call to the IPC endpoint with the invoke
-// key and runs the answer's callback. `fetch` is taken at document start, so
-// later page scripts cannot see the key by replacing it.
+// The protocol script, in the page's own script world: `postMessage` hands
+// each call to the bridge as a DOM event and runs the answer's callback. It
+// holds no secret, so nothing a page script plants (getters on
+// Object.prototype, replaced built-ins) can take one from it; the built-ins it
+// uses are still taken at document start, before any page script runs.
 std::string_view ipc_protocol_template() {
     return R"JS((function () {
   const osName = __TEMPLATE_os_name__;
-  const invokeKey = __TEMPLATE_invoke_key__;
-  // Turns a call's payload into a request body: bytes go as they are,
-  // anything else as JSON.
-  function processIpcMessage(payload) {
-    if (payload instanceof ArrayBuffer) return { contentType: "application/octet-stream", body: payload };
-    if (ArrayBuffer.isView(payload)) return { contentType: "application/octet-stream", body: new Uint8Array(payload.buffer, payload.byteOffset, payload.byteLength) };
-    return { contentType: "application/json", body: JSON.stringify(payload === undefined || payload === null ? {} : payload) };
-  }
-  const endpoint = "talvo://localhost/__talvo_ipc/";
-  const send = window.fetch.bind(window);
   const ipc = window.__TALVO_IPC__;
-  Object.defineProperty(ipc, "metadata", { value: Object.freeze({ os: osName }) });
-  Object.defineProperty(ipc, "postMessage", { value: function (message) {
-    const encoded = processIpcMessage(message.payload);
-    // No prototype: a setter planted on Object.prototype never sees the key.
-    const headers = Object.create(null);
-    const extra = message.options && message.options.headers;
-    if (extra) for (const name of Object.keys(extra)) headers[name] = String(extra[name]);
-    headers["Content-Type"] = encoded.contentType;
-    headers["Talvo-Invoke-Key"] = invokeKey;
-    send(endpoint + encodeURIComponent(message.cmd), { method: "POST", body: encoded.body, headers: headers, cache: "no-store" })
-      .then(function (response) {
-        const type = response.headers.get("Content-Type") || "";
-        const body = type.indexOf("application/json") === 0 ? response.json() : response.arrayBuffer();
-        return body.then(function (value) { ipc.runCallback(response.ok ? message.callback : message.error, value); });
-      })
-      .catch(function (e) { ipc.runCallback(message.error, String((e && e.message) || e)); });
+  const doc = document;
+  const dispatch = EventTarget.prototype.dispatchEvent;
+  const listen = EventTarget.prototype.addEventListener;
+  const NewEvent = CustomEvent;
+  const create = Object.create, keys = Object.keys, defineProperty = Object.defineProperty, toText = String;
+  const stringify = JSON.stringify, parse = JSON.parse;
+  const Bytes = ArrayBuffer, isView = ArrayBuffer.isView, U8 = Uint8Array;
+  const runCallback = ipc.runCallback;
+  defineProperty(ipc, "metadata", { value: Object.freeze({ os: osName }) });
+  listen.call(doc, "talvo-ipc-answer", function (e) {
+    const d = e.detail;
+    if (!d) return;
+    let value = d.value;
+    if (typeof d.json === "string") {
+      try { value = parse(d.json); } catch (err) { return runCallback(d.error, "the answer is not valid JSON"); }
+    }
+    runCallback(d.ok ? d.callback : d.error, value);
+  });
+  defineProperty(ipc, "postMessage", { value: function (message) {
+    const call = create(null);
+    call.cmd = toText(message.cmd);
+    call.callback = message.callback;
+    call.error = message.error;
+    const payload = message.payload;
+    if (payload instanceof Bytes || isView(payload)) {
+      // Bytes go as they are, with the caller's request headers.
+      call.bytes = payload instanceof Bytes ? payload : new U8(payload.buffer, payload.byteOffset, payload.byteLength);
+      call.headers = create(null);
+      const extra = message.options && message.options.headers;
+      if (extra) for (const name of keys(extra)) call.headers[name] = toText(extra[name]);
+    } else {
+      call.json = stringify(payload === undefined || payload === null ? {} : payload);
+    }
+    dispatch.call(doc, new NewEvent("talvo-ipc-call", { detail: call }));
   } });
 })();)JS";
 }
 
-std::string default_ipc_script(const std::string& invoke_key) {
-    return base::fill_script(ipc_protocol_template(),
-                             {{"__TEMPLATE_os_name__", os_name}, {"__TEMPLATE_invoke_key__", invoke_key}});
+// The bridge, in a script world of its own in the top frame only: no page
+// script can reach its objects, its built-ins or the invoke key. JSON calls go
+// through the message channel, which only this world can see; byte bodies
+// and byte answers go through the IPC endpoint with the key.
+std::string_view bridge_template() {
+    return R"JS((function () {
+  const invokeKey = __TEMPLATE_invoke_key__;
+  const endpoint = __TEMPLATE_endpoint__;
+  const bytesEndpoint = __TEMPLATE_bytes_endpoint__;
+  const channel = window.webkit.messageHandlers.talvoIpc;
+  const doc = document;
+  function answer(call, ok, field, value) {
+    const detail = { callback: call.callback, error: call.error, ok: ok };
+    detail[field] = value;
+    doc.dispatchEvent(new CustomEvent("talvo-ipc-answer", { detail: detail }));
+  }
+  function fail(call, e) { answer(call, false, "value", String((e && e.message) || e)); }
+  function post(url, body, headers) {
+    headers.set("Talvo-Invoke-Key", invokeKey);
+    return fetch(url, { method: "POST", body: body, headers: headers, cache: "no-store" });
+  }
+  function fromResponse(call, response) {
+    const type = response.headers.get("Content-Type") || "";
+    if (type.indexOf("application/json") === 0)
+      return response.text().then(function (text) { answer(call, response.ok, "json", text); });
+    return response.arrayBuffer().then(function (bytes) { answer(call, response.ok, "value", bytes); });
+  }
+  doc.addEventListener("talvo-ipc-call", function (e) {
+    const call = e.detail;
+    if (!call || typeof call.cmd !== "string") return;
+    if (typeof call.json === "string") {
+      channel.postMessage([call.cmd, call.json]).then(function (reply) {
+        const kind = reply.charAt(0), rest = reply.slice(1);
+        if (kind === "b") return post(bytesEndpoint + rest, null, new Headers()).then(function (r) { return fromResponse(call, r); });
+        answer(call, kind === "j", "json", rest);
+      }).catch(function (err) { fail(call, err); });
+      return;
+    }
+    // The caller's headers, except the two that only this bridge sets:
+    // header names are case-insensitive, so the comparison is too.
+    const headers = new Headers();
+    const extra = call.headers || {};
+    try {
+      for (const name of Object.keys(extra)) {
+        const lower = name.toLowerCase();
+        if (lower !== "content-type" && lower !== "talvo-invoke-key") headers.append(name, String(extra[name]));
+      }
+    } catch (err) { return fail(call, err); }
+    headers.set("Content-Type", "application/octet-stream");
+    post(endpoint + encodeURIComponent(call.cmd), call.bytes, headers)
+      .then(function (r) { return fromResponse(call, r); })
+      .catch(function (err) { fail(call, err); });
+  });
+})();)JS";
+}
+
+std::string bridge_script(const std::string& invoke_key, const std::string& origin) {
+    return base::fill_script(bridge_template(), {{"__TEMPLATE_invoke_key__", invoke_key},
+                                                 {"__TEMPLATE_endpoint__", origin + std::string(ipc_path)},
+                                                 {"__TEMPLATE_bytes_endpoint__", origin + std::string(bytes_path)}});
+}
+
+std::string default_ipc_script() {
+    return base::fill_script(ipc_protocol_template(), {{"__TEMPLATE_os_name__", os_name}});
 }
 
 }  // namespace webhost

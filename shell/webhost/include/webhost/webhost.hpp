@@ -150,8 +150,9 @@ using SecondInstance = std::function<void(AppHandle&, std::vector<std::string> a
 std::unique_ptr<Plugin> single_instance_plugin(std::vector<std::string> args, std::string cwd,
                                                SecondInstance on_second);
 
-// The IPC protocol script template, for the program to fill in: its slots are
-// "__TEMPLATE_os_name__" and "__TEMPLATE_invoke_key__".
+// The IPC protocol script template, for the program to fill in: its one slot
+// is "__TEMPLATE_os_name__". The invoke key never enters the page's script
+// world: the layer keeps it in a bridge of its own.
 std::string_view ipc_protocol_template();
 inline constexpr std::string_view os_name = "linux";
 
