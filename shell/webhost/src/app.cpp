@@ -345,6 +345,7 @@ int App::run(RunEventHandler on_run_event) {
     g_main_loop_run(inner_->loop);
 
     AppHandle handle(inner_);
+    for (auto& p : inner_->plugins) guarded("plug-in exit", [&] { p->on_exit(); });
     guarded("exit", [&] {
         if (inner_->run_handler) inner_->run_handler(handle, RunEvent::Exit);
     });

@@ -41,29 +41,6 @@ bool valid_pattern(const std::string& p) {
     return base.front() == '/' || base.front() == '$';
 }
 
-// Expands a leading folder variable and resolves the folder as far as it
-// exists, so that a scope and a target are compared in the same form.
-std::optional<std::string> scope_base(const std::string& pattern, const FolderLookup& folders) {
-    std::string base = pattern.ends_with("/**") ? pattern.substr(0, pattern.size() - 3) : pattern;
-    if (base.starts_with("$")) {
-        auto slash = base.find('/');
-        auto folder = folders(std::string_view(base).substr(0, slash));
-        if (!folder || folder->empty() || folder->front() != '/') return std::nullopt;
-        base = *folder + (slash == std::string::npos ? "" : base.substr(slash));
-    }
-    if (auto c = canonical_target(base); c.ok()) return c.value();
-    return fs::path(base).lexically_normal().string();
-}
-
-bool inside(const fs::path& base, const fs::path& path) {
-    auto b = base.begin(), p = path.begin();
-    for (; b != base.end(); ++b, ++p) {
-        if (b->empty()) continue;  // trailing separator of "/home/u/"
-        if (p == path.end() || *b != *p) return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 bool PermissionTable::permits(std::string_view window, std::string_view command) const {
@@ -166,16 +143,6 @@ Result<std::string> canonical_target(std::string_view path_text) {
     if (!realpath(p.parent_path().c_str(), buf)) return failure(errno);
     std::string parent = buf;
     return (parent == "/" ? std::string() : parent) + "/" + name;
-}
-
-bool within_scope(const std::vector<std::string>& patterns, const std::string& canonical, const FolderLookup& folders) {
-    fs::path target(canonical);
-    for (const auto& pattern : patterns) {
-        auto base = scope_base(pattern, folders);
-        if (!base) continue;
-        if (pattern.ends_with("/**") ? inside(*base, target) : fs::path(*base) == target) return true;
-    }
-    return false;
 }
 
 }  // namespace webhost

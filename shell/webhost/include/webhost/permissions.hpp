@@ -42,9 +42,4 @@ std::optional<std::string> user_folder(std::string_view variable);
 // Fails with the system's error text.
 base::Result<std::string> canonical_target(std::string_view path);
 
-// Whether a canonical path lies at or below one of the patterns' folders,
-// compared component by component ("/home/u2" is not inside "/home/u").
-bool within_scope(const std::vector<std::string>& patterns, const std::string& canonical,
-                  const FolderLookup& folders = user_folder);
-
 }  // namespace webhost

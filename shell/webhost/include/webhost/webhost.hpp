@@ -135,6 +135,7 @@ public:
     virtual std::string name() const = 0;                               // "dialog": commands "plugin:dialog|<cmd>"
     virtual std::optional<std::string> init(AppHandle&) { return {}; }  // failure text
     virtual void handle(std::string_view command, Invocation&) = 0;     // permission already checked
+    virtual void on_exit() {}  // the event loop has ended; work under way may finish, briefly
 };
 std::unique_ptr<Plugin> dialog_plugin();
 std::unique_ptr<Plugin> fs_plugin();
