@@ -48,6 +48,27 @@ TEST(Spawn, AppliesArgumentsEnvironmentAndDirectory) {
     unsetenv("SIDECAR_TEST_DROP");
 }
 
+TEST(Spawn, TheBackendInheritsOnlyTheStandardStreams) {
+    // A descriptor the shell left open across exec (a library's file, a
+    // socket) must not reach the backend.
+    TempDir dir;
+    const int leaked = fcntl(STDERR_FILENO, F_DUPFD, 3);  // no close-on-exec
+    ASSERT_GE(leaked, 3);
+    Command command{"sh"};
+    command.arg("-c").arg("ls /proc/$$/fd > fds").arg("sh");
+    command.working_dir = dir.path().string();
+    std::error_code error;
+    const std::optional<Child> child = spawn(command, prepare, error);
+    close(leaked);
+    ASSERT_TRUE(child) << error.message();
+    EXPECT_EQ(describe_wait_status(wait_for_exit(child->pid)), "exit status: 0");
+    // The shell running the command may open descriptors of its own (dash
+    // keeps one at 10); the one the parent leaked must not be among them.
+    const std::string fds = "\n" + read_file(dir.path() / "fds");
+    EXPECT_EQ(fds.find("\n" + std::to_string(leaked) + "\n"), std::string::npos) << fds;
+    EXPECT_NE(fds.find("\n2\n"), std::string::npos) << fds;
+}
+
 TEST(Spawn, BareEnvironmentEntryIsNoSearchPath) {
     // A parent may hand this process "PATH" without "=": it names no value,
     // so the program is looked up in the default folders.

@@ -37,7 +37,7 @@ void read_file(Invocation& call) {
 }
 
 void write_file(Invocation& call, const std::shared_ptr<Writes>& writes) {
-    const RawBody* raw = std::get_if<RawBody>(&call.args);
+    RawBody* raw = std::get_if<RawBody>(&call.args);
     if (!raw) return call.respond.error("write_file expects the file as a raw body");
     auto header = raw->headers.find("path");
     if (header == raw->headers.end()) return call.respond.error("write_file: no path header");
@@ -48,7 +48,7 @@ void write_file(Invocation& call, const std::shared_ptr<Writes>& writes) {
         std::scoped_lock lock(writes->mutex);
         ++writes->running;
     }
-    auto bytes = std::make_shared<std::string>(raw->bytes);
+    auto bytes = std::make_shared<std::string>(std::move(raw->bytes));
     call.app.spawn_blocking([app = call.app, respond = call.respond, requested, bytes, writes] {
         auto written = write_scoped(scope_of(app, write_command), requested, *bytes);
         if (written.ok())

@@ -131,6 +131,7 @@ Result<std::string> read_scoped(const std::vector<std::string>& patterns, const 
                                 const FolderLookup& folders) {
     auto start = start_for(patterns, path, folders);
     if (!start.ok()) return Result<std::string>::failure(start.error());
+    if (start.value().below.empty()) return Result<std::string>::failure(path + ": not a regular file");
     // Non-blocking: opening a FIFO must not wait for a writer.
     auto file = open_beneath(start.value().root.get(), start.value().below, O_RDONLY | O_NONBLOCK | O_NOCTTY);
     if (!file.ok()) return Result<std::string>::failure(open_failure(path, file.error()));
