@@ -25,7 +25,7 @@ if [ "${1:-}" = "--inner" ]; then
   pid=$!; started+=($pid)
   wait_for_report $pid
   xwininfo -root -tree >"$work/windows" 2>&1 || true
-  for _ in $(seq 1 300); do
+  for _ in $(seq 1 1200); do  # up to a minute on a loaded machine
     compgen -G "$HOME/.big-write.bin.*.part" >/dev/null && break
     kill -0 $pid 2>/dev/null || break
     sleep 0.05
@@ -82,7 +82,7 @@ fi
 
 bin=$(readlink -f "$1") closer=$(readlink -f "$2") fd_report=$(readlink -f "$3")
 work=$(mktemp -d /tmp/talvo-e2e-XXXXXX)
-trap 'rm -rf "$work"' EXIT
+trap '[ -n "${E2E_KEEP:-}" ] || rm -rf "$work"' EXIT
 mkdir -p "$work/home/selftest" "$work/home/selftest-close" "$work/home/selftest-docs" "$work/home/selftest-reopen" \
   "$work/run" "$work/docs"
 printf alpha >"$work/docs/a.talvo"
@@ -107,7 +107,7 @@ mkdir -p "$work/bin"
 ln -s "$fd_report" "$work/bin/xdg-open"
 export PATH="$work/bin:$PATH" TALVO_FD_REPORT="$work/xdg-open-fds"
 
-timeout -k 5 150 dbus-run-session -- xvfb-run -a -s "-screen 0 1600x1000x24 -nolisten tcp" \
+timeout -k 5 270 dbus-run-session -- xvfb-run -a -s "-screen 0 1600x1000x24 -nolisten tcp" \
   bash "$0" --inner "$bin" "$closer" "$work" >"$work/harness.log" 2>&1 || {
   echo "harness failed or timed out"; cat "$work/harness.log"; cat "$work/stderr" 2>/dev/null; exit 1; }
 

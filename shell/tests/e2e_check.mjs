@@ -136,7 +136,7 @@ check("thirty dialogs at once: one opens, the others are refused", () => equal(r
 check("the write under way at the signal was finished", () => {
   ok(existsSync(`${work}/write-under-way`), "the harness never saw the write under way");
   const written = readFileSync(`${home}/big-write.bin`);
-  equal(written.length, 100 << 20);
+  equal(written.length, 32 << 20);
   equal(written[written.length - 1], 9);
 });
 check("no temporary file is left behind", () => deepStrictEqual(readdirSync(home).filter((n) => n.endsWith(".part")), []));

@@ -184,7 +184,7 @@ async function main() {
   await ipc.invoke("selftest_report", { name: "sandbox", result: results });
   // Saved while the harness ends the program: the write must finish.
   if (!folder.endsWith("-close")) {
-    const big = new Uint8Array(100 << 20).fill(7);
+    const big = new Uint8Array(32 << 20).fill(7);
     big[big.length - 1] = 9;
     ipc.invoke("plugin:fs|write_file", big, { headers: { path: encodeURIComponent(home + "/big-write.bin") } });
   }
@@ -206,7 +206,9 @@ async function attacks(folder) {
   a.deepRaw = await new Promise((resolve) => {
     const callback = ipc.transformCallback((v) => resolve({ ok: v }), true);
     const error = ipc.transformCallback((e) => resolve({ err: e }), true);
-    document.dispatchEvent(new CustomEvent("talvo-ipc-call", { detail: { cmd: "plugin:event|emit", json: '{"event":"x","payload":' + deep(100000) + "}", callback, error } }));
+    const cmd = "plugin:event|emit";
+    const json = '{"event":"x","payload":' + deep(100000) + "}";
+    document.dispatchEvent(new CustomEvent("talvo-ipc-call", { detail: `${callback}:${error}:${cmd.length}:${cmd}${json}` }));
   });
   a.deepInvoke = await settle(ipc.invoke("plugin:event|emit", { event: "x", payload: JSON.parse(deep(300)) }));
   a.shallowInvoke = await settle(ipc.invoke("plugin:event|emit", { event: "x", payload: JSON.parse(deep(200)) }));

@@ -65,31 +65,38 @@ std::string_view ipc_protocol_template() {
   const Bytes = ArrayBuffer, isView = ArrayBuffer.isView, U8 = Uint8Array;
   const runCallback = ipc.runCallback;
   defineProperty(ipc, "metadata", { value: Object.freeze({ os: osName }) });
+  // Answers: "<callback>:<JSON text>", or {id, value} for bytes.
   listen.call(doc, "talvo-ipc-answer", function (e) {
     const d = e.detail;
-    if (!d) return;
-    let value = d.value;
-    if (typeof d.json === "string") {
-      try { value = parse(d.json); } catch (err) { return runCallback(d.error, "the answer is not valid JSON"); }
+    if (typeof d === "string") {
+      const colon = d.indexOf(":");
+      let value;
+      try { value = parse(d.slice(colon + 1)); } catch (err) { value = "the answer is not valid JSON"; }
+      runCallback(+d.slice(0, colon), value);
+    } else if (d) {
+      runCallback(d.id, d.value);
     }
-    runCallback(d.ok ? d.callback : d.error, value);
   });
   defineProperty(ipc, "postMessage", { value: function (message) {
-    const call = create(null);
-    call.cmd = toText(message.cmd);
-    call.callback = message.callback;
-    call.error = message.error;
-    const payload = message.payload;
+    const cmd = toText(message.cmd), payload = message.payload;
+    let detail;
     if (payload instanceof Bytes || isView(payload)) {
       // Bytes go as they are, with the caller's request headers.
-      call.bytes = payload instanceof Bytes ? payload : new U8(payload.buffer, payload.byteOffset, payload.byteLength);
-      call.headers = create(null);
+      detail = create(null);
+      detail.cmd = cmd;
+      detail.callback = message.callback;
+      detail.error = message.error;
+      detail.bytes = payload instanceof Bytes ? payload : new U8(payload.buffer, payload.byteOffset, payload.byteLength);
+      detail.headers = create(null);
       const extra = message.options && message.options.headers;
-      if (extra) for (const name of keys(extra)) call.headers[name] = toText(extra[name]);
+      if (extra) for (const name of keys(extra)) detail.headers[name] = toText(extra[name]);
     } else {
-      call.json = stringify(payload === undefined || payload === null ? {} : payload);
+      // One text, which passes between script worlds without a copy:
+      // "<callback>:<error>:<length of cmd>:<cmd><JSON arguments>".
+      const json = stringify(payload === undefined || payload === null ? {} : payload);
+      detail = message.callback + ":" + message.error + ":" + cmd.length + ":" + cmd + json;
     }
-    dispatch.call(doc, new NewEvent("talvo-ipc-call", { detail: call }));
+    dispatch.call(doc, new NewEvent("talvo-ipc-call", { detail: detail }));
   } });
 })();)JS";
 }
@@ -105,47 +112,48 @@ std::string_view bridge_template() {
   const bytesEndpoint = __TEMPLATE_bytes_endpoint__;
   const channel = window.webkit.messageHandlers.talvoIpc;
   const doc = document;
-  function answer(call, ok, field, value) {
-    const detail = { callback: call.callback, error: call.error, ok: ok };
-    detail[field] = value;
-    doc.dispatchEvent(new CustomEvent("talvo-ipc-answer", { detail: detail }));
-  }
-  function fail(call, e) { answer(call, false, "value", String((e && e.message) || e)); }
+  function send(detail) { doc.dispatchEvent(new CustomEvent("talvo-ipc-answer", { detail: detail })); }
+  function fail(error, e) { send(error + ":" + JSON.stringify(String((e && e.message) || e))); }
   function post(url, body, headers) {
     headers.set("Talvo-Invoke-Key", invokeKey);
     return fetch(url, { method: "POST", body: body, headers: headers, cache: "no-store" });
   }
-  function fromResponse(call, response) {
+  function fromResponse(callback, error, response) {
+    const id = response.ok ? callback : error;
     const type = response.headers.get("Content-Type") || "";
     if (type.indexOf("application/json") === 0)
-      return response.text().then(function (text) { answer(call, response.ok, "json", text); });
-    return response.arrayBuffer().then(function (bytes) { answer(call, response.ok, "value", bytes); });
+      return response.text().then(function (text) { send(id + ":" + text); });
+    return response.arrayBuffer().then(function (bytes) { send({ id: id, value: bytes }); });
   }
   doc.addEventListener("talvo-ipc-call", function (e) {
-    const call = e.detail;
-    if (!call || typeof call.cmd !== "string") return;
-    if (typeof call.json === "string") {
-      channel.postMessage([call.cmd, call.json]).then(function (reply) {
+    const d = e.detail;
+    if (typeof d === "string") {
+      const a = d.indexOf(":"), b = d.indexOf(":", a + 1), c = d.indexOf(":", b + 1);
+      const callback = +d.slice(0, a), error = +d.slice(a + 1, b), length = +d.slice(b + 1, c);
+      if (a < 0 || b < 0 || c < 0 || !(length >= 0)) return;
+      const cmd = d.substr(c + 1, length), json = d.slice(c + 1 + length);
+      channel.postMessage([cmd, json]).then(function (reply) {
         const kind = reply.charAt(0), rest = reply.slice(1);
-        if (kind === "b") return post(bytesEndpoint + rest, null, new Headers()).then(function (r) { return fromResponse(call, r); });
-        answer(call, kind === "j", "json", rest);
-      }).catch(function (err) { fail(call, err); });
+        if (kind === "b") return post(bytesEndpoint + rest, null, new Headers()).then(function (r) { return fromResponse(callback, error, r); });
+        send((kind === "j" ? callback : error) + ":" + rest);
+      }).catch(function (err) { fail(error, err); });
       return;
     }
+    if (!d || typeof d.cmd !== "string") return;
     // The caller's headers, except the two that only this bridge sets:
     // header names are case-insensitive, so the comparison is too.
     const headers = new Headers();
-    const extra = call.headers || {};
+    const extra = d.headers || {};
     try {
       for (const name of Object.keys(extra)) {
         const lower = name.toLowerCase();
         if (lower !== "content-type" && lower !== "talvo-invoke-key") headers.append(name, String(extra[name]));
       }
-    } catch (err) { return fail(call, err); }
+    } catch (err) { return fail(d.error, err); }
     headers.set("Content-Type", "application/octet-stream");
-    post(endpoint + encodeURIComponent(call.cmd), call.bytes, headers)
-      .then(function (r) { return fromResponse(call, r); })
-      .catch(function (err) { fail(call, err); });
+    post(endpoint + encodeURIComponent(d.cmd), d.bytes, headers)
+      .then(function (r) { return fromResponse(d.callback, d.error, r); })
+      .catch(function (err) { fail(d.error, err); });
   });
 })();)JS";
 }
