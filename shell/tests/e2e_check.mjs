@@ -120,7 +120,7 @@ if (atk.zero && !String(atk.zero.err).endsWith("No such file or directory"))
   attack("a device node is refused", () => deepStrictEqual(atk.zero, { err: `${home}/zero: not a regular file` }));
 attack("a file over the limit is refused", () => deepStrictEqual(atk.big, { err: `${home}/big.bin: the file is larger than the read limit of 256 MiB` }));
 attack("a folder is refused", () => deepStrictEqual(atk.folder, { err: `${home}: not a regular file` }));
-attack("the blocking pool still answers", () => deepStrictEqual(atk.stillAnswers, { err: "the backend supervisor is not part of this build yet" }));
+attack("the blocking pool still answers as before", () => deepStrictEqual(atk.stillAnswers, r.backendPort));
 attack("one refusal outside the scope", () => deepStrictEqual(atk.outside, ["/etc/hostname", "/no/such/file", "/etc/hostname/x"].map((p) => ({ err: `forbidden path: ${p}` }))));
 attack("a path ending in / is refused", () => deepStrictEqual(atk.trailingSlash, { err: `${home}/new-folder/: names a folder, not a file` }));
 attack("nothing was made for it", () => ok(!existsSync(`${home}/new-folder`)));
