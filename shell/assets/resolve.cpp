@@ -2,38 +2,14 @@
 
 #include <brotli/decode.h>
 
-#include <algorithm>
+#include "base/text.hpp"
+
 #include <array>
-#include <cctype>
 #include <cstdint>
 #include <memory>
 
 namespace talvo::assets {
 namespace {
-
-// "%2F" → "/"; a malformed escape is kept as it stands.
-std::string percent_decode(std::string_view text) {
-    auto hex = [](char c) -> int {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-        return -1;
-    };
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size()) {
-            int hi = hex(text[i + 1]), lo = hex(text[i + 2]);
-            if (hi >= 0 && lo >= 0) {
-                out.push_back(static_cast<char>(hi * 16 + lo));
-                i += 2;
-                continue;
-            }
-        }
-        out.push_back(text[i]);
-    }
-    return out;
-}
 
 const EmbeddedAsset* find(std::span<const EmbeddedAsset> table, std::string_view key) {
     for (const auto& asset : table)
@@ -100,8 +76,7 @@ std::optional<std::string> mime_from_extension(std::string_view path) {
     auto name = slash == std::string_view::npos ? path : path.substr(slash + 1);
     auto dot = name.rfind('.');
     if (dot == std::string_view::npos) return std::nullopt;
-    std::string ext(name.substr(dot + 1));
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::string ext = base::ascii_lower(name.substr(dot + 1));
 
     static constexpr std::pair<std::string_view, std::string_view> types[] = {
         {"html", "text/html"},
@@ -148,7 +123,7 @@ std::optional<Asset> resolve_asset(std::span<const EmbeddedAsset> table, std::st
     std::string_view trimmed = uri_path;
     if (!trimmed.empty() && trimmed.back() == '/') trimmed.remove_suffix(1);
     if (!trimmed.empty() && trimmed.front() == '/') trimmed.remove_prefix(1);
-    std::string path = percent_decode(trimmed);
+    std::string path = base::percent_decode(trimmed);
     if (path.empty()) path = "index.html";
 
     const std::string candidates[] = {

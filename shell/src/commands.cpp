@@ -10,6 +10,7 @@
 #include <glib.h>
 
 #include "args.hpp"
+#include "base/text.hpp"
 #include "backend.hpp"
 #include "keychain.hpp"
 #include "close_guard.hpp"
@@ -42,8 +43,13 @@ bool refused_char(char32_t c) {
 // that no zombie stays behind, but nobody waits for it.
 std::optional<std::string> start_browser(const std::string& url) {
     const char* argv[] = {"xdg-open", url.c_str(), nullptr};
+    // The browser inherits the standard streams only, nothing else talvo holds open.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     pid_t pid = 0;
-    int err = posix_spawnp(&pid, "xdg-open", nullptr, nullptr, const_cast<char* const*>(argv), environ);
+    int err = posix_spawnp(&pid, "xdg-open", &actions, nullptr, const_cast<char* const*>(argv), environ);
+    posix_spawn_file_actions_destroy(&actions);
     if (err != 0) return std::string(std::strerror(err));
     g_child_watch_add(
         pid, [](GPid child, gint, gpointer) { g_spawn_close_pid(child); }, nullptr);
@@ -230,9 +236,7 @@ const std::map<std::string, Body, std::less<>>& commands() {
 
 bool is_openable_link(std::string_view url) {
     if (url.size() > max_link_bytes) return false;
-    std::string lowered(url);
-    for (char& c : lowered)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    std::string lowered = base::ascii_lower(url);
     std::string_view rest(lowered);
     if (rest.starts_with("https://"))
         rest.remove_prefix(8);

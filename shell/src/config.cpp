@@ -20,56 +20,59 @@ bool read(const json& obj, const char* key, T& out) {
 
 }  // namespace
 
-std::variant<webhost::Config, std::string> parse_config(
-    std::string_view conf_text, const std::map<std::string, std::string_view, std::less<>>& files) {
+base::Result<webhost::Config> parse_config(std::string_view conf_text,
+                                           const std::map<std::string, std::string_view, std::less<>>& files) {
+    auto refuse = [](std::string text) { return base::Result<webhost::Config>::failure(std::move(text)); };
     json conf = json::parse(conf_text, nullptr, false);
-    if (conf.is_discarded() || !conf.is_object()) return std::string("talvo.conf.json is not a JSON object");
+    if (conf.is_discarded() || !conf.is_object()) return refuse(std::string("talvo.conf.json is not a JSON object"));
     webhost::Config c;
     std::string dev_url;
     for (auto [key, out] :
          {std::pair{"productName", &c.product_name}, {"version", &c.version}, {"identifier", &c.identifier}})
-        if (!read(conf, key, *out) || out->empty()) return std::string("talvo.conf.json: ") + key + " must be a text";
+        if (!read(conf, key, *out) || out->empty())
+            return refuse(std::string("talvo.conf.json: ") + key + " must be a text");
     if (auto b = conf.find("build"); b != conf.end()) {
-        if (!b->is_object() || !read(*b, "devUrl", dev_url)) return std::string("talvo.conf.json: bad build settings");
+        if (!b->is_object() || !read(*b, "devUrl", dev_url))
+            return refuse(std::string("talvo.conf.json: bad build settings"));
     }
 #ifdef TALVO_DEV_SERVER
     if (!dev_url.empty()) c.dev_url = dev_url;
 #endif
 
     auto w = conf.find("window");
-    if (w == conf.end() || !w->is_object()) return std::string("talvo.conf.json: no window");
+    if (w == conf.end() || !w->is_object()) return refuse(std::string("talvo.conf.json: no window"));
     auto& win = c.window;
     if (!read(*w, "label", win.label) || !read(*w, "url", win.url) || !read(*w, "title", win.title) ||
         !read(*w, "width", win.width) || !read(*w, "height", win.height) || !read(*w, "resizable", win.resizable) ||
         !read(*w, "decorations", win.decorated) || !read(*w, "visible", win.visible) ||
         !read(*w, "dragDropEnabled", win.drag_drop_enabled) ||
         !read(*w, "zoomHotkeysEnabled", win.zoom_hotkeys_enabled))
-        return std::string("talvo.conf.json: a window setting has the wrong type");
-    if (win.width <= 0 || win.height <= 0) return std::string("talvo.conf.json: the window needs a size");
+        return refuse(std::string("talvo.conf.json: a window setting has the wrong type"));
+    if (win.width <= 0 || win.height <= 0) return refuse(std::string("talvo.conf.json: the window needs a size"));
 
     std::string icon_name;
-    if (!read(conf, "icon", icon_name)) return std::string("talvo.conf.json: icon must be a file name");
+    if (!read(conf, "icon", icon_name)) return refuse(std::string("talvo.conf.json: icon must be a file name"));
     if (!icon_name.empty()) {
         auto icon = files.find(icon_name);
         if (icon == files.end() || icon->second.size() != 32 * 32 * 4)
-            return "talvo.conf.json: the icon " + icon_name + " is not 32 x 32 RGBA pixels";
+            return refuse("talvo.conf.json: the icon " + icon_name + " is not 32 x 32 RGBA pixels");
         c.icon = {32, 32, std::string(icon->second)};
     }
 
     std::vector<std::string> capabilities;
     if (!read(conf, "capabilities", capabilities))
-        return std::string("talvo.conf.json: capabilities must be file names");
+        return refuse(std::string("talvo.conf.json: capabilities must be file names"));
     for (const auto& name : capabilities) {
         auto file = files.find(name);
-        if (file == files.end()) return "talvo.conf.json: no capability file " + name;
+        if (file == files.end()) return refuse("talvo.conf.json: no capability file " + name);
         auto cap = webhost::parse_capability(file->second);
-        if (cap.index() == 1) return name + ": " + std::get<1>(cap);
-        c.permissions.capabilities.push_back(std::get<0>(std::move(cap)));
+        if (!cap.ok()) return refuse(name + ": " + cap.error());
+        c.permissions.capabilities.push_back(std::move(cap).value());
     }
     return c;
 }
 
-std::variant<webhost::Config, std::string> build_config() {
+base::Result<webhost::Config> build_config() {
     const auto& files = embedded_config_files();
     return parse_config(files.at("talvo.conf.json"), files);
 }

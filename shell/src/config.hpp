@@ -6,7 +6,6 @@
 #include <map>
 #include <string>
 #include <string_view>
-#include <variant>
 
 #include "webhost/webhost.hpp"
 
@@ -17,10 +16,10 @@ const std::map<std::string, std::string_view, std::less<>>& embedded_config_file
 
 // Builds the record from a configuration text and the files it names; the
 // failure text says what is wrong.
-std::variant<webhost::Config, std::string> parse_config(
-    std::string_view conf_text, const std::map<std::string, std::string_view, std::less<>>& files);
+base::Result<webhost::Config> parse_config(std::string_view conf_text,
+                                           const std::map<std::string, std::string_view, std::less<>>& files);
 
 // The record of this build.
-std::variant<webhost::Config, std::string> build_config();
+base::Result<webhost::Config> build_config();
 
 }  // namespace talvo

@@ -11,6 +11,8 @@
 
 #include <glib.h>
 
+#include "base/files.hpp"
+
 namespace talvo::selftest {
 namespace {
 
@@ -22,20 +24,8 @@ std::optional<std::string> folder() {
 
 // Writes all of `text` to a file opened with `flags`; the system's error text on failure.
 std::optional<std::string> write_file(const std::string& path, int flags, const std::string& text) {
-    int fd = ::open(path.c_str(), flags | O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) return std::string(std::strerror(errno));
-    std::size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            int err = errno;
-            ::close(fd);
-            return std::string(std::strerror(err));
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    if (::close(fd) != 0) return std::string(std::strerror(errno));
+    base::UniqueFd fd{::open(path.c_str(), flags | O_WRONLY | O_CREAT | O_CLOEXEC, 0666)};
+    if (!fd || !base::write_all(fd.get(), text) || ::close(fd.release()) != 0) return std::string(std::strerror(errno));
     return std::nullopt;
 }
 

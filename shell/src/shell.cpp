@@ -65,9 +65,9 @@ std::optional<std::string> watch_signals(webhost::AppHandle& app) {
 }
 
 // Runs the configuration builder on a thread with an 8 MiB stack, joined at once.
-std::variant<webhost::Config, std::string> config_on_own_thread() {
+base::Result<webhost::Config> config_on_own_thread() {
     struct Job {
-        std::variant<webhost::Config, std::string> result = std::string("not built");
+        base::Result<webhost::Config> result = base::Error{"not built"};
     } job;
     pthread_attr_t attr;
     pthread_attr_init(&attr);
@@ -80,7 +80,7 @@ std::variant<webhost::Config, std::string> config_on_own_thread() {
             try {
                 j->result = build_config();
             } catch (const std::exception& e) {
-                j->result = std::string(e.what());
+                j->result = base::Error{e.what()};
             }
             return nullptr;
         },
@@ -138,10 +138,9 @@ void run() {
 
     webhost::Builder builder;
 
-    auto script = top_frame_ipc::build(webhost::ipc_protocol_template(), webhost::process_ipc_message_fn(),
-                                       webhost::os_name, builder.invoke_key());
-    if (script.index() == 1) fatal("talvo: " + std::get<1>(script));
-    builder.ipc_script(std::get<0>(std::move(script)));
+    auto script = top_frame_ipc::build(webhost::ipc_protocol_template(), webhost::os_name);
+    if (!script.ok()) fatal("talvo: " + script.error());
+    builder.ipc_script(std::move(script).value());
     builder.assets(embedded_asset);
 
     builder.plugin(webhost::single_instance_plugin(
@@ -159,12 +158,11 @@ void run() {
 
     auto config = config_on_own_thread();
     // The generator's own line, the one diagnostic without the "talvo: " prefix.
-    if (config.index() == 1)
-        fatal("the generated application configuration failed during creation: " + std::get<1>(config));
+    if (!config.ok()) fatal("the generated application configuration failed during creation: " + config.error());
 
-    auto app = builder.build(std::get<0>(std::move(config)));
-    if (app.index() == 1) fatal("error while building talvo: " + std::get<1>(app));
-    int status = std::get<0>(app).run(on_exit);
+    auto app = builder.build(std::move(config).value());
+    if (!app.ok()) fatal("error while building talvo: " + app.error());
+    int status = app.value().run(on_exit);
     std::fflush(stdout);
     std::fflush(stderr);
     std::exit(status);

@@ -5,18 +5,19 @@
 
 #include <string>
 #include <string_view>
-#include <variant>
+
+#include "base/result.hpp"
+#include "base/text.hpp"
 
 namespace talvo::top_frame_ipc {
 
 inline constexpr std::string_view frame_error = "Talvo: no IPC from a frame";
 
 // The JSON string literal of a text (quotes included).
-std::string json(std::string_view text);
+inline std::string json(std::string_view text) { return base::json_string(text); }
 
 // The finished script, or the failure text when the template has a slot that
 // this module does not fill.
-std::variant<std::string, std::string> build(std::string_view protocol_template, std::string_view process_message_fn,
-                                             std::string_view os_name, std::string_view invoke_key);
+base::Result<std::string> build(std::string_view protocol_template, std::string_view os_name);
 
 }  // namespace talvo::top_frame_ipc

@@ -162,53 +162,81 @@ TEST(Dispatch, UnknownNamesAreNotTaken) {
         EXPECT_FALSE(call(name, Json::object())) << name;
 }
 
+// Every command once, with the argument its decoding checks first and the
+// decoder's message for that argument in `wrong_types` below. A command
+// without a key takes no arguments (or only optional ones): its body runs.
+struct CommandArgs {
+    const char* name;
+    const char* key;
+    const char* type_error;
+    bool optional = false;
+};
+const CommandArgs command_args[] = {
+    {"opened_files", nullptr, nullptr},
+    {"read_opened_file", "path", "invalid type: integer `1`, expected a string"},
+    {"demo_documents", nullptr, nullptr},
+    {"write_document", nullptr, nullptr},
+    {"recovery_set", "docs", "invalid type: integer `1`, expected struct Record"},
+    {"recovery_take", nullptr, nullptr},
+    {"recovery_resolve", nullptr, nullptr},
+    {"last_files", nullptr, nullptr},
+    {"remember_file", "path", "invalid type: integer `1`, expected a string"},
+    {"forget_last_file", "path", "invalid type: integer `1`, expected a string"},
+    {"set_open_files", "paths", "invalid type: string \"x\", expected a sequence"},
+    {"set_reopen_last", "on", "invalid type: null, expected a boolean"},
+    {"reopen_last", nullptr, nullptr},
+    {"set_unsaved", "unsaved", "invalid type: string \"no\", expected a boolean"},
+    {"confirm_close", nullptr, nullptr},
+    {"selftest_config", nullptr, nullptr},
+    {"selftest_report", "name", "invalid type: boolean `false`, expected a string"},
+    {"selftest_probe", "from", "invalid type: map, expected a string"},
+    {"assistant_key_store", "key", "invalid type: integer `1`, expected a string", true},
+    {"backend_port", nullptr, nullptr},
+    {"open_url", "url", "invalid type: sequence, expected a string"},
+    {"update_check", nullptr, nullptr},
+    {"report_pdf", "html", "invalid type: integer `2`, expected a string"},
+};
+
+const Json wrong_types = {{"url", Json::array()}, {"path", 1},     {"paths", "x"},       {"docs", {1}}, {"on", nullptr},
+                          {"unsaved", "no"},      {"name", false}, {"from", {{"a", 1}}}, {"key", 1},    {"html", 2},
+                          {"active", 3}};
+
 TEST(Dispatch, EveryCommandIsTaken) {
-    for (const char* name :
-         {"opened_files",    "read_opened_file", "demo_documents", "write_document",      "recovery_set",
-          "recovery_take",   "recovery_resolve", "last_files",     "remember_file",       "forget_last_file",
-          "set_open_files",  "set_reopen_last",  "reopen_last",    "set_unsaved",         "confirm_close",
-          "selftest_config", "selftest_report",  "selftest_probe", "assistant_key_store", "backend_port",
-          "open_url",        "update_check",     "report_pdf"})
-        EXPECT_TRUE(call(name, Json(nullptr))) << name;
+    for (const auto& c : command_args) EXPECT_TRUE(call(c.name, Json(nullptr))) << c.name;
 }
 
 TEST(Dispatch, MalformedCallsAreAnsweredWithErrors) {
     unsetenv("TALVO_SELFTEST");
-    const std::set<std::string> takes_no_arguments = {"opened_files",     "demo_documents", "recovery_take",
-                                                      "recovery_resolve", "last_files",     "reopen_last",
-                                                      "confirm_close",    "update_check",   "selftest_config"};
-    const std::vector<webhost::Args> malformed = {
-        Json(nullptr),
-        Json::array({1, 2}),
-        Json("text"),
-        Json(42),
-        Json{{"url", Json::array()},
-             {"path", 1},
-             {"paths", "x"},
-             {"docs", {1}},
-             {"on", nullptr},
-             {"unsaved", "no"},
-             {"name", false},
-             {"from", {{"a", 1}}},
-             {"key", 1},
-             {"html", 2},
-             {"active", 3}},
-        webhost::RawBody{std::string("\0\xff", 2), {{"path", "%zz"}}},
-    };
-    for (const char* name :
-         {"opened_files",    "read_opened_file", "demo_documents", "write_document",      "recovery_set",
-          "recovery_take",   "recovery_resolve", "last_files",     "remember_file",       "forget_last_file",
-          "set_open_files",  "set_reopen_last",  "reopen_last",    "set_unsaved",         "confirm_close",
-          "selftest_config", "selftest_report",  "selftest_probe", "assistant_key_store", "backend_port",
-          "open_url",        "update_check",     "report_pdf"})
-        for (const auto& args : malformed) {
-            auto a = call(name, args);
-            ASSERT_TRUE(a) << name;
-            if (a->kind == Kind::Error)
-                EXPECT_NE(a->body, "no answer") << name;
-            else
-                EXPECT_TRUE(takes_no_arguments.contains(name)) << name;
+    const std::vector<Json> not_objects = {Json(nullptr), Json::array({1, 2}), Json("text"), Json(42)};
+    const webhost::RawBody raw_body{std::string("\0\xff", 2), {{"path", "%zz"}}};
+    for (const auto& c : command_args) {
+        auto prefix = [&] { return std::string("invalid args `") + c.key + "` for command `" + c.name + "`: "; };
+        std::vector<std::pair<webhost::Args, std::optional<std::string>>> cases;  // nullopt: the body runs
+        for (const auto& j : not_objects)
+            cases.emplace_back(j, c.key && !c.optional
+                                      ? std::optional(prefix() + "command " + c.name + " missing required key " + c.key)
+                                      : std::nullopt);
+        cases.emplace_back(wrong_types, c.key ? std::optional(prefix() + c.type_error) : std::nullopt);
+        cases.emplace_back(raw_body, c.key
+                                         ? std::optional(prefix() + "command " + c.name + " expected a value for key " +
+                                                         c.key + " but the IPC call used a bytes payload")
+                                         : std::nullopt);
+        if (std::string(c.name) == "write_document")
+            for (std::size_t i = 0; i + 1 < cases.size(); ++i)
+                cases[i].second = "write_document expects the file as a raw body";
+        for (const auto& [args, expected] : cases) {
+            auto a = call(c.name, args);
+            ASSERT_TRUE(a) << c.name;
+            ASSERT_NE(a->body, "no answer") << c.name;
+            if (expected) {
+                EXPECT_EQ(a->kind, Kind::Error) << c.name;
+                EXPECT_EQ(a->body, *expected) << c.name;
+            } else {
+                EXPECT_FALSE(a->kind == Kind::Error && a->body.starts_with("invalid args"))
+                    << c.name << ": " << a->body;
+            }
         }
+    }
 }
 
 TEST(Dispatch, ReportPdfAnswersFromTheRuntime) {

@@ -6,8 +6,8 @@ namespace {
 
 TEST(Config, CompiledInRecord) {
     auto built = talvo::build_config();
-    ASSERT_EQ(built.index(), 0u) << std::get<1>(built);
-    const auto& c = std::get<0>(built);
+    ASSERT_TRUE(built.ok()) << built.error();
+    const auto& c = built.value();
     EXPECT_EQ(c.product_name, "Talvo");
     EXPECT_EQ(c.version, "0.2.6");
     EXPECT_EQ(c.identifier, "io.kelda.talvo");
@@ -29,7 +29,7 @@ TEST(Config, BrokenTextsFail) {
          {"", "[]", R"({"productName":"Talvo"})",
           R"({"productName":"T","version":"1","identifier":"a.b","window":{"width":"wide"}})",
           R"({"productName":"T","version":"1","identifier":"a.b","window":{},"capabilities":["nope.json"]})"})
-        EXPECT_EQ(talvo::parse_config(text, files).index(), 1u) << text;
+        EXPECT_FALSE(talvo::parse_config(text, files).ok()) << text;
 }
 
 }  // namespace

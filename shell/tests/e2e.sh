@@ -2,7 +2,7 @@
 # End-to-end run of a talvo build with the test page: a private X server and
 # session bus, its own HOME and XDG folders, a hard time-out, and every
 # process it starts ended before it returns.
-#   e2e.sh <talvo executable with the test page> <x_close_window>
+#   e2e.sh <talvo executable with the test page> <x_close_window> <fd_report>
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 
@@ -19,11 +19,18 @@ if [ "${1:-}" = "--inner" ]; then
   }
 
   # First run: ended by signals. A second signal during the orderly exit
-  # must change nothing.
+  # must change nothing. After its report the page saves a large file; the
+  # signal comes while that write is under way, and the write must finish.
   "$bin" 2>"$work/stderr" &
   pid=$!; started+=($pid)
   wait_for_report $pid
   xwininfo -root -tree >"$work/windows" 2>&1 || true
+  for _ in $(seq 1 1200); do  # up to a minute on a loaded machine
+    compgen -G "$HOME/.big-write.bin.*.part" >/dev/null && break
+    kill -0 $pid 2>/dev/null || break
+    sleep 0.05
+  done
+  compgen -G "$HOME/.big-write.bin.*.part" >/dev/null && echo seen >"$work/write-under-way"
   kill -TERM $pid 2>/dev/null || true
   kill -TERM $pid 2>/dev/null || true
   status=0; wait $pid || status=$?
@@ -73,9 +80,9 @@ if [ "${1:-}" = "--inner" ]; then
   exit 0
 fi
 
-bin=$(readlink -f "$1") closer=$(readlink -f "$2")
+bin=$(readlink -f "$1") closer=$(readlink -f "$2") fd_report=$(readlink -f "$3")
 work=$(mktemp -d /tmp/talvo-e2e-XXXXXX)
-trap 'rm -rf "$work"' EXIT
+trap '[ -n "${E2E_KEEP:-}" ] || rm -rf "$work"' EXIT
 mkdir -p "$work/home/selftest" "$work/home/selftest-close" "$work/home/selftest-docs" "$work/home/selftest-reopen" \
   "$work/run" "$work/docs"
 printf alpha >"$work/docs/a.talvo"
@@ -87,7 +94,20 @@ export TALVO_SELFTEST="$work/home/selftest" TALVO_SELFTEST_URL="http://127.0.0.1
 unset DISPLAY DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY
 rm -f /tmp/talvo-e2e-outside.bin
 
-timeout -k 5 150 dbus-run-session -- xvfb-run -a -s "-screen 0 1600x1000x24 -nolisten tcp" \
+# What the page's attacks need in its home folder: a FIFO, a device node (as
+# root only), a file over the read limit (sparse), a file about to be
+# replaced by a large write. The browser the shell starts is a stand-in that
+# reports the descriptors it inherited.
+mkfifo "$HOME/fifo"
+mknod "$HOME/zero" c 1 5 2>/dev/null || true
+truncate -s 300M "$HOME/big.bin"
+printf old >"$HOME/big-write.bin"
+[ -x "$fd_report" ] || { echo "no stand-in browser at $fd_report"; exit 1; }
+mkdir -p "$work/bin"
+ln -s "$fd_report" "$work/bin/xdg-open"
+export PATH="$work/bin:$PATH" TALVO_FD_REPORT="$work/xdg-open-fds"
+
+timeout -k 5 270 dbus-run-session -- xvfb-run -a -s "-screen 0 1600x1000x24 -nolisten tcp" \
   bash "$0" --inner "$bin" "$closer" "$work" >"$work/harness.log" 2>&1 || {
   echo "harness failed or timed out"; cat "$work/harness.log"; cat "$work/stderr" 2>/dev/null; exit 1; }
 

@@ -1,5 +1,5 @@
 // Checks what the end-to-end run left behind; exits non-zero on any mismatch.
-import { existsSync, readFileSync, realpathSync } from "node:fs";
+import { existsSync, readFileSync, readdirSync, realpathSync } from "node:fs";
 import { deepStrictEqual, equal, ok } from "node:assert/strict";
 
 const work = process.argv[2];
@@ -104,6 +104,42 @@ check("reopened document readable", () => equal(o.readA, "alpha"));
 check("reopen run exits with status 0", () => equal(read("reopen-status").trim(), "0"));
 check("recovery.json after the take", () => deepStrictEqual(
   JSON.parse(readFileSync(`${work}/home/.local/share/io.kelda.talvo/recovery.json`, "utf8")), { pending: [record], current: [] }));
+
+// The attacks: each failed to do harm, and the shell went on answering.
+const atk = r.attacks || {};
+const home = `${work}/home`;
+const attack = (name, fn) => check(`attack: ${name}`, fn);
+const depthError = { err: "the call's arguments nest deeper than 256 levels" };
+attack("100,000 levels of nesting are refused", () => deepStrictEqual(atk.deepRaw, depthError));
+attack("300 levels through invoke are refused", () => deepStrictEqual(atk.deepInvoke, depthError));
+attack("200 levels are served", () => deepStrictEqual(atk.shallowInvoke, { ok: null }));
+attack("the page's content type does not make bytes JSON", () => deepStrictEqual(atk.contentType, { err: "plugin:emit expects JSON arguments" }));
+attack("a FIFO is refused without blocking", () => deepStrictEqual(atk.fifo, { err: `${home}/fifo: not a regular file` }));
+attack("64 FIFO reads at once are all refused", () => equal(atk.fifos, 64));
+if (atk.zero && !String(atk.zero.err).endsWith("No such file or directory"))
+  attack("a device node is refused", () => deepStrictEqual(atk.zero, { err: `${home}/zero: not a regular file` }));
+attack("a file over the limit is refused", () => deepStrictEqual(atk.big, { err: `${home}/big.bin: the file is larger than the read limit of 256 MiB` }));
+attack("a folder is refused", () => deepStrictEqual(atk.folder, { err: `${home}: not a regular file` }));
+attack("the blocking pool still answers as before", () => deepStrictEqual(atk.stillAnswers, r.backendPort));
+attack("one refusal outside the scope", () => deepStrictEqual(atk.outside, ["/etc/hostname", "/no/such/file", "/etc/hostname/x"].map((p) => ({ err: `forbidden path: ${p}` }))));
+attack("a path ending in / is refused", () => deepStrictEqual(atk.trailingSlash, { err: `${home}/new-folder/: names a folder, not a file` }));
+attack("nothing was made for it", () => ok(!existsSync(`${home}/new-folder`)));
+attack("a NUL in a path says so", () => deepStrictEqual(atk.nul, { err: "path contains a NUL character" }));
+attack("calls go on under planted getters", () => deepStrictEqual([atk.underAttackWrite, atk.underAttackJson && !!atk.underAttackJson.ok], [{ ok: null }, true]));
+attack("the getters saw no key", () => deepStrictEqual(atk.keysSeen, []));
+attack("the page cannot see the channel", () => equal(atk.channelVisible, "undefined"));
+attack("a worker's replay is refused", () => deepStrictEqual(atk.workerReplay, [403]));
+attack("a frame's replay is refused", () => deepStrictEqual(atk.frameReplay, [403]));
+attack("open_url started the browser", () => deepStrictEqual(atk.openUrl, { ok: null }));
+attack("the browser inherited only the standard streams", () => equal(read("xdg-open-fds").trim(), "0 1 2"));
+check("thirty dialogs at once: one opens, the others are refused", () => equal(r.dialogsRefused, 29));
+check("the write under way at the signal was finished", () => {
+  ok(existsSync(`${work}/write-under-way`), "the harness never saw the write under way");
+  const written = readFileSync(`${home}/big-write.bin`);
+  equal(written.length, 32 << 20);
+  equal(written[written.length - 1], 9);
+});
+check("no temporary file is left behind", () => deepStrictEqual(readdirSync(home).filter((n) => n.endsWith(".part")), []));
 
 if (failures.length) {
   console.error(failures.join("\n"));

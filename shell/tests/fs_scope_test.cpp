@@ -1,17 +1,31 @@
-// File-system scopes are checked on canonical paths, component by component.
+// The file-system plug-in's scope: decided on the path's text, then the file
+// reached beneath the scope's folder without following any link.
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
+#include <thread>
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include "config.hpp"
 #include "webhost/permissions.hpp"
+#include "webhost/scoped_files.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
-using webhost::canonical_target;
-using webhost::within_scope;
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
 
 class FsScope : public ::testing::Test {
 protected:
@@ -20,49 +34,108 @@ protected:
         root = fs::path(mkdtemp(tmpl));
         fs::create_directories(root / "u" / "docs");
         fs::create_directories(root / "u2");
-        std::ofstream(root / "u2" / "secret") << "s";
-        std::ofstream(root / "u" / "docs" / "a.txt") << "a";
+        std::ofstream(root / "u2" / "secret") << "outside";
+        std::ofstream(root / "u2" / "a.txt") << "outside";
+        std::ofstream(root / "u" / "docs" / "a.txt") << "inside";
         fs::create_symlink(root / "u2" / "secret", root / "u" / "link");
         fs::create_directory_symlink(root / "u2", root / "u" / "dirlink");
     }
     void TearDown() override { fs::remove_all(root); }
 
     // "$HOME" is the folder u.
-    bool allowed(const std::string& path) {
-        auto c = canonical_target(path);
-        if (c.index() != 0) return false;
-        return within_scope({"$HOME/**"}, std::get<0>(c), [&](std::string_view v) -> std::optional<std::string> {
+    webhost::FolderLookup folders() {
+        return [this](std::string_view v) -> std::optional<std::string> {
             if (v == "$HOME") return (root / "u").string();
             return std::nullopt;
-        });
+        };
+    }
+    std::string read(const fs::path& p) {
+        auto r = webhost::read_scoped({"$HOME/**"}, p.string(), folders());
+        return r.ok() ? "ok: " + r.value() : r.error();
+    }
+    std::string write(const std::string& p, std::string_view bytes) {
+        auto r = webhost::write_scoped({"$HOME/**"}, p, bytes, folders());
+        return r.ok() ? "ok" : r.error();
     }
     fs::path root;
 };
 
-TEST_F(FsScope, InsideAndOutside) {
+TEST_F(FsScope, InsideIsServedOutsideGetsOneRefusal) {
     const std::string u = (root / "u").string();
-    EXPECT_TRUE(allowed(u + "/docs/a.txt"));
-    EXPECT_TRUE(allowed(u + "/docs/new.txt"));  // to be written
-    EXPECT_TRUE(allowed(u + "/docs/../docs/a.txt"));
-    EXPECT_FALSE(allowed(u + "/../u2/secret"));                // ".." leaves the scope
-    EXPECT_FALSE(allowed((root / "u2" / "secret").string()));  // "u2" is not inside "u"
-    EXPECT_FALSE(allowed(u + "2/secret"));
-    EXPECT_FALSE(allowed(u + "/link"));             // symbolic link to a file outside
-    EXPECT_FALSE(allowed(u + "/dirlink/new.txt"));  // new file in a linked folder outside
-    EXPECT_FALSE(allowed(u + "/missing/new.txt"));  // its folder does not exist
-    EXPECT_FALSE(allowed("docs/a.txt"));            // relative
-    EXPECT_FALSE(allowed("/tmp/elsewhere.txt"));
+    EXPECT_EQ(read(u + "/docs/a.txt"), "ok: inside");
+    EXPECT_EQ(read(u + "/docs/../docs/./a.txt"), "ok: inside");
+    EXPECT_EQ(read(u + "/docs/missing.txt"), u + "/docs/missing.txt: No such file or directory");
+    // Outside, the answer is the same whether the path exists, is missing or
+    // runs through a file: nothing there is looked at.
+    for (const std::string& outside :
+         {u + "/../u2/secret", (root / "u2" / "secret").string(), u + "2/secret", (root / "u2/secret/x").string(),
+          (root / "nothing/x").string(), std::string("docs/a.txt"), std::string("/etc/hostname")}) {
+        EXPECT_EQ(read(outside), "forbidden path: " + outside);
+        EXPECT_EQ(write(outside, "x"), "forbidden path: " + outside);
+    }
+    // Links lead nowhere, even inside the scope.
+    EXPECT_EQ(read(u + "/link"), "forbidden path: " + u + "/link");
+    EXPECT_EQ(write(u + "/dirlink/new.txt", "x"), "forbidden path: " + u + "/dirlink/new.txt");
+    EXPECT_FALSE(fs::exists(root / "u2" / "new.txt"));
+    EXPECT_EQ(read(u + std::string("/docs/a.txt\0x", 13)), "path contains a NUL character");
 }
 
-TEST_F(FsScope, UnknownFolderVariableAdmitsNothing) {
-    auto c = std::get<0>(canonical_target((root / "u" / "docs" / "a.txt").string()));
-    EXPECT_FALSE(within_scope({"$DOWNLOAD/**"}, c, [](std::string_view) { return std::nullopt; }));
+TEST_F(FsScope, OnlyRegularFilesWithinTheLimitAreRead) {
+    const fs::path u = root / "u";
+    ASSERT_EQ(mkfifo((u / "fifo").c_str(), 0600), 0);
+    EXPECT_EQ(read(u / "fifo"), (u / "fifo").string() + ": not a regular file");  // and it did not block
+    EXPECT_EQ(read(u / "docs"), (u / "docs").string() + ": not a regular file");
+    if (mknod((u / "zero").c_str(), S_IFCHR | 0600, makedev(1, 5)) == 0)  // like /dev/zero; needs root
+        EXPECT_EQ(read(u / "zero"), (u / "zero").string() + ": not a regular file");
+    { std::ofstream big(u / "big"); }
+    fs::resize_file(u / "big", webhost::max_read_bytes + 1);  // sparse: costs no disk
+    EXPECT_EQ(read(u / "big"), (u / "big").string() + ": the file is larger than the read limit of 256 MiB");
+    fs::resize_file(u / "big", 3);
+    EXPECT_EQ(read(u / "big"), std::string("ok: \0\0\0", 7));
+}
+
+TEST_F(FsScope, WritesReplaceTheFileWholeAndSayWhatIsWrong) {
+    const std::string u = (root / "u").string();
+    EXPECT_EQ(write(u + "/docs/a.txt", "new"), "ok");
+    EXPECT_EQ(slurp(root / "u/docs/a.txt"), "new");
+    EXPECT_EQ(write(u + "/docs/", "x"), u + "/docs/: names a folder, not a file");
+    EXPECT_EQ(write(u + "/docs", "x"), u + "/docs: Is a directory");
+    EXPECT_EQ(write(u + "/missing/new.txt", "x"), u + "/missing/new.txt: No such file or directory");
+    EXPECT_EQ(write(u + std::string("/x\0y", 4), "x"), "path contains a NUL character");
+    // Only the finished files remain: no temporary is left behind.
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(root / "u" / "docs")) names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"a.txt"});
+}
+
+TEST_F(FsScope, AFolderSwappedForALinkNeverLeadsOutside) {
+    // Another process swaps u/docs with a link to u2 as fast as it can, while
+    // files below u/docs are read and written through the scope.
+    fs::create_directory_symlink(root / "u2", root / "u" / "swap");
+    std::atomic<bool> stop{false};
+    std::thread swapper([&] {
+        const std::string docs = (root / "u" / "docs").string(), swap = (root / "u" / "swap").string();
+        while (!stop) renameat2(AT_FDCWD, docs.c_str(), AT_FDCWD, swap.c_str(), RENAME_EXCHANGE);
+    });
+    const std::string target = (root / "u" / "docs" / "a.txt").string();
+    int inside = 0, escaped = 0;
+    for (int i = 0; i < 3000; ++i) {
+        std::string answer = read(target);
+        if (answer == "ok: inside") ++inside;
+        if (answer == "ok: outside") ++escaped;
+        if (i % 6 == 0) write((root / "u" / "docs" / "written.txt").string(), "w");
+    }
+    stop = true;
+    swapper.join();
+    EXPECT_EQ(escaped, 0);
+    EXPECT_GT(inside, 0);
+    EXPECT_FALSE(fs::exists(root / "u2" / "written.txt"));
 }
 
 TEST(Capability, MainGrantsTheFourPluginCommandsToTheWindowMainOnly) {
     auto cfg = talvo::build_config();
-    ASSERT_EQ(cfg.index(), 0u) << std::get<1>(cfg);
-    const auto& table = std::get<0>(cfg).permissions;
+    ASSERT_TRUE(cfg.ok()) << cfg.error();
+    const auto& table = cfg.value().permissions;
     for (const char* cmd : {"plugin:dialog|open", "plugin:dialog|save", "plugin:fs|read_file", "plugin:fs|write_file",
                             "plugin:event|listen", "plugin:event|unlisten", "plugin:resources|close"}) {
         EXPECT_TRUE(table.permits("main", cmd)) << cmd;
@@ -82,7 +155,7 @@ TEST(Capability, RefusesWhatTheLayerCannotEnforce) {
         R"({"identifier":"x","windows":["main"],"permissions":[{"identifier":"fs:allow-read-file","deny":[]}]})",
         R"({"windows":["main"],"permissions":[]})",
     };
-    for (const char* text : bad) EXPECT_EQ(webhost::parse_capability(text).index(), 1u) << text;
+    for (const char* text : bad) EXPECT_FALSE(webhost::parse_capability(text).ok()) << text;
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // The web-view layer's promises that need no window.
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <future>
 #include <thread>
 
@@ -60,43 +62,43 @@ TEST(Responder, KeysKeepTheirOrder) {
     EXPECT_EQ(body, "{\"z\":1,\"a\":2}");
 }
 
-TEST(Pools, ManyBlockingTasksRunAtOnce) {
-    // Blocking tasks must not wait for each other: all of them hold a barrier.
-    auto app = webhost::Builder().handle();
-    constexpr int tasks = 16;
-    auto arrived = std::make_shared<std::atomic<int>>(0);
-    auto all = std::make_shared<std::promise<void>>();
-    auto done = all->get_future();
-    for (int i = 0; i < tasks; ++i)
-        app.spawn_blocking([arrived, all] {
-            if (++*arrived == tasks) all->set_value();
-            while (*arrived < tasks) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+// Each of `count` tasks waits for all the others to arrive; true when every
+// one of them saw the others, i.e. they ran at the same time. A pool that
+// queued them would leave the first one waiting out the 30 s limit.
+bool all_ran_together(const webhost::AppHandle& app, int count) {
+    struct Meeting {
+        std::mutex mutex;
+        std::condition_variable all_here;
+        int arrived = 0, met = 0, finished = 0;
+    };
+    auto m = std::make_shared<Meeting>();
+    for (int i = 0; i < count; ++i)
+        app.spawn_blocking([m, count] {
+            std::unique_lock lock(m->mutex);
+            if (++m->arrived == count) m->all_here.notify_all();
+            if (m->all_here.wait_for(lock, std::chrono::seconds(30), [&] { return m->arrived == count; })) ++m->met;
+            ++m->finished;
+            m->all_here.notify_all();
         });
-    EXPECT_EQ(done.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    std::unique_lock lock(m->mutex);
+    m->all_here.wait(lock, [&] { return m->finished == count; });
+    return m->met == count;
+}
+
+TEST(Pools, ManyBlockingTasksRunAtOnce) {
+    auto app = webhost::Builder().handle();
+    EXPECT_TRUE(all_ran_together(app, 16));
 }
 
 TEST(Pools, BlockingTasksPostedTogetherDoNotQueueBehindEachOther) {
     // An idle thread that was woken but has not yet taken its task must not
-    // count for the next task too: both tasks hold a barrier.
+    // count for the next task too. The short pauses only make an idle thread
+    // likely; the result holds whether or not the thread was idle yet.
     auto app = webhost::Builder().handle();
-    auto warm = std::make_shared<std::promise<void>>();
-    auto warmed = warm->get_future();
-    app.spawn_blocking([warm] { warm->set_value(); });
-    warmed.wait();
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // its thread is idle now
+    ASSERT_TRUE(all_ran_together(app, 1));
     for (int round = 0; round < 20; ++round) {
-        auto arrived = std::make_shared<std::atomic<int>>(0);
-        auto both = std::make_shared<std::promise<void>>();
-        auto done = both->get_future();
-        for (int i = 0; i < 2; ++i)
-            app.spawn_blocking([arrived, both] {
-                if (++*arrived == 2) both->set_value();
-                auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-                while (*arrived < 2 && std::chrono::steady_clock::now() < until)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            });
-        ASSERT_EQ(done.wait_for(std::chrono::seconds(1)), std::future_status::ready) << "round " << round;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));  // both threads idle again
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_TRUE(all_ran_together(app, 2)) << "round " << round;
     }
 }
 

@@ -1,6 +1,9 @@
 // The backend's loopback port and its health probe.
 #include "sidecar.hpp"
 
+#include "base/files.hpp"
+#include "base/text.hpp"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -21,22 +24,6 @@ using Clock = std::chrono::steady_clock;
 constexpr auto connect_timeout = std::chrono::milliseconds(500);
 constexpr timeval read_timeout{2, 0};
 
-class Socket {
-public:
-    explicit Socket(int fd) : fd_(fd) {}
-    ~Socket() {
-        if (fd_ >= 0) {
-            close(fd_);
-        }
-    }
-    Socket(const Socket&) = delete;
-    Socket& operator=(const Socket&) = delete;
-    int fd() const { return fd_; }
-
-private:
-    int fd_;
-};
-
 std::error_code last_error() { return {errno, std::system_category()}; }
 
 sockaddr_in loopback(std::uint16_t port) {
@@ -51,21 +38,21 @@ sockaddr_in loopback(std::uint16_t port) {
 // reuse is on so that a port whose last connections linger in TIME_WAIT
 // still counts as free, as it does for the backend's own listener.
 std::optional<std::uint16_t> bind_loopback(std::uint16_t port, std::error_code& error) {
-    Socket socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (socket.fd() < 0) {
+    base::UniqueFd socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (socket.get() < 0) {
         error = last_error();
         return std::nullopt;
     }
     const int on = 1;
-    setsockopt(socket.fd(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    setsockopt(socket.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     sockaddr_in address = loopback(port);
-    if (bind(socket.fd(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-        listen(socket.fd(), 128) != 0) {
+    if (bind(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        listen(socket.get(), 128) != 0) {
         error = last_error();
         return std::nullopt;
     }
     socklen_t length = sizeof address;
-    if (getsockname(socket.fd(), reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    if (getsockname(socket.get(), reinterpret_cast<sockaddr*>(&address), &length) != 0) {
         error = last_error();
         return std::nullopt;
     }
@@ -131,49 +118,6 @@ std::string read_answer(int fd) {
     }
 }
 
-bool continuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
-
-// Strict UTF-8: no overlong forms, no surrogates, nothing past U+10FFFF.
-bool valid_utf8(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        std::size_t length;
-        unsigned char low = 0x80;
-        unsigned char high = 0xBF;
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        } else if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            if (lead == 0xE0) low = 0xA0;
-            if (lead == 0xED) high = 0x9F;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            if (lead == 0xF0) low = 0x90;
-            if (lead == 0xF4) high = 0x8F;
-        } else {
-            return false;
-        }
-        if (i + length > text.size()) {
-            return false;
-        }
-        const auto second = static_cast<unsigned char>(text[i + 1]);
-        if (second < low || second > high) {
-            return false;
-        }
-        for (std::size_t k = 2; k < length; ++k) {
-            if (!continuation(static_cast<unsigned char>(text[i + k]))) {
-                return false;
-            }
-        }
-        i += length;
-    }
-    return true;
-}
-
 bool answer_is_healthy(std::string_view answer) {
     if (!answer.starts_with("HTTP/1.")) {
         return false;
@@ -205,23 +149,23 @@ std::uint16_t keep_or_replace_port(std::uint16_t previous) {
 }
 
 bool health_ok(std::uint16_t port) {
-    Socket socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-    if (socket.fd() < 0 || !connect_with_timeout(socket.fd(), port)) {
+    base::UniqueFd socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (socket.get() < 0 || !connect_with_timeout(socket.get(), port)) {
         return false;
     }
-    const int flags = fcntl(socket.fd(), F_GETFL);
-    if (flags < 0 || fcntl(socket.fd(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    const int flags = fcntl(socket.get(), F_GETFL);
+    if (flags < 0 || fcntl(socket.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
         return false;
     }
-    setsockopt(socket.fd(), SOL_SOCKET, SO_RCVTIMEO, &read_timeout, sizeof read_timeout);
+    setsockopt(socket.get(), SOL_SOCKET, SO_RCVTIMEO, &read_timeout, sizeof read_timeout);
 
     const std::string request =
         "GET /health HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\nConnection: close\r\n\r\n";
-    if (!send_all(socket.fd(), request)) {
+    if (!send_all(socket.get(), request)) {
         return false;
     }
-    std::string answer = read_answer(socket.fd());
-    if (!valid_utf8(answer)) {
+    std::string answer = read_answer(socket.get());
+    if (!base::valid_utf8(answer)) {
         answer.clear();
     }
     return answer_is_healthy(answer);

@@ -2,6 +2,12 @@
 // and removing what is left of its group.
 #include "sidecar.hpp"
 
+#include <linux/close_range.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+
+#include "base/files.hpp"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -81,6 +87,20 @@ std::vector<char*> c_strings(std::vector<std::string>& strings) {
     return pointers;
 }
 
+// Marks every descriptor above standard error close-on-exec. Async-signal
+// safe: one system call, or where the kernel lacks it, a loop of fcntl.
+void close_inherited_at_exec() {
+    if (syscall(SYS_close_range, 3U, ~0U, CLOSE_RANGE_CLOEXEC) == 0) return;
+    rlimit limit{};
+    int last = getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
+                   ? static_cast<int>(std::min<rlim_t>(limit.rlim_cur, 1 << 20))
+                   : 65536;
+    for (int fd = 3; fd < last; ++fd) {
+        int flags = fcntl(fd, F_GETFD);
+        if (flags >= 0 && !(flags & FD_CLOEXEC)) fcntl(fd, F_SETFD, flags | FD_CLOEXEC);
+    }
+}
+
 // The child's side of `spawn`. Runs after fork in a copy of a multi-threaded
 // process, so only async-signal-safe calls: no allocation, no locks.
 [[noreturn]] void exec_child(int error_pipe, const char* working_dir, PreExecHook pre_exec, char* const* candidates,
@@ -90,6 +110,10 @@ std::vector<char*> c_strings(std::vector<std::string>& strings) {
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
+    // The backend inherits standard input, output and error only: whatever
+    // else this process holds open (sockets, files of the web view, the error
+    // pipe itself) is closed by the exec.
+    close_inherited_at_exec();
 
     int error = 0;
     if (working_dir != nullptr && chdir(working_dir) != 0) {
@@ -113,19 +137,7 @@ std::vector<char*> c_strings(std::vector<std::string>& strings) {
             error = EACCES;
         }
     }
-    const char* bytes = reinterpret_cast<const char*>(&error);
-    std::size_t left = sizeof error;
-    while (left > 0) {
-        const ssize_t n = write(error_pipe, bytes, left);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            break;
-        }
-        bytes += n;
-        left -= static_cast<std::size_t>(n);
-    }
+    base::write_all(error_pipe, std::string_view(reinterpret_cast<const char*>(&error), sizeof error));
     _exit(127);
 }
 
@@ -180,30 +192,28 @@ std::optional<Child> spawn(const Command& command, PreExecHook pre_exec, std::er
 
     // The child reports a failure before exec through this pipe; a successful
     // exec closes it unwritten.
-    int error_pipe[2];
-    if (pipe2(error_pipe, O_CLOEXEC) != 0) {
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) {
         error.assign(errno, std::system_category());
         return std::nullopt;
     }
+    base::UniqueFd read_end(ends[0]), write_end(ends[1]);
     const pid_t pid = fork();
     if (pid < 0) {
         error.assign(errno, std::system_category());
-        close(error_pipe[0]);
-        close(error_pipe[1]);
         return std::nullopt;
     }
     if (pid == 0) {
-        close(error_pipe[0]);
-        exec_child(error_pipe[1], working_dir, pre_exec, candidate_paths.data(), argv.data(), envp.data());
+        exec_child(write_end.get(), working_dir, pre_exec, candidate_paths.data(), argv.data(), envp.data());
     }
-    close(error_pipe[1]);
+    write_end.reset();
 
     int child_error = 0;
     ssize_t n;
     do {
-        n = read(error_pipe[0], &child_error, sizeof child_error);
+        n = read(read_end.get(), &child_error, sizeof child_error);
     } while (n < 0 && errno == EINTR);
-    close(error_pipe[0]);
+    read_end.reset();
     if (n != static_cast<ssize_t>(sizeof child_error)) {
         return Child{pid};
     }

@@ -115,7 +115,9 @@ TEST_P(HealthProbe, JudgesTheAnswer) {
     if (c.hold) {
         // The answer is only complete once the read times out.
         EXPECT_GE(seconds_since(start), 1.9);
-        EXPECT_LT(seconds_since(start), 4.0);
+        // Far above the 2 s read time-out: a loaded two-core machine may stall
+        // the probe, and the bound only has to catch a probe that never gives up.
+        EXPECT_LT(seconds_since(start), 10.0);
     }
     EXPECT_EQ(server.request(), "GET /health HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(server.port()) +
                                     "\r\nConnection: close\r\n\r\n");

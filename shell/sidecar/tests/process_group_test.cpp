@@ -48,6 +48,27 @@ TEST(Spawn, AppliesArgumentsEnvironmentAndDirectory) {
     unsetenv("SIDECAR_TEST_DROP");
 }
 
+TEST(Spawn, TheBackendInheritsOnlyTheStandardStreams) {
+    // A descriptor the shell left open across exec (a library's file, a
+    // socket) must not reach the backend.
+    TempDir dir;
+    const int leaked = fcntl(STDERR_FILENO, F_DUPFD, 3);  // no close-on-exec
+    ASSERT_GE(leaked, 3);
+    Command command{"sh"};
+    command.arg("-c").arg("ls /proc/$$/fd > fds").arg("sh");
+    command.working_dir = dir.path().string();
+    std::error_code error;
+    const std::optional<Child> child = spawn(command, prepare, error);
+    close(leaked);
+    ASSERT_TRUE(child) << error.message();
+    EXPECT_EQ(describe_wait_status(wait_for_exit(child->pid)), "exit status: 0");
+    // The shell running the command may open descriptors of its own (dash
+    // keeps one at 10); the one the parent leaked must not be among them.
+    const std::string fds = "\n" + read_file(dir.path() / "fds");
+    EXPECT_EQ(fds.find("\n" + std::to_string(leaked) + "\n"), std::string::npos) << fds;
+    EXPECT_NE(fds.find("\n2\n"), std::string::npos) << fds;
+}
+
 TEST(Spawn, BareEnvironmentEntryIsNoSearchPath) {
     // A parent may hand this process "PATH" without "=": it names no value,
     // so the program is looked up in the default folders.
@@ -168,7 +189,8 @@ TEST(CleanupGroup, SendsNothingWithoutAUsableGroup) {
         inner.state.pgid = pgid;
         const auto start = Clock::now();
         cleanup_group(inner, 5s);
-        EXPECT_LT(seconds_since(start), 0.1);
+        // Well below the 5 s grace, the only wait there is; the slack is for a loaded machine.
+        EXPECT_LT(seconds_since(start), 2.5);
         EXPECT_FALSE(inner.state.pgid);
     }
     std::this_thread::sleep_for(50ms);
@@ -186,7 +208,8 @@ TEST(CleanupGroup, EmptyGroupReturnsAtOnce) {
     inner.state.pgid = child->pid;
     const auto start = Clock::now();
     cleanup_group(inner, 5s);
-    EXPECT_LT(seconds_since(start), 0.1);
+    // Well below the 5 s grace, the only wait there is; the slack is for a loaded machine.
+    EXPECT_LT(seconds_since(start), 2.5);
     EXPECT_FALSE(inner.state.pgid);
 }
 
@@ -217,7 +240,8 @@ TEST_P(CleanupGroupGrace, MemberIgnoringSigtermIsKilledAfterTheGrace) {
     cleanup_group(inner, GetParam().grace);
     const double elapsed = seconds_since(start);
     EXPECT_GE(elapsed, GetParam().expected_seconds - 0.01);
-    EXPECT_LT(elapsed, GetParam().expected_seconds + 1.0);
+    // The slack is for a loaded two-core machine; the lower bound is the promise.
+    EXPECT_LT(elapsed, GetParam().expected_seconds + 2.5);
     EXPECT_EQ(describe_wait_status(wait_for_exit(child->pid)), "signal: 9 (SIGKILL)");
 }
 

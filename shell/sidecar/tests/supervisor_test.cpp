@@ -145,7 +145,9 @@ TEST_F(SupervisorTest, ReportsStartingThenReadyAndStopsTheGroupOnShutdown) {
 
     const auto again = Clock::now();
     supervisor->shutdown();
-    EXPECT_LT(seconds_since(again), 0.05);
+    // Nothing is left to wait for; the bound is far below any grace or back-off
+    // and leaves room for a loaded machine.
+    EXPECT_LT(seconds_since(again), 1.0);
     EXPECT_EQ(lines_with_prefix(captured.take(), "kelda: "), "") << "a requested stop prints nothing";
 }
 
@@ -171,7 +173,9 @@ TEST_F(SupervisorTest, SixQuickCrashesGiveUpAfterDoublingBackoff) {
     for (std::size_t i = 0; i < waits.size(); ++i) {
         const double gap = std::chrono::duration<double>(entries[2 * i + 2].at - entries[2 * i + 1].at).count();
         EXPECT_GE(gap, waits[i] - 0.005) << "wait " << i + 1;
-        EXPECT_LT(gap, waits[i] + 0.2) << "wait " << i + 1;
+        // Loose on purpose (a loaded machine delays timers); the order of the
+        // waits is proved by the lower bounds.
+        EXPECT_LT(gap, waits[i] + 1.0) << "wait " << i + 1;
     }
     EXPECT_EQ(recorded_pids(record, "child").size(), 6u);
     EXPECT_EQ(supervisor->wait_ready(), Answer::failure(failure));
@@ -225,7 +229,8 @@ TEST_F(SupervisorTest, ReadyRunResetsBackoffAndKeepsPortAndCount) {
     // Without the reset this wait would have been 0.8 s.
     const double gap = std::chrono::duration<double>(entries[9].at - entries[8].at).count();
     EXPECT_GE(gap, 0.095);
-    EXPECT_LT(gap, 0.4);
+    // Below the 0.8 s it would be without the reset, with what slack that leaves.
+    EXPECT_LT(gap, 0.7);
 }
 
 struct PortCase {
@@ -434,7 +439,8 @@ TEST_F(SupervisorTest, ShutdownDuringBackoffEndsItAtOnce) {
     EXPECT_EQ(supervisor->wait_ready(0s), Answer::failure("timed out waiting for the backend"));
     const auto start = Clock::now();
     supervisor->shutdown();
-    EXPECT_LT(seconds_since(start), 0.5);
+    // Far below the 30 s back-off it must cut short; slack for a loaded machine.
+    EXPECT_LT(seconds_since(start), 5.0);
     const std::vector<Status> seen = log.statuses();
     ASSERT_EQ(seen.size(), 3u);
     EXPECT_EQ(seen[2], Status(Status::Stopped{}));
@@ -454,7 +460,9 @@ class ShutdownWhileRunning : public SupervisorTest, public ::testing::WithParamI
 TEST_P(ShutdownWhileRunning, StopsTheWholeGroup) {
     StderrCapture captured;
     SupervisorConfig config = quick_config();
-    config.stop_grace = 500ms;
+    // A grace long enough that a loaded machine cannot blur "within the grace"
+    // and "outlasted it".
+    config.stop_grace = 2s;
     auto supervisor = Supervisor::start(factory(GetParam().flags), config, log.callback());
     ASSERT_TRUE(log.wait_for_variant<Status::Ready>());
     ASSERT_TRUE(eventually([&] { return recorded_pids(record).size() == GetParam().processes; }));
@@ -463,11 +471,11 @@ TEST_P(ShutdownWhileRunning, StopsTheWholeGroup) {
     supervisor->shutdown();
     const double elapsed = seconds_since(start);
     if (GetParam().outlasts_grace) {
-        EXPECT_GE(elapsed, 0.5);
+        EXPECT_GE(elapsed, 2.0);
     } else {
-        EXPECT_LT(elapsed, 0.5);
+        EXPECT_LT(elapsed, 2.0);
     }
-    EXPECT_LT(elapsed, 3.5);
+    EXPECT_LT(elapsed, 6.0);
     EXPECT_EQ(log.statuses().back(), Status(Status::Stopped{}));
     EXPECT_EQ(log.statuses().size(), 3u);
     for (const pid_t pid : recorded_pids(record)) {

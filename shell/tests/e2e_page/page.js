@@ -2,6 +2,7 @@
 // the self-test report, which the harness reads from the self-test folder.
 const ipc = window.__TALVO_IPC__;
 const results = { firstScript: Date.now() };
+let folder = "", home = "";
 
 async function settle(promise) {
   try {
@@ -129,7 +130,8 @@ async function main() {
 
   // The file-system plug-in, inside and outside the home folder.
   const config = await settle(ipc.invoke("selftest_config"));
-  const folder = config.ok.pdf.slice(0, -"/report.pdf".length);
+  folder = config.ok.pdf.slice(0, -"/report.pdf".length);
+  home = folder.slice(0, folder.lastIndexOf("/"));
   const bytes = new Uint8Array([0, 1, 2, 253, 254, 255]);
   const inside = folder + "/round trip ü.bin";
   results.fsWrite = await settle(ipc.invoke("plugin:fs|write_file", bytes, { headers: { path: encodeURIComponent(inside) } }));
@@ -138,15 +140,24 @@ async function main() {
   results.fsOutside = await settle(ipc.invoke("plugin:fs|write_file", bytes, { headers: { path: encodeURIComponent("/tmp/talvo-e2e-outside.bin") } }));
   results.fsDotDot = await settle(ipc.invoke("plugin:fs|read_file", { path: folder + "/../../../../../../etc/hostname" }));
 
-  // Events: listen, emit, unlisten.
+  // Events: listen, emit, unlisten. Events reach the page in the order they
+  // were raised, so a second event name serves as the fence that says the
+  // unlistened one would have come by now.
   const seen = [];
-  const handler = ipc.transformCallback((e) => seen.push(e.payload), false);
+  let fenced;
+  const fence = new Promise((r) => { fenced = r; });
+  let pinged;
+  const pingSeen = new Promise((r) => { pinged = r; });
+  const handler = ipc.transformCallback((e) => { seen.push(e.payload); pinged(); }, false);
+  const fenceHandler = ipc.transformCallback(() => fenced(), false);
   const eventId = await ipc.invoke("plugin:event|listen", { event: "e2e-ping", target: { kind: "Any" }, handler });
+  await ipc.invoke("plugin:event|listen", { event: "e2e-fence", target: { kind: "Any" }, handler: fenceHandler });
   await ipc.invoke("plugin:event|emit", { event: "e2e-ping", payload: { n: 1 } });
-  await new Promise((r) => setTimeout(r, 200));
+  await pingSeen;
   await ipc.invoke("plugin:event|unlisten", { event: "e2e-ping", eventId });
   await ipc.invoke("plugin:event|emit", { event: "e2e-ping", payload: { n: 2 } });
-  await new Promise((r) => setTimeout(r, 200));
+  await ipc.invoke("plugin:event|emit", { event: "e2e-fence", payload: null });
+  await fence;
   results.events = seen;
   results.badEvent = await settle(ipc.invoke("plugin:event|listen", { event: "bad name", target: { kind: "Any" }, handler }));
 
@@ -156,10 +167,12 @@ async function main() {
 
   results.sandboxedFrame = await runFrame("sandboxed", true);
   results.sameOriginFrame = await runFrame("same-origin", false);
-  // A native dialog left open: the harness sees its window, and the exit
-  // that follows must not wait for it.
-  ipc.invoke("plugin:dialog|save", { options: { title: "Export STEP", filters: [{ name: "STEP", extensions: ["step", "stp"] }], defaultPath: "/tmp/part.step" } });
-  await new Promise((r) => setTimeout(r, 500));
+  await attacks(folder);
+  // Thirty save dialogs asked at once: one opens, the others are refused at
+  // once. The one left open is what the harness sees, and the exit that
+  // follows must not wait for it.
+  const dialogs = Array.from({ length: 30 }, () => settle(ipc.invoke("plugin:dialog|save", { options: { title: "Export STEP", filters: [{ name: "STEP", extensions: ["step", "stp"] }], defaultPath: "/tmp/part.step" } })));
+  results.dialogsRefused = (await Promise.all(dialogs.slice(1))).filter((d) => d.err === "a file dialog is already open").length;
   // The window stays on the page's own origin: no navigation elsewhere, no new windows.
   results.popup = window.open("https://example.com/") === null ? "null" : "opened";
   const here = location.href;
@@ -169,6 +182,88 @@ async function main() {
 
   results.topProbe = await settle(ipc.invoke("selftest_probe", { from: "top" }));
   await ipc.invoke("selftest_report", { name: "sandbox", result: results });
+  // Saved while the harness ends the program: the write must finish.
+  if (!folder.endsWith("-close")) {
+    const big = new Uint8Array(32 << 20).fill(7);
+    big[big.length - 1] = 9;
+    ipc.invoke("plugin:fs|write_file", big, { headers: { path: encodeURIComponent(home + "/big-write.bin") } });
+  }
+}
+
+// What a hostile page script, a careless local tool or a file system full of
+// surprises did to the shell; each must fail to do harm, and the shell must
+// still answer afterwards.
+async function attacks(folder) {
+  const home = folder.slice(0, folder.lastIndexOf("/"));
+  const a = (results.attacks = {});
+  const fs = (cmd, path, bytes) =>
+    cmd === "read"
+      ? settle(ipc.invoke("plugin:fs|read_file", { path }))
+      : settle(ipc.invoke("plugin:fs|write_file", bytes || new Uint8Array([1]), { headers: { path: encodeURIComponent(path) } }));
+
+  // Nesting: the bridge's own event carries any text the page likes.
+  const deep = (n) => "[".repeat(n) + "]".repeat(n);
+  a.deepRaw = await new Promise((resolve) => {
+    const callback = ipc.transformCallback((v) => resolve({ ok: v }), true);
+    const error = ipc.transformCallback((e) => resolve({ err: e }), true);
+    const cmd = "plugin:event|emit";
+    const json = '{"event":"x","payload":' + deep(100000) + "}";
+    document.dispatchEvent(new CustomEvent("talvo-ipc-call", { detail: `${callback}:${error}:${cmd.length}:${cmd}${json}` }));
+  });
+  a.deepInvoke = await settle(ipc.invoke("plugin:event|emit", { event: "x", payload: JSON.parse(deep(300)) }));
+  a.shallowInvoke = await settle(ipc.invoke("plugin:event|emit", { event: "x", payload: JSON.parse(deep(200)) }));
+  // A lower-case content type of the page's own does not make bytes JSON.
+  a.contentType = await settle(ipc.invoke("plugin:event|emit", new TextEncoder().encode('{"event":"x"}'), { headers: { "content-type": "application/json" } }));
+
+  // Files that are not plain files, or too large, are refused without
+  // blocking; many at once leave the blocking pool free.
+  a.fifo = await fs("read", home + "/fifo");
+  a.fifos = (await Promise.all(Array.from({ length: 64 }, () => fs("read", home + "/fifo")))).filter((r) => r.err).length;
+  a.zero = await fs("read", home + "/zero");
+  a.big = await fs("read", home + "/big.bin");
+  a.folder = await fs("read", home);
+  a.stillAnswers = await settle(ipc.invoke("backend_port"));
+  // Paths: one refusal outside, whatever is there; what is wrong, inside.
+  a.outside = await Promise.all(["/etc/hostname", "/no/such/file", "/etc/hostname/x"].map((p) => fs("read", p)));
+  a.trailingSlash = await fs("write", home + "/new-folder/");
+  a.nul = await fs("write", home + "/a\u0000b");
+
+  // The invoke key: getters planted on Object.prototype for every option
+  // fetch reads, and Headers' methods replaced, see no key.
+  const stolen = [];
+  const names = ["headers", "referrer", "body", "method", "signal", "cache", "mode", "credentials", "integrity", "keepalive", "redirect", "referrerPolicy", "window", "duplex", "priority"];
+  for (const name of names)
+    Object.defineProperty(Object.prototype, name, { configurable: true, get() { try { stolen.push(JSON.stringify(this.headers || null)); } catch (e) { stolen.push("?"); } return undefined; } });
+  const originalSet = Headers.prototype.set, originalAppend = Headers.prototype.append;
+  Headers.prototype.set = function (k, v) { stolen.push(k + "=" + v); return originalSet.call(this, k, v); };
+  Headers.prototype.append = function (k, v) { stolen.push(k + "=" + v); return originalAppend.call(this, k, v); };
+  a.underAttackWrite = await fs("write", folder + "/attacked.bin", new Uint8Array([5]));
+  a.underAttackJson = await settle(ipc.invoke("update_check"));
+  for (const name of names) delete Object.prototype[name];
+  Headers.prototype.set = originalSet;
+  Headers.prototype.append = originalAppend;
+  a.keysSeen = stolen.filter((s) => /invoke/i.test(s));
+  a.channelVisible = typeof (window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.talvoIpc);
+
+  // Replays with a forged referrer from a worker and a same-origin frame,
+  // with whatever the getters caught.
+  const keys = a.keysSeen.length ? a.keysSeen : ["nothing-was-caught"];
+  const replay = `async (keys, from) => { const out = []; for (const key of keys) { try { const r = await fetch("talvo://localhost/__talvo_ipc/selftest_probe", { method: "POST", referrer: "talvo://localhost/index.html", headers: { "Content-Type": "application/json", "Talvo-Invoke-Key": key }, body: JSON.stringify({ from }) }); out.push(r.status); } catch (e) { out.push("blocked: " + e.name); } } return out; }`;
+  a.workerReplay = await new Promise((resolve) => {
+    const worker = new Worker(URL.createObjectURL(new Blob([`onmessage = async (e) => postMessage(await (${replay})(e.data, "worker"));`], { type: "text/javascript" })));
+    worker.onmessage = (e) => resolve(e.data);
+    worker.onerror = (e) => resolve("worker failed: " + e.message);
+    worker.postMessage(keys);
+  });
+  a.frameReplay = await new Promise((resolve) => {
+    const frame = document.createElement("iframe");
+    frame.srcdoc = "<!doctype html><p>frame</p>";
+    frame.onload = async () => resolve(await frame.contentWindow.eval(`(${replay})`)(keys, "frame"));
+    document.body.appendChild(frame);
+  });
+
+  // The browser the shell starts inherits nothing but its standard streams.
+  a.openUrl = await settle(ipc.invoke("open_url", { url: "https://example.com/" }));
 }
 
 main().catch((e) => ipc.invoke("selftest_report", { name: "sandbox", result: { fatal: String(e && e.stack || e) } }));

@@ -3,9 +3,7 @@
 #include <unistd.h>
 #include <sys/random.h>
 
-#include <gtk/gtk.h>
-
-#include "internal.hpp"
+#include "engine.hpp"
 
 namespace webhost {
 
@@ -115,7 +113,7 @@ void AppHandle::Inner::deliver(const std::string& event, const Json& payload) {
 // ---- Builder ----
 
 Builder::Builder() : invoke_key_(random_key()), inner_(std::make_shared<AppHandle::Inner>()) {
-    inner_->ipc_script = default_ipc_script(invoke_key_);
+    inner_->ipc_script = default_ipc_script();
 }
 
 Builder& Builder::ipc_script(std::string script) {
@@ -147,9 +145,10 @@ bool Builder::manage_any(std::type_index type, std::shared_ptr<void> value) {
     return AppHandle(inner_).manage_any(type, std::move(value));
 }
 
-std::variant<App, std::string> Builder::build(Config config) {
+Result<App> Builder::build(Config config) {
     auto& inner = *inner_;
-    if (config.window.label.empty()) return std::string("the window has no label");
+    auto refuse = [](std::string text) { return Result<App>::failure(std::move(text)); };
+    if (config.window.label.empty()) return refuse("the window has no label");
     inner.config = std::move(config);
     inner.invoke_key = invoke_key_;
     inner.origins = {inner.config.scheme + "://localhost"};
@@ -157,9 +156,9 @@ std::variant<App, std::string> Builder::build(Config config) {
 
     AppHandle handle(inner_);
     for (auto& p : inner.plugins)
-        if (auto failed = p->init(handle)) return "plug-in " + p->name() + ": " + *failed;
+        if (auto failed = p->init(handle)) return refuse("plug-in " + p->name() + ": " + *failed);
 
-    if (!gtk_init_check(nullptr, nullptr)) return std::string("cannot open the display");
+    if (!gtk_init_check(nullptr, nullptr)) return refuse("cannot open the display");
     g_set_application_name(inner.config.product_name.c_str());
 
     WebKitWebContext* context = webkit_web_context_get_default();
@@ -247,8 +246,12 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
 }
 
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-    // A new document has none of the old document's callbacks.
-    if (event == WEBKIT_LOAD_COMMITTED) of(data)->listeners.clear();
+    // A new document has none of the old document's callbacks, and fetches
+    // none of the old one's byte answers.
+    if (event == WEBKIT_LOAD_COMMITTED) {
+        of(data)->listeners.clear();
+        of(data)->parked.clear();
+    }
 }
 
 }  // namespace
@@ -276,16 +279,20 @@ void AppHandle::Inner::create_window() {
     }
 
     auto content = adopt(webkit_user_content_manager_new());
-    auto add_script = [&](std::string_view source) {
+    auto add_script = [&](std::string_view source, WebKitUserContentInjectedFrames frames, const char* world) {
         std::string text(source);
+        auto when = WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START;
         std::unique_ptr<WebKitUserScript, decltype(&webkit_user_script_unref)> script(
-            webkit_user_script_new(text.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr),
+            world ? webkit_user_script_new_for_world(text.c_str(), frames, when, world, nullptr, nullptr)
+                  : webkit_user_script_new(text.c_str(), frames, when, nullptr, nullptr),
             webkit_user_script_unref);
         webkit_user_content_manager_add_script(content.get(), script.get());
     };
-    add_script(core_script());
-    add_script(ipc_script);
+    add_script(core_script(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, nullptr);
+    add_script(ipc_script, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, nullptr);
+    // The bridge, with the invoke key, in its own world of the top frame only.
+    add_script(bridge_script(invoke_key, origins.front()), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, bridge_world);
+    connect_channel(content.get(), this);
 
     view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content.get(), "web-context",
                                         webkit_web_context_get_default(), nullptr));
@@ -338,6 +345,7 @@ int App::run(RunEventHandler on_run_event) {
     g_main_loop_run(inner_->loop);
 
     AppHandle handle(inner_);
+    for (auto& p : inner_->plugins) guarded("plug-in exit", [&] { p->on_exit(); });
     guarded("exit", [&] {
         if (inner_->run_handler) inner_->run_handler(handle, RunEvent::Exit);
     });

@@ -1,9 +1,12 @@
-// What the layer's own files share; not part of the public header.
+// What the layer's own files share; not part of the public header. No GTK or
+// WebKit header comes in here: plug-ins, routing and the permission table
+// reach the engine only through the functions below.
 #pragma once
 
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdio>
 #include <deque>
 #include <functional>
 #include <map>
@@ -14,17 +17,34 @@
 #include <unordered_map>
 #include <vector>
 
-#include <webkit2/webkit2.h>
-
-#include "gobject_ptr.hpp"
 #include "webhost/webhost.hpp"
 
+// The engine's types, named only by pointer outside the engine files.
+typedef struct _GtkWidget GtkWidget;
+typedef struct _WebKitWebView WebKitWebView;
+typedef struct _WebKitURISchemeRequest WebKitURISchemeRequest;
+typedef struct _GMainLoop GMainLoop;
+
 namespace webhost {
+
+// Where the scheme answers IPC: calls by name, and byte answers by ticket.
+inline constexpr std::string_view ipc_path = "/__talvo_ipc/";
+inline constexpr std::string_view bytes_path = "/__talvo_ipc_bytes/";
+// The script world of the bridge and its message channel.
+inline constexpr const char* bridge_world = "talvo-ipc";
+inline constexpr const char* channel_name = "talvoIpc";
+// Arguments nesting deeper than this are refused when they are parsed.
+inline constexpr int max_json_depth = 256;
 
 std::string_view core_script();
 // The protocol script filled in by the layer itself, for programs that
 // install no script of their own.
-std::string default_ipc_script(const std::string& invoke_key);
+std::string default_ipc_script();
+// The bridge for the page at `origin` ("talvo://localhost").
+std::string bridge_script(const std::string& invoke_key, const std::string& origin);
+
+// A call's JSON arguments, or why they are refused (not JSON, nested too deep).
+Result<Json> parse_arguments(std::string_view text);
 
 // Worker threads for the runtime (a fixed number) and the blocking pool (grows
 // with demand, idle threads leave). Threads are detached: a task blocked at
@@ -74,6 +94,9 @@ struct AppHandle::Inner : std::enable_shared_from_this<AppHandle::Inner> {
     };
     std::map<std::string, std::vector<Listener>> listeners;
     std::uint64_t next_event_id = 1;
+    // Byte answers of channel calls, until the bridge fetches them.
+    std::unordered_map<std::string, std::string> parked;
+    std::uint64_t next_ticket = 1;
 
     Pool runtime{2, true, "webhost-rt"};
     Pool blocking{512, false, "webhost-blk"};
@@ -89,21 +112,31 @@ struct AppHandle::Inner : std::enable_shared_from_this<AppHandle::Inner> {
 // Runs `fn` on the event-loop thread: at once when called there, otherwise queued.
 void on_event_loop(std::function<void()> fn);
 
-// The custom scheme's handler: assets and the IPC endpoint.
-void serve_request(WebKitURISchemeRequest* request, gpointer inner);
-
+// "scheme://host[:port]" of a URI, lower-cased; empty when it has none.
 std::string origin_of(std::string_view uri);
-std::string percent_decode(std::string_view text);
 
-// Runs a GLib callback body; nothing thrown may cross back into C.
+// A native file dialog over the window, without a nested loop.
+struct FileDialog {
+    enum class Kind { Open, OpenFolder, Save } kind = Kind::Open;
+    std::string title;
+    std::vector<std::pair<std::string, std::vector<std::string>>> filters;  // name, extensions
+    bool multiple = false;
+    std::string default_path;
+};
+// `done` runs on the event-loop thread with the chosen paths, or nullopt when
+// the user cancelled.
+void show_file_dialog(const AppHandle& app, const FileDialog& dialog,
+                      std::function<void(std::optional<std::vector<std::string>>)> done);
+
+// Runs a C callback's body; nothing thrown may cross back into C.
 template <class F>
 void guarded(const char* where, F&& body) noexcept {
     try {
         body();
     } catch (const std::exception& e) {
-        g_printerr("webhost: %s: %s\n", where, e.what());
+        std::fprintf(stderr, "webhost: %s: %s\n", where, e.what());
     } catch (...) {
-        g_printerr("webhost: %s: unknown failure\n", where);
+        std::fprintf(stderr, "webhost: %s: unknown failure\n", where);
     }
 }
 

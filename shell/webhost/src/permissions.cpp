@@ -14,6 +14,7 @@ namespace webhost {
 namespace {
 
 namespace fs = std::filesystem;
+using base::Result;
 using nlohmann::json;
 
 // The commands behind each permission this layer knows. The default core set
@@ -40,29 +41,6 @@ bool valid_pattern(const std::string& p) {
     return base.front() == '/' || base.front() == '$';
 }
 
-// Expands a leading folder variable and resolves the folder as far as it
-// exists, so that a scope and a target are compared in the same form.
-std::optional<std::string> scope_base(const std::string& pattern, const FolderLookup& folders) {
-    std::string base = pattern.ends_with("/**") ? pattern.substr(0, pattern.size() - 3) : pattern;
-    if (base.starts_with("$")) {
-        auto slash = base.find('/');
-        auto folder = folders(std::string_view(base).substr(0, slash));
-        if (!folder || folder->empty() || folder->front() != '/') return std::nullopt;
-        base = *folder + (slash == std::string::npos ? "" : base.substr(slash));
-    }
-    if (auto c = canonical_target(base); c.index() == 0) return std::get<0>(c);
-    return fs::path(base).lexically_normal().string();
-}
-
-bool inside(const fs::path& base, const fs::path& path) {
-    auto b = base.begin(), p = path.begin();
-    for (; b != base.end(); ++b, ++p) {
-        if (b->empty()) continue;  // trailing separator of "/home/u/"
-        if (p == path.end() || *b != *p) return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 bool PermissionTable::permits(std::string_view window, std::string_view command) const {
@@ -82,25 +60,26 @@ std::vector<std::string> PermissionTable::scope(std::string_view window, std::st
     return out;
 }
 
-std::variant<Capability, std::string> parse_capability(std::string_view json_text) {
+Result<Capability> parse_capability(std::string_view json_text) {
+    auto refuse = [](std::string text) { return Result<Capability>::failure(std::move(text)); };
     json doc = json::parse(json_text, nullptr, false);
-    if (doc.is_discarded() || !doc.is_object()) return std::string("capability file is not a JSON object");
+    if (doc.is_discarded() || !doc.is_object()) return refuse("capability file is not a JSON object");
     Capability cap;
     if (!doc.contains("identifier") || !doc["identifier"].is_string())
-        return std::string("capability without an identifier");
+        return refuse("capability without an identifier");
     cap.identifier = doc["identifier"].get<std::string>();
     if (doc.contains("remote") && !(doc["remote"].is_array() && doc["remote"].empty()))
-        return "capability " + cap.identifier + ": remote origins are not supported";
+        return refuse("capability " + cap.identifier + ": remote origins are not supported");
     if (doc.contains("local") && doc["local"] != true)
-        return "capability " + cap.identifier + ": only the local origin is supported";
+        return refuse("capability " + cap.identifier + ": only the local origin is supported");
     if (!doc.contains("windows") || !doc["windows"].is_array())
-        return "capability " + cap.identifier + " names no windows";
+        return refuse("capability " + cap.identifier + " names no windows");
     for (const auto& w : doc["windows"]) {
-        if (!w.is_string()) return "capability " + cap.identifier + ": a window label is not a string";
+        if (!w.is_string()) return refuse("capability " + cap.identifier + ": a window label is not a string");
         cap.windows.push_back(w.get<std::string>());
     }
     if (!doc.contains("permissions") || !doc["permissions"].is_array())
-        return "capability " + cap.identifier + " has no permissions";
+        return refuse("capability " + cap.identifier + " has no permissions");
     for (const auto& p : doc["permissions"]) {
         std::string id;
         std::vector<std::string> allow;
@@ -110,20 +89,21 @@ std::variant<Capability, std::string> parse_capability(std::string_view json_tex
             id = p["identifier"].get<std::string>();
             for (const auto& [key, value] : p.items()) {
                 if (key == "identifier") continue;
-                if (key != "allow" || !value.is_array()) return "permission " + id + ": unsupported field " + key;
+                if (key != "allow" || !value.is_array())
+                    return refuse("permission " + id + ": unsupported field " + key);
                 for (const auto& entry : value) {
                     if (!entry.is_object() || !entry.contains("path") || !entry["path"].is_string() ||
                         !valid_pattern(entry["path"].get<std::string>()))
-                        return "permission " + id + ": a scope entry is not a folder pattern";
+                        return refuse("permission " + id + ": a scope entry is not a folder pattern");
                     allow.push_back(entry["path"].get<std::string>());
                 }
             }
         } else {
-            return "capability " + cap.identifier + ": a permission is neither a name nor an object";
+            return refuse("capability " + cap.identifier + ": a permission is neither a name nor an object");
         }
         auto known = known_permissions().find(id);
-        if (known == known_permissions().end()) return "unknown permission " + id;
-        if (!allow.empty() && !id.starts_with("fs:")) return "permission " + id + " takes no scope";
+        if (known == known_permissions().end()) return refuse("unknown permission " + id);
+        if (!allow.empty() && !id.starts_with("fs:")) return refuse("permission " + id + " takes no scope");
         for (const auto& command : known->second) {
             cap.commands.insert(command);
             auto& scope = cap.scopes[command];
@@ -147,14 +127,12 @@ std::optional<std::string> user_folder(std::string_view variable) {
     return std::string(dir);
 }
 
-std::variant<std::string, std::string> canonical_target(std::string_view path_text) {
-    auto failure = [](int err) {
-        return std::variant<std::string, std::string>(std::in_place_index<1>, std::strerror(err));
-    };
+Result<std::string> canonical_target(std::string_view path_text) {
+    auto failure = [](int err) { return Result<std::string>::failure(std::strerror(err)); };
     std::string path(path_text);
     if (path.empty() || path.front() != '/' || path.find('\0') != std::string::npos) return failure(EINVAL);
     char buf[PATH_MAX];
-    if (realpath(path.c_str(), buf)) return std::variant<std::string, std::string>(std::in_place_index<0>, buf);
+    if (realpath(path.c_str(), buf)) return std::string(buf);
     if (errno != ENOENT) return failure(errno);
     // A file still to be written: its folder must exist and is resolved; the
     // name itself must be a plain name.
@@ -164,17 +142,7 @@ std::variant<std::string, std::string> canonical_target(std::string_view path_te
     if (name.empty() || name == "." || name == "..") return failure(ENOENT);
     if (!realpath(p.parent_path().c_str(), buf)) return failure(errno);
     std::string parent = buf;
-    return std::variant<std::string, std::string>(std::in_place_index<0>, (parent == "/" ? "" : parent) + "/" + name);
-}
-
-bool within_scope(const std::vector<std::string>& patterns, const std::string& canonical, const FolderLookup& folders) {
-    fs::path target(canonical);
-    for (const auto& pattern : patterns) {
-        auto base = scope_base(pattern, folders);
-        if (!base) continue;
-        if (pattern.ends_with("/**") ? inside(*base, target) : fs::path(*base) == target) return true;
-    }
-    return false;
+    return (parent == "/" ? std::string() : parent) + "/" + name;
 }
 
 }  // namespace webhost

@@ -1,6 +1,7 @@
 // The page-side half of the IPC channel.
 #include <string_view>
 
+#include "base/text.hpp"
 #include "internal.hpp"
 #include "webhost/webhost.hpp"
 
@@ -46,57 +47,125 @@ std::string_view core_script() {
 )JS";
 }
 
-// The protocol script: posts each call to the IPC endpoint with the invoke
-// key and runs the answer's callback. `fetch` is taken at document start, so
-// later page scripts cannot see the key by replacing it.
+// The protocol script, in the page's own script world: `postMessage` hands
+// each call to the bridge as a DOM event and runs the answer's callback. It
+// holds no secret, so nothing a page script plants (getters on
+// Object.prototype, replaced built-ins) can take one from it; the built-ins it
+// uses are still taken at document start, before any page script runs.
 std::string_view ipc_protocol_template() {
     return R"JS((function () {
   const osName = __TEMPLATE_os_name__;
-  const invokeKey = __TEMPLATE_invoke_key__;
-  const processIpcMessage = __RAW_process_ipc_message_fn__;
-  const endpoint = "talvo://localhost/__talvo_ipc/";
-  const send = window.fetch.bind(window);
   const ipc = window.__TALVO_IPC__;
-  Object.defineProperty(ipc, "metadata", { value: Object.freeze({ os: osName }) });
-  Object.defineProperty(ipc, "postMessage", { value: function (message) {
-    const encoded = processIpcMessage(message.payload);
-    // No prototype: a setter planted on Object.prototype never sees the key.
-    const headers = Object.create(null);
-    const extra = message.options && message.options.headers;
-    if (extra) for (const name of Object.keys(extra)) headers[name] = String(extra[name]);
-    headers["Content-Type"] = encoded.contentType;
-    headers["Talvo-Invoke-Key"] = invokeKey;
-    send(endpoint + encodeURIComponent(message.cmd), { method: "POST", body: encoded.body, headers: headers, cache: "no-store" })
-      .then(function (response) {
-        const type = response.headers.get("Content-Type") || "";
-        const body = type.indexOf("application/json") === 0 ? response.json() : response.arrayBuffer();
-        return body.then(function (value) { ipc.runCallback(response.ok ? message.callback : message.error, value); });
-      })
-      .catch(function (e) { ipc.runCallback(message.error, String((e && e.message) || e)); });
+  const doc = document;
+  const dispatch = EventTarget.prototype.dispatchEvent;
+  const listen = EventTarget.prototype.addEventListener;
+  const NewEvent = CustomEvent;
+  const create = Object.create, keys = Object.keys, defineProperty = Object.defineProperty, toText = String;
+  const stringify = JSON.stringify, parse = JSON.parse;
+  const Bytes = ArrayBuffer, isView = ArrayBuffer.isView, U8 = Uint8Array;
+  const runCallback = ipc.runCallback;
+  defineProperty(ipc, "metadata", { value: Object.freeze({ os: osName }) });
+  // Answers: "<callback>:<JSON text>", or {id, value} for bytes.
+  listen.call(doc, "talvo-ipc-answer", function (e) {
+    const d = e.detail;
+    if (typeof d === "string") {
+      const colon = d.indexOf(":");
+      let value;
+      try { value = parse(d.slice(colon + 1)); } catch (err) { value = "the answer is not valid JSON"; }
+      runCallback(+d.slice(0, colon), value);
+    } else if (d) {
+      runCallback(d.id, d.value);
+    }
+  });
+  defineProperty(ipc, "postMessage", { value: function (message) {
+    const cmd = toText(message.cmd), payload = message.payload;
+    let detail;
+    if (payload instanceof Bytes || isView(payload)) {
+      // Bytes go as they are, with the caller's request headers.
+      detail = create(null);
+      detail.cmd = cmd;
+      detail.callback = message.callback;
+      detail.error = message.error;
+      detail.bytes = payload instanceof Bytes ? payload : new U8(payload.buffer, payload.byteOffset, payload.byteLength);
+      detail.headers = create(null);
+      const extra = message.options && message.options.headers;
+      if (extra) for (const name of keys(extra)) detail.headers[name] = toText(extra[name]);
+    } else {
+      // One text, which passes between script worlds without a copy:
+      // "<callback>:<error>:<length of cmd>:<cmd><JSON arguments>".
+      const json = stringify(payload === undefined || payload === null ? {} : payload);
+      detail = message.callback + ":" + message.error + ":" + cmd.length + ":" + cmd + json;
+    }
+    dispatch.call(doc, new NewEvent("talvo-ipc-call", { detail: detail }));
   } });
 })();)JS";
 }
 
-// Turns a call's payload into a request body: bytes go as they are, anything
-// else as JSON.
-std::string_view process_ipc_message_fn() {
-    return R"JS(function (payload) {
-    if (payload instanceof ArrayBuffer) return { contentType: "application/octet-stream", body: payload };
-    if (ArrayBuffer.isView(payload)) return { contentType: "application/octet-stream", body: new Uint8Array(payload.buffer, payload.byteOffset, payload.byteLength) };
-    return { contentType: "application/json", body: JSON.stringify(payload === undefined || payload === null ? {} : payload) };
-  })JS";
+// The bridge, in a script world of its own in the top frame only: no page
+// script can reach its objects, its built-ins or the invoke key. JSON calls go
+// through the message channel, which only this world can see; byte bodies
+// and byte answers go through the IPC endpoint with the key.
+std::string_view bridge_template() {
+    return R"JS((function () {
+  const invokeKey = __TEMPLATE_invoke_key__;
+  const endpoint = __TEMPLATE_endpoint__;
+  const bytesEndpoint = __TEMPLATE_bytes_endpoint__;
+  const channel = window.webkit.messageHandlers.talvoIpc;
+  const doc = document;
+  function send(detail) { doc.dispatchEvent(new CustomEvent("talvo-ipc-answer", { detail: detail })); }
+  function fail(error, e) { send(error + ":" + JSON.stringify(String((e && e.message) || e))); }
+  function post(url, body, headers) {
+    headers.set("Talvo-Invoke-Key", invokeKey);
+    return fetch(url, { method: "POST", body: body, headers: headers, cache: "no-store" });
+  }
+  function fromResponse(callback, error, response) {
+    const id = response.ok ? callback : error;
+    const type = response.headers.get("Content-Type") || "";
+    if (type.indexOf("application/json") === 0)
+      return response.text().then(function (text) { send(id + ":" + text); });
+    return response.arrayBuffer().then(function (bytes) { send({ id: id, value: bytes }); });
+  }
+  doc.addEventListener("talvo-ipc-call", function (e) {
+    const d = e.detail;
+    if (typeof d === "string") {
+      const a = d.indexOf(":"), b = d.indexOf(":", a + 1), c = d.indexOf(":", b + 1);
+      const callback = +d.slice(0, a), error = +d.slice(a + 1, b), length = +d.slice(b + 1, c);
+      if (a < 0 || b < 0 || c < 0 || !(length >= 0)) return;
+      const cmd = d.substr(c + 1, length), json = d.slice(c + 1 + length);
+      channel.postMessage([cmd, json]).then(function (reply) {
+        const kind = reply.charAt(0), rest = reply.slice(1);
+        if (kind === "b") return post(bytesEndpoint + rest, null, new Headers()).then(function (r) { return fromResponse(callback, error, r); });
+        send((kind === "j" ? callback : error) + ":" + rest);
+      }).catch(function (err) { fail(error, err); });
+      return;
+    }
+    if (!d || typeof d.cmd !== "string") return;
+    // The caller's headers, except the two that only this bridge sets:
+    // header names are case-insensitive, so the comparison is too.
+    const headers = new Headers();
+    const extra = d.headers || {};
+    try {
+      for (const name of Object.keys(extra)) {
+        const lower = name.toLowerCase();
+        if (lower !== "content-type" && lower !== "talvo-invoke-key") headers.append(name, String(extra[name]));
+      }
+    } catch (err) { return fail(d.error, err); }
+    headers.set("Content-Type", "application/octet-stream");
+    post(endpoint + encodeURIComponent(d.cmd), d.bytes, headers)
+      .then(function (r) { return fromResponse(d.callback, d.error, r); })
+      .catch(function (err) { fail(d.error, err); });
+  });
+})();)JS";
 }
 
-std::string default_ipc_script(const std::string& invoke_key) {
-    std::string script(ipc_protocol_template());
-    auto fill = [&](std::string_view marker, std::string_view with) {
-        for (auto at = script.find(marker); at != std::string::npos; at = script.find(marker, at + with.size()))
-            script.replace(at, marker.size(), with);
-    };
-    fill("__RAW_process_ipc_message_fn__", process_ipc_message_fn());
-    fill("__TEMPLATE_os_name__", "\"" + std::string(os_name) + "\"");
-    fill("__TEMPLATE_invoke_key__", "\"" + invoke_key + "\"");
-    return script;
+std::string bridge_script(const std::string& invoke_key, const std::string& origin) {
+    return base::fill_script(bridge_template(), {{"__TEMPLATE_invoke_key__", invoke_key},
+                                                 {"__TEMPLATE_endpoint__", origin + std::string(ipc_path)},
+                                                 {"__TEMPLATE_bytes_endpoint__", origin + std::string(bytes_path)}});
+}
+
+std::string default_ipc_script() {
+    return base::fill_script(ipc_protocol_template(), {{"__TEMPLATE_os_name__", os_name}});
 }
 
 }  // namespace webhost

@@ -6,6 +6,7 @@
 
 #include <gio/gio.h>
 
+#include "gobject_ptr.hpp"
 #include "internal.hpp"
 
 namespace webhost {

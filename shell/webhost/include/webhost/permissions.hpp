@@ -9,8 +9,9 @@
 #include <set>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
+
+#include "base/result.hpp"
 
 namespace webhost {
 
@@ -30,7 +31,7 @@ struct PermissionTable {
 
 // Reads one capability file; fails on unknown permissions, remote origins or
 // path patterns this layer cannot enforce.
-std::variant<Capability, std::string> parse_capability(std::string_view json_text);
+base::Result<Capability> parse_capability(std::string_view json_text);
 
 // "$HOME" and the other folder variables; nullopt when the folder is unknown.
 using FolderLookup = std::function<std::optional<std::string>(std::string_view variable)>;
@@ -39,11 +40,6 @@ std::optional<std::string> user_folder(std::string_view variable);
 // The path with "..", "." and every symbolic link resolved. A path that does
 // not exist yet resolves through its parent folder, which must exist.
 // Fails with the system's error text.
-std::variant<std::string, std::string> canonical_target(std::string_view path);
-
-// Whether a canonical path lies at or below one of the patterns' folders,
-// compared component by component ("/home/u2" is not inside "/home/u").
-bool within_scope(const std::vector<std::string>& patterns, const std::string& canonical,
-                  const FolderLookup& folders = user_folder);
+base::Result<std::string> canonical_target(std::string_view path);
 
 }  // namespace webhost

@@ -135,6 +135,7 @@ public:
     virtual std::string name() const = 0;                               // "dialog": commands "plugin:dialog|<cmd>"
     virtual std::optional<std::string> init(AppHandle&) { return {}; }  // failure text
     virtual void handle(std::string_view command, Invocation&) = 0;     // permission already checked
+    virtual void on_exit() {}  // the event loop has ended; work under way may finish, briefly
 };
 std::unique_ptr<Plugin> dialog_plugin();
 std::unique_ptr<Plugin> fs_plugin();
@@ -150,9 +151,10 @@ using SecondInstance = std::function<void(AppHandle&, std::vector<std::string> a
 std::unique_ptr<Plugin> single_instance_plugin(std::vector<std::string> args, std::string cwd,
                                                SecondInstance on_second);
 
-// The IPC protocol script template and its parts, for the program to fill in.
+// The IPC protocol script template, for the program to fill in: its one slot
+// is "__TEMPLATE_os_name__". The invoke key never enters the page's script
+// world: the layer keeps it in a bridge of its own.
 std::string_view ipc_protocol_template();
-std::string_view process_ipc_message_fn();
 inline constexpr std::string_view os_name = "linux";
 
 class App;
@@ -171,7 +173,8 @@ public:
     Builder& invoke_handler(CommandHandler h);
     Builder& setup(SetupHook h);
     AppHandle handle() const { return AppHandle(inner_); }  // state and threads before the build
-    std::variant<App, std::string> build(Config config);    // failure text
+    Result<App> build(Config config);
+
 private:
     bool manage_any(std::type_index, std::shared_ptr<void>);
     std::string invoke_key_;
