@@ -85,8 +85,9 @@ TEST_F(FsScope, OnlyRegularFilesWithinTheLimitAreRead) {
     ASSERT_EQ(mkfifo((u / "fifo").c_str(), 0600), 0);
     EXPECT_EQ(read(u / "fifo"), (u / "fifo").string() + ": not a regular file");  // and it did not block
     EXPECT_EQ(read(u / "docs"), (u / "docs").string() + ": not a regular file");
-    if (mknod((u / "zero").c_str(), S_IFCHR | 0600, makedev(1, 5)) == 0)  // like /dev/zero; needs root
+    if (mknod((u / "zero").c_str(), S_IFCHR | 0600, makedev(1, 5)) == 0) {  // like /dev/zero; needs root
         EXPECT_EQ(read(u / "zero"), (u / "zero").string() + ": not a regular file");
+    }
     { std::ofstream big(u / "big"); }
     fs::resize_file(u / "big", webhost::max_read_bytes + 1);  // sparse: costs no disk
     EXPECT_EQ(read(u / "big"), (u / "big").string() + ": the file is larger than the read limit of 256 MiB");
