@@ -1,4 +1,4 @@
-// Generated forms: field specifications, defaults, variant switching, the
+// Generated forms: what each field shows, defaults, variant switching, the
 // validator, the field list with error mapping, and paths into values.
 
 export { carryOver, defaultValue, EXPR_DEFAULTS, switchVariant } from "./defaults";
