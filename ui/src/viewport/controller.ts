@@ -5,7 +5,6 @@
  * comes from a factory, so everything but drawing runs without WebGL.
  */
 import {
-  AmbientLight,
   Box3,
   Color,
   DirectionalLight,
@@ -259,7 +258,6 @@ export class ViewportController {
     this.scene.add(this.bodies);
     this.scene.add(new HemisphereLight(0xffffff, 0x3a4048, 0.4));
     this.scene.add(this.headlight, this.headlight.target);
-    this.scene.add(new AmbientLight(0xffffff, 0));
     this.grid = new Mesh(new PlaneGeometry(1, 1), gridMaterial(this.colors.grid));
     this.grid.name = "ground-grid";
     this.grid.renderOrder = 100;
