@@ -2,6 +2,7 @@
 import { EDIT_COMMANDS } from "./edit";
 import { FEATURE_COMMANDS } from "./features";
 import { FILE_COMMANDS } from "./file";
+import { NAVIGATION_COMMANDS } from "./navigation";
 import { registerCommands } from "./registry";
 import { TAB_COMMANDS } from "./tabs";
 import { toolCommands } from "./tools";
@@ -17,6 +18,7 @@ export function registerAllCommands(): void {
     ...EDIT_COMMANDS,
     ...FILE_COMMANDS,
     ...VIEW_COMMANDS,
+    ...NAVIGATION_COMMANDS,
     ...FEATURE_COMMANDS,
   ]);
   // The ribbon's tools come last: a feature type's tool keeps the shortcut record above.

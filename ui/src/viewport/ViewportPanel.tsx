@@ -1,6 +1,6 @@
 // The viewport of the application frame: the host element fed from the main
-// store, the section store and the graphics store, the page-wide current
-// controller, and the test hooks of mock mode.
+// store, the section store and the graphics store, the navigation bar, the
+// page-wide current controller, and the test hooks of mock mode.
 import { useEffect, useState } from "react";
 import { useShallow } from "zustand/react/shallow";
 import type { QovrMesh } from "../mesh/qovr";
@@ -11,6 +11,8 @@ import { sectionPlane, useSectionStore } from "./sectionStore";
 import { setCurrentViewport } from "./current";
 import { bodyHidden, shownMesh } from "./viewportFeed";
 import { ViewportHost } from "./ViewportHost";
+import { NavigationBar } from "./NavigationBar";
+import { provideNavigation } from "./navigationCommands";
 
 interface Fixture {
   mesh: QovrMesh;
@@ -50,6 +52,7 @@ export function ViewportPanel() {
   useEffect(() => {
     setCurrentViewport(controller);
     if (!controller) return;
+    const unprovide = provideNavigation(controller);
     extendTestHook({
       viewport: controller,
       loadFixture: async (name: string) => {
@@ -64,6 +67,7 @@ export function ViewportPanel() {
       },
     });
     return () => {
+      unprovide();
       setCurrentViewport(null);
       extendTestHook({ viewport: undefined, loadFixture: undefined });
     };
@@ -82,5 +86,10 @@ export function ViewportPanel() {
     if (section.anyCut) controller.setSectionPlane(section.cut ? sectionPlane(section.cut) : null);
   }, [controller, section]);
 
-  return <ViewportHost mesh={shown} revision={revision} onController={setController} />;
+  return (
+    <>
+      <ViewportHost mesh={shown} revision={revision} onController={setController} />
+      <NavigationBar controller={controller} />
+    </>
+  );
 }

@@ -76,11 +76,12 @@ import {
   type KindFilter,
   type PickRange,
 } from "./pickIds";
-import { edgeLabelPoint, faceLabelPoint } from "./entityGeometry";
+import { edgeLabelPoint, faceAreaNormal, faceLabelPoint } from "./entityGeometry";
 
 const DEFAULT_KINDS: KindFilter = { face: true, edge: true, vertex: true, body: false };
 import { clippingPlane, type SectionPlane } from "./sectionStore";
 import { ViewCube } from "./viewCube";
+import { PivotMarker } from "./pivotMarker";
 
 export type RendererFactory = (canvas: HTMLCanvasElement) => WebGLRenderer | null;
 
@@ -216,6 +217,7 @@ export class ViewportController {
   private lastMove = -Infinity;
   private press: Press | null = null;
   private pivot: Vector3 | null = null;
+  private pivotMarker: PivotMarker;
   private wheel = new WheelGrouper();
   private wheelAnchor: Vector3 | null = null;
   private touch = new TouchGestures();
@@ -263,6 +265,8 @@ export class ViewportController {
     this.grid.renderOrder = 100;
     this.grid.visible = false;
     this.scene.add(this.grid);
+    this.pivotMarker = new PivotMarker(this.colors.emphasis);
+    this.scene.add(this.pivotMarker.sprite);
 
     const renderer = this.renderer;
     if (renderer) {
@@ -812,11 +816,42 @@ export class ViewportController {
 
   fitSelection(animate = true, box: Box3 | null = this.selectionBox?.() ?? null) {
     if (!box || box.isEmpty()) return this.fit(animate);
+    const grown = this.grownSelectionBox(box);
+    this.changeView(this.rig.fitBoxState(grown.min, grown.max, this.rig.snapshot().quat), animate);
+  }
+
+  /** A selection too small to frame (a vertex, a tiny edge) grows to 0.001 of the scene. */
+  private grownSelectionBox(box: Box3): Box3 {
     const grown = box.clone();
     const size = grown.getSize(new Vector3());
     const small = 0.001 * this.rig.sceneRadius;
     if (Math.max(size.x, size.y, size.z) < small) grown.expandByScalar(small / 2);
-    this.changeView(this.rig.fitBoxState(grown.min, grown.max, this.rig.snapshot().quat), animate);
+    return grown;
+  }
+
+  /**
+   * Turns the view square onto the one selected face when it is planar and
+   * frames the selection; answers whether it applied.
+   */
+  lookAtSelection(animate = true, selection: readonly PickRef[] = []): boolean {
+    const ref = selection.length === 1 && selection[0].kind === "face" ? selection[0] : null;
+    const normal = ref ? this.planarFaceNormal(ref) : null;
+    if (!normal) return false;
+    const quat = orientationFrom(normal, defaultUp(normal));
+    const box = this.selectionBox?.() ?? null;
+    const frame = box && !box.isEmpty() ? this.grownSelectionBox(box) : this.visibleBox();
+    if (frame.isEmpty()) this.changeView({ ...this.rig.snapshot(), quat }, animate);
+    else this.changeView(this.rig.fitBoxState(frame.min, frame.max, quat), animate);
+    return true;
+  }
+
+  /** The world normal of a planar face, weighted by area; null for any other entity. */
+  private planarFaceNormal(ref: PickRef): Vector3 | null {
+    const view = this.views.get(ref.bodyId);
+    const index = view?.faceIndex.get(ref.name);
+    if (!view || index === undefined || !view.isPlanarFace(index)) return null;
+    const normal = faceAreaNormal(view.local, view.local.meta.faces[index]);
+    return normal ? new Vector3(...normal).transformDirection(view.drawnMatrix()) : null;
   }
 
   frameBox(min: Vector3, max: Vector3, animate = true) {
@@ -1130,6 +1165,7 @@ export class ViewportController {
     const gridUniforms = (this.grid.material as unknown as { uniforms: { color: { value: Color } } })
       .uniforms;
     gridUniforms.color.value.copy(this.colors.grid);
+    this.pivotMarker.setColor(this.colors.emphasis);
     for (const view of this.allViews()) view.refreshTheme();
     for (const batch of this.batches.values()) batch.wireShade = this.ctx.wireShade;
     this.signatures.clear();
@@ -1200,6 +1236,7 @@ export class ViewportController {
       .addScaledVector(r.right(), -0.3 * r.distance);
     this.headlight.target.position.copy(r.target);
     this.headlight.target.updateMatrixWorld();
+    this.pivotMarker.place(this.pivot, camera, this.height);
     if (this.renderer && !this.environment) this.buildEnvironment(64);
     for (const [key, batch] of this.batches) {
       const members = batch.views.filter(
@@ -1529,7 +1566,7 @@ export class ViewportController {
     if (e.pointerType === "touch") return this.touchUp(e);
     const press = this.press;
     this.press = null;
-    this.pivot = null;
+    this.endPivot();
     if (!press || press.dragging || press.button !== 0) return;
     const p = this.clientToCanvas(e.clientX, e.clientY);
     if (press.cube) {
@@ -1544,7 +1581,14 @@ export class ViewportController {
   private pointerCancel(e: PointerEvent) {
     if (e.pointerType === "touch") this.touchCancel(e);
     this.press = null;
+    this.endPivot();
+  }
+
+  /** The drag that turned about the pivot is over; the marker goes with it. */
+  private endPivot() {
+    if (!this.pivot) return;
     this.pivot = null;
+    this.requestRender();
   }
 
   private wheelEvent(e: WheelEvent) {
@@ -1633,12 +1677,12 @@ export class ViewportController {
         else this.changeView(this.rig.zoomState(0.5, this.ndc(ev.x, ev.y), anchor), true);
       }
     }
-    this.pivot = null;
+    this.endPivot();
   }
 
   private touchCancel(e: PointerEvent) {
     this.touch.cancel(e.pointerId);
-    this.pivot = null;
+    this.endPivot();
   }
 
   // -- Lifetime ------------------------------------------------------------------------
@@ -1660,6 +1704,7 @@ export class ViewportController {
     this.grid.geometry.dispose();
     (this.grid.material as unknown as { dispose(): void }).dispose();
     this.cube.dispose();
+    this.pivotMarker.dispose();
     this.passes?.dispose();
     this.pickTarget?.dispose();
     this.environment?.dispose();

@@ -150,3 +150,17 @@ export function edgeLabelPoint(body: BodyArrays, edge: EdgeRange): Vec3 | null {
   const segment = Math.floor((points.length - 1) / 2);
   return scale(add(points[segment], points[segment + 1]), 0.5);
 }
+
+/** A face's area-weighted unit normal (the sum of its triangles' cross products); null when it has no area. */
+export function faceAreaNormal(body: BodyArrays, face: FaceRange): Vec3 | null {
+  const vertexCount = Math.floor(body.positions.length / 3);
+  const end = Math.min(body.indices.length, (face.tri_start + face.tri_count) * 3);
+  let sum: Vec3 = [0, 0, 0];
+  for (let i = Math.max(0, face.tri_start * 3); i + 2 < end; i += 3) {
+    const [a, b, c] = [body.indices[i], body.indices[i + 1], body.indices[i + 2]];
+    if (a >= vertexCount || b >= vertexCount || c >= vertexCount) continue;
+    const pa = at(body.positions, a);
+    sum = add(sum, cross(sub(at(body.positions, b), pa), sub(at(body.positions, c), pa)));
+  }
+  return length(sum) > 0 ? normalise(sum) : null;
+}

@@ -124,3 +124,46 @@ describe("tessellation request", () => {
     expect(logged).toEqual(["viewport.tessellation failed", "viewport.tessellation failed"]);
   });
 });
+
+describe("tessellation sync with the backend", () => {
+  it("asks after the greeting, after each reconnect and on a change while open, until refused", async () => {
+    const { syncTessellation } = await import("./tessellation");
+    const { RpcError } = await import("../backend/errors");
+    const graphics = createGraphicsStore(memory(), () => false);
+    const sent: unknown[] = [];
+    let reconnect = () => {};
+    let refuse = false;
+    const client = {
+      status: "open",
+      request: async (_method: string, params: unknown) => {
+        sent.push(params);
+        if (refuse) throw new RpcError({ code: -32601, message: "no" });
+      },
+      onReconnect: (listener: () => void) => {
+        reconnect = listener;
+        return () => (reconnect = () => {});
+      },
+    };
+    const stop = syncTessellation(client, graphics);
+    graphics.getState().set({ tessellation: "fine" });
+    graphics.getState().set({ aaFrames: 8 });
+    client.status = "reconnecting";
+    graphics.getState().set({ tessellation: "coarse" });
+    client.status = "open";
+    reconnect();
+    refuse = true;
+    graphics.getState().set({ tessellation: "fine" });
+    // The refusal arrives with the answer.
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    graphics.getState().set({ tessellation: "standard" });
+    reconnect();
+    stop();
+    graphics.getState().set({ tessellation: "fine" });
+    expect(sent).toEqual([
+      { quality: "standard" },
+      { quality: "fine" },
+      { quality: "coarse" },
+      { quality: "fine" },
+    ]);
+  });
+});

@@ -1,5 +1,9 @@
-// Puts the 3D viewport into the frame's viewport slot.
+// Puts the 3D viewport into the frame's viewport slot, and keeps the backend
+// told of the tessellation setting.
 import { fillSlot } from "../frame/slots";
+import { registerSessionService } from "../session/services";
+import { graphicsStore } from "./graphicsSettings";
+import { syncTessellation } from "./tessellation";
 import { ViewportPanel } from "./ViewportPanel";
 
 let installed = false;
@@ -8,4 +12,5 @@ export function installViewport(): void {
   if (installed) return;
   installed = true;
   fillSlot("viewport", ViewportPanel);
+  registerSessionService("tessellation", (session) => syncTessellation(session.client, graphicsStore()));
 }

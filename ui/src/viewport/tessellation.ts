@@ -4,13 +4,20 @@
  * not offer the method (or refuses it) is not asked again on that connection.
  */
 import { RPC_CODES, RpcError } from "../backend/errors";
-import type { Tessellation } from "./graphicsSettings";
+import type { StoreApi } from "zustand/vanilla";
+import type { GraphicsState, Tessellation } from "./graphicsSettings";
 
 export const TESSELLATION_METHOD = "viewport.tessellation";
 export const TESSELLATION_FAILED = "viewport.tessellation failed";
 
 export interface TessellationClient {
   request(method: string, params?: unknown): Promise<unknown>;
+}
+
+/** What the session service needs of the backend connection. */
+export interface TessellationConnection extends TessellationClient {
+  readonly status: string;
+  onReconnect(listener: () => void): () => void;
 }
 
 /** Remembers, per connection object, whether the backend takes the request. */
@@ -29,4 +36,26 @@ export class TessellationRequester {
       else this.log(TESSELLATION_FAILED, error);
     }
   }
+}
+
+/**
+ * The session service: asks at once (the session starts it right after the
+ * greeting), after every reconnect, and when the setting changes while the
+ * connection is open. Answers the function that stops it.
+ */
+export function syncTessellation(
+  client: TessellationConnection,
+  graphics: StoreApi<GraphicsState>,
+  requester = new TessellationRequester(),
+): () => void {
+  const send = () => void requester.send(client, graphics.getState().settings.tessellation);
+  send();
+  const stopReconnect = client.onReconnect(send);
+  const stopSettings = graphics.subscribe((state, before) => {
+    if (state.settings.tessellation !== before.settings.tessellation && client.status === "open") send();
+  });
+  return () => {
+    stopReconnect();
+    stopSettings();
+  };
 }

@@ -4,13 +4,19 @@
  * dataset, no drawing.
  */
 export function fakeHost(width = 800, height = 600) {
+  const listeners = new Map<string, Set<(e: unknown) => void>>();
   const canvas = {
     tabIndex: -1,
     style: { cssText: "", cursor: "" },
     className: "",
     dataset: {} as Record<string, string>,
-    addEventListener() {},
-    removeEventListener() {},
+    addEventListener(type: string, listener: (e: unknown) => void) {
+      if (!listeners.has(type)) listeners.set(type, new Set());
+      listeners.get(type)!.add(listener);
+    },
+    removeEventListener(type: string, listener: (e: unknown) => void) {
+      listeners.get(type)?.delete(listener);
+    },
     getBoundingClientRect: () => ({ left: 0, top: 0, width, height, right: width, bottom: height }),
     focus() {},
     setPointerCapture() {},
@@ -23,7 +29,25 @@ export function fakeHost(width = 800, height = 600) {
     ownerDocument: { createElement: () => canvas, documentElement: null, activeElement: null },
     appendChild() {},
   };
-  return { host: host as unknown as HTMLElement, canvas: canvas as unknown as HTMLCanvasElement };
+  /** Sends a mouse pointer event to the canvas's listeners; pointer 1, left button, no keys unless given. */
+  const pointer = (type: string, x: number, y: number, more: Record<string, unknown> = {}) => {
+    const event = {
+      pointerType: "mouse",
+      pointerId: 1,
+      button: 0,
+      clientX: x,
+      clientY: y,
+      shiftKey: false,
+      altKey: false,
+      ctrlKey: false,
+      metaKey: false,
+      timeStamp: 0,
+      preventDefault() {},
+      ...more,
+    };
+    for (const listener of listeners.get(type) ?? []) listener(event);
+  };
+  return { host: host as unknown as HTMLElement, canvas: canvas as unknown as HTMLCanvasElement, pointer };
 }
 
 /** Frame callbacks run when the test says so. */
