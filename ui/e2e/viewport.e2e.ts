@@ -124,6 +124,56 @@ describe("the 3D viewport", () => {
     }
   });
 
+  it("works from the navigation bar: zoom, fit, previous view, projection and display style", async () => {
+    const r = await demo();
+    const bar = r.page.getByRole("toolbar", { name: "View navigation" });
+    const button = (name: string) => bar.getByRole("button", { name, exact: true });
+    const settled = () => r.until(`${HOOK}.viewport.rig.anim === null`, "the end of the view change");
+    const distance = () => r.page.evaluate(`${HOOK}.viewport.getCameraState().distance`) as Promise<number>;
+    const fitted = await distance();
+
+    await button("Zoom in").click();
+    await settled();
+    expect(await distance()).toBeLessThan(fitted);
+    await button("Fit all").click();
+    await settled();
+    expect(await distance()).toBeCloseTo(fitted, 6);
+
+    const iso = (await camera(r)).direction;
+    await r.page.evaluate(`${HOOK}.viewport.setView("top")`);
+    await settled();
+    await button("Previous view").click();
+    await settled();
+    expect((await camera(r)).direction.map((v, i) => v - iso[i]).every((d) => Math.abs(d) < 1e-9)).toBe(true);
+
+    await button("Orthographic").click();
+    expect(await data(r, "projection")).toBe("orthographic");
+    expect(await button("Orthographic").getAttribute("aria-pressed")).toBe("true");
+
+    await button("Display style").click();
+    await r.page.getByRole("menuitemradio", { name: "Wireframe" }).click();
+    expect(await data(r, "displayStyle")).toBe("wireframe");
+    await button("Hidden edges").click();
+    expect(await data(r, "hiddenEdges")).toBe("true");
+    await button("Display style").click();
+    await r.page.getByRole("menuitemradio", { name: "Shaded", exact: true }).click();
+    expect(await data(r, "displayStyle")).toBe("shaded");
+    expect(await button("Hidden edges").isDisabled()).toBe(true);
+  });
+
+  it("shows the orbit pivot marker while a drag turns the view", async () => {
+    const r = await demo();
+    const box = (await r.page.locator(CANVAS).boundingBox())!;
+    const marker = `${HOOK}.viewport.scene.getObjectByName("orbit-pivot").visible`;
+    await r.page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+    await r.page.mouse.down();
+    await r.page.mouse.move(box.x + box.width / 2 + 40, box.y + box.height / 2 + 10, { steps: 4 });
+    expect(await r.page.evaluate(marker)).toBe(true);
+    writeFileSync(join(ARTIFACTS, "viewport-orbit-pivot.png"), await r.page.screenshot());
+    await r.page.mouse.up();
+    await r.until(`!${marker}`, "the marker to go");
+  });
+
   it("leaves the rest of the page working when WebGL cannot start", async () => {
     run = await openPage(
       browser,
