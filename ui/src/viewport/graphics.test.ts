@@ -96,7 +96,7 @@ describe("graphics settings", () => {
 describe("tessellation request", () => {
   it("stops asking a connection that lacks or refuses the method, and logs other failures", async () => {
     const { TessellationRequester } = await import("./tessellation");
-    const { RpcError } = await import("../backend/errors");
+    const { RpcError, RPC_CODES } = await import("../backend/errors");
     const logged: string[] = [];
     const requester = new TessellationRequester((m) => logged.push(m));
     const calls: unknown[] = [];
@@ -115,12 +115,11 @@ describe("tessellation request", () => {
     const broken = failing(-32603);
     await requester.send(broken, "fine");
     await requester.send(broken, "fine");
-    expect(calls).toEqual([
-      ["viewport.tessellation", { quality: "fine" }],
-      ["viewport.tessellation", { quality: "fine" }],
-      ["viewport.tessellation", { quality: "fine" }],
-      ["viewport.tessellation", { quality: "fine" }],
-    ]);
+    // A connection lost under the request is no failure: the reconnect asks again.
+    const cut = failing(RPC_CODES.disconnected);
+    await requester.send(cut, "fine");
+    await requester.send(cut, "fine");
+    expect(calls).toEqual(Array(6).fill(["viewport.tessellation", { quality: "fine" }]));
     expect(logged).toEqual(["viewport.tessellation failed", "viewport.tessellation failed"]);
   });
 });

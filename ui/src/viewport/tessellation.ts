@@ -33,7 +33,8 @@ export class TessellationRequester {
     } catch (error) {
       const code = error instanceof RpcError ? error.code : undefined;
       if (code === RPC_CODES.methodNotFound || code === RPC_CODES.permissionDenied) this.refused.add(client);
-      else this.log(TESSELLATION_FAILED, error);
+      // A request cut off by a lost connection is asked again after the reconnect.
+      else if (code !== RPC_CODES.disconnected) this.log(TESSELLATION_FAILED, error);
     }
   }
 }
