@@ -100,7 +100,7 @@ try {
   );
   console.log(`setMesh of the unchanged document: ${result.unchangedSetMeshMs.toFixed(3)} ms (median of 9)`);
   console.log(
-    `orbiting ${FPS_MS} ms: ${result.fps.fps.toFixed(1)} fps, ${result.fps.frames} frames, ` +
+    `orbiting ${FPS_MS} ms: ${result.fps.fps.toFixed(2)} fps, ${result.fps.frames} frames, ` +
       `avg ${result.fps.avgFrameMs.toFixed(1)} ms, max ${result.fps.maxFrameMs.toFixed(1)} ms, ` +
       `${result.drawCalls} draw calls, ${result.batched} bodies batched`,
   );
