@@ -235,7 +235,8 @@ class LineTool extends ClickTool {
     const exclude = new Set(this.chain.lastId ? [this.chain.lastId] : []);
     const click = snapWithDirection(ctx.view, this.chain.last, p, { tol: ctx.tol, grid: ctx.grid, exclude });
     if (click.snap.kind !== "free" && click.snap.kind !== "grid") return click;
-    const found = inferRelation(ctx.view, this.chain.lastId, this.chain.last, p, this.lastLine, exclude);
+    const startId = this.chain.lastId ?? this.chain.first.snap.pointId;
+    const found = inferRelation(ctx.view, startId, this.chain.last, p, this.lastLine, exclude);
     if (!found) return click;
     if (found.rel.type === "tangent" || !click.dir) {
       return { snap: { p: found.p, raw: p, kind: "free" }, rel: found.rel };

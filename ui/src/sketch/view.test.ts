@@ -14,8 +14,8 @@ describe("SketchView sampling", () => {
   ] as const)("%s: max(4, ceil(|sweep| x 12)) segments", (_, s, e, segs) => {
     const v = new SketchView([
       pt("c", 0, 0),
-      pt("s", ...s),
-      pt("e", ...e),
+      pt("s", s[0], s[1]),
+      pt("e", e[0], e[1]),
       { id: "a1", type: "arc", center: "c", start: "s", end: "e" },
     ]);
     expect(v.curveById.get("a1")!.pts).toHaveLength(segs + 1);
