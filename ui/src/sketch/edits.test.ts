@@ -117,6 +117,48 @@ describe("edit pipeline", () => {
     expect(done).toBe(true);
   });
 
+  it.each([
+    ["keeps the constraints the backend accepts", async () => [1], ["horizontal"]],
+    [
+      "keeps every constraint when the filter fails",
+      async (): Promise<number[]> => {
+        throw new Error("time-out");
+      },
+      ["coincident", "horizontal"],
+    ],
+  ] as const)("a committed plan %s, entities first, as one undo step", async (_, filter, kept) => {
+    const sent: Op[] = [];
+    const { backend } = fakeBackend(async (op) => {
+      sent.push(op);
+      return ok();
+    });
+    const p = new EditPipeline(backend);
+    const plan = {
+      entities: [
+        { id: "p1", type: "point", x: 0, y: 0 },
+        { id: "l1", type: "line", start: "p0", end: "p1" },
+      ],
+      constraints: [
+        { id: "", type: "coincident", a: "p0", b: "p1" },
+        { id: "", type: "horizontal", a: "l1" },
+      ],
+    };
+    const warn = console.warn;
+    console.warn = () => {};
+    try {
+      expect(await p.commitPlan("sk1", plan, filter)).toBe(2 + kept.length);
+    } finally {
+      console.warn = warn;
+    }
+    expect(sent.map((o) => o.op)).toEqual([
+      "sketch.add_entity",
+      "sketch.add_entity",
+      ...kept.map(() => "sketch.add_constraint"),
+    ]);
+    expect(sent.slice(2).map((o) => (o.constraint as { type: string }).type)).toEqual(kept);
+    expect(p.undoStack).toEqual([2 + kept.length]);
+  });
+
   it("reports what an edit dropped", () => {
     expect(editMessage("Trimmed", [])).toBe("Trimmed");
     expect(

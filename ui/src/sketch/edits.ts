@@ -2,8 +2,10 @@
 // action one undo step, the key table and the order in which Escape cancels things.
 
 import type { ApplyResult } from "../backend/api";
+import { RPC_CODES, RpcError } from "../backend/errors";
 import type { Op } from "../session/session";
 import { isReserved } from "./model";
+import type { ToolPlan } from "./plan";
 import type { SketchView } from "./view";
 
 export const EDIT_TEXTS = {
@@ -84,23 +86,60 @@ export class EditPipeline {
    */
   runOps(ops: readonly Op[], group = true): Promise<number> {
     if (ops.length === 0 || !this.backend.editable()) return Promise.resolve(0);
+    return this.enqueue(() => this.send(ops, group));
+  }
+
+  /**
+   * Commits a tool's plan: in the queue, the backend first drops the constraints that would
+   * over-constrain the sketch (all are kept when it cannot say), then the entities and the kept
+   * constraints go as one undo group.
+   */
+  commitPlan(
+    sketchId: string,
+    plan: ToolPlan,
+    filter: (plan: ToolPlan) => Promise<number[]>,
+  ): Promise<number> {
+    if (plan.entities.length + plan.constraints.length === 0 || !this.backend.editable()) {
+      return Promise.resolve(0);
+    }
     return this.enqueue(async () => {
-      let done = 0;
-      let firstError: string | null = null;
-      for (const op of ops) {
+      let kept = plan.constraints;
+      if (kept.length > 0) {
         try {
-          const result = await this.backend.apply(op);
-          if (result.ok) done++;
-          else firstError ??= messages(result) || EDIT_TEXTS.rejected;
+          const accepted = new Set(await filter(plan));
+          kept = kept.filter((_, i) => accepted.has(i));
         } catch (error) {
-          firstError ??= message(error) || EDIT_TEXTS.rejected;
+          if (!(error instanceof RpcError && error.code === RPC_CODES.unavailable)) {
+            console.warn("sketch.filter_constraints failed", error);
+          }
         }
       }
-      if (firstError !== null) this.backend.toast("error", firstError);
-      if (group) this.pushUndoGroup(done);
-      await this.backend.reload();
-      return done;
+      return this.send(
+        [
+          ...plan.entities.map((entity) => ({ op: "sketch.add_entity", sketch_id: sketchId, entity })),
+          ...kept.map((constraint) => ({ op: "sketch.add_constraint", sketch_id: sketchId, constraint })),
+        ],
+        true,
+      );
     });
+  }
+
+  private async send(ops: readonly Op[], group: boolean): Promise<number> {
+    let done = 0;
+    let firstError: string | null = null;
+    for (const op of ops) {
+      try {
+        const result = await this.backend.apply(op);
+        if (result.ok) done++;
+        else firstError ??= messages(result) || EDIT_TEXTS.rejected;
+      } catch (error) {
+        firstError ??= message(error) || EDIT_TEXTS.rejected;
+      }
+    }
+    if (firstError !== null) this.backend.toast("error", firstError);
+    if (group) this.pushUndoGroup(done);
+    await this.backend.reload();
+    return done;
   }
 
   applyGroup(ops: readonly Op[]): Promise<number> {
