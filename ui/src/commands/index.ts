@@ -4,6 +4,7 @@ import { FEATURE_COMMANDS } from "./features";
 import { FILE_COMMANDS } from "./file";
 import { NAVIGATION_COMMANDS } from "./navigation";
 import { registerCommands } from "./registry";
+import { sketchCommands } from "./sketch";
 import { TAB_COMMANDS } from "./tabs";
 import { toolCommands } from "./tools";
 import { VIEW_COMMANDS } from "./view";
@@ -23,6 +24,7 @@ export function registerAllCommands(): void {
   ]);
   // The ribbon's tools come last: a feature type's tool keeps the shortcut record above.
   registerCommands(toolCommands());
+  registerCommands(sketchCommands());
 }
 
 export * from "./registry";

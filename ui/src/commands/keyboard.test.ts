@@ -88,7 +88,10 @@ describe("the keyboard dispatcher", () => {
     ["e", { dialog: "feature" }, null],
     ["e", { materialBrowserOpen: true }, null],
     ["e", { jointDialogOpen: true }, null],
-    ["e", { sketchEditing: true }, null],
+    // In a sketch the letters are the palette's: "e" extends, not extrudes.
+    ["e", { sketchEditing: true }, "tool.sketch-edit.extend"],
+    ["l", { sketchEditing: true, inTextField: true }, null],
+    ["Shift+L", { sketchEditing: true }, null],
     ["Delete", {}, "feature.delete"],
     ["Delete", { inTextField: true }, null],
     ["F2", {}, "feature.rename"],
@@ -109,7 +112,7 @@ describe("the keyboard dispatcher", () => {
     const seen: string[] = [];
     const sketchKey = (k: KeyInput) => (seen.push(k.key), k.key !== "x");
     expect(decide("Ctrl+Z", { sketchEditing: true, sketchKey })).toBe("sketch");
-    expect(decide("x", { sketchEditing: true, sketchKey })).toBeNull();
+    expect(decide("x", { sketchEditing: true, sketchKey })).toBe("tool.sketch-edit.construction");
     expect(decide("Ctrl+S", { sketchEditing: true, sketchKey: () => false })).toBe("file.save");
     expect(decide("Ctrl+Tab", { sketchEditing: true, sketchKey })).toBe("tabs.next");
     expect(seen).toEqual(["Z", "x"]);

@@ -1,7 +1,7 @@
 // The one window-level keyboard dispatcher. It decides, in a fixed order, who
 // gets a key: tab switching always; nothing else while a report is in front;
 // the browser filter; the sketcher when it is being edited and the focus is
-// not in a text field; undo and redo outside text fields; save and open
+// not in a text field (its own keys, then its palette's shortcuts); undo and redo outside text fields; save and open
 // anywhere; then Escape goes to an armed selection input before an open menu,
 // and an open menu before a dialog; the single-key shortcuts apply only when nothing else is going on (no
 // modifier, no text field, no dialog, no material browser, no sketch).
@@ -70,6 +70,8 @@ function tierOpen(tier: KeyTier, ctx: KeyContext): boolean {
       return true;
     case "find":
       return !ctx.materialBrowserOpen && (ctx.dialog === null || ctx.dialog === "feature");
+    case "sketch":
+      return ctx.sketchEditing && !ctx.inTextField;
     case "planePick":
       return ctx.planePicking && !ctx.inTextField;
     case "document":
@@ -95,6 +97,7 @@ function tierOpen(tier: KeyTier, ctx: KeyContext): boolean {
 const BEFORE_REPORT: readonly KeyTier[] = ["always"];
 const BEFORE_SKETCH: readonly KeyTier[] = ["find"];
 const AFTER_SKETCH: readonly KeyTier[] = [
+  "sketch",
   "planePick",
   "document",
   "file",

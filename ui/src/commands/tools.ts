@@ -256,7 +256,8 @@ export function toolCommands(): ToolCommand[] {
     RibbonWorkspace,
     typeof RIBBON_CATALOGUE.Solid,
   ][]) {
-    if (["Solid", "Surface", "Sheet Metal", "Sketch"].includes(workspace)) continue;
+    // The sketch editor's palette has records of its own (./sketch.ts).
+    if (["Solid", "Surface", "Sheet Metal", "Sketch", "Sketch Edit"].includes(workspace)) continue;
     for (const panel of panels) {
       for (const family of panel.families) {
         for (const id of family.ids) {

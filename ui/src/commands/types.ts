@@ -6,6 +6,7 @@
  * the tiers:
  * - "always": even while typing or with a report in front (tab switching);
  * - "find": not with a report in front, the material browser or a dialog other than the feature dialog;
+ * - "sketch": while a sketch is edited, outside text fields, after the sketcher's own keys;
  * - "planePick": while a sketch plane is being picked;
  * - "document": outside text fields (undo and redo);
  * - "file": anywhere but under a report (save, open);
@@ -15,7 +16,7 @@
  * - "canvas": single keys, only with no modifier, no text field, no dialog and no sketch.
  */
 export type KeyTier =
-  "always" | "find" | "planePick" | "document" | "file" | "input" | "menu" | "dialog" | "canvas";
+  "always" | "find" | "sketch" | "planePick" | "document" | "file" | "input" | "menu" | "dialog" | "canvas";
 
 export interface KeyBinding {
   /** "Mod+Shift+Z", "F2", "e": Mod is Ctrl, or Cmd on a Mac keyboard. */

@@ -145,9 +145,10 @@ describe("remembered choice", () => {
 describe("tool maps", () => {
   it("name a command record for every tool of every workspace, and a sketch tool labelled Create Sketch", async () => {
     const { toolCommands } = await import("../commands/tools");
+    const { sketchCommands } = await import("../commands/sketch");
     const { toolMap } = await import("./toolMap");
     const { RIBBON_CATALOGUE } = await import("./catalogue");
-    const records = new Map(toolCommands().map((c) => [c.id, c]));
+    const records = new Map([...toolCommands(), ...sketchCommands()].map((c) => [c.id, c]));
     for (const workspace of Object.keys(RIBBON_CATALOGUE) as (keyof typeof RIBBON_CATALOGUE)[]) {
       for (const [tool, id] of toolMap(workspace, catalogue)) {
         expect(records.has(id), workspace + " " + tool + " -> " + id).toBe(true);
@@ -159,5 +160,11 @@ describe("tool maps", () => {
     // The sketch editor's mirror is its own command, not Assembly's.
     expect(toolMap("Sketch Edit", catalogue).get("mirror")).toBe("tool.sketch-edit.mirror");
     expect(toolMap("Sketch Edit", catalogue).has("parameters")).toBe(false);
+    expect(records.get("tool.sketch-edit.rect2")).toMatchObject({
+      label: "2P Rect",
+      ariaLabel: "2-Point Rectangle",
+      hint: "2-Point Rectangle (R)",
+      icon: "▭",
+    });
   });
 });

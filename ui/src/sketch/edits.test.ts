@@ -213,11 +213,8 @@ describe("keys", () => {
     [{ key: "Escape" }, false, { kind: "escape" }],
     [{ key: "Enter" }, false, { kind: "enter" }],
     [{ key: "Backspace" }, false, { kind: "delete" }],
-    [{ key: "x" }, false, { kind: "construction" }],
-    [{ key: "r" }, false, { kind: "tool", id: "rect2" }],
-    [{ key: "R", shiftKey: true }, false, null],
-    [{ key: "o" }, false, { kind: "tool", id: "polygon" }],
-    [{ key: "m" }, false, { kind: "tool", id: "transform" }],
+    // Tool letters are the palette records' shortcuts, not the sketch's own keys.
+    [{ key: "r" }, false, null],
     [{ key: "z", ctrlKey: true }, true, null],
     [{ key: "Escape" }, true, { kind: "escape" }],
     [{ key: "Escape", shiftKey: true }, true, null],

@@ -256,27 +256,7 @@ export async function deleteSelection(
 }
 
 export type KeyAction =
-  | { kind: "undo" }
-  | { kind: "redo" }
-  | { kind: "escape" }
-  | { kind: "enter" }
-  | { kind: "delete" }
-  | { kind: "construction" }
-  | { kind: "tool"; id: string };
-
-const TOOL_KEYS: Readonly<Record<string, string>> = {
-  l: "line",
-  r: "rect2",
-  c: "circle",
-  a: "arc3",
-  p: "point",
-  d: "dimension",
-  s: "spline",
-  o: "polygon",
-  t: "trim",
-  e: "extend",
-  m: "transform",
-};
+  { kind: "undo" } | { kind: "redo" } | { kind: "escape" } | { kind: "enter" } | { kind: "delete" };
 
 export type KeyInput = {
   key: string;
@@ -286,7 +266,10 @@ export type KeyInput = {
   shiftKey?: boolean;
 };
 
-/** What a key does inside an open sketch, or null when the sketch does not handle it. */
+/**
+ * What a key does inside an open sketch, or null when the sketch itself does not handle it;
+ * the palette's single-letter shortcuts live on their command records.
+ */
 export function keyAction(e: KeyInput, readOnly: boolean): KeyAction | null {
   const mod = e.ctrlKey || e.metaKey;
   const plain = !mod && !e.altKey && !e.shiftKey;
@@ -301,8 +284,6 @@ export function keyAction(e: KeyInput, readOnly: boolean): KeyAction | null {
   if (key === "Escape") return { kind: "escape" };
   if (key === "Enter") return { kind: "enter" };
   if (key === "Delete" || key === "Backspace") return { kind: "delete" };
-  if (key === "x") return { kind: "construction" };
-  if (!e.shiftKey && TOOL_KEYS[key]) return { kind: "tool", id: TOOL_KEYS[key] };
   return null;
 }
 

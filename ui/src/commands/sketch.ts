@@ -1,0 +1,190 @@
+// The sketch palette: one command record per tool and action of the sketch editor's ribbon.
+// Its single-letter shortcuts fire through the window's dispatcher while a sketch is edited.
+import { SKETCH_EDIT } from "../ribbon/catalogue";
+import { toolCommandId } from "../ribbon/toolMap";
+import { sketchSession } from "../sketch/session";
+import { sketchState } from "../sketch/store";
+import { createTool } from "../sketch/tools";
+import { CONSTRAINT_GLYPHS } from "../sketch/glyphs";
+import { mainState } from "./context";
+import { implementation } from "./registry";
+import type { ToolCommand } from "./tools";
+import type { KeyBinding } from "./types";
+
+export const sketchCommandId = (id: string) => toolCommandId(SKETCH_EDIT, id);
+
+const editing = () => sketchState().sketchId !== null && sketchState().readOnly === null;
+
+const keyOf = (letter?: string): KeyBinding[] | undefined =>
+  letter ? [{ chord: letter.toLowerCase(), tier: "sketch" }] : undefined;
+
+const withKey = (text: string, letter?: string) => (letter ? text + " (" + letter + ")" : text);
+
+/** Creation tools: id, palette text, icon character, shortcut. */
+const CREATION: readonly [string, string, string, string?][] = [
+  ["line", "Line", "╱", "L"],
+  ["rect2", "2P Rect", "▭", "R"],
+  ["circle", "Circle", "◯", "C"],
+  ["arc3", "3P Arc", "⌒", "A"],
+  ["spline", "Fit Spline", "∿", "S"],
+  ["point", "Point", "•", "P"],
+  ["rect3", "3P Rect", "▱"],
+  ["rectc", "Ctr Rect", "⊡"],
+  ["circle2", "2P Circle", "⦶"],
+  ["circle3", "3P Circle", "◌"],
+  ["polygon", "Polygon", "⬡", "O"],
+  ["slot", "Slot", "⊂⊃"],
+  ["arcc", "Ctr Arc", "◠"],
+  ["arct", "Tan Arc", "↪"],
+  ["ellipse", "Ellipse", "⬭"],
+  ["ellarc", "Ell. Arc", "◜"],
+  ["cpspline", "CP Spline", "⌇"],
+  ["conic", "Conic", "⌓"],
+];
+
+/** Modify tools: id, text, icon character, shortcut; their part of the sketcher provides the action. */
+const MODIFY: readonly [string, string, string, string?][] = [
+  ["trim", "Trim", "✂", "T"],
+  ["extend", "Extend", "⇥", "E"],
+  ["break", "Break", "⌇"],
+  ["offset", "Offset", "⧉"],
+  ["mirror", "Mirror", "⇋"],
+  ["fillet", "Fillet", "╭"],
+  ["chamfer", "Chamfer", "◸"],
+  ["transform", "Move/Copy", "✥", "M"],
+  ["pattern", "Pattern", "⣿"],
+  ["include", "Include", "⎘"],
+  ["text", "Text", "A"],
+];
+
+function toolRecord(id: string, text: string, icon: string, ariaLabel: string, letter?: string): ToolCommand {
+  return {
+    id: sketchCommandId(id),
+    label: text,
+    ariaLabel,
+    hint: withKey(ariaLabel, letter),
+    icon,
+    keys: keyOf(letter),
+    enabled: editing,
+    selected: () => sketchState().tool === id,
+    run: () => sketchSession.chooseTool(id),
+  };
+}
+
+/** A tool whose part of the sketcher is not built yet: it says so, until that part provides it. */
+function laterTool(
+  id: string,
+  text: string,
+  icon: string,
+  hint: string,
+  letter?: string,
+  ariaLabel?: string,
+) {
+  const commandId = sketchCommandId(id);
+  return {
+    id: commandId,
+    label: text,
+    ...(ariaLabel ? { ariaLabel } : {}),
+    hint: withKey(hint, letter),
+    icon,
+    keys: keyOf(letter),
+    enabled: editing,
+    selected: () => sketchState().tool === id,
+    run: () => {
+      const provided = implementation(commandId);
+      if (provided) return provided();
+      mainState().toast("info", text + " is not available yet");
+    },
+  } satisfies ToolCommand;
+}
+
+function toggle(
+  id: string,
+  text: string,
+  icon: string,
+  hint: string,
+  on: () => boolean,
+  run: () => void,
+  extra: Partial<ToolCommand> = {},
+): ToolCommand {
+  return {
+    id: sketchCommandId(id),
+    label: text,
+    hint,
+    icon,
+    enabled: editing,
+    selected: on,
+    run,
+    ...extra,
+  };
+}
+
+export function sketchCommands(): ToolCommand[] {
+  return [
+    ...CREATION.map(([id, text, icon, letter]) => toolRecord(id, text, icon, createTool(id)!.label, letter)),
+    ...MODIFY.map(([id, text, icon, letter]) => laterTool(id, text, icon, text, letter)),
+    laterTool("scale", "Scale", "⤢", "Scale the selection about a point (Move/Copy, Scale)"),
+    ...Object.entries(CONSTRAINT_GLYPHS).map(([type, { label, glyph }]) =>
+      laterTool("constraint:" + type, label, glyph, label),
+    ),
+    laterTool("dimension", "Dimension", "↔", "Dimension", "D"),
+    laterTool(
+      "auto_dimension",
+      "Auto Dim",
+      "⇔",
+      "Suggest dimensions that fully constrain the sketch",
+      undefined,
+      "Auto Dimension",
+    ),
+    laterTool(
+      "intersect",
+      "Intersect",
+      "⧈",
+      "Intersection curves of the bodies with the sketch plane (projected geometry)",
+      undefined,
+      "Intersect bodies",
+    ),
+    laterTool(
+      "break_link",
+      "Break Link",
+      "⛓",
+      "Projected geometry is locked to its source; break the link to edit it",
+      undefined,
+      "Break link",
+    ),
+    toggle(
+      "construction",
+      "Construction",
+      "┄",
+      "Draw construction geometry; with a selection, toggle it between construction and normal (X)",
+      () => sketchState().construction,
+      () => sketchSession.toggleConstruction(),
+      { keys: keyOf("X") },
+    ),
+    toggle(
+      "grid_snap",
+      "Grid Snap",
+      "⊞",
+      "Snap picked points to the grid",
+      () => sketchState().gridSnap,
+      () => sketchSession.setGridSnap(!sketchState().gridSnap),
+      { ariaLabel: "Grid snap" },
+    ),
+    toggle(
+      "slice",
+      "Slice",
+      "◫",
+      "Cut away the bodies in front of the sketch plane",
+      () => sketchState().slice,
+      () => sketchSession.setSlice(!sketchState().slice),
+    ),
+    {
+      id: sketchCommandId("finish_sketch"),
+      label: "Finish Sketch",
+      hint: "Finish the sketch (Esc with no tool)",
+      icon: "✓",
+      enabled: () => sketchState().sketchId !== null,
+      run: () => sketchSession.exit(),
+    },
+  ];
+}

@@ -1,0 +1,503 @@
+// The sketch overlay: one SVG layer over the 3D viewport that draws the open sketch (grid,
+// reference axes, geometry by constraint state, control polygons, constraint glyphs, the
+// tool's preview with its snap) or the origin planes while a plane is picked, and turns
+// pointer presses on the viewport canvas into sketch points for the session. Every text in
+// it is an SVG text node.
+
+import { useEffect, useReducer, useState } from "react";
+import { useShallow } from "zustand/react/shallow";
+import { useMainStore } from "../store/mainStore";
+import type { ViewportController } from "../viewport/controller";
+import { currentViewport } from "../viewport/current";
+import { toWorld, type PlaneFrame } from "./frames";
+import { dist, type Vec2 } from "./geometry";
+import { constraintLabel, GlyphPlacer, glyphOf, type GlyphGroup } from "./glyphs";
+import { isReserved } from "./model";
+import { entityStates, overlayCamera, pathOf } from "./overlayModel";
+import { gridLines, screenMap, visibleRect, type ScreenMap } from "./screenMap";
+import { sketchSession } from "./session";
+import { isControlOnly, gridStep, type SnapResult } from "./snap";
+import { useSketchStore } from "./store";
+import type { SketchView } from "./view";
+
+/** The viewport controller, once the viewport has made one. */
+function useViewport(): ViewportController | null {
+  const [viewport, setViewport] = useState<ViewportController | null>(() => currentViewport());
+  useEffect(() => {
+    let frame = 0;
+    const look = () => {
+      const now = currentViewport();
+      if (now !== viewport) setViewport(now);
+      else frame = requestAnimationFrame(look);
+    };
+    frame = requestAnimationFrame(look);
+    return () => cancelAnimationFrame(frame);
+  }, [viewport]);
+  return viewport;
+}
+
+const placer = new GlyphPlacer();
+
+export function SketchOverlay() {
+  const viewport = useViewport();
+  const sketch = useSketchStore();
+  const main = useMainStore(
+    useShallow((s) => ({ document: s.document, mesh: s.mesh, revision: s.revision })),
+  );
+  const [, rendered] = useReducer((n: number) => n + 1, 0);
+
+  useEffect(() => viewport?.onRender(rendered), [viewport]);
+  useEffect(() => {
+    if (sketch.sketchId === null) placer.reset();
+  }, [sketch.sketchId]);
+  useEffect(() => sketchSession.syncSketchBodies(), [main.mesh, sketch.sketchId]);
+  useSketchInput(viewport);
+
+  const mode = sketch.sketchId !== null ? "sketch" : sketch.planePick ? "plane-pick" : "passive";
+  // The overlay covers the canvas exactly.
+  const rect = viewport?.canvas.getBoundingClientRect() ?? null;
+  let body: React.ReactNode = null;
+  let map: ScreenMap | null = null;
+  let dof: number | null = null;
+  if (viewport && rect && rect.width > 0) {
+    const camera = overlayCamera(viewport, rect);
+    if (mode === "plane-pick") body = <PlanePicker viewport={viewport} camera={camera} />;
+    else if (mode === "sketch") {
+      const frame = sketchSession.frame();
+      map = frame ? screenMap(frame, camera) : null;
+      if (map) {
+        sketchSession.setScale(map.mmPerPx);
+        const record = sketchSession.liveSketch();
+        dof = sketch.status?.dof ?? record?.solve?.dof ?? null;
+        const view = sketchSession.view();
+        const constraints = record?.constraints ?? [];
+        body = (
+          <OpenSketch
+            map={map}
+            rect={rect}
+            view={view}
+            groups={placer.place({ view, constraints, toScreen: map.toScreen })}
+            state={entityStates(record, sketch.status)}
+          />
+        );
+      }
+    }
+  }
+  return (
+    <svg
+      className="sketch-overlay"
+      data-mode={mode}
+      data-sketch={sketch.sketchId ?? ""}
+      data-tool={sketch.tool}
+      data-readonly={String(sketch.readOnly !== null)}
+      data-dof={dof === null ? "" : String(dof)}
+      data-mm-per-px={map ? map.mmPerPx.toPrecision(6) : ""}
+      style={{ position: "absolute", inset: 0, width: "100%", height: "100%", pointerEvents: "none" }}
+    >
+      {body}
+    </svg>
+  );
+}
+
+function OpenSketch({
+  map,
+  rect,
+  view,
+  groups,
+  state,
+}: {
+  map: ScreenMap;
+  rect: DOMRect;
+  view: SketchView;
+  groups: GlyphGroup[];
+  state: (id: string) => string;
+}) {
+  const s = useSketchStore();
+  const S = map.toScreen;
+  const visible = visibleRect(map, rect.left, rect.top);
+  const selected = new Set([...s.selection, ...s.picks.map((p) => p.id)]);
+  const highlight = new Set(s.highlight);
+  const cls = (...names: (string | false)[]) => names.filter(Boolean).join(" ");
+  const preview = sketchSession.preview();
+  return (
+    <>
+      {visible ? <Grid map={map} min={visible[0]} max={visible[1]} /> : null}
+      {view.references.length > 0 && visible ? (
+        <g className="sk-refs">
+          <path
+            className={cls("sk-ref-axis axis-x", selected.has("x_axis") && "selected")}
+            data-entity="x_axis"
+            d={pathOf([S([visible[0][0], 0]), S([visible[1][0], 0])])}
+          />
+          <path
+            className={cls("sk-ref-axis axis-y", selected.has("y_axis") && "selected")}
+            data-entity="y_axis"
+            d={pathOf([S([0, visible[0][1]]), S([0, visible[1][1]])])}
+          />
+          <Origin at={S([0, 0])} selected={selected.has("origin")} />
+        </g>
+      ) : null}
+      <g className="sk-handles">
+        {view.curves.map((c) => {
+          const e = c.entity;
+          const ids =
+            e.type === "conic"
+              ? [e.start, e.apex, e.end]
+              : e.type === "spline" && Array.isArray(e.control_points) && e.control_points.length > 2
+                ? e.closed === true
+                  ? [...e.control_points, e.control_points[0]]
+                  : e.control_points
+                : null;
+          if (!ids) return null;
+          const pts = ids.map((id) => view.point(id)).filter((p): p is Vec2 => p !== undefined);
+          return (
+            <path
+              key={c.id}
+              className={cls("sk-handle", selected.has(c.id) && "active")}
+              data-handle={c.id}
+              d={pathOf(pts.map(S))}
+            />
+          );
+        })}
+      </g>
+      <g className="sk-geometry">
+        {view.curves
+          .filter((c) => !c.reference)
+          .map((c) => (
+            <path
+              key={c.id}
+              className={cls(
+                "sk-curve",
+                "st-" + state(c.id),
+                c.construction && "construction",
+                selected.has(c.id) && "selected",
+                highlight.has(c.id) && "highlight",
+              )}
+              data-entity={c.id}
+              data-state={state(c.id)}
+              d={pathOf(c.pts.map(S))}
+            />
+          ))}
+        {[...view.points]
+          .filter(([id]) => !isReserved(id))
+          .map(([id, p]) => {
+            const at = S(p);
+            const ctrl = isControlOnly(view, id);
+            const className = cls(
+              "sk-point",
+              "st-" + state(id),
+              view.entities.get(id)?.construction === true && "construction",
+              selected.has(id) && "selected",
+              highlight.has(id) && "highlight",
+              !view.pointUsers.has(id) && "standalone",
+              ctrl && "ctrl",
+            );
+            return ctrl ? (
+              <rect
+                key={id}
+                className={className}
+                data-entity={id}
+                x={at[0] - 3}
+                y={at[1] - 3}
+                width={6}
+                height={6}
+              />
+            ) : (
+              <circle
+                key={id}
+                className={className}
+                data-entity={id}
+                cx={at[0]}
+                cy={at[1]}
+                r={selected.has(id) ? 4.5 : 3.2}
+              />
+            );
+          })}
+      </g>
+      <Glyphs groups={groups} />
+      {preview ? (
+        <g className="sk-preview">
+          {(preview.view?.curves ?? []).map((c) => (
+            <path
+              key={c.id}
+              className={cls("sk-curve", c.construction && "construction")}
+              d={pathOf(c.pts.map(S))}
+            />
+          ))}
+          {preview.glyphs.map((g, i) => {
+            const at = S(g.at);
+            return (
+              <g key={i} className="sk-glyph preview" data-type={g.type}>
+                <rect x={at[0] + 6 - 8} y={at[1] - 22 - 8} width={16} height={16} rx={3} />
+                <text x={at[0] + 6} y={at[1] - 22 + 4} textAnchor="middle">
+                  {glyphOf(g.type)}
+                </text>
+              </g>
+            );
+          })}
+          <SnapMarks snap={preview.cursor.snap} map={map} />
+        </g>
+      ) : null}
+    </>
+  );
+}
+
+function Grid({ map, min, max }: { map: ScreenMap; min: Vec2; max: Vec2 }) {
+  const step = sketchSession.gridStep() ?? gridStep(map.mmPerPx);
+  const lines = gridLines(min, max, step);
+  if (!lines) return null;
+  const d = (segs: number[][]) =>
+    segs.map((l) => pathOf([map.toScreen([l[0], l[1]]), map.toScreen([l[2], l[3]])])).join("");
+  return (
+    <g className="sk-grid" data-step={String(step)}>
+      <path className="minor" d={d(lines.minorLines)} />
+      <path className="major" d={d(lines.majorLines)} />
+      {lines.axisX ? <path className="axis-x" d={d([lines.axisX])} /> : null}
+      {lines.axisY ? <path className="axis-y" d={d([lines.axisY])} /> : null}
+    </g>
+  );
+}
+
+function Origin({ at, selected }: { at: Vec2; selected: boolean }) {
+  const [x, y] = at;
+  return (
+    <g className={"sk-ref-origin" + (selected ? " selected" : "")} data-entity="origin">
+      <circle cx={x} cy={y} r={5} />
+      <path d={`M${x - 8} ${y}L${x + 8} ${y}M${x} ${y - 8}L${x} ${y + 8}`} />
+    </g>
+  );
+}
+
+function Glyphs({ groups }: { groups: GlyphGroup[] }) {
+  const s = useSketchStore();
+  const selectItem = (id: string, add: boolean) => {
+    const items = add
+      ? s.selectedItems.includes(id)
+        ? s.selectedItems.filter((x) => x !== id)
+        : [...s.selectedItems, id]
+      : [id];
+    s.set({ selectedItems: items, selection: add ? s.selection : [] });
+  };
+  return (
+    <g className="sk-glyphs">
+      {groups.map((group) =>
+        group.glyphs.map((g, i) => {
+          const selected = s.selectedItems.includes(g.constraintId);
+          const hot = selected || s.hoverGlyph === g.constraintId || s.highlight.includes(g.constraintId);
+          const leader = hot || (i === group.lead && dist(g.at, group.anchor) > 30);
+          return (
+            <g
+              key={group.anchorId + "/" + g.constraintId}
+              className={"sk-glyph" + (selected ? " selected" : "") + (hot ? " highlight" : "")}
+              data-constraint={g.constraintId}
+              data-type={g.type}
+              data-glyph-entity={group.anchorId}
+            >
+              {leader ? <path className="sk-glyph-leader" d={pathOf([g.at, group.anchor])} /> : null}
+              <g
+                role="button"
+                aria-label={constraintLabel(g.type) + " constraint " + g.constraintId}
+                style={{ pointerEvents: "auto", cursor: "pointer" }}
+                onPointerDown={(e) => {
+                  e.stopPropagation();
+                  selectItem(g.constraintId, e.shiftKey || e.ctrlKey || e.metaKey);
+                }}
+                onPointerEnter={() => s.set({ hoverGlyph: g.constraintId })}
+                onPointerLeave={() => s.set({ hoverGlyph: null })}
+              >
+                <rect x={g.at[0] - 8} y={g.at[1] - 8} width={16} height={16} rx={3} />
+                <text x={g.at[0]} y={g.at[1] + 4} textAnchor="middle">
+                  {glyphOf(g.type)}
+                </text>
+              </g>
+            </g>
+          );
+        }),
+      )}
+    </g>
+  );
+}
+
+const SNAP_GLYPH: Record<string, string> = {
+  endpoint: "●",
+  point: "●",
+  center: "●",
+  midpoint: "M",
+  on_curve: "◦",
+};
+
+function SnapMarks({ snap, map }: { snap: SnapResult; map: ScreenMap }) {
+  const [x, y] = map.toScreen(snap.p);
+  const guides = [snap.alignX, snap.alignY].filter((a) => a !== undefined);
+  let marker: React.ReactNode = null;
+  switch (snap.kind) {
+    case "endpoint":
+    case "point":
+      marker = <rect x={x - 5} y={y - 5} width={10} height={10} />;
+      break;
+    case "center":
+      marker = <circle cx={x} cy={y} r={6} />;
+      break;
+    case "midpoint":
+      marker = <path d={`M${x} ${y - 6}L${x + 6} ${y + 5}L${x - 6} ${y + 5}Z`} />;
+      break;
+    case "on_curve":
+      marker = <path d={`M${x - 5} ${y - 5}L${x + 5} ${y + 5}M${x - 5} ${y + 5}L${x + 5} ${y - 5}`} />;
+      break;
+    case "grid":
+      marker = <path d={`M${x - 4} ${y}L${x + 4} ${y}M${x} ${y - 4}L${x} ${y + 4}`} />;
+      break;
+  }
+  return (
+    <>
+      {guides.map((a, i) => (
+        <path key={i} className="sk-guide" d={pathOf([map.toScreen(a!.p), [x, y]])} />
+      ))}
+      {marker ? (
+        <g className="sk-snap" data-snap={snap.kind}>
+          {marker}
+          {SNAP_GLYPH[snap.kind] ? (
+            <text className="sk-glyph-text" x={x + 10} y={y + 16}>
+              {SNAP_GLYPH[snap.kind]}
+            </text>
+          ) : null}
+        </g>
+      ) : null}
+    </>
+  );
+}
+
+/** The three origin planes, far to near, each a button that starts a sketch on it. */
+function PlanePicker({
+  viewport,
+  camera,
+}: {
+  viewport: ViewportController;
+  camera: ReturnType<typeof overlayCamera>;
+}) {
+  const size = Math.max(viewport.rig.sceneRadius * 0.6, 20);
+  const planes = sketchSession.standardPlanes().map(({ name, frame }) => {
+    const at = (u: number, v: number) => camera.project(toWorld(frame, [u * size, v * size]));
+    const centre = toWorld(frame, [size / 2, size / 2]);
+    const eye = viewport.getCameraState().position;
+    return {
+      name,
+      frame,
+      far: Math.hypot(centre[0] - eye[0], centre[1] - eye[1], centre[2] - eye[2]),
+      quad: [at(0.08, 0.08), at(1, 0.08), at(1, 1), at(0.08, 1)],
+      label: at(0.55, 0.55),
+    };
+  });
+  planes.sort((a, b) => b.far - a.far);
+  return (
+    <>
+      {planes.map((p) => (
+        <g key={p.name} className={"sk-plane plane-" + p.name}>
+          <path
+            role="button"
+            aria-label={p.name + " plane"}
+            data-plane={p.name}
+            d={pathOf(p.quad, true)}
+            style={{ pointerEvents: "auto", cursor: "pointer" }}
+            onClick={() => void sketchSession.createOnStandard(p.name)}
+          />
+          <text x={p.label[0]} y={p.label[1]} textAnchor="middle">
+            {p.name}
+          </text>
+        </g>
+      ))}
+    </>
+  );
+}
+
+/**
+ * Presses on the viewport canvas go to the sketch (in the capture phase, before the viewport's
+ * navigation sees them); wheel, middle and right drags still reach the navigation.
+ */
+function useSketchInput(viewport: ViewportController | null): void {
+  useEffect(() => {
+    const canvas = viewport?.canvas;
+    const root = viewport?.host.parentElement;
+    if (!viewport || !canvas || !root) return;
+    let press: { pointer: number } | null = null;
+    const active = () => {
+      const s = useSketchStore.getState();
+      return s.sketchId !== null && !s.planePick && (s.readOnly === null || s.tool === "select");
+    };
+    const toSketch = (e: MouseEvent): Vec2 | null => {
+      const frame: PlaneFrame | null = sketchSession.frame();
+      if (!frame) return null;
+      const rect = canvas.getBoundingClientRect();
+      const map = screenMap(frame, overlayCamera(viewport, rect));
+      return map ? map.toSketch(e.clientX, e.clientY) : null;
+    };
+    const down = (e: PointerEvent) => {
+      if (!active() || e.target !== canvas) return;
+      if (e.pointerType === "touch" && press) {
+        // A second finger: the gesture belongs to the viewport.
+        press = null;
+        sketchSession.pointerCancel();
+        return;
+      }
+      if (e.button !== 0) return;
+      const p = toSketch(e);
+      if (!p) return;
+      e.stopPropagation();
+      canvas.focus({ preventScroll: true });
+      canvas.setPointerCapture?.(e.pointerId);
+      press = { pointer: e.pointerId };
+      sketchSession.touch = e.pointerType === "touch";
+      sketchSession.pointerDown(p, e.shiftKey, e.ctrlKey || e.metaKey);
+    };
+    const move = (e: PointerEvent) => {
+      if (!active()) return;
+      if ((e.buttons & 6) !== 0 && !press) return;
+      if (e.pointerType === "touch" && !press) return;
+      if (e.target !== canvas && !press) {
+        sketchSession.pointerLeave();
+        return;
+      }
+      const p = toSketch(e);
+      if (p) sketchSession.pointerMove(p);
+    };
+    const up = (e: PointerEvent) => {
+      if (!press || e.pointerId !== press.pointer || e.button !== 0) return;
+      press = null;
+      canvas.releasePointerCapture?.(e.pointerId);
+      e.stopPropagation();
+      const p = toSketch(e);
+      if (p) sketchSession.pointerUp(p);
+    };
+    const cancel = () => {
+      if (!press) return;
+      press = null;
+      sketchSession.pointerCancel();
+    };
+    const dblclick = (e: MouseEvent) => {
+      if (!active() || e.target !== canvas) return;
+      e.stopPropagation();
+      sketchSession.doubleClick();
+    };
+    const contextmenu = (e: MouseEvent) => {
+      if (!active() || e.target !== canvas) return;
+      sketchSession.escape();
+    };
+    const leave = (e: PointerEvent) => {
+      if (active() && e.target === canvas && !press) sketchSession.pointerLeave();
+    };
+    const listeners: [string, (e: never) => void][] = [
+      ["pointerdown", down],
+      ["pointermove", move],
+      ["pointerup", up],
+      ["pointercancel", cancel],
+      ["lostpointercapture", cancel],
+      ["dblclick", dblclick],
+      ["contextmenu", contextmenu],
+      ["pointerleave", leave],
+    ];
+    for (const [type, fn] of listeners) root.addEventListener(type, fn as EventListener, true);
+    return () => {
+      for (const [type, fn] of listeners) root.removeEventListener(type, fn as EventListener, true);
+    };
+  }, [viewport]);
+}

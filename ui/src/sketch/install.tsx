@@ -1,0 +1,53 @@
+// Plugs the sketcher into the page: the overlay and its panels over the viewport, the
+// commands it provides (Create Sketch, cancelling the plane pick, editing a sketch), what the
+// keyboard dispatcher must know while a sketch is edited, and the test hook's handles.
+
+import { extendTestHook } from "../app/testHook";
+import { implement } from "../commands/registry";
+import { setSketchTarget } from "../files/exchange";
+import { useFrameStore } from "../frame/frameStore";
+import { fillSlot } from "../frame/slots";
+import { mainState, useMainStore } from "../store/mainStore";
+import { EDIT_SKETCH } from "../timeline/actions";
+import { SketchOverlay } from "./SketchOverlay";
+import { CreateSketchPanel, SketchStatusPanel } from "./SketchPanels";
+import { sketchSession } from "./session";
+import { useSketchStore } from "./store";
+
+function SketchLayer() {
+  return (
+    <>
+      <SketchOverlay />
+      <CreateSketchPanel />
+      <SketchStatusPanel />
+    </>
+  );
+}
+
+let installed = false;
+
+export function installSketcher(): void {
+  if (installed) return;
+  installed = true;
+  fillSlot("viewportOverlays", SketchLayer);
+  implement("feature.sketch", () => sketchSession.startCreate());
+  implement("sketch.cancelPlanePick", () => sketchSession.cancelCreate());
+  implement(EDIT_SKETCH, () => {
+    const id = mainState().selectedFeatureId;
+    if (id) sketchSession.enter(id);
+  });
+  setSketchTarget(() => useSketchStore.getState().sketchId);
+  const key = (k: Parameters<typeof sketchSession.key>[0]) => sketchSession.key(k);
+  useSketchStore.subscribe((s, prev) => {
+    if (s.sketchId === prev.sketchId && s.planePick === prev.planePick) return;
+    useFrameStore.getState().set({
+      sketchEditing: s.sketchId !== null,
+      planePicking: s.planePick,
+      sketchKey: s.sketchId !== null ? key : null,
+    });
+  });
+  useMainStore.subscribe((s, prev) => {
+    if (s.document !== prev.document) sketchSession.documentChanged();
+  });
+  extendTestHook({ sketch: useSketchStore, sketchSession });
+}

@@ -1,0 +1,81 @@
+// What the overlay draws, computed without React: the entity states by solve status, the
+// screen map of the open sketch under the viewport camera, and paths of sampled curves.
+
+import type { Vec2 } from "./geometry";
+import type { SketchRecord } from "./model";
+import { operandIds } from "./model";
+import type { Camera } from "./screenMap";
+import type { SolveStatusRecord } from "./store";
+
+export type EntityState = "conflict" | "fixed" | "free";
+
+/** The ids in conflict: from the status record, else the sketch's stored solve. */
+export function conflictIds(record: SketchRecord | null, status: SolveStatusRecord | null): Set<string> {
+  const ids = status
+    ? [...(status.conflicting ?? []), ...(status.redundant ?? [])]
+    : [...(record?.solve?.conflicting ?? []), ...(record?.solve?.redundant ?? [])];
+  return new Set(ids);
+}
+
+/** Each entity's colour state: in conflict, fully fixed, or still free to move. */
+export function entityStates(
+  record: SketchRecord | null,
+  status: SolveStatusRecord | null,
+): (id: string) => EntityState {
+  const conflicting = conflictIds(record, status);
+  const affected = new Set<string>();
+  for (const item of [...(record?.constraints ?? []), ...(record?.dimensions ?? [])])
+    if (conflicting.has(item.id)) for (const id of operandIds(item)) affected.add(id);
+  const sketchDof = status?.dof ?? record?.solve?.dof ?? null;
+  return (id) => {
+    if (affected.has(id)) return "conflict";
+    const entry = status?.entities?.[id];
+    if (entry) {
+      if (entry.state === "over_constrained") return "conflict";
+      return (entry.dof ?? 0) === 0 ? "fixed" : "free";
+    }
+    return sketchDof === 0 ? "fixed" : "free";
+  };
+}
+
+/** An SVG path through screen points, closed when asked. */
+export function pathOf(pts: readonly Vec2[], closed = false): string {
+  if (pts.length === 0) return "";
+  const parts = pts.map((p, i) => (i === 0 ? "M" : "L") + p[0].toFixed(1) + " " + p[1].toFixed(1));
+  return parts.join("") + (closed ? "Z" : "");
+}
+
+/** The viewport's camera as the screen map reads it, in the overlay's own pixels. */
+export type ViewportLike = {
+  project(point: number[]): { x: number; y: number };
+  rayAt(
+    clientX: number,
+    clientY: number,
+  ): {
+    origin: { toArray(): number[] };
+    direction: { toArray(): number[] };
+  };
+};
+
+export function overlayCamera(
+  viewport: ViewportLike,
+  rect: { left: number; top: number; width: number; height: number },
+): Camera {
+  return {
+    project: (w) => {
+      const p = viewport.project(w);
+      return [p.x - rect.left, p.y - rect.top];
+    },
+    rayAt: (x, y) => {
+      const ray = viewport.rayAt(x, y);
+      return {
+        origin: ray.origin.toArray() as [number, number, number],
+        direction: ray.direction.toArray() as [number, number, number],
+      };
+    },
+    left: rect.left,
+    top: rect.top,
+    width: rect.width,
+    height: rect.height,
+  };
+}

@@ -1,0 +1,727 @@
+// The sketch session: entering and leaving a sketch, the plane it lies on and the camera
+// looking straight at it, the creation tools fed by the overlay's pointer events, and every
+// edit through one queue with undo groups. One instance serves the page.
+
+import { Vector3 } from "three";
+import { RPC_CODES, RpcError } from "../backend/errors";
+import type { QovrBody } from "../mesh/qovr";
+import type { Document, Feature } from "../schema";
+import { selectionState } from "../selection/selectionStore";
+import { currentSession, type Op } from "../session/session";
+import { mainState } from "../store/mainStore";
+import { currentViewport } from "../viewport/current";
+import { sectionPlane, useSectionStore } from "../viewport/sectionStore";
+import type { Projection } from "../viewport/cameraRig";
+import { bodyHidden } from "../viewport/viewportFeed";
+import {
+  EditPipeline,
+  deleteSelection as deleteInTwoPhases,
+  escapeStep,
+  keyAction,
+  type KeyInput,
+} from "./edits";
+import {
+  facePlaneFrame,
+  planarFace,
+  STANDARD_FRAMES,
+  toWorld,
+  type FaceRef,
+  type PlaneFrame,
+  type StandardPlane,
+} from "./frames";
+import type { Vec2 } from "./geometry";
+import { isReserved, type SketchEntity, type SketchRecord } from "./model";
+import { IdAllocator, type ToolPlan } from "./plan";
+import { PlaneCache } from "./planeCache";
+import { gridStep } from "./snap";
+import { sketchState, closedSketchState, type SolveStatusRecord } from "./store";
+import { createTool, isCreationTool, type SketchTool, type ToolContext, type ToolPreview } from "./tools";
+import { SketchView } from "./view";
+
+export const SKETCH_TEXTS = {
+  pickPlane: "Select a plane: an origin plane or a planar face",
+  createFailed: "Create sketch failed",
+  dimensionPrompt: "Pick a line, two points, a circle or an arc",
+  notAvailable: (label: string) => label + " is not available yet",
+} as const;
+
+export const PICK_PX = 8;
+export const TOUCH_PICK_PX = 16;
+export const STANDARD_PLANES: readonly StandardPlane[] = ["XY", "XZ", "YZ"];
+
+export type SketchPlane =
+  | { kind: "standard"; plane: StandardPlane }
+  | { kind: "feature"; feature_id: string }
+  | { kind: "face"; face: FaceRef; reverse?: boolean };
+
+type Suspended = { sketchId: string; undo: number[]; redo: number[]; projection: Projection | null };
+
+const errorText = (error: unknown) => (error instanceof Error ? error.message : String(error));
+
+export class SketchSession {
+  /** Millimetres per overlay pixel, set by the overlay on every draw. */
+  mmPerPx = 0.25;
+  touch = false;
+  cursor: Vec2 | null = null;
+  private tool: SketchTool | null = null;
+  private projection: Projection | null = null;
+  private statusRevision = -1;
+  private statusBusy = false;
+  private sliced = false;
+  private viewKey: unknown[] = [];
+  private viewCache: SketchView | null = null;
+  private readonly pipeline: EditPipeline;
+  private readonly planes: PlaneCache;
+
+  constructor() {
+    this.pipeline = new EditPipeline({
+      apply: (op) => {
+        const session = currentSession();
+        if (!session) return Promise.reject(new Error("no backend session"));
+        return session.apply(op);
+      },
+      undo: () => currentSession()?.undo() ?? Promise.resolve(null),
+      redo: () => currentSession()?.redo() ?? Promise.resolve(null),
+      reload: () => currentSession()?.refreshDoc() ?? Promise.resolve(),
+      toast: (kind, text) => mainState().toast(kind, text),
+      editable: () =>
+        sketchState().sketchId !== null &&
+        sketchState().readOnly === null &&
+        currentSession() !== null &&
+        mainState().docId !== null,
+    });
+    this.planes = new PlaneCache(
+      async (key) => {
+        const answer = (await currentSession()!.api.sketchPlane(
+          key.docId,
+          key.sketchId,
+          key.branch || undefined,
+        )) as { plane?: PlaneFrame | null } | null;
+        return answer?.plane ?? null;
+      },
+      () => this.redraw(),
+    );
+  }
+
+  // -- What the session reads ----------------------------------------------------------------
+
+  /** The document the sketch is read from: the assistant's branch in read-only mode. */
+  doc(): Document | null {
+    return sketchState().readOnly?.doc ?? mainState().document;
+  }
+
+  private revision(): number {
+    const readOnly = sketchState().readOnly;
+    return readOnly ? (readOnly.doc.revision ?? -1) : mainState().revision;
+  }
+
+  record(id: string | null = sketchState().sketchId): SketchRecord | null {
+    if (!id) return null;
+    return ((this.doc()?.sketches ?? []) as SketchRecord[]).find((s) => s.id === id) ?? null;
+  }
+
+  /** The open sketch as the backend last sent it. */
+  liveSketch(): SketchRecord | null {
+    return this.record();
+  }
+
+  feature(id: string): Feature | undefined {
+    return this.doc()?.features?.find((f) => f.id === id);
+  }
+
+  /** The open sketch's sampled view, with the pending plans and the drag answer; built once per change. */
+  view(): SketchView {
+    const { pending, drag } = sketchState();
+    const entities = this.record()?.entities;
+    const key = [entities, pending, drag];
+    if (!this.viewCache || key.some((k, i) => k !== this.viewKey[i])) {
+      this.viewKey = key;
+      this.viewCache = new SketchView([...(entities ?? []), ...pending], drag);
+    }
+    return this.viewCache;
+  }
+
+  private bodies(): QovrBody[] {
+    const main = mainState();
+    return (main.mesh ?? main.qovr)?.bodies ?? [];
+  }
+
+  // -- Plane frames -----------------------------------------------------------------------------
+
+  /** The frame of a sketch's plane, or null when the page cannot tell it yet. */
+  frame(id: string | null = sketchState().sketchId): PlaneFrame | null {
+    if (!id) return null;
+    const feature = this.feature(id);
+    const plane = (feature?.inputs as { plane?: SketchPlane } | undefined)?.plane;
+    if (!plane) return null;
+    const inComponent = typeof feature?.component === "string" && feature.component !== "";
+    if (plane.kind === "standard" && !inComponent) return STANDARD_FRAMES[plane.plane] ?? null;
+    const docId = mainState().docId;
+    const readOnly = sketchState().readOnly;
+    const canFetch = mainState().capabilities?.recompute === true && currentSession() !== null;
+    const cached =
+      docId === null
+        ? undefined
+        : this.planes.get({ docId, branch: readOnly?.branch ?? "", sketchId: id }, this.revision(), canFetch);
+    if (cached) return cached;
+    if (plane.kind === "standard") return STANDARD_FRAMES[plane.plane] ?? null;
+    if (plane.kind === "face") return facePlaneFrame(this.bodies(), plane.face, plane.reverse === true);
+    return null;
+  }
+
+  standardPlanes(): { name: StandardPlane; frame: PlaneFrame }[] {
+    return STANDARD_PLANES.map((name) => ({ name, frame: STANDARD_FRAMES[name] }));
+  }
+
+  /** The plane of the first face in the viewport selection, when it is a plane. */
+  selectedFacePlane(): SketchPlane | null {
+    const pick = selectionState().selection.find((p) => p.kind === "face" || p.kind === "body");
+    if (!pick) return null;
+    const body = this.bodies().find((b) => b.meta.id === pick.bodyId);
+    if (!body) return null;
+    if (body.meta.kind === "construction" && body.meta.feature_id)
+      return { kind: "feature", feature_id: body.meta.feature_id };
+    if (pick.kind !== "face") return null;
+    const planar = planarFace(body, pick.name);
+    if (!planar) return null;
+    const slash = pick.name.indexOf("/");
+    return {
+      kind: "face",
+      face: {
+        feature_id: slash >= 0 ? pick.name.slice(0, slash) : (body.meta.feature_id ?? ""),
+        role: slash >= 0 ? pick.name.slice(slash + 1) : pick.name,
+        kind: "face",
+        fingerprint: { centroid: planar.centroid, normal: planar.normal, size: planar.area },
+      },
+    };
+  }
+
+  // -- Entering and leaving ---------------------------------------------------------------------
+
+  enter(id: string, readOnly: { doc: Document; branch: string } | null = null): void {
+    const s = sketchState();
+    if (s.sketchId !== null && (s.sketchId !== id || (s.readOnly === null) !== (readOnly === null)))
+      this.exit(false);
+    this.tool = null;
+    this.pipeline.reset();
+    this.statusRevision = -1;
+    s.set({
+      sketchId: id,
+      readOnly,
+      planePick: false,
+      tool: "select",
+      selection: [],
+      selectedItems: [],
+      highlight: [],
+      picks: [],
+      pending: [],
+      hoverGlyph: null,
+      menu: null,
+      drag: null,
+      box: null,
+      status: null,
+      dimInput: null,
+      edit: null,
+      prompt: "",
+    });
+    const main = mainState();
+    main.setWorkspace("Sketch");
+    if (!readOnly) main.selectFeature(id);
+    main.openDialog(null);
+    selectionState().clear();
+    const viewport = currentViewport();
+    if (viewport) {
+      viewport.setDimmed(true);
+      viewport.setGroundGrid(false);
+      viewport.toolActive = true;
+      this.projection ??= viewport.getProjection();
+      viewport.setProjection("orthographic");
+    }
+    this.syncSketchBodies();
+    this.look(true);
+    if (!readOnly) void this.refreshStatus();
+  }
+
+  exit(toSolid = true): void {
+    this.tool = null;
+    this.cursor = null;
+    sketchState().set({ ...closedSketchState(), tick: sketchState().tick + 1 });
+    if (this.sliced) this.restoreSection();
+    const viewport = currentViewport();
+    if (viewport) {
+      viewport.setDimmed(false);
+      viewport.setGroundGrid(true);
+      viewport.toolActive = false;
+      if (this.projection) viewport.setProjection(this.projection);
+      viewport.requestRender();
+    }
+    this.projection = null;
+    this.syncSketchBodies();
+    if (toSolid) mainState().setWorkspace("Solid");
+  }
+
+  /** Leaves for a tab switch, keeping what `resume` needs. */
+  suspend(): Suspended | null {
+    const s = sketchState();
+    if (s.sketchId === null || s.readOnly) return null;
+    const kept = {
+      sketchId: s.sketchId,
+      undo: [...this.pipeline.undoStack],
+      redo: [...this.pipeline.redoStack],
+      projection: this.projection,
+    };
+    this.exit(false);
+    return kept;
+  }
+
+  resume(kept: Suspended): boolean {
+    if (!this.record(kept.sketchId)) return false;
+    this.projection = kept.projection;
+    this.enter(kept.sketchId);
+    this.pipeline.reset({ undo: kept.undo, redo: kept.redo });
+    return true;
+  }
+
+  setReadOnlyDoc(doc: Document): void {
+    const readOnly = sketchState().readOnly;
+    if (readOnly) sketchState().set({ readOnly: { ...readOnly, doc } });
+  }
+
+  /** The sketch's own body in the mesh is hidden while the overlay draws the sketch. */
+  syncSketchBodies(): void {
+    const viewport = currentViewport();
+    if (!viewport) return;
+    const open = sketchState().sketchId;
+    const main = mainState();
+    for (const body of this.bodies()) {
+      if (body.meta.kind !== "sketch" || !viewport.bodyView(body.meta.id)) continue;
+      const mine = open !== null && body.meta.feature_id === open;
+      viewport.setVisibility(body.meta.id, !mine && !bodyHidden(body, main));
+    }
+  }
+
+  /** Looks straight at the sketch, framing what it holds. */
+  look(animate = true): void {
+    const viewport = currentViewport();
+    const frame = this.frame();
+    if (!viewport || !frame) return;
+    const view = this.view();
+    let lo: Vec2 = [Infinity, Infinity];
+    let hi: Vec2 = [-Infinity, -Infinity];
+    const grow = (p: Vec2) => {
+      lo = [Math.min(lo[0], p[0]), Math.min(lo[1], p[1])];
+      hi = [Math.max(hi[0], p[0]), Math.max(hi[1], p[1])];
+    };
+    for (const [id, p] of view.points) if (!isReserved(id)) grow(p);
+    for (const c of view.curves) if (!c.reference) c.pts.forEach(grow);
+    const empty = lo[0] > hi[0];
+    const centre: Vec2 = empty ? [0, 0] : [(lo[0] + hi[0]) / 2, (lo[1] + hi[1]) / 2];
+    const radius = empty ? 60 : Math.max((Math.hypot(hi[0] - lo[0], hi[1] - lo[1]) / 2) * 1.3, 30);
+    viewport.lookAtPlane(
+      new Vector3(...toWorld(frame, centre)),
+      new Vector3(...frame.normal),
+      new Vector3(...frame.y),
+      radius,
+      animate,
+    );
+  }
+
+  // -- Creating a sketch -----------------------------------------------------------------------
+
+  startCreate(): void {
+    if (sketchState().sketchId !== null) this.exit(false);
+    mainState().openDialog(null);
+    mainState().setWorkspace("Sketch");
+    sketchState().set({ planePick: true, prompt: SKETCH_TEXTS.pickPlane });
+  }
+
+  cancelCreate(): void {
+    sketchState().set({ planePick: false, prompt: "" });
+  }
+
+  async createOn(plane: SketchPlane): Promise<boolean> {
+    const session = currentSession();
+    if (!session) return false;
+    let result;
+    try {
+      result = await session.apply({ op: "feature.create", inputs: { type: "sketch", plane } });
+    } catch (error) {
+      mainState().toast("error", errorText(error) || SKETCH_TEXTS.createFailed);
+      return false;
+    }
+    if (!result.ok) {
+      const text = (result.errors ?? []).map((e) => e.message).join("; ");
+      mainState().toast("error", text || SKETCH_TEXTS.createFailed);
+      return false;
+    }
+    const id = (result.op as { feature_id?: unknown } | null | undefined)?.feature_id;
+    sketchState().set({ planePick: false, prompt: "" });
+    if (typeof id === "string") this.enter(id);
+    return true;
+  }
+
+  createOnStandard(name: StandardPlane): Promise<boolean> {
+    return this.createOn({ kind: "standard", plane: name });
+  }
+
+  // -- Tools ------------------------------------------------------------------------------------
+
+  creationTool(): SketchTool | null {
+    return this.tool;
+  }
+
+  setTool(id: string): void {
+    const s = sketchState();
+    if (s.sketchId === null) return;
+    if (s.readOnly && id !== "select") return;
+    this.tool?.escape();
+    this.tool = isCreationTool(id) ? createTool(id) : null;
+    let prompt = this.tool?.prompt ?? "";
+    if (id === "dimension") prompt = SKETCH_TEXTS.dimensionPrompt;
+    s.set({ tool: id, picks: [], dimInput: null, edit: null, prompt, tick: s.tick + 1 });
+  }
+
+  /** The ribbon's press on a tool: a second press on the current tool goes back to select. */
+  chooseTool(id: string): void {
+    this.setTool(sketchState().tool === id ? "select" : id);
+  }
+
+  /** The overlay's scale on its last draw; tolerances and the grid follow it. */
+  setScale(mmPerPx: number): void {
+    this.mmPerPx = mmPerPx;
+  }
+
+  gridStep(): number | null {
+    return sketchState().gridSnap ? gridStep(this.mmPerPx) : null;
+  }
+
+  tolerance(): number {
+    return (this.touch ? TOUCH_PICK_PX : PICK_PX) * this.mmPerPx;
+  }
+
+  toolContext(): ToolContext {
+    const view = this.view();
+    const s = sketchState();
+    return {
+      view,
+      alloc: new IdAllocator(view.entities.keys()),
+      construction: s.construction,
+      tol: this.tolerance(),
+      grid: this.gridStep(),
+      polygonSides: s.polygonSides,
+      conicRho: s.conicRho,
+    };
+  }
+
+  preview(): ToolPreview | null {
+    if (!this.tool || !this.cursor || sketchState().drag) return null;
+    return this.tool.preview(this.toolContext(), this.cursor);
+  }
+
+  private commit(plan: ToolPlan | null): void {
+    const s = sketchState();
+    if (s.prompt !== (this.tool?.prompt ?? s.prompt) || plan === null) {
+      s.set({ prompt: this.tool?.prompt ?? s.prompt, tick: s.tick + 1 });
+    }
+    if (!plan || s.sketchId === null) return;
+    const sketchId = s.sketchId;
+    s.set((st) => ({ pending: [...st.pending, ...plan.entities], tick: st.tick + 1 }));
+    const ids = new Set(plan.entities.map((e) => e.id));
+    void this.pipeline
+      .commitPlan(sketchId, plan, (p) => this.filterConstraints(sketchId, p))
+      .finally(() => {
+        sketchState().set((st) => ({
+          pending: st.pending.filter((e: SketchEntity) => !ids.has(e.id)),
+          prompt: this.tool?.prompt ?? st.prompt,
+          tick: st.tick + 1,
+        }));
+      });
+  }
+
+  private async filterConstraints(sketchId: string, plan: ToolPlan): Promise<number[]> {
+    const session = currentSession();
+    const docId = mainState().docId;
+    if (!session || !docId)
+      throw new RpcError({ code: RPC_CODES.unavailable, message: "no backend session" });
+    const answer = (await session.api.sketchFilterConstraints({
+      doc_id: docId,
+      sketch_id: sketchId,
+      constraints: plan.constraints,
+      entities: plan.entities,
+    })) as { accepted?: number[] };
+    return answer.accepted ?? [];
+  }
+
+  // -- Pointer input from the overlay ------------------------------------------------------------
+
+  pointerDown(p: Vec2, shift = false, toggle = false): void {
+    this.cursor = p;
+    const s = sketchState();
+    if (s.sketchId === null) return;
+    if (this.tool && !s.readOnly) {
+      this.commit(this.tool.click(this.toolContext(), p));
+      return;
+    }
+    if (s.tool !== "select") return;
+    // Picking in the select tool; dragging and the box come with the select tool's own part.
+    const hit = this.view().pick(p, this.tolerance());
+    if (!hit) {
+      if (!shift && !toggle) s.set({ selection: [], selectedItems: [], tick: s.tick + 1 });
+      return;
+    }
+    let selection: string[];
+    if (toggle)
+      selection = s.selection.includes(hit.id)
+        ? s.selection.filter((id) => id !== hit.id)
+        : [...s.selection, hit.id];
+    else if (shift) selection = s.selection.includes(hit.id) ? s.selection : [...s.selection, hit.id];
+    else selection = [hit.id];
+    s.set({ selection, selectedItems: shift || toggle ? s.selectedItems : [], tick: s.tick + 1 });
+  }
+
+  pointerMove(p: Vec2): void {
+    this.cursor = p;
+    this.redraw();
+  }
+
+  pointerUp(p: Vec2): void {
+    this.cursor = p;
+  }
+
+  pointerCancel(): void {
+    this.redraw();
+  }
+
+  pointerLeave(): void {
+    this.cursor = null;
+    this.redraw();
+  }
+
+  /** A double click finishes a chain or a spline, as Enter does. */
+  doubleClick(): void {
+    this.finishTool();
+  }
+
+  private finishTool(): void {
+    if (!this.tool || sketchState().readOnly) return;
+    this.commit(this.tool.finish(this.toolContext()));
+  }
+
+  // -- Keys, Escape, undo ---------------------------------------------------------------------------
+
+  /** A key from the window's dispatcher; answers whether the sketch used it. */
+  key(e: KeyInput): boolean {
+    const action = keyAction(e, sketchState().readOnly !== null);
+    if (!action) return false;
+    switch (action.kind) {
+      case "undo":
+        void this.undo();
+        return true;
+      case "redo":
+        void this.redo();
+        return true;
+      case "escape":
+        this.escape();
+        return true;
+      case "enter":
+        this.finishTool();
+        return true;
+      case "delete":
+        void this.deleteSelection();
+        return true;
+    }
+  }
+
+  escape(): void {
+    const s = sketchState();
+    const tool = this.tool;
+    const step = escapeStep({
+      box: s.box !== null,
+      dimInput: s.dimInput !== null,
+      modifyConsumes: () => false,
+      toolConsumes: () => tool?.escape() === true,
+      picks: s.picks.length,
+      tool: s.tool,
+      selection: s.selection.length + s.selectedItems.length + s.highlight.length,
+    });
+    const update: Partial<ReturnType<typeof sketchState>> = {};
+    if (step === "box") update.box = null;
+    else if (step === "dimInput") update.dimInput = null;
+    else if (step === "tool") update.prompt = tool?.prompt ?? "";
+    else if (step === "picks") update.picks = [];
+    else if (step === "selection") Object.assign(update, { selection: [], selectedItems: [], highlight: [] });
+    if (step === "select") this.setTool("select");
+    s.set((st) => ({ ...update, tick: st.tick + 1 }));
+  }
+
+  undo(): Promise<number> {
+    if (sketchState().readOnly) return Promise.resolve(0);
+    return this.pipeline.undo();
+  }
+
+  redo(): Promise<number> {
+    if (sketchState().readOnly) return Promise.resolve(0);
+    return this.pipeline.redo();
+  }
+
+  undoDepth(): number {
+    return this.pipeline.undoStack.length;
+  }
+
+  // -- Edits ----------------------------------------------------------------------------------------
+
+  runOps(ops: readonly Op[], group = true): Promise<number> {
+    return this.pipeline.runOps(ops, group);
+  }
+
+  applyGroup(ops: readonly Op[]): Promise<number> {
+    return this.pipeline.applyGroup(ops);
+  }
+
+  async applyEdit(op: Op, verb: string): Promise<boolean> {
+    const done = await this.pipeline.applyEdit(op, verb);
+    if (done) sketchState().set({ lastEdit: this.pipeline.lastEdit });
+    return done;
+  }
+
+  pushUndoGroup(count: number): void {
+    this.pipeline.pushUndoGroup(count);
+  }
+
+  idle(): Promise<void> {
+    return this.pipeline.idle();
+  }
+
+  async deleteSelection(): Promise<void> {
+    const s = sketchState();
+    if (s.sketchId === null || s.readOnly) return;
+    const record = this.record();
+    const kindOf = (id: string) =>
+      (record?.dimensions ?? []).some((d) => d.id === id) ? ("dimension" as const) : ("constraint" as const);
+    const items = s.selectedItems.map((id) => ({ id, kind: kindOf(id) }));
+    const selection = s.selection;
+    s.set({ selection: [], selectedItems: [], tick: s.tick + 1 });
+    await deleteInTwoPhases(this.pipeline, s.sketchId, () => this.view(), selection, items);
+  }
+
+  toggleConstruction(): void {
+    const s = sketchState();
+    if (s.readOnly) return;
+    const targets = this.referenceTargets();
+    if (s.tool === "select" && targets.length > 0) void this.setReference(targets);
+    else s.set({ construction: !s.construction, tick: s.tick + 1 });
+  }
+
+  /** The selected entities whose construction flag may change. */
+  referenceTargets(ids: readonly string[] = sketchState().selection): string[] {
+    const view = this.view();
+    return ids.filter((id) => {
+      const e = view.entities.get(id);
+      return e !== undefined && !isReserved(id) && !e.projected_from && !view.isReference(id);
+    });
+  }
+
+  /** Sets the construction flag of the targets as one undo step: on unless all are already. */
+  setReference(ids: readonly string[] = this.referenceTargets(), on?: boolean): Promise<number> {
+    const s = sketchState();
+    const view = this.view();
+    const targets = this.referenceTargets(ids);
+    const flag = on ?? !targets.every((id) => view.entities.get(id)?.construction === true);
+    const ops = targets
+      .map((id) => view.entities.get(id)!)
+      .filter((e) => (e.construction === true) !== flag)
+      .map((e) => ({
+        op: "sketch.edit_entity",
+        sketch_id: s.sketchId,
+        entity: { ...e, construction: flag },
+      }));
+    return this.pipeline.applyGroup(ops);
+  }
+
+  setGridSnap(on: boolean): void {
+    sketchState().set((s) => ({ gridSnap: on, tick: s.tick + 1 }));
+  }
+
+  /** Cuts away what stands in front of the sketch plane, or gives the document its own cut back. */
+  setSlice(on: boolean): void {
+    const viewport = currentViewport();
+    const frame = this.frame();
+    if (on && viewport && frame) {
+      const n = frame.normal;
+      viewport.setSectionPlane({
+        origin: [
+          frame.origin[0] + 0.001 * n[0],
+          frame.origin[1] + 0.001 * n[1],
+          frame.origin[2] + 0.001 * n[2],
+        ],
+        normal: [...n],
+      });
+      this.sliced = true;
+      sketchState().set({ slice: true });
+    } else {
+      this.restoreSection();
+      sketchState().set({ slice: false });
+    }
+  }
+
+  private restoreSection(): void {
+    this.sliced = false;
+    currentViewport()?.setSectionPlane(null);
+    const docId = mainState().docId;
+    const cut = docId ? useSectionStore.getState().sections[docId] : null;
+    if (cut) currentViewport()?.setSectionPlane(sectionPlane(cut));
+  }
+
+  // -- Solve status --------------------------------------------------------------------------------
+
+  /** Asks the backend for the open sketch's solve status, once per document revision. */
+  async refreshStatus(): Promise<void> {
+    const s = sketchState();
+    const session = currentSession();
+    const docId = mainState().docId;
+    if (s.sketchId === null || s.readOnly || !session || !docId || this.statusBusy) return;
+    const revision = mainState().revision;
+    if (revision === this.statusRevision) return;
+    const sketchId = s.sketchId;
+    this.statusBusy = true;
+    this.statusRevision = revision;
+    let status: SolveStatusRecord;
+    try {
+      status = (await session.api.sketchSolveStatus(docId, sketchId)) as SolveStatusRecord;
+    } catch (error) {
+      if (!(error instanceof RpcError && error.code === RPC_CODES.unavailable))
+        console.warn("sketch.solve_status failed", error);
+      const solve = this.record(sketchId)?.solve;
+      status = {
+        status: solve?.state ?? "unsolved",
+        kind: solve?.state ?? "unsolved",
+        dof: solve?.dof ?? null,
+        conflicting: solve?.conflicting ?? [],
+        redundant: [],
+        unsupported: {},
+        message: solve?.message ?? "",
+      };
+    } finally {
+      this.statusBusy = false;
+    }
+    if (sketchState().sketchId === sketchId) sketchState().set((st) => ({ status, tick: st.tick + 1 }));
+    if (mainState().revision !== revision) void this.refreshStatus();
+  }
+
+  /** The document changed: leave a sketch that is gone, else bring its status up to date. */
+  documentChanged(): void {
+    const s = sketchState();
+    if (s.sketchId === null || s.readOnly) return;
+    if (!this.record()) {
+      this.exit();
+      return;
+    }
+    void this.refreshStatus();
+  }
+
+  redraw(): void {
+    sketchState().set((s) => ({ tick: s.tick + 1 }));
+  }
+}
+
+export const sketchSession = new SketchSession();
