@@ -217,6 +217,15 @@ export class BackendApi {
     return this.call<unknown>("sketch.solve_status", { doc_id, sketch_id });
   }
 
+  sketchAutoDimension(doc_id: string, sketch_id: string) {
+    return this.call<unknown>("sketch.auto_dimension", { doc_id, sketch_id });
+  }
+
+  /** The backend projects every body's section with the plane: it may take long. */
+  sketchIntersect(doc_id: string, sketch_id: string) {
+    return this.client.request<unknown>("sketch.intersect", { doc_id, sketch_id }, 120_000);
+  }
+
   sketchFilterConstraints(callerParams: Params) {
     return this.client.request<unknown>("sketch.filter_constraints", callerParams);
   }

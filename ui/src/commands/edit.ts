@@ -3,6 +3,8 @@
 import { provided } from "./registry";
 import { currentSession, hasDocument, mainState } from "./context";
 import type { Command } from "./types";
+import { sketchSession } from "../sketch/session";
+import { sketchState } from "../sketch/store";
 
 const selected = () => hasDocument() && mainState().selectedFeatureId !== null;
 const menuOpen = () => {
@@ -18,7 +20,8 @@ export const EDIT_COMMANDS: Command[] = [
     hint: "Undo (Ctrl+Z)",
     keys: [{ chord: "Mod+Z", tier: "document" }],
     enabled: hasDocument,
-    run: () => currentSession()?.undo(),
+    // Inside a sketch, one step is one tool action.
+    run: () => (sketchState().sketchId !== null ? sketchSession.undo() : currentSession()?.undo()),
   },
   {
     id: "doc.redo",
@@ -30,7 +33,7 @@ export const EDIT_COMMANDS: Command[] = [
       { chord: "Mod+Y", tier: "document" },
     ],
     enabled: hasDocument,
-    run: () => currentSession()?.redo(),
+    run: () => (sketchState().sketchId !== null ? sketchSession.redo() : currentSession()?.redo()),
   },
   {
     id: "feature.delete",

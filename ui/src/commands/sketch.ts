@@ -8,7 +8,7 @@ import { createTool } from "../sketch/tools";
 import { CONSTRAINT_GLYPHS } from "../sketch/glyphs";
 import { mainState } from "./context";
 import { implementation } from "./registry";
-import type { ToolCommand } from "./tools";
+import { notAvailable, type ToolCommand } from "./tools";
 import type { KeyBinding } from "./types";
 
 export const sketchCommandId = (id: string) => toolCommandId(SKETCH_EDIT, id);
@@ -72,19 +72,11 @@ function toolRecord(id: string, text: string, icon: string, ariaLabel: string, l
 }
 
 /** A tool whose part of the sketcher is not built yet: it says so, until that part provides it. */
-function laterTool(
-  id: string,
-  text: string,
-  icon: string,
-  hint: string,
-  letter?: string,
-  ariaLabel?: string,
-) {
+function laterTool(id: string, text: string, icon: string, hint: string, letter?: string): ToolCommand {
   const commandId = sketchCommandId(id);
   return {
     id: commandId,
     label: text,
-    ...(ariaLabel ? { ariaLabel } : {}),
     hint: withKey(hint, letter),
     icon,
     keys: keyOf(letter),
@@ -93,9 +85,9 @@ function laterTool(
     run: () => {
       const provided = implementation(commandId);
       if (provided) return provided();
-      mainState().toast("info", text + " is not available yet");
+      mainState().toast("info", notAvailable(text));
     },
-  } satisfies ToolCommand;
+  };
 }
 
 function toggle(
@@ -128,30 +120,33 @@ export function sketchCommands(): ToolCommand[] {
       laterTool("constraint:" + type, label, glyph, label),
     ),
     laterTool("dimension", "Dimension", "↔", "Dimension", "D"),
-    laterTool(
-      "auto_dimension",
-      "Auto Dim",
-      "⇔",
-      "Suggest dimensions that fully constrain the sketch",
-      undefined,
-      "Auto Dimension",
-    ),
-    laterTool(
-      "intersect",
-      "Intersect",
-      "⧈",
-      "Intersection curves of the bodies with the sketch plane (projected geometry)",
-      undefined,
-      "Intersect bodies",
-    ),
-    laterTool(
-      "break_link",
-      "Break Link",
-      "⛓",
-      "Projected geometry is locked to its source; break the link to edit it",
-      undefined,
-      "Break link",
-    ),
+    {
+      id: sketchCommandId("auto_dimension"),
+      label: "Auto Dim",
+      ariaLabel: "Auto Dimension",
+      hint: "Suggest dimensions that fully constrain the sketch",
+      icon: "⇔",
+      enabled: editing,
+      run: () => sketchSession.autoDimension(),
+    },
+    {
+      id: sketchCommandId("intersect"),
+      label: "Intersect",
+      ariaLabel: "Intersect bodies",
+      hint: "Intersection curves of the bodies with the sketch plane (projected geometry)",
+      icon: "⧈",
+      enabled: editing,
+      run: () => sketchSession.intersect(),
+    },
+    {
+      id: sketchCommandId("break_link"),
+      label: "Break Link",
+      ariaLabel: "Break link",
+      hint: "Projected geometry is locked to its source; break the link to edit it",
+      icon: "⛓",
+      enabled: () => editing() && sketchSession.projectedSelection().length > 0,
+      run: () => sketchSession.breakLink(),
+    },
     toggle(
       "construction",
       "Construction",

@@ -3,6 +3,10 @@ import { FEATURE_TYPE_RECORDS } from "../schema";
 import { assembleRibbon, currentCommand, familyKey, menuHint, MORE_PANEL } from "./assemble";
 import { LAST_USED_KEY, readLastUsed, useLastUsedStore } from "./lastUsed";
 import { extraTools, MODEL_TOOLS, offeredTypes } from "./offered";
+import { sketchCommands } from "../commands/sketch";
+import { toolCommands } from "../commands/tools";
+import { RIBBON_CATALOGUE } from "./catalogue";
+import { toolMap } from "./toolMap";
 
 const catalogue = FEATURE_TYPE_RECORDS.map((r) => r.type);
 const solidTools = (types = catalogue) => {
@@ -143,11 +147,7 @@ describe("remembered choice", () => {
 });
 
 describe("tool maps", () => {
-  it("name a command record for every tool of every workspace, and a sketch tool labelled Create Sketch", async () => {
-    const { toolCommands } = await import("../commands/tools");
-    const { sketchCommands } = await import("../commands/sketch");
-    const { toolMap } = await import("./toolMap");
-    const { RIBBON_CATALOGUE } = await import("./catalogue");
+  it("name a command record for every tool of every workspace, and a sketch tool labelled Create Sketch", () => {
     const records = new Map([...toolCommands(), ...sketchCommands()].map((c) => [c.id, c]));
     for (const workspace of Object.keys(RIBBON_CATALOGUE) as (keyof typeof RIBBON_CATALOGUE)[]) {
       for (const [tool, id] of toolMap(workspace, catalogue)) {

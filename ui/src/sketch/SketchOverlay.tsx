@@ -12,13 +12,13 @@ import { currentViewport } from "../viewport/current";
 import { toWorld, type PlaneFrame } from "./frames";
 import { dist, type Vec2 } from "./geometry";
 import { constraintLabel, GlyphPlacer, glyphOf, type GlyphGroup } from "./glyphs";
-import { isReserved } from "./model";
+import { isReserved, type SketchEntity } from "./model";
 import { entityStates, overlayCamera, pathOf } from "./overlayModel";
 import { gridLines, screenMap, visibleRect, type ScreenMap } from "./screenMap";
 import { sketchSession } from "./session";
 import { isControlOnly, gridStep, type SnapResult } from "./snap";
 import { useSketchStore } from "./store";
-import type { SketchView } from "./view";
+import { SketchView } from "./view";
 
 /** The viewport controller, once the viewport has made one. */
 function useViewport(): ViewportController | null {
@@ -62,6 +62,7 @@ export function SketchOverlay() {
   if (viewport && rect && rect.width > 0) {
     const camera = overlayCamera(viewport, rect);
     if (mode === "plane-pick") body = <PlanePicker viewport={viewport} camera={camera} />;
+    else if (mode === "passive") body = <Passive camera={camera} />;
     else if (mode === "sketch") {
       const frame = sketchSession.frame();
       map = frame ? screenMap(frame, camera) : null;
@@ -365,6 +366,53 @@ function SnapMarks({ snap, map }: { snap: SnapResult; map: ScreenMap }) {
       ) : null}
     </>
   );
+}
+
+/**
+ * Sketches seen from outside: while the document's mesh has not arrived, the visible sketches'
+ * curves (the mesh draws them once it is there).
+ */
+function Passive({ camera }: { camera: ReturnType<typeof overlayCamera> }) {
+  const hidden = useMainStore((s) => s.hidden);
+  if (sketchSession.meshLoaded()) return null;
+  const doc = sketchSession.doc();
+  return (
+    <>
+      {(doc?.sketches ?? []).map((record) => {
+        const feature = sketchSession.feature(record.id);
+        if (!feature || feature.inputs.type !== "sketch" || feature.suppressed || hidden[feature.id])
+          return null;
+        const frame = sketchSession.frame(record.id);
+        const map = frame ? screenMap(frame, camera) : null;
+        if (!map) return null;
+        const view = passiveView(record.entities as SketchEntity[] | undefined);
+        return (
+          <g key={record.id} className="sk-passive" data-sketch={record.id}>
+            {view.curves.map((c) => (
+              <path
+                key={c.id}
+                className={"sk-curve" + (c.construction ? " construction" : "")}
+                d={pathOf(c.pts.map(map.toScreen))}
+              />
+            ))}
+          </g>
+        );
+      })}
+    </>
+  );
+}
+
+const passiveViews = new WeakMap<object, SketchView>();
+
+/** One view per entity list, without the reserved frame. */
+function passiveView(entities: SketchEntity[] | undefined): SketchView {
+  const list = entities ?? [];
+  let view = passiveViews.get(list);
+  if (!view) {
+    view = new SketchView(list, null, false);
+    passiveViews.set(list, view);
+  }
+  return view;
 }
 
 /** The three origin planes, far to near, each a button that starts a sketch on it. */

@@ -105,6 +105,23 @@ export function SketchStatusPanel() {
           <span data-testid="sketch-state">{stateText(s.status, record)}</span>
         </div>
         {s.readOnly ? <p>{PANEL_TEXTS.readOnly}</p> : null}
+        {s.autoDims ? (
+          <div className="flex flex-wrap items-center gap-1">
+            <span>
+              {s.autoDims.dims.length +
+                (s.autoDims.dims.length === 1 ? " suggested dimension" : " suggested dimensions") +
+                (s.autoDims.remaining > 0
+                  ? " (" + s.autoDims.remaining + " DOF left: no dimension type)"
+                  : "")}
+            </span>
+            <Button size="xs" intent="primary" onPress={() => void sketchSession.applyAutoDimensions()}>
+              Apply
+            </Button>
+            <Button size="xs" intent="ghost" onPress={() => s.set({ autoDims: null })}>
+              Dismiss
+            </Button>
+          </div>
+        ) : null}
         {s.prompt ? <p data-testid="sketch-prompt">{s.prompt}</p> : null}
         {s.tool === "polygon" ? (
           <label className="flex items-center gap-2">

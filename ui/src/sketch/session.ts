@@ -30,7 +30,7 @@ import {
   type StandardPlane,
 } from "./frames";
 import type { Vec2 } from "./geometry";
-import { isReserved, type SketchEntity, type SketchRecord } from "./model";
+import { definingPoints, isReserved, type SketchEntity, type SketchRecord } from "./model";
 import { IdAllocator, type ToolPlan } from "./plan";
 import { PlaneCache } from "./planeCache";
 import { gridStep } from "./snap";
@@ -39,6 +39,21 @@ import { createTool, isCreationTool, type SketchTool, type ToolContext, type Too
 import { SketchView } from "./view";
 
 export const SKETCH_TEXTS = {
+  fullyConstrained: "The sketch is fully constrained",
+  noDimensionFor: (dof: number) => "No dimension can remove the remaining " + dof + " DOF",
+  autoDimFailed: (message: string) => "Auto dimension failed: " + message,
+  autoDimStale: "The sketch changed: suggestions updated, apply again",
+  added: (count: number, remaining: number) =>
+    count +
+    (count === 1 ? " dimension" : " dimensions") +
+    " added" +
+    (remaining > 0 ? "; " + remaining + " DOF no dimension can remove" : ""),
+  intersected: (bodies: number, created: number) =>
+    "Intersected " + bodies + (bodies === 1 ? " body" : " bodies") + " (" + created + " entities)",
+  noBodyMeets: "No body meets the sketch plane",
+  intersectFailed: (message: string) => "Intersect failed: " + message,
+  selectProjected: "Select projected geometry first",
+  linkBroken: (count: number) => "Link broken for " + count + (count === 1 ? " entity" : " entities"),
   pickPlane: "Select a plane: an origin plane or a planar face",
   createFailed: "Create sketch failed",
   dimensionPrompt: "Pick a line, two points, a circle or an arc",
@@ -129,6 +144,12 @@ export class SketchSession {
     return this.doc()?.features?.find((f) => f.id === id);
   }
 
+  /** Whether the document's mesh arrived: it then draws the sketches' curves itself. */
+  meshLoaded(): boolean {
+    const main = mainState();
+    return (main.heldQovr ?? main.qovr) !== null;
+  }
+
   /** The open sketch's sampled view, with the pending plans and the drag answer; built once per change. */
   view(): SketchView {
     const { pending, drag } = sketchState();
@@ -143,7 +164,7 @@ export class SketchSession {
 
   private bodies(): QovrBody[] {
     const main = mainState();
-    return (main.mesh ?? main.qovr)?.bodies ?? [];
+    return (main.heldQovr ?? main.qovr ?? main.mesh)?.bodies ?? [];
   }
 
   // -- Plane frames -----------------------------------------------------------------------------
@@ -670,6 +691,117 @@ export class SketchSession {
     const docId = mainState().docId;
     const cut = docId ? useSectionStore.getState().sections[docId] : null;
     if (cut) currentViewport()?.setSectionPlane(sectionPlane(cut));
+  }
+
+  // -- Palette actions ---------------------------------------------------------------------------
+
+  /** Asks the backend for dimensions that would fully constrain the sketch. */
+  async autoDimension(): Promise<void> {
+    await this.idle();
+    const s = sketchState();
+    const session = currentSession();
+    const docId = mainState().docId;
+    if (s.sketchId === null || s.readOnly || !session || !docId) return;
+    try {
+      const answer = (await session.api.sketchAutoDimension(docId, s.sketchId)) as {
+        dimensions?: Record<string, unknown>[];
+        dof?: number;
+        remaining_dof?: number;
+        revision?: number;
+      };
+      const dims = answer.dimensions ?? [];
+      if (dims.length === 0) {
+        const dof = answer.dof ?? 0;
+        mainState().toast(
+          "info",
+          dof === 0 ? SKETCH_TEXTS.fullyConstrained : SKETCH_TEXTS.noDimensionFor(dof),
+        );
+        sketchState().set({ autoDims: null });
+        return;
+      }
+      sketchState().set((st) => ({
+        autoDims: { dims, remaining: answer.remaining_dof ?? 0, revision: answer.revision ?? -1 },
+        tick: st.tick + 1,
+      }));
+    } catch (error) {
+      mainState().toast("error", SKETCH_TEXTS.autoDimFailed(errorText(error)));
+    }
+  }
+
+  /** Adds the suggestions as one undo step, unless the sketch changed since they were made. */
+  async applyAutoDimensions(): Promise<void> {
+    const s = sketchState();
+    const auto = s.autoDims;
+    if (!auto || s.sketchId === null) return;
+    if (auto.revision !== mainState().revision) {
+      mainState().toast("info", SKETCH_TEXTS.autoDimStale);
+      await this.autoDimension();
+      return;
+    }
+    s.set({ autoDims: null });
+    const count = await this.applyGroup(
+      auto.dims.map((dimension) => ({ op: "sketch.add_dimension", sketch_id: s.sketchId, dimension })),
+    );
+    mainState().toast("info", SKETCH_TEXTS.added(count, auto.remaining));
+  }
+
+  /** The bodies' sections with the sketch plane become projected geometry, one undo step per body. */
+  async intersect(): Promise<void> {
+    await this.idle();
+    const s = sketchState();
+    const session = currentSession();
+    const docId = mainState().docId;
+    if (s.sketchId === null || s.readOnly || !session || !docId) return;
+    try {
+      const answer = (await session.api.sketchIntersect(docId, s.sketchId)) as {
+        bodies?: unknown[];
+        created?: unknown[];
+      };
+      const bodies = answer.bodies?.length ?? 0;
+      this.pushUndoGroup(bodies);
+      await session.refreshDoc();
+      mainState().toast(
+        "info",
+        bodies === 0
+          ? SKETCH_TEXTS.noBodyMeets
+          : SKETCH_TEXTS.intersected(bodies, answer.created?.length ?? 0),
+      );
+    } catch (error) {
+      mainState().toast("error", SKETCH_TEXTS.intersectFailed(errorText(error)));
+    }
+  }
+
+  /** The selected projected entities and their projected points, unlinked from their source. */
+  projectedSelection(): SketchEntity[] {
+    const view = this.view();
+    const chosen = new Map<string, SketchEntity>();
+    for (const id of sketchState().selection) {
+      const e = view.entities.get(id);
+      if (!e?.projected_from || isReserved(id)) continue;
+      chosen.set(id, e);
+      for (const p of definingPoints(e)) {
+        const point = view.entities.get(p);
+        if (point?.projected_from) chosen.set(p, point);
+      }
+    }
+    return [...chosen.values()];
+  }
+
+  async breakLink(): Promise<void> {
+    const s = sketchState();
+    const targets = this.projectedSelection();
+    if (targets.length === 0) {
+      mainState().toast("info", SKETCH_TEXTS.selectProjected);
+      return;
+    }
+    const done = await this.applyGroup(
+      targets.map((e) => ({
+        op: "sketch.edit_entity",
+        sketch_id: s.sketchId,
+        entity: { ...e, projected_from: null },
+      })),
+    );
+    if (done > 0) mainState().toast("info", SKETCH_TEXTS.linkBroken(done));
   }
 
   // -- Solve status --------------------------------------------------------------------------------
