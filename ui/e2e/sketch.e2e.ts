@@ -185,6 +185,19 @@ describe("the sketcher in mock mode", () => {
     await clickAt(r, 45.3, 40.2);
     await r.page.keyboard.press("Escape");
     await settled(r);
+    // A text entity, as the text tool would add it, is an SVG text node.
+    await r.page.evaluate(`(() => {
+      const hook = ${HOOK};
+      const sketch_id = hook.sketch.getState().sketchId;
+      const apply = (entity) =>
+        hook.session.server.apply(hook.mainStore.getState().docId, { op: "sketch.add_entity", sketch_id, entity }, "user:local");
+      apply({ id: "tp", type: "point", x: -38, y: -35 });
+      apply({ id: "t1", type: "text", text: "<b>Talvo</b>", size: "6 mm", angle: "0 deg", position: "tp", path: null, reverse: false, font: "" });
+      return hook.session.refreshDoc();
+    })()`);
+    await r.until(`document.querySelector("${OVERLAY} text.sk-text") !== null`, "the text entity");
+    expect(await r.page.locator(`${OVERLAY} text.sk-text`).textContent()).toBe("<b>Talvo</b>");
+    expect(await r.page.locator(`${OVERLAY} text.sk-text b`).count()).toBe(0);
     const p = await at(r, 0, 30);
     await r.page.mouse.move(p.x, p.y);
     await r.page.waitForTimeout(300);

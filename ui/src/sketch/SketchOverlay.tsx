@@ -6,6 +6,8 @@
 
 import { useEffect, useReducer, useState } from "react";
 import { useShallow } from "zustand/react/shallow";
+import { evaluateAs, featureScope, type ExprDocument } from "../expr";
+import type { Document } from "../schema";
 import { useMainStore } from "../store/mainStore";
 import type { ViewportController } from "../viewport/controller";
 import { currentViewport } from "../viewport/current";
@@ -15,7 +17,7 @@ import { constraintLabel, GlyphPlacer, glyphOf, type GlyphGroup } from "./glyphs
 import { isReserved, type SketchEntity } from "./model";
 import { entityStates, overlayCamera, pathOf } from "./overlayModel";
 import { gridLines, screenMap, visibleRect, type ScreenMap } from "./screenMap";
-import { sketchSession } from "./session";
+import { PICK_PX, sketchSession } from "./session";
 import { isControlOnly, gridStep, type SnapResult } from "./snap";
 import { useSketchStore } from "./store";
 import { SketchView } from "./view";
@@ -118,6 +120,12 @@ function OpenSketch({
   const visible = visibleRect(map, rect.left, rect.top);
   const selected = new Set([...s.selection, ...s.picks.map((p) => p.id)]);
   const highlight = new Set(s.highlight);
+  const hover = hoveredEntity(
+    view,
+    s.tool,
+    s.drag !== null || s.box !== null || s.dimInput !== null,
+    map.mmPerPx,
+  );
   const cls = (...names: (string | false)[]) => names.filter(Boolean).join(" ");
   const preview = sketchSession.preview();
   return (
@@ -126,12 +134,20 @@ function OpenSketch({
       {view.references.length > 0 && visible ? (
         <g className="sk-refs">
           <path
-            className={cls("sk-ref-axis axis-x", selected.has("x_axis") && "selected")}
+            className={cls(
+              "sk-ref-axis axis-x",
+              selected.has("x_axis") && "selected",
+              hover === "x_axis" && "hover",
+            )}
             data-entity="x_axis"
             d={pathOf([S([visible[0][0], 0]), S([visible[1][0], 0])])}
           />
           <path
-            className={cls("sk-ref-axis axis-y", selected.has("y_axis") && "selected")}
+            className={cls(
+              "sk-ref-axis axis-y",
+              selected.has("y_axis") && "selected",
+              hover === "y_axis" && "hover",
+            )}
             data-entity="y_axis"
             d={pathOf([S([0, visible[0][1]]), S([0, visible[1][1]])])}
           />
@@ -173,6 +189,7 @@ function OpenSketch({
                 c.construction && "construction",
                 selected.has(c.id) && "selected",
                 highlight.has(c.id) && "highlight",
+                hover === c.id && "hover",
               )}
               data-entity={c.id}
               data-state={state(c.id)}
@@ -192,6 +209,7 @@ function OpenSketch({
               highlight.has(id) && "highlight",
               !view.pointUsers.has(id) && "standalone",
               ctrl && "ctrl",
+              hover === id && "hover",
             );
             return ctrl ? (
               <rect
@@ -239,8 +257,102 @@ function OpenSketch({
           <SnapMarks snap={preview.cursor.snap} map={map} />
         </g>
       ) : null}
+      {s.sketchId ? <SketchTexts sketchId={s.sketchId} view={view} toScreen={S} selected={selected} /> : null}
     </>
   );
+}
+
+/** A text entity's size and angle, evaluated in the sketch feature's scope (5 mm and 0 when they fail). */
+function textMetrics(
+  doc: Document | null,
+  sketchId: string,
+  e: SketchEntity,
+): { size: number; angle: number } {
+  const value = (text: unknown, kind: "length" | "angle", fallback: number) => {
+    if (typeof text !== "string" || !doc) return fallback;
+    try {
+      const v = evaluateAs(text, featureScope(doc as ExprDocument, sketchId), kind);
+      return Number.isFinite(v) ? v : fallback;
+    } catch {
+      return fallback;
+    }
+  };
+  return { size: value(e.size, "length", 5), angle: value(e.angle ?? "0 deg", "angle", 0) };
+}
+
+/** Text entities: along their path curve, or placed by a matrix from the anchor, direction and size. */
+function SketchTexts({
+  sketchId,
+  view,
+  toScreen,
+  selected,
+}: {
+  sketchId: string;
+  view: SketchView;
+  toScreen: (p: Vec2) => Vec2;
+  selected: ReadonlySet<string>;
+}) {
+  const doc = sketchSession.doc();
+  const texts = [...view.entities.values()].filter((e) => e.type === "text");
+  if (texts.length === 0) return null;
+  return (
+    <g className="sk-texts">
+      {texts.map((e) => {
+        const anchor = view.point(e.position);
+        if (!anchor) return null;
+        const { size, angle } = textMetrics(doc, sketchId, e);
+        const className =
+          "sk-text" +
+          (e.construction === true ? " construction" : "") +
+          (selected.has(e.id) ? " selected" : "");
+        const o = toScreen(anchor);
+        const path = typeof e.path === "string" ? view.curveById.get(e.path) : undefined;
+        if (path) {
+          let k = 0;
+          path.pts.forEach((q, i) => {
+            if (dist(q, anchor) < dist(path.pts[k], anchor)) k = i;
+          });
+          const along = e.reverse === true ? path.pts.slice(0, k + 1).reverse() : path.pts.slice(k);
+          const up = toScreen([anchor[0], anchor[1] + size]);
+          const id = "sk-textpath-" + e.id;
+          return (
+            <g key={e.id} data-entity={e.id}>
+              <path id={id} d={pathOf(along.map(toScreen))} fill="none" stroke="none" />
+              <text className={className} fontSize={dist(o, up) / 0.7}>
+                <textPath href={"#" + id}>{String(e.text ?? "")}</textPath>
+              </text>
+            </g>
+          );
+        }
+        const dir: Vec2 = [Math.cos(angle), Math.sin(angle)];
+        const a = toScreen([anchor[0] + dir[0] * size, anchor[1] + dir[1] * size]);
+        const b = toScreen([anchor[0] - dir[1] * size, anchor[1] + dir[0] * size]);
+        if (dist(o, a) <= 0.5) return null;
+        const f = (v: number, digits: number) => v.toFixed(digits);
+        const matrix = [a[0] - o[0], a[1] - o[1], o[0] - b[0], o[1] - b[1]].map((v) => f(v, 4));
+        return (
+          <text
+            key={e.id}
+            data-entity={e.id}
+            className={className}
+            fontSize={1 / 0.7}
+            fontFamily={typeof e.font === "string" && e.font !== "" ? e.font : undefined}
+            transform={`matrix(${matrix.join(" ")} ${f(o[0], 1)} ${f(o[1], 1)})`}
+          >
+            {String(e.text ?? "")}
+          </text>
+        );
+      })}
+    </g>
+  );
+}
+
+/** The entity under the cursor in the tools that pick entities, within 8 px. */
+function hoveredEntity(view: SketchView, tool: string, busy: boolean, mmPerPx: number): string | null {
+  const picking = tool === "select" || tool === "dimension" || tool.startsWith("constraint:");
+  const cursor = sketchSession.cursor;
+  if (!picking || busy || !cursor) return null;
+  return view.pick(cursor, PICK_PX * mmPerPx)?.id ?? null;
 }
 
 function Grid({ map, min, max }: { map: ScreenMap; min: Vec2; max: Vec2 }) {
@@ -369,12 +481,12 @@ function SnapMarks({ snap, map }: { snap: SnapResult; map: ScreenMap }) {
 }
 
 /**
- * Sketches seen from outside: while the document's mesh has not arrived, the visible sketches'
- * curves (the mesh draws them once it is there).
+ * Sketches seen from outside: the visible sketches' texts, and their curves while the
+ * document's mesh has not arrived (the mesh draws them once it is there).
  */
 function Passive({ camera }: { camera: ReturnType<typeof overlayCamera> }) {
   const hidden = useMainStore((s) => s.hidden);
-  if (sketchSession.meshLoaded()) return null;
+  const withCurves = !sketchSession.meshLoaded();
   const doc = sketchSession.doc();
   return (
     <>
@@ -388,13 +500,16 @@ function Passive({ camera }: { camera: ReturnType<typeof overlayCamera> }) {
         const view = passiveView(record.entities as SketchEntity[] | undefined);
         return (
           <g key={record.id} className="sk-passive" data-sketch={record.id}>
-            {view.curves.map((c) => (
-              <path
-                key={c.id}
-                className={"sk-curve" + (c.construction ? " construction" : "")}
-                d={pathOf(c.pts.map(map.toScreen))}
-              />
-            ))}
+            {withCurves
+              ? view.curves.map((c) => (
+                  <path
+                    key={c.id}
+                    className={"sk-curve" + (c.construction ? " construction" : "")}
+                    d={pathOf(c.pts.map(map.toScreen))}
+                  />
+                ))
+              : null}
+            <SketchTexts sketchId={record.id} view={view} toScreen={map.toScreen} selected={NONE} />
           </g>
         );
       })}
@@ -402,6 +517,7 @@ function Passive({ camera }: { camera: ReturnType<typeof overlayCamera> }) {
   );
 }
 
+const NONE: ReadonlySet<string> = new Set();
 const passiveViews = new WeakMap<object, SketchView>();
 
 /** One view per entity list, without the reserved frame. */

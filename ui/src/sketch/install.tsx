@@ -8,6 +8,7 @@ import { setSketchTarget } from "../files/exchange";
 import { useFrameStore } from "../frame/frameStore";
 import { fillSlot } from "../frame/slots";
 import { mainState, useMainStore } from "../store/mainStore";
+import { setParticipant } from "../store/slices";
 import { EDIT_SKETCH } from "../timeline/actions";
 import { SketchOverlay } from "./SketchOverlay";
 import { CreateSketchPanel, SketchStatusPanel } from "./SketchPanels";
@@ -37,6 +38,11 @@ export function installSketcher(): void {
     if (id) sketchSession.enter(id);
   });
   setSketchTarget(() => useSketchStore.getState().sketchId);
+  setParticipant("sketch", {
+    whenIdle: () => sketchSession.idle(),
+    suspend: () => sketchSession.suspend(),
+    resume: (state) => sketchSession.resume(state as NonNullable<ReturnType<typeof sketchSession.suspend>>),
+  });
   const key = (k: Parameters<typeof sketchSession.key>[0]) => sketchSession.key(k);
   useSketchStore.subscribe((s, prev) => {
     if (s.sketchId === prev.sketchId && s.planePick === prev.planePick) return;
