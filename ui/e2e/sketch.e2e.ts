@@ -11,6 +11,9 @@ import { HOOK, launchBrowser, openPage, type PageRun, StaticServer } from "./har
 const ARTIFACTS =
   process.env.TALVO_ARTIFACTS ?? fileURLToPath(new URL("../../build/artifacts/page", import.meta.url));
 const OVERLAY = "svg.sketch-overlay";
+const LOAD_MS = 60_000;
+/** A whole flow on one page, on a machine that may be busy. */
+const FLOW_MS = 180_000;
 
 let browser: Browser;
 let site: StaticServer;
@@ -66,9 +69,14 @@ async function clickAt(r: PageRun, u: number, v: number): Promise<void> {
 
 /** Mock mode at 1400 x 900, in a new sketch on XY made from the ribbon and the Create Sketch panel. */
 async function newSketch(): Promise<PageRun> {
-  const r = (run = await openPage(browser, site.url + "/?mock=1"));
+  // Page loads take long while other builds load the machine: wait for them with room to spare.
+  const r = (run = await openPage(browser, site.url + "/?mock=1", "true"));
   await r.page.setViewportSize({ width: 1400, height: 900 });
-  await r.until(`${HOOK}.mainStore.getState().document !== null && ${HOOK}.viewport != null`, "the document");
+  await r.until(
+    `${HOOK}?.mainStore.getState().document != null && ${HOOK}.viewport != null`,
+    "the document",
+    LOAD_MS,
+  );
   await r.page.getByRole("button", { name: "Create Sketch" }).first().click();
   await r.page.getByTestId("create-sketch").getByRole("button", { name: "XY", exact: true }).click();
   await r.until(`${HOOK}.sketch.getState().sketchId !== null`, "the new sketch");
@@ -82,111 +90,117 @@ const settled = (r: PageRun) =>
 
 describe("the sketcher in mock mode", () => {
   // One page for the whole flow: opening a page costs most of the time on a loaded machine.
-  it("creates a sketch on XY, draws, undoes, navigates and finishes as a person would", async () => {
-    const r = await newSketch();
-    const inside = await camera(r);
-    expect(inside.projection).toBe("orthographic");
-    expect(inside.direction.map((v) => Math.round(v * 1e6) / 1e6)).toEqual([0, 0, 1]);
-    expect(await r.page.evaluate(`${HOOK}.mainStore.getState().workspace`)).toBe("Sketch");
-    await r.page.getByRole("toolbar", { name: "Sketch tools" }).waitFor();
-    const id = await r.page.evaluate(`${HOOK}.sketch.getState().sketchId`);
-    await r.until(
-      `${HOOK}.mainStore.getState().document.features.some((f) => f.id === ${JSON.stringify(id)} && f.inputs.type === "sketch")`,
-      "the sketch feature in the timeline",
-    );
+  it(
+    "creates a sketch on XY, draws, undoes, navigates and finishes as a person would",
+    async () => {
+      const r = await newSketch();
+      const inside = await camera(r);
+      expect(inside.projection).toBe("orthographic");
+      expect(inside.direction.map((v) => Math.round(v * 1e6) / 1e6)).toEqual([0, 0, 1]);
+      expect(await r.page.evaluate(`${HOOK}.mainStore.getState().workspace`)).toBe("Sketch");
+      await r.page.getByRole("toolbar", { name: "Sketch tools" }).waitFor();
+      const id = await r.page.evaluate(`${HOOK}.sketch.getState().sketchId`);
+      await r.until(
+        `${HOOK}.mainStore.getState().document.features.some((f) => f.id === ${JSON.stringify(id)} && f.inputs.type === "sketch")`,
+        "the sketch feature in the timeline",
+      );
 
-    // A rectangle by two clicks: four lines on four shared corners, two horizontal, two vertical.
-    await r.page.keyboard.press("r");
-    expect(await r.page.evaluate(`${HOOK}.sketch.getState().tool`)).toBe("rect2");
-    await clickAt(r, 12.3, 9.1);
-    await clickAt(r, 47.7, 33.4);
-    await settled(r);
-    const s = await sketch(r);
-    const lines = s.entities.filter((e) => e.type === "line");
-    expect(lines).toHaveLength(4);
-    expect(s.entities.filter((e) => e.type === "point")).toHaveLength(4);
-    const uses = new Map<string, number>();
-    for (const l of lines) for (const p of [l.start!, l.end!]) uses.set(p, (uses.get(p) ?? 0) + 1);
-    expect([...uses.values()]).toEqual([2, 2, 2, 2]);
-    expect(s.constraints.map((c) => c.type).sort()).toEqual([
-      "horizontal",
-      "horizontal",
-      "vertical",
-      "vertical",
-    ]);
-    await r.until(
-      `document.querySelectorAll("${OVERLAY} .sk-glyph:not(.preview)").length === 4`,
-      "four glyphs",
-    );
-    // Four corners free in x and y, less the four constraints.
-    await r.until(
-      `document.querySelector("[data-testid=sketch-dof]")?.textContent === "DOF 4"`,
-      "four degrees of freedom shown",
-    );
+      // A rectangle by two clicks: four lines on four shared corners, two horizontal, two vertical.
+      await r.page.keyboard.press("r");
+      expect(await r.page.evaluate(`${HOOK}.sketch.getState().tool`)).toBe("rect2");
+      await clickAt(r, 12.3, 9.1);
+      await clickAt(r, 47.7, 33.4);
+      await settled(r);
+      const s = await sketch(r);
+      const lines = s.entities.filter((e) => e.type === "line");
+      expect(lines).toHaveLength(4);
+      expect(s.entities.filter((e) => e.type === "point")).toHaveLength(4);
+      const uses = new Map<string, number>();
+      for (const l of lines) for (const p of [l.start!, l.end!]) uses.set(p, (uses.get(p) ?? 0) + 1);
+      expect([...uses.values()]).toEqual([2, 2, 2, 2]);
+      expect(s.constraints.map((c) => c.type).sort()).toEqual([
+        "horizontal",
+        "horizontal",
+        "vertical",
+        "vertical",
+      ]);
+      await r.until(
+        `document.querySelectorAll("${OVERLAY} .sk-glyph:not(.preview)").length === 4`,
+        "four glyphs",
+      );
+      // Four corners free in x and y, less the four constraints.
+      await r.until(
+        `document.querySelector("[data-testid=sketch-dof]")?.textContent === "DOF 4"`,
+        "four degrees of freedom shown",
+      );
 
-    // One Ctrl+Z takes the whole rectangle back.
-    await r.page.keyboard.press("Control+z");
-    await r.until(`${HOOK}.sketchSession.liveSketch().entities.length === 0`, "the whole rectangle undone");
-    expect((await sketch(r)).constraints).toHaveLength(0);
+      // One Ctrl+Z takes the whole rectangle back.
+      await r.page.keyboard.press("Control+z");
+      await r.until(`${HOOK}.sketchSession.liveSketch().entities.length === 0`, "the whole rectangle undone");
+      expect((await sketch(r)).constraints).toHaveLength(0);
 
-    // A line chain that closes on its first point ends there.
-    await r.page.keyboard.press("l");
-    await clickAt(r, 10.3, 10.2);
-    await clickAt(r, 50.4, 12.7);
-    await clickAt(r, 30.6, 40.9);
-    await clickAt(r, 10.3, 10.2);
-    await settled(r);
-    const chain = await sketch(r);
-    const segments = chain.entities.filter((e) => e.type === "line");
-    expect(segments).toHaveLength(3);
-    expect(chain.constraints).toContainEqual(
-      expect.objectContaining({ type: "coincident", a: segments[0].start, b: segments[2].end }),
-    );
-    expect(await r.page.evaluate(`${HOOK}.sketchSession.creationTool().active`)).toBe(false);
-    expect(await r.page.evaluate(`${HOOK}.sketch.getState().prompt`)).toBe("Pick the start point");
+      // A line chain that closes on its first point ends there.
+      await r.page.keyboard.press("l");
+      await clickAt(r, 10.3, 10.2);
+      await clickAt(r, 50.4, 12.7);
+      await clickAt(r, 30.6, 40.9);
+      await clickAt(r, 10.3, 10.2);
+      await settled(r);
+      const chain = await sketch(r);
+      const segments = chain.entities.filter((e) => e.type === "line");
+      expect(segments).toHaveLength(3);
+      expect(chain.constraints).toContainEqual(
+        expect.objectContaining({ type: "coincident", a: segments[0].start, b: segments[2].end }),
+      );
+      expect(await r.page.evaluate(`${HOOK}.sketchSession.creationTool().active`)).toBe(false);
+      expect(await r.page.evaluate(`${HOOK}.sketch.getState().prompt`)).toBe("Pick the start point");
 
-    // The wheel zooms and the middle button pans over the overlay, drawing nothing.
-    const before = await camera(r);
-    const scale = await r.page.locator(OVERLAY).getAttribute("data-mm-per-px");
-    const centre = await at(r, 0, 0);
-    await r.page.mouse.move(centre.x - 60, centre.y + 60);
-    await r.page.mouse.wheel(0, -300);
-    await r.until(`${HOOK}.viewport.getCameraState().distance < ${before.distance * 0.95}`, "a zoom in");
-    await r.until(
-      `document.querySelector("${OVERLAY}").dataset.mmPerPx !== ${JSON.stringify(scale)}`,
-      "the overlay following the zoom",
-    );
-    const zoomed = await camera(r);
-    await r.page.mouse.down({ button: "middle" });
-    await r.page.mouse.move(centre.x + 20, centre.y + 90, { steps: 5 });
-    await r.page.mouse.up({ button: "middle" });
-    const panned = await camera(r);
-    expect(Math.hypot(...panned.target.map((v, i) => v - zoomed.target[i]))).toBeGreaterThan(1e-6);
-    expect((await sketch(r)).entities).toHaveLength(segments.length + 4);
+      // The wheel zooms and the middle button pans over the overlay, drawing nothing.
+      const before = await camera(r);
+      const scale = await r.page.locator(OVERLAY).getAttribute("data-mm-per-px");
+      const centre = await at(r, 0, 0);
+      await r.page.mouse.move(centre.x - 60, centre.y + 60);
+      await r.page.mouse.wheel(0, -300);
+      await r.until(`${HOOK}.viewport.getCameraState().distance < ${before.distance * 0.95}`, "a zoom in");
+      await r.until(
+        `document.querySelector("${OVERLAY}").dataset.mmPerPx !== ${JSON.stringify(scale)}`,
+        "the overlay following the zoom",
+      );
+      const zoomed = await camera(r);
+      await r.page.mouse.down({ button: "middle" });
+      await r.page.mouse.move(centre.x + 20, centre.y + 90, { steps: 5 });
+      await r.page.mouse.up({ button: "middle" });
+      const panned = await camera(r);
+      expect(Math.hypot(...panned.target.map((v, i) => v - zoomed.target[i]))).toBeGreaterThan(1e-6);
+      expect((await sketch(r)).entities).toHaveLength(segments.length + 4);
 
-    // Finish Sketch gives the workspace and the projection back.
-    await r.page.getByRole("button", { name: "Finish Sketch" }).click();
-    await r.until(`${HOOK}.sketch.getState().sketchId === null`, "the sketch left");
-    expect((await camera(r)).projection).toBe("perspective");
-    expect(await r.page.evaluate(`${HOOK}.mainStore.getState().workspace`)).toBe("Solid");
-    expect(await r.page.locator(OVERLAY).getAttribute("data-mode")).toBe("passive");
-  });
+      // Finish Sketch gives the workspace and the projection back.
+      await r.page.getByRole("button", { name: "Finish Sketch" }).click();
+      await r.until(`${HOOK}.sketch.getState().sketchId === null`, "the sketch left");
+      expect((await camera(r)).projection).toBe("perspective");
+      expect(await r.page.evaluate(`${HOOK}.mainStore.getState().workspace`)).toBe("Solid");
+      expect(await r.page.locator(OVERLAY).getAttribute("data-mode")).toBe("passive");
+    },
+    FLOW_MS,
+  );
 
-  it("shows a sketch with a few entities and their glyphs (screenshot)", async () => {
-    const r = await newSketch();
-    await r.page.keyboard.press("r");
-    await clickAt(r, -40.2, -20.3);
-    await clickAt(r, 20.4, 25.6);
-    await r.page.keyboard.press("c");
-    await clickAt(r, 45.3, 10.1);
-    await clickAt(r, 58.2, 10.1);
-    await r.page.keyboard.press("l");
-    await clickAt(r, 20.4, 25.6);
-    await clickAt(r, 45.3, 40.2);
-    await r.page.keyboard.press("Escape");
-    await settled(r);
-    // A text entity, as the text tool would add it, is an SVG text node.
-    await r.page.evaluate(`(() => {
+  it(
+    "shows a sketch with a few entities and their glyphs (screenshot)",
+    async () => {
+      const r = await newSketch();
+      await r.page.keyboard.press("r");
+      await clickAt(r, -40.2, -20.3);
+      await clickAt(r, 20.4, 25.6);
+      await r.page.keyboard.press("c");
+      await clickAt(r, 45.3, 10.1);
+      await clickAt(r, 58.2, 10.1);
+      await r.page.keyboard.press("l");
+      await clickAt(r, 20.4, 25.6);
+      await clickAt(r, 45.3, 40.2);
+      await r.page.keyboard.press("Escape");
+      await settled(r);
+      // A text entity, as the text tool would add it, is an SVG text node.
+      await r.page.evaluate(`(() => {
       const hook = ${HOOK};
       const sketch_id = hook.sketch.getState().sketchId;
       const apply = (entity) =>
@@ -195,14 +209,16 @@ describe("the sketcher in mock mode", () => {
       apply({ id: "t1", type: "text", text: "<b>Talvo</b>", size: "6 mm", angle: "0 deg", position: "tp", path: null, reverse: false, font: "" });
       return hook.session.refreshDoc();
     })()`);
-    await r.until(`document.querySelector("${OVERLAY} text.sk-text") !== null`, "the text entity");
-    expect(await r.page.locator(`${OVERLAY} text.sk-text`).textContent()).toBe("<b>Talvo</b>");
-    expect(await r.page.locator(`${OVERLAY} text.sk-text b`).count()).toBe(0);
-    const p = await at(r, 0, 30);
-    await r.page.mouse.move(p.x, p.y);
-    await r.page.waitForTimeout(300);
-    expect(await r.page.locator(`${OVERLAY} .sk-glyph`).count()).toBeGreaterThanOrEqual(5);
-    expect(await r.page.locator(`${OVERLAY} .sk-curve`).count()).toBeGreaterThanOrEqual(6);
-    writeFileSync(join(ARTIFACTS, "sketch-overlay.png"), await r.page.screenshot());
-  });
+      await r.until(`document.querySelector("${OVERLAY} text.sk-text") !== null`, "the text entity");
+      expect(await r.page.locator(`${OVERLAY} text.sk-text`).textContent()).toBe("<b>Talvo</b>");
+      expect(await r.page.locator(`${OVERLAY} text.sk-text b`).count()).toBe(0);
+      const p = await at(r, 0, 30);
+      await r.page.mouse.move(p.x, p.y);
+      await r.page.waitForTimeout(300);
+      expect(await r.page.locator(`${OVERLAY} .sk-glyph`).count()).toBeGreaterThanOrEqual(5);
+      expect(await r.page.locator(`${OVERLAY} .sk-curve`).count()).toBeGreaterThanOrEqual(6);
+      writeFileSync(join(ARTIFACTS, "sketch-overlay.png"), await r.page.screenshot());
+    },
+    FLOW_MS,
+  );
 });

@@ -15,26 +15,22 @@ import { toWorld, type PlaneFrame } from "./frames";
 import { dist, type Vec2 } from "./geometry";
 import { constraintLabel, GlyphPlacer, glyphOf, type GlyphGroup } from "./glyphs";
 import { isReserved, type SketchEntity } from "./model";
-import { entityStates, overlayCamera, pathOf } from "./overlayModel";
+import { conflictIds, entityStates, overlayCamera, pathOf } from "./overlayModel";
 import { gridLines, screenMap, visibleRect, type ScreenMap } from "./screenMap";
 import { PICK_PX, sketchSession } from "./session";
 import { isControlOnly, gridStep, type SnapResult } from "./snap";
 import { useSketchStore } from "./store";
 import { SketchView } from "./view";
 
-/** The viewport controller, once the viewport has made one. */
+/** The viewport controller, once the viewport has made one (and again when it makes another). */
 function useViewport(): ViewportController | null {
   const [viewport, setViewport] = useState<ViewportController | null>(() => currentViewport());
   useEffect(() => {
-    let frame = 0;
-    const look = () => {
-      const now = currentViewport();
-      if (now !== viewport) setViewport(now);
-      else frame = requestAnimationFrame(look);
-    };
-    frame = requestAnimationFrame(look);
-    return () => cancelAnimationFrame(frame);
-  }, [viewport]);
+    const look = () => setViewport(currentViewport());
+    look();
+    const timer = setInterval(look, 250);
+    return () => clearInterval(timer);
+  }, []);
   return viewport;
 }
 
@@ -233,7 +229,7 @@ function OpenSketch({
             );
           })}
       </g>
-      <Glyphs groups={groups} />
+      <Glyphs groups={groups} conflicts={conflictIds(sketchSession.liveSketch(), s.status)} />
       {preview ? (
         <g className="sk-preview">
           {(preview.view?.curves ?? []).map((c) => (
@@ -381,7 +377,7 @@ function Origin({ at, selected }: { at: Vec2; selected: boolean }) {
   );
 }
 
-function Glyphs({ groups }: { groups: GlyphGroup[] }) {
+function Glyphs({ groups, conflicts }: { groups: GlyphGroup[]; conflicts: ReadonlySet<string> }) {
   const s = useSketchStore();
   const selectItem = (id: string, add: boolean) => {
     const items = add
@@ -401,7 +397,12 @@ function Glyphs({ groups }: { groups: GlyphGroup[] }) {
           return (
             <g
               key={group.anchorId + "/" + g.constraintId}
-              className={"sk-glyph" + (selected ? " selected" : "") + (hot ? " highlight" : "")}
+              className={
+                "sk-glyph" +
+                (selected ? " selected" : "") +
+                (conflicts.has(g.constraintId) ? " conflict" : "") +
+                (hot ? " highlight" : "")
+              }
               data-constraint={g.constraintId}
               data-type={g.type}
               data-glyph-entity={group.anchorId}

@@ -441,9 +441,7 @@ export class SketchSession {
 
   private commit(plan: ToolPlan | null): void {
     const s = sketchState();
-    if (s.prompt !== (this.tool?.prompt ?? s.prompt) || plan === null) {
-      s.set({ prompt: this.tool?.prompt ?? s.prompt, tick: s.tick + 1 });
-    }
+    s.set((st) => ({ prompt: this.tool?.prompt ?? st.prompt, tick: st.tick + 1 }));
     if (!plan || s.sketchId === null) return;
     const sketchId = s.sketchId;
     s.set((st) => ({ pending: [...st.pending, ...plan.entities], tick: st.tick + 1 }));
