@@ -183,6 +183,7 @@ export async function openPage(
   url: string,
   ready: string = connectionIs("open"),
   initScript?: string,
+  readyMs = 20_000,
 ): Promise<PageRun> {
   const context = await browser.newContext();
   if (initScript) await context.addInitScript(initScript);
@@ -212,7 +213,7 @@ export async function openPage(
     close: () => context.close(),
   };
   await page.goto(url, { waitUntil: "load" });
-  await run.until(ready, ready);
+  await run.until(ready, ready, readyMs);
   return run;
 }
 

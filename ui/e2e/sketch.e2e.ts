@@ -70,13 +70,14 @@ async function clickAt(r: PageRun, u: number, v: number): Promise<void> {
 /** Mock mode at 1400 x 900, in a new sketch on XY made from the ribbon and the Create Sketch panel. */
 async function newSketch(): Promise<PageRun> {
   // Page loads take long while other builds load the machine: wait for them with room to spare.
-  const r = (run = await openPage(browser, site.url + "/?mock=1", "true"));
-  await r.page.setViewportSize({ width: 1400, height: 900 });
-  await r.until(
+  const r = (run = await openPage(
+    browser,
+    site.url + "/?mock=1",
     `${HOOK}?.mainStore.getState().document != null && ${HOOK}.viewport != null`,
-    "the document",
+    undefined,
     LOAD_MS,
-  );
+  ));
+  await r.page.setViewportSize({ width: 1400, height: 900 });
   await r.page.getByRole("button", { name: "Create Sketch" }).first().click();
   await r.page.getByTestId("create-sketch").getByRole("button", { name: "XY", exact: true }).click();
   await r.until(`${HOOK}.sketch.getState().sketchId !== null`, "the new sketch");
