@@ -34,14 +34,28 @@ long page_faults() {
     return usage.ru_minflt;
 }
 
+// Processor time of this process, user and system: on a shared machine it
+// varies less than the wall time, which also counts the waits for a core.
+double cpu_seconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 struct Phase {
     Clock::time_point start = Clock::now();
+    double cpu = cpu_seconds();
     long faults = page_faults();
     void done(const std::string& name, double updates = 0) {
         double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        const double now_cpu = cpu_seconds();
         const long now_faults = page_faults();
-        std::fprintf(stderr, "%-22s %8.3f s   peak RSS %8.1f MiB %8ld faults", name.c_str(), seconds, peak_mib(),
-                     now_faults - faults);
+        std::fprintf(stderr, "%-22s %8.3f s  cpu %7.3f s   peak RSS %8.1f MiB %8ld faults", name.c_str(), seconds,
+                     now_cpu - cpu, peak_mib(), now_faults - faults);
+        cpu = now_cpu;
         faults = now_faults;
         if (updates > 0) std::fprintf(stderr, "   %7.1f M vertex-neighbour updates/s", updates / seconds / 1e6);
         std::fprintf(stderr, "\n");
@@ -114,7 +128,7 @@ int main(int argc, char** argv) {
     phase.done("write");
 
     double total = std::chrono::duration<double>(Clock::now() - begin).count();
-    std::fprintf(stderr, "%-22s %8.3f s   peak RSS %8.1f MiB = %.0f bytes/vertex\n", "total", total, peak_mib(),
-                 peak_mib() * 1048576.0 / n);
+    std::fprintf(stderr, "%-22s %8.3f s  cpu %7.3f s   peak RSS %8.1f MiB = %.0f bytes/vertex\n", "total", total,
+                 cpu_seconds(), peak_mib(), peak_mib() * 1048576.0 / n);
     return 0;
 }
