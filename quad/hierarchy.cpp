@@ -17,13 +17,19 @@ namespace {
 // level. Mapped afresh each time, every page of each would be faulted in anew,
 // and on a virtual machine a first touch costs as much as copying the page
 // tens of times. While the hierarchy is built, large blocks therefore come
-// from the heap, where a freed block serves the next one; when it is done, the
-// free pages go back to the system.
+// from the heap, where a freed block serves the next one, and the heap keeps
+// its top (by default each free at the top hands back all but 128 KiB, to be
+// faulted in again by the next block); when it is done, the free pages go back
+// to the system.
 struct HeapReuse {
 #if defined(__GLIBC__)
-    HeapReuse() { mallopt(M_MMAP_MAX, 0); }
+    HeapReuse() {
+        mallopt(M_MMAP_MAX, 0);
+        mallopt(M_TRIM_THRESHOLD, INT32_MAX);
+    }
     ~HeapReuse() {
         mallopt(M_MMAP_MAX, 65536);
+        mallopt(M_TRIM_THRESHOLD, 128 * 1024);
         malloc_trim(0);
     }
 #endif
