@@ -55,6 +55,17 @@ struct Rng {
 // list holds fewer than `max_levels` levels, then colours every level.
 std::vector<Level> hierarchy(Level level, std::uint64_t min_vertices, std::uint64_t max_levels);
 
+// Renumbers the vertices of levels[k] so that each colour class is one run of
+// consecutive numbers, classes in sweep order and each class in its former
+// order; returns each vertex's new number. A sweep of one class then reads that
+// class's own lists as one stream, where with the classes interleaved every
+// class's sweep read every cache line of them. No answer changes: the updates
+// within a class are independent of one another and each neighbour list keeps
+// its order. The hierarchy does this for its coarse levels (not the top level,
+// whose starting values are drawn in vertex order); the driver does it for level
+// 0 and puts its answer back in the request's order.
+std::vector<std::int64_t> group_classes(std::vector<Level>& levels, std::size_t k);
+
 // One 4-RoSy orientation field per level, finest first.
 std::vector<std::vector<Vec3>> solve_orientation(std::vector<Level>& levels, std::int32_t iterations,
                                                  double curvature_weight, std::uint64_t seed);

@@ -367,6 +367,35 @@ void renumber(std::vector<Level>& levels, std::size_t k) {
 
 }  // namespace
 
+std::vector<std::int64_t> group_classes(std::vector<Level>& levels, std::size_t k) {
+    Level& level = levels[k];
+    const std::size_t n = level.positions.size();
+    std::vector<std::int64_t> to_new(n);
+    std::int64_t next = 0;
+    for (Colour& colour : level.colours) {
+        for (std::int64_t& v : colour.vertices) {
+            to_new[static_cast<std::size_t>(v)] = next;
+            v = next++;
+        }
+    }
+    for (Colour& colour : level.colours) {
+        for (std::int64_t& w : colour.neighbours) w = to_new[static_cast<std::size_t>(w)];
+    }
+    if (k > 0) {
+        for (std::int64_t& c : levels[k - 1].parents) c = to_new[static_cast<std::size_t>(c)];
+    }
+    permute(level.positions, to_new);
+    permute(level.normals, to_new);
+    permute(level.constraint_dirs, to_new);
+    permute(level.curvature_dirs, to_new);
+    permute(level.areas, to_new);
+    permute(level.curvature_strengths, to_new);
+    permute(level.vertex_spacing, to_new);
+    permute(level.constraint_types, to_new);
+    permute(level.parents, to_new);
+    return to_new;
+}
+
 std::vector<Level> hierarchy(Level level, std::uint64_t min_vertices, std::uint64_t max_levels) {
     // A level's colouring depends only on its vertex count and its edges, and
     // those are final once the next level has been built from it (or refused), so
@@ -394,6 +423,9 @@ std::vector<Level> hierarchy(Level level, std::uint64_t min_vertices, std::uint6
     }
     finish(levels.back());
     for (std::size_t k = 1; k + 1 < levels.size(); ++k) renumber(levels, k);
+    // Only once every level has its order in space: each level's order comes
+    // from the one below it, and a class-by-class order is no order in space.
+    for (std::size_t k = 1; k + 1 < levels.size(); ++k) group_classes(levels, k);
     return levels;
 }
 
