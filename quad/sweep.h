@@ -363,6 +363,47 @@ struct Lanes {
         return lanes;
     }
 
+    // A class is walked one group ahead: while a group is computed, the 3-vectors
+    // the next one will gather are already requested from memory. The gathers
+    // jump about a level far larger than the caches, and waiting on them took
+    // about half of the sweeps' time.
+    struct Group {
+        int lanes = 0;
+        std::int64_t v[W], begin[W], deg[W], most = 0;
+    };
+    struct Walk {
+        const Colour& colour;
+        const std::int64_t* order;
+        bool skip_lonely;
+        std::size_t idx = 0;
+        Group ahead;
+
+        QUAD_INLINE Walk(const Colour& c, const std::int64_t* o, bool skip) : colour(c), order(o), skip_lonely(skip) {
+            ahead.lanes = next_group(colour, order, idx, skip_lonely, ahead.v, ahead.begin, ahead.deg, ahead.most);
+        }
+        // Moves the next group into `g` (false when the class is done) and
+        // requests the lists' rows of the vertices of the one after it and of
+        // their neighbours.
+        template <typename... Lists>
+        QUAD_INLINE bool next(Group& g, const Lists*... lists) {
+            if (ahead.lanes == 0) return false;
+            g = ahead;
+            ahead.lanes = next_group(colour, order, idx, skip_lonely, ahead.v, ahead.begin, ahead.deg, ahead.most);
+            for (int l = 0; l < ahead.lanes; ++l) {
+                (prefetch(lists + ahead.v[l]), ...);
+                for (std::int64_t e = ahead.begin[l]; e < ahead.begin[l] + ahead.deg[l]; ++e) {
+                    (prefetch(lists + colour.neighbours[static_cast<std::size_t>(e)]), ...);
+                }
+            }
+            return true;
+        }
+        // Both cache lines a row load may touch: the vector and the value after it.
+        QUAD_INLINE static void prefetch(const Vec3* p) {
+            __builtin_prefetch(p);
+            __builtin_prefetch(reinterpret_cast<const char*>(p) + 31);
+        }
+    };
+
     // Whether the lanes' neighbour counts differ, so that sums need masking.
     QUAD_INLINE static bool uneven(const std::int64_t* deg) {
         for (int l = 1; l < W; ++l) {
@@ -390,9 +431,13 @@ struct Lanes {
                                       PairingCache cache, std::vector<double>& scratch) {
         // middle point, paired direction, its axis, spacing, neighbour value, a_k
         constexpr std::size_t per_neighbour = 16 * W;
-        std::size_t idx = 0;
-        std::int64_t v[W], begin[W], deg[W], w[W], most;
-        while (int lanes = next_group(colour, order, idx, true, v, begin, deg, most)) {
+        Walk walk(colour, order, true);
+        Group group;
+        std::int64_t w[W];
+        while (cache.filled ? walk.next(group, L.N, L.O, L.X) : walk.next(group, L.P, L.N, L.O, L.X)) {
+            const int lanes = group.lanes;
+            const std::int64_t *v = group.v, *begin = group.begin, *deg = group.deg;
+            const std::int64_t most = group.most;
             const bool ragged = uneven(deg);
             if (scratch.size() < static_cast<std::size_t>(most) * per_neighbour) {
                 scratch.resize(static_cast<std::size_t>(most) * per_neighbour);
@@ -495,9 +540,13 @@ struct Lanes {
     QUAD_INLINE static void orientation(const Colour& colour, const std::int64_t* order, const OrientationView& L,
                                         std::vector<double>& scratch) {
         constexpr std::size_t per_neighbour = 6 * W;  // neighbour direction and its quarter turn
-        std::size_t idx = 0;
-        std::int64_t v[W], begin[W], deg[W], w[W], most;
-        while (int lanes = next_group(colour, order, idx, false, v, begin, deg, most)) {
+        Walk walk(colour, order, false);
+        Group group;
+        std::int64_t w[W];
+        while (walk.next(group, L.Wf, L.N)) {
+            const int lanes = group.lanes;
+            const std::int64_t *v = group.v, *begin = group.begin, *deg = group.deg;
+            const std::int64_t most = group.most;
             const bool ragged = uneven(deg);
             if (scratch.size() < static_cast<std::size_t>(most) * per_neighbour) {
                 scratch.resize(static_cast<std::size_t>(most) * per_neighbour);
