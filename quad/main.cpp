@@ -24,13 +24,6 @@ int fail(std::FILE* out, const std::string& message) {
     return 1;
 }
 
-// A 3-vector is its three binary64 values in order, so a field is written as
-// one block.
-static_assert(sizeof(Vec3) == 3 * sizeof(double));
-void write_vecs(std::FILE* out, const std::vector<Vec3>& list) {
-    std::fwrite(list.data(), sizeof(Vec3), list.size(), out);
-}
-
 // An absent count (default -1), a negative or non-finite one and one too large
 // to hold are refused rather than turned into an unusable size.
 bool to_count(double value, std::uint64_t& count) {
@@ -120,6 +113,27 @@ bool read_request(std::FILE* in, Request& request, std::string& error) {
     return true;
 }
 
+// A 3-vector is its three binary64 values in order, so the field goes out in
+// blocks gathered into the request's order.
+static_assert(sizeof(Vec3) == 3 * sizeof(double));
+void write_field(std::FILE* out, const std::vector<Vec3>& field, const std::vector<std::int64_t>& to_new) {
+    constexpr std::size_t chunk = std::size_t{1} << 14;
+    std::vector<Vec3> block;
+    for (std::size_t i = 0; i < to_new.size(); i += chunk) {
+        const std::size_t end = std::min(to_new.size(), i + chunk);
+        block.clear();
+        for (std::size_t j = i; j < end; ++j) block.push_back(field[static_cast<std::size_t>(to_new[j])]);
+        std::fwrite(block.data(), sizeof(Vec3), block.size(), out);
+    }
+}
+
+std::vector<double> in_level_order(const std::vector<double>& list, const std::vector<std::int64_t>& to_new) {
+    if (list.size() != to_new.size()) return list;
+    std::vector<double> moved(list.size());
+    for (std::size_t i = 0; i < list.size(); ++i) moved[static_cast<std::size_t>(to_new[i])] = list[i];
+    return moved;
+}
+
 void release_unconstrained(std::vector<Level>& levels) {
     for (Level& level : levels) {
         const auto& types = level.constraint_types;
@@ -163,20 +177,21 @@ int serve(int argc, char** argv, std::FILE* in, std::FILE* out) {
         if (!read_request(in, request, error)) return fail(out, error);
 
         std::vector<Level> levels = hierarchy(std::move(request.level0), 30, 16);
+        const std::vector<std::int64_t> to_new = group_classes(levels, 0);
         release_unconstrained(levels);
         std::vector<std::vector<Vec3>> orientation =
             solve_orientation(levels, request.orientation_iterations, request.curvature_weight, request.seed);
         release_orientation_inputs(levels);
         std::vector<std::vector<Vec3>> positions;
         for (std::size_t i = 0; i < request.scales.size(); ++i) {
-            set_spacing(levels, request.spacings[i]);
+            set_spacing(levels, in_level_order(request.spacings[i], to_new));
             positions.push_back(
                 solve_positions(levels, orientation, request.scales[i], request.position_iterations, request.seed));
         }
 
         std::fprintf(out, "ok levels=%zu\n", levels.size());
-        write_vecs(out, orientation[0]);
-        for (const auto& field : positions) write_vecs(out, field);
+        write_field(out, orientation[0], to_new);
+        for (const auto& field : positions) write_field(out, field, to_new);
         std::fflush(out);
         return 0;
     } catch (const std::bad_alloc&) {

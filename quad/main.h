@@ -28,6 +28,13 @@ struct Request {
 // in the order the protocol fixes; on failure `error` holds the message.
 bool read_request(std::FILE* in, Request& request, std::string& error);
 
+// Level 0 is numbered class by class for the sweeps (`group_classes`); a
+// list in the request's order is put in that order, and an answer field back
+// into the request's order as it is written. `to_new` gives each request
+// vertex's number in level 0.
+std::vector<double> in_level_order(const std::vector<double>& list, const std::vector<std::int64_t>& to_new);
+void write_field(std::FILE* out, const std::vector<Vec3>& field, const std::vector<std::int64_t>& to_new);
+
 // Releases the constraint directions of every level without a constrained
 // vertex: once the hierarchy is built, only a constrained vertex's is read.
 void release_unconstrained(std::vector<Level>& levels);

@@ -71,10 +71,6 @@ double neighbour_entries(const std::vector<quad::Level>& levels) {
     return total;
 }
 
-void write_vecs(std::FILE* out, const std::vector<quad::Vec3>& list) {
-    std::fwrite(list.data(), sizeof(quad::Vec3), list.size(), out);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -95,7 +91,13 @@ int main(int argc, char** argv) {
 
     std::vector<quad::Level> levels = reference ? quadref::hierarchy(std::move(request.level0), 30, 16)
                                                 : quad::hierarchy(std::move(request.level0), 30, 16);
-    if (!reference) quad::release_unconstrained(levels);
+    // The transcription keeps the request's numbering throughout.
+    std::vector<std::int64_t> to_new(levels[0].positions.size());
+    for (std::size_t i = 0; i < to_new.size(); ++i) to_new[i] = static_cast<std::int64_t>(i);
+    if (!reference) {
+        to_new = quad::group_classes(levels, 0);
+        quad::release_unconstrained(levels);
+    }
     phase.done("hierarchy (" + std::to_string(levels.size()) + " levels)");
 
     const double entries = neighbour_entries(levels);
@@ -114,7 +116,7 @@ int main(int argc, char** argv) {
             positions.push_back(
                 quadref::solve_positions(levels, orientation, scale, request.position_iterations, request.seed));
         } else {
-            quad::set_spacing(levels, request.spacings[i]);
+            quad::set_spacing(levels, quad::in_level_order(request.spacings[i], to_new));
             positions.push_back(
                 quad::solve_positions(levels, orientation, scale, request.position_iterations, request.seed));
         }
@@ -122,8 +124,8 @@ int main(int argc, char** argv) {
     }
 
     std::fprintf(stdout, "ok levels=%zu\n", levels.size());
-    write_vecs(stdout, orientation[0]);
-    for (const auto& field : positions) write_vecs(stdout, field);
+    quad::write_field(stdout, orientation[0], to_new);
+    for (const auto& field : positions) quad::write_field(stdout, field, to_new);
     std::fflush(stdout);
     phase.done("write");
 
