@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #include "field.h"
 #include "vec3.h"
@@ -21,17 +22,25 @@ namespace {
 // its top (by default each free at the top hands back all but 128 KiB, to be
 // faulted in again by the next block); when it is done, the free pages go back
 // to the system.
+//
+// The heap is first grown by about what the hierarchy will take, in one block
+// taken and dropped at once: the block is marked for huge pages (see
+// memory.cpp), so the heap's fresh pages are faulted in 2 MiB at a time instead
+// of 4 KiB. Untouched, the reserve costs no memory.
 struct HeapReuse {
 #if defined(__GLIBC__)
-    HeapReuse() {
+    explicit HeapReuse(std::size_t reserve) {
         mallopt(M_MMAP_MAX, 0);
         mallopt(M_TRIM_THRESHOLD, INT32_MAX);
+        ::operator delete(::operator new(reserve, std::nothrow));
     }
     ~HeapReuse() {
         mallopt(M_MMAP_MAX, 65536);
         mallopt(M_TRIM_THRESHOLD, 128 * 1024);
         malloc_trim(0);
     }
+#else
+    explicit HeapReuse(std::size_t) {}
 #endif
 };
 
@@ -406,7 +415,8 @@ std::vector<Level> hierarchy(Level level, std::uint64_t min_vertices, std::uint6
         detail::colour_level(l);
         std::vector<std::pair<std::int64_t, std::int64_t>>().swap(l.edges);
     };
-    HeapReuse reuse;
+    // Beyond level 0 itself the hierarchy holds about 300 bytes a vertex.
+    HeapReuse reuse(level.positions.size() * 320);
     std::vector<Level> levels;
     levels.push_back(std::move(level));
     while (levels.back().positions.size() > min_vertices && levels.size() < max_levels) {

@@ -177,8 +177,8 @@ int serve(int argc, char** argv, std::FILE* in, std::FILE* out) {
         if (!read_request(in, request, error)) return fail(out, error);
 
         std::vector<Level> levels = hierarchy(std::move(request.level0), 30, 16);
-        const std::vector<std::int64_t> to_new = group_classes(levels, 0);
         release_unconstrained(levels);
+        const std::vector<std::int64_t> to_new = group_classes(levels, 0);
         std::vector<std::vector<Vec3>> orientation =
             solve_orientation(levels, request.orientation_iterations, request.curvature_weight, request.seed);
         release_orientation_inputs(levels);

@@ -95,8 +95,8 @@ int main(int argc, char** argv) {
     std::vector<std::int64_t> to_new(levels[0].positions.size());
     for (std::size_t i = 0; i < to_new.size(); ++i) to_new[i] = static_cast<std::int64_t>(i);
     if (!reference) {
-        to_new = quad::group_classes(levels, 0);
         quad::release_unconstrained(levels);
+        to_new = quad::group_classes(levels, 0);
     }
     phase.done("hierarchy (" + std::to_string(levels.size()) + " levels)");
 
