@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 #include "field.h"
 #include "vec3.h"
@@ -286,12 +287,34 @@ void coarsen(Level& fine, Level& coarse) {
 
 namespace {
 
+// Moves list[i] to list[to_new[i]] by way of a copy in `scratch`, one buffer
+// for every list of a level: a moved copy of each list would be fresh memory,
+// and faulting in fresh pages costs more than copying them.
 template <typename T>
-void permute(std::vector<T>& list, const std::vector<std::int64_t>& to_new) {
+void permute(std::vector<T>& list, const std::vector<std::int64_t>& to_new, std::vector<std::uint64_t>& scratch) {
+    static_assert(std::is_trivially_copyable_v<T>);
     if (list.size() != to_new.size()) return;  // a list the level does not carry
-    std::vector<T> moved(list.size());
-    for (std::size_t i = 0; i < list.size(); ++i) moved[static_cast<std::size_t>(to_new[i])] = list[i];
-    list.swap(moved);
+    const std::size_t bytes = list.size() * sizeof(T);
+    scratch.resize((bytes + sizeof(std::uint64_t) - 1) / sizeof(std::uint64_t));
+    auto* copy = reinterpret_cast<unsigned char*>(scratch.data());
+    if (bytes != 0) std::memcpy(copy, list.data(), bytes);
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        std::memcpy(&list[static_cast<std::size_t>(to_new[i])], copy + i * sizeof(T), sizeof(T));
+    }
+}
+
+// Every list of a level that is indexed by vertex.
+void permute_level(Level& level, const std::vector<std::int64_t>& to_new) {
+    std::vector<std::uint64_t> scratch;
+    permute(level.positions, to_new, scratch);
+    permute(level.normals, to_new, scratch);
+    permute(level.constraint_dirs, to_new, scratch);
+    permute(level.curvature_dirs, to_new, scratch);
+    permute(level.areas, to_new, scratch);
+    permute(level.curvature_strengths, to_new, scratch);
+    permute(level.vertex_spacing, to_new, scratch);
+    permute(level.constraint_types, to_new, scratch);
+    permute(level.parents, to_new, scratch);
 }
 
 // Renumbers the vertices of levels[k] (not level 0, not the top level) in the
@@ -340,15 +363,7 @@ void renumber(std::vector<Level>& levels, std::size_t k) {
     std::vector<std::int64_t>().swap(sibling);
 
     for (std::int64_t& c : levels[k - 1].parents) c = to_new[static_cast<std::size_t>(c)];
-    permute(level.positions, to_new);
-    permute(level.normals, to_new);
-    permute(level.constraint_dirs, to_new);
-    permute(level.curvature_dirs, to_new);
-    permute(level.areas, to_new);
-    permute(level.curvature_strengths, to_new);
-    permute(level.vertex_spacing, to_new);
-    permute(level.constraint_types, to_new);
-    permute(level.parents, to_new);
+    permute_level(level, to_new);
 
     // Each class lists its vertices in ascending (new) number, so that a sweep
     // walks through memory in order.
@@ -393,15 +408,7 @@ std::vector<std::int64_t> group_classes(std::vector<Level>& levels, std::size_t 
     if (k > 0) {
         for (std::int64_t& c : levels[k - 1].parents) c = to_new[static_cast<std::size_t>(c)];
     }
-    permute(level.positions, to_new);
-    permute(level.normals, to_new);
-    permute(level.constraint_dirs, to_new);
-    permute(level.curvature_dirs, to_new);
-    permute(level.areas, to_new);
-    permute(level.curvature_strengths, to_new);
-    permute(level.vertex_spacing, to_new);
-    permute(level.constraint_types, to_new);
-    permute(level.parents, to_new);
+    permute_level(level, to_new);
     return to_new;
 }
 
