@@ -212,26 +212,40 @@ void coarsen(Level& fine, Level& coarse) {
         coarse.normals[c] = scaled(coarse.normals[c], 1.0 / lift(length(coarse.normals[c])));
     }
 
-    coarse.edges.clear();
-    {
-        std::size_t kept = 0;
-        for (const auto& [a, b] : fine.edges) kept += parent[a] != parent[b] ? 1 : 0;
-        coarse.edges.reserve(kept);
-    }
+    // The coarse edges: each fine edge between two parents as (lower, higher),
+    // sorted and without repeats. They are bucketed by the lower end, and each
+    // bucket holds only the few higher ends of one coarse vertex to sort.
+    std::vector<std::int64_t> bucket(nc + 1, 0);
     for (const auto& [a, b] : fine.edges) {
-        std::int64_t pa = parent[a];
-        std::int64_t pb = parent[b];
-        if (pa != pb) coarse.edges.emplace_back(std::min(pa, pb), std::max(pa, pb));
+        const std::int64_t pa = parent[a];
+        const std::int64_t pb = parent[b];
+        if (pa != pb) bucket[static_cast<std::size_t>(std::min(pa, pb)) + 1] += 1;
     }
-    if (nc <= UINT32_MAX) {
-        sort_by_key(coarse.edges, [](const std::pair<std::int64_t, std::int64_t>& e) {
-            return (static_cast<std::uint64_t>(e.first) << 32) | static_cast<std::uint64_t>(e.second);
-        });
-    } else {
-        std::sort(coarse.edges.begin(), coarse.edges.end());
+    for (std::size_t c = 0; c < nc; ++c) bucket[c + 1] += bucket[c];
+    std::vector<std::int64_t> higher(static_cast<std::size_t>(bucket[nc]));
+    std::vector<std::int64_t> end(bucket.begin(), bucket.end() - 1);
+    for (const auto& [a, b] : fine.edges) {
+        const std::int64_t pa = parent[a];
+        const std::int64_t pb = parent[b];
+        if (pa != pb)
+            higher[static_cast<std::size_t>(end[static_cast<std::size_t>(std::min(pa, pb))]++)] = std::max(pa, pb);
     }
-    coarse.edges.erase(std::unique(coarse.edges.begin(), coarse.edges.end()), coarse.edges.end());
-    coarse.edges.shrink_to_fit();
+    std::size_t kept = 0;
+    for (std::size_t c = 0; c < nc; ++c) {
+        const auto first = higher.begin() + bucket[c];
+        auto last = higher.begin() + end[c];
+        std::sort(first, last);
+        last = std::unique(first, last);
+        end[c] = last - higher.begin();
+        kept += static_cast<std::size_t>(last - first);
+    }
+    coarse.edges.clear();
+    coarse.edges.reserve(kept);
+    for (std::size_t c = 0; c < nc; ++c) {
+        for (std::int64_t e = bucket[c]; e < end[c]; ++e) {
+            coarse.edges.emplace_back(static_cast<std::int64_t>(c), higher[static_cast<std::size_t>(e)]);
+        }
+    }
 
     coarse.constraint_types.assign(nc, 0);
     for (std::size_t v = 0; v < n; ++v) {
