@@ -270,14 +270,21 @@ void coarsen(Level& fine, Level& coarse) {
     coarse.curvature_dirs.assign(nc, Vec3{0.0, 0.0, 0.0});
     coarse.curvature_strengths.assign(nc, 0.0);
     {
-        // By ascending strength, equal strengths in ascending vertex index.
+        // The children are taken by ascending strength, equal strengths in
+        // ascending vertex index, and the last one a coarse vertex meets wins:
+        // that is its child of greatest strength, of the equally strong the one
+        // of highest index, found without sorting. Codes start at 1, so 0
+        // marks a coarse vertex not met yet.
         const auto& strengths = fine.curvature_strengths;
-        std::vector<KeyedIndex> vertex_order(n);
-        for (std::size_t v = 0; v < n; ++v) vertex_order[v] = {ascending_code(strengths[v]), v};
-        sort_by_key(vertex_order, [](const KeyedIndex& e) { return e.first; });
-        for (const auto& [code, v] : vertex_order) {
-            coarse.curvature_dirs[parent[v]] = fine.curvature_dirs[v];
-            coarse.curvature_strengths[parent[v]] = strengths[v];
+        std::vector<std::uint64_t> strongest(nc, 0);
+        for (std::size_t v = 0; v < n; ++v) {
+            const std::size_t c = static_cast<std::size_t>(parent[v]);
+            const std::uint64_t code = ascending_code(strengths[v]);
+            if (code >= strongest[c]) {
+                strongest[c] = code;
+                coarse.curvature_dirs[c] = fine.curvature_dirs[v];
+                coarse.curvature_strengths[c] = strengths[v];
+            }
         }
     }
     for (std::size_t c = 0; c < nc; ++c) {
