@@ -250,3 +250,55 @@ TEST(Hierarchy, LevelInvariantsOnATorus) {
 }
 
 }  // namespace
+
+namespace {
+
+bool same_bits(const quad::Vec3& a, const quad::Vec3& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// Grouping a level's classes moves every vertex-indexed list, the neighbour
+// lists and the parents consistently, and no solver answer changes.
+TEST(GroupClasses, EachClassIsOneRunAndTheFieldsStayTheSame) {
+    quadtest::Mesh mesh = quadtest::torus(24, 16, 3, 1);
+    mesh.types[5] = 1;
+    mesh.constraint_dirs[3 * 5] = 1;
+    std::vector<double> spacing(mesh.vertex_count());
+    for (std::size_t i = 0; i < spacing.size(); ++i) spacing[i] = 0.2 + 0.01 * static_cast<double>(i % 7);
+
+    std::vector<quad::Level> plain = quad::hierarchy(quadtest::level0(mesh), 30, 16);
+    std::vector<quad::Level> grouped = quad::hierarchy(quadtest::level0(mesh), 30, 16);
+    const Ints to_new = quad::group_classes(grouped, 0);
+
+    const quad::Level& level = grouped[0];
+    std::int64_t next = 0;
+    for (const quad::Colour& c : level.colours) {
+        for (std::int64_t v : c.vertices) EXPECT_EQ(v, next++);
+    }
+    for (std::size_t i = 0; i < to_new.size(); ++i) {
+        const std::size_t j = static_cast<std::size_t>(to_new[i]);
+        EXPECT_TRUE(same_bits(level.positions[j], plain[0].positions[i]));
+        EXPECT_EQ(level.constraint_types[j], plain[0].constraint_types[i]);
+        EXPECT_EQ(level.parents[j], plain[0].parents[i]);
+    }
+    for (std::size_t c = 0; c < level.colours.size(); ++c) {
+        ASSERT_EQ(level.colours[c].neighbours.size(), plain[0].colours[c].neighbours.size());
+        for (std::size_t e = 0; e < level.colours[c].neighbours.size(); ++e) {
+            EXPECT_EQ(level.colours[c].neighbours[e], to_new[plain[0].colours[c].neighbours[e]]);
+        }
+    }
+
+    auto fields = quad::solve_orientation(plain, 9, 0.3, 5);
+    auto grouped_fields = quad::solve_orientation(grouped, 9, 0.3, 5);
+    std::vector<double> grouped_spacing(spacing.size());
+    for (std::size_t i = 0; i < spacing.size(); ++i) grouped_spacing[to_new[i]] = spacing[i];
+    quad::set_spacing(plain, spacing);
+    quad::set_spacing(grouped, grouped_spacing);
+    auto x = quad::solve_positions(plain, fields, 0.25, 9, 5);
+    auto grouped_x = quad::solve_positions(grouped, grouped_fields, 0.25, 9, 5);
+    for (std::size_t i = 0; i < to_new.size(); ++i) {
+        const std::size_t j = static_cast<std::size_t>(to_new[i]);
+        EXPECT_TRUE(same_bits(grouped_fields[0][j], fields[0][i])) << i;
+        EXPECT_TRUE(same_bits(grouped_x[j], x[i])) << i;
+    }
+}
+
+}  // namespace
