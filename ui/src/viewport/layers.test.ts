@@ -89,6 +89,11 @@ describe("colour map layer", () => {
     c.setSectionPlane({ origin: [0, 0, 1], normal: [0, 0, 1] });
     expect(((shown.material as Material).clippingPlanes ?? []).length).toBe(1);
 
+    // A theme change re-colours the map.
+    c.colors.mapLow.set("#000000");
+    c.refreshTheme();
+    expect(c.colorMapColors(first)![1]).toBe("#000000");
+
     c.setColorMap(null);
     expect(canvas.dataset.colormap).toBe("off");
     expect(c.getColorMap()).toBeNull();
@@ -239,6 +244,26 @@ describe("cosmetic threads", () => {
     ["a face entirely below the origin", thread, [-8, -1]],
   ])("draws nothing for %s", (_, t, extent) => {
     expect(threadHelix(t, extent as [number, number])).toBeNull();
+  });
+
+  it("draws a threaded face of a body as one helix, cut by the section like the body", () => {
+    const { c } = controller();
+    const body = cylinder();
+    const side = body.meta.faces.find((f) => f.name === "side")!;
+    (side as { thread?: unknown }).thread = {
+      ...thread,
+      origin: [50, 0, 0],
+      major_diameter: 24,
+      kind: "external",
+    };
+    c.setMesh(decodeQovr(encodeQovr([body])));
+    const view = c.bodyView("cyl")!;
+    expect(view.built).toBe(true);
+    const helix = view.content.getObjectByName("thread:side") as Mesh;
+    // The side runs from z 0 to 25: 25 turns of pitch 1.
+    expect(helix.geometry.getAttribute("position").count).toBe(601);
+    c.setSectionPlane({ origin: [0, 0, 10], normal: [0, 0, 1] });
+    expect(((helix.material as Material).clippingPlanes ?? []).length).toBe(1);
   });
 
   it("caps the samples at 6000", () => {
