@@ -506,15 +506,15 @@ export class ViewportController {
         view = this.makeView(body);
         view.visible = !this.hidden.has(body.meta.id);
         view.ensureBuilt();
-        const tool =
-          role === "tool"
-            ? body.meta.operation === "cut"
-              ? this.colors.previewCut
+        if (role === "tool")
+          this.setToolRole(
+            view,
+            body.meta.operation === "cut"
+              ? "previewCut"
               : body.meta.operation === "intersect"
-                ? this.colors.previewIntersect
-                : this.colors.previewNew
-            : null;
-        if (tool) view.setPreviewTool(tool);
+                ? "previewIntersect"
+                : "previewNew",
+          );
         view.setVisible(view.visible);
       }
       keep.set(key, view);
@@ -549,7 +549,7 @@ export class ViewportController {
       if (!view || view.body.hash !== body.hash) {
         view = this.makeView(body);
         view.ensureBuilt();
-        view.setPreviewTool(body.meta.diff === "removed" ? this.colors.diffRemoved : this.colors.diffAdded);
+        this.setToolRole(view, body.meta.diff === "removed" ? "diffRemoved" : "diffAdded");
       }
       keep.set(id, view);
       if (!view.group.parent) this.scene.add(view.group);
@@ -559,6 +559,12 @@ export class ViewportController {
     this.applySection();
     this.setData({ diff: mesh ? [...keep.keys()].sort().join(",") || "none" : "off" });
     this.requestRender();
+  }
+
+  /** Tool colours are kept by role, so a theme change re-colours them. */
+  private setToolRole(view: BodyView, role: ColorRole) {
+    view.toolSource = role;
+    view.setPreviewTool(this.colors[role]);
   }
 
   previewBodies(): string[] {
@@ -1225,7 +1231,10 @@ export class ViewportController {
       .uniforms;
     gridUniforms.color.value.copy(this.colors.grid);
     this.pivotMarker.setColor(this.colors.emphasis);
-    for (const view of this.allViews()) view.refreshTheme();
+    for (const view of this.allViews()) {
+      if (view.toolSource) view.setPreviewTool(this.colors[view.toolSource as ColorRole]);
+      view.refreshTheme();
+    }
     this.layers.refreshTheme(this.colors);
     for (const batch of this.batches.values()) batch.wireShade = this.ctx.wireShade;
     this.signatures.clear();

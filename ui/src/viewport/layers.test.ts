@@ -291,6 +291,19 @@ describe("previews and branch differences", () => {
     );
     c.setDiff(diff);
     expect(canvas.dataset.diff).toBe("a,z");
+    // A theme change re-colours tool previews and differences by their role.
+    c.colors.previewCut.set("#123456");
+    c.colors.diffRemoved.set("#654321");
+    c.refreshTheme();
+    const faceColor = (id: string) =>
+      hex(
+        (
+          (c.scene.getObjectByName(`body:${id}`)!.getObjectByName("faces") as Mesh)
+            .material as MeshBasicMaterial
+        ).color,
+      );
+    expect(faceColor("t1")).toBe("#123456");
+    expect(faceColor("z")).toBe("#654321");
     c.setDiff({ version: 1, bodies: [] });
     expect(canvas.dataset.diff).toBe("none");
     c.setDiff(null);
