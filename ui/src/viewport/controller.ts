@@ -187,7 +187,7 @@ export class ViewportController {
   private previewViews = new Map<string, BodyView>();
   private previewRoles = new Map<string, string>();
   private diffViews = new Map<string, BodyView>();
-  private layers: SceneLayers;
+  private readonly layers: SceneLayers;
   private grid: Mesh;
   private headlight = new DirectionalLight(0xffffff, 1.4);
   private passes: RenderPasses | null = null;
