@@ -13,6 +13,7 @@ import { bodyHidden, shownMesh } from "./viewportFeed";
 import { ViewportHost } from "./ViewportHost";
 import { NavigationBar } from "./NavigationBar";
 import { provideNavigation } from "./navigationCommands";
+import { useLayerFeed } from "./layers/useLayerFeed";
 
 interface Fixture {
   mesh: QovrMesh;
@@ -34,6 +35,7 @@ export function ViewportPanel() {
   );
   const [controller, setController] = useState<ViewportController | null>(null);
   const [fixture, setFixture] = useState<Fixture | null>(null);
+  useLayerFeed(controller);
   const section = useSectionStore(
     useShallow((s) => ({
       cut: feed.docId ? (s.sections[feed.docId] ?? null) : null,

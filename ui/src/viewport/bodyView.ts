@@ -681,7 +681,7 @@ export class BodyView {
       b.pickVertices?.material,
     ];
     for (const m of clipped) if (m) m.clippingPlanes = planes;
-    for (const child of this.overlay.children) {
+    for (const child of [...this.overlay.children, ...(b.threads?.children ?? [])]) {
       const m = (child as Mesh).material as Material | undefined;
       if (m) m.clippingPlanes = planes;
     }

@@ -80,6 +80,11 @@ import { edgeLabelPoint, faceAreaNormal, faceLabelPoint } from "./entityGeometry
 
 const DEFAULT_KINDS: KindFilter = { face: true, edge: true, vertex: true, body: false };
 import { clippingPlane, type SectionPlane } from "./sectionStore";
+import { SceneLayers } from "./layers/sceneLayers";
+import type { ColorMap } from "./layers/colorMap";
+import type { BuildVolume } from "./layers/buildVolume";
+import type { PlateCopy } from "./layers/plateCopies";
+import type { PlacedImage } from "./layers/canvasLayer";
 import { ViewCube } from "./viewCube";
 import { PivotMarker } from "./pivotMarker";
 
@@ -182,6 +187,7 @@ export class ViewportController {
   private previewViews = new Map<string, BodyView>();
   private previewRoles = new Map<string, string>();
   private diffViews = new Map<string, BodyView>();
+  private readonly layers: SceneLayers;
   private grid: Mesh;
   private headlight = new DirectionalLight(0xffffff, 1.4);
   private passes: RenderPasses | null = null;
@@ -267,6 +273,15 @@ export class ViewportController {
     this.scene.add(this.grid);
     this.pivotMarker = new PivotMarker(this.colors.emphasis);
     this.scene.add(this.pivotMarker.sprite);
+    this.layers = new SceneLayers(this.scene, this.shading, this.colors, {
+      isHidden: (id) => this.hidden.has(id),
+      copySource: (id) => {
+        const view = this.views.get(id);
+        return view
+          ? { faces: view.shared.levels[0].faces, baseMatrix: view.baseMatrix, color: view.color }
+          : null;
+      },
+    });
 
     const renderer = this.renderer;
     if (renderer) {
@@ -364,6 +379,8 @@ export class ViewportController {
     this.applySection();
     for (const view of this.allViews()) view.setResolution(this.width, this.height);
     this.applyStates();
+    this.layers.copies.refresh();
+    this.setData(this.layers.data());
 
     const fit = options.fit ?? (!this.shown && !this.dimmedAll);
     if (fit || this.refit) {
@@ -489,15 +506,15 @@ export class ViewportController {
         view = this.makeView(body);
         view.visible = !this.hidden.has(body.meta.id);
         view.ensureBuilt();
-        const tool =
-          role === "tool"
-            ? body.meta.operation === "cut"
-              ? this.colors.previewCut
+        if (role === "tool")
+          this.setToolRole(
+            view,
+            body.meta.operation === "cut"
+              ? "previewCut"
               : body.meta.operation === "intersect"
-                ? this.colors.previewIntersect
-                : this.colors.previewNew
-            : null;
-        if (tool) view.setPreviewTool(tool);
+                ? "previewIntersect"
+                : "previewNew",
+          );
         view.setVisible(view.visible);
       }
       keep.set(key, view);
@@ -532,7 +549,7 @@ export class ViewportController {
       if (!view || view.body.hash !== body.hash) {
         view = this.makeView(body);
         view.ensureBuilt();
-        view.setPreviewTool(body.meta.diff === "removed" ? this.colors.diffRemoved : this.colors.diffAdded);
+        this.setToolRole(view, body.meta.diff === "removed" ? "diffRemoved" : "diffAdded");
       }
       keep.set(id, view);
       if (!view.group.parent) this.scene.add(view.group);
@@ -544,11 +561,59 @@ export class ViewportController {
     this.requestRender();
   }
 
+  /** Tool colours are kept by role, so a theme change re-colours them. */
+  private setToolRole(view: BodyView, role: ColorRole) {
+    view.toolSource = role;
+    view.setPreviewTool(this.colors[role]);
+  }
+
   previewBodies(): string[] {
     return [...this.previewViews.keys()];
   }
   diffBodies(): string[] {
     return [...this.diffViews.keys()];
+  }
+
+  // -- Scene layers ------------------------------------------------------------
+
+  /** Per-vertex colour maps of inspection results over the bodies. */
+  setColorMap(map: ColorMap | null) {
+    this.layers.colorMap.set(map);
+    this.setData(this.layers.data());
+    this.requestRender();
+  }
+  getColorMap(): ColorMap | null {
+    return this.layers.colorMap.current;
+  }
+  colorMapColors(bodyId: string): string[] | null {
+    return this.layers.colorMap.colors(bodyId);
+  }
+
+  /** The printer's build volume. */
+  setBuildVolume(volume: BuildVolume | null) {
+    this.layers.buildVolume.set(volume);
+    this.setData(this.layers.data());
+    this.requestRender();
+  }
+  fitBuildVolume(animate = true) {
+    const box = this.layers.buildVolume.box();
+    if (box) this.frameBox(box.min, box.max, animate);
+  }
+
+  /** Extra placed copies of bodies (print plates). */
+  setCopies(copies: readonly PlateCopy[]) {
+    this.layers.copies.set(copies);
+    this.setData(this.layers.data());
+    this.requestRender();
+  }
+
+  /** Reference images placed in the model. */
+  setCanvases(images: readonly PlacedImage[]) {
+    this.layers.canvases.set(images);
+    this.requestRender();
+  }
+  canvasIds(): string[] {
+    return this.layers.canvases.ids();
   }
 
   // -- Per-body switches -------------------------------------------------------
@@ -559,6 +624,7 @@ export class ViewportController {
     const view = this.views.get(id);
     if (view) view.setVisible(visible && this.previewRoles.get(id) !== "removed");
     for (const [key, p] of this.previewViews) if (key.endsWith(`:${id}`)) p.setVisible(visible);
+    this.layers.colorMap.refreshVisibility();
     this.requestRender();
   }
 
@@ -567,6 +633,7 @@ export class ViewportController {
     else this.appearance.delete(id);
     this.views.get(id)?.setColor(color);
     this.rebuildBatches();
+    this.layers.copies.refresh();
     this.requestRender();
   }
 
@@ -744,6 +811,7 @@ export class ViewportController {
     this.allViews().forEach((view, order) =>
       view.setSection(this.sectionPlane, order, capSize, this.sectionCaps),
     );
+    this.layers.setSection(this.sectionPlane);
   }
 
   sectionBounds(): { lo: [number, number, number]; hi: [number, number, number] } | null {
@@ -786,9 +854,6 @@ export class ViewportController {
   }
   pickRangeList(): readonly PickRange[] {
     return this.pickRanges;
-  }
-  getColorMap() {
-    return null;
   }
   feaInfo() {
     return null;
@@ -1166,7 +1231,11 @@ export class ViewportController {
       .uniforms;
     gridUniforms.color.value.copy(this.colors.grid);
     this.pivotMarker.setColor(this.colors.emphasis);
-    for (const view of this.allViews()) view.refreshTheme();
+    for (const view of this.allViews()) {
+      if (view.toolSource) view.setPreviewTool(this.colors[view.toolSource as ColorRole]);
+      view.refreshTheme();
+    }
+    this.layers.refreshTheme(this.colors);
     for (const batch of this.batches.values()) batch.wireShade = this.ctx.wireShade;
     this.signatures.clear();
     this.applyStates();
@@ -1260,6 +1329,7 @@ export class ViewportController {
       const view = this.views.get(id)!;
       if (view.extraMatrix && !view.box.isEmpty()) box.union(view.box.clone().applyMatrix4(view.extraMatrix));
     }
+    this.layers.bounds(box);
     return box.isEmpty() ? null : box.getBoundingSphere(new Sphere());
   }
 
@@ -1701,6 +1771,7 @@ export class ViewportController {
     this.previewViews.clear();
     this.diffViews.clear();
     this.batches.clear();
+    this.layers.dispose();
     this.grid.geometry.dispose();
     (this.grid.material as unknown as { dispose(): void }).dispose();
     this.cube.dispose();

@@ -8,3 +8,9 @@ export type { GraphicsSettings, GraphicsState, PresetName } from "./graphicsSett
 export { useSectionStore, sectionPlane, clippingPlane } from "./sectionStore";
 export type { SectionCut } from "./sectionStore";
 export type { PickRef, HighlightSet } from "./highlights";
+export { useSceneLayerStore } from "./layers/layerStore";
+export type { SceneLayerState } from "./layers/layerStore";
+export type { ColorMap, ColorMapBody, MapThresholds } from "./layers/colorMap";
+export type { BuildVolume } from "./layers/buildVolume";
+export type { PlateCopy } from "./layers/plateCopies";
+export type { PlacedImage } from "./layers/canvasLayer";

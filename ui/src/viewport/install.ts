@@ -1,8 +1,10 @@
 // Puts the 3D viewport into the frame's viewport slot, and keeps the backend
 // told of the tessellation setting.
+import { extendTestHook } from "../app/testHook";
 import { fillSlot } from "../frame/slots";
 import { registerSessionService } from "../session/services";
 import { graphicsStore } from "./graphicsSettings";
+import { useSceneLayerStore } from "./layers/layerStore";
 import { syncTessellation } from "./tessellation";
 import { ViewportPanel } from "./ViewportPanel";
 
@@ -13,4 +15,5 @@ export function installViewport(): void {
   installed = true;
   fillSlot("viewport", ViewportPanel);
   registerSessionService("tessellation", (session) => syncTessellation(session.client, graphicsStore()));
+  extendTestHook({ sceneLayers: useSceneLayerStore });
 }
