@@ -91,7 +91,11 @@ import { ViewCube } from "./viewCube";
 import { PivotMarker } from "./pivotMarker";
 
 /** Takes clicks while a form input is armed: the pick, the mode and, for a face, the surface point. */
-export type PickHandler = (pick: PickRef | null, mode: SelectionMode, point?: Vector3) => void;
+export type PickHandler = (
+  pick: PickRef | null,
+  mode: SelectionMode,
+  point: [number, number, number] | null,
+) => void;
 
 export type RendererFactory = (canvas: HTMLCanvasElement) => WebGLRenderer | null;
 
@@ -1133,7 +1137,7 @@ export class ViewportController {
       const hit = resolvePick(nearestHits(ids, size, this.pickRanges), this.selectionKinds);
       return hit ? this.describeHit(hit)?.ref ?? null : null;
     }
-    const left = filter.bodies ? this.order.filter((id) => !filter.bodies!(this.views.get(id)!.local.meta)) : [];
+    const left = this.order.filter((id) => !filter.bodies(this.views.get(id)!.local.meta));
     const parked = left.map((id) => this.views.get(id)!.pickGroup).filter((g) => g.visible);
     for (const group of parked) group.visible = false;
     try {
@@ -1150,14 +1154,13 @@ export class ViewportController {
     if (!view) return null;
     const meta = view.local.meta;
     const facts = {
-      meta,
       planar: hit.kind === "face" && view.isPlanarFace(hit.index),
       linear: hit.kind === "edge" && view.isLinearEdge(hit.index),
       cylindrical: hit.kind === "face" && !view.isPlanarFace(hit.index) && !!view.isCylindricalFace(hit.index),
     };
-    if (hit.kind === "body") return { ref: { bodyId, kind: "body" as const, name: bodyId }, facts };
+    if (hit.kind === "body") return { ref: { bodyId, kind: "body" as const, name: bodyId }, meta, facts };
     const name = view.nameOf(hit.kind, hit.index);
-    return name ? { ref: { bodyId, kind: hit.kind, name }, facts } : null;
+    return name ? { ref: { bodyId, kind: hit.kind, name }, meta, facts } : null;
   }
 
   /** A form input's filter; setting one clears the hover. */
@@ -1181,7 +1184,7 @@ export class ViewportController {
       {
         pick: (x, y) => this.pick(x, y),
         getPickHandler: () => this.pickHandler,
-        surfaceOn: (x, y, bodyId) => this.hitAt(x, y, bodyId)?.point ?? null,
+        surfaceOn: (x, y, bodyId) => this.hitAt(x, y, bodyId)?.point.toArray() ?? null,
       },
       selection,
       this.requestFrame,

@@ -15,14 +15,15 @@ const NAMES: Record<string, string[]> = { face: ["top", "side"], edge: ["rim"], 
 function describeHit(hit: { body: number; kind: PickRef["kind"]; index: number }) {
   const bodyId = RANGES[hit.body].bodyId;
   const facts: PickFacts = {
-    meta: { id: bodyId } as BodyMeta,
     planar: hit.kind === "face" && hit.index === 0,
     linear: hit.kind === "edge",
     cylindrical: hit.kind === "face" && hit.index === 1,
   };
   const name = hit.kind === "body" ? bodyId : NAMES[hit.kind][hit.index];
-  return { ref: { bodyId, kind: hit.kind, name }, facts };
+  return { ref: { bodyId, kind: hit.kind, name }, meta: { id: bodyId } as BodyMeta, facts };
 }
+
+const all = () => true;
 
 /** A 5 × 5 window with ids placed at (row, col). */
 function window(cells: [number, number, number][]) {
@@ -38,9 +39,9 @@ describe("filtered picks", () => {
       [2, 2, 2],
       [2, 4, 1],
     ]);
-    const planes = { kinds: ["face" as const], accept: (_: PickRef, f: PickFacts) => f.planar };
+    const planes = { kinds: ["face" as const], bodies: all, accept: (_: PickRef, _m: BodyMeta, f?: PickFacts) => !!f?.planar };
     expect(resolveFiltered(hits, planes, describeHit)).toBeNull();
-    expect(resolveFiltered(hits, { kinds: ["face"] }, describeHit)).toMatchObject({ name: "side" });
+    expect(resolveFiltered(hits, { kinds: ["face"], bodies: all, accept: all }, describeHit)).toMatchObject({ name: "side" });
   });
 
   it("goes vertex, edge, face, then the body of the nearest hit", () => {
@@ -58,8 +59,12 @@ describe("filtered picks", () => {
       [[], null],
     ];
     for (const [kinds, name] of cases)
-      expect(resolveFiltered(hits, { kinds }, describeHit)?.name ?? null, kinds.join()).toBe(name);
-    const notLinear = { kinds: ["edge" as const, "face" as const], accept: (_: PickRef, f: PickFacts) => !f.linear };
+      expect(resolveFiltered(hits, { kinds, bodies: all, accept: all }, describeHit)?.name ?? null, kinds.join()).toBe(name);
+    const notLinear = {
+      kinds: ["edge" as const, "face" as const],
+      bodies: all,
+      accept: (_: PickRef, _m: BodyMeta, f?: PickFacts) => !f?.linear,
+    };
     expect(resolveFiltered(hits, notLinear, describeHit)).toMatchObject({ kind: "face", name: "top" });
   });
 });

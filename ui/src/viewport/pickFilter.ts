@@ -8,7 +8,6 @@ import type { PickRef } from "./highlights";
 import type { PickKind, WindowHit } from "./pickIds";
 
 export interface PickFacts {
-  meta: BodyMeta;
   planar: boolean;
   linear: boolean;
   cylindrical: boolean;
@@ -18,8 +17,8 @@ export interface PickFilter {
   /** Allowed kinds, tried in the order vertex, edge, face, body. */
   kinds: PickKind[];
   /** Which bodies may be picked at all. */
-  bodies?: (meta: BodyMeta) => boolean;
-  accept?: (ref: PickRef, facts: PickFacts) => boolean;
+  bodies(meta: BodyMeta): boolean;
+  accept(pick: PickRef, meta: BodyMeta, facts?: PickFacts): boolean;
 }
 
 export type SelectionMode = "replace" | "add" | "toggle";
@@ -40,7 +39,7 @@ export type PickHits = { face?: WindowHit; edge?: WindowHit; vertex?: WindowHit;
 /** Turns a hit into a reference and its facts; null when the body or entity has no name. */
 export type HitDescriber = (
   hit: { body: number; kind: PickKind; index: number },
-) => { ref: PickRef; facts: PickFacts } | null;
+) => { ref: PickRef; meta: BodyMeta; facts: PickFacts } | null;
 
 /**
  * Only the nearest hit of each allowed kind is tried, so a rejected curved face
@@ -51,7 +50,7 @@ export function resolveFiltered(hits: PickHits, filter: PickFilter, describe: Hi
     if (!hit) return null;
     const found = describe(hit);
     if (!found) return null;
-    return !filter.accept || filter.accept(found.ref, found.facts) ? found.ref : null;
+    return filter.accept(found.ref, found.meta, found.facts) ? found.ref : null;
   };
   for (const kind of ["vertex", "edge", "face"] as const) {
     if (!filter.kinds.includes(kind)) continue;

@@ -6,7 +6,6 @@
 import type { PickRef } from "./highlights";
 import { clickMode, pickKey, type SelectionMode } from "./pickFilter";
 import type { PickHandler } from "./controller";
-import type { Vector3 } from "three";
 
 /** The selection the viewport feeds. */
 export interface PickSelection {
@@ -20,7 +19,7 @@ export interface PickSource {
   pick(x: number, y: number): PickRef | null;
   getPickHandler(): PickHandler | null;
   /** The surface point on a body under a canvas point. */
-  surfaceOn(x: number, y: number, bodyId: string): Vector3 | null;
+  surfaceOn(x: number, y: number, bodyId: string): [number, number, number] | null;
 }
 
 export class ViewportPicking {
@@ -61,7 +60,7 @@ export class ViewportPicking {
     const handler = this.source.getPickHandler();
     if (handler) {
       const point = pick?.kind === "face" ? this.source.surfaceOn(x, y, pick.bodyId) : null;
-      handler(pick, mode, point ?? undefined);
+      handler(pick, mode, point);
       return;
     }
     if (pick) this.selection.select(pick, mode);
