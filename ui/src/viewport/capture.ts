@@ -76,7 +76,10 @@ export async function captureAnswer(
 }
 
 /** Who looked and how; the actor is shown as text, never as markup. */
-export function capturedNoticeText(params: { by?: { kind?: unknown; id?: unknown }; source?: unknown }): string {
+export function capturedNoticeText(params: {
+  by?: { kind?: unknown; id?: unknown };
+  source?: unknown;
+}): string {
   const kind = String(params.by?.kind ?? "");
   const id = String(params.by?.id ?? "");
   const actor = kind === "agent" ? "Agent " + id : kind + ":" + id;

@@ -1135,7 +1135,7 @@ export class ViewportController {
     if (!filter) {
       const { ids, size } = this.pickWindow(x, y, radius);
       const hit = resolvePick(nearestHits(ids, size, this.pickRanges), this.selectionKinds);
-      return hit ? this.describeHit(hit)?.ref ?? null : null;
+      return hit ? (this.describeHit(hit)?.ref ?? null) : null;
     }
     const left = this.order.filter((id) => !filter.bodies(this.views.get(id)!.local.meta));
     const parked = left.map((id) => this.views.get(id)!.pickGroup).filter((g) => g.visible);
@@ -1156,7 +1156,8 @@ export class ViewportController {
     const facts = {
       planar: hit.kind === "face" && view.isPlanarFace(hit.index),
       linear: hit.kind === "edge" && view.isLinearEdge(hit.index),
-      cylindrical: hit.kind === "face" && !view.isPlanarFace(hit.index) && !!view.isCylindricalFace(hit.index),
+      cylindrical:
+        hit.kind === "face" && !view.isPlanarFace(hit.index) && !!view.isCylindricalFace(hit.index),
     };
     if (hit.kind === "body") return { ref: { bodyId, kind: "body" as const, name: bodyId }, meta, facts };
     const name = view.nameOf(hit.kind, hit.index);

@@ -39,9 +39,15 @@ describe("filtered picks", () => {
       [2, 2, 2],
       [2, 4, 1],
     ]);
-    const planes = { kinds: ["face" as const], bodies: all, accept: (_: PickRef, _m: BodyMeta, f?: PickFacts) => !!f?.planar };
+    const planes = {
+      kinds: ["face" as const],
+      bodies: all,
+      accept: (_: PickRef, _m: BodyMeta, f?: PickFacts) => !!f?.planar,
+    };
     expect(resolveFiltered(hits, planes, describeHit)).toBeNull();
-    expect(resolveFiltered(hits, { kinds: ["face"], bodies: all, accept: all }, describeHit)).toMatchObject({ name: "side" });
+    expect(resolveFiltered(hits, { kinds: ["face"], bodies: all, accept: all }, describeHit)).toMatchObject({
+      name: "side",
+    });
   });
 
   it("goes vertex, edge, face, then the body of the nearest hit", () => {
@@ -59,7 +65,10 @@ describe("filtered picks", () => {
       [[], null],
     ];
     for (const [kinds, name] of cases)
-      expect(resolveFiltered(hits, { kinds, bodies: all, accept: all }, describeHit)?.name ?? null, kinds.join()).toBe(name);
+      expect(
+        resolveFiltered(hits, { kinds, bodies: all, accept: all }, describeHit)?.name ?? null,
+        kinds.join(),
+      ).toBe(name);
     const notLinear = {
       kinds: ["edge" as const, "face" as const],
       bodies: all,
@@ -83,7 +92,11 @@ describe("clicks and hover", () => {
   function setup(pick: PickRef | null) {
     const selection = { select: vi.fn(), clear: vi.fn(), setHover: vi.fn() };
     const frames: (() => void)[] = [];
-    const source = { pick: vi.fn(() => pick), getPickHandler: vi.fn(() => null), surfaceOn: vi.fn(() => null) };
+    const source = {
+      pick: vi.fn(() => pick),
+      getPickHandler: vi.fn(() => null),
+      surfaceOn: vi.fn(() => null),
+    };
     const picking = new ViewportPicking(source, selection, (cb) => frames.push(cb), vi.fn());
     return { selection, source, picking, frames };
   }

@@ -37,9 +37,11 @@ export function pickKey(ref: PickRef): string {
 export type PickHits = { face?: WindowHit; edge?: WindowHit; vertex?: WindowHit; any?: WindowHit };
 
 /** Turns a hit into a reference and its facts; null when the body or entity has no name. */
-export type HitDescriber = (
-  hit: { body: number; kind: PickKind; index: number },
-) => { ref: PickRef; meta: BodyMeta; facts: PickFacts } | null;
+export type HitDescriber = (hit: {
+  body: number;
+  kind: PickKind;
+  index: number;
+}) => { ref: PickRef; meta: BodyMeta; facts: PickFacts } | null;
 
 /**
  * Only the nearest hit of each allowed kind is tried, so a rejected curved face
@@ -57,7 +59,8 @@ export function resolveFiltered(hits: PickHits, filter: PickFilter, describe: Hi
     const ref = tryHit(hits[kind]);
     if (ref) return ref;
   }
-  if (filter.kinds.includes("body") && hits.any) return tryHit({ body: hits.any.body, kind: "body", index: -1 });
+  if (filter.kinds.includes("body") && hits.any)
+    return tryHit({ body: hits.any.body, kind: "body", index: -1 });
   return null;
 }
 

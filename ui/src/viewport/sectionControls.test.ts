@@ -15,11 +15,17 @@ describe("section controls", () => {
   it("ranges over the bounds' corners, always holding the offset", () => {
     expect(offsetRange({ axis: "z", offset: 10, flip: false }, BOX)).toEqual({ low: 0, high: 20, step: 0.1 });
     expect(offsetRange({ axis: "z", offset: 30, flip: true }, BOX)).toEqual({ low: 0, high: 30, step: 0.15 });
-    expect(offsetRange({ axis: "x", offset: 0, flip: false }, null)).toEqual({ low: -50, high: 50, step: 0.5 });
+    expect(offsetRange({ axis: "x", offset: 0, flip: false }, null)).toEqual({
+      low: -50,
+      high: 50,
+      step: 0.5,
+    });
     // A plane through (0, 0, 10) facing down: corners lie 10 above to 10 below.
     const plane = planeCut(false, { origin: [0, 0, 10], normal: [0, 0, -2] }, "p");
     expect(offsetRange(plane, BOX)).toEqual({ low: -10, high: 10, step: 0.1 });
-    expect(offsetRange({ axis: "z", offset: 0, flip: false }, { lo: [0, 0, 0], hi: [1, 1, 0] }).step).toBe(0.01);
+    expect(offsetRange({ axis: "z", offset: 0, flip: false }, { lo: [0, 0, 0], hi: [1, 1, 0] }).step).toBe(
+      0.01,
+    );
   });
 
   it("toggles a Z cut through the middle, and 0 without bodies", () => {

@@ -70,11 +70,7 @@ export function withAxis(cut: SectionCut, axis: Exclude<SectionAxis, "plane">, b
 }
 
 /** A plane cut through a face's plane at offset 0, keeping the flip. */
-export function planeCut(
-  flip: boolean,
-  plane: { origin: Vec3; normal: Vec3 },
-  label: string,
-): SectionCut {
+export function planeCut(flip: boolean, plane: { origin: Vec3; normal: Vec3 }, label: string): SectionCut {
   return { axis: "plane", offset: 0, flip, base: { origin: plane.origin, normal: plane.normal, label } };
 }
 
@@ -84,7 +80,10 @@ export function planeCutTitle(cut: SectionCut): string {
 }
 
 /** A face's label for its plane cut: the body's name for a construction plane, else body and face. */
-export function planeLabel(body: { id: string; name?: string; construction?: boolean }, face: string): string {
+export function planeLabel(
+  body: { id: string; name?: string; construction?: boolean },
+  face: string,
+): string {
   if (body.construction) return body.name || body.id;
   return (body.name || body.id) + ": " + face;
 }
