@@ -13,6 +13,7 @@ import { bodyHidden, shownMesh } from "./viewportFeed";
 import { ViewportHost } from "./ViewportHost";
 import { NavigationBar } from "./NavigationBar";
 import { provideNavigation } from "./navigationCommands";
+import { SectionHandle } from "./SectionHandle";
 
 interface Fixture {
   mesh: QovrMesh;
@@ -90,6 +91,7 @@ export function ViewportPanel() {
     <>
       <ViewportHost mesh={shown} revision={revision} onController={setController} />
       <NavigationBar controller={controller} />
+      <SectionHandle docId={feed.docId} controller={controller} />
     </>
   );
 }
