@@ -2,19 +2,16 @@
 // the bar it shows while the document has a cut (axis, plane from a picked
 // face, offset, flip, fill) and the compact control of the results panel.
 // Labels built from names are set as text, never as markup.
-import { useEffect, useState } from "react";
+import { useEffect, useRef, useState } from "react";
+import { useInputRegistry } from "../selection/inputRegistry";
+import { selectionState } from "../selection/selectionStore";
+import { mainState } from "../store/mainStore";
+import { runCommand } from "../commands/registry";
+import { SECTION_CUT_COMMAND } from "../commands/view";
 import type { ViewportController } from "./controller";
 import type { PickRef } from "./highlights";
 import { useSectionStore, type SectionCut } from "./sectionStore";
-import {
-  middleOffset,
-  offsetRange,
-  planeCut,
-  planeCutTitle,
-  planeLabel,
-  toggledCut,
-  withAxis,
-} from "./sectionControls";
+import { middleOffset, offsetRange, planeCut, planeCutTitle, planeLabel, withAxis } from "./sectionControls";
 
 export interface SectionControlProps {
   docId: string | null;
@@ -29,80 +26,108 @@ function useCut(docId: string | null): [SectionCut | null, (cut: SectionCut | nu
   return [cut, set];
 }
 
-/** A plane cut through a planar face, keeping the flip; null for anything else. */
+/**
+ * A plane cut through a planar face or a construction plane, keeping the flip;
+ * null for anything else. A construction plane picked as a body cuts through
+ * its face.
+ */
 export function cutFromFace(controller: ViewportController, ref: PickRef, flip: boolean): SectionCut | null {
-  const plane = controller.facePlane(ref);
   const meta = controller.bodyMeta(ref.bodyId);
-  if (!plane || !meta) return null;
-  const label = planeLabel(
-    { id: meta.id, name: meta.name, construction: meta.construction === "plane" },
-    ref.name,
-  );
+  if (!meta) return null;
+  const construction = meta.kind === "construction" && meta.construction === "plane";
+  const face =
+    ref.kind === "body" && construction && meta.faces.length > 0
+      ? { bodyId: ref.bodyId, kind: "face" as const, name: meta.faces[0].name }
+      : ref;
+  const plane = controller.facePlane(face);
+  if (!plane) return null;
+  const label = planeLabel({ id: meta.id, name: meta.name, construction }, face.name);
   return planeCut(flip, { origin: plane.origin.toArray(), normal: plane.normal.toArray() }, label);
 }
 
-export function SectionCutToggle({ docId, controller }: SectionControlProps) {
-  const [cut, setCut] = useCut(docId);
+/** The plane a "Plane" choice cuts through: the one selected entity, else the browser's plane feature. */
+export function planeFromSelection(
+  controller: ViewportController,
+  selected: readonly PickRef[],
+  featureId: string | null,
+  flip: boolean,
+): SectionCut | null {
+  if (selected.length === 1) return cutFromFace(controller, selected[0], flip);
+  if (!featureId) return null;
+  const id = featureId + "/plane";
+  return controller.bodyMeta(id)
+    ? cutFromFace(controller, { bodyId: id, kind: "body", name: id }, flip)
+    : null;
+}
+
+/** The "Section cut" toggle, bound to its command until the navigation bar carries it. */
+export function SectionCutToggle({ docId }: { docId: string | null }) {
+  const on = useSectionStore((s) => (docId ? (s.sections[docId] ?? null) !== null : false));
   return (
     <button
       type="button"
-      aria-pressed={cut !== null}
+      aria-pressed={on}
       title="Section cut (view only, the model is not changed)"
       disabled={!docId}
-      onClick={() => setCut(toggledCut(cut, controller?.sectionBounds() ?? null))}
+      onClick={() => runCommand(SECTION_CUT_COMMAND)}
     >
       Section cut
     </button>
   );
 }
 
-/** Picks planar faces into the cut until Escape (caught before any other handler) or unmount. */
-function usePlanePicking(
-  active: boolean,
-  controller: ViewportController | null,
-  onPlane: (ref: PickRef) => void,
-  onEnd: () => void,
-) {
+export const SECTION_PLANE_INPUT = "view:section-plane";
+
+/**
+ * Picks planes into the cut through a pick input for the "plane" target, so
+ * that the selection bridge routes the viewport's clicks here, until Escape
+ * (caught before any other handler) or unmount.
+ */
+function usePlanePicking(active: boolean, onPlane: (ref: PickRef) => void, onEnd: () => void) {
+  const latest = useRef({ onPlane, onEnd });
   useEffect(() => {
-    if (!active || !controller) return;
-    controller.setPickFilter({
-      kinds: ["face"],
-      bodies: () => true,
-      accept: (_pick, _meta, facts) => facts?.planar === true,
+    latest.current = { onPlane, onEnd };
+  });
+  useEffect(() => {
+    if (!active) return;
+    const registry = useInputRegistry.getState();
+    registry.register({
+      id: SECTION_PLANE_INPUT,
+      kinds: ["plane"],
+      refs: [],
+      onPick: (pick) => {
+        if (pick) latest.current.onPlane(pick);
+      },
     });
-    controller.setPickHandler((pick) => {
-      if (pick) onPlane(pick);
-    });
+    registry.activate(SECTION_PLANE_INPUT);
     const escape = (e: KeyboardEvent) => {
       if (e.key !== "Escape") return;
       e.stopImmediatePropagation();
       e.preventDefault();
-      onEnd();
+      latest.current.onEnd();
     };
     window.addEventListener("keydown", escape, true);
     return () => {
       window.removeEventListener("keydown", escape, true);
-      controller.setPickFilter(null);
-      controller.setPickHandler(null);
+      useInputRegistry.getState().unregister(SECTION_PLANE_INPUT);
     };
-    // The callbacks read the latest cut through the store; re-arming on each render would clear the hover.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [active, controller]);
+  }, [active]);
+  // Another input armed over the plane picking ends it.
+  useEffect(() => {
+    if (!active) return;
+    return useInputRegistry.subscribe((state) => {
+      if (state.active !== SECTION_PLANE_INPUT) latest.current.onEnd();
+    });
+  }, [active]);
 }
 
-export interface SectionBarProps extends SectionControlProps {
-  /** The current selection, for "Plane" from a selected planar face. */
-  selected?: () => readonly PickRef[];
-}
-
-export function SectionBar({ docId, controller, selected }: SectionBarProps) {
+export function SectionBar({ docId, controller }: SectionControlProps) {
   const [cut, setCut] = useCut(docId);
   const caps = useSectionStore((s) => s.caps);
   const [picking, setPicking] = useState(false);
   const currentFlip = () => (docId ? (useSectionStore.getState().sections[docId]?.flip ?? false) : false);
   usePlanePicking(
     picking,
-    controller,
     (ref) => {
       const next = controller && cutFromFace(controller, ref, currentFlip());
       if (next) setCut(next);
@@ -119,10 +144,11 @@ export function SectionBar({ docId, controller, selected }: SectionBarProps) {
       setCut(withAxis(cut, axis, bounds));
       return;
     }
-    const one = selected?.() ?? [];
-    const fromSelection = one.length === 1 && controller ? cutFromFace(controller, one[0], cut.flip) : null;
+    const fromSelection =
+      controller &&
+      planeFromSelection(controller, selectionState().selection, mainState().selectedFeatureId, cut.flip);
     if (fromSelection) setCut(fromSelection);
-    else if (cut.axis !== "plane") setPicking(true);
+    else setPicking(true);
   };
   const setOffset = (value: number) => {
     if (Number.isFinite(value)) setCut({ ...cut, offset: value });

@@ -153,8 +153,8 @@ export function SectionHandle({
           y1={drawn.anchor.y}
           x2={tip.x}
           y2={tip.y}
+          className="hit"
           strokeWidth={14}
-          stroke="transparent"
         />
         <line x1={drawn.anchor.x} y1={drawn.anchor.y} x2={tip.x} y2={tip.y} strokeWidth={2} />
         <circle cx={drawn.anchor.x} cy={drawn.anchor.y} r={5} />

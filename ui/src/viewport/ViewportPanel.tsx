@@ -14,6 +14,9 @@ import { ViewportHost } from "./ViewportHost";
 import { NavigationBar } from "./NavigationBar";
 import { provideNavigation } from "./navigationCommands";
 import { SectionHandle } from "./SectionHandle";
+import { SectionBar, SectionCutToggle } from "./SectionBar";
+import { selectionState, useSelectionStore, type SelectionState } from "../selection/selectionStore";
+import { installSelectionBridge } from "../selection/bridge";
 
 interface Fixture {
   mesh: QovrMesh;
@@ -56,6 +59,7 @@ export function ViewportPanel() {
     const unprovide = provideNavigation(controller);
     extendTestHook({
       viewport: controller,
+      sectionStore: useSectionStore,
       loadFixture: async (name: string) => {
         const [{ fixtureQovr }, { decodeQovr }] = await Promise.all([
           import("../mesh/demoBodies"),
@@ -70,7 +74,33 @@ export function ViewportPanel() {
     return () => {
       unprovide();
       setCurrentViewport(null);
-      extendTestHook({ viewport: undefined, loadFixture: undefined });
+      extendTestHook({ viewport: undefined, sectionStore: undefined, loadFixture: undefined });
+    };
+  }, [controller]);
+
+  // Hover and clicks go to the selection store, or to the armed input through
+  // the bridge; the store's selection, hover and kinds come back as highlights.
+  useEffect(() => {
+    if (!controller) return;
+    const detachPicking = controller.attachSelection({
+      select: (ref, mode) => selectionState().select(ref, mode),
+      clear: () => selectionState().clear(),
+      setHover: (ref) => selectionState().setHover(ref),
+    });
+    const follow = (state: SelectionState) => {
+      controller.setSelectionKinds(state.filter);
+      controller.setSelectionState(state.selection, state.hover);
+    };
+    follow(selectionState());
+    const stopFollowing = useSelectionStore.subscribe((state, prev) => {
+      if (state.selection !== prev.selection || state.hover !== prev.hover || state.filter !== prev.filter)
+        follow(state);
+    });
+    const removeBridge = installSelectionBridge(controller);
+    return () => {
+      removeBridge();
+      stopFollowing();
+      detachPicking();
     };
   }, [controller]);
 
@@ -92,6 +122,10 @@ export function ViewportPanel() {
       <ViewportHost mesh={shown} revision={revision} onController={setController} />
       <NavigationBar controller={controller} />
       <SectionHandle docId={feed.docId} controller={controller} />
+      <div className="section-overlay">
+        <SectionCutToggle docId={feed.docId} />
+        <SectionBar docId={feed.docId} controller={controller} />
+      </div>
     </>
   );
 }

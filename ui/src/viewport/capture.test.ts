@@ -19,6 +19,7 @@ function setup(docId: string | null = "d1") {
     revision: () => 7,
     notice,
     flushSelection: async () => {},
+    openHere: (id: string) => id === "d1" || id === "d2",
   });
   const answered = () =>
     new Promise<unknown>((resolve) =>
@@ -51,17 +52,19 @@ describe("viewport capture", () => {
     });
   });
 
-  it("tells the user each time someone looked at the current document", () => {
+  it("tells the user each time someone looked at a document open in this window", () => {
     const t = setup();
     const captured = t.listeners.get("viewport.captured")!;
     captured({ doc_id: "d1", by: { kind: "agent", id: "7" }, source: "client" });
     captured({ doc_id: "d1", by: { kind: "agent", id: "7" }, source: "client" });
     captured({ doc_id: "d1", by: { kind: "user", id: "<b>x</b>" }, source: "render" });
-    captured({ doc_id: "d2", by: { kind: "agent", id: "7" }, source: "client" });
+    captured({ doc_id: "d2", by: { kind: "agent", id: "8" }, source: "render" });
+    captured({ doc_id: "d3", by: { kind: "agent", id: "7" }, source: "client" });
     expect(t.notice.mock.calls.map((c) => c[0])).toEqual([
       "Agent 7 took a screenshot of your viewport",
       "Agent 7 took a screenshot of your viewport",
       "user:<b>x</b> rendered your view",
+      "Agent 8 rendered your view",
     ]);
     expect(capturedNoticeText({})).toBe(": rendered your view");
   });

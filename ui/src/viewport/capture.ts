@@ -31,6 +31,8 @@ export interface CaptureContext {
   notice(text: string): void;
   /** Settles the selection sync before a context capture. */
   flushSelection(): Promise<void>;
+  /** Whether a document is open in a tab of this window. */
+  openHere(docId: string): boolean;
 }
 
 /** Base64 of bytes, turned into text in chunks so large pictures do not overflow the call stack. */
@@ -152,8 +154,10 @@ export class ViewportRegistration {
     }
   }
 
+  /** Every capture of a document open in this window is told, whichever tab is shown. */
   private captured(params: unknown) {
-    if (!isRecord(params) || params.doc_id !== this.context.docId()) return;
+    if (!isRecord(params) || typeof params.doc_id !== "string" || !this.context.openHere(params.doc_id))
+      return;
     this.context.notice(capturedNoticeText(params as Parameters<typeof capturedNoticeText>[0]));
   }
 }

@@ -249,7 +249,7 @@ export class ViewportController {
   /** Picking hooks, filled by the selection layer. */
   onClick: ((x: number, y: number, modifiers: { shift: boolean; toggle: boolean }) => void) | null = null;
   /** The selection's kinds, used when no form filter is set. */
-  selectionKinds: KindFilter = { ...DEFAULT_KINDS };
+  private selectionKinds: KindFilter = { ...DEFAULT_KINDS };
   private pickFilter: PickFilter | null = null;
   private pickHandler: PickHandler | null = null;
   onHover: ((x: number, y: number) => void) | null = null;
@@ -432,7 +432,7 @@ export class ViewportController {
     for (const [key, members] of groups) {
       let batch = this.batches.get(key);
       if (!batch) {
-        batch = new InstancedBatch(members, this.bodies, this.shading, this.colors.edge);
+        batch = new InstancedBatch(members, this.bodies, this.shading, this.colors.edge, this.pickScene);
         this.batches.set(key, batch);
       }
       for (const m of members) this.batchOf.set(m.id, key);
@@ -1091,8 +1091,16 @@ export class ViewportController {
 
   // -- Picking ----------------------------------------------------------------------
 
-  /** The ids under a window around a canvas point, row 0 at the top. */
-  pickWindow(x: number, y: number, radius = 5): { ids: Uint32Array; size: number } {
+  /**
+   * The ids under a window around a canvas point, row 0 at the top. Batched
+   * bodies are picked as the last frame drew them; `accept` leaves bodies out.
+   */
+  pickWindow(
+    x: number,
+    y: number,
+    radius = 5,
+    accept?: (view: BodyView) => boolean,
+  ): { ids: Uint32Array; size: number } {
     const size = pickWindowSize(radius, this.ctx.pixelRatio);
     const renderer = this.renderer;
     if (!renderer || this.order.length === 0) return { ids: new Uint32Array(size * size), size };
@@ -1105,6 +1113,7 @@ export class ViewportController {
     const camera = this.rig.camera;
     camera.setViewOffset(buffer.x, buffer.y, cx - s, cy - s, size, size);
     for (const view of this.allViews()) view.setPickResolution(size, size);
+    for (const batch of this.batches.values()) batch.preparePick({ width: size, height: size }, accept);
     if (!this.pickTarget) this.pickTarget = new WebGLRenderTarget(size, size, { depthBuffer: true });
     this.pickTarget.setSize(size, size);
     const previousTarget = renderer.getRenderTarget();
@@ -1141,7 +1150,7 @@ export class ViewportController {
     const parked = left.map((id) => this.views.get(id)!.pickGroup).filter((g) => g.visible);
     for (const group of parked) group.visible = false;
     try {
-      const { ids, size } = this.pickWindow(x, y, radius);
+      const { ids, size } = this.pickWindow(x, y, radius, (view) => filter.bodies(view.local.meta));
       return resolveFiltered(nearestHits(ids, size, this.pickRanges), filter, (hit) => this.describeHit(hit));
     } finally {
       for (const group of parked) group.visible = true;
@@ -1162,6 +1171,11 @@ export class ViewportController {
     if (hit.kind === "body") return { ref: { bodyId, kind: "body" as const, name: bodyId }, meta, facts };
     const name = view.nameOf(hit.kind, hit.index);
     return name ? { ref: { bodyId, kind: hit.kind, name }, meta, facts } : null;
+  }
+
+  /** Which kinds a plain click may select. */
+  setSelectionKinds(kinds: KindFilter) {
+    this.selectionKinds = { ...kinds };
   }
 
   /** A form input's filter; setting one clears the hover. */

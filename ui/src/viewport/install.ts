@@ -1,10 +1,11 @@
-// Puts the 3D viewport into the frame's viewport slot, and keeps the backend
-// told of the tessellation setting.
+// Puts the 3D viewport into the frame's viewport slot, keeps the backend told
+// of the tessellation setting, and links the viewport to each backend session.
 import { fillSlot } from "../frame/slots";
 import { registerSessionService } from "../session/services";
 import { graphicsStore } from "./graphicsSettings";
 import { syncTessellation } from "./tessellation";
 import { ViewportPanel } from "./ViewportPanel";
+import { installViewportLinks } from "./backendLinks";
 
 let installed = false;
 
@@ -13,4 +14,5 @@ export function installViewport(): void {
   installed = true;
   fillSlot("viewport", ViewportPanel);
   registerSessionService("tessellation", (session) => syncTessellation(session.client, graphicsStore()));
+  installViewportLinks();
 }

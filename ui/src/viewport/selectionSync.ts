@@ -5,6 +5,8 @@
  */
 import { RPC_CODES, RpcError } from "../backend/errors";
 import type { CameraInfo } from "./controller";
+import { topologyCodec } from "../selection/codecs";
+import { isConstruction, type BodyInfo, type PickRef } from "../selection/types";
 
 export const SYNC_DELAY_MS = 150;
 export const CAMERA_POLL_MS = 1000;
@@ -127,4 +129,60 @@ export class SelectionSync {
       console.error("selection.set failed", error);
     }
   }
+}
+
+/** What the items sent with a sync are built from. */
+export interface ItemSources {
+  selection: readonly PickRef[];
+  meta(bodyId: string): BodyInfo | undefined;
+  workspace: string;
+  selectedFeatureId: string | null;
+  inputs: readonly { id: string; refs: readonly PickRef[] }[];
+}
+
+type Item = Record<string, unknown> & { kind: string };
+
+function itemKey(item: Item): string {
+  if (item.kind === "feature") return "feature:" + String(item.feature_id);
+  if (item.kind === "parameter") return "parameter:" + String(item.name);
+  if (item.kind === "sketch_constraint" || item.kind === "sketch_dimension")
+    return item.kind + ":" + String(item.sketch_id) + "/" + String(item.item_id);
+  if (item.kind === "occurrence" || item.kind === "joint" || item.kind === "component")
+    return item.kind + ":" + String(item.id);
+  return item.kind + ":" + String(item.feature_id) + "/" + String(item.role);
+}
+
+/**
+ * The items of a sync, each key once (the first wins): the viewport's picks as
+ * topology references, the browser's feature, and each form input's picks.
+ */
+export function selectionItems(sources: ItemSources): Item[] {
+  const items: Item[] = [];
+  const keys = new Set<string>();
+  const add = (item: Item) => {
+    const key = itemKey(item);
+    if (keys.has(key)) return;
+    keys.add(key);
+    items.push(item);
+  };
+  const addPick = (pick: PickRef, source: string, occurrenceItem: boolean) => {
+    const meta = sources.meta(pick.bodyId);
+    if (!meta) return;
+    const occurrence = (meta as { occurrence_id?: string }).occurrence_id;
+    const topo = topologyCodec.fromRef(pick, meta);
+    if (topo) {
+      const item: Item = { ...topo, body_id: pick.bodyId, source };
+      if (occurrence) item.occurrence = occurrence;
+      add(item);
+    } else if (isConstruction(meta) && meta.feature_id) {
+      add({ kind: "feature", feature_id: meta.feature_id, source });
+    }
+    if (occurrenceItem && occurrence && sources.workspace === "Assembly")
+      add({ kind: "occurrence", id: occurrence, source });
+  };
+  for (const pick of sources.selection) addPick(pick, "viewport", true);
+  if (sources.selectedFeatureId)
+    add({ kind: "feature", feature_id: sources.selectedFeatureId, source: "browser" });
+  for (const input of sources.inputs) for (const pick of input.refs) addPick(pick, "tool:" + input.id, false);
+  return items;
 }
