@@ -52,8 +52,8 @@ export function planeFromSelection(
   featureId: string | null,
   flip: boolean,
 ): SectionCut | null {
-  if (selected.length === 1) return cutFromFace(controller, selected[0], flip);
-  if (!featureId) return null;
+  const fromSelected = selected.length === 1 ? cutFromFace(controller, selected[0], flip) : null;
+  if (fromSelected || !featureId) return fromSelected;
   const id = featureId + "/plane";
   return controller.bodyMeta(id)
     ? cutFromFace(controller, { bodyId: id, kind: "body", name: id }, flip)
@@ -126,8 +126,10 @@ export function SectionBar({ docId, controller }: SectionControlProps) {
   const caps = useSectionStore((s) => s.caps);
   const [picking, setPicking] = useState(false);
   const currentFlip = () => (docId ? (useSectionStore.getState().sections[docId]?.flip ?? false) : false);
+  // Removing the cut ends the picking with it.
+  if (!cut && picking) setPicking(false);
   usePlanePicking(
-    picking,
+    picking && cut !== null,
     (ref) => {
       const next = controller && cutFromFace(controller, ref, currentFlip());
       if (next) setCut(next);

@@ -116,6 +116,8 @@ export function edgePickMaterial(widthPx = 7): ShaderMaterial {
       #include <clipping_planes_vertex>
     }`);
   material.uniforms.width.value = widthPx;
+  // The quad's winding follows the segment's screen direction.
+  material.side = DoubleSide;
   return material;
 }
 

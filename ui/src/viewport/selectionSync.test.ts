@@ -1,7 +1,8 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { RpcError } from "../backend/errors";
 import type { CameraInfo } from "./controller";
-import { CAMERA_POLL_MS, SYNC_DELAY_MS, SelectionSync, cameraKey } from "./selectionSync";
+import type { BodyInfo } from "../selection/types";
+import { CAMERA_POLL_MS, SYNC_DELAY_MS, SelectionSync, cameraKey, selectionItems } from "./selectionSync";
 
 const CAMERA: CameraInfo = {
   projection: "perspective",
@@ -97,5 +98,47 @@ describe("selection sync", () => {
     await vi.advanceTimersByTimeAsync(5 * CAMERA_POLL_MS);
     expect(request).toHaveBeenCalledTimes(3);
     error.mockRestore();
+  });
+
+  it("sends picks as references, each key once, then the browser's feature and each input's picks", () => {
+    const metas: Record<string, BodyInfo & { occurrence_id?: string }> = {
+      box: { id: "box", feature_id: "Extrude1" },
+      part: { id: "part", feature_id: "Extrude2", occurrence_id: "occ1" },
+      plane: { id: "Plane1/plane", feature_id: "Plane1", kind: "construction", construction: "plane" },
+    };
+    const items = selectionItems({
+      selection: [
+        { bodyId: "box", kind: "face", name: "Extrude1/top" },
+        { bodyId: "box", kind: "face", name: "top" },
+        { bodyId: "part", kind: "edge", name: "e1" },
+        { bodyId: "plane", kind: "face", name: "Plane1/plane" },
+        { bodyId: "gone", kind: "face", name: "f" },
+      ],
+      meta: (id) => metas[id],
+      workspace: "Assembly",
+      selectedFeatureId: "Plane1",
+      inputs: [{ id: "edges", refs: [{ bodyId: "part", kind: "edge", name: "e2" }] }],
+    });
+    expect(items).toEqual([
+      { kind: "face", feature_id: "Extrude1", role: "top", body_id: "box", source: "viewport" },
+      {
+        kind: "edge",
+        feature_id: "Extrude2",
+        role: "e1",
+        body_id: "part",
+        occurrence: "occ1",
+        source: "viewport",
+      },
+      { kind: "occurrence", id: "occ1", source: "viewport" },
+      { kind: "feature", feature_id: "Plane1", source: "viewport" },
+      {
+        kind: "edge",
+        feature_id: "Extrude2",
+        role: "e2",
+        body_id: "part",
+        occurrence: "occ1",
+        source: "tool:edges",
+      },
+    ]);
   });
 });
