@@ -21,6 +21,13 @@ export function selectionSync(): SelectionSync | null {
   return sync;
 }
 
+let registration: ViewportRegistration | null = null;
+
+/** The running session's viewport registration, through which the assistant captures its context. */
+export function viewportRegistration(): ViewportRegistration | null {
+  return registration;
+}
+
 let indexed: { mesh: unknown; index: ReturnType<typeof meshIndex> } | null = null;
 
 function bodyMeta(bodyId: string) {
@@ -79,7 +86,7 @@ function startSync(session: BackendSession): () => void {
 
 function startCapture(session: BackendSession): () => void {
   const { client } = session;
-  const registration = new ViewportRegistration(client, {
+  const started = new ViewportRegistration(client, {
     docId: () => mainState().docId,
     viewport: () => currentViewport(),
     revision: () => mainState().meshRevision,
@@ -87,16 +94,18 @@ function startCapture(session: BackendSession): () => void {
     flushSelection: () => sync?.flush() ?? Promise.resolve(),
     openHere: (docId) => useTabsStore.getState().tabs.some((tab) => tab.docId === docId),
   });
-  void registration.attach();
+  registration = started;
+  void started.attach();
   const stops = [
     useMainStore.subscribe((state, prev) => {
-      if (state.docId !== prev.docId) void registration.attach();
+      if (state.docId !== prev.docId) void started.attach();
     }),
-    client.onReconnect(() => void registration.reconnected()),
+    client.onReconnect(() => void started.reconnected()),
   ];
   return () => {
     for (const stop of stops) stop();
-    registration.dispose();
+    started.dispose();
+    if (registration === started) registration = null;
   };
 }
 
