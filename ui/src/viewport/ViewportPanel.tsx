@@ -1,6 +1,8 @@
 // The viewport of the application frame: the host element fed from the main
-// store, the section store and the graphics store, the navigation bar, the
-// page-wide current controller, and the test hooks of mock mode.
+// store, the section store and the graphics store, its picking linked to the
+// selection store and the armed input, the navigation bar with the section
+// cut's bar above it, the cut's drag handle, the page-wide current controller,
+// and the test hooks of mock mode.
 import { useEffect, useState } from "react";
 import { useShallow } from "zustand/react/shallow";
 import type { QovrMesh } from "../mesh/qovr";

@@ -1,5 +1,6 @@
 import { describe, expect, it, vi } from "vitest";
 import { Vector3 } from "three";
+import { RPC_CODES, RpcError } from "../backend/errors";
 import { NOT_OPEN_HERE, ViewportRegistration, base64, capturedNoticeText } from "./capture";
 
 function setup(docId: string | null = "d1") {
@@ -86,5 +87,21 @@ describe("viewport capture", () => {
       120_000,
     );
     await expect(setup(null).registration.contextCapture({})).rejects.toThrow("no document open");
+  });
+
+  it("says nothing of an attach cut off by a lost connection, and attaches again after the reconnect", async () => {
+    const t = setup();
+    const error = vi.spyOn(console, "error").mockImplementation(() => {});
+    t.request.mockRejectedValueOnce(
+      new RpcError({ code: RPC_CODES.disconnected, message: "connection lost" }),
+    );
+    await t.registration.attach();
+    expect(error).not.toHaveBeenCalled();
+    await t.registration.reconnected();
+    expect(t.request.mock.calls.filter((c) => c[0] === "viewport.attach")).toHaveLength(2);
+    t.request.mockRejectedValueOnce(new Error("down"));
+    await t.registration.reconnected();
+    expect(error).toHaveBeenCalledWith("viewport.attach failed", expect.any(Error));
+    error.mockRestore();
   });
 });

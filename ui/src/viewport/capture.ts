@@ -112,7 +112,9 @@ export class ViewportRegistration {
       this.attached.add(docId);
     } catch (error) {
       if (error instanceof RpcError && error.code === RPC_CODES.methodNotFound) this.attachStopped = true;
-      else console.error("viewport.attach failed", error);
+      // A lost connection is no failure of its own: the reconnect attaches again.
+      else if (!(error instanceof RpcError && error.code === RPC_CODES.disconnected))
+        console.error("viewport.attach failed", error);
     }
   }
 

@@ -126,7 +126,9 @@ export class SelectionSync {
       }
       this.lastSent = null;
       this.lastCameraSent = "";
-      console.error("selection.set failed", error);
+      // A lost connection is no failure of its own: the reconnect sends again.
+      if (!(error instanceof RpcError && error.code === RPC_CODES.disconnected))
+        console.error("selection.set failed", error);
     }
   }
 }
