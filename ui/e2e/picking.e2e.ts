@@ -178,9 +178,10 @@ describe("viewport picking and selection", () => {
 });
 
 describe("the view section cut", () => {
-  /** Turns the cut on from its toggle; the cut is a Z cut through the middle of the bodies. */
+  /** Turns the cut on from the navigation bar; the cut is a Z cut through the middle of the bodies. */
   async function cutOn(r: PageRun): Promise<Cut> {
-    await r.page.getByRole("button", { name: "Section cut", exact: true }).click();
+    const bar = r.page.getByRole("toolbar", { name: "View navigation" });
+    await bar.getByRole("button", { name: "Section cut", exact: true }).click();
     await r.until(`document.querySelector("${CANVAS}").dataset.section === "on"`, "the cut");
     return (await cut(r))!;
   }

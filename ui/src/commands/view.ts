@@ -4,9 +4,6 @@ import { frameState, hasDocument, mainState } from "./context";
 import { provided } from "./registry";
 import type { Command } from "./types";
 import type { PanelId } from "../frame/frameStore";
-import { currentViewport } from "../viewport/current";
-import { useSectionStore } from "../viewport/sectionStore";
-import { toggledCut } from "../viewport/sectionControls";
 
 const otherTheme = () => (mainState().theme === "dark" ? "light" : "dark");
 
@@ -16,17 +13,6 @@ const panel = (id: PanelId, label: string, icon: string): Command => ({
   icon,
   run: () => frameState().togglePanel(id),
 });
-
-export const SECTION_CUT_COMMAND = "view.sectionCut";
-
-/** The shown document's view-only cut: a Z cut through the middle of the bodies, or none. */
-function toggleSectionCut(): void {
-  const docId = mainState().docId;
-  if (!docId) return;
-  const sections = useSectionStore.getState();
-  const bounds = currentViewport()?.sectionBounds() ?? null;
-  sections.setSection(docId, toggledCut(sections.sections[docId] ?? null, bounds));
-}
 
 export const VIEW_COMMANDS: Command[] = [
   {
@@ -61,13 +47,6 @@ export const VIEW_COMMANDS: Command[] = [
     keys: [{ chord: "Mod+Shift+P", tier: "file" }],
     enabled: hasDocument,
     run: () => mainState().openDialog({ kind: "params" }),
-  },
-  {
-    id: SECTION_CUT_COMMAND,
-    label: "Section cut",
-    hint: "Section cut (view only, the model is not changed)",
-    enabled: () => mainState().docId !== null,
-    run: toggleSectionCut,
   },
   // The browser tree owns its filter field.
   provided({ id: "browser.filter", label: "Filter the Browser", keys: [{ chord: "Mod+F", tier: "find" }] }),

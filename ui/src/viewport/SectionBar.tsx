@@ -1,13 +1,12 @@
-// The view section cut's controls: the navigation bar's "Section cut" toggle,
-// the bar it shows while the document has a cut (axis, plane from a picked
-// face, offset, flip, fill) and the compact control of the results panel.
+// The view section cut's controls: the bar shown with the navigation bar while
+// the document has a cut (axis, plane from a picked face, offset, flip, fill)
+// and the compact control of the results panel. The navigation bar's "Section
+// cut" toggle makes and removes the cut.
 // Labels built from names are set as text, never as markup.
 import { useEffect, useRef, useState } from "react";
 import { useInputRegistry } from "../selection/inputRegistry";
 import { selectionState } from "../selection/selectionStore";
 import { mainState } from "../store/mainStore";
-import { runCommand } from "../commands/registry";
-import { SECTION_CUT_COMMAND } from "../commands/view";
 import type { ViewportController } from "./controller";
 import type { PickRef } from "./highlights";
 import { useSectionStore, type SectionCut } from "./sectionStore";
@@ -58,22 +57,6 @@ export function planeFromSelection(
   return controller.bodyMeta(id)
     ? cutFromFace(controller, { bodyId: id, kind: "body", name: id }, flip)
     : null;
-}
-
-/** The "Section cut" toggle, bound to its command until the navigation bar carries it. */
-export function SectionCutToggle({ docId }: { docId: string | null }) {
-  const on = useSectionStore((s) => (docId ? (s.sections[docId] ?? null) !== null : false));
-  return (
-    <button
-      type="button"
-      aria-pressed={on}
-      title="Section cut (view only, the model is not changed)"
-      disabled={!docId}
-      onClick={() => runCommand(SECTION_CUT_COMMAND)}
-    >
-      Section cut
-    </button>
-  );
 }
 
 export const SECTION_PLANE_INPUT = "view:section-plane";

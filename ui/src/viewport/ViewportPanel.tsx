@@ -16,7 +16,7 @@ import { ViewportHost } from "./ViewportHost";
 import { NavigationBar } from "./NavigationBar";
 import { provideNavigation } from "./navigationCommands";
 import { SectionHandle } from "./SectionHandle";
-import { SectionBar, SectionCutToggle } from "./SectionBar";
+import { SectionBar } from "./SectionBar";
 import { selectionState, useSelectionStore, type SelectionState } from "../selection/selectionStore";
 import { installSelectionBridge } from "../selection/bridge";
 
@@ -38,6 +38,7 @@ export function ViewportPanel() {
       revealedSketches: s.revealedSketches,
     })),
   );
+  const workspace = useMainStore((s) => s.workspace);
   const [controller, setController] = useState<ViewportController | null>(null);
   const [fixture, setFixture] = useState<Fixture | null>(null);
   const section = useSectionStore(
@@ -124,10 +125,7 @@ export function ViewportPanel() {
       <ViewportHost mesh={shown} revision={revision} onController={setController} />
       <NavigationBar controller={controller} />
       <SectionHandle docId={feed.docId} controller={controller} />
-      <div className="section-overlay">
-        <SectionCutToggle docId={feed.docId} />
-        <SectionBar docId={feed.docId} controller={controller} />
-      </div>
+      {workspace !== "Drawing" && <SectionBar docId={feed.docId} controller={controller} />}
     </>
   );
 }
