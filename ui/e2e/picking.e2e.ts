@@ -55,7 +55,8 @@ interface Cut {
 
 /** The page in mock mode with a fixture shown from the top, the camera at rest. */
 async function fixture(name = "demo", view = "top"): Promise<PageRun> {
-  run = await openPage(browser, site.url + "/?mock=1");
+  // A busy machine may take most of a minute to load the page and its WebGL.
+  run = await openPage(browser, site.url + "/?mock=1", undefined, undefined, 60_000);
   await run.page.setViewportSize({ width: 1400, height: 900 });
   await run.until(`${HOOK}?.viewport != null`, "the viewport");
   expect(await run.page.evaluate(`${HOOK}.viewport.renderer !== null`), "WebGL2 is not available").toBe(true);
