@@ -366,6 +366,31 @@ export function syntheticBodies(triangles = 1_000_000, count = 16): BuiltBody[] 
   return bodies;
 }
 
+/** The box and two placed copies of it 50 mm apart along X, drawn as one instanced batch. */
+export function placedCopies(): BuiltBody[] {
+  const box = boxWithHole();
+  const copy = (n: number): BuiltBody => ({
+    meta: {
+      ...box.meta,
+      id: box.meta.id + "-copy" + n,
+      name: box.meta.name + " copy " + n,
+      faces: [],
+      edges: [],
+      vertices: [],
+      instance_of: box.meta.id,
+      instance_matrix: [1, 0, 0, 50 * n, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1],
+    },
+    positions: new Float32Array(0),
+    normals: new Float32Array(0),
+    indices: new Uint32Array(0),
+    edgePoints: new Float32Array(0),
+    vertexPoints: new Float32Array(0),
+  });
+  return [box, copy(1), copy(2)];
+}
+
 export function fixtureQovr(name: string): Uint8Array<ArrayBuffer> {
-  return name === "demo" ? demoQovr() : encodeQovr(syntheticBodies());
+  if (name === "demo") return demoQovr();
+  if (name === "copies") return encodeQovr(placedCopies());
+  return encodeQovr(syntheticBodies());
 }

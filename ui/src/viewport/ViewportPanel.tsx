@@ -1,6 +1,8 @@
 // The viewport of the application frame: the host element fed from the main
-// store, the section store and the graphics store, the navigation bar, the
-// page-wide current controller, and the test hooks of mock mode.
+// store, the section store and the graphics store, its picking linked to the
+// selection store and the armed input, the navigation bar with the section
+// cut's bar above it, the cut's drag handle, the page-wide current controller,
+// and the test hooks of mock mode.
 import { useEffect, useState } from "react";
 import { useShallow } from "zustand/react/shallow";
 import type { QovrMesh } from "../mesh/qovr";
@@ -14,6 +16,10 @@ import { ViewportHost } from "./ViewportHost";
 import { NavigationBar } from "./NavigationBar";
 import { provideNavigation } from "./navigationCommands";
 import { useLayerFeed } from "./layers/useLayerFeed";
+import { SectionHandle } from "./SectionHandle";
+import { SectionBar } from "./SectionBar";
+import { selectionState, useSelectionStore, type SelectionState } from "../selection/selectionStore";
+import { installSelectionBridge } from "../selection/bridge";
 
 interface Fixture {
   mesh: QovrMesh;
@@ -33,6 +39,7 @@ export function ViewportPanel() {
       revealedSketches: s.revealedSketches,
     })),
   );
+  const workspace = useMainStore((s) => s.workspace);
   const [controller, setController] = useState<ViewportController | null>(null);
   const [fixture, setFixture] = useState<Fixture | null>(null);
   useLayerFeed(controller);
@@ -57,6 +64,7 @@ export function ViewportPanel() {
     const unprovide = provideNavigation(controller);
     extendTestHook({
       viewport: controller,
+      sectionStore: useSectionStore,
       loadFixture: async (name: string) => {
         const [{ fixtureQovr }, { decodeQovr }] = await Promise.all([
           import("../mesh/demoBodies"),
@@ -71,7 +79,33 @@ export function ViewportPanel() {
     return () => {
       unprovide();
       setCurrentViewport(null);
-      extendTestHook({ viewport: undefined, loadFixture: undefined });
+      extendTestHook({ viewport: undefined, sectionStore: undefined, loadFixture: undefined });
+    };
+  }, [controller]);
+
+  // Hover and clicks go to the selection store, or to the armed input through
+  // the bridge; the store's selection, hover and kinds come back as highlights.
+  useEffect(() => {
+    if (!controller) return;
+    const detachPicking = controller.attachSelection({
+      select: (ref, mode) => selectionState().select(ref, mode),
+      clear: () => selectionState().clear(),
+      setHover: (ref) => selectionState().setHover(ref),
+    });
+    const follow = (state: SelectionState) => {
+      controller.setSelectionKinds(state.filter);
+      controller.setSelectionState(state.selection, state.hover);
+    };
+    follow(selectionState());
+    const stopFollowing = useSelectionStore.subscribe((state, prev) => {
+      if (state.selection !== prev.selection || state.hover !== prev.hover || state.filter !== prev.filter)
+        follow(state);
+    });
+    const removeBridge = installSelectionBridge(controller);
+    return () => {
+      removeBridge();
+      stopFollowing();
+      detachPicking();
     };
   }, [controller]);
 
@@ -92,6 +126,8 @@ export function ViewportPanel() {
     <>
       <ViewportHost mesh={shown} revision={revision} onController={setController} />
       <NavigationBar controller={controller} />
+      <SectionHandle docId={feed.docId} controller={controller} />
+      {workspace !== "Drawing" && <SectionBar docId={feed.docId} controller={controller} />}
     </>
   );
 }

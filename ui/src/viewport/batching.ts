@@ -6,12 +6,16 @@
 import {
   Color,
   Frustum,
+  Group,
   InstancedBufferAttribute,
   InstancedMesh,
   Matrix4,
+  Mesh,
+  Points,
   Sphere,
   Vector3,
-  type Group,
+  BufferGeometry,
+  type ShaderMaterial,
   type MeshStandardMaterial,
   type OrthographicCamera,
   type PerspectiveCamera,
@@ -21,6 +25,15 @@ import type { LineMaterial } from "three/examples/jsm/lines/LineMaterial.js";
 import type { BodyView } from "./bodyView";
 import { rgbColor } from "./bodyView";
 import { edgeMaterial, faceMaterial, type Shading } from "./materials";
+import { edgePickMaterial, instancedFacePickMaterial, vertexPickMaterial } from "./pickMaterials";
+import type { LineSegmentsGeometry } from "three/examples/jsm/lines/LineSegmentsGeometry.js";
+
+/** How a member was drawn in the last frame, which its pick drawing follows. */
+interface Placement {
+  view: BodyView;
+  level: number;
+  edges: boolean;
+}
 
 export const DEFAULT_LOD_PX = 28;
 export const DEFAULT_EDGE_PX = 10;
@@ -97,14 +110,24 @@ export class InstancedBatch {
   private dimmed = false;
   wire = false;
   wireShade = 1;
+  /** The pick drawing, placed in the picking scene. */
+  readonly pickRoot = new Group();
+  private placed: Placement[] = [];
+  private pickFaces: InstancedMesh<BufferGeometry, ShaderMaterial>[] = [];
+  private pickCapacity = 0;
+  private pickEdges: Mesh<LineSegmentsGeometry, ShaderMaterial>[] = [];
+  private pickVertices: Points<BufferGeometry, ShaderMaterial>[] = [];
 
   constructor(
     readonly views: BodyView[],
     private readonly root: Group,
     private readonly shading: Shading,
     private readonly edgeColor: Color,
+    pickScene?: Group | { add(object: Group): unknown },
   ) {
     this.key = batchKey(views[0]);
+    this.pickRoot.name = `batch-pick:${this.key}`;
+    pickScene?.add(this.pickRoot);
     this.buildMeshes();
   }
 
@@ -152,6 +175,7 @@ export class InstancedBatch {
     const matrix = new Matrix4();
     const sphere = new Sphere();
     let edgeCount = 0;
+    this.placed = [];
     for (const view of members) {
       sphere.copy(view.boundingSphere);
       if (view.extraMatrix) sphere.applyMatrix4(view.extraMatrix);
@@ -163,8 +187,9 @@ export class InstancedBatch {
       matrix.copy(view.drawnMatrix());
       mesh.setMatrixAt(slot, matrix);
       mesh.setColorAt(slot, rgbColor(view.color));
-      if ((this.wire || radius >= options.edgePx) && view.shared.levels[level].edges)
-        this.placeEdges(edgeCount++, view, level, matrix, viewport);
+      const edges = (this.wire || radius >= options.edgePx) && view.shared.levels[level].edges !== null;
+      if (edges) this.placeEdges(edgeCount++, view, level, matrix, viewport);
+      this.placed.push({ view, level, edges });
     }
     this.meshes.forEach((mesh, i) => {
       mesh.count = counts[i];
@@ -215,6 +240,100 @@ export class InstancedBatch {
     material.transparent = this.dimmed;
   }
 
+  /**
+   * Fills the pick drawing from the last frame's placement: instanced faces
+   * with each member's base id, and its edges (and on level 0 its vertices)
+   * where the frame drew its edges. Members the test rejects are left out.
+   */
+  preparePick(resolution: { width: number; height: number }, accept?: (view: BodyView) => boolean) {
+    const placed = accept ? this.placed.filter((p) => accept(p.view)) : this.placed;
+    const levels = this.views[0].shared.levels;
+    if (this.pickFaces.length !== levels.length || this.pickCapacity < placed.length) {
+      this.pickCapacity = grownCapacity(Math.max(this.pickCapacity, 16), placed.length);
+      for (const mesh of this.pickFaces) {
+        mesh.removeFromParent();
+        mesh.material.dispose();
+        mesh.geometry.dispose();
+        mesh.dispose();
+      }
+      this.pickFaces = levels.map((level, i) => {
+        // The base ids ride on a per-instance attribute of a copy of the
+        // positions and face ids; sharing the level's buffers would tie their
+        // GPU lifetime to this copy's.
+        const geometry = new BufferGeometry();
+        if (level.faces.index) geometry.setIndex(level.faces.index.clone());
+        geometry.setAttribute("position", level.faces.getAttribute("position").clone());
+        geometry.setAttribute("aFace", level.faces.getAttribute("aFace").clone());
+        geometry.setAttribute("aBase", new InstancedBufferAttribute(new Uint32Array(this.pickCapacity), 1));
+        const mesh = new InstancedMesh(geometry, instancedFacePickMaterial(), this.pickCapacity);
+        mesh.frustumCulled = false;
+        mesh.name = `batch-pick-faces:${i}`;
+        this.pickRoot.add(mesh);
+        return mesh;
+      });
+    }
+    const counts = this.pickFaces.map(() => 0);
+    let edgeCount = 0;
+    let vertexCount = 0;
+    for (const { view, level, edges } of placed) {
+      const mesh = this.pickFaces[level];
+      const slot = counts[level]++;
+      const matrix = view.drawnMatrix();
+      mesh.setMatrixAt(slot, matrix);
+      (mesh.geometry.getAttribute("aBase").array as Uint32Array)[slot] = view.pickBase;
+      if (!edges) continue;
+      const { faces, edges: edgeTotal } = view.counts();
+      const line = this.pickEdge(edgeCount++, levels[level].edges!);
+      line.matrix.copy(matrix);
+      line.matrixWorldNeedsUpdate = true;
+      line.material.uniforms.base.value = view.pickBase;
+      line.material.uniforms.offset.value = faces;
+      line.material.uniforms.resolution.value.set(resolution.width, resolution.height);
+      const vertices = view.shared.vertices;
+      if (level !== 0 || !vertices) continue;
+      const points = this.pickVertex(vertexCount++, vertices.geometry);
+      points.matrix.copy(matrix);
+      points.matrixWorldNeedsUpdate = true;
+      points.material.uniforms.base.value = view.pickBase;
+      points.material.uniforms.offset.value = faces + edgeTotal;
+    }
+    this.pickFaces.forEach((mesh, i) => {
+      mesh.count = counts[i];
+      mesh.instanceMatrix.needsUpdate = true;
+      mesh.geometry.getAttribute("aBase").needsUpdate = true;
+    });
+    for (let i = edgeCount; i < this.pickEdges.length; i++) this.pickEdges[i].visible = false;
+    for (let i = vertexCount; i < this.pickVertices.length; i++) this.pickVertices[i].visible = false;
+  }
+
+  private pickEdge(i: number, geometry: LineSegmentsGeometry) {
+    let line = this.pickEdges[i];
+    if (!line) {
+      line = new Mesh(geometry, edgePickMaterial(7));
+      line.matrixAutoUpdate = false;
+      line.frustumCulled = false;
+      this.pickEdges.push(line);
+      this.pickRoot.add(line);
+    }
+    if (line.geometry !== geometry) line.geometry = geometry;
+    line.visible = true;
+    return line;
+  }
+
+  private pickVertex(i: number, geometry: BufferGeometry) {
+    let points = this.pickVertices[i];
+    if (!points) {
+      points = new Points(geometry, vertexPickMaterial(11));
+      points.matrixAutoUpdate = false;
+      points.frustumCulled = false;
+      this.pickVertices.push(points);
+      this.pickRoot.add(points);
+    }
+    if (points.geometry !== geometry) points.geometry = geometry;
+    points.visible = true;
+    return points;
+  }
+
   /** Triangles drawn this frame. */
   triangles(): number {
     return this.meshes.reduce((sum, mesh) => sum + ((mesh.geometry.index?.count ?? 0) / 3) * mesh.count, 0);
@@ -230,7 +349,19 @@ export class InstancedBatch {
       line.removeFromParent();
       (line.material as LineMaterial).dispose();
     }
+    for (const mesh of this.pickFaces) {
+      mesh.material.dispose();
+      mesh.geometry.dispose();
+      mesh.dispose();
+    }
+    for (const pick of [...this.pickEdges, ...this.pickVertices]) pick.material.dispose();
+    this.pickRoot.removeFromParent();
+    this.pickRoot.clear();
     this.meshes = [];
     this.edges = [];
+    this.pickFaces = [];
+    this.pickEdges = [];
+    this.pickVertices = [];
+    this.placed = [];
   }
 }

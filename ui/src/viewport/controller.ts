@@ -15,13 +15,11 @@ import {
   NoToneMapping,
   PlaneGeometry,
   PMREMGenerator,
-  Raycaster,
+  Ray,
   Scene,
   Sphere,
   Vector2,
   Vector3,
-  type Intersection,
-  type Object3D,
   type Plane,
   type Texture,
   WebGLRenderer,
@@ -77,6 +75,15 @@ import {
   type PickRange,
 } from "./pickIds";
 import { edgeLabelPoint, faceAreaNormal, faceLabelPoint } from "./entityGeometry";
+import {
+  faceAreaPlane,
+  resolveFiltered,
+  surfaceAlongRay,
+  type PickFilter,
+  type SelectionMode,
+} from "./pickFilter";
+import { bodyRayHits } from "./rayHits";
+import { ViewportPicking, type PickSelection } from "./picking";
 
 const DEFAULT_KINDS: KindFilter = { face: true, edge: true, vertex: true, body: false };
 import { clippingPlane, type SectionPlane } from "./sectionStore";
@@ -87,6 +94,13 @@ import type { PlateCopy } from "./layers/plateCopies";
 import type { PlacedImage } from "./layers/canvasLayer";
 import { ViewCube } from "./viewCube";
 import { PivotMarker } from "./pivotMarker";
+
+/** Takes clicks while a form input is armed: the pick, the mode and, for a face, the surface point. */
+export type PickHandler = (
+  pick: PickRef | null,
+  mode: SelectionMode,
+  point: [number, number, number] | null,
+) => void;
 
 export type RendererFactory = (canvas: HTMLCanvasElement) => WebGLRenderer | null;
 
@@ -240,6 +254,10 @@ export class ViewportController {
   toolActive = false;
   /** Picking hooks, filled by the selection layer. */
   onClick: ((x: number, y: number, modifiers: { shift: boolean; toggle: boolean }) => void) | null = null;
+  /** The selection's kinds, used when no form filter is set. */
+  private selectionKinds: KindFilter = { ...DEFAULT_KINDS };
+  private pickFilter: PickFilter | null = null;
+  private pickHandler: PickHandler | null = null;
   onHover: ((x: number, y: number) => void) | null = null;
   onClearHover: (() => void) | null = null;
   onEscape: (() => void) | null = null;
@@ -431,7 +449,7 @@ export class ViewportController {
     for (const [key, members] of groups) {
       let batch = this.batches.get(key);
       if (!batch) {
-        batch = new InstancedBatch(members, this.bodies, this.shading, this.colors.edge);
+        batch = new InstancedBatch(members, this.bodies, this.shading, this.colors.edge, this.pickScene);
         this.batches.set(key, batch);
       }
       for (const m of members) this.batchOf.set(m.id, key);
@@ -1056,30 +1074,98 @@ export class ViewportController {
   }
 
   /**
-   * The nearest surface point under a canvas point, from the drawn faces. The
-   * selection layer replaces this with its pick buffer when it has one.
+   * The model surface under a canvas point: the body named by the centre
+   * pixel's id, hit by the pointer's ray. With a section, hits on the cut-away
+   * side are skipped, and with caps the cut itself is the surface.
    */
   surfaceAt(x: number, y: number): Vector3 | null {
+    const { decoded } = this.pickRaw(x, y);
+    const view = decoded ? this.views.get(this.pickRanges[decoded.body].bodyId) : undefined;
+    if (!view) return null;
+    const ray = this.pointerRay(x, y);
+    const hits = bodyRayHits(view.local, view.drawnMatrix(), ray);
+    const section = this.section;
+    if (!section || !this.sectionPlane) return hits[0]?.point.clone() ?? null;
+    const n = section.normal.clone().normalize();
+    const sideDistance = (point: Vector3) => n.dot(section.origin) - n.dot(point);
+    const denom = n.dot(ray.direction);
+    const crossing = Math.abs(denom) > 1e-15 ? n.dot(section.origin.clone().sub(ray.origin)) / denom : null;
+    const distance = surfaceAlongRay(
+      hits.map((h) => ({ distance: h.distance, sideDistance: sideDistance(h.point) })),
+      { capped: this.sectionCaps, planeDistance: crossing, tolerance: 1e-9 * this.rig.sceneRadius },
+    );
+    return distance === null ? null : ray.at(distance, new Vector3());
+  }
+
+  /** The pointer's ray; an orthographic ray starts far behind the view so nothing lies behind it. */
+  private pointerRay(x: number, y: number): Ray {
     const n = this.ndc(x, y);
-    this.rig.update();
-    this.scene.updateMatrixWorld();
-    const ray = new Raycaster();
-    ray.setFromCamera(new Vector2(n.x, n.y), this.rig.camera);
-    const targets: Object3D[] = [];
-    this.bodies.traverse((o) => {
-      if ((o as Mesh).isMesh && (o.name === "faces" || o.name.startsWith("batch:")) && o.visible)
-        targets.push(o);
-    });
-    const hits: Intersection[] = ray.intersectObjects(targets, false);
-    const plane = this.sectionPlane;
-    const hit = hits.find((h) => !plane || plane.distanceToPoint(h.point) >= -1e-6);
-    return hit ? hit.point.clone() : null;
+    const ray = this.rig.rayAtNdc(n.x, n.y);
+    if (this.rig.projection !== "perspective") ray.origin.addScaledVector(ray.direction, -100_000);
+    return ray;
+  }
+
+  /** The nearest ray hit on the visible bodies, optionally one body or those passing a test. */
+  hitPoint(
+    clientX: number,
+    clientY: number,
+    bodyId?: string,
+    test?: (bodyId: string) => boolean,
+  ): { bodyId: string; point: Vector3 } | null {
+    const p = this.clientToCanvas(clientX, clientY);
+    return this.hitAt(p.x, p.y, bodyId, test);
+  }
+
+  private hitAt(
+    x: number,
+    y: number,
+    bodyId?: string,
+    test?: (bodyId: string) => boolean,
+  ): { bodyId: string; point: Vector3 } | null {
+    const ray = this.pointerRay(x, y);
+    let best: { bodyId: string; point: Vector3; distance: number } | null = null;
+    for (const id of this.order) {
+      const view = this.views.get(id)!;
+      if (!view.visible || (bodyId !== undefined && id !== bodyId) || (test && !test(id))) continue;
+      const sphere = view.boundingSphere.clone();
+      if (view.extraMatrix) sphere.applyMatrix4(view.extraMatrix);
+      if (!sphere.isEmpty() && !ray.intersectsSphere(sphere)) continue;
+      const hit = bodyRayHits(view.local, view.drawnMatrix(), ray)[0];
+      if (hit && (!best || hit.distance < best.distance)) best = { bodyId: id, ...hit };
+    }
+    return best && { bodyId: best.bodyId, point: best.point };
+  }
+
+  /** A planar face's area-weighted centroid and normal, in world space; null otherwise. */
+  facePlane(ref: PickRef): { origin: Vector3; normal: Vector3 } | null {
+    const view = ref.kind === "face" ? this.views.get(ref.bodyId) : undefined;
+    const index = view?.faceIndex.get(ref.name);
+    if (!view || index === undefined || !view.isPlanarFace(index)) return null;
+    const plane = faceAreaPlane(view.local, view.local.meta.faces[index]);
+    if (!plane) return null;
+    const matrix = view.drawnMatrix();
+    return {
+      origin: new Vector3(...plane.origin).applyMatrix4(matrix),
+      normal: new Vector3(...plane.normal).transformDirection(matrix),
+    };
+  }
+
+  faceNormal(ref: PickRef): { origin: Vector3; normal: Vector3 } | null {
+    return this.facePlane(ref);
   }
 
   // -- Picking ----------------------------------------------------------------------
 
-  /** The ids under a window around a canvas point, row 0 at the top. */
-  pickWindow(x: number, y: number, radius = 5): { ids: Uint32Array; size: number } {
+  /**
+   * The ids under a window around a canvas point, row 0 at the top. Batched
+   * bodies are picked as the last frame drew them; `accept` leaves bodies out.
+   */
+  pickWindow(
+    x: number,
+    y: number,
+    radius = 5,
+    accept?: (view: BodyView) => boolean,
+  ): { ids: Uint32Array; size: number } {
     const size = pickWindowSize(radius, this.ctx.pixelRatio);
     const renderer = this.renderer;
     if (!renderer || this.order.length === 0) return { ids: new Uint32Array(size * size), size };
@@ -1092,6 +1178,7 @@ export class ViewportController {
     const camera = this.rig.camera;
     camera.setViewOffset(buffer.x, buffer.y, cx - s, cy - s, size, size);
     for (const view of this.allViews()) view.setPickResolution(size, size);
+    for (const batch of this.batches.values()) batch.preparePick({ width: size, height: size }, accept);
     if (!this.pickTarget) this.pickTarget = new WebGLRenderTarget(size, size, { depthBuffer: true });
     this.pickTarget.setSize(size, size);
     const previousTarget = renderer.getRenderTarget();
@@ -1111,15 +1198,85 @@ export class ViewportController {
     return { ids: windowIds(pixels, size), size };
   }
 
-  /** The entity under a canvas point: vertex, then edge, then face, then body, as the filter allows. */
-  pick(x: number, y: number, radius = 5, allow: KindFilter = DEFAULT_KINDS): PickRef | null {
-    const { ids, size } = this.pickWindow(x, y, radius);
-    const hit = resolvePick(nearestHits(ids, size, this.pickRanges), allow);
-    if (!hit) return null;
+  /**
+   * The entity under a canvas point. Without a form filter: vertex, then edge,
+   * then face, then body, as the selection's kinds allow. With one, bodies it
+   * rejects are left out of the drawing and only the nearest hit of each kind
+   * is offered to it.
+   */
+  pick(x: number, y: number, radius = 5): PickRef | null {
+    const filter = this.pickFilter;
+    if (!filter) {
+      const { ids, size } = this.pickWindow(x, y, radius);
+      const hit = resolvePick(nearestHits(ids, size, this.pickRanges), this.selectionKinds);
+      return hit ? (this.describeHit(hit)?.ref ?? null) : null;
+    }
+    const left = this.order.filter((id) => !filter.bodies(this.views.get(id)!.local.meta));
+    const parked = left.map((id) => this.views.get(id)!.pickGroup).filter((g) => g.visible);
+    for (const group of parked) group.visible = false;
+    try {
+      const { ids, size } = this.pickWindow(x, y, radius, (view) => filter.bodies(view.local.meta));
+      return resolveFiltered(nearestHits(ids, size, this.pickRanges), filter, (hit) => this.describeHit(hit));
+    } finally {
+      for (const group of parked) group.visible = true;
+    }
+  }
+
+  private describeHit(hit: { body: number; kind: PickRef["kind"]; index: number }) {
     const bodyId = this.pickRanges[hit.body].bodyId;
-    if (hit.kind === "body") return { bodyId, kind: "body", name: bodyId };
-    const name = this.views.get(bodyId)?.nameOf(hit.kind, hit.index);
-    return name ? { bodyId, kind: hit.kind, name } : null;
+    const view = this.views.get(bodyId);
+    if (!view) return null;
+    const meta = view.local.meta;
+    const facts = {
+      planar: hit.kind === "face" && view.isPlanarFace(hit.index),
+      linear: hit.kind === "edge" && view.isLinearEdge(hit.index),
+      cylindrical:
+        hit.kind === "face" && !view.isPlanarFace(hit.index) && !!view.isCylindricalFace(hit.index),
+    };
+    if (hit.kind === "body") return { ref: { bodyId, kind: "body" as const, name: bodyId }, meta, facts };
+    const name = view.nameOf(hit.kind, hit.index);
+    return name ? { ref: { bodyId, kind: hit.kind, name }, meta, facts } : null;
+  }
+
+  /** Which kinds a plain click may select. */
+  setSelectionKinds(kinds: KindFilter) {
+    this.selectionKinds = { ...kinds };
+  }
+
+  /** A form input's filter; setting one clears the hover. */
+  setPickFilter(filter: PickFilter | null) {
+    this.pickFilter = filter;
+    this.onClearHover?.();
+    this.setData({ pickFilter: filter ? filter.kinds.join(",") : "" });
+  }
+
+  setPickHandler(handler: PickHandler | null) {
+    this.pickHandler = handler;
+  }
+
+  getPickHandler(): PickHandler | null {
+    return this.pickHandler;
+  }
+
+  /** Feeds hover and clicks to a selection; returns the detach. */
+  attachSelection(selection: PickSelection): () => void {
+    const picking = new ViewportPicking(
+      {
+        pick: (x, y) => this.pick(x, y),
+        getPickHandler: () => this.pickHandler,
+        surfaceOn: (x, y, bodyId) => this.hitAt(x, y, bodyId)?.point.toArray() ?? null,
+      },
+      selection,
+      this.requestFrame,
+      this.cancelFrame,
+    );
+    this.onHover = (x, y) => picking.hover(x, y);
+    this.onClearHover = () => picking.clearHover();
+    this.onClick = (x, y, m) => picking.click(x, y, { ctrl: m.toggle, shift: m.shift });
+    return () => {
+      picking.dispose();
+      this.onHover = this.onClearHover = this.onClick = null;
+    };
   }
 
   /** The centre pixel's id and what it decodes to. */

@@ -1,5 +1,5 @@
-// Puts the 3D viewport into the frame's viewport slot, and keeps the backend
-// told of the tessellation setting.
+// Puts the 3D viewport into the frame's viewport slot, keeps the backend told
+// of the tessellation setting, and links the viewport to each backend session.
 import { extendTestHook } from "../app/testHook";
 import { fillSlot } from "../frame/slots";
 import { registerSessionService } from "../session/services";
@@ -7,6 +7,7 @@ import { graphicsStore } from "./graphicsSettings";
 import { useSceneLayerStore } from "./layers/layerStore";
 import { syncTessellation } from "./tessellation";
 import { ViewportPanel } from "./ViewportPanel";
+import { installViewportLinks } from "./backendLinks";
 
 let installed = false;
 
@@ -16,4 +17,5 @@ export function installViewport(): void {
   fillSlot("viewport", ViewportPanel);
   registerSessionService("tessellation", (session) => syncTessellation(session.client, graphicsStore()));
   extendTestHook({ sceneLayers: useSceneLayerStore });
+  installViewportLinks();
 }

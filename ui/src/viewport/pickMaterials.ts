@@ -3,7 +3,7 @@
  * least significant in red, unblended. Ids are composed in unsigned integers
  * on the GPU, so they stay exact at any size.
  */
-import { LessEqualDepth, NoBlending, ShaderMaterial, Vector2 } from "three";
+import { DoubleSide, LessEqualDepth, NoBlending, ShaderMaterial, Vector2 } from "three";
 
 const ID_OUT = /* glsl */ `
   flat varying uint vId;
@@ -31,7 +31,11 @@ function pickMaterial(
   });
 }
 
-/** Faces: the id of the vertex's face, 0 for a vertex no face owns. */
+/**
+ * Faces: the id of the vertex's face, 0 for a vertex no face owns. Both sides
+ * are drawn, like the faces on screen, so that a body opened by the section
+ * cut is still under the pointer where its inside shows.
+ */
 export function facePickMaterial(displayBody: boolean): ShaderMaterial {
   const material = pickMaterial(/* glsl */ `
     #include <common>
@@ -45,9 +49,38 @@ export function facePickMaterial(displayBody: boolean): ShaderMaterial {
       gl_Position = projectionMatrix * mvPosition;
       #include <clipping_planes_vertex>
     }`);
+  material.side = DoubleSide;
   material.polygonOffset = true;
   material.polygonOffsetFactor = displayBody ? -1 : 1;
   material.polygonOffsetUnits = displayBody ? -2 : 2;
+  return material;
+}
+
+/**
+ * Faces of an instanced batch: each instance carries its body's base id as an
+ * unsigned integer attribute, so ids stay exact past 2^24.
+ */
+export function instancedFacePickMaterial(): ShaderMaterial {
+  const material = pickMaterial(/* glsl */ `
+    #include <common>
+    #include <clipping_planes_pars_vertex>
+    attribute float aFace;
+    attribute uint aBase;
+    flat varying uint vId;
+    void main() {
+      vId = aFace >= 0.0 ? aBase + uint(aFace + 0.5) : 0u;
+      vec4 mvPosition = vec4(position, 1.0);
+      #ifdef USE_INSTANCING
+        mvPosition = instanceMatrix * mvPosition;
+      #endif
+      mvPosition = modelViewMatrix * mvPosition;
+      gl_Position = projectionMatrix * mvPosition;
+      #include <clipping_planes_vertex>
+    }`);
+  material.side = DoubleSide;
+  material.polygonOffset = true;
+  material.polygonOffsetFactor = 1;
+  material.polygonOffsetUnits = 2;
   return material;
 }
 
@@ -83,6 +116,8 @@ export function edgePickMaterial(widthPx = 7): ShaderMaterial {
       #include <clipping_planes_vertex>
     }`);
   material.uniforms.width.value = widthPx;
+  // The quad's winding follows the segment's screen direction.
+  material.side = DoubleSide;
   return material;
 }
 

@@ -1,0 +1,119 @@
+/**
+ * Starts, with each backend session, the selection sync and the viewport's
+ * registration with the backend (capture requests and notices), fed from the
+ * page's stores and the current viewport.
+ */
+import { registerSessionService } from "../session/services";
+import type { BackendSession } from "../session/session";
+import { useTabsStore } from "../session/tabs";
+import { mainState, useMainStore } from "../store/mainStore";
+import { useInputRegistry } from "../selection/inputRegistry";
+import { useSelectionStore } from "../selection/selectionStore";
+import { meshIndex } from "../selection/meshIndex";
+import { ViewportRegistration } from "./capture";
+import { currentViewport } from "./current";
+import { SelectionSync, selectionItems } from "./selectionSync";
+
+let sync: SelectionSync | null = null;
+
+/** The running session's selection sync, settled before the assistant's context capture. */
+export function selectionSync(): SelectionSync | null {
+  return sync;
+}
+
+let registration: ViewportRegistration | null = null;
+
+/** The running session's viewport registration, through which the assistant captures its context. */
+export function viewportRegistration(): ViewportRegistration | null {
+  return registration;
+}
+
+let indexed: { mesh: unknown; index: ReturnType<typeof meshIndex> } | null = null;
+
+function bodyMeta(bodyId: string) {
+  const shown = currentViewport()?.bodyMeta(bodyId);
+  if (shown) return shown;
+  const mesh = mainState().qovr;
+  if (indexed?.mesh !== mesh) indexed = { mesh, index: meshIndex(mesh) };
+  return indexed.index.meta.get(bodyId);
+}
+
+function startSync(session: BackendSession): () => void {
+  const { client } = session;
+  const started = new SelectionSync(client, {
+    connected: () => client.status === "open",
+    docId: () => mainState().docId,
+    workspace: () => mainState().workspace,
+    items: () =>
+      selectionItems({
+        selection: useSelectionStore.getState().selection,
+        meta: bodyMeta,
+        workspace: mainState().workspace,
+        selectedFeatureId: mainState().selectedFeatureId,
+        inputs: Object.values(useInputRegistry.getState().inputs),
+      }),
+    revision: () => mainState().meshRevision,
+    camera: () => currentViewport()?.getCameraState() ?? null,
+  });
+  sync = started;
+  started.trigger();
+  const stops = [
+    useSelectionStore.subscribe((state, prev) => {
+      if (state.selection !== prev.selection) started.trigger();
+    }),
+    useMainStore.subscribe((state, prev) => {
+      if (
+        state.docId !== prev.docId ||
+        state.selectedFeatureId !== prev.selectedFeatureId ||
+        state.workspace !== prev.workspace ||
+        state.qovr !== prev.qovr ||
+        state.mesh !== prev.mesh
+      )
+        started.trigger();
+    }),
+    useInputRegistry.subscribe((state, prev) => {
+      if (state.inputs !== prev.inputs) started.trigger();
+    }),
+    client.onReconnect(() => started.reconnected()),
+    client.onOpen(() => started.trigger()),
+  ];
+  return () => {
+    for (const stop of stops) stop();
+    started.stop();
+    if (sync === started) sync = null;
+  };
+}
+
+function startCapture(session: BackendSession): () => void {
+  const { client } = session;
+  const started = new ViewportRegistration(client, {
+    docId: () => mainState().docId,
+    viewport: () => currentViewport(),
+    revision: () => mainState().meshRevision,
+    notice: (text) => mainState().toast("notice", text),
+    flushSelection: () => sync?.flush() ?? Promise.resolve(),
+    openHere: (docId) => useTabsStore.getState().tabs.some((tab) => tab.docId === docId),
+  });
+  registration = started;
+  void started.attach();
+  const stops = [
+    useMainStore.subscribe((state, prev) => {
+      if (state.docId !== prev.docId) void started.attach();
+    }),
+    client.onReconnect(() => void started.reconnected()),
+  ];
+  return () => {
+    for (const stop of stops) stop();
+    started.dispose();
+    if (registration === started) registration = null;
+  };
+}
+
+let installed = false;
+
+export function installViewportLinks(): void {
+  if (installed) return;
+  installed = true;
+  registerSessionService("selection", startSync);
+  registerSessionService("capture", startCapture);
+}
