@@ -107,7 +107,8 @@ export function basis(knots: readonly number[], p: number, n: number, t: number)
   return N;
 }
 
-function splineSamples(g: Extract<Geom, { kind: "spline" }>): Vec2[] {
+/** A spline sampled into `segments` pieces (by default the drawing density, 16 per control point). */
+export function splineSamples(g: Extract<Geom, { kind: "spline" }>, segments?: number): Vec2[] {
   const n = g.pts.length;
   if (n === 0) return [];
   if (n === 1) return [g.pts[0]];
@@ -128,7 +129,7 @@ function splineSamples(g: Extract<Geom, { kind: "spline" }>): Vec2[] {
     t0 = 0;
     t1 = 1;
   }
-  const segs = Math.max(16, 16 * n);
+  const segs = segments ?? Math.max(16, 16 * n);
   const out: Vec2[] = [];
   for (let s = 0; s <= segs; s++) {
     const t = t0 + ((t1 - t0) * s) / segs;
