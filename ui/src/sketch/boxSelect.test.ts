@@ -99,7 +99,12 @@ describe("box hits", () => {
       id: "d1",
       parts: [
         { rect: [10, 10, 30, 20] },
-        { seg: [[0, 50], [40, 50]] },
+        {
+          seg: [
+            [0, 50],
+            [40, 50],
+          ],
+        },
       ],
     };
     expect(itemHit(dim, [5, 5, 35, 55], "window")).toBe(false);

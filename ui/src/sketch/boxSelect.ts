@@ -114,7 +114,11 @@ function within(start: number, sweep: number, t: number, margin: number): boolea
  * circle's own frame: inside when its ends are inside and it crosses no edge, touching when an
  * end is inside or it meets an edge.
  */
-function unitRoundHit(poly: readonly Vec2[], arc: { start: number; sweep: number } | null, mode: BoxMode): boolean {
+function unitRoundHit(
+  poly: readonly Vec2[],
+  arc: { start: number; sweep: number } | null,
+  mode: BoxMode,
+): boolean {
   const ends: Vec2[] = arc
     ? [
         [Math.cos(arc.start), Math.sin(arc.start)],
@@ -175,8 +179,10 @@ export function curveHit(curve: ViewCurve, poly: readonly Vec2[], mode: BoxMode)
 
 // ---- items on screen -------------------------------------------------------------------------
 
-const rectInside = (r: Rect, box: Rect) => r[0] >= box[0] && r[1] >= box[1] && r[2] <= box[2] && r[3] <= box[3];
-const rectsOverlap = (r: Rect, box: Rect) => r[0] <= box[2] && r[2] >= box[0] && r[1] <= box[3] && r[3] >= box[1];
+const rectInside = (r: Rect, box: Rect) =>
+  r[0] >= box[0] && r[1] >= box[1] && r[2] <= box[2] && r[3] <= box[3];
+const rectsOverlap = (r: Rect, box: Rect) =>
+  r[0] <= box[2] && r[2] >= box[0] && r[1] <= box[3] && r[3] >= box[1];
 
 function rectCorners(r: Rect): Vec2[] {
   return [
@@ -242,7 +248,11 @@ export function boxHits(input: BoxInput, start: Vec2, end: Vec2): BoxHits {
 }
 
 /** The selection after a box: Ctrl toggles each hit, Shift adds, otherwise the hits replace it. */
-export function combineSelection(current: readonly string[], hits: readonly string[], mods: Modifiers): string[] {
+export function combineSelection(
+  current: readonly string[],
+  hits: readonly string[],
+  mods: Modifiers,
+): string[] {
   if (mods.ctrl) {
     const hit = new Set(hits);
     return [...current.filter((id) => !hit.has(id)), ...hits.filter((id) => !current.includes(id))];
