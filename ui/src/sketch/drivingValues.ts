@@ -78,7 +78,7 @@ export function settleDrivingValues<D extends ExprDocument>(doc: D, maxPasses = 
     let changed = false;
     const sketches = (current.sketches ?? []).map((sketch) => {
       const values = drivingValues(current, sketch);
-      const dims = sketch.dimensions ?? [];
+      const dims: readonly DimensionLike[] = sketch.dimensions ?? [];
       if (dims.every((d, i) => d.driving === false || (d.value ?? null) === values[i])) return sketch;
       changed = true;
       return {
