@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 import { DEFAULT_UNITS } from "../expr";
 import type { SketchDimension } from "./model";
 import { dimensionLabel } from "./labels";
-import { promoteOp, takenNames, varyName, VARY_TEXTS } from "./vary";
+import { promoteOp, takenNames, varyName, varyOutcome, VARY_TEXTS } from "./vary";
 
 const dim = (d: Partial<SketchDimension>): SketchDimension => ({ id: "d1", type: "distance", ...d });
 
@@ -62,5 +62,17 @@ describe("vary", () => {
     expect(VARY_TEXTS.derived("w_v")).toBe(
       "Parameter w_v created; it is derived from other names: make it independent (Parameters) to vary it",
     );
+  });
+
+  it("adds an independent parameter to the study and explains a derived one", () => {
+    const params = [
+      { name: "w_v", expression: "20 mm", component: null },
+      { name: "h_v", expression: "w_v * 2" },
+      { name: "k_v", expression: "3 mm", component: "c1" },
+    ];
+    expect(varyOutcome(params, "w_v", null)).toEqual({ kind: "variable", parameter: params[0] });
+    expect(varyOutcome(params, "k_v", "c1").kind).toBe("variable");
+    expect(varyOutcome(params, "h_v", null)).toEqual({ kind: "derived", toast: VARY_TEXTS.derived("h_v") });
+    expect(varyOutcome(params, "k_v", null).kind).toBe("derived");
   });
 });

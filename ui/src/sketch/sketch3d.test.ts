@@ -1,6 +1,11 @@
 import { describe, expect, it } from "vitest";
 import {
   addPoint,
+  axisArrows,
+  axisDragTarget,
+  freeDragTarget,
+  LatestQueue,
+  releaseDrag,
   addPointButton,
   clickSelect,
   deletePoints,
@@ -12,7 +17,7 @@ import {
   nextId,
   placeOnPlane,
   planeNormal,
-  useSolvedPositions,
+  withSolvedPositions,
   type DrawState,
   type Sketch3dInputs,
 } from "./sketch3d";
@@ -89,7 +94,7 @@ describe("from the selected points", () => {
 
   it("writes the solved positions back", () => {
     const inputs = withPoints([0, 0, 0], [1, 1, 1]);
-    expect(useSolvedPositions(inputs, { p2: [5, 5, 5.00000049] }).points[1]).toEqual({
+    expect(withSolvedPositions(inputs, { p2: [5, 5, 5.00000049] }).points[1]).toEqual({
       id: "p2",
       x: 5,
       y: 5,
@@ -166,5 +171,70 @@ describe("3D sketch selection and texts", () => {
     expect(dofText(0, [])).toBe("Fully constrained");
     expect(dofText(1, ["p2"])).toBe("1 degree of freedom; under-constrained: p2");
     expect(dofText(4, ["p1", "p3"])).toBe("4 degrees of freedom; under-constrained: p1, p3");
+  });
+});
+
+describe("3D sketch dragging", () => {
+  it("drags freely in the plane facing the camera and along an axis keeping the grab offset", () => {
+    const ray = {
+      origin: [3, 4, 100] as [number, number, number],
+      direction: [0, 0, -1] as [number, number, number],
+    };
+    expect(freeDragTarget(ray, [0, 0, 10], [0, 0, -1])).toEqual([3, 4, 10]);
+    const press = {
+      origin: [1, 0, 100] as [number, number, number],
+      direction: [0, 0, -1] as [number, number, number],
+    };
+    const now = {
+      origin: [6, 7, 100] as [number, number, number],
+      direction: [0, 0, -1] as [number, number, number],
+    };
+    expect(axisDragTarget(now, press, [0, 0, 0], [1, 0, 0])).toEqual([5, 0, 0]);
+  });
+
+  it("draws the axis arrows that do not point at the viewer", () => {
+    // Looking down z: x right, y up on screen, z towards the viewer.
+    const project = (w: [number, number, number]): [number, number] => [100 + w[0], 100 - w[1] + 0.01 * w[2]];
+    expect(axisArrows(project, [0, 0, 0], 10)).toEqual([
+      { axis: "x", tip: [156, 100] },
+      { axis: "y", tip: [100, 44] },
+    ]);
+  });
+
+  it("writes every solved position after a drag, or only the dragged point without a solve", () => {
+    const inputs = {
+      ...withPoints([0, 0, 0], [1, 1, 1]),
+      drag: { point: "p1", to: [9, 9, 9] as [number, number, number] },
+    };
+    const solved = releaseDrag(inputs, { point: "p1", to: [9, 9, 9] }, { p1: [8, 8, 8], p2: [2, 2, 2] });
+    expect(solved.points.map((p) => [p.x, p.y, p.z])).toEqual([
+      [8, 8, 8],
+      [2, 2, 2],
+    ]);
+    expect(solved.drag).toBeUndefined();
+    const unsolved = releaseDrag(inputs, { point: "p1", to: [9, 9, 9] }, null);
+    expect(unsolved.points.map((p) => p.x)).toEqual([9, 1]);
+  });
+
+  it("previews the latest value only, one at a time, and survives failures", async () => {
+    const seen: number[] = [];
+    let release: () => void = () => undefined;
+    const queue = new LatestQueue<number>((v) => {
+      seen.push(v);
+      return new Promise<void>(
+        (resolve, reject) => (release = v === 2 ? () => reject(new Error("x")) : resolve),
+      );
+    });
+    queue.push(1);
+    queue.push(2);
+    queue.push(3);
+    expect(seen).toEqual([1]);
+    release();
+    await Promise.resolve();
+    await Promise.resolve();
+    expect(seen).toEqual([1, 3]);
+    release();
+    await queue.idle();
+    expect(seen).toEqual([1, 3]);
   });
 });

@@ -221,7 +221,7 @@ export function deletePoints(inputs: Sketch3dInputs, ids: readonly string[]): Sk
 }
 
 /** Writes solved positions back into the points (those the solve reports). */
-export function useSolvedPositions(
+export function withSolvedPositions(
   inputs: Sketch3dInputs,
   solved: Readonly<Record<string, Vec3>>,
 ): Sketch3dInputs {
@@ -321,4 +321,121 @@ export function placeOnPlane(
   const t = (w[0] * normal[0] + w[1] * normal[1] + w[2] * normal[2]) / dn;
   if (!(t > 0)) return null;
   return [0, 1, 2].map((i) => Math.round(ray.origin[i] + t * ray.direction[i]) + 0) as Vec3;
+}
+
+// ---- dragging -----------------------------------------------------------------------------------
+
+type Ray = { origin: Vec3; direction: Vec3 };
+
+const dot3 = (a: Vec3, b: Vec3) => a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+const sub3 = (a: Vec3, b: Vec3): Vec3 => [a[0] - b[0], a[1] - b[1], a[2] - b[2]];
+const along = (p: Vec3, d: Vec3, t: number): Vec3 => [p[0] + d[0] * t, p[1] + d[1] * t, p[2] + d[2] * t];
+
+/** A free drag: where the ray meets the plane through the point facing the camera at the press. */
+export function freeDragTarget(ray: Ray, point: Vec3, cameraDir: Vec3): Vec3 | null {
+  const dn = dot3(ray.direction, cameraDir);
+  if (Math.abs(dn) < 1e-12) return null;
+  const t = dot3(sub3(point, ray.origin), cameraDir) / dn;
+  return t > 0 ? along(ray.origin, ray.direction, t) : null;
+}
+
+/** The parameter along the line (p, axis) of its point nearest to a ray; null when they run parallel. */
+function axisParam(ray: Ray, p: Vec3, axis: Vec3): number | null {
+  const w = sub3(p, ray.origin);
+  const a = dot3(axis, axis);
+  const b = dot3(axis, ray.direction);
+  const c = dot3(ray.direction, ray.direction);
+  const d = dot3(axis, w);
+  const e = dot3(ray.direction, w);
+  const den = a * c - b * b;
+  if (Math.abs(den) < 1e-12 * a * c) return null;
+  return (b * e - c * d) / den;
+}
+
+/** An axis drag: the point moves along the axis by as much as the pointer did, keeping the grab offset. */
+export function axisDragTarget(ray: Ray, pressRay: Ray, start: Vec3, axis: Vec3): Vec3 | null {
+  const t0 = axisParam(pressRay, start, axis);
+  const t1 = axisParam(ray, start, axis);
+  return t0 === null || t1 === null ? null : along(start, axis, t1 - t0);
+}
+
+export const AXIS_ARROW_PX = 56;
+
+/**
+ * The axis arrows of the selected point: the screen directions of the world axes from it, those
+ * shorter than 0.15 of the longest dropped, each to a tip 56 px away.
+ */
+export function axisArrows(
+  project: (w: Vec3) => [number, number] | null,
+  at: Vec3,
+  reach: number,
+): { axis: "x" | "y" | "z"; tip: [number, number] }[] {
+  const origin = project(at);
+  if (!origin) return [];
+  const axes = (["x", "y", "z"] as const).map((axis, i) => {
+    const end = project(along(at, [i === 0 ? 1 : 0, i === 1 ? 1 : 0, i === 2 ? 1 : 0], reach));
+    const d: [number, number] = end ? [end[0] - origin[0], end[1] - origin[1]] : [0, 0];
+    return { axis, d, l: Math.hypot(d[0], d[1]) };
+  });
+  const longest = Math.max(...axes.map((a) => a.l));
+  if (!(longest > 0)) return [];
+  return axes
+    .filter((a) => a.l >= 0.15 * longest)
+    .map((a) => ({
+      axis: a.axis,
+      tip: [origin[0] + (a.d[0] / a.l) * AXIS_ARROW_PX, origin[1] + (a.d[1] / a.l) * AXIS_ARROW_PX] as [
+        number,
+        number,
+      ],
+    }));
+}
+
+/**
+ * The inputs after a drag: every solved position when the preview solved the dragged point,
+ * else only the dragged point at the drag position.
+ */
+export function releaseDrag(
+  inputs: Sketch3dInputs,
+  drag: { point: string; to: Vec3 },
+  solved: Readonly<Record<string, Vec3>> | null,
+): Sketch3dInputs {
+  const clean: Sketch3dInputs = { ...inputs };
+  delete clean.drag;
+  if (solved && solved[drag.point]) return withSolvedPositions(clean, solved);
+  return withSolvedPositions(clean, { [drag.point]: drag.to });
+}
+
+/** Previews one value at a time; a newer value replaces one still waiting; failures are ignored. */
+export class LatestQueue<T> {
+  private running: Promise<void> | null = null;
+  private waiting: { value: T } | null = null;
+
+  constructor(private readonly run: (value: T) => Promise<unknown>) {}
+
+  push(value: T): void {
+    if (this.running) {
+      this.waiting = { value };
+      return;
+    }
+    this.start(value);
+  }
+
+  private start(value: T): void {
+    this.running = this.run(value).then(
+      () => this.next(),
+      () => this.next(),
+    );
+  }
+
+  private next(): void {
+    this.running = null;
+    const w = this.waiting;
+    this.waiting = null;
+    if (w) this.start(w.value);
+  }
+
+  /** Resolves once nothing is running or waiting. */
+  async idle(): Promise<void> {
+    while (this.running) await this.running;
+  }
 }

@@ -1,5 +1,6 @@
 // Promoting a dimension to a parameter that the optimisation study can vary.
 
+import { referencedNames } from "../expr";
 import type { Op } from "../session/session";
 
 export const VARY_TEXTS = {
@@ -38,4 +39,22 @@ export function takenNames(doc: {
 
 export function promoteOp(name: string, sketchId: string, dimensionId: string): Op {
   return { op: "param.promote", name, sketch_id: sketchId, dimension_id: dimensionId };
+}
+
+export type PromotedParameter = { name: string; expression: string; component?: string | null };
+
+/**
+ * What follows a successful promote: the new parameter (of the component the answer named) to
+ * add to the optimisation study, or the toast when it is missing or derived from other names.
+ */
+export function varyOutcome(
+  parameters: readonly PromotedParameter[],
+  name: string,
+  component: string | null,
+): { kind: "variable"; parameter: PromotedParameter } | { kind: "derived"; toast: string } {
+  const parameter = parameters.find((p) => p.name === name && (p.component ?? null) === component);
+  if (!parameter || referencedNames(parameter.expression).size > 0) {
+    return { kind: "derived", toast: VARY_TEXTS.derived(name) };
+  }
+  return { kind: "variable", parameter };
 }
