@@ -5,6 +5,7 @@ import {
   axisDragTarget,
   freeDragTarget,
   LatestQueue,
+  previewSolve,
   releaseDrag,
   addPointButton,
   clickSelect,
@@ -236,5 +237,25 @@ describe("3D sketch dragging", () => {
     release();
     await queue.idle();
     expect(seen).toEqual([1, 3]);
+  });
+});
+
+describe("3D sketch preview", () => {
+  it("reads solved positions from named vertices and the DOF from the curve body", () => {
+    const bodies = [
+      {
+        meta: {
+          id: "f1/curve",
+          vertices: [
+            { name: "f1/entity:p1", index: 1 },
+            { name: "f2/entity:p1", index: 0 },
+          ],
+          sketch3d: { dof: 3, free: ["p1"] },
+        },
+        vertexPoints: new Float32Array([9, 9, 9, 1, 2, 3]),
+      },
+    ];
+    expect(previewSolve("f1", bodies)).toEqual({ solved: { p1: [1, 2, 3] }, dof: 3, free: ["p1"] });
+    expect(previewSolve("f3", bodies)).toEqual({ solved: {}, dof: null, free: [] });
   });
 });

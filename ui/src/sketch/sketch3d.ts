@@ -439,3 +439,38 @@ export class LatestQueue<T> {
     while (this.running) await this.running;
   }
 }
+
+// ---- what the preview tells the editor ------------------------------------------------------------
+
+type PreviewBody = {
+  meta: {
+    id: string;
+    vertices: readonly { name: string; index: number }[];
+    sketch3d?: { dof: number; free: string[] };
+  };
+  vertexPoints: ArrayLike<number>;
+};
+
+export type Sketch3dSolve = { solved: Record<string, Vec3>; dof: number | null; free: string[] };
+
+/**
+ * The solved point positions (vertices named feature id + "/entity:" + point id, of any body)
+ * and the DOF the feature's curve body reports.
+ */
+export function previewSolve(featureId: string, bodies: readonly PreviewBody[]): Sketch3dSolve {
+  const prefix = featureId + "/entity:";
+  const out: Sketch3dSolve = { solved: {}, dof: null, free: [] };
+  for (const body of bodies) {
+    for (const v of body.meta.vertices) {
+      if (!v.name.startsWith(prefix)) continue;
+      const i = v.index * 3;
+      const p = body.vertexPoints;
+      if (i + 2 < p.length) out.solved[v.name.slice(prefix.length)] = [p[i], p[i + 1], p[i + 2]];
+    }
+    if (body.meta.id === featureId + "/curve" && body.meta.sketch3d) {
+      out.dof = body.meta.sketch3d.dof;
+      out.free = [...body.meta.sketch3d.free];
+    }
+  }
+  return out;
+}
