@@ -147,3 +147,12 @@ export class StatusRefresher {
     if (now && now.docId === ids.docId && now.sketchId === ids.sketchId) this.source.store(status);
   }
 }
+
+/** Toggling a listed conflict or redundancy: it alone is highlighted (or no longer) and it is selected. */
+export function toggleListed(
+  highlight: readonly string[],
+  id: string,
+): { highlight: string[]; selectedItems: string[] } {
+  const alone = highlight.length === 1 && highlight[0] === id;
+  return { highlight: alone ? [] : [id], selectedItems: [id] };
+}
