@@ -6,6 +6,9 @@ import {
   clickWithoutBox,
   combineSelection,
   glyphPart,
+  moveBox,
+  releaseBox,
+  startBox,
   itemHit,
   type BoxInput,
   type ScreenItem,
@@ -127,5 +130,31 @@ describe("combining the hits", () => {
   it("a click without a box clears unless Shift or Ctrl is held", () => {
     expect(clickWithoutBox(["a"], {})).toEqual([]);
     expect(clickWithoutBox(["a"], { shift: true })).toEqual(["a"]);
+  });
+});
+
+describe("the box gesture", () => {
+  const hitsOf = () => ({ entities: ["l1"], items: ["d1"] });
+
+  it("selects what it covers on release, entities and items apart", () => {
+    let b = startBox([0, 0], { shift: true });
+    b = moveBox(b, [2, 0], 8, hitsOf);
+    expect(b.moved).toBe(false);
+    b = moveBox(b, [30, 20], 8, hitsOf);
+    expect(b.hits).toEqual({ entities: ["l1"], items: ["d1"] });
+    expect(releaseBox(b, { selection: ["p"], selectedItems: [] })).toEqual({
+      selection: ["p", "l1"],
+      selectedItems: ["d1"],
+    });
+  });
+
+  it("clears on a release without movement unless a modifier is held", () => {
+    expect(releaseBox(startBox([0, 0], {}), { selection: ["p"], selectedItems: ["c"] })).toEqual({
+      selection: [],
+      selectedItems: [],
+    });
+    expect(
+      releaseBox(startBox([0, 0], { ctrl: true }), { selection: ["p"], selectedItems: [] }).selection,
+    ).toEqual(["p"]);
   });
 });

@@ -265,3 +265,40 @@ export function combineSelection(
 export function clickWithoutBox(current: readonly string[], mods: Modifiers): string[] {
   return mods.shift || mods.ctrl ? [...current] : [];
 }
+
+// ---- the gesture --------------------------------------------------------------------------------
+
+export type BoxState = { start: Vec2; end: Vec2; mods: Modifiers; moved: boolean; hits: BoxHits };
+
+/** A press on empty space in the select tool. */
+export function startBox(start: Vec2, mods: Modifiers): BoxState {
+  return { start, end: start, mods, moved: false, hits: { entities: [], items: [] } };
+}
+
+/** The pointer moved: the box counts once past half the tolerance, and its hits are drawn. */
+export function moveBox(
+  box: BoxState,
+  end: Vec2,
+  tolPx: number,
+  hitsOf: (a: Vec2, b: Vec2) => BoxHits,
+): BoxState {
+  const moved = box.moved || boxStarted(box.start, end, tolPx);
+  return { ...box, end, moved, hits: moved ? hitsOf(box.start, end) : box.hits };
+}
+
+/** The release: the selection and items the box leaves. */
+export function releaseBox(
+  box: BoxState,
+  current: { selection: readonly string[]; selectedItems: readonly string[] },
+): { selection: string[]; selectedItems: string[] } {
+  if (!box.moved) {
+    return {
+      selection: clickWithoutBox(current.selection, box.mods),
+      selectedItems: clickWithoutBox(current.selectedItems, box.mods),
+    };
+  }
+  return {
+    selection: combineSelection(current.selection, box.hits.entities, box.mods),
+    selectedItems: combineSelection(current.selectedItems, box.hits.items, box.mods),
+  };
+}
