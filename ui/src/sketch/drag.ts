@@ -210,7 +210,6 @@ export class DragController {
     if (!entity || isReserved(s.entityId) || entity.projected_from) return false;
     if (heldByFix(view, this.host.constraints(), s.entityId)) return false;
     const isPoint = entity.type === "point";
-    const curve = view.curveById.get(s.entityId);
     this.state = {
       entityId: s.entityId,
       start: s.at,
@@ -221,7 +220,8 @@ export class DragController {
       frame: null,
       ending: false,
       snapPoint: isPoint ? s.entityId : null,
-      anchor: curve && curve.geom.kind !== "circle" ? s.at : null,
+      // Whole curves (and texts) move by the grab point; a circle's drag sets its radius.
+      anchor: isPoint || entity.type === "circle" ? null : s.at,
       snap: null,
       ids: { docId: s.docId, sketchId: s.sketchId },
       tol: s.tol,
