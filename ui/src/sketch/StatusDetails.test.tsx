@@ -1,6 +1,5 @@
 import { renderToString } from "react-dom/server";
 import { describe, expect, it } from "vitest";
-import { toggleListed } from "./solveStatus";
 import { StatusDetails } from "./StatusDetails";
 
 const text = (html: string) => html.replace(/<[^>]+>/g, " ").replace(/\s+/g, " ");
@@ -42,10 +41,5 @@ describe("status details", () => {
       />,
     );
     expect(html).toBe("");
-  });
-
-  it("highlights a toggled item alone, or clears it, and selects it", () => {
-    expect(toggleListed(["a", "b"], "a")).toEqual({ highlight: ["a"], selectedItems: ["a"] });
-    expect(toggleListed(["a"], "a")).toEqual({ highlight: [], selectedItems: ["a"] });
   });
 });

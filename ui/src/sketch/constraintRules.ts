@@ -1,6 +1,7 @@
 // The constraint tools: their palette entries and the rules that turn the picks made so far
 // into a request for the next pick, a refusal, or a finished constraint.
 
+import { constraintLabel, glyphOf } from "./glyphs";
 import { ORIGIN, X_AXIS, Y_AXIS } from "./model";
 
 export type ConstraintType =
@@ -21,25 +22,27 @@ export type ConstraintType =
   | "fix"
   | "point_on_curve";
 
-/** The constraint palette in its order, with each type's label and the glyph the overlay draws. */
-export const CONSTRAINT_PALETTE: readonly { type: ConstraintType; label: string; glyph: string }[] = [
-  { type: "coincident", label: "Coincident", glyph: "●" },
-  { type: "horizontal", label: "Horizontal", glyph: "H" },
-  { type: "vertical", label: "Vertical", glyph: "V" },
-  { type: "parallel", label: "Parallel", glyph: "∥" },
-  { type: "perpendicular", label: "Perpendicular", glyph: "⊥" },
-  { type: "tangent", label: "Tangent", glyph: "T" },
-  { type: "curvature", label: "Curvature (G2)", glyph: "G2" },
-  { type: "smooth", label: "Smooth (C1)", glyph: "C1" },
-  { type: "equal_curvature", label: "Equal Curvature", glyph: "κ=" },
-  { type: "equal", label: "Equal", glyph: "=" },
-  { type: "concentric", label: "Concentric", glyph: "◎" },
-  { type: "midpoint", label: "Midpoint", glyph: "M" },
-  { type: "collinear", label: "Collinear", glyph: "⋯" },
-  { type: "symmetric", label: "Symmetric", glyph: "⇹" },
-  { type: "fix", label: "Fix", glyph: "F" },
-  { type: "point_on_curve", label: "Point on Curve", glyph: "◦" },
-];
+/** The constraint palette in its order; labels and glyphs come from the overlay's glyph table. */
+export const CONSTRAINT_PALETTE: readonly { type: ConstraintType; label: string; glyph: string }[] = (
+  [
+    "coincident",
+    "horizontal",
+    "vertical",
+    "parallel",
+    "perpendicular",
+    "tangent",
+    "curvature",
+    "smooth",
+    "equal_curvature",
+    "equal",
+    "concentric",
+    "midpoint",
+    "collinear",
+    "symmetric",
+    "fix",
+    "point_on_curve",
+  ] as const
+).map((type) => ({ type, label: constraintLabel(type), glyph: glyphOf(type) }));
 
 export const CONSTRAINT_TOOL_PREFIX = "constraint:";
 
@@ -52,14 +55,6 @@ export function constraintToolType(toolId: string): ConstraintType | null {
   if (!toolId.startsWith(CONSTRAINT_TOOL_PREFIX)) return null;
   const type = toolId.slice(CONSTRAINT_TOOL_PREFIX.length);
   return CONSTRAINT_PALETTE.some((c) => c.type === type) ? (type as ConstraintType) : null;
-}
-
-export function constraintLabel(type: string): string {
-  return CONSTRAINT_PALETTE.find((c) => c.type === type)?.label ?? type.replace(/_/g, " ");
-}
-
-export function constraintGlyph(type: string): string {
-  return CONSTRAINT_PALETTE.find((c) => c.type === type)?.glyph ?? "?";
 }
 
 /** One pick of a constraint tool: the entity and its type. */
