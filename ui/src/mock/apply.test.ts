@@ -329,6 +329,20 @@ describe("mock op application", () => {
     expect(changed.doc.sketches?.[0].dimensions?.[0].value).toBe(6);
   });
 
+  it("keeps a chain of dimensions current in one edit", () => {
+    let doc = BASE;
+    for (const dimension of [
+      { id: "k1", type: "distance", a: "l1", name: "d2", expression: "w * 2" },
+      { id: "k2", type: "distance", a: "l1", name: "d3", expression: "d2 + 1 mm" },
+    ]) {
+      const r = apply(doc, { op: "sketch.add_dimension", sketch_id: "s1", dimension });
+      expect(r.errors).toEqual([]);
+      doc = r.doc;
+    }
+    const changed = apply(doc, { op: "param.set", name: "w", expression: "7 mm" });
+    expect(changed.doc.sketches?.[0].dimensions?.map((d) => d.value)).toEqual([14, 15]);
+  });
+
   it("removes a deleted line's points and the constraints on them", () => {
     const withConstraint = build(
       sketchOn("s1"),

@@ -3,7 +3,8 @@
 // refuses changes that break an expression or a feature reference, and works out
 // which features become dirty. Apply, undo and redo replay and accept all use it.
 
-import { evaluateAs, featureScope, isParameterName, referencedNames, type ExprDocument } from "../expr";
+import { isParameterName, referencedNames, type ExprDocument } from "../expr";
+import { settleDrivingValues } from "../sketch/drivingValues";
 import { validate } from "../forms/validate";
 import {
   featureTypeEntry,
@@ -329,35 +330,19 @@ function relativePath(op: Op, target: Path): Path {
 const errorKey = (e: OpError) => e.code + "\u0000" + e.message + "\u0000" + json(e.target ?? null);
 
 /**
- * Driving dimension values follow the parameters; a sketch whose values changed
- * must be solved again.
+ * Driving dimension values follow the parameters and each other: dimensions naming other
+ * dimensions are evaluated in dependency order in the sketch feature's scope, settled across
+ * sketches; a sketch whose values changed must be solved again.
  */
 export function refreshDrivingValues(doc: Document): Document {
   const sketches = (doc.sketches ?? []) as SketchRecord[];
   if (!sketches.some((s) => (s.dimensions ?? []).some((d) => d.driving !== false))) return doc;
-  let changed = false;
-  const next = sketches.map((sketch) => {
-    let sketchChanged = false;
-    const scope = featureScope(doc as ExprDocument, sketch.id);
-    const dimensions = (sketch.dimensions ?? []).map((d) => {
-      if (d.driving === false) return d;
-      let value: number | null = null;
-      if (typeof d.expression === "string" && d.expression !== "") {
-        try {
-          value = evaluateAs(d.expression, scope, d.type === "angle" ? "angle" : "length");
-        } catch {
-          value = null;
-        }
-      }
-      if (value === (d.value ?? null)) return d;
-      sketchChanged = true;
-      return { ...d, value };
-    });
-    if (!sketchChanged) return sketch;
-    changed = true;
-    return { ...sketch, dimensions, solve: unsolved() };
-  });
-  return changed ? { ...doc, sketches: next as Document["sketches"] } : doc;
+  const settled = settleDrivingValues(doc as ExprDocument & Document);
+  if (settled === doc) return doc;
+  const next = ((settled.sketches ?? []) as SketchRecord[]).map((sketch, i) =>
+    sketch === sketches[i] ? sketch : { ...sketch, solve: unsolved() },
+  );
+  return { ...doc, sketches: next as Document["sketches"] };
 }
 
 /** Parameters that use any of the given ones, transitively, with them. */
