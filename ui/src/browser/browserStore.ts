@@ -1,8 +1,10 @@
 // The browser's own state, per document and in memory only: the filter text,
 // which folders are open (a separate set while filtering, dropped with the
-// filter), and the focused occurrence.
+// filter), the focused occurrence, the in-context dependencies and the
+// configuration names of linked components.
 
 import { create } from "zustand";
+import type { Dependencies } from "./dependencies";
 import { normalFilter } from "./filter";
 
 export interface DocBrowserState {
@@ -39,16 +41,24 @@ export function withFilter(state: DocBrowserState, filter: string): DocBrowserSt
 interface BrowserStore {
   docs: Record<string, DocBrowserState>;
   focusedPath: string | null;
+  /** The answer of `component.dependencies` per document, for its revision. */
+  dependencies: Record<string, { revision: number; components: Dependencies }>;
+  /** Configuration id -> name of a linked component's file, by source (path, document, revision). */
+  configurations: Record<string, Record<string, string>>;
   update(docId: string, change: (state: DocBrowserState) => DocBrowserState): void;
   focus(path: string | null): void;
+  set(update: Partial<Pick<BrowserStore, "dependencies" | "configurations">>): void;
 }
 
 export const useBrowserStore = create<BrowserStore>()((set) => ({
   docs: {},
   focusedPath: null,
+  dependencies: {},
+  configurations: {},
   update: (docId, change) =>
     set((s) => ({ docs: { ...s.docs, [docId]: change(s.docs[docId] ?? emptyDocState()) } })),
   focus: (focusedPath) => set({ focusedPath }),
+  set: (update) => set(update),
 }));
 
 export const docBrowserState = (docs: Record<string, DocBrowserState>, docId: string | null) =>

@@ -1,4 +1,5 @@
 // Every command family, registered once.
+import { COMPONENT_COMMANDS } from "./components";
 import { EDIT_COMMANDS } from "./edit";
 import { FEATURE_COMMANDS } from "./features";
 import { FILE_COMMANDS } from "./file";
@@ -21,6 +22,7 @@ export function registerAllCommands(): void {
     ...VIEW_COMMANDS,
     ...NAVIGATION_COMMANDS,
     ...FEATURE_COMMANDS,
+    ...COMPONENT_COMMANDS,
   ]);
   // The ribbon's tools come last: a feature type's tool keeps the shortcut record above.
   registerCommands(toolCommands());

@@ -8,7 +8,8 @@ import { createTool } from "../sketch/tools";
 import { CONSTRAINT_GLYPHS } from "../sketch/glyphs";
 import { mainState } from "./context";
 import { implementation } from "./registry";
-import { notAvailable, type ToolCommand } from "./tools";
+import { notAvailable } from "./placeholder";
+import type { ToolCommand } from "./tools";
 import type { KeyBinding } from "./types";
 
 export const sketchCommandId = (id: string) => toolCommandId(SKETCH_EDIT, id);

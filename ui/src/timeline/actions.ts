@@ -3,7 +3,7 @@
 import { currentSession, type Op } from "../session/session";
 import { implementation } from "../commands/registry";
 import { mainState } from "../store/mainStore";
-import { notAvailable } from "../commands/tools";
+import { notAvailable } from "../commands/placeholder";
 
 export const send = (op: Op): Promise<boolean> => currentSession()?.run(op) ?? Promise.resolve(false);
 
