@@ -1,13 +1,14 @@
 // The browser tree in the sidebar: the root component with its origin, its
 // occurrences and sections, filtered; rows select, edit, rename and hide what
 // they show. Names from the document are rendered as text only.
-import { useEffect, useMemo, useRef, useState, type KeyboardEvent, type ReactNode } from "react";
-import { ChevronDown, ChevronRight, Eye, EyeOff, X } from "lucide-react";
+import { useEffect, useMemo, useRef } from "react";
+import { X } from "lucide-react";
+import { activateLevel } from "../commands/components";
 import { implement } from "../commands/registry";
 import { fillSlot } from "../frame/slots";
 import { Icon } from "../icons/Icon";
 import { featureTypeRecord } from "../schema";
-import type { Feature } from "../schema/types";
+import type { Component, Feature } from "../schema/types";
 import { mainState, useMainStore } from "../store/mainStore";
 import { SearchField } from "../ui/Field";
 import { IconButton } from "../ui/Button";
@@ -15,120 +16,29 @@ import { currentSession } from "../session/session";
 import { occurrenceByPath, pathLabels, ROOT_LABEL } from "../store/tree";
 import { cx } from "../ui/cx";
 import { editFeature, renameBody, renameFeature, setVisible } from "../timeline/actions";
+import { selectionState, useSelectionStore } from "../selection/selectionStore";
 import { bodyRows, type BodyRow } from "./bodyRows";
-import { docBrowserState, isOpen, useBrowserStore, withFilter, withOpen } from "./browserStore";
-import { browserTree, NO_MATCHES, ROOT_SUFFIX, type LevelNode, type Section } from "./model";
+import { docBrowserState, useBrowserStore, withFilter } from "./browserStore";
+import {
+  browserTree,
+  NO_MATCHES,
+  ROOT_SUFFIX,
+  UNPLACED,
+  UNPLACED_KEY,
+  type LevelNode,
+  type Section,
+} from "./model";
+import { failedComponents } from "./occurrences";
+import { OccurrenceRow, type OccurrenceFacts } from "./OccurrenceRow";
+import { useDependencies, useLinkedConfigurations } from "./requests";
+import { EyeButton, Folder, RenameField, rowKeys } from "./rows";
+import { isBodySelected, selectBody, selectedOccurrences, selectFeatureRow } from "./viewportSelection";
 
 export const ORIGIN_PLANES = ["XY", "XZ", "YZ"] as const;
 const produces = (type: string) => featureTypeRecord(type)?.produces;
 
 /** The key of an origin plane's visibility in the main store's `hidden`, per scope. */
 export const originKey = (path: string | null, plane: string) => "origin:" + (path ?? "root") + ":" + plane;
-
-function useFolder(key: string, openAtStart: boolean): [boolean, () => void] {
-  const docId = useMainStore((s) => s.docId);
-  const state = useBrowserStore((s) => docBrowserState(s.docs, docId));
-  const open = isOpen(state, key, openAtStart);
-  const toggle = () => {
-    if (docId !== null) useBrowserStore.getState().update(docId, (s) => withOpen(s, key, !open));
-  };
-  return [open, toggle];
-}
-
-function Folder({
-  folderKey,
-  label,
-  count,
-  openAtStart,
-  children,
-}: {
-  folderKey: string;
-  label: string;
-  count?: number;
-  openAtStart: boolean;
-  children: ReactNode;
-}) {
-  const [open, toggle] = useFolder(folderKey, openAtStart);
-  return (
-    <li>
-      <button
-        type="button"
-        aria-expanded={open}
-        onClick={toggle}
-        className="zorvi-body-s flex w-full items-center gap-1 rounded-mark px-1 py-0.5 text-left text-fg-muted hover:bg-press"
-      >
-        {open ? <ChevronDown size={12} aria-hidden /> : <ChevronRight size={12} aria-hidden />}
-        <span className="flex-1 truncate">{label}</span>
-        {count !== undefined ? <span className="zorvi-caption text-fg-subtle">{count}</span> : null}
-      </button>
-      {open ? <ul className="pl-3">{children}</ul> : null}
-    </li>
-  );
-}
-
-function EyeButton({ name, shown, onPress }: { name: string; shown: boolean; onPress: () => void }) {
-  return (
-    <button
-      type="button"
-      data-eye
-      aria-label={(shown ? "Hide " : "Show ") + name}
-      onClick={(event) => {
-        event.stopPropagation();
-        onPress();
-      }}
-      className="rounded-mark p-0.5 text-fg-subtle hover:text-fg"
-    >
-      {shown ? <Eye size={12} aria-hidden /> : <EyeOff size={12} aria-hidden />}
-    </button>
-  );
-}
-
-/** An inline name field: Enter or leaving commits, Escape cancels. */
-function RenameField({
-  label,
-  initial,
-  onDone,
-}: {
-  label: string;
-  initial: string;
-  onDone: (name: string | null) => void;
-}) {
-  const [text, setText] = useState(initial);
-  const done = useRef(false);
-  const finish = (value: string | null) => {
-    if (done.current) return;
-    done.current = true;
-    onDone(value);
-  };
-  return (
-    <input
-      aria-label={label}
-      autoFocus
-      value={text}
-      onChange={(event) => setText(event.target.value)}
-      onKeyDown={(event) => {
-        if (event.key === "Enter") finish(text);
-        else if (event.key === "Escape") finish(null);
-        else return;
-        event.preventDefault();
-        event.stopPropagation();
-      }}
-      onBlur={() => finish(text)}
-      className="zorvi-body-s min-w-0 flex-1 rounded-mark border border-control bg-surface px-1"
-    />
-  );
-}
-
-function rowKeys(onRename: () => void, onMenu: (x: number, y: number) => void) {
-  return (event: KeyboardEvent<HTMLElement>) => {
-    if (event.key === "F2") onRename();
-    else if (event.key === "ContextMenu" || (event.shiftKey && event.key === "F10")) {
-      const box = event.currentTarget.getBoundingClientRect();
-      onMenu(box.left, box.bottom);
-    } else return;
-    event.preventDefault();
-  };
-}
 
 function FeatureRow({ feature, inactive }: { feature: Feature; inactive: boolean }) {
   const selected = useMainStore((s) => s.selectedFeatureId === feature.id);
@@ -160,7 +70,7 @@ function FeatureRow({ feature, inactive }: { feature: Feature; inactive: boolean
       ) : (
         <button
           type="button"
-          onClick={() => mainState().selectFeature(feature.id)}
+          onClick={() => selectFeatureRow(feature.id)}
           onDoubleClick={() => editFeature(feature.id)}
           onKeyDown={rowKeys(() => mainState().set({ renamingId: feature.id }), openMenu)}
           onContextMenu={(event) => {
@@ -240,11 +150,12 @@ function BodyRowView({ row }: { row: BodyRow }) {
         <button
           type="button"
           title={row.occurrenceId === null ? undefined : row.sourceId + " in occurrence " + row.occurrenceId}
-          onClick={() => mainState().selectFeature(null)}
+          onClick={() => selectBody(row.id)}
           onDoubleClick={() => row.featureId !== null && editFeature(row.featureId)}
           onKeyDown={rowKeys(rename, openMenu)}
           onContextMenu={(event) => {
             event.preventDefault();
+            if (!isBodySelected(row.id)) selectBody(row.id);
             openMenu(event.clientX, event.clientY);
           }}
           className="zorvi-body-s min-w-0 flex-1 truncate text-left"
@@ -305,19 +216,59 @@ function Origin({ path, filtering }: { path: string | null; filtering: boolean }
   );
 }
 
-function LevelContents({ node, filtering }: { node: LevelNode; filtering: boolean }) {
+function LevelContents({
+  node,
+  filtering,
+  facts,
+}: {
+  node: LevelNode;
+  filtering: boolean;
+  facts: OccurrenceFacts;
+}) {
   return (
     <>
       <Origin path={node.path} filtering={filtering} />
-      {node.children.map((child) => (
-        <Folder key={child.key} folderKey={child.key} label={child.name} openAtStart={false}>
-          <LevelContents node={child} filtering={filtering} />
-        </Folder>
-      ))}
+      {node.children.map((child) =>
+        child.path !== null && child.occurrence !== null ? (
+          <OccurrenceRow
+            key={child.key}
+            node={{ ...child, path: child.path, occurrence: child.occurrence }}
+            facts={facts}
+          >
+            <LevelContents node={child} filtering={filtering} facts={facts} />
+          </OccurrenceRow>
+        ) : null,
+      )}
       {node.sections.map((section) => (
         <SectionView key={section.key} section={section} />
       ))}
     </>
+  );
+}
+
+function Unplaced({ components }: { components: readonly Component[] }) {
+  if (components.length === 0) return null;
+  return (
+    <Folder folderKey={UNPLACED_KEY} label={UNPLACED} count={components.length} openAtStart={false}>
+      {components.map((component) => (
+        <li key={component.id} className="flex items-center gap-1 px-1 py-0.5">
+          <Icon name="component" size={14} />
+          <button
+            type="button"
+            onDoubleClick={() => component.source == null && activateLevel(null, component.id)}
+            onContextMenu={(event) => {
+              event.preventDefault();
+              mainState().set({
+                treeMenu: { x: event.clientX, y: event.clientY, component: component.id, path: null },
+              });
+            }}
+            className="zorvi-body-s min-w-0 flex-1 truncate text-left"
+          >
+            {component.name}
+          </button>
+        </li>
+      ))}
+    </Folder>
   );
 }
 
@@ -369,20 +320,30 @@ export function BrowserTree() {
   const doc = useMainStore((s) => s.document);
   const docId = useMainStore((s) => s.docId);
   const qovr = useMainStore((s) => s.qovr);
+  const statuses = useMainStore((s) => s.featureStatuses);
+  const selection = useSelectionStore((s) => s.selection);
   const filter = useBrowserStore((s) => docBrowserState(s.docs, docId).filter);
+  const dependencies = useBrowserStore((s) => (docId === null ? undefined : s.dependencies[docId]));
+  const linkedConfigurations = useLinkedConfigurations();
+  useDependencies();
   const box = useRef<HTMLDivElement>(null);
   useEffect(() => implement("browser.filter", () => box.current?.querySelector("input")?.focus()), []);
-  const rows = useMemo(
-    () =>
-      bodyRows(
-        (qovr?.bodies ?? []).map((b) => b.meta),
-        doc,
-      ),
-    [qovr, doc],
-  );
+  // The focused occurrence belongs to the document it was focused in.
+  useEffect(() => useBrowserStore.getState().focus(null), [docId]);
+  const metas = useMemo(() => (qovr?.bodies ?? []).map((b) => b.meta), [qovr]);
+  const rows = useMemo(() => bodyRows(metas, doc), [metas, doc]);
   const tree = useMemo(
     () => (doc ? browserTree({ doc, bodies: rows, filter, produces }) : null),
     [doc, rows, filter],
+  );
+  const facts = useMemo<OccurrenceFacts>(
+    () => ({
+      failed: failedComponents(doc?.features, statuses),
+      dependencies: dependencies?.components ?? {},
+      linkedConfigurations,
+      selectedPaths: selectedOccurrences(selection, metas),
+    }),
+    [doc, statuses, dependencies, linkedConfigurations, selection, metas],
   );
   if (!doc || !tree) return null;
   const filtering = filter.trim() !== "";
@@ -391,11 +352,15 @@ export function BrowserTree() {
   };
   return (
     <nav
-      aria-label="Browser tree"
+      aria-label="Browser"
       className="flex flex-col gap-1 p-2"
       onMouseDown={(event) => {
         const target = event.target as HTMLElement;
         if (target.closest("[data-eye], input")) return;
+        // A right press keeps the selection, which the body menu acts on.
+        if (event.button === 0) selectionState().clear();
+        if (!target.closest("[data-occurrence-row], [data-joint-row]"))
+          useBrowserStore.getState().focus(null);
         if (!target.closest("[data-feature-row]") && mainState().selectedFeatureId !== null)
           mainState().selectFeature(null);
       }}
@@ -421,14 +386,26 @@ export function BrowserTree() {
           <button
             type="button"
             aria-label={tree.root.name + ROOT_SUFFIX}
-            onDoubleClick={() => mainState().set({ activeComponent: null, activePath: null })}
+            onDoubleClick={() => activateLevel(null)}
+            onContextMenu={(event) => {
+              event.preventDefault();
+              mainState().set({
+                treeMenu: { x: event.clientX, y: event.clientY, component: null, path: null },
+              });
+            }}
             className="zorvi-body-s flex w-full items-center gap-1 px-1 py-0.5 text-left font-medium"
           >
             <Icon name="component" size={14} />
             <span className="truncate">{tree.root.name}</span>
           </button>
           <ul className="pl-2">
-            <LevelContents node={tree.root} filtering={filtering} />
+            <LevelContents node={tree.root} filtering={filtering} facts={facts} />
+            {tree.unplaced.length > 0 ? (
+              <>
+                <li role="separator" className="my-1 border-t border-hairline" />
+                <Unplaced components={tree.unplaced} />
+              </>
+            ) : null}
           </ul>
           {tree.noMatches ? <p className="zorvi-body-s px-1 text-fg-subtle">{NO_MATCHES}</p> : null}
         </li>

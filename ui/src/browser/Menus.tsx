@@ -1,5 +1,5 @@
-// The feature and body menus of the browser tree and the timeline, opened from
-// the main store's `menu` and `bodyMenu` requests.
+// The feature, body and component menus of the browser tree and the timeline,
+// opened from the main store's `menu`, `bodyMenu` and `treeMenu` requests.
 import { useMemo } from "react";
 import { fillSlot } from "../frame/slots";
 import { ContextMenu } from "../ui/Display";
@@ -7,7 +7,19 @@ import { MenuItem, MenuSeparator } from "../ui/Menu";
 import { mainState, useMainStore } from "../store/mainStore";
 import { featuresOf } from "../store/tree";
 import { deleteFeature, editFeature, rollback, send, setVisible, suppress } from "../timeline/actions";
+import {
+  componentMenuIds,
+  componentMenuTitle,
+  componentTarget,
+  SEPARATOR,
+  targetFacts,
+} from "../commands/components";
+import { runCommand } from "../commands/registry";
+import { toolCommandId } from "../ribbon/toolMap";
+import { CommandItem } from "../frame/CommandControls";
+import { useCommandState } from "../frame/useCommand";
 import { bodyRole, bodyRows } from "./bodyRows";
+import { rootName } from "./model";
 
 const editLabel = (type: string) =>
   type === "sketch"
@@ -100,6 +112,11 @@ function BodyMenu() {
       >
         {feature ? "Edit " + feature.name : "Edit Feature"}
       </MenuItem>
+      {row.sheetMetal ? (
+        <MenuItem id="flat" onAction={() => runCommand(toolCommandId("Sheet Metal", "flat_pattern"))}>
+          Flat Pattern…
+        </MenuItem>
+      ) : null}
       {row.featureId !== null && row.occurrenceId === null ? (
         <>
           <MenuSeparator />
@@ -124,11 +141,34 @@ function BodyMenu() {
   );
 }
 
+function ComponentMenu() {
+  useCommandState();
+  const menu = useMainStore((s) => s.treeMenu);
+  const doc = useMainStore((s) => s.document);
+  if (!menu || !doc) return null;
+  const target = componentTarget();
+  if (!target) return null;
+  const facts = targetFacts(doc, target);
+  const close = () => mainState().set({ treeMenu: null });
+  return (
+    <ContextMenu x={menu.x} y={menu.y} label={componentMenuTitle(facts, rootName(doc))} onClose={close}>
+      {componentMenuIds(facts).map((id, index) =>
+        id === SEPARATOR ? (
+          <MenuSeparator key={"-" + index} />
+        ) : (
+          <CommandItem key={id} id={id} className={id === "component.delete" ? "text-danger" : undefined} />
+        ),
+      )}
+    </ContextMenu>
+  );
+}
+
 function Menus() {
   return (
     <>
       <FeatureMenu />
       <BodyMenu />
+      <ComponentMenu />
     </>
   );
 }

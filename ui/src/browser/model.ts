@@ -21,6 +21,8 @@ export type SectionLabel = (typeof SECTIONS)[number];
 export const ROOT_SUFFIX = " (root component)";
 export const DOCUMENT_FALLBACK = "Document";
 export const NO_MATCHES = "no matches";
+export const UNPLACED = "Unplaced components";
+export const UNPLACED_KEY = "folder:" + UNPLACED;
 
 export type SectionRow =
   { kind: "body"; row: BodyRow } | { kind: "feature"; feature: Feature; inactive: boolean };
@@ -46,6 +48,8 @@ export interface LevelNode {
 
 export interface BrowserTree {
   root: LevelNode;
+  /** Components without an occurrence, matching the filter. */
+  unplaced: Component[];
   /** Filtering, and nothing under the root matches. */
   noMatches: boolean;
 }
@@ -150,8 +154,11 @@ export function browserTree({ doc, bodies, filter: raw, produces }: TreeInput): 
     children: rootChildren,
     sections: sectionsOf(null, null, false),
   };
-  const noMatches = filter !== "" && root.children.length === 0 && root.sections.length === 0;
-  return { root, noMatches };
+  const placed = new Set((doc.occurrences ?? []).map((o) => o.component_id));
+  const unplaced = (doc.components ?? []).filter((c) => !placed.has(c.id) && matches(filter, c.name));
+  const noMatches =
+    filter !== "" && root.children.length === 0 && root.sections.length === 0 && unplaced.length === 0;
+  return { root, unplaced, noMatches };
 }
 
 /** Every folder and occurrence key of the tree: what opens while filtering. */

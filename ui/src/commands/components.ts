@@ -16,13 +16,19 @@ export interface ComponentTarget {
   path: string | null;
 }
 
+// The menu closes before a chosen command runs (commands run after the
+// event), so the last target is kept for it.
+let lastTarget: ComponentTarget | null = null;
+
 export function componentTarget(): ComponentTarget | null {
   const menu = mainState().treeMenu;
-  if (!menu) return null;
-  return {
-    component: typeof menu.component === "string" ? menu.component : null,
-    path: typeof menu.path === "string" ? menu.path : null,
-  };
+  if (menu) {
+    lastTarget = {
+      component: typeof menu.component === "string" ? menu.component : null,
+      path: typeof menu.path === "string" ? menu.path : null,
+    };
+  }
+  return lastTarget;
 }
 
 export interface TargetFacts {

@@ -68,7 +68,7 @@ export function CommandToggle({
 }
 
 /** A menu item for a command; the menu's onAction is not needed. */
-export function CommandItem({ id, label }: { id: string; label?: string }) {
+export function CommandItem({ id, label, className }: { id: string; label?: string; className?: string }) {
   const record = command(id);
   if (!record) return null;
   const keys = record.keys?.[0];
@@ -79,6 +79,7 @@ export function CommandItem({ id, label }: { id: string; label?: string }) {
       keys={keys && keys.tier !== "canvas" ? chordText(keys.chord) : undefined}
       isDisabled={!isEnabled(id)}
       onAction={() => runCommand(id)}
+      className={className}
     >
       {label ?? labelOf(record)}
     </MenuItem>

@@ -9,6 +9,7 @@ import { useMainStore, mainState } from "../store/mainStore";
 import { componentById, featuresOf, rollbackPosition, type TimelineGroup } from "../store/tree";
 import { IconButton } from "../ui/Button";
 import { cx } from "../ui/cx";
+import { selectFeatureRow } from "../browser/viewportSelection";
 import { editFeature, editGroup, groupFeatures, reorder, rollback, ungroup } from "./actions";
 import { ContextMenu } from "../ui/Display";
 import { MenuItem } from "../ui/Menu";
@@ -167,7 +168,7 @@ export function Timeline() {
       return;
     }
     setRange([]);
-    mainState().selectFeature(feature.id);
+    selectFeatureRow(feature.id);
   };
 
   const onFeatureKey = (feature: Feature, index: number) => (event: KeyboardEvent) => {
