@@ -1,43 +1,79 @@
-// Document tabs from the keyboard: next, previous, close.
+// The tab strip's commands: next, previous and close around the ring of
+// document and report tabs, and the report tab menu's entries.
+import { REPORT_KEY_PREFIX, reportKey, reportTabsState, ringNeighbour } from "../tabs/reports";
 import { currentSession, mainState, tabsState } from "./context";
+import { placeholder } from "./placeholder";
 import type { Command } from "./types";
 
-function neighbour(step: number): string | null {
-  const tabs = tabsState().tabs;
-  if (tabs.length < 2) return null;
-  const index = tabs.findIndex((t) => t.docId === mainState().docId);
-  return tabs[(index + step + tabs.length) % tabs.length].docId;
+function ring(): string[] {
+  return [...tabsState().tabs.map((t) => t.docId), ...reportTabsState().reports.map((r) => reportKey(r.id))];
 }
+
+/** The current entry: the report in front, else the shown document. */
+function current(): string | null {
+  const front = reportTabsState().front;
+  return front !== null ? reportKey(front) : mainState().docId;
+}
+
+function go(step: number): unknown {
+  const next = ringNeighbour(ring(), current(), step);
+  if (next === null) return;
+  if (next.startsWith(REPORT_KEY_PREFIX)) {
+    reportTabsState().bringToFront(next.slice(REPORT_KEY_PREFIX.length));
+    return;
+  }
+  reportTabsState().showDocument();
+  if (next !== mainState().docId) return tabsState().switchTab(next);
+}
+
+const menuReport = () => {
+  const id = reportTabsState().menuReport;
+  return reportTabsState().reports.find((r) => r.id === id);
+};
 
 export const TAB_COMMANDS: Command[] = [
   {
     id: "tabs.next",
     label: "Next Tab",
     keys: [{ chord: "Mod+Tab", tier: "always" }],
-    enabled: () => tabsState().tabs.length > 1,
-    run: () => {
-      const docId = neighbour(1);
-      return docId && tabsState().switchTab(docId);
-    },
+    enabled: () => ring().length > 1,
+    run: () => go(1),
   },
   {
     id: "tabs.previous",
     label: "Previous Tab",
     keys: [{ chord: "Mod+Shift+Tab", tier: "always" }],
-    enabled: () => tabsState().tabs.length > 1,
-    run: () => {
-      const docId = neighbour(-1);
-      return docId && tabsState().switchTab(docId);
-    },
+    enabled: () => ring().length > 1,
+    run: () => go(-1),
   },
   {
     id: "tabs.close",
     label: "Close Tab",
     keys: [{ chord: "Mod+W", tier: "always" }],
-    enabled: () => currentSession() !== null && mainState().docId !== null,
+    enabled: () =>
+      reportTabsState().front !== null || (currentSession() !== null && mainState().docId !== null),
     run: () => {
+      const front = reportTabsState().front;
+      if (front !== null) return reportTabsState().close(front);
       const docId = mainState().docId;
       return docId && tabsState().closeTab(docId);
+    },
+  },
+  // The reports part of the page provides these; they act on the report whose tab menu was opened.
+  placeholder({ id: "report.savePdf", label: "Save as…", enabled: () => menuReport()?.pdf !== undefined }),
+  placeholder({
+    id: "report.exportHtml",
+    label: "Export as HTML…",
+    enabled: () => menuReport() !== undefined,
+  }),
+  placeholder({ id: "report.exportPdf", label: "Export as PDF…", enabled: () => menuReport() !== undefined }),
+  {
+    id: "report.close",
+    label: "Close",
+    enabled: () => menuReport() !== undefined,
+    run: () => {
+      const report = menuReport();
+      if (report) reportTabsState().close(report.id);
     },
   },
 ];
