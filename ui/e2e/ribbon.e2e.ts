@@ -1,12 +1,12 @@
-// The ribbon in headless Chromium, used as a person would: split buttons
-// remember the command picked from their menu across a reload.
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, inject, it } from "vitest";
+// The ribbon in headless Chromium, in mock mode, used as a person would: split
+// buttons remember the command picked from their menu across a reload, and a
+// tool whose part is not built says so.
+import { afterAll, afterEach, beforeAll, describe, expect, inject, it } from "vitest";
 import type { Browser } from "playwright-core";
-import { FakeBackendServer, HOOK, launchBrowser, openPage, type PageRun, StaticServer } from "./harness";
+import { HOOK, launchBrowser, openPage, type PageRun, StaticServer } from "./harness";
 
 let browser: Browser;
 let site: StaticServer;
-let backend: FakeBackendServer | null = null;
 let run: PageRun | null = null;
 
 beforeAll(async () => {
@@ -18,28 +18,26 @@ afterAll(async () => {
   await site?.close();
 });
 
-beforeEach(async () => {
-  backend = await FakeBackendServer.start(inject("backendPort"));
-});
-
 afterEach(async () => {
   const done = run;
+  run = null;
   try {
-    done?.expectNoErrors();
+    // Mock mode asks for "/demo/mesh", which the test's static server does not have.
+    done?.expectNoErrors([/status of 404/]);
   } finally {
     await done?.close();
-    await backend?.close();
-    run = backend = null;
   }
 });
+
+const MOCK = "/?mock=1";
 
 const hasDocument = `${HOOK}?.mainStore.getState().document != null`;
 
 describe("ribbon", () => {
   it('picking "Chamfer" from "More fillet tools" makes it the fillet button, after a reload too', async () => {
-    run = await openPage(browser, site.url + "/");
+    run = await openPage(browser, site.url + MOCK);
     await run.page.setViewportSize({ width: 1600, height: 900 });
-    await run.until(hasDocument, "a document");
+    await run.until(hasDocument, "a document", 50_000);
     const toolbar = run.page.getByRole("toolbar", { name: "Solid tools" });
     await toolbar.getByRole("button", { name: "Fillet", exact: true }).waitFor();
     await toolbar.getByRole("button", { name: "More fillet tools" }).click();
@@ -57,15 +55,16 @@ describe("ribbon", () => {
       "Solid/fillet": "chamfer",
     });
     await run.page.reload();
-    await run.until(hasDocument, "a document after reload");
+    // A page load takes up to ~20 s on a loaded 2-core machine (measured 15-21 s).
+    await run.until(hasDocument, "a document after reload", 50_000);
     await toolbar.getByRole("button", { name: "Chamfer", exact: true }).waitFor();
     expect(await toolbar.getByRole("button", { name: "Fillet", exact: true }).count()).toBe(0);
   });
 
   it("a tool whose part is not built says so", async () => {
-    run = await openPage(browser, site.url + "/");
+    run = await openPage(browser, site.url + MOCK);
     await run.page.setViewportSize({ width: 1600, height: 900 });
-    await run.until(hasDocument, "a document");
+    await run.until(hasDocument, "a document", 50_000);
     await run.page.evaluate(`${HOOK}.mainStore.getState().setWorkspace("Assembly")`);
     await run.page
       .getByRole("toolbar", { name: "Assembly tools" })

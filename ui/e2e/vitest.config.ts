@@ -10,8 +10,9 @@ export default defineConfig({
     globalSetup: ["e2e/buildPage.ts"],
     // One fake backend port is baked into the test build, so files run one after another.
     fileParallelism: false,
-    // Browser start and page loads on a loaded 2-core machine; each step waits on an event.
-    testTimeout: 60_000,
+    // Browser start and page loads on a loaded 2-core machine (a load alone took up to
+    // 21 s, and a test may load twice); each step waits on an event.
+    testTimeout: 120_000,
     hookTimeout: 60_000,
   },
 });
