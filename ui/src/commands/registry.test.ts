@@ -1,4 +1,6 @@
 import { describe, expect, it, vi } from "vitest";
+import { mainState, resetMainStore } from "../store/mainStore";
+import { placeholder } from "./placeholder";
 import { implement, isEnabled, provided, registerCommands, runCommand } from "./registry";
 
 describe("commands provided by a later part of the page", () => {
@@ -34,5 +36,21 @@ describe("commands provided by a later part of the page", () => {
     ]);
     expect(isEnabled("test.broken")).toBe(false);
     expect(runCommand("test.unknown")).toBe(false);
+  });
+});
+
+describe("placeholder commands", () => {
+  it("say plainly that the tool is not available until its part provides the action", async () => {
+    resetMainStore();
+    const record = placeholder({ id: "test.placeholder", label: "BOM" });
+    registerCommands([record]);
+    await record.run();
+    expect(mainState().toasts.map((t) => t.text)).toEqual(["BOM is not available yet"]);
+    const action = vi.fn();
+    const undo = implement("test.placeholder", action);
+    await record.run();
+    expect(action).toHaveBeenCalledOnce();
+    expect(mainState().toasts).toHaveLength(1);
+    undo();
   });
 });
