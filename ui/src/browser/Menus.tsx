@@ -5,8 +5,8 @@ import { fillSlot } from "../frame/slots";
 import { ContextMenu } from "../ui/Display";
 import { MenuItem, MenuSeparator } from "../ui/Menu";
 import { mainState, useMainStore } from "../store/mainStore";
-import { featuresOf } from "../store/tree";
-import { deleteFeature, editFeature, rollback, send, setVisible, suppress } from "../timeline/actions";
+import { editFeature, send, setVisible } from "../timeline/actions";
+import { featureMenuIds, featureMenuTarget, MENU_SEPARATOR } from "../commands/featureMenu";
 import {
   componentMenuIds,
   componentMenuTitle,
@@ -21,49 +21,28 @@ import { useCommandState } from "../frame/useCommand";
 import { bodyRole, bodyRows } from "./bodyRows";
 import { rootName } from "./model";
 
-const editLabel = (type: string) =>
-  type === "sketch"
-    ? "Edit Sketch"
-    : type === "form"
-      ? "Edit Form"
-      : type === "freeform"
-        ? "Edit Cage"
-        : "Edit Feature";
-
 function FeatureMenu() {
+  useCommandState();
   const menu = useMainStore((s) => s.menu);
   const doc = useMainStore((s) => s.document);
   const feature = doc?.features?.find((f) => f.id === menu?.featureId);
   if (!menu || !doc || !feature) return null;
-  const close = () => mainState().set({ menu: null });
-  const index = featuresOf(doc, typeof feature.component === "string" ? feature.component : null).indexOf(
-    feature,
-  );
-  const actions: Record<string, () => unknown> = {
-    edit: () => editFeature(feature.id),
-    rename: () => mainState().set({ renamingId: feature.id }),
-    suppress: () => suppress(feature.id, !feature.suppressed),
-    rollback: () => rollback(index + 1),
-    delete: () => deleteFeature(feature.id),
-  };
+  // Reading the target here keeps it for the command chosen after the menu closes.
+  featureMenuTarget();
   return (
-    <ContextMenu x={menu.x} y={menu.y} label={feature.name + " actions"} onClose={close}>
-      <MenuItem id="edit" onAction={actions.edit}>
-        {editLabel(feature.inputs.type)}
-      </MenuItem>
-      <MenuItem id="rename" onAction={actions.rename}>
-        Rename
-      </MenuItem>
-      <MenuItem id="suppress" onAction={actions.suppress}>
-        {feature.suppressed ? "Unsuppress" : "Suppress"}
-      </MenuItem>
-      <MenuItem id="rollback" onAction={actions.rollback}>
-        Roll Back To Here
-      </MenuItem>
-      <MenuSeparator />
-      <MenuItem id="delete" onAction={actions.delete} className="text-danger">
-        Delete
-      </MenuItem>
+    <ContextMenu
+      x={menu.x}
+      y={menu.y}
+      label={feature.name + " actions"}
+      onClose={() => mainState().set({ menu: null })}
+    >
+      {featureMenuIds(feature.inputs.type).map((id, index) =>
+        id === MENU_SEPARATOR ? (
+          <MenuSeparator key={"-" + index} />
+        ) : (
+          <CommandItem key={id} id={id} className={id === "featureMenu.delete" ? "text-danger" : undefined} />
+        ),
+      )}
     </ContextMenu>
   );
 }

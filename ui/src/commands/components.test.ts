@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { Document } from "../schema/types";
+import { featureMenuIds } from "./featureMenu";
 import { componentMenuIds, componentMenuTitle, hiddenPaths, targetFacts } from "./components";
 
 const doc = {
@@ -97,5 +98,36 @@ describe("component menu", () => {
 
   it("shows all hidden occurrences by their paths", () => {
     expect(hiddenPaths(doc)).toEqual(["o1", "o1/o2"]);
+  });
+});
+
+describe("feature menu", () => {
+  const short = (type: string) => featureMenuIds(type).map((id) => id.replace("featureMenu.", ""));
+  it.each([
+    [
+      "extrude",
+      ["edit", "rename", "comment", "material", "materialOfSelection", "suppress", "rollback", "-", "delete"],
+    ],
+    ["sketch", ["edit", "rename", "comment", "suppress", "rollback", "-", "delete"]],
+    ["construction_plane", ["edit", "rename", "comment", "suppress", "rollback", "-", "delete"]],
+    [
+      "import_mesh",
+      [
+        "edit",
+        "rename",
+        "comment",
+        "material",
+        "materialOfSelection",
+        "suppress",
+        "rollback",
+        "meshTools",
+        "toSmooth",
+        "toBrep",
+        "-",
+        "delete",
+      ],
+    ],
+  ] as const)("for %s", (type, expected) => {
+    expect(short(type)).toEqual(expected);
   });
 });

@@ -2,6 +2,7 @@
 import { COMPONENT_COMMANDS } from "./components";
 import { EDIT_COMMANDS } from "./edit";
 import { FEATURE_COMMANDS } from "./features";
+import { FEATURE_MENU_COMMANDS } from "./featureMenu";
 import { FILE_COMMANDS } from "./file";
 import { NAVIGATION_COMMANDS } from "./navigation";
 import { registerCommands } from "./registry";
@@ -23,6 +24,7 @@ export function registerAllCommands(): void {
     ...NAVIGATION_COMMANDS,
     ...FEATURE_COMMANDS,
     ...COMPONENT_COMMANDS,
+    ...FEATURE_MENU_COMMANDS,
   ]);
   // The ribbon's tools come last: a feature type's tool keeps the shortcut record above.
   registerCommands(toolCommands());
