@@ -84,6 +84,9 @@ function BodyMenu() {
       >
         {isHidden ? "Show" : "Hide"}
       </MenuItem>
+      {row.featureId !== null && !row.surface && !row.reference ? (
+        <CommandItem id="bodyMenu.material" />
+      ) : null}
       <MenuItem
         id="edit"
         isDisabled={row.featureId === null}

@@ -88,6 +88,15 @@ export const FEATURE_MENU_COMMANDS: Command[] = [
   placeholder({ id: "featureMenu.meshTools", label: "Mesh Tools…", enabled }),
   placeholder({ id: "featureMenu.toSmooth", label: "Convert to Smooth Body…", enabled }),
   placeholder({ id: "featureMenu.toBrep", label: "Convert to B-rep…", enabled }),
+  // The body menu's material chooser, also the materials part's.
+  placeholder({
+    id: "bodyMenu.material",
+    label: () => {
+      const n = selectedBodies();
+      return n > 1 ? "Material of " + n + " Bodies" : "Material";
+    },
+    enabled: hasDocument,
+  }),
   {
     id: "featureMenu.delete",
     label: "Delete",
