@@ -20,16 +20,12 @@ export function Folder({
   label,
   count,
   openAtStart,
-  onDoubleClick,
-  onContextMenu,
   children,
 }: {
   folderKey: string;
   label: string;
   count?: number;
   openAtStart: boolean;
-  onDoubleClick?: () => void;
-  onContextMenu?: (x: number, y: number) => void;
   children: ReactNode;
 }) {
   const [open, toggle] = useFolder(folderKey, openAtStart);
@@ -39,14 +35,6 @@ export function Folder({
         type="button"
         aria-expanded={open}
         onClick={toggle}
-        onDoubleClick={onDoubleClick}
-        onContextMenu={
-          onContextMenu &&
-          ((event) => {
-            event.preventDefault();
-            onContextMenu(event.clientX, event.clientY);
-          })
-        }
         className="zorvi-body-s flex w-full items-center gap-1 rounded-mark px-1 py-0.5 text-left text-fg-muted hover:bg-press"
       >
         {open ? <ChevronDown size={12} aria-hidden /> : <ChevronRight size={12} aria-hidden />}

@@ -3,6 +3,7 @@
 // hiding are the browser tree's own; the assembly actions (inserting,
 // externalising, linking, instances, deleting…) belong to the assembly part of
 // the page, which provides them with `implement` and reads the same target.
+import { occurrenceHidden } from "../browser/occurrences";
 import { selectionState } from "../selection/selectionStore";
 import type { Component, Document, Occurrence } from "../schema/types";
 import { componentById, instances, occurrenceByPath } from "../store/tree";
@@ -97,9 +98,6 @@ function toggleActive(): void {
   activateLevel(up);
 }
 
-const hiddenOf = (doc: Document, path: string, occurrence: Occurrence) =>
-  (doc.hidden_occurrences ?? []).includes(path) || occurrence.visible === false;
-
 /** Shows or hides an occurrence: `visibility.set` with its path. */
 export function setOccurrenceVisible(path: string, visible: boolean) {
   return currentSession()?.run({ op: "visibility.set", targets: ["occurrence:" + path], visible });
@@ -162,7 +160,9 @@ export const COMPONENT_COMMANDS: Command[] = [
       const doc = mainState().document;
       const target = componentTarget();
       const occurrence = facts()?.occurrence;
-      return doc && target?.path && occurrence && hiddenOf(doc, target.path, occurrence) ? "Show" : "Hide";
+      return doc && target?.path && occurrence && occurrenceHidden(doc, target.path, occurrence)
+        ? "Show"
+        : "Hide";
     },
     enabled: whenOccurrence,
     run: () => {
@@ -170,7 +170,7 @@ export const COMPONENT_COMMANDS: Command[] = [
       const target = componentTarget();
       const occurrence = facts()?.occurrence;
       if (!doc || !target?.path || !occurrence) return;
-      return setOccurrenceVisible(target.path, hiddenOf(doc, target.path, occurrence));
+      return setOccurrenceVisible(target.path, occurrenceHidden(doc, target.path, occurrence));
     },
   },
   placeholder({ id: "component.isolate", label: "Isolate", enabled: whenOccurrence }),
