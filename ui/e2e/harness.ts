@@ -201,7 +201,8 @@ export async function openPage(
       const left = errors.filter((e) => !allowed.some((pattern) => pattern.test(e)));
       if (left.length) throw new Error("the page logged errors:\n  " + left.join("\n  "));
     },
-    async until(fn, what, timeoutMs = 20_000) {
+    // Page loads took up to 21 s on a loaded machine (load average above 40 on 8 cores).
+    async until(fn, what, timeoutMs = 50_000) {
       try {
         await page.waitForFunction(fn, undefined, { timeout: timeoutMs, polling: 50 });
       } catch (error) {

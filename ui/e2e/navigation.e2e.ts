@@ -29,14 +29,11 @@ afterEach(async () => {
   }
 });
 
-/** A page load or a new document, on a loaded 2-core machine: loads were measured at 15-21 s. */
-const LOAD_MS = 50_000;
-
 /** Opens the page in mock mode and records every op it sends. */
 async function open(): Promise<PageRun> {
   run = await openPage(browser, site.url + "/?mock=1");
   await run.page.setViewportSize({ width: 1600, height: 900 });
-  await run.until(`${HOOK}?.mainStore.getState().document != null`, "a document", LOAD_MS);
+  await run.until(`${HOOK}?.mainStore.getState().document != null`, "a document");
   await run.page.evaluate(`(() => {
     const session = ${HOOK}.session;
     window.__sent = [];
@@ -54,7 +51,6 @@ async function fileNew(r: PageRun): Promise<string> {
   await r.until(
     `${HOOK}.mainStore.getState().docId !== ${JSON.stringify(before)} && ${HOOK}.mainStore.getState().document != null`,
     "the new document",
-    LOAD_MS,
   );
   return (await r.page.evaluate(`${HOOK}.mainStore.getState().docId`)) as string;
 }

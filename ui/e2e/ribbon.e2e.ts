@@ -37,7 +37,7 @@ describe("ribbon", () => {
   it('picking "Chamfer" from "More fillet tools" makes it the fillet button, after a reload too', async () => {
     run = await openPage(browser, site.url + MOCK);
     await run.page.setViewportSize({ width: 1600, height: 900 });
-    await run.until(hasDocument, "a document", 50_000);
+    await run.until(hasDocument, "a document");
     const toolbar = run.page.getByRole("toolbar", { name: "Solid tools" });
     await toolbar.getByRole("button", { name: "Fillet", exact: true }).waitFor();
     await toolbar.getByRole("button", { name: "More fillet tools" }).click();
@@ -55,8 +55,7 @@ describe("ribbon", () => {
       "Solid/fillet": "chamfer",
     });
     await run.page.reload();
-    // A page load takes up to ~20 s on a loaded 2-core machine (measured 15-21 s).
-    await run.until(hasDocument, "a document after reload", 50_000);
+    await run.until(hasDocument, "a document after reload");
     await toolbar.getByRole("button", { name: "Chamfer", exact: true }).waitFor();
     expect(await toolbar.getByRole("button", { name: "Fillet", exact: true }).count()).toBe(0);
   });
@@ -64,7 +63,7 @@ describe("ribbon", () => {
   it("a tool whose part is not built says so", async () => {
     run = await openPage(browser, site.url + MOCK);
     await run.page.setViewportSize({ width: 1600, height: 900 });
-    await run.until(hasDocument, "a document", 50_000);
+    await run.until(hasDocument, "a document");
     await run.page.evaluate(`${HOOK}.mainStore.getState().setWorkspace("Assembly")`);
     await run.page
       .getByRole("toolbar", { name: "Assembly tools" })
