@@ -16,4 +16,7 @@ copyFileSync(driver, join(out, "e2e-driver.js"));
 const index = join(out, "index.html");
 const html = readFileSync(index, "utf8");
 if (!html.includes("</head>")) throw new Error("index.html has no </head>");
-writeFileSync(index, html.replace("</head>", '  <script type="module" src="/e2e-driver.js"></script>\n  </head>'));
+writeFileSync(
+  index,
+  html.replace("</head>", '  <script type="module" src="/e2e-driver.js"></script>\n  </head>'),
+);

@@ -33,7 +33,8 @@ const visibleText = (el) => (el.textContent || "").replace(/\s+/g, " ").trim();
 function press(label, root = document) {
   const buttons = [...root.querySelectorAll("button")];
   const button = buttons.find((b) => visibleText(b) === label);
-  if (!button) throw new Error(`no button ${JSON.stringify(label)} among ${JSON.stringify(buttons.map(visibleText))}`);
+  if (!button)
+    throw new Error(`no button ${JSON.stringify(label)} among ${JSON.stringify(buttons.map(visibleText))}`);
   if (button.disabled) throw new Error("button " + JSON.stringify(label) + " is disabled");
   button.click();
 }
