@@ -17,7 +17,7 @@ function log(kind, value) {
 }
 
 // Wide bounds: on a loaded machine the page and its backend may take long.
-async function until(fn, what, ms = 60000) {
+async function until(fn, what, ms = 90000) {
   const end = Date.now() + ms;
   for (;;) {
     const value = fn();
