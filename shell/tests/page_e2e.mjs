@@ -48,8 +48,14 @@ const recoveryFile = path.join(
   ".local/share/io.kelda.talvo/recovery.json",
 );
 const lastFile = path.join(home, ".config/io.kelda.talvo/last-file.json");
-const readJson = (file) =>
-  fs.existsSync(file) ? JSON.parse(fs.readFileSync(file, "utf8")) : null;
+// Null while the file is missing or still being written.
+function readJson(file) {
+  try {
+    return JSON.parse(fs.readFileSync(file, "utf8"));
+  } catch {
+    return null;
+  }
+}
 
 const running = new Set();
 process.on("exit", () => {
@@ -326,6 +332,22 @@ await scenario(
         name: "Beta",
       });
       equal(first.launches().length, 1, "one backend serves both documents");
+
+      // The page's self-test ran in its sandboxed frame, and nothing of the frame reached the shell.
+      const report = await first.until("the self-test report", () =>
+        readJson(path.join(first.folder, "sandbox.json")),
+      );
+      equal(report.frame.origin, "null");
+      equal(report.frame.invoke, "rejected: Talvo: no IPC from a frame");
+      match(report.frame.invokeKey, /^not seen \(/);
+      const reached = fs
+        .readFileSync(path.join(first.folder, "ipc-reached.txt"), "utf8")
+        .split("\n");
+      deepEqual(
+        reached.filter((line) => line && !line.startsWith("{")),
+        [],
+        "only the driver's lines",
+      );
 
       // Unsaved work: closing the window asks; Save writes the file and talvo exits.
       await first.evaluate(EDIT("Beta edited"));
