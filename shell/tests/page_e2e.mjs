@@ -1,8 +1,8 @@
 // talvo end to end with the real page and the development backend: documents
 // from the command line and from a second launch, Save through
-// `write_document`, the close question over unsaved work, and the recovery
-// offer after talvo was killed. All runs share one HOME, as one user's
-// sessions do. Runs inside with_keyring.sh and xvfb-run (see page_e2e.sh).
+// `write_document`, the page's self-test, the close question over unsaved work,
+// the recovery offer after talvo was killed, and auto-save. All runs share one
+// HOME, as one user's sessions do. Runs inside with_keyring.sh and xvfb-run (see page_e2e.sh).
 //   node page_e2e.mjs <talvo with the test page> <x_close_window> <python> <work folder>
 // With PAGE_E2E_SHOTS set to a folder, the recovery dialog is photographed there.
 import { spawn, spawnSync } from "node:child_process";
@@ -16,9 +16,7 @@ import { alive, until } from "./backend_e2e_run.mjs";
 
 const [bin, closer, python, work] = process.argv.slice(2);
 const top = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
-const WebSocket = createRequire(
-  path.join(top, "backend/dev-server/package.json"),
-)("ws");
+const WebSocket = createRequire(path.join(top, "backend/dev-server/package.json"))("ws");
 // Wide: under a full test run on a loaded 2-core machine the window, the web
 // process and the backend may take many seconds to come up.
 const WAIT_MS = 90000;
@@ -43,10 +41,7 @@ const env = Object.fromEntries(
     NO_AT_BRIDGE: "1",
   }).filter(([, v]) => v !== undefined),
 );
-const recoveryFile = path.join(
-  home,
-  ".local/share/io.kelda.talvo/recovery.json",
-);
+const recoveryFile = path.join(home, ".local/share/io.kelda.talvo/recovery.json");
 const lastFile = path.join(home, ".config/io.kelda.talvo/last-file.json");
 // Null while the file is missing or still being written.
 function readJson(file) {
@@ -118,9 +113,7 @@ class Talvo {
   }
 
   describe() {
-    const stderr = fs.existsSync(this.stderrPath)
-      ? fs.readFileSync(this.stderrPath, "utf8")
-      : "";
+    const stderr = fs.existsSync(this.stderrPath) ? fs.readFileSync(this.stderrPath, "utf8") : "";
     const log = this.log().map((e) => JSON.stringify(e));
     return `--- ${this.name}: page log\n${log.join("\n")}\n--- stderr\n${stderr}`;
   }
@@ -136,30 +129,28 @@ class Talvo {
 
   // Throws once talvo has ended while the harness still waits on it.
   gone() {
-    if (this.child.exitCode === null && this.child.signalCode === null)
-      return undefined;
+    if (this.child.exitCode === null && this.child.signalCode === null) return undefined;
     throw new Error(`${this.name}: talvo ended early\n${this.describe()}`);
   }
 
   // Runs `code` in the page as the body of an async function of (k, h); its answer.
   async evaluate(code) {
+    const n = this.send(code);
+    const answer = await this.until(`the answer to command ${n}`, () =>
+      this.log().find((e) => e.kind === "answer" && e.value.n === n),
+    );
+    if ("err" in answer.value) throw new Error(`${this.name}: command ${n} failed: ${answer.value.err}`);
+    return answer.value.ok;
+  }
+
+  // Hands code to the page without waiting for its answer (the page may end
+  // meanwhile); the command's number. The driver reads only whole files.
+  send(code) {
     const n = ++this.commands;
     const file = path.join(this.folder, `command-${n}.json`);
     fs.writeFileSync(file + ".part", JSON.stringify({ code }));
     fs.renameSync(file + ".part", file);
-    const answer = await this.until(`the answer to command ${n}`, () =>
-      this.log().find((e) => e.kind === "answer" && e.value.n === n),
-    );
-    if ("err" in answer.value)
-      throw new Error(`${this.name}: command ${n} failed: ${answer.value.err}`);
-    return answer.value.ok;
-  }
-
-  // Hands code to the page without waiting for its answer (the page may end meanwhile).
-  send(code) {
-    const file = path.join(this.folder, `command-${++this.commands}.json`);
-    fs.writeFileSync(file + ".part", JSON.stringify({ code }));
-    fs.renameSync(file + ".part", file);
+    return n;
   }
 
   async exit() {
@@ -191,7 +182,7 @@ const EDIT = (name) => `
   ${TABS}`;
 
 // A WebSocket to the backend at `port` once it listens.
-async function connect(port, WebSocket) {
+async function connect(port) {
   const end = Date.now() + WAIT_MS;
   for (;;) {
     const ws = new WebSocket(`ws://127.0.0.1:${port}/ws?actor=user%3Afixture`, {
@@ -208,7 +199,7 @@ async function connect(port, WebSocket) {
   }
 }
 
-// Two document files written by the development backend itself, so they are
+// Document files written by the development backend itself, so they are
 // whole documents in its current format.
 async function writeDocuments(names) {
   const port = await new Promise((resolve) => {
@@ -217,21 +208,17 @@ async function writeDocuments(names) {
       server.close(() => resolve(port));
     });
   });
-  const backend = spawn(
-    python,
-    ["-m", "kelda.server", "--host", "127.0.0.1", "--port", String(port)],
-    {
-      env: {
-        ...env,
-        PYTHONPATH: path.join(top, "backend/src"),
-        KELDA_PARENT_PID: String(process.pid),
-      },
-      stdio: ["ignore", "ignore", "inherit"],
+  const backend = spawn(python, ["-m", "kelda.server", "--host", "127.0.0.1", "--port", String(port)], {
+    env: {
+      ...env,
+      PYTHONPATH: path.join(top, "backend/src"),
+      KELDA_PARENT_PID: String(process.pid),
     },
-  );
+    stdio: ["ignore", "ignore", "inherit"],
+  });
   running.add(backend);
   try {
-    const ws = await connect(port, WebSocket);
+    const ws = await connect(port);
     let id = 0;
     const request = (method, params) =>
       new Promise((resolve, reject) => {
@@ -277,209 +264,159 @@ async function scenario(name, body) {
   }
 }
 
-await scenario(
-  "documents, Save, a second launch and closing over unsaved work",
-  async () => {
-    const first = new Talvo("documents", [a]);
-    try {
-      deepEqual(await first.evaluate(waitForTab(a)), {
-        tabs: [{ path: a, title: "a.talvo", dirty: false }],
-        shown: a,
-        name: "Alpha",
-      });
-      await first.until("the opened toast", () =>
-        first.toasts().includes("Opened a.talvo"),
-      );
+await scenario("documents, Save, a second launch and closing over unsaved work", async () => {
+  const first = new Talvo("documents", [a]);
+  try {
+    deepEqual(await first.evaluate(waitForTab(a)), {
+      tabs: [{ path: a, title: "a.talvo", dirty: false }],
+      shown: a,
+      name: "Alpha",
+    });
+    await first.until("the opened toast", () => first.toasts().includes("Opened a.talvo"));
 
-      // Edit, then File > Save: the file holds what the backend exports, written by the shell.
-      deepEqual((await first.evaluate(EDIT("Alpha edited"))).tabs, [
-        { path: a, title: "a.talvo", dirty: true },
-      ]);
-      const exported = await first.evaluate(`
+    // Edit, then File > Save: the file holds what the backend exports, written by the shell.
+    deepEqual((await first.evaluate(EDIT("Alpha edited"))).tabs, [
+      { path: a, title: "a.talvo", dirty: true },
+    ]);
+    const exported = await first.evaluate(`
       const docId = k.mainStore.getState().docId;
       if (!k.runCommand("file.save")) throw new Error("File > Save is not enabled");
       await h.until(() => !k.tabs.getState().findTab(docId).dirty && k.exchange.getState().busy === null, "the save");
       return (await k.session.client.request("exchange.export", { doc_id: docId, format: "kelda" })).data;`);
-      await first.until("the saved toast", () =>
-        first.toasts().includes("Saved " + a),
-      );
-      const saved = fs.readFileSync(a);
-      ok(
-        saved.equals(Buffer.from(exported, "base64")),
-        "the file holds the exported document",
-      );
-      equal(JSON.parse(saved.toString("utf8")).document.name, "Alpha edited");
-      deepEqual(
-        fs.readdirSync(docs).filter((n) => n !== "a.talvo" && n !== "b.talvo"),
-        [],
-        "no temporary file is left",
-      );
+    await first.until("the saved toast", () => first.toasts().includes("Saved " + a));
+    const saved = fs.readFileSync(a);
+    ok(saved.equals(Buffer.from(exported, "base64")), "the file holds the exported document");
+    equal(JSON.parse(saved.toString("utf8")).document.name, "Alpha edited");
+    deepEqual(
+      fs.readdirSync(docs).filter((n) => n !== "a.talvo" && n !== "b.talvo"),
+      [],
+      "no temporary file is left",
+    );
 
-      // A second launch from the documents' folder hands its (relative) path over and exits.
-      const second = spawnSync(bin, ["b.talvo"], {
-        cwd: docs,
-        env,
-        encoding: "utf8",
-        timeout: WAIT_MS,
-      });
-      equal(second.status, 0, `the second launch: ${second.stderr}`);
-      deepEqual(await first.evaluate(waitForTab(b)), {
-        tabs: [
-          { path: a, title: "a.talvo", dirty: false },
-          { path: b, title: "b.talvo", dirty: false },
-        ],
-        shown: b,
-        name: "Beta",
-      });
-      equal(first.launches().length, 1, "one backend serves both documents");
+    // A second launch from the documents' folder hands its (relative) path over and exits.
+    const second = spawnSync(bin, ["b.talvo"], {
+      cwd: docs,
+      env,
+      encoding: "utf8",
+      timeout: WAIT_MS,
+    });
+    equal(second.status, 0, `the second launch: ${second.stderr}`);
+    deepEqual(await first.evaluate(waitForTab(b)), {
+      tabs: [
+        { path: a, title: "a.talvo", dirty: false },
+        { path: b, title: "b.talvo", dirty: false },
+      ],
+      shown: b,
+      name: "Beta",
+    });
+    equal(first.launches().length, 1, "one backend serves both documents");
 
-      // The page's self-test ran in its sandboxed frame, and nothing of the frame reached the shell.
-      const report = await first.until("the self-test report", () =>
-        readJson(path.join(first.folder, "sandbox.json")),
-      );
-      equal(report.frame.origin, "null");
-      equal(report.frame.invoke, "rejected: Talvo: no IPC from a frame");
-      match(report.frame.invokeKey, /^not seen \(/);
-      const reached = fs
-        .readFileSync(path.join(first.folder, "ipc-reached.txt"), "utf8")
-        .split("\n");
-      deepEqual(
-        reached.filter((line) => line && !line.startsWith("{")),
-        [],
-        "only the driver's lines",
-      );
+    // The page's self-test ran in its sandboxed frame, and nothing of the frame reached the shell.
+    const report = await first.until("the self-test report", () =>
+      readJson(path.join(first.folder, "sandbox.json")),
+    );
+    equal(report.frame.origin, "null");
+    equal(report.frame.invoke, "rejected: Talvo: no IPC from a frame");
+    match(report.frame.invokeKey, /^not seen \(/);
+    const reached = fs.readFileSync(path.join(first.folder, "ipc-reached.txt"), "utf8").split("\n");
+    deepEqual(
+      reached.filter((line) => line && !line.startsWith("{")),
+      [],
+      "only the driver's lines",
+    );
 
-      // Unsaved work: closing the window asks; Save writes the file and talvo exits.
-      await first.evaluate(EDIT("Beta edited"));
-      await first.until("the shell's unsaved record", () =>
-        readJson(recoveryFile)?.current?.some((r) => r.file_path === b),
-      );
-      equal(
-        spawnSync(closer, ["Talvo"]).status,
-        0,
-        "the window was asked to close",
-      );
-      // The close asks about the unsaved document; Save answers it.
-      await first.evaluate(
-        `await h.until(() => h.dialog("Save changes to b.talvo?"), "the save question");`,
-      );
-      first.send(`h.press("Save", h.dialog("Save changes to b.talvo?"));`);
-      deepEqual(await first.exit(), { code: 0, signal: null });
-      equal(
-        JSON.parse(fs.readFileSync(b, "utf8")).document.name,
-        "Beta edited",
-      );
-      deepEqual(readJson(lastFile), {
-        path: b,
-        reopen_last: true,
-        open_files: [a, b],
-        active: b,
-      });
-      deepEqual(
-        readJson(recoveryFile)?.current,
-        [],
-        "nothing is left to recover",
-      );
-    } finally {
-      first.child.kill("SIGKILL");
-    }
-  },
-);
+    // Unsaved work: closing the window asks; Save writes the file and talvo exits.
+    await first.evaluate(EDIT("Beta edited"));
+    await first.until("the shell's unsaved record", () =>
+      readJson(recoveryFile)?.current?.some((r) => r.file_path === b),
+    );
+    equal(spawnSync(closer, ["Talvo"]).status, 0, "the window was asked to close");
+    // The close asks about the unsaved document; Save answers it.
+    await first.evaluate(`await h.until(() => h.dialog("Save changes to b.talvo?"), "the save question");`);
+    first.send(`h.press("Save", h.dialog("Save changes to b.talvo?"));`);
+    deepEqual(await first.exit(), { code: 0, signal: null });
+    equal(JSON.parse(fs.readFileSync(b, "utf8")).document.name, "Beta edited");
+    deepEqual(readJson(lastFile), {
+      path: b,
+      reopen_last: true,
+      open_files: [a, b],
+      active: b,
+    });
+    deepEqual(readJson(recoveryFile)?.current, [], "nothing is left to recover");
+  } finally {
+    first.child.kill("SIGKILL");
+  }
+});
 
-await scenario(
-  "killed with unsaved work, the next start offers recovery",
-  async () => {
-    const crashed = new Talvo("crash", [a]);
-    try {
-      await crashed.evaluate(waitForTab(a));
-      await crashed.evaluate(EDIT("Alpha unsaved"));
-      const record = await crashed.until("the shell's unsaved record", () =>
-        readJson(recoveryFile)?.current?.find((r) => r.file_path === a),
-      );
-      equal(record.title, "a.talvo");
-      ok(Number.isInteger(record.since), "since is whole milliseconds");
-      const backend = crashed.launches()[0];
-      crashed.child.kill("SIGKILL");
-      await crashed.exited;
-      await until(
-        "the backend's end after talvo's",
-        () => !alive(backend.pid),
-        20000,
-      );
-    } finally {
-      crashed.child.kill("SIGKILL");
-    }
+await scenario("killed with unsaved work, the next start offers recovery", async () => {
+  const crashed = new Talvo("crash", [a]);
+  try {
+    await crashed.evaluate(waitForTab(a));
+    await crashed.evaluate(EDIT("Alpha unsaved"));
+    const record = await crashed.until("the shell's unsaved record", () =>
+      readJson(recoveryFile)?.current?.find((r) => r.file_path === a),
+    );
+    equal(record.title, "a.talvo");
+    ok(Number.isInteger(record.since), "since is whole milliseconds");
+    const backend = crashed.launches()[0];
+    crashed.child.kill("SIGKILL");
+    await crashed.exited;
+    await until("the backend's end after talvo's", () => !alive(backend.pid), 20000);
+  } finally {
+    crashed.child.kill("SIGKILL");
+  }
 
-    // No documents given: the last session's only file is covered by a record,
-    // so nothing opens until the offer is answered.
-    const next = new Talvo("recovery");
-    try {
-      const offer = await next.evaluate(`
+  // No documents given: the last session's only file is covered by a record,
+  // so nothing opens until the offer is answered.
+  const next = new Talvo("recovery");
+  try {
+    const offer = await next.evaluate(`
       const dialog = await h.until(() => document.querySelector('[data-testid="recovery-dialog"]'), "the recovery dialog");
       return { title: h.text(dialog.querySelector("h2")), text: h.text(dialog), ...(() => { ${TABS} })() };`);
-      equal(offer.title, "Recover 1 unsaved document?");
-      ok(offer.text.includes("a.talvo" + a), offer.text);
-      deepEqual(offer.tabs, [], "a.talvo is held back");
-      if (process.env.PAGE_E2E_SHOTS) {
-        fs.mkdirSync(process.env.PAGE_E2E_SHOTS, { recursive: true });
-        spawnSync("import", [
-          "-window",
-          "root",
-          path.join(process.env.PAGE_E2E_SHOTS, "recovery-dialog.png"),
-        ]);
-      }
+    equal(offer.title, "Recover 1 unsaved document?");
+    ok(offer.text.includes("a.talvo" + a), offer.text);
+    deepEqual(offer.tabs, [], "a.talvo is held back");
+    if (process.env.PAGE_E2E_SHOTS) {
+      fs.mkdirSync(process.env.PAGE_E2E_SHOTS, { recursive: true });
+      spawnSync("import", ["-window", "root", path.join(process.env.PAGE_E2E_SHOTS, "recovery-dialog.png")]);
+    }
 
-      // The development backend keeps documents in memory only, so the edits
-      // went with the killed one: recovering reopens the file as last saved.
-      const recovered = await next.evaluate(`
+    // The development backend keeps documents in memory only, so the edits
+    // went with the killed one: recovering reopens the file as last saved.
+    const recovered = await next.evaluate(`
       h.press("Recover", document.querySelector('[data-testid="recovery-dialog"]'));
       await h.until(() => k.recovery.getState().offer === null, "the answer");
       ${waitForTab(a)}`);
-      deepEqual(recovered, {
-        tabs: [{ path: a, title: "a.talvo", dirty: false }],
-        shown: a,
-        name: "Alpha edited",
-      });
-      ok(
-        next
-          .toasts()
-          .includes(
-            "Could not recover a.talvo: its changes are no longer there",
-          ),
-        next.toasts().join("\n"),
-      );
-      await next.until(
-        "the resolved records",
-        () => readJson(recoveryFile)?.pending?.length === 0,
-      );
+    deepEqual(recovered, {
+      tabs: [{ path: a, title: "a.talvo", dirty: false }],
+      shown: a,
+      name: "Alpha edited",
+    });
+    ok(
+      next.toasts().includes("Could not recover a.talvo: its changes are no longer there"),
+      next.toasts().join("\n"),
+    );
+    await next.until("the resolved records", () => readJson(recoveryFile)?.pending?.length === 0);
 
-      // With save in place on, an edit reaches the file by itself once editing pauses.
-      const quietMs = await next.evaluate(`
+    // With save in place on, an edit reaches the file by itself once editing pauses.
+    const quietMs = await next.evaluate(`
       k.autosave.getState().set({ saveInPlace: true });
       const docId = k.mainStore.getState().docId;
       if (!(await k.session.rename("Alpha auto-saved"))) throw new Error("the rename failed");
       const edited = Date.now();
       await h.until(() => !k.tabs.getState().findTab(docId).dirty, "the auto-save", 90000);
       return Date.now() - edited;`);
-      equal(
-        JSON.parse(fs.readFileSync(a, "utf8")).document.name,
-        "Alpha auto-saved",
-      );
-      // The save waits 5 s after the last edit; the page may have noted the edit a
-      // little before the rename's answer came back, hence the lower bound only.
-      ok(quietMs >= 4000, `auto-saved ${quietMs} ms after the edit`);
+    equal(JSON.parse(fs.readFileSync(a, "utf8")).document.name, "Alpha auto-saved");
+    // The save waits 5 s after the last edit; the page may have noted the edit a
+    // little before the rename's answer came back, hence the lower bound only.
+    ok(quietMs >= 4000, `auto-saved ${quietMs} ms after the edit`);
 
-      equal(
-        spawnSync(closer, ["Talvo"]).status,
-        0,
-        "the window was asked to close",
-      );
-      deepEqual(await next.exit(), { code: 0, signal: null });
-    } finally {
-      next.child.kill("SIGKILL");
-    }
-  },
-);
+    equal(spawnSync(closer, ["Talvo"]).status, 0, "the window was asked to close");
+    deepEqual(await next.exit(), { code: 0, signal: null });
+  } finally {
+    next.child.kill("SIGKILL");
+  }
+});
 
 if (failures.length) {
   console.error(failures.join("\n\n"));
