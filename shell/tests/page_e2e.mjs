@@ -17,9 +17,10 @@ import { alive, until } from "./backend_e2e_run.mjs";
 const [bin, closer, python, work] = process.argv.slice(2);
 const top = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
 const WebSocket = createRequire(path.join(top, "backend/dev-server/package.json"))("ws");
-// Wide: under a full test run on a loaded 2-core machine the window, the web
-// process and the backend may take many seconds to come up.
-const WAIT_MS = 90000;
+// Wide: under a full test run on a loaded machine the window, the web process
+// and the backend may take long to come up, the first start in a fresh HOME
+// longest (WebKit and Mesa fill their caches); one took over 90 s.
+const WAIT_MS = 150000;
 
 const home = path.join(work, "home");
 const docs = path.join(home, "docs");
@@ -85,6 +86,7 @@ class Talvo {
       }),
     );
     this.commands = 0;
+    this.startedAt = Date.now();
   }
 
   log() {
@@ -115,7 +117,8 @@ class Talvo {
   describe() {
     const stderr = fs.existsSync(this.stderrPath) ? fs.readFileSync(this.stderrPath, "utf8") : "";
     const log = this.log().map((e) => JSON.stringify(e));
-    return `--- ${this.name}: page log\n${log.join("\n")}\n--- stderr\n${stderr}`;
+    const since = `${Date.now() - this.startedAt} ms after the start`;
+    return `--- ${this.name} (${since}): page log\n${log.join("\n")}\n--- stderr\n${stderr}`;
   }
 
   until(what, fn, ms = WAIT_MS) {

@@ -201,7 +201,8 @@ export async function openPage(
       const left = errors.filter((e) => !allowed.some((pattern) => pattern.test(e)));
       if (left.length) throw new Error("the page logged errors:\n  " + left.join("\n  "));
     },
-    async until(fn, what, timeoutMs = 20_000) {
+    // Wide: a first page load under a full test run on a loaded machine took over 20 s.
+    async until(fn, what, timeoutMs = 45_000) {
       try {
         await page.waitForFunction(fn, undefined, { timeout: timeoutMs, polling: 50 });
       } catch (error) {

@@ -11,7 +11,7 @@ export default defineConfig({
     // One fake backend port is baked into the test build, so files run one after another.
     fileParallelism: false,
     // Browser start and page loads on a loaded 2-core machine; each step waits on an event.
-    testTimeout: 60_000,
-    hookTimeout: 60_000,
+    testTimeout: 120_000,
+    hookTimeout: 120_000,
   },
 });

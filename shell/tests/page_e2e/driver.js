@@ -17,7 +17,7 @@ function log(kind, value) {
 }
 
 // Wide bounds: on a loaded machine the page and its backend may take long.
-async function until(fn, what, ms = 90000) {
+async function until(fn, what, ms = 120000) {
   const end = Date.now() + ms;
   for (;;) {
     const value = fn();
@@ -61,6 +61,7 @@ function watchToasts(hook) {
 }
 
 async function main() {
+  await log("started", null);
   const config = await ipc.invoke("selftest_config");
   const folder = config.pdf.slice(0, -"/report.pdf".length);
   const hook = await until(() => window.__kelda?.mainStore && window.__kelda, "the test hook");
