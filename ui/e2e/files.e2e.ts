@@ -65,6 +65,26 @@ describe("recovery offer", () => {
   });
 });
 
+describe("a running file operation", () => {
+  it("shows its label with a spinner called Working and disables the File menu", async () => {
+    const r = await openWithBackend();
+    await r.page.evaluate(`${HOOK}.exchange.setState({ busy: "Opening bracket.talvo" })`);
+    await r.page.getByRole("progressbar", { name: "Working" }).waitFor();
+    expect(await r.page.locator("header").textContent()).toContain("Opening bracket.talvo…");
+    await r.page.getByRole("button", { name: "File", exact: true }).click();
+    const menu = r.page.getByRole("menu", { name: "File" });
+    await menu.waitFor();
+    const states = await menu
+      .getByRole("menuitem")
+      .evaluateAll((items) => items.map((i) => [i.textContent, i.getAttribute("aria-disabled")]));
+    expect(states.length).toBeGreaterThan(0);
+    expect(states.filter(([, disabled]) => disabled !== "true")).toEqual([]);
+    await r.page.keyboard.press("Escape");
+    await r.page.evaluate(`${HOOK}.exchange.setState({ busy: null })`);
+    await r.page.getByRole("progressbar", { name: "Working" }).waitFor({ state: "detached" });
+  });
+});
+
 describe("Settings", () => {
   it("on SwiftShader shows the performance preset as this computer's default", async () => {
     const r = await openWithBackend();

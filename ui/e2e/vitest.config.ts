@@ -13,6 +13,6 @@ export default defineConfig({
     // Browser start and page loads on a loaded 2-core machine (a load alone took up to
     // 21 s, and a test may load twice); each step waits on an event.
     testTimeout: 120_000,
-    hookTimeout: 60_000,
+    hookTimeout: 120_000,
   },
 });

@@ -124,7 +124,7 @@ export function Header({ layout, workspaceTabs }: { layout: LayoutClass; workspa
         <FileMenu />
         {fileBusy !== null ? (
           <span className="zorvi-caption flex items-center gap-1.5 text-fg-subtle">
-            <Spinner size={14} label={fileBusy + "…"} />
+            <Spinner size={14} label="Working" />
             {fileBusy + "…"}
           </span>
         ) : null}

@@ -1,0 +1,427 @@
+// talvo end to end with the real page and the development backend: documents
+// from the command line and from a second launch, Save through
+// `write_document`, the page's self-test, the close question over unsaved work,
+// the recovery offer after talvo was killed, and auto-save. All runs share one
+// HOME, as one user's sessions do. Runs inside with_keyring.sh and xvfb-run (see page_e2e.sh).
+//   node page_e2e.mjs <talvo with the test page> <x_close_window> <python> <work folder>
+// With PAGE_E2E_SHOTS set to a folder, the recovery dialog is photographed there.
+import { spawn, spawnSync } from "node:child_process";
+import { deepEqual, equal, match, ok } from "node:assert/strict";
+import fs from "node:fs";
+import { createRequire } from "node:module";
+import net from "node:net";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+import { alive, until } from "./backend_e2e_run.mjs";
+
+const [bin, closer, python, work] = process.argv.slice(2);
+const top = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
+const WebSocket = createRequire(path.join(top, "backend/dev-server/package.json"))("ws");
+// Wide: under a full test run on a loaded machine the window, the web process
+// and the backend may take long to come up, the first start in a fresh HOME
+// longest (WebKit and Mesa fill their caches); one took over 90 s.
+const WAIT_MS = 150000;
+
+const home = path.join(work, "home");
+const docs = path.join(home, "docs");
+const run = path.join(work, "run");
+fs.mkdirSync(docs, { recursive: true });
+fs.mkdirSync(run, { mode: 0o700 });
+const env = Object.fromEntries(
+  Object.entries({
+    ...process.env,
+    HOME: home,
+    XDG_CONFIG_HOME: path.join(home, ".config"),
+    XDG_DATA_HOME: path.join(home, ".local/share"),
+    XDG_CACHE_HOME: path.join(home, ".cache"),
+    XDG_RUNTIME_DIR: run,
+    TALVO_SELFTEST_URL: "http://127.0.0.1:9",
+    KELDA_PYTHON: python,
+    KELDA_BACKEND_SRC: undefined,
+    // No accessibility bridge: its calls on the bus only slow the runs down.
+    NO_AT_BRIDGE: "1",
+  }).filter(([, v]) => v !== undefined),
+);
+const recoveryFile = path.join(home, ".local/share/io.kelda.talvo/recovery.json");
+const lastFile = path.join(home, ".config/io.kelda.talvo/last-file.json");
+// Null while the file is missing or still being written.
+function readJson(file) {
+  try {
+    return JSON.parse(fs.readFileSync(file, "utf8"));
+  } catch {
+    return null;
+  }
+}
+
+const running = new Set();
+process.on("exit", () => {
+  for (const child of running) child.kill("SIGKILL");
+});
+
+// One start of talvo with its own self-test folder: the driver's log and the
+// commands handed to it.
+class Talvo {
+  constructor(name, args = [], cwd = home) {
+    this.name = name;
+    this.folder = path.join(home, "selftest-" + name);
+    this.report = path.join(work, name + "-launches.jsonl");
+    this.stderrPath = path.join(work, name + "-stderr");
+    fs.mkdirSync(this.folder);
+    const stderr = fs.openSync(this.stderrPath, "w");
+    this.child = spawn(bin, args, {
+      cwd,
+      env: {
+        ...env,
+        TALVO_SELFTEST: this.folder,
+        KELDA_DEV_LAUNCH_REPORT: this.report,
+      },
+      stdio: ["ignore", "ignore", stderr],
+    });
+    fs.closeSync(stderr);
+    running.add(this.child);
+    this.exited = new Promise((resolve) =>
+      this.child.on("exit", (code, signal) => {
+        running.delete(this.child);
+        resolve({ code, signal });
+      }),
+    );
+    this.commands = 0;
+    this.startedAt = Date.now();
+  }
+
+  log() {
+    const file = path.join(this.folder, "ipc-reached.txt");
+    if (!fs.existsSync(file)) return [];
+    return fs
+      .readFileSync(file, "utf8")
+      .split("\n")
+      .filter((line) => line.startsWith("{"))
+      .map((line) => JSON.parse(line));
+  }
+
+  toasts() {
+    return this.log()
+      .filter((e) => e.kind === "toast")
+      .map((e) => e.value.text);
+  }
+
+  launches() {
+    if (!fs.existsSync(this.report)) return [];
+    return fs
+      .readFileSync(this.report, "utf8")
+      .split("\n")
+      .filter(Boolean)
+      .map((l) => JSON.parse(l));
+  }
+
+  describe() {
+    const stderr = fs.existsSync(this.stderrPath) ? fs.readFileSync(this.stderrPath, "utf8") : "";
+    const log = this.log().map((e) => JSON.stringify(e));
+    const since = `${Date.now() - this.startedAt} ms after the start`;
+    return `--- ${this.name} (${since}): page log\n${log.join("\n")}\n--- stderr\n${stderr}`;
+  }
+
+  until(what, fn, ms = WAIT_MS) {
+    return until(
+      `${this.name}: ${what}`,
+      () => this.gone() ?? fn(),
+      ms,
+      () => this.describe(),
+    );
+  }
+
+  // Throws once talvo has ended while the harness still waits on it.
+  gone() {
+    if (this.child.exitCode === null && this.child.signalCode === null) return undefined;
+    throw new Error(`${this.name}: talvo ended early\n${this.describe()}`);
+  }
+
+  // Runs `code` in the page as the body of an async function of (k, h); its answer.
+  async evaluate(code) {
+    const n = this.send(code);
+    const answer = await this.until(`the answer to command ${n}`, () =>
+      this.log().find((e) => e.kind === "answer" && e.value.n === n),
+    );
+    if ("err" in answer.value) throw new Error(`${this.name}: command ${n} failed: ${answer.value.err}`);
+    return answer.value.ok;
+  }
+
+  // Hands code to the page without waiting for its answer (the page may end
+  // meanwhile); the command's number. The driver reads only whole files.
+  send(code) {
+    const n = ++this.commands;
+    const file = path.join(this.folder, `command-${n}.json`);
+    fs.writeFileSync(file + ".part", JSON.stringify({ code }));
+    fs.renameSync(file + ".part", file);
+    return n;
+  }
+
+  async exit() {
+    await until(
+      `${this.name}: talvo's exit`,
+      () => this.child.exitCode !== null || this.child.signalCode !== null,
+      WAIT_MS,
+    );
+    return this.exited;
+  }
+}
+
+// The tabs as the user sees them: documents with their file, title and state.
+const TABS = `
+  const { tabs } = k.tabs.getState();
+  const shown = k.tabs.getState().shownTab();
+  return {
+    tabs: tabs.filter((t) => !t.placeholder).map((t) => ({ path: t.filePath, title: k.tabTitle(t), dirty: t.dirty })),
+    shown: shown ? shown.filePath : null,
+    name: k.mainStore.getState().document?.name ?? null,
+  };`;
+const waitForTab = (file) => `
+  await h.until(() => k.tabs.getState().shownTab()?.filePath === ${JSON.stringify(file)}, "the tab of ${file}");
+  ${TABS}`;
+const EDIT = (name) => `
+  const docId = k.mainStore.getState().docId;
+  if (!(await k.session.rename(${JSON.stringify(name)}))) throw new Error("the rename failed");
+  await h.until(() => k.tabs.getState().findTab(docId)?.dirty, "the edit");
+  ${TABS}`;
+
+// A WebSocket to the backend at `port` once it listens.
+async function connect(port) {
+  const end = Date.now() + WAIT_MS;
+  for (;;) {
+    const ws = new WebSocket(`ws://127.0.0.1:${port}/ws?actor=user%3Afixture`, {
+      origin: "talvo://localhost",
+    });
+    const opened = await new Promise((resolve) => {
+      ws.once("open", () => resolve(true));
+      ws.once("error", () => resolve(false));
+    });
+    ws.on("error", () => {});
+    if (opened) return ws;
+    if (Date.now() > end) throw new Error("the fixture backend never listened");
+    await new Promise((r) => setTimeout(r, 100));
+  }
+}
+
+// Document files written by the development backend itself, so they are
+// whole documents in its current format.
+async function writeDocuments(names) {
+  const port = await new Promise((resolve) => {
+    const server = net.createServer().listen(0, "127.0.0.1", () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+  const backend = spawn(python, ["-m", "kelda.server", "--host", "127.0.0.1", "--port", String(port)], {
+    env: {
+      ...env,
+      PYTHONPATH: path.join(top, "backend/src"),
+      KELDA_PARENT_PID: String(process.pid),
+    },
+    stdio: ["ignore", "ignore", "inherit"],
+  });
+  running.add(backend);
+  try {
+    const ws = await connect(port);
+    let id = 0;
+    const request = (method, params) =>
+      new Promise((resolve, reject) => {
+        const n = ++id;
+        const onMessage = (data) => {
+          const m = JSON.parse(data.toString());
+          if (m.id !== n) return;
+          ws.off("message", onMessage);
+          if (m.error) reject(new Error(m.error.message));
+          else resolve(m.result);
+        };
+        ws.on("message", onMessage);
+        ws.send(JSON.stringify({ jsonrpc: "2.0", id: n, method, params }));
+      });
+    for (const [file, name] of names) {
+      const { doc_id } = await request("doc.create", { name });
+      const exported = await request("exchange.export", {
+        doc_id,
+        format: "kelda",
+      });
+      fs.writeFileSync(file, Buffer.from(exported.data, "base64"));
+    }
+    ws.close();
+  } finally {
+    backend.kill("SIGTERM");
+  }
+}
+
+const a = path.join(docs, "a.talvo");
+const b = path.join(docs, "b.talvo");
+await writeDocuments([
+  [a, "Alpha"],
+  [b, "Beta"],
+]);
+
+const failures = [];
+async function scenario(name, body) {
+  try {
+    await body();
+    console.log(`ok ${name}`);
+  } catch (e) {
+    failures.push(`${name}: ${e.stack || e}`);
+  }
+}
+
+await scenario("documents, Save, a second launch and closing over unsaved work", async () => {
+  const first = new Talvo("documents", [a]);
+  try {
+    deepEqual(await first.evaluate(waitForTab(a)), {
+      tabs: [{ path: a, title: "a.talvo", dirty: false }],
+      shown: a,
+      name: "Alpha",
+    });
+    await first.until("the opened toast", () => first.toasts().includes("Opened a.talvo"));
+
+    // Edit, then File > Save: the file holds what the backend exports, written by the shell.
+    deepEqual((await first.evaluate(EDIT("Alpha edited"))).tabs, [
+      { path: a, title: "a.talvo", dirty: true },
+    ]);
+    const exported = await first.evaluate(`
+      const docId = k.mainStore.getState().docId;
+      if (!k.runCommand("file.save")) throw new Error("File > Save is not enabled");
+      await h.until(() => !k.tabs.getState().findTab(docId).dirty && k.exchange.getState().busy === null, "the save");
+      return (await k.session.client.request("exchange.export", { doc_id: docId, format: "kelda" })).data;`);
+    await first.until("the saved toast", () => first.toasts().includes("Saved " + a));
+    const saved = fs.readFileSync(a);
+    ok(saved.equals(Buffer.from(exported, "base64")), "the file holds the exported document");
+    equal(JSON.parse(saved.toString("utf8")).document.name, "Alpha edited");
+    deepEqual(
+      fs.readdirSync(docs).filter((n) => n !== "a.talvo" && n !== "b.talvo"),
+      [],
+      "no temporary file is left",
+    );
+
+    // A second launch from the documents' folder hands its (relative) path over and exits.
+    const second = spawnSync(bin, ["b.talvo"], {
+      cwd: docs,
+      env,
+      encoding: "utf8",
+      timeout: WAIT_MS,
+    });
+    equal(second.status, 0, `the second launch: ${second.stderr}`);
+    deepEqual(await first.evaluate(waitForTab(b)), {
+      tabs: [
+        { path: a, title: "a.talvo", dirty: false },
+        { path: b, title: "b.talvo", dirty: false },
+      ],
+      shown: b,
+      name: "Beta",
+    });
+    equal(first.launches().length, 1, "one backend serves both documents");
+
+    // The page's self-test ran in its sandboxed frame, and nothing of the frame reached the shell.
+    const report = await first.until("the self-test report", () =>
+      readJson(path.join(first.folder, "sandbox.json")),
+    );
+    equal(report.frame.origin, "null");
+    equal(report.frame.invoke, "rejected: Talvo: no IPC from a frame");
+    match(report.frame.invokeKey, /^not seen \(/);
+    const reached = fs.readFileSync(path.join(first.folder, "ipc-reached.txt"), "utf8").split("\n");
+    deepEqual(
+      reached.filter((line) => line && !line.startsWith("{")),
+      [],
+      "only the driver's lines",
+    );
+
+    // Unsaved work: closing the window asks; Save writes the file and talvo exits.
+    await first.evaluate(EDIT("Beta edited"));
+    await first.until("the shell's unsaved record", () =>
+      readJson(recoveryFile)?.current?.some((r) => r.file_path === b),
+    );
+    equal(spawnSync(closer, ["Talvo"]).status, 0, "the window was asked to close");
+    // The close asks about the unsaved document; Save answers it.
+    await first.evaluate(`await h.until(() => h.dialog("Save changes to b.talvo?"), "the save question");`);
+    first.send(`h.press("Save", h.dialog("Save changes to b.talvo?"));`);
+    deepEqual(await first.exit(), { code: 0, signal: null });
+    equal(JSON.parse(fs.readFileSync(b, "utf8")).document.name, "Beta edited");
+    deepEqual(readJson(lastFile), {
+      path: b,
+      reopen_last: true,
+      open_files: [a, b],
+      active: b,
+    });
+    deepEqual(readJson(recoveryFile)?.current, [], "nothing is left to recover");
+  } finally {
+    first.child.kill("SIGKILL");
+  }
+});
+
+await scenario("killed with unsaved work, the next start offers recovery", async () => {
+  const crashed = new Talvo("crash", [a]);
+  try {
+    await crashed.evaluate(waitForTab(a));
+    await crashed.evaluate(EDIT("Alpha unsaved"));
+    const record = await crashed.until("the shell's unsaved record", () =>
+      readJson(recoveryFile)?.current?.find((r) => r.file_path === a),
+    );
+    equal(record.title, "a.talvo");
+    ok(Number.isInteger(record.since), "since is whole milliseconds");
+    const backend = crashed.launches()[0];
+    crashed.child.kill("SIGKILL");
+    await crashed.exited;
+    await until("the backend's end after talvo's", () => !alive(backend.pid), 20000);
+  } finally {
+    crashed.child.kill("SIGKILL");
+  }
+
+  // No documents given: the last session's only file is covered by a record,
+  // so nothing opens until the offer is answered.
+  const next = new Talvo("recovery");
+  try {
+    const offer = await next.evaluate(`
+      const dialog = await h.until(() => document.querySelector('[data-testid="recovery-dialog"]'), "the recovery dialog");
+      return { title: h.text(dialog.querySelector("h2")), text: h.text(dialog), ...(() => { ${TABS} })() };`);
+    equal(offer.title, "Recover 1 unsaved document?");
+    ok(offer.text.includes("a.talvo" + a), offer.text);
+    deepEqual(offer.tabs, [], "a.talvo is held back");
+    if (process.env.PAGE_E2E_SHOTS) {
+      fs.mkdirSync(process.env.PAGE_E2E_SHOTS, { recursive: true });
+      spawnSync("import", ["-window", "root", path.join(process.env.PAGE_E2E_SHOTS, "recovery-dialog.png")]);
+    }
+
+    // The development backend keeps documents in memory only, so the edits
+    // went with the killed one: recovering reopens the file as last saved.
+    const recovered = await next.evaluate(`
+      h.press("Recover", document.querySelector('[data-testid="recovery-dialog"]'));
+      await h.until(() => k.recovery.getState().offer === null, "the answer");
+      ${waitForTab(a)}`);
+    deepEqual(recovered, {
+      tabs: [{ path: a, title: "a.talvo", dirty: false }],
+      shown: a,
+      name: "Alpha edited",
+    });
+    ok(
+      next.toasts().includes("Could not recover a.talvo: its changes are no longer there"),
+      next.toasts().join("\n"),
+    );
+    await next.until("the resolved records", () => readJson(recoveryFile)?.pending?.length === 0);
+
+    // With save in place on, an edit reaches the file by itself once editing pauses.
+    const quietMs = await next.evaluate(`
+      k.autosave.getState().set({ saveInPlace: true });
+      const docId = k.mainStore.getState().docId;
+      if (!(await k.session.rename("Alpha auto-saved"))) throw new Error("the rename failed");
+      const edited = Date.now();
+      await h.until(() => !k.tabs.getState().findTab(docId).dirty, "the auto-save", 90000);
+      return Date.now() - edited;`);
+    equal(JSON.parse(fs.readFileSync(a, "utf8")).document.name, "Alpha auto-saved");
+    // The save waits 5 s after the last edit; the page may have noted the edit a
+    // little before the rename's answer came back, hence the lower bound only.
+    ok(quietMs >= 4000, `auto-saved ${quietMs} ms after the edit`);
+
+    equal(spawnSync(closer, ["Talvo"]).status, 0, "the window was asked to close");
+    deepEqual(await next.exit(), { code: 0, signal: null });
+  } finally {
+    next.child.kill("SIGKILL");
+  }
+});
+
+if (failures.length) {
+  console.error(failures.join("\n\n"));
+  process.exit(1);
+}
