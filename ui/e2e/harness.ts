@@ -176,14 +176,15 @@ export const connectionIs = (status: string) => `${HOOK}?.mainStore.getState().c
 
 /**
  * Opens the page and waits until `ready` holds: by default, until its session
- * reports "open". A script may run before the page's own.
+ * reports "open". A script may run before the page's own. The wait is wide because page loads
+ * took up to 21 s on a loaded machine.
  */
 export async function openPage(
   browser: Browser,
   url: string,
   ready: string = connectionIs("open"),
   initScript?: string,
-  readyMs = 20_000,
+  readyMs = 50_000,
 ): Promise<PageRun> {
   const context = await browser.newContext();
   if (initScript) await context.addInitScript(initScript);
