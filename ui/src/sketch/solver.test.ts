@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { SketchConstraint, SketchDimension, SketchEntity, SketchRecord } from "./model";
-import { filterConstraints, solveSketch, writeBack } from "./solver";
+import { filterConstraints, solveSketch, writeBack, type SolveOverrides } from "./solver";
 
 const point = (id: string, x: number, y: number): SketchEntity => ({ id, type: "point", x, y });
 const line = (id: string, start: string, end: string): SketchEntity => ({ id, type: "line", start, end });
@@ -146,6 +146,21 @@ describe("reference solver", () => {
       ],
     };
     const result = solveSketch(sketch, { points: { b: [30, 5] } });
+    expect(result.points.b).toEqual([10, 0]);
+    expect(result.conflicting).toEqual([]);
+  });
+
+  it.each<{ name: string; held: string; overrides: SolveOverrides }>([
+    { name: "a fixed point", held: "a", overrides: { points: { a: [7, 7] } } },
+    { name: "the end of a fixed line", held: "b", overrides: { points: { b: [30, 5] } } },
+  ])("leaves $name where it is when a drag names it", ({ held, overrides }) => {
+    const sketch: SketchRecord = {
+      id: "s",
+      entities: [point("a", 0, 0), point("b", 10, 0), line("l", "a", "b"), point("c", 3, 4)],
+      constraints: [{ id: "f", type: "fix", entity: held === "a" ? "a" : "l" }],
+    };
+    const result = solveSketch(sketch, overrides);
+    expect(result.points.a).toEqual([0, 0]);
     expect(result.points.b).toEqual([10, 0]);
     expect(result.conflicting).toEqual([]);
   });

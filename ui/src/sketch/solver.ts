@@ -912,18 +912,19 @@ function problemFor(prep: Prepared, values: Float64Array, fixed: Set<number> = n
   return new Problem(prep.store, prep, values, fixed);
 }
 
+// Slots held by fix (or projection, or the frame) keep their values: a drag never moves them.
 function overrideSlots(prep: Prepared, values: Float64Array, overrides: SolveOverrides): Set<number> {
   const fixed = new Set<number>();
   for (const [id, [x, y]] of Object.entries(overrides.points ?? {})) {
     const p = prep.store.points.get(id);
-    if (!p) continue;
+    if (!p || prep.constants.has(p.x) || prep.constants.has(p.y)) continue;
     values[p.x] = x;
     values[p.y] = y;
     fixed.add(p.x).add(p.y);
   }
   for (const [id, r] of Object.entries(overrides.radius ?? {})) {
     const slot = prep.store.radii.get(id);
-    if (slot === undefined) continue;
+    if (slot === undefined || prep.constants.has(slot)) continue;
     values[slot] = r;
     fixed.add(slot);
   }
