@@ -186,6 +186,75 @@ describe("the sketcher in mock mode", () => {
   );
 
   it(
+    "selects by click and by box, and drags a free point with the solve status following",
+    async () => {
+      const r = await newSketch();
+      await r.page.evaluate(`${HOOK}.sketchSession.setGridSnap(false)`);
+      // Sizes in overlay pixels, so the pick tolerance means the same at any zoom.
+      const mm = Number(await r.page.locator(OVERLAY).getAttribute("data-mm-per-px"));
+      const u = 4 * mm;
+      const page = (x: number, y: number) => at(r, x * u, y * u);
+      const toSelect = async () => {
+        while ((await r.page.evaluate(`${HOOK}.sketch.getState().tool`)) !== "select")
+          await r.page.keyboard.press("Escape");
+      };
+      await r.page.keyboard.press("l");
+      await clickAt(r, 10 * u, 10 * u);
+      await clickAt(r, 40 * u, 20 * u);
+      await toSelect();
+      await settled(r);
+      const line = (await sketch(r)).entities.find((e) => e.type === "line")!;
+      await r.until(
+        `document.querySelector("[data-testid=sketch-dof]")?.textContent === "DOF 4"`,
+        "an unconstrained line's four degrees of freedom",
+      );
+
+      // A press on the free end selects it; dragging it moves it live and for good.
+      const from = await page(40, 20);
+      const to = await page(30, 35);
+      await r.page.mouse.move(from.x, from.y);
+      await r.page.mouse.down();
+      expect(await r.page.evaluate(`${HOOK}.sketch.getState().selection`)).toEqual([line.end]);
+      await r.page.mouse.move(to.x, to.y, { steps: 8 });
+      await r.until(`${HOOK}.sketch.getState().dragStats.samples.length > 0`, "a drag answer shown");
+      await r.page.mouse.up();
+      const near = (x: number, y: number) =>
+        `(() => { const p = ${HOOK}.sketchSession.liveSketch().entities.find((e) => e.id === ${JSON.stringify(line.end)});
+          return Math.hypot(p.x - ${x * u}, p.y - ${y * u}) < ${2 * mm}; })()`;
+      await r.until(near(30, 35), "the dragged point where it was dropped");
+      await r.until(`${HOOK}.sketch.getState().drag === null`, "the drag over");
+      await r.until(
+        `document.querySelector("[data-testid=sketch-dof]")?.textContent === "DOF 4"`,
+        "the solve status after the drag",
+      );
+      // The drag is one undo step.
+      await r.page.keyboard.press("Control+z");
+      await r.until(near(40, 20), "the drag undone");
+      await r.page.keyboard.press("Control+y");
+      await r.until(near(30, 35), "the drag redone");
+
+      // A window box (left to right) selects what it covers.
+      const box = async (a: { x: number; y: number }, b: { x: number; y: number }) => {
+        await r.page.mouse.move(a.x, a.y);
+        await r.page.mouse.down();
+        await r.page.mouse.move(b.x, b.y, { steps: 6 });
+        await r.page.locator(`${OVERLAY} [data-testid=sketch-box]`).waitFor();
+        await r.page.mouse.up();
+        await r.until(`${HOOK}.sketch.getState().box === null`, "the box released");
+        return ((await r.page.evaluate(`${HOOK}.sketch.getState().selection`)) as string[]).sort();
+      };
+      expect(await box(await page(4, 45), await page(45, 4))).toEqual(
+        [line.start!, line.end!, line.id].sort(),
+      );
+      // A crossing box (right to left) over the middle of the line selects the line alone.
+      expect(await box(await page(28, 20), await page(14, 26))).toEqual([line.id]);
+      // A window box over the same part selects nothing.
+      expect(await box(await page(14, 20), await page(28, 26))).toEqual([]);
+    },
+    FLOW_MS,
+  );
+
+  it(
     "shows a sketch with a few entities and their glyphs (screenshot)",
     async () => {
       const r = await newSketch();

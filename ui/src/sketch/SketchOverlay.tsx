@@ -16,8 +16,9 @@ import { dist, type Vec2 } from "./geometry";
 import { constraintLabel, GlyphPlacer, glyphOf, type GlyphGroup } from "./glyphs";
 import { isReserved, type SketchEntity } from "./model";
 import { conflictIds, entityStates, overlayCamera, pathOf } from "./overlayModel";
+import { boxMode, rectOf, type BoxState } from "./boxSelect";
 import { gridLines, screenMap, visibleRect, type ScreenMap } from "./screenMap";
-import { PICK_PX, sketchSession } from "./session";
+import { glyphItems, PICK_PX, sketchSession } from "./session";
 import { isControlOnly, gridStep, type SnapResult } from "./snap";
 import { useSketchStore } from "./store";
 import { SketchView } from "./view";
@@ -70,12 +71,19 @@ export function SketchOverlay() {
         dof = sketch.status?.dof ?? record?.solve?.dof ?? null;
         const view = sketchSession.view();
         const constraints = record?.constraints ?? [];
+        const groups = placer.place({ view, constraints, toScreen: map.toScreen });
+        const toSketch = map.toSketch;
+        sketchSession.setScreen({
+          toScreen: map.toScreen,
+          toSketch: (p) => toSketch(p[0] + rect.left, p[1] + rect.top),
+          items: glyphItems(groups),
+        });
         body = (
           <OpenSketch
             map={map}
             rect={rect}
             view={view}
-            groups={placer.place({ view, constraints, toScreen: map.toScreen })}
+            groups={groups}
             state={entityStates(record, sketch.status)}
           />
         );
@@ -115,7 +123,9 @@ function OpenSketch({
   const S = map.toScreen;
   const visible = visibleRect(map, rect.left, rect.top);
   const selected = new Set([...s.selection, ...s.picks.map((p) => p.id)]);
-  const highlight = new Set(s.highlight);
+  const box = s.box as BoxState | null;
+  // What the box would select is shown while it is dragged.
+  const highlight = new Set([...s.highlight, ...(box?.moved ? box.hits.entities : [])]);
   const hover = hoveredEntity(
     view,
     s.tool,
@@ -254,6 +264,7 @@ function OpenSketch({
         </g>
       ) : null}
       {s.sketchId ? <SketchTexts sketchId={s.sketchId} view={view} toScreen={S} selected={selected} /> : null}
+      <SelectionBox box={box} />
     </>
   );
 }
@@ -344,6 +355,22 @@ function SketchTexts({
 }
 
 /** The entity under the cursor in the tools that pick entities, within 8 px. */
+/** A window box (drawn solid) selects what it covers; a crossing box (dashed) what it touches. */
+function SelectionBox({ box }: { box: BoxState | null }) {
+  if (!box?.moved) return null;
+  const [left, top, right, bottom] = rectOf(box.start, box.end);
+  return (
+    <rect
+      className={"sk-box " + boxMode(box.start, box.end)}
+      data-testid="sketch-box"
+      x={left}
+      y={top}
+      width={right - left}
+      height={bottom - top}
+    />
+  );
+}
+
 function hoveredEntity(view: SketchView, tool: string, busy: boolean, mmPerPx: number): string | null {
   const picking = tool === "select" || tool === "dimension" || tool.startsWith("constraint:");
   const cursor = sketchSession.cursor;
@@ -623,7 +650,7 @@ function useSketchInput(viewport: ViewportController | null): void {
         return;
       }
       const p = toSketch(e);
-      if (p) sketchSession.pointerMove(p);
+      if (p) sketchSession.pointerMove(p, e.ctrlKey || e.metaKey);
     };
     const up = (e: PointerEvent) => {
       if (!press || e.pointerId !== press.pointer || e.button !== 0) return;
@@ -631,7 +658,8 @@ function useSketchInput(viewport: ViewportController | null): void {
       canvas.releasePointerCapture?.(e.pointerId);
       e.stopPropagation();
       const p = toSketch(e);
-      if (p) sketchSession.pointerUp(p);
+      if (p) sketchSession.pointerUp(p, e.ctrlKey || e.metaKey);
+      else sketchSession.pointerCancel();
     };
     const cancel = () => {
       if (!press) return;

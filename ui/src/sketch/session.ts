@@ -29,12 +29,30 @@ import {
   type PlaneFrame,
   type StandardPlane,
 } from "./frames";
+import {
+  boxHits,
+  glyphPart,
+  moveBox,
+  releaseBox,
+  startBox,
+  type BoxState,
+  type ScreenItem,
+} from "./boxSelect";
+import { DragController, type DragHost, type DragParams, type DragReply } from "./drag";
 import type { Vec2 } from "./geometry";
-import { definingPoints, isReserved, type SketchEntity, type SketchRecord } from "./model";
+import type { GlyphGroup } from "./glyphs";
+import {
+  definingPoints,
+  isReserved,
+  type SketchConstraint,
+  type SketchEntity,
+  type SketchRecord,
+} from "./model";
 import { IdAllocator, type ToolPlan } from "./plan";
 import { PlaneCache } from "./planeCache";
 import { gridStep } from "./snap";
 import { sketchState, closedSketchState, type SolveStatusRecord } from "./store";
+import { entityClick } from "./selectTool";
 import { createTool, isCreationTool, type SketchTool, type ToolContext, type ToolPreview } from "./tools";
 import { SketchView } from "./view";
 
@@ -69,6 +87,20 @@ export type SketchPlane =
   | { kind: "feature"; feature_id: string }
   | { kind: "face"; face: FaceRef; reverse?: boolean };
 
+/** The overlay's last drawn map between sketch points and overlay pixels, and the glyphs it placed. */
+export type OverlayScreen = {
+  toScreen: (p: Vec2) => Vec2;
+  toSketch: (p: Vec2) => Vec2 | null;
+  items: ScreenItem[];
+};
+
+/** What a glyph group occupies on screen, one item per constraint. */
+export function glyphItems(groups: readonly GlyphGroup[]): ScreenItem[] {
+  return groups.flatMap((g) =>
+    g.glyphs.map((glyph) => ({ id: glyph.constraintId, parts: [glyphPart(glyph.at)] })),
+  );
+}
+
 type Suspended = { sketchId: string; undo: number[]; redo: number[]; projection: Projection | null };
 
 const errorText = (error: unknown) => (error instanceof Error ? error.message : String(error));
@@ -85,6 +117,10 @@ export class SketchSession {
   private sliced = false;
   private viewKey: unknown[] = [];
   private viewCache: SketchView | null = null;
+  private baseKey: unknown = null;
+  private baseCache: SketchView | null = null;
+  private screen: OverlayScreen | null = null;
+  readonly dragger: DragController;
   private readonly pipeline: EditPipeline;
   private readonly planes: PlaneCache;
 
@@ -116,6 +152,43 @@ export class SketchSession {
       },
       () => this.redraw(),
     );
+    this.dragger = new DragController(this.dragHost());
+  }
+
+  private dragHost(): DragHost {
+    const api = () => {
+      const session = currentSession();
+      if (!session) throw new RpcError({ code: RPC_CODES.unavailable, message: "no backend session" });
+      return session.api;
+    };
+    const record = () => this.record();
+    return {
+      drag: async (params: DragParams) => (await api().sketchDrag(params)) as DragReply,
+      dragEnd: async (params: DragParams) =>
+        ((await api().sketchDragEnd(params)) ?? {}) as { edits?: number },
+      reload: () => currentSession()?.refreshDoc() ?? Promise.resolve(),
+      view: () => this.baseView(),
+      constraints: () => record()?.constraints ?? [],
+      ids: () => {
+        const r = record();
+        return [...(r?.entities ?? []), ...(r?.constraints ?? []), ...(r?.dimensions ?? [])].map((x) => x.id);
+      },
+      conflicting: () => record()?.solve?.conflicting ?? [],
+      filter: (constraints: SketchConstraint[]) =>
+        this.filterConstraints(sketchState().sketchId ?? "", { entities: [], constraints }),
+      runOps: (ops) => this.pipeline.runOps(ops, false),
+      pushUndoGroup: (count) => this.pipeline.pushUndoGroup(count),
+      showDrag: (answer) =>
+        sketchState().set((st) => ({
+          drag: answer,
+          dragStats: { samples: [...this.dragger.roundTrips], solveMs: [...this.dragger.solverTimes] },
+          tick: st.tick + 1,
+        })),
+      toast: (kind, text) => mainState().toast(kind, text),
+      requestFrame: (callback) => requestAnimationFrame(callback),
+      cancelFrame: (handle) => cancelAnimationFrame(handle),
+      now: () => performance.now(),
+    };
   }
 
   // -- What the session reads ----------------------------------------------------------------
@@ -160,6 +233,16 @@ export class SketchSession {
       this.viewCache = new SketchView([...(entities ?? []), ...pending], drag);
     }
     return this.viewCache;
+  }
+
+  /** The open sketch as the backend last sent it, without pending plans or a drag answer. */
+  private baseView(): SketchView {
+    const entities = this.record()?.entities;
+    if (!this.baseCache || entities !== this.baseKey) {
+      this.baseKey = entities;
+      this.baseCache = new SketchView(entities ?? []);
+    }
+    return this.baseCache;
   }
 
   private bodies(): QovrBody[] {
@@ -223,6 +306,7 @@ export class SketchSession {
     const s = sketchState();
     if (s.sketchId !== null && (s.sketchId !== id || (s.readOnly === null) !== (readOnly === null)))
       this.exit(false);
+    this.dragger.abandon();
     this.tool = null;
     this.pipeline.reset();
     this.statusRevision = -1;
@@ -264,6 +348,7 @@ export class SketchSession {
   }
 
   exit(toSolid = true): void {
+    this.dragger.abandon();
     this.tool = null;
     this.cursor = null;
     sketchState().set({ ...closedSketchState(), tick: sketchState().tick + 1 });
@@ -412,6 +497,15 @@ export class SketchSession {
     this.mmPerPx = mmPerPx;
   }
 
+  /** The overlay's map and glyphs on its last draw, for the selection box. */
+  setScreen(screen: OverlayScreen | null): void {
+    this.screen = screen;
+  }
+
+  private tolerancePx(): number {
+    return this.touch ? TOUCH_PICK_PX : PICK_PX;
+  }
+
   gridStep(): number | null {
     return sketchState().gridSnap ? gridStep(this.mmPerPx) : null;
   }
@@ -482,33 +576,60 @@ export class SketchSession {
       return;
     }
     if (s.tool !== "select") return;
-    // Picking in the select tool; dragging and the box come with the select tool's own part.
+    const mods = { shift, ctrl: toggle };
     const hit = this.view().pick(p, this.tolerance());
     if (!hit) {
-      if (!shift && !toggle) s.set({ selection: [], selectedItems: [], tick: s.tick + 1 });
+      const at = this.screen?.toScreen(p);
+      if (at) s.set((st) => ({ box: startBox(at, mods), tick: st.tick + 1 }));
       return;
     }
-    let selection: string[];
-    if (toggle)
-      selection = s.selection.includes(hit.id)
-        ? s.selection.filter((id) => id !== hit.id)
-        : [...s.selection, hit.id];
-    else if (shift) selection = s.selection.includes(hit.id) ? s.selection : [...s.selection, hit.id];
-    else selection = [hit.id];
-    s.set({ selection, selectedItems: shift || toggle ? s.selectedItems : [], tick: s.tick + 1 });
+    s.set((st) => ({ ...entityClick(st, hit.id, mods), tick: st.tick + 1 }));
+    const docId = mainState().docId;
+    if (s.readOnly || shift || toggle || docId === null) return;
+    this.dragger.start({ docId, sketchId: s.sketchId, entityId: hit.id, at: p, tol: this.tolerance() });
   }
 
-  pointerMove(p: Vec2): void {
+  pointerMove(p: Vec2, ctrl = false): void {
     this.cursor = p;
+    if (this.dragger.dragging()) {
+      this.dragger.move(p, { ctrl });
+      return;
+    }
+    const box = sketchState().box as BoxState | null;
+    const screen = this.screen;
+    if (box && screen) {
+      const end = screen.toScreen(p);
+      const hitsOf = (a: Vec2, b: Vec2) =>
+        boxHits(
+          { view: this.view(), toScreen: screen.toScreen, toSketch: screen.toSketch, items: screen.items },
+          a,
+          b,
+        );
+      sketchState().set((st) => ({ box: moveBox(box, end, this.tolerancePx(), hitsOf), tick: st.tick + 1 }));
+      return;
+    }
     this.redraw();
   }
 
-  pointerUp(p: Vec2): void {
+  pointerUp(p: Vec2, ctrl = false): void {
     this.cursor = p;
+    if (this.dragger.dragging()) {
+      void this.dragger.end(p, { ctrl });
+      return;
+    }
+    this.releaseBox();
   }
 
+  /** A second finger or a lost capture: a drag ends where it is, a box selects nothing. */
   pointerCancel(): void {
-    this.redraw();
+    if (this.dragger.dragging()) void this.dragger.cancel();
+    sketchState().set((st) => ({ box: null, tick: st.tick + 1 }));
+  }
+
+  private releaseBox(): void {
+    const box = sketchState().box as BoxState | null;
+    if (!box) return;
+    sketchState().set((st) => ({ ...releaseBox(box, st), box: null, tick: st.tick + 1 }));
   }
 
   pointerLeave(): void {
