@@ -234,11 +234,13 @@ describe("the sketcher in mock mode", () => {
       await r.until(near(30, 35), "the drag redone");
 
       // A window box (left to right) selects what it covers.
-      const box = async (a: { x: number; y: number }, b: { x: number; y: number }) => {
+      const box = async (a: { x: number; y: number }, b: { x: number; y: number }, previewed = true) => {
         await r.page.mouse.move(a.x, a.y);
         await r.page.mouse.down();
         await r.page.mouse.move(b.x, b.y, { steps: 6 });
         await r.page.locator(`${OVERLAY} [data-testid=sketch-box]`).waitFor();
+        // While dragged, the box shows its hits.
+        if (previewed) await r.page.locator(`${OVERLAY} .box-preview`).first().waitFor();
         await r.page.mouse.up();
         await r.until(`${HOOK}.sketch.getState().box === null`, "the box released");
         return ((await r.page.evaluate(`${HOOK}.sketch.getState().selection`)) as string[]).sort();
@@ -249,7 +251,68 @@ describe("the sketcher in mock mode", () => {
       // A crossing box (right to left) over the middle of the line selects the line alone.
       expect(await box(await page(28, 20), await page(14, 26))).toEqual([line.id]);
       // A window box over the same part selects nothing.
-      expect(await box(await page(14, 20), await page(28, 26))).toEqual([]);
+      expect(await box(await page(14, 20), await page(28, 26), false)).toEqual([]);
+    },
+    FLOW_MS,
+  );
+
+  it(
+    "adds constraints by picks and from the selection, and refuses picks that cannot take one",
+    async () => {
+      const r = await newSketch();
+      await r.page.evaluate(`${HOOK}.sketchSession.setGridSnap(false)`);
+      const mm = Number(await r.page.locator(OVERLAY).getAttribute("data-mm-per-px"));
+      const u = 4 * mm;
+      const state = (expr: string) => r.page.evaluate(`${HOOK}.sketch.getState().${expr}`);
+      const choose = (tool: string) =>
+        r.page.evaluate(`${HOOK}.sketchSession.chooseTool(${JSON.stringify(tool)})`);
+      const point = (s: Sketch, id: string) =>
+        s.entities.find((e) => e.id === id) as unknown as { x: number; y: number };
+      await r.page.keyboard.press("l");
+      await clickAt(r, 10 * u, 10 * u);
+      await clickAt(r, 40 * u, 20 * u);
+      await r.page.keyboard.press("Escape");
+      await clickAt(r, 50 * u, 10 * u);
+      await clickAt(r, 60 * u, 40 * u);
+      await r.page.keyboard.press("Escape");
+      await settled(r);
+      const [first, second] = (await sketch(r)).entities.filter((e) => e.type === "line");
+
+      // Horizontal by one pick: added at once, the tool stays for the next pick.
+      await choose("constraint:horizontal");
+      expect(await state("prompt")).not.toBe("");
+      await clickAt(r, 25 * u, 15 * u);
+      await r.until(
+        `${HOOK}.sketchSession.liveSketch().constraints.some((c) => c.type === "horizontal" && c.a === ${JSON.stringify(first.id)})`,
+        "the horizontal constraint",
+      );
+      const level = await sketch(r);
+      expect(point(level, first.start!).y).toBeCloseTo(point(level, first.end!).y, 6);
+      expect(await state("tool")).toBe("constraint:horizontal");
+      expect(await state("picks")).toEqual([]);
+
+      // Parallel refuses a point and starts over.
+      await choose("constraint:parallel");
+      await clickAt(r, 60 * u, 40 * u);
+      await r.until(
+        `${HOOK}.mainStore.getState().toasts.some((t) => t.kind === "info" && t.text.includes("needs lines"))`,
+        "the refusal",
+      );
+      expect(await state("picks")).toEqual([]);
+
+      // With the second line selected, choosing Vertical adds it without a click and returns to select.
+      await choose("select");
+      await clickAt(r, 55 * u, 25 * u);
+      expect(await state("selection")).toEqual([second.id]);
+      await choose("constraint:vertical");
+      expect(await state("tool")).toBe("select");
+      expect(await state("selection")).toEqual([]);
+      const vertical = `${HOOK}.sketchSession.liveSketch().constraints.some((c) => c.type === "vertical" && c.a === ${JSON.stringify(second.id)})`;
+      await r.until(vertical, "the vertical constraint");
+      // One undo step takes it back.
+      await r.page.keyboard.press("Control+z");
+      await r.until(`!${vertical}`, "the vertical constraint undone");
+      expect((await sketch(r)).constraints.map((c) => c.type)).toEqual(["horizontal"]);
     },
     FLOW_MS,
   );

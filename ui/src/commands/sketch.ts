@@ -118,7 +118,7 @@ export function sketchCommands(): ToolCommand[] {
     ...MODIFY.map(([id, text, icon, letter]) => laterTool(id, text, icon, text, letter)),
     laterTool("scale", "Scale", "⤢", "Scale the selection about a point (Move/Copy, Scale)"),
     ...Object.entries(CONSTRAINT_GLYPHS).map(([type, { label, glyph }]) =>
-      laterTool("constraint:" + type, label, glyph, label),
+      toolRecord("constraint:" + type, label, glyph, label),
     ),
     laterTool("dimension", "Dimension", "↔", "Dimension", "D"),
     {

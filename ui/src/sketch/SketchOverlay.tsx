@@ -124,8 +124,9 @@ function OpenSketch({
   const visible = visibleRect(map, rect.left, rect.top);
   const selected = new Set([...s.selection, ...s.picks.map((p) => p.id)]);
   const box = s.box as BoxState | null;
+  const highlight = new Set(s.highlight);
   // What the box would select is shown while it is dragged.
-  const highlight = new Set([...s.highlight, ...(box?.moved ? box.hits.entities : [])]);
+  const boxPreview = new Set(box?.moved ? box.hits.entities : []);
   const hover = hoveredEntity(
     view,
     s.tool,
@@ -195,6 +196,7 @@ function OpenSketch({
                 c.construction && "construction",
                 selected.has(c.id) && "selected",
                 highlight.has(c.id) && "highlight",
+                boxPreview.has(c.id) && "box-preview",
                 hover === c.id && "hover",
               )}
               data-entity={c.id}
@@ -213,6 +215,7 @@ function OpenSketch({
               view.entities.get(id)?.construction === true && "construction",
               selected.has(id) && "selected",
               highlight.has(id) && "highlight",
+              boxPreview.has(id) && "box-preview",
               !view.pointUsers.has(id) && "standalone",
               ctrl && "ctrl",
               hover === id && "hover",

@@ -52,6 +52,8 @@ import { IdAllocator, type ToolPlan } from "./plan";
 import { PlaneCache } from "./planeCache";
 import { gridStep } from "./snap";
 import { sketchState, closedSketchState, type SolveStatusRecord } from "./store";
+import { constraintToolType, type ConstraintType, type RulePick } from "./constraintRules";
+import { constraintClick, constraintFromSelection, firstRequest } from "./pickTools";
 import { entityClick } from "./selectTool";
 import { createTool, isCreationTool, type SketchTool, type ToolContext, type ToolPreview } from "./tools";
 import { SketchView } from "./view";
@@ -484,7 +486,46 @@ export class SketchSession {
     this.tool = isCreationTool(id) ? createTool(id) : null;
     let prompt = this.tool?.prompt ?? "";
     if (id === "dimension") prompt = SKETCH_TEXTS.dimensionPrompt;
+    const constraintType = constraintToolType(id);
+    if (constraintType) {
+      const constraint = constraintFromSelection(constraintType, this.rulePicks(s.selection));
+      if (constraint) {
+        s.set({
+          tool: "select",
+          picks: [],
+          dimInput: null,
+          edit: null,
+          prompt: "",
+          selection: [],
+          tick: s.tick + 1,
+        });
+        void this.runOps([{ op: "sketch.add_constraint", sketch_id: s.sketchId, constraint }]);
+        return;
+      }
+      prompt = firstRequest(constraintType);
+    }
     s.set({ tool: id, picks: [], dimInput: null, edit: null, prompt, tick: s.tick + 1 });
+  }
+
+  /** Entities as the constraint rules see them: the id and the entity type. */
+  private rulePicks(ids: readonly string[]): RulePick[] {
+    const view = this.view();
+    return ids.flatMap((id) => {
+      const type = view.entities.get(id)?.type;
+      return type ? [{ id, type }] : [];
+    });
+  }
+
+  /** A constraint tool's click: the nearest geometry (references too) joins the picks. */
+  private constraintPick(type: ConstraintType, p: Vec2): void {
+    const s = sketchState();
+    const hit = this.view().pick(p, this.tolerance());
+    const pick = hit ? this.rulePicks([hit.id])[0] : undefined;
+    if (!pick || s.sketchId === null) return;
+    const click = constraintClick(s.sketchId, type, s.picks, pick);
+    s.set((st) => ({ picks: click.picks, prompt: click.prompt, tick: st.tick + 1 }));
+    if (click.toast) mainState().toast("info", click.toast);
+    if (click.op) void this.runOps([click.op]);
   }
 
   /** The ribbon's press on a tool: a second press on the current tool goes back to select. */
@@ -573,6 +614,11 @@ export class SketchSession {
     if (s.sketchId === null) return;
     if (this.tool && !s.readOnly) {
       this.commit(this.tool.click(this.toolContext(), p));
+      return;
+    }
+    const constraintType = constraintToolType(s.tool);
+    if (constraintType && !s.readOnly) {
+      this.constraintPick(constraintType, p);
       return;
     }
     if (s.tool !== "select") return;
