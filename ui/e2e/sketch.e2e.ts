@@ -227,6 +227,11 @@ describe("the sketcher in mock mode", () => {
         `document.querySelector("[data-testid=sketch-dof]")?.textContent === "DOF 4"`,
         "the solve status after the drag",
       );
+      // The status panel times the drag.
+      await r.until(
+        `/drag \\d+x: p50 [\\d.]+ ms, p95 [\\d.]+ ms/.test(document.querySelector("[data-testid=sketch-status]")?.textContent ?? "")`,
+        "the drag timing in the status panel",
+      );
       // The drag is one undo step.
       await r.page.keyboard.press("Control+z");
       await r.until(near(40, 20), "the drag undone");

@@ -6,6 +6,8 @@ import { useMainStore } from "../store/mainStore";
 import { Button } from "../ui/Button";
 import { FloatingPanel } from "../ui/FloatingPanel";
 import { sketchSession, STANDARD_PLANES } from "./session";
+import { toggleListed } from "./solveStatus";
+import { StatusDetails } from "./StatusDetails";
 import { useSketchStore, type SolveStatusRecord } from "./store";
 import type { SketchRecord } from "./model";
 import { useSelectionStore } from "../selection/selectionStore";
@@ -105,6 +107,15 @@ export function SketchStatusPanel() {
           <span data-testid="sketch-state">{stateText(s.status, record)}</span>
         </div>
         {s.readOnly ? <p>{PANEL_TEXTS.readOnly}</p> : null}
+        <StatusDetails
+          sketch={record}
+          conflicting={s.status?.conflicting ?? record?.solve?.conflicting ?? []}
+          redundant={s.status?.redundant ?? []}
+          unsupported={s.status?.unsupported ?? {}}
+          highlight={s.highlight}
+          dragSamples={s.dragStats.samples}
+          onToggle={(id) => s.set((st) => ({ ...toggleListed(st.highlight, id), tick: st.tick + 1 }))}
+        />
         {s.autoDims ? (
           <div className="flex flex-wrap items-center gap-1">
             <span>
