@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/files.hpp"
+#include "base/text.hpp"
 #include "json_file.hpp"
 #include "opened.hpp"
 #include "paths.hpp"
@@ -63,7 +64,7 @@ namespace last_file {
 bool is_document(std::string_view path) {
     auto ext = file_extension(path);
     if (!ext || !is_utf8(*ext)) return false;
-    auto lower = ascii_lower(*ext);
+    auto lower = base::ascii_lower(*ext);
     return lower == "talvo" || lower == "kelda";
 }
 

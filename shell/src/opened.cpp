@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include "base/files.hpp"
+#include "base/text.hpp"
 #include "resource_dir.hpp"
 
 namespace talvo {
@@ -56,7 +57,7 @@ namespace {
 bool is_launch_document(const std::string& path) {
     auto ext = file_extension(path);
     if (!ext || !is_utf8(*ext)) return false;
-    auto lower = ascii_lower(*ext);
+    auto lower = base::ascii_lower(*ext);
     return lower == "step" || lower == "stp" || lower == "talvo" || lower == "kelda";
 }
 

@@ -51,13 +51,6 @@ std::optional<std::string> file_extension(std::string_view path) {
     return name->substr(dot + 1);
 }
 
-std::string ascii_lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
 bool is_utf8(std::string_view bytes) {
     return g_utf8_validate_len(bytes.data(), static_cast<gsize>(bytes.size()), nullptr);
 }

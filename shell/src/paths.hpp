@@ -32,7 +32,6 @@ std::optional<std::string> file_name(std::string_view path);
 // and holds no other "." has none.
 std::optional<std::string> file_extension(std::string_view path);
 
-std::string ascii_lower(std::string_view text);
 bool is_utf8(std::string_view bytes);
 
 // The path's text for the page: byte sequences that are not UTF-8 become U+FFFD.
