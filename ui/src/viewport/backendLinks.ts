@@ -10,6 +10,9 @@ import { mainState, useMainStore } from "../store/mainStore";
 import { useInputRegistry } from "../selection/inputRegistry";
 import { useSelectionStore } from "../selection/selectionStore";
 import { meshIndex } from "../selection/meshIndex";
+import { reportedSelection } from "../sketch/selectTool";
+import { sketchSession } from "../sketch/session";
+import { sketchState, useSketchStore } from "../sketch/store";
 import { ViewportRegistration } from "./capture";
 import { currentViewport } from "./current";
 import { SelectionSync, selectionItems } from "./selectionSync";
@@ -38,6 +41,18 @@ function bodyMeta(bodyId: string) {
   return indexed.index.meta.get(bodyId);
 }
 
+/** The open sketch's selection; a selected item is a dimension when the sketch has a dimension of its id. */
+function sketchItems() {
+  const { sketchId, selection, selectedItems } = sketchState();
+  if (sketchId === null) return [];
+  const dimensions = new Set((sketchSession.record(sketchId)?.dimensions ?? []).map((d) => d.id));
+  return reportedSelection(
+    sketchId,
+    selection,
+    selectedItems.map((id) => ({ id, kind: dimensions.has(id) ? "dimension" : "constraint" })),
+  );
+}
+
 function startSync(session: BackendSession): () => void {
   const { client } = session;
   const started = new SelectionSync(client, {
@@ -49,6 +64,7 @@ function startSync(session: BackendSession): () => void {
         selection: useSelectionStore.getState().selection,
         meta: bodyMeta,
         workspace: mainState().workspace,
+        sketch: sketchItems(),
         selectedFeatureId: mainState().selectedFeatureId,
         inputs: Object.values(useInputRegistry.getState().inputs),
       }),
@@ -68,6 +84,14 @@ function startSync(session: BackendSession): () => void {
         state.workspace !== prev.workspace ||
         state.qovr !== prev.qovr ||
         state.mesh !== prev.mesh
+      )
+        started.trigger();
+    }),
+    useSketchStore.subscribe((state, prev) => {
+      if (
+        state.sketchId !== prev.sketchId ||
+        state.selection !== prev.selection ||
+        state.selectedItems !== prev.selectedItems
       )
         started.trigger();
     }),

@@ -2,6 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { RpcError } from "../backend/errors";
 import type { CameraInfo } from "./controller";
 import type { BodyInfo } from "../selection/types";
+import { reportedSelection } from "../sketch/selectTool";
 import { CAMERA_POLL_MS, SYNC_DELAY_MS, SelectionSync, cameraKey, selectionItems } from "./selectionSync";
 
 const CAMERA: CameraInfo = {
@@ -100,7 +101,7 @@ describe("selection sync", () => {
     error.mockRestore();
   });
 
-  it("sends picks as references, each key once, then the browser's feature and each input's picks", () => {
+  it("sends picks as references, each key once, then the sketch's, the browser's feature and each input's picks", () => {
     const metas: Record<string, BodyInfo & { occurrence_id?: string }> = {
       box: { id: "box", feature_id: "Extrude1" },
       part: { id: "part", feature_id: "Extrude2", occurrence_id: "occ1" },
@@ -116,6 +117,7 @@ describe("selection sync", () => {
       ],
       meta: (id) => metas[id],
       workspace: "Assembly",
+      sketch: reportedSelection("Sketch1", ["p1"], [{ id: "d1", kind: "dimension" }]),
       selectedFeatureId: "Plane1",
       inputs: [{ id: "edges", refs: [{ bodyId: "part", kind: "edge", name: "e2" }] }],
     });
@@ -131,6 +133,8 @@ describe("selection sync", () => {
       },
       { kind: "occurrence", id: "occ1", source: "viewport" },
       { kind: "feature", feature_id: "Plane1", source: "viewport" },
+      { kind: "sketch_entity", feature_id: "Sketch1", role: "entity:p1", source: "sketch" },
+      { kind: "sketch_dimension", sketch_id: "Sketch1", item_id: "d1", source: "sketch" },
       {
         kind: "edge",
         feature_id: "Extrude2",

@@ -7,6 +7,7 @@ import { RPC_CODES, RpcError } from "../backend/errors";
 import type { CameraInfo } from "./controller";
 import { topologyCodec } from "../selection/codecs";
 import { isConstruction, type BodyInfo, type PickRef } from "../selection/types";
+import type { ReportedItem } from "../sketch/selectTool";
 
 export const SYNC_DELAY_MS = 150;
 export const CAMERA_POLL_MS = 1000;
@@ -138,6 +139,8 @@ export interface ItemSources {
   selection: readonly PickRef[];
   meta(bodyId: string): BodyInfo | undefined;
   workspace: string;
+  /** The open sketch's selection as its report items; none while no sketch is open. */
+  sketch: readonly ReportedItem[];
   selectedFeatureId: string | null;
   inputs: readonly { id: string; refs: readonly PickRef[] }[];
 }
@@ -156,7 +159,8 @@ function itemKey(item: Item): string {
 
 /**
  * The items of a sync, each key once (the first wins): the viewport's picks as
- * topology references, the browser's feature, and each form input's picks.
+ * topology references, the open sketch's entities and items, the browser's
+ * feature, and each form input's picks.
  */
 export function selectionItems(sources: ItemSources): Item[] {
   const items: Item[] = [];
@@ -183,6 +187,7 @@ export function selectionItems(sources: ItemSources): Item[] {
       add({ kind: "occurrence", id: occurrence, source });
   };
   for (const pick of sources.selection) addPick(pick, "viewport", true);
+  for (const item of sources.sketch) add(item);
   if (sources.selectedFeatureId)
     add({ kind: "feature", feature_id: sources.selectedFeatureId, source: "browser" });
   for (const input of sources.inputs) for (const pick of input.refs) addPick(pick, "tool:" + input.id, false);
