@@ -73,10 +73,16 @@ export function labelPoint(view: SketchView, id: string): Vec2 | null {
   return c.pts[Math.floor(c.pts.length / 2)] ?? null;
 }
 
+/** A cell's key; far-off cells may share one, which costs only an extra exact test. */
+const cellKey = (i: number, j: number) => i * 4_294_967_296 + j;
+
 /** Screen segments bucketed in 32 px cells, so a box meets only the segments near it. */
 export class SegmentGrid {
-  private readonly cells = new Map<string, number[]>();
+  private readonly cells = new Map<number, number[]>();
   private readonly segs: Segment[] = [];
+  /** The query that last counted each segment, so a segment in several cells counts once. */
+  private readonly seen: number[] = [];
+  private query = 0;
 
   add(a: Vec2, b: Vec2): void {
     const [cx0, cx1] = [
@@ -89,9 +95,10 @@ export class SegmentGrid {
     ];
     if (!isFinite(cx0 + cx1 + cy0 + cy1) || (cx1 - cx0 + 1) * (cy1 - cy0 + 1) > MAX_CELLS) return;
     const index = this.segs.push([a, b]) - 1;
+    this.seen.push(0);
     for (let i = cx0; i <= cx1; i++)
       for (let j = cy0; j <= cy1; j++) {
-        const key = i + "," + j;
+        const key = cellKey(i, j);
         const list = this.cells.get(key);
         if (list) list.push(index);
         else this.cells.set(key, [index]);
@@ -100,31 +107,76 @@ export class SegmentGrid {
 
   /** How many segments cross the box. */
   crossing(box: Box): number {
-    const seen = new Set<number>();
+    const query = ++this.query;
     let count = 0;
     for (let i = Math.floor(box.x0 / CELL_PX); i <= Math.floor(box.x1 / CELL_PX); i++)
-      for (let j = Math.floor(box.y0 / CELL_PX); j <= Math.floor(box.y1 / CELL_PX); j++)
-        for (const index of this.cells.get(i + "," + j) ?? []) {
-          if (seen.has(index)) continue;
-          seen.add(index);
+      for (let j = Math.floor(box.y0 / CELL_PX); j <= Math.floor(box.y1 / CELL_PX); j++) {
+        const list = this.cells.get(cellKey(i, j));
+        if (!list) continue;
+        for (const index of list) {
+          if (this.seen[index] === query) continue;
+          this.seen[index] = query;
           if (segmentMeetsBox(this.segs[index], box)) count++;
         }
+      }
     return count;
+  }
+}
+
+/** Boxes bucketed like segments: the area a box shares with those placed so far. */
+class BoxGrid {
+  private readonly cells = new Map<number, number[]>();
+  private readonly boxes: Box[] = [];
+  private readonly seen: number[] = [];
+  private query = 0;
+
+  add(box: Box): void {
+    const index = this.boxes.push(box) - 1;
+    this.seen.push(0);
+    this.visit(box, (i, j) => {
+      const key = cellKey(i, j);
+      const list = this.cells.get(key);
+      if (list) list.push(index);
+      else this.cells.set(key, [index]);
+    });
+  }
+
+  /** The area the box shares with the boxes added so far. */
+  overlapArea(box: Box): number {
+    const query = ++this.query;
+    let area = 0;
+    this.visit(box, (i, j) => {
+      for (const index of this.cells.get(cellKey(i, j)) ?? []) {
+        if (this.seen[index] === query) continue;
+        this.seen[index] = query;
+        area += overlap(box, this.boxes[index]);
+      }
+    });
+    return area;
+  }
+
+  private visit(box: Box, fn: (i: number, j: number) => void): void {
+    const [i0, i1] = [Math.floor(box.x0 / CELL_PX), Math.floor(box.x1 / CELL_PX)];
+    const [j0, j1] = [Math.floor(box.y0 / CELL_PX), Math.floor(box.y1 / CELL_PX)];
+    if (!isFinite(i0 + i1 + j0 + j1) || (i1 - i0 + 1) * (j1 - j0 + 1) > MAX_CELLS) return;
+    for (let i = i0; i <= i1; i++) for (let j = j0; j <= j1; j++) fn(i, j);
   }
 }
 
 /** Liang-Barsky clipping: whether any part of the segment lies in the box. */
 export function segmentMeetsBox([a, b]: Segment, box: Box): boolean {
+  // Most segments a glyph candidate meets in its cells lie wholly to one side of it.
+  if (Math.max(a[0], b[0]) < box.x0 || Math.min(a[0], b[0]) > box.x1) return false;
+  if (Math.max(a[1], b[1]) < box.y0 || Math.min(a[1], b[1]) > box.y1) return false;
+  const dx = b[0] - a[0];
+  const dy = b[1] - a[1];
   let t0 = 0;
   let t1 = 1;
-  const d = [b[0] - a[0], b[1] - a[1]];
-  const edges: [number, number][] = [
-    [-d[0], a[0] - box.x0],
-    [d[0], box.x1 - a[0]],
-    [-d[1], a[1] - box.y0],
-    [d[1], box.y1 - a[1]],
-  ];
-  for (const [p, q] of edges) {
+  // Per box edge: p, how fast the segment heads out through it; q, how far inside a is.
+  for (let edge = 0; edge < 4; edge++) {
+    const p = edge === 0 ? -dx : edge === 1 ? dx : edge === 2 ? -dy : dy;
+    const q =
+      edge === 0 ? a[0] - box.x0 : edge === 1 ? box.x1 - a[0] : edge === 2 ? a[1] - box.y0 : box.y1 - a[1];
     if (p === 0) {
       if (q < 0) return false;
       continue;
@@ -202,6 +254,8 @@ export function placeGlyphs(input: GlyphInput): GlyphGroup[] {
 
   const order = [...groups.entries()].sort((x, y) => y[1].length - x[1].length || (x[0] < y[0] ? -1 : 1));
   const placed: GlyphGroup[] = [];
+  // The rows placed so far with a 2 px margin, which later rows pay for covering.
+  const taken = new BoxGrid();
   for (const [anchorId, list] of order) {
     const frame = anchorFrame(view, anchorId, toScreen);
     if (!frame) continue;
@@ -214,21 +268,24 @@ export function placeGlyphs(input: GlyphInput): GlyphGroup[] {
     for (const d of DISTANCES)
       for (const side of SIDES)
         for (const m of SHIFTS) {
+          const candidate = index++;
           const cx = at[0] + n[0] * side * (base + d) + t[0] * 22 * m;
           const cy = at[1] + n[1] * side * (base + d) + t[1] * 22 * m;
+          let cost = 0.5 * dist([cx, cy], at);
+          if (before !== undefined && before !== candidate) cost += 12;
+          // Every term only adds: a candidate already dearer than the best cannot win.
+          if (best && cost >= best.cost) continue;
           const box = {
             x0: cx - width / 2,
             y0: cy - GLYPH_PX / 2,
             x1: cx + width / 2,
             y1: cy + GLYPH_PX / 2,
           };
-          let cost = 0.5 * dist([cx, cy], at);
-          for (const g of placed) cost += 20 * overlap(box, grow(g.box, 2));
+          cost += 20 * taken.overlapArea(box);
           for (const b of labelBoxes) cost += 20 * overlap(box, b);
+          if (best && cost >= best.cost) continue;
           cost += 60 * obstacles.crossing(box);
-          if (before !== undefined && before !== index) cost += 12;
-          if (!best || cost < best.cost) best = { cost, index, box };
-          index++;
+          if (!best || cost < best.cost) best = { cost, index: candidate, box };
         }
     if (!best) continue;
     memory.set(anchorId, best.index);
@@ -242,6 +299,7 @@ export function placeGlyphs(input: GlyphInput): GlyphGroup[] {
       if (dist(g.at, at) < dist(glyphs[lead].at, at)) lead = i;
     });
     placed.push({ anchorId, anchor: at, box: best.box, glyphs, lead });
+    taken.add(grow(best.box, 2));
   }
   return placed;
 }
