@@ -6,6 +6,7 @@ import { sketchSession } from "../sketch/session";
 import { sketchState } from "../sketch/store";
 import { createTool } from "../sketch/tools";
 import { CONSTRAINT_GLYPHS } from "../sketch/glyphs";
+import { MODIFY_TOOLS, type ModifyToolId } from "../sketch/modify/ops";
 import { mainState } from "./context";
 import { implementation } from "./registry";
 import { notAvailable } from "./placeholder";
@@ -43,20 +44,25 @@ const CREATION: readonly [string, string, string, string?][] = [
   ["conic", "Conic", "⌓"],
 ];
 
-/** Modify tools: id, text, icon character, shortcut; their part of the sketcher provides the action. */
-const MODIFY: readonly [string, string, string, string?][] = [
-  ["trim", "Trim", "✂", "T"],
-  ["extend", "Extend", "⇥", "E"],
-  ["break", "Break", "⌇"],
-  ["offset", "Offset", "⧉"],
-  ["mirror", "Mirror", "⇋"],
-  ["fillet", "Fillet", "╭"],
-  ["chamfer", "Chamfer", "◸"],
-  ["transform", "Move/Copy", "✥", "M"],
-  ["pattern", "Pattern", "⣿"],
-  ["include", "Include", "⎘"],
-  ["text", "Text", "A"],
+/** Modify tools: id, icon character, shortcut; the text is the tool's label without "Sketch ". */
+const MODIFY: readonly [ModifyToolId, string, string?][] = [
+  ["trim", "✂", "T"],
+  ["extend", "⇥", "E"],
+  ["break", "⌇"],
+  ["offset", "⧉"],
+  ["mirror", "⇋"],
+  ["fillet", "╭"],
+  ["chamfer", "◸"],
+  ["transform", "✥", "M"],
+  ["pattern", "⣿"],
+  ["include", "⎘"],
+  ["text", "A"],
 ];
+
+const scaling = () => {
+  const s = sketchState();
+  return s.tool === "transform" && (s.edit as { mode?: string } | null)?.mode === "scale";
+};
 
 function toolRecord(id: string, text: string, icon: string, ariaLabel: string, letter?: string): ToolCommand {
   return {
@@ -115,8 +121,24 @@ function toggle(
 export function sketchCommands(): ToolCommand[] {
   return [
     ...CREATION.map(([id, text, icon, letter]) => toolRecord(id, text, icon, createTool(id)!.label, letter)),
-    ...MODIFY.map(([id, text, icon, letter]) => laterTool(id, text, icon, text, letter)),
-    laterTool("scale", "Scale", "⤢", "Scale the selection about a point (Move/Copy, Scale)"),
+    ...MODIFY.map(([id, icon, letter]) => {
+      const label = MODIFY_TOOLS[id].label;
+      return toolRecord(id, label.replace(/^Sketch /, ""), icon, label, letter);
+    }),
+    {
+      id: sketchCommandId("scale"),
+      label: "Scale",
+      hint: "Scale the selection about a point (Move/Copy, Scale)",
+      icon: "⤢",
+      enabled: editing,
+      selected: scaling,
+      // Move/Copy on its Scale tab.
+      run: () => {
+        if (scaling()) return sketchSession.setTool("select");
+        sketchSession.setTool("transform");
+        sketchSession.modify.setEdit({ mode: "scale" });
+      },
+    },
     ...Object.entries(CONSTRAINT_GLYPHS).map(([type, { label, glyph }]) =>
       toolRecord("constraint:" + type, label, glyph, label),
     ),

@@ -15,6 +15,7 @@ import { toWorld, type PlaneFrame } from "./frames";
 import { dist, type Vec2 } from "./geometry";
 import { constraintLabel, GlyphPlacer, glyphOf, type GlyphGroup } from "./glyphs";
 import { isReserved, type SketchEntity } from "./model";
+import { ModifyPreviewLayer } from "./modify/ModifyPreview";
 import { conflictIds, entityStates, overlayCamera, pathOf } from "./overlayModel";
 import { boxMode, rectOf, type BoxState } from "./boxSelect";
 import { gridLines, screenMap, visibleRect, type ScreenMap } from "./screenMap";
@@ -267,6 +268,13 @@ function OpenSketch({
         </g>
       ) : null}
       {s.sketchId ? <SketchTexts sketchId={s.sketchId} view={view} toScreen={S} selected={selected} /> : null}
+      <ModifyPreviewLayer
+        preview={sketchSession.modify.preview()}
+        include={sketchSession.modify.includeSource()}
+        text={sketchSession.modify.placedText()}
+        view={view}
+        toScreen={S}
+      />
       <SelectionBox box={box} />
     </>
   );

@@ -10,6 +10,7 @@ import { fillSlot } from "../frame/slots";
 import { mainState, useMainStore } from "../store/mainStore";
 import { setParticipant } from "../store/slices";
 import { EDIT_SKETCH } from "../timeline/actions";
+import { ModifyTools } from "./modify/ModifyTools";
 import { SketchOverlay } from "./SketchOverlay";
 import { CreateSketchPanel, SketchStatusPanel } from "./SketchPanels";
 import { sketchSession } from "./session";
@@ -21,6 +22,7 @@ function SketchLayer() {
       <SketchOverlay />
       <CreateSketchPanel />
       <SketchStatusPanel />
+      <ModifyTools />
     </>
   );
 }

@@ -55,6 +55,7 @@ import { sketchState, closedSketchState, type SolveStatusRecord } from "./store"
 import { constraintToolType, type ConstraintType, type RulePick } from "./constraintRules";
 import { constraintClick, constraintFromSelection, firstRequest } from "./pickTools";
 import { entityClick } from "./selectTool";
+import { isModifyTool, ModifyWiring } from "./modify/wiring";
 import { createTool, isCreationTool, type SketchTool, type ToolContext, type ToolPreview } from "./tools";
 import { SketchView } from "./view";
 
@@ -123,6 +124,8 @@ export class SketchSession {
   private baseCache: SketchView | null = null;
   private screen: OverlayScreen | null = null;
   readonly dragger: DragController;
+  /** The modify tools' modifier, fed by the pointer, Enter and Escape below. */
+  readonly modify = new ModifyWiring(this, (work) => this.pipeline.track(work));
   private readonly pipeline: EditPipeline;
   private readonly planes: PlaneCache;
 
@@ -483,6 +486,7 @@ export class SketchSession {
     if (s.sketchId === null) return;
     if (s.readOnly && id !== "select") return;
     this.tool?.escape();
+    this.modify.stop();
     this.tool = isCreationTool(id) ? createTool(id) : null;
     let prompt = this.tool?.prompt ?? "";
     if (id === "dimension") prompt = SKETCH_TEXTS.dimensionPrompt;
@@ -505,6 +509,7 @@ export class SketchSession {
       prompt = firstRequest(constraintType);
     }
     s.set({ tool: id, picks: [], dimInput: null, edit: null, prompt, tick: s.tick + 1 });
+    if (isModifyTool(id)) this.modify.start(id);
   }
 
   /** Entities as the constraint rules see them: the id and the entity type. */
@@ -621,6 +626,10 @@ export class SketchSession {
       this.constraintPick(constraintType, p);
       return;
     }
+    if (this.modify.active() && !s.readOnly) {
+      void this.modify.pointerDown(p, { shift, ctrl: toggle });
+      return;
+    }
     if (s.tool !== "select") return;
     const mods = { shift, ctrl: toggle };
     const hit = this.view().pick(p, this.tolerance());
@@ -639,6 +648,10 @@ export class SketchSession {
     this.cursor = p;
     if (this.dragger.dragging()) {
       this.dragger.move(p, { ctrl });
+      return;
+    }
+    if (this.modify.active()) {
+      this.modify.pointerMove(p);
       return;
     }
     const box = sketchState().box as BoxState | null;
@@ -663,12 +676,17 @@ export class SketchSession {
       void this.dragger.end(p, { ctrl });
       return;
     }
+    if (this.modify.active()) {
+      this.modify.pointerUp(p);
+      return;
+    }
     this.releaseBox();
   }
 
   /** A second finger or a lost capture: a drag ends where it is, a box selects nothing. */
   pointerCancel(): void {
     if (this.dragger.dragging()) void this.dragger.cancel();
+    this.modify.pointerCancel();
     sketchState().set((st) => ({ box: null, tick: st.tick + 1 }));
   }
 
@@ -710,7 +728,8 @@ export class SketchSession {
         this.escape();
         return true;
       case "enter":
-        this.finishTool();
+        if (this.modify.active()) void this.modify.enter();
+        else this.finishTool();
         return true;
       case "delete":
         void this.deleteSelection();
@@ -724,7 +743,7 @@ export class SketchSession {
     const step = escapeStep({
       box: s.box !== null,
       dimInput: s.dimInput !== null,
-      modifyConsumes: () => false,
+      modifyConsumes: () => this.modify.escape(),
       toolConsumes: () => tool?.escape() === true,
       picks: s.picks.length,
       tool: s.tool,

@@ -385,6 +385,11 @@ export class SketchModifier {
     if (hit) this.toggle(hit.id);
   }
 
+  /** A lost pointer ends a gesture without the click's toggle. */
+  cancelGesture(): void {
+    this.gesture = null;
+  }
+
   /** Enter (key or OK). */
   async enter(): Promise<void> {
     const e = this.edit;
