@@ -45,8 +45,12 @@ export function ModifyValueBox({ edit, at, scope, onEdit, onEnter, onEscape }: M
   const first = useRef<HTMLInputElement>(null);
   const placement = at.join(",");
   useEffect(() => {
-    first.current?.focus();
-    first.current?.select();
+    // After the press that placed the box: its mousedown would otherwise focus the canvas again.
+    const timer = setTimeout(() => {
+      first.current?.focus();
+      first.current?.select();
+    }, 0);
+    return () => clearTimeout(timer);
   }, [placement]);
   if (fields.length === 0) return null;
   const values = edit as unknown as Record<string, string>;
