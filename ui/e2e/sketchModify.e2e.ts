@@ -183,6 +183,20 @@ describe("the sketch modify tools in mock mode", () => {
       await r.until(`document.querySelectorAll("${OVERLAY} .sk-modify-add").length === 1`, "the moved line");
       await panel.getByRole("button", { name: "OK" }).click();
       await refused(r, "sketch.transform", before);
+
+      // Text: a click places it, the box takes the text, the overlay shows it where it goes.
+      await r.page.getByRole("button", { name: "Text", exact: true }).click();
+      await clickAt(r, 60, 20);
+      const textBox = r.page.getByRole("group", { name: "Text input" });
+      await r.until(`document.activeElement?.getAttribute("aria-label") === "Text"`, "the text focused");
+      await r.page.keyboard.type("Talvo");
+      await r.until(
+        `document.querySelector("${OVERLAY} .sk-modify .sk-text.preview")?.textContent === "Talvo"`,
+        "the placed text drawn",
+      );
+      await r.page.screenshot({ path: join(ARTIFACTS, "sketch-modify-text.png") });
+      await textBox.getByRole("button", { name: "Apply" }).click();
+      await refused(r, "sketch.add_text", before);
     },
     FLOW_MS,
   );

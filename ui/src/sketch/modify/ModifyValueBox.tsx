@@ -1,7 +1,7 @@
 // The modify tools' inline value box beside the corner, the offset side or the text placement:
 // the tool's fields with their evaluated previews, Enter to apply, Escape to cancel.
 
-import { useEffect, useRef } from "react";
+import { useEffect, useLayoutEffect, useRef } from "react";
 import { previewExpression, type ExprScope } from "../../expr";
 import { Button } from "../../ui/Button";
 import type { ModifyEdit } from "./modifier";
@@ -43,11 +43,27 @@ export type ModifyValueBoxProps = {
 export function ModifyValueBox({ edit, at, scope, onEdit, onEnter, onEscape }: ModifyValueBoxProps) {
   const fields = valueBoxFields(edit.tool);
   const first = useRef<HTMLInputElement>(null);
+  const box = useRef<HTMLDivElement>(null);
   const placement = at.join(",");
+  // Beside its anchor; near the viewport's edge it moves to the anchor's other side.
+  useLayoutEffect(() => {
+    const el = box.current;
+    const area = el?.offsetParent;
+    if (!el || !area) return;
+    const fit = (anchor: number, offset: number, size: number, room: number) => {
+      const want = anchor + offset;
+      if (want >= 0 && want + size <= room) return want;
+      const other = offset > 0 ? anchor - offset - size : anchor - offset;
+      return Math.max(0, Math.min(other, room - size));
+    };
+    el.style.left = fit(at[0], VALUE_BOX_OFFSET[0], el.offsetWidth, area.clientWidth) + "px";
+    el.style.top = fit(at[1], VALUE_BOX_OFFSET[1], el.offsetHeight, area.clientHeight) + "px";
+  });
   useEffect(() => {
     // After the press that placed the box: its mousedown would otherwise focus the canvas again.
+    // Without scrolling: the viewport region clips the box rather than sliding under it.
     const timer = setTimeout(() => {
-      first.current?.focus();
+      first.current?.focus({ preventScroll: true });
       first.current?.select();
     }, 0);
     return () => clearTimeout(timer);
@@ -56,6 +72,7 @@ export function ModifyValueBox({ edit, at, scope, onEdit, onEnter, onEscape }: M
   const values = edit as unknown as Record<string, string>;
   return (
     <div
+      ref={box}
       role="group"
       aria-label={fields[0].label + " input"}
       className="sketch-value-box absolute flex flex-col gap-1 rounded-control bg-raised p-1 shadow"
