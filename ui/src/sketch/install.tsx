@@ -10,11 +10,11 @@ import { fillSlot } from "../frame/slots";
 import { mainState, useMainStore } from "../store/mainStore";
 import { setParticipant } from "../store/slices";
 import { EDIT_SKETCH } from "../timeline/actions";
-import { ModifyTools } from "./modify/ModifyTools";
 import { SketchOverlay } from "./SketchOverlay";
 import { CreateSketchPanel, SketchStatusPanel } from "./SketchPanels";
 import { sketchSession } from "./session";
 import { useSketchStore } from "./store";
+import { ModifyTools } from "./modify/ModifyTools";
 
 function SketchLayer() {
   return (

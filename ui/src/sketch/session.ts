@@ -39,6 +39,7 @@ import {
   type ScreenItem,
 } from "./boxSelect";
 import { DragController, type DragHost, type DragParams, type DragReply } from "./drag";
+import { isModifyTool, ModifyWiring } from "./modify/wiring";
 import type { Vec2 } from "./geometry";
 import type { GlyphGroup } from "./glyphs";
 import {
@@ -55,7 +56,6 @@ import { sketchState, closedSketchState, type SolveStatusRecord } from "./store"
 import { constraintToolType, type ConstraintType, type RulePick } from "./constraintRules";
 import { constraintClick, constraintFromSelection, firstRequest } from "./pickTools";
 import { entityClick } from "./selectTool";
-import { isModifyTool, ModifyWiring } from "./modify/wiring";
 import { createTool, isCreationTool, type SketchTool, type ToolContext, type ToolPreview } from "./tools";
 import { SketchView } from "./view";
 
