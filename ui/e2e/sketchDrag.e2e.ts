@@ -133,9 +133,13 @@ describe("dragging and the selection sync in the sketcher", () => {
       // The move and the constraint are one undo step.
       await r.page.keyboard.press("Control+z");
       await r.until(`!${coincident}`, "the coincident undone");
+      // The group's undo steps land one after another: wait for the move's too.
+      await r.until(
+        `(() => { const p = ${HOOK}.sketchSession.liveSketch().entities.find((e) => e.id === ${JSON.stringify(second.start)});
+          return p.x === ${dragged.x} && p.y === ${dragged.y}; })()`,
+        "the point back where it was",
+      );
       await dof(r, 8, "the solve status after the undo");
-      const back = (await sketch(r)).entities.find((e) => e.id === second.start)!;
-      expect([back.x, back.y]).toEqual([dragged.x, dragged.y]);
     },
     FLOW_MS,
   );
