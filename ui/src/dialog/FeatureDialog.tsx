@@ -37,6 +37,9 @@ import { FeatureDialogModel, type DialogHost, type DialogSession } from "./model
 import { InstanceMarkers } from "./markers";
 import { ProblemsBox, PROBLEMS_LAYER } from "./ProblemsBox";
 import { setOpenDialog } from "./openDialog";
+import { Sketch3dEditor } from "../sketch/Sketch3dEditor";
+import { Sketch3dOverlay } from "../sketch/Sketch3dOverlay";
+import { previewSolve, sketch3dInputs, type Sketch3dInputs } from "../sketch/sketch3d";
 
 export const FEATURE_DIALOG_TEST_ID = "feature-dialog";
 
@@ -189,6 +192,10 @@ function OpenFeatureDialog({ request }: { request: FeatureDialogRequest }) {
       : null;
   const okDisabled = state.busy || state.badExpressions.length > 0;
   const markers = markersOf(state.inputs, result);
+  const sketch3d = setup.type === "sketch3d" ? sketch3dInputs(state.inputs) : null;
+  // Only this feature's own names in the preview mesh carry solved positions and DOF.
+  const sketch3dSolve = previewSolve(setup.featureId, preview.mesh?.bodies ?? []);
+  const setSketch3d = (inputs: Sketch3dInputs) => model.setInputs(inputs);
   const featureName = (id: string) => (doc?.features ?? []).find((f) => f.id === id)?.name ?? id;
   const downstream = downstreamLines(result, featureName);
 
@@ -255,6 +262,14 @@ function OpenFeatureDialog({ request }: { request: FeatureDialogRequest }) {
             onChange={(name) => model.setName(name)}
           />
         </FieldRow>
+        {sketch3d ? (
+          <Sketch3dEditor
+            featureId={setup.featureId}
+            inputs={sketch3d}
+            onChange={setSketch3d}
+            solve={sketch3dSolve}
+          />
+        ) : null}
         {context ? (
           <FormProvider value={context}>
             <SchemaField
@@ -280,6 +295,15 @@ function OpenFeatureDialog({ request }: { request: FeatureDialogRequest }) {
           </NoteBanner>
         ) : null}
       </div>
+      {sketch3d ? (
+        <Sketch3dOverlay
+          featureId={setup.featureId}
+          inputs={sketch3d}
+          solve={sketch3dSolve}
+          onChange={setSketch3d}
+          preview={(inputs) => model.previewWith(inputs)}
+        />
+      ) : null}
       {markers ? (
         <InstanceMarkers
           set={markers}

@@ -271,6 +271,23 @@ export class FeatureDialogModel {
     }, PREVIEW_DEBOUNCE_MS);
   }
 
+  /**
+   * Previews other inputs without taking them (a 3D sketch point being dragged); answers once the
+   * preview is done, at once when nothing can preview.
+   */
+  async previewWith(inputs: Record<string, unknown>): Promise<void> {
+    if (!this.setup.ok || !this.session.canPreview || this.disposed) return;
+    const setup = this.setup;
+    const op = buildOp(false, {
+      mode: setup.mode,
+      featureId: setup.featureId,
+      inputs,
+      name: this.state.name,
+      originalName: setup.originalName,
+    });
+    await this.session.preview(op, previewMethod(inputs));
+  }
+
   async apply(): Promise<void> {
     if (!this.setup.ok || this.state.busy) return;
     const findings = this.findings();

@@ -18,7 +18,12 @@ describe("3D sketch editor", () => {
   it("shows the empty state, no DOF line without a solve, and the hint without a tool", () => {
     const html = text(
       renderToString(
-        <Sketch3dEditor inputs={inputs(0)} onChange={() => {}} solve={{ solved: {}, dof: null, free: [] }} />,
+        <Sketch3dEditor
+          featureId="f1"
+          inputs={inputs(0)}
+          onChange={() => {}}
+          solve={{ solved: {}, dof: null, free: [] }}
+        />,
       ),
     );
     expect(html).toContain("No points yet: pick model points or add one.");
@@ -32,6 +37,7 @@ describe("3D sketch editor", () => {
     const html = text(
       renderToString(
         <Sketch3dEditorView
+          featureId="f1"
           inputs={inputs(2)}
           onChange={() => {}}
           solve={{ solved: { p1: [0, 0, 0] }, dof: 2, free: ["p2"] }}

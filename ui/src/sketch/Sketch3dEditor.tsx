@@ -1,10 +1,15 @@
 // The 3D sketch's section of the feature dialog: the drawing tools and working plane, the DOF
 // the preview reports, the points with their coordinates, and what the selected points make.
 
-import { Button } from "../ui/Button";
+import { useEffect, useRef } from "react";
+import { registryState, useInputRegistry } from "../selection/inputRegistry";
+import type { PickRef } from "../selection/types";
+import { Button, ToggleButton } from "../ui/Button";
 import { Checkbox, Segment, SegmentedChoice } from "../ui/Choice";
 import { NumberField } from "../ui/Field";
+import { notOwnBody, useCurrentViewport, vertexWorld } from "./Sketch3dOverlay";
 import {
+  addPoint,
   addPointButton,
   deletePoints,
   dofText,
@@ -42,7 +47,10 @@ const FROM_SELECTION: [FromSelection, string][] = [
   ["fix", "Fix"],
 ];
 
+export const PLACE_INPUT = "sketch3d:place";
+
 export type Sketch3dEditorProps = {
+  featureId: string;
   inputs: Sketch3dInputs;
   onChange(inputs: Sketch3dInputs): void;
   /** What the last preview solved; no solved positions when the backend could not solve. */
@@ -51,11 +59,58 @@ export type Sketch3dEditorProps = {
 
 export function Sketch3dEditor(props: Sketch3dEditorProps) {
   const store = useSketch3dStore();
+  // The editor's state lives as long as the editor.
+  useEffect(() => () => useSketch3dStore.getState().reset(), []);
   return <Sketch3dEditorView {...props} state={store} set={store.set} chooseTool={store.chooseTool} />;
 }
 
 /** The editor over explicit state, so it renders the same on the server and in tests. */
+/** "Place a point on a model point": a picked model vertex adds a point fixed onto it. */
+function PlaceOnModel({
+  featureId,
+  inputs,
+  onChange,
+}: Pick<Sketch3dEditorProps, "featureId" | "inputs" | "onChange">) {
+  const viewport = useCurrentViewport();
+  const armed = useInputRegistry((s) => s.active === PLACE_INPUT);
+  const latest = useRef({ inputs, onChange });
+  useEffect(() => {
+    latest.current = { inputs, onChange };
+  });
+  useEffect(() => {
+    if (!viewport) return;
+    const onPick = (pick: PickRef | null) => {
+      if (pick?.kind !== "vertex") return;
+      const at = vertexWorld(viewport, pick);
+      if (!at) return;
+      const next = addPoint(latest.current.inputs, at, { kind: "vertex", to: at }).inputs;
+      latest.current = { ...latest.current, inputs: next };
+      latest.current.onChange(next);
+    };
+    registryState().register({
+      id: PLACE_INPUT,
+      kinds: ["point"],
+      refs: [],
+      onPick,
+      acceptsBody: notOwnBody(featureId),
+    });
+    return () => registryState().unregister(PLACE_INPUT);
+  }, [viewport, featureId]);
+  return (
+    <ToggleButton
+      size="sm"
+      intent="outline"
+      isSelected={armed}
+      isDisabled={!viewport}
+      onChange={(on) => registryState().activate(on ? PLACE_INPUT : null)}
+    >
+      {SKETCH3D_TEXTS.placeOnModel}
+    </ToggleButton>
+  );
+}
+
 export function Sketch3dEditorView({
+  featureId,
   inputs,
   onChange,
   solve,
@@ -116,6 +171,7 @@ export function Sketch3dEditorView({
         <p className={solve.dof === 0 ? "text-success" : undefined}>{dofText(solve.dof, solve.free)}</p>
       ) : null}
       <h4>{SKETCH3D_TEXTS.points}</h4>
+      <PlaceOnModel featureId={featureId} inputs={inputs} onChange={onChange} />
       <div className="flex flex-wrap gap-1">
         <Button size="sm" intent="secondary" onPress={() => onChange(addPointButton(inputs))}>
           {SKETCH3D_TEXTS.addPoint}

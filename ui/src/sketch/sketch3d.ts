@@ -474,3 +474,69 @@ export function previewSolve(featureId: string, bodies: readonly PreviewBody[]):
   }
   return out;
 }
+
+// ---- the editor inside the feature dialog ---------------------------------------------------------
+
+const listOf = <T>(value: unknown): T[] => (Array.isArray(value) ? (value as T[]) : []);
+
+/** The dialog's inputs as a 3D sketch: lists a form default left out become empty. */
+export function sketch3dInputs(inputs: Record<string, unknown>): Sketch3dInputs {
+  return {
+    ...inputs,
+    type: "sketch3d",
+    points: listOf<Point3d>(inputs.points),
+    curves: listOf<Curve3d>(inputs.curves),
+    constraints: listOf<Constraint3d>(inputs.constraints),
+  };
+}
+
+/** The inputs a drag previews: the stored ones with the drag target; never stored. */
+export function withDrag(inputs: Sketch3dInputs, drag: { point: string; to: Vec3 } | null): Sketch3dInputs {
+  const next: Sketch3dInputs = { ...inputs };
+  delete next.drag;
+  return drag ? { ...next, drag: { point: drag.point, to: [...drag.to] } } : next;
+}
+
+/** Where a point is drawn: its drag target, else its solved position, else its stored coordinates. */
+export function shownPosition(
+  point: Point3d,
+  drag: { point: string; to: Vec3 } | null,
+  solved: Readonly<Record<string, Vec3>>,
+): Vec3 {
+  if (drag && drag.point === point.id) return drag.to;
+  return solved[point.id] ?? [point.x, point.y, point.z];
+}
+
+/** The working plane passes through the chain's last point, else the last selected, else the origin. */
+export function drawAnchor(
+  inputs: Sketch3dInputs,
+  chain: readonly string[],
+  selected: readonly string[],
+  solved: Readonly<Record<string, Vec3>>,
+): Vec3 {
+  const id = chain[chain.length - 1] ?? selected[selected.length - 1];
+  const point = id === undefined ? undefined : pointOf(inputs, id);
+  return point ? shownPosition(point, null, solved) : [0, 0, 0];
+}
+
+/** What a viewport click lands on while drawing: a model vertex, a face point, or empty space. */
+export type DrawHit =
+  | { kind: "vertex"; at: Vec3 }
+  | { kind: "face"; face: unknown; at: Vec3 }
+  | { kind: "space"; onPlane: Vec3 | null };
+
+/**
+ * A model vertex fixes the new point onto it, a face keeps it on the face at the picked point,
+ * empty space puts it on the working plane; a plane behind the camera places nothing.
+ */
+export function placementOf(hit: DrawHit): Placement | null {
+  const r = (v: Vec3): Vec3 => [round6(v[0]), round6(v[1]), round6(v[2])];
+  switch (hit.kind) {
+    case "vertex":
+      return { at: hit.at, hold: { kind: "vertex", to: r(hit.at) } };
+    case "face":
+      return { at: hit.at, hold: { kind: "face", face: hit.face, position: r(hit.at) } };
+    case "space":
+      return hit.onPlane ? { at: hit.onPlane, hold: null } : null;
+  }
+}
