@@ -211,6 +211,28 @@ describe("previews", () => {
     expect(m.getState().queued).toBe(false);
   });
 
+  it("previews other inputs at once without taking them, and nothing when previews are off", async () => {
+    const { m, session } = model({ kind: "feature", mode: "create", featureType: "sketch3d" });
+    m.open();
+    const before = m.getState().inputs;
+    const dragged = {
+      type: "sketch3d",
+      points: [],
+      curves: [],
+      constraints: [],
+      drag: { point: "p1", to: [1, 2, 3] },
+    };
+    await m.previewWith(dragged);
+    expect(session.previews).toEqual([
+      [{ op: "feature.create", feature_id: "f-abababab", inputs: dragged }, "feature.preview"],
+    ]);
+    expect(m.getState().inputs).toBe(before);
+
+    const off = model({ kind: "feature", mode: "create", featureType: "sketch3d" }, fakeSession(false));
+    await off.m.previewWith(dragged);
+    expect(off.session.previews).toEqual([]);
+  });
+
   it("an unchanged value asks for nothing", () => {
     const { m, session } = model(createExtrude);
     m.setInputs(valid("1 mm"));

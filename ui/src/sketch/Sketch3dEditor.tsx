@@ -200,8 +200,12 @@ export function Sketch3dEditorView({
       {inputs.points.map((p) => {
         const order = selected.indexOf(p.id);
         return (
-          <div key={p.id} className="flex items-center gap-1">
-            <Checkbox isSelected={order >= 0} onChange={(on) => toggle(p.id, on)}>
+          <div key={p.id} className="grid grid-cols-[5rem_repeat(3,minmax(0,1fr))] items-center gap-1">
+            <Checkbox
+              className="whitespace-nowrap"
+              isSelected={order >= 0}
+              onChange={(on) => toggle(p.id, on)}
+            >
               {p.id + (order >= 0 ? " (" + (order + 1) + ")" : "")}
             </Checkbox>
             {(["x", "y", "z"] as const).map((axis) => (
@@ -209,6 +213,7 @@ export function Sketch3dEditorView({
                 key={axis}
                 aria-label={p.id + " " + axis}
                 size="xs"
+                className="min-w-0"
                 steppers={false}
                 value={p[axis]}
                 onChange={(v) => setCoordinate(p.id, axis, v)}

@@ -104,6 +104,8 @@ type Press = {
   moved: boolean;
   additive: boolean;
   drag: { point: string; to: Vec3 } | null;
+  /** The preview mesh at the press: a solve counts only when a drag preview replaced it. */
+  meshAtPress: unknown;
 };
 
 export function Sketch3dOverlay(props: Sketch3dOverlayProps) {
@@ -270,6 +272,7 @@ export function Sketch3dOverlay(props: Sketch3dOverlayProps) {
       moved: false,
       additive: e.shiftKey || e.ctrlKey || e.metaKey,
       drag: null,
+      meshAtPress: mainState().preview.mesh,
     };
     const move = (ev: PointerEvent) => {
       const p = press.current;
@@ -298,7 +301,8 @@ export function Sketch3dOverlay(props: Sketch3dOverlayProps) {
       if (!drag) return;
       void queue.current!.idle().then(() => {
         const mesh = mainState().preview.mesh;
-        const solved = mesh ? previewSolve(latest.current.featureId, mesh.bodies).solved : {};
+        const fresh = mesh && mesh !== p.meshAtPress;
+        const solved = fresh ? previewSolve(latest.current.featureId, mesh.bodies).solved : {};
         const next = releaseDrag(latest.current.inputs, drag, Object.keys(solved).length > 0 ? solved : null);
         useSketch3dStore.getState().set({ drag: null });
         latest.current = { ...latest.current, inputs: next };

@@ -19,6 +19,11 @@ import {
   placeOnPlane,
   planeNormal,
   withSolvedPositions,
+  drawAnchor,
+  placementOf,
+  shownPosition,
+  sketch3dInputs,
+  withDrag,
   type DrawState,
   type Sketch3dInputs,
 } from "./sketch3d";
@@ -257,5 +262,55 @@ describe("3D sketch preview", () => {
     ];
     expect(previewSolve("f1", bodies)).toEqual({ solved: { p1: [1, 2, 3] }, dof: 3, free: ["p1"] });
     expect(previewSolve("f3", bodies)).toEqual({ solved: {}, dof: null, free: [] });
+  });
+});
+
+describe("3D sketch inside the feature dialog", () => {
+  it("reads the dialog's inputs with missing lists empty and without a drag", () => {
+    expect(sketch3dInputs({ type: "sketch3d", points: null, drag: null, note: 1 })).toEqual({
+      type: "sketch3d",
+      points: [],
+      curves: [],
+      constraints: [],
+      note: 1,
+    });
+  });
+
+  it("adds a drag only to what it previews", () => {
+    const inputs = withPoints([0, 0, 0]);
+    const dragged = withDrag(inputs, { point: "p1", to: [1, 2, 3] });
+    expect(dragged.drag).toEqual({ point: "p1", to: [1, 2, 3] });
+    expect(inputs.drag).toBeUndefined();
+    expect("drag" in withDrag(dragged, null)).toBe(false);
+  });
+
+  it("draws a point at its drag target, else its solved position, else where it is stored", () => {
+    const p = { id: "p1", x: 1, y: 1, z: 1 };
+    expect(shownPosition(p, { point: "p1", to: [5, 5, 5] }, { p1: [2, 2, 2] })).toEqual([5, 5, 5]);
+    expect(shownPosition(p, { point: "p2", to: [5, 5, 5] }, { p1: [2, 2, 2] })).toEqual([2, 2, 2]);
+    expect(shownPosition(p, null, {})).toEqual([1, 1, 1]);
+  });
+
+  it.each([
+    ["the chain's last point", ["p2"], ["p1"], [10, 0, 0]],
+    ["the last selected point", [], ["p2", "p1"], [0, 0, 0]],
+    ["the origin", [], [], [0, 0, 0]],
+  ])("anchors the working plane at %s", (_, chain, selected, at) => {
+    const inputs = withPoints([0, 0, 0], [10, 0, 0]);
+    expect(drawAnchor(inputs, chain, selected, {})).toEqual(at);
+  });
+
+  it("holds a new point by what the click landed on", () => {
+    expect(placementOf({ kind: "vertex", at: [1.0000001, 2, 3] })).toEqual({
+      at: [1.0000001, 2, 3],
+      hold: { kind: "vertex", to: [1, 2, 3] },
+    });
+    const face = { feature_id: "b1", role: "face:0", kind: "face" };
+    expect(placementOf({ kind: "face", face, at: [0, 0, 5] })).toEqual({
+      at: [0, 0, 5],
+      hold: { kind: "face", face, position: [0, 0, 5] },
+    });
+    expect(placementOf({ kind: "space", onPlane: [4, 5, 0] })).toEqual({ at: [4, 5, 0], hold: null });
+    expect(placementOf({ kind: "space", onPlane: null })).toBeNull();
   });
 });

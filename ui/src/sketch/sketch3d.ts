@@ -479,10 +479,15 @@ export function previewSolve(featureId: string, bodies: readonly PreviewBody[]):
 
 const listOf = <T>(value: unknown): T[] => (Array.isArray(value) ? (value as T[]) : []);
 
-/** The dialog's inputs as a 3D sketch: lists a form default left out become empty. */
+/**
+ * The dialog's inputs as a 3D sketch: lists a form default left out become empty, and a drag
+ * (which only previews carry) is dropped.
+ */
 export function sketch3dInputs(inputs: Record<string, unknown>): Sketch3dInputs {
+  const rest = { ...inputs };
+  delete rest.drag;
   return {
-    ...inputs,
+    ...rest,
     type: "sketch3d",
     points: listOf<Point3d>(inputs.points),
     curves: listOf<Curve3d>(inputs.curves),
