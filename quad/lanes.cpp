@@ -30,15 +30,14 @@ void sweep_orientation_avx512(const Colour& colour, const std::int64_t* order, c
     sweeps::orientation_avx512(colour, order, view, scratch);
 }
 
-__attribute__((target("avx2"))) void sweep_positions_avx2(const Colour& colour, const std::int64_t* order,
-                                                          const PositionView& view, PairingCache cache,
-                                                          std::vector<double>& scratch) {
-    Lanes<4>::positions(colour, order, view, cache, scratch);
+void sweep_positions_avx2(const Colour& colour, const std::int64_t* order, const PositionView& view, PairingCache cache,
+                          std::vector<double>& scratch) {
+    sweeps::positions_avx2(colour, order, view, cache, scratch);
 }
 
-__attribute__((target("avx2"))) void sweep_orientation_avx2(const Colour& colour, const std::int64_t* order,
-                                                            const OrientationView& view, std::vector<double>& scratch) {
-    Lanes<4>::orientation(colour, order, view, scratch);
+void sweep_orientation_avx2(const Colour& colour, const std::int64_t* order, const OrientationView& view,
+                            std::vector<double>& scratch) {
+    sweeps::orientation_avx2(colour, order, view, scratch);
 }
 
 bool have_avx2() {

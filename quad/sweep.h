@@ -1,5 +1,5 @@
 // The sweep kernels of both field solvers, shared by the files that build them
-// for different instruction sets (lanes.cpp, sweep_avx512.cpp). Everything that
+// for different instruction sets (lanes.cpp, sweep_avx2.cpp, sweep_avx512.cpp). Everything that
 // turns into code has internal linkage, so that each file keeps its own copy
 // compiled for its own instruction set and none leaks into another's.
 #pragma once
@@ -54,9 +54,15 @@ struct LaneTypes<8> {
     using M = std::int64_t __attribute__((vector_size(64)));
 };
 
-// The 8-lane kernels, built in sweep_avx512.cpp for AVX-512 (F, DQ, VL) as a
-// whole file: within a function merely marked for AVX-512, GCC splits the
-// 8-lane comparisons into one scalar compare per lane.
+// The 4- and 8-lane kernels, built in sweep_avx2.cpp for AVX2 and in
+// sweep_avx512.cpp for AVX-512 (F, DQ, VL), each as a whole file: within a
+// function merely marked for AVX-512, GCC splits the 8-lane comparisons into one
+// scalar compare per lane, and the rounding instructions can only be named
+// where the whole file is built for them.
+void positions_avx2(const Colour& colour, const std::int64_t* order, const PositionView& view, PairingCache cache,
+                    std::vector<double>& scratch);
+void orientation_avx2(const Colour& colour, const std::int64_t* order, const OrientationView& view,
+                      std::vector<double>& scratch);
 void positions_avx512(const Colour& colour, const std::int64_t* order, const PositionView& view, PairingCache cache,
                       std::vector<double>& scratch);
 void orientation_avx512(const Colour& colour, const std::int64_t* order, const OrientationView& view,
@@ -286,7 +292,15 @@ struct Lanes {
     // removing 2^52 rounds |x| to an integer exactly; stepping down where that
     // overshot gives the floor, signed zeros included. Larger values, infinities
     // and NaN are already integral or pass through unchanged.
+    static constexpr int floor_mode = 0x09;        // towards negative infinity, no inexact exception
+    static constexpr int current_rounding = 0x04;  // the instruction's own rounding, not an override
     QUAD_INLINE static D floor(const D& x) {
+#if defined(__AVX2__) || defined(__AVX512F__)
+        // AVX and AVX-512 have the rounding itself, one instruction (vroundpd,
+        // vrndscalepd with rounding towards negative infinity).
+        if constexpr (W == 4) return __builtin_ia32_roundpd256(x, floor_mode);
+        if constexpr (W == 8) return __builtin_ia32_rndscalepd_mask(x, floor_mode, x, 0xff, current_rounding);
+#endif
         const M sign = splat_mask(INT64_MIN);
         const D big = splat(4503599627370496.0);
         const M bits = (M)x;

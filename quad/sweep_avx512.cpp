@@ -1,4 +1,4 @@
-// The 8-lane sweep kernels. This file alone is compiled for AVX-512 (see
+// The 8-lane sweep kernels. This file is compiled for AVX-512 (see
 // quad/CMakeLists.txt) and is entered only on CPUs that have it; the floating-
 // point options are those of the rest of the module, so the bits are the same.
 #include "sweep.h"

@@ -1,0 +1,18 @@
+// The 4-lane sweep kernels. This file is compiled for AVX2 (see
+// quad/CMakeLists.txt) and is entered only on CPUs that have it; the floating-
+// point options are those of the rest of the module, so the bits are the same.
+#include "sweep.h"
+
+namespace quad::sweeps {
+
+void positions_avx2(const Colour& colour, const std::int64_t* order, const PositionView& view, PairingCache cache,
+                    std::vector<double>& scratch) {
+    Lanes<4>::positions(colour, order, view, cache, scratch);
+}
+
+void orientation_avx2(const Colour& colour, const std::int64_t* order, const OrientationView& view,
+                      std::vector<double>& scratch) {
+    Lanes<4>::orientation(colour, order, view, scratch);
+}
+
+}  // namespace quad::sweeps
