@@ -42,16 +42,19 @@ template <>
 struct LaneTypes<2> {
     using D = double __attribute__((vector_size(16)));
     using M = std::int64_t __attribute__((vector_size(16)));
+    using Bytes = std::uint8_t __attribute__((vector_size(2)));
 };
 template <>
 struct LaneTypes<4> {
     using D = double __attribute__((vector_size(32)));
     using M = std::int64_t __attribute__((vector_size(32)));
+    using Bytes = std::uint8_t __attribute__((vector_size(4)));
 };
 template <>
 struct LaneTypes<8> {
     using D = double __attribute__((vector_size(64)));
     using M = std::int64_t __attribute__((vector_size(64)));
+    using Bytes = std::uint8_t __attribute__((vector_size(8)));
 };
 
 // The 4- and 8-lane kernels, built in sweep_avx2.cpp for AVX2 and in
@@ -177,6 +180,7 @@ template <int W>
 struct Lanes {
     using D = typename LaneTypes<W>::D;
     using M = typename LaneTypes<W>::M;
+    using Bytes = typename LaneTypes<W>::Bytes;
     struct V3 {
         D x, y, z;
     };
@@ -461,8 +465,9 @@ struct Lanes {
             const V3 tv = cross(nv, ov);
             const V3 xv = gather(L.X, v, v_rows);
             const D sv = L.spacing != nullptr ? gather(L.spacing, v) : splat(L.scale);
-            D inv = {};
-            for (int l = 0; l < W; ++l) inv[l] = 1.0 / static_cast<double>(deg[l]);
+            M counts;
+            std::memcpy(&counts, deg, sizeof counts);
+            const D inv = 1.0 / __builtin_convertvector(counts, D);
 
             for (std::int64_t k = 0; k < most; ++k) {
                 neighbours_at(colour, v, begin, deg, k, w);
@@ -474,10 +479,11 @@ struct Lanes {
                 M use_t, negative;
                 if (cache.filled) {
                     std::memcpy(slot, cache.middles, 3 * W * sizeof(double));
-                    for (int l = 0; l < W; ++l) {
-                        use_t[l] = (cache.codes[l] & 1) != 0 ? -1 : 0;
-                        negative[l] = (cache.codes[l] & 2) != 0 ? -1 : 0;
-                    }
+                    Bytes packed;
+                    std::memcpy(&packed, cache.codes, sizeof packed);
+                    const M codes = __builtin_convertvector(packed, M);
+                    use_t = (codes & 1) != 0;
+                    negative = (codes & 2) != 0;
                 } else {
                     const V3 pw = gather(L.P, w, w_rows);
                     store3(slot, middle_point(pv, nv, pw, nw));
@@ -497,10 +503,8 @@ struct Lanes {
                     negative = (M)(best < 0.0);
                     if (cache.middles != nullptr) {
                         std::memcpy(cache.middles, slot, 3 * W * sizeof(double));
-                        for (int l = 0; l < W; ++l) {
-                            cache.codes[l] =
-                                static_cast<std::uint8_t>((use_t[l] != 0 ? 1 : 0) | (negative[l] != 0 ? 2 : 0));
-                        }
+                        const Bytes packed = __builtin_convertvector((use_t & 1) | (negative & 2), Bytes);
+                        std::memcpy(cache.codes, &packed, sizeof packed);
                     }
                 }
                 if (cache.middles != nullptr) {
