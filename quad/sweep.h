@@ -200,18 +200,11 @@ struct Lanes {
         for (int l = 0; l < W; ++l) v[l] = a[idx[l]];
         return v;
     }
-    // Whether every index lies below `bound`. A 3-vector that is not the last of
-    // its list can be fetched with one 4-wide load, which also reads the next
-    // vector's x and so must stay inside the list.
-    QUAD_INLINE static bool below(const std::int64_t* idx, std::int64_t bound) {
-        bool all = true;
-        for (int l = 0; l < W; ++l) all &= idx[l] < bound;
-        return all;
-    }
     // The 3-vectors a[idx[0]] ... a[idx[W - 1]], one per lane. Assembling lanes
     // one value at a time costs the 4- and 8-lane kernels more than half of
     // their time, so where `rows` says every vector has a successor in its list
-    // (see `below`) they are loaded as whole rows and transposed in registers.
+    // they are loaded as whole rows (the vector and the next one's x) and
+    // transposed in registers.
     QUAD_INLINE static V3 gather(const Vec3* a, const std::int64_t* idx, bool rows) {
         if constexpr (W == 4 || W == 8) {
             if (rows) return gather_rows(a, idx);
@@ -388,33 +381,73 @@ struct Lanes {
     struct Group {
         int lanes = 0;
         std::int64_t v[W], begin[W], deg[W], most = 0;
+        // Whether no vertex of the group and no neighbour is the level's last,
+        // so that every row of them can be loaded whole (see `gather`).
+        bool rows = false;
+        // Neighbour k of lane l at w[k][l], one row per step of the update. A
+        // lane with fewer neighbours repeats its first (itself when it has none):
+        // a valid vertex whose values are computed with but never used. Row 0 is
+        // there also when no lane has a neighbour.
+        std::int64_t w[max_lane_degree][W];
     };
     struct Walk {
         const Colour& colour;
         const std::int64_t* order;
         bool skip_lonely;
+        std::int64_t last;  // the level's last vertex
         std::size_t idx = 0;
-        Group ahead;
+        Group groups[2];
+        int ahead = 0;
 
-        QUAD_INLINE Walk(const Colour& c, const std::int64_t* o, bool skip) : colour(c), order(o), skip_lonely(skip) {
-            ahead.lanes = next_group(colour, order, idx, skip_lonely, ahead.v, ahead.begin, ahead.deg, ahead.most);
+        QUAD_INLINE Walk(const Colour& c, const std::int64_t* o, bool skip, std::int64_t count)
+            : colour(c), order(o), skip_lonely(skip), last(count - 1) {
+            form(groups[0]);
         }
-        // Moves the next group into `g` (false when the class is done) and
-        // requests the lists' rows of the vertices of the one after it and of
-        // their neighbours.
+        // The next group (null when the class is done); requests the lists'
+        // rows of the vertices of the one after it and of their neighbours.
         template <typename... Lists>
-        QUAD_INLINE bool next(Group& g, const Lists*... lists) {
-            if (ahead.lanes == 0) return false;
-            g = ahead;
-            ahead.lanes = next_group(colour, order, idx, skip_lonely, ahead.v, ahead.begin, ahead.deg, ahead.most);
-            for (int l = 0; l < ahead.lanes; ++l) {
-                (prefetch(lists + ahead.v[l]), ...);
-                for (std::int64_t e = ahead.begin[l]; e < ahead.begin[l] + ahead.deg[l]; ++e) {
-                    (prefetch(lists + colour.neighbours[static_cast<std::size_t>(e)]), ...);
-                }
-            }
-            return true;
+        QUAD_INLINE const Group* next(const Lists*... lists) {
+            const Group* g = &groups[ahead];
+            if (g->lanes == 0) return nullptr;
+            ahead ^= 1;
+            form(groups[ahead], lists...);
+            return g;
         }
+        // Collects the group after the current one and transposes its
+        // neighbour lists into rows, requesting from memory what it will gather.
+        template <typename... Lists>
+        QUAD_INLINE void form(Group& a, const Lists*... lists) {
+            a.lanes = next_group(colour, order, idx, skip_lonely, a.v, a.begin, a.deg, a.most);
+            if (a.lanes == 0) return;
+            const std::int64_t* neighbours = colour.neighbours.data();
+            const char* list = reinterpret_cast<const char*>(neighbours + a.begin[0]);
+            const char* end = reinterpret_cast<const char*>(neighbours + colour.neighbours.size());
+            for (const char* p = list + list_lead; p < list + list_lead + W * 64 && p < end; p += 64) {
+                __builtin_prefetch(p);
+            }
+            const std::int64_t steps = std::max<std::int64_t>(a.most, 1);
+            bool rows = true;
+            for (int l = 0; l < W; ++l) {
+                const std::int64_t v = a.v[l];
+                rows &= v < last;
+                (prefetch(lists + v), ...);
+                const std::int64_t* row = neighbours + a.begin[l];
+                const std::int64_t deg = a.deg[l];
+                for (std::int64_t k = 0; k < deg; ++k) {
+                    const std::int64_t w = row[k];
+                    a.w[k][l] = w;
+                    rows &= w < last;
+                    (prefetch(lists + w), ...);
+                }
+                const std::int64_t spare = deg > 0 ? row[0] : v;
+                for (std::int64_t k = deg; k < steps; ++k) a.w[k][l] = spare;
+            }
+            a.rows = rows;
+        }
+        // How far ahead of the group being fetched the neighbour lists are
+        // requested: a few groups, so that reading the indices of the group
+        // ahead does not wait on memory either.
+        static constexpr std::ptrdiff_t list_lead = 2048;
         // Both cache lines a row load may touch: the vector and the value after it.
         QUAD_INLINE static void prefetch(const Vec3* p) {
             __builtin_prefetch(p);
@@ -436,43 +469,31 @@ struct Lanes {
         return m;
     }
 
-    // Neighbour k of every lane; lanes with fewer neighbours read a valid vertex
-    // whose values are computed with but never used.
-    QUAD_INLINE static void neighbours_at(const Colour& colour, const std::int64_t* v, const std::int64_t* begin,
-                                          const std::int64_t* deg, std::int64_t k, std::int64_t* w) {
-        for (int l = 0; l < W; ++l) {
-            w[l] = k < deg[l] ? colour.neighbours[begin[l] + k] : deg[l] > 0 ? colour.neighbours[begin[l]] : v[l];
-        }
-    }
-
     QUAD_INLINE static void positions(const Colour& colour, const std::int64_t* order, const PositionView& L,
                                       PairingCache cache, std::vector<double>& scratch) {
         // middle point, paired direction, its axis, spacing, neighbour value, a_k
         constexpr std::size_t per_neighbour = 16 * W;
-        Walk walk(colour, order, true);
-        Group group;
-        std::int64_t w[W];
-        while (cache.filled ? walk.next(group, L.N, L.O, L.X) : walk.next(group, L.P, L.N, L.O, L.X)) {
-            const int lanes = group.lanes;
-            const std::int64_t *v = group.v, *begin = group.begin, *deg = group.deg;
-            const std::int64_t most = group.most;
+        Walk walk(colour, order, true, L.count);
+        while (const Group* group = cache.filled ? walk.next(L.N, L.O, L.X) : walk.next(L.P, L.N, L.O, L.X)) {
+            const int lanes = group->lanes;
+            const std::int64_t *v = group->v, *deg = group->deg;
+            const std::int64_t most = group->most;
+            const bool rows = group->rows;
             const bool ragged = uneven(deg);
             if (scratch.size() < static_cast<std::size_t>(most) * per_neighbour) {
                 scratch.resize(static_cast<std::size_t>(most) * per_neighbour);
             }
-            const bool v_rows = below(v, L.count - 1);
-            const V3 pv = gather(L.P, v, v_rows), nv = gather(L.N, v, v_rows), ov = gather(L.O, v, v_rows);
+            const V3 pv = gather(L.P, v, rows), nv = gather(L.N, v, rows), ov = gather(L.O, v, rows);
             const V3 tv = cross(nv, ov);
-            const V3 xv = gather(L.X, v, v_rows);
+            const V3 xv = gather(L.X, v, rows);
             const D sv = L.spacing != nullptr ? gather(L.spacing, v) : splat(L.scale);
             M counts;
             std::memcpy(&counts, deg, sizeof counts);
             const D inv = 1.0 / __builtin_convertvector(counts, D);
 
             for (std::int64_t k = 0; k < most; ++k) {
-                neighbours_at(colour, v, begin, deg, k, w);
-                const bool w_rows = below(w, L.count - 1);
-                const V3 nw = gather(L.N, w, w_rows), ow = gather(L.O, w, w_rows);
+                const std::int64_t* w = group->w[k];
+                const V3 nw = gather(L.N, w, rows), ow = gather(L.O, w, rows);
                 const V3 tw = cross(nw, ow);
                 const D sw = L.spacing != nullptr ? gather(L.spacing, w) : splat(L.scale);
                 double* slot = scratch.data() + static_cast<std::size_t>(k) * per_neighbour;
@@ -485,7 +506,7 @@ struct Lanes {
                     use_t = (codes & 1) != 0;
                     negative = (codes & 2) != 0;
                 } else {
-                    const V3 pw = gather(L.P, w, w_rows);
+                    const V3 pw = gather(L.P, w, rows);
                     store3(slot, middle_point(pv, nv, pw, nw));
                     // The paired direction: the first of largest magnitude of o.o, o.t, t.o, t.t.
                     const D c0 = dot(ov, ow), c1 = dot(ov, tw), c2 = dot(tv, ow), c3 = dot(tv, tw);
@@ -516,7 +537,7 @@ struct Lanes {
                 store3(slot + 3 * W, r);
                 store3(slot + 6 * W, cross(nw, r));
                 store(slot + 9 * W, (sv + sw) * 0.5);
-                store3(slot + 10 * W, gather(L.X, w, w_rows));
+                store3(slot + 10 * W, gather(L.X, w, rows));
             }
 
             const double* first = scratch.data();
@@ -558,42 +579,36 @@ struct Lanes {
     QUAD_INLINE static void orientation(const Colour& colour, const std::int64_t* order, const OrientationView& L,
                                         std::vector<double>& scratch) {
         constexpr std::size_t per_neighbour = 6 * W;  // neighbour direction and its quarter turn
-        Walk walk(colour, order, false);
-        Group group;
-        std::int64_t w[W];
-        while (walk.next(group, L.Wf, L.N)) {
-            const int lanes = group.lanes;
-            const std::int64_t *v = group.v, *begin = group.begin, *deg = group.deg;
-            const std::int64_t most = group.most;
+        Walk walk(colour, order, false, L.count);
+        while (const Group* group = walk.next(L.Wf, L.N)) {
+            const int lanes = group->lanes;
+            const std::int64_t *v = group->v, *deg = group->deg;
+            const std::int64_t most = group->most;
+            const bool rows = group->rows;
             const bool ragged = uneven(deg);
             if (scratch.size() < static_cast<std::size_t>(most) * per_neighbour) {
                 scratch.resize(static_cast<std::size_t>(most) * per_neighbour);
             }
-            const bool v_rows = below(v, L.count - 1);
-            const V3 nv = gather(L.N, v, v_rows);
-            V3 r = gather(L.Wf, v, v_rows);
+            const V3 nv = gather(L.N, v, rows);
+            V3 r = gather(L.Wf, v, rows);
             {
                 M has = {};
-                for (int l = 0; l < W; ++l) {
-                    has[l] = deg[l] > 0 ? -1 : 0;
-                    w[l] = deg[l] > 0 ? colour.neighbours[begin[l]] : v[l];
-                }
-                const V3 q = tangent(gather(L.Wf, w, below(w, L.count - 1)), nv);
+                for (int l = 0; l < W; ++l) has[l] = deg[l] > 0 ? -1 : 0;
+                const V3 q = tangent(gather(L.Wf, group->w[0], rows), nv);
                 const D len = sqrt(dot(q, q));
                 r = select((M)(len > degenerate_length) & has, scaled(q, 1.0 / len), r);
             }
             for (std::int64_t k = 0; k < most; ++k) {
-                neighbours_at(colour, v, begin, deg, k, w);
-                const bool w_rows = below(w, L.count - 1);
-                const V3 d = gather(L.Wf, w, w_rows);
+                const std::int64_t* w = group->w[k];
+                const V3 d = gather(L.Wf, w, rows);
                 double* slot = scratch.data() + static_cast<std::size_t>(k) * per_neighbour;
                 store3(slot, d);
-                store3(slot + 3 * W, cross(gather(L.N, w, w_rows), d));
+                store3(slot + 3 * W, cross(gather(L.N, w, rows), d));
             }
             V3 guide = {}, guide_turn = {};
             D h = {};
             if (L.weight > 0) {
-                guide = gather(L.K, v, v_rows);
+                guide = gather(L.K, v, rows);
                 guide_turn = cross(nv, guide);
                 D G = {};
                 for (int l = 0; l < W; ++l) G[l] = std::max(1.0, static_cast<double>(deg[l]));
