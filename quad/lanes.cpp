@@ -12,8 +12,9 @@ namespace {
 using namespace sweeps;
 
 // Bytes per vertex of level 0 that a level's position sweeps may spend on the
-// cache below. Level 0's whole cache would take about 150 (25 bytes for each of
-// six neighbours) and lift the run past its memory aim of 512 bytes per vertex;
+// cache below. Level 0's whole cache would take about 146 (24 bytes and a
+// quarter for each of six neighbours) and lift the run past its memory aim of
+// 512 bytes per vertex;
 // within this budget the position solve stays below the orientation solve's
 // peak. The coarser levels gain the most: their vertex numbers follow the
 // matching order, so each recomputation gathers from all over memory.

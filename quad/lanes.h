@@ -28,7 +28,7 @@ struct PositionView {
 // on positions, normals and the orientation field, which no sweep changes.
 struct PairingCache {
     double* middles = nullptr;      // 3 * lanes values per entry slot; null: nothing is kept
-    std::uint8_t* codes = nullptr;  // one per lane and slot: 1 the quarter turn, 2 negated
+    std::uint8_t* codes = nullptr;  // two per slot, a bit per lane: the quarter turn, then negated
     bool filled = false;            // false while the first sweep writes them
 };
 

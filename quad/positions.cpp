@@ -31,7 +31,7 @@ CacheLayout cache_layout(const Level& level, const std::vector<std::vector<std::
         const std::int64_t* order = orders[c].empty() ? nullptr : orders[c].data();
         layout.first_slot[c + 1] = layout.first_slot[c] + pairing_slots(level.colours[c], order, width);
     }
-    const double slot_bytes = static_cast<double>(width) * (3 * sizeof(double) + 1);
+    const double slot_bytes = static_cast<double>(width) * 3 * sizeof(double) + 2;
     while (layout.kept_classes < level.colours.size() &&
            static_cast<double>(layout.first_slot[layout.kept_classes + 1]) * slot_bytes <= budget) {
         ++layout.kept_classes;
@@ -68,7 +68,7 @@ std::vector<Vec3> solve_positions(std::vector<Level>& levels, const std::vector<
     std::vector<double> middles;
     std::vector<std::uint8_t> codes;
     middles.reserve(most_slots * 3 * lanes);
-    codes.reserve(most_slots * lanes);
+    codes.reserve(most_slots * 2);
     std::vector<Vec3> current;
     std::vector<Vec3> coarse_field;
     current.reserve(levels[0].positions.size());
@@ -115,7 +115,7 @@ std::vector<Vec3> solve_positions(std::vector<Level>& levels, const std::vector<
             auto order_of = [&](std::size_t c) { return orders[c].empty() ? nullptr : orders[c].data(); };
             const CacheLayout layout = cache_layout(level, orders, width, budget);
             middles.resize(layout.slots() * 3 * lanes);
-            codes.resize(layout.slots() * lanes);
+            codes.resize(layout.slots() * 2);
 
             for (std::int32_t sweep = 0; sweep < iterations; ++sweep) {
                 for (std::size_t c = 0; c < level.colours.size(); ++c) {
@@ -124,7 +124,7 @@ std::vector<Vec3> solve_positions(std::vector<Level>& levels, const std::vector<
                     PairingCache cache;
                     if (c < layout.kept_classes) {
                         cache.middles = middles.data() + layout.first_slot[c] * 3 * lanes;
-                        cache.codes = codes.data() + layout.first_slot[c] * lanes;
+                        cache.codes = codes.data() + layout.first_slot[c] * 2;
                         cache.filled = sweep > 0;
                     }
                     sweep_class(colour, order_of(c), view, cache, scratch);

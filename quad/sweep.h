@@ -42,19 +42,16 @@ template <>
 struct LaneTypes<2> {
     using D = double __attribute__((vector_size(16)));
     using M = std::int64_t __attribute__((vector_size(16)));
-    using Bytes = std::uint8_t __attribute__((vector_size(2)));
 };
 template <>
 struct LaneTypes<4> {
     using D = double __attribute__((vector_size(32)));
     using M = std::int64_t __attribute__((vector_size(32)));
-    using Bytes = std::uint8_t __attribute__((vector_size(4)));
 };
 template <>
 struct LaneTypes<8> {
     using D = double __attribute__((vector_size(64)));
     using M = std::int64_t __attribute__((vector_size(64)));
-    using Bytes = std::uint8_t __attribute__((vector_size(8)));
 };
 
 // The 4- and 8-lane kernels, built in sweep_avx2.cpp for AVX2 and in
@@ -180,7 +177,6 @@ template <int W>
 struct Lanes {
     using D = typename LaneTypes<W>::D;
     using M = typename LaneTypes<W>::M;
-    using Bytes = typename LaneTypes<W>::Bytes;
     struct V3 {
         D x, y, z;
     };
@@ -278,6 +274,17 @@ struct Lanes {
         return {select(m, a.x, b.x), select(m, a.y, b.y), select(m, a.z, b.z)};
     }
     QUAD_INLINE static V3 negated(const V3& a) { return {-a.x, -a.y, -a.z}; }
+    // A lane mask as one bit per lane, lane 0 the lowest, and back.
+    QUAD_INLINE static std::uint8_t bits_of(const M& m) {
+        unsigned bits = 0;
+        for (int l = 0; l < W; ++l) bits |= static_cast<unsigned>(m[l] & 1) << l;
+        return static_cast<std::uint8_t>(bits);
+    }
+    QUAD_INLINE static M lanes_of(std::uint8_t bits) {
+        M lane = {};
+        for (int l = 0; l < W; ++l) lane[l] = l;
+        return ((splat_mask(bits) >> lane) & 1) != 0;
+    }
     // -a where m is set, a elsewhere: the sign bit flipped, as negation does.
     QUAD_INLINE static V3 negated_where(const M& m, const V3& a) {
         const M flip = m & splat_mask(INT64_MIN);
@@ -500,11 +507,8 @@ struct Lanes {
                 M use_t, negative;
                 if (cache.filled) {
                     std::memcpy(slot, cache.middles, 3 * W * sizeof(double));
-                    Bytes packed;
-                    std::memcpy(&packed, cache.codes, sizeof packed);
-                    const M codes = __builtin_convertvector(packed, M);
-                    use_t = (codes & 1) != 0;
-                    negative = (codes & 2) != 0;
+                    use_t = lanes_of(cache.codes[0]);
+                    negative = lanes_of(cache.codes[1]);
                 } else {
                     const V3 pw = gather(L.P, w, rows);
                     store3(slot, middle_point(pv, nv, pw, nw));
@@ -524,13 +528,13 @@ struct Lanes {
                     negative = (M)(best < 0.0);
                     if (cache.middles != nullptr) {
                         std::memcpy(cache.middles, slot, 3 * W * sizeof(double));
-                        const Bytes packed = __builtin_convertvector((use_t & 1) | (negative & 2), Bytes);
-                        std::memcpy(cache.codes, &packed, sizeof packed);
+                        cache.codes[0] = bits_of(use_t);
+                        cache.codes[1] = bits_of(negative);
                     }
                 }
                 if (cache.middles != nullptr) {
                     cache.middles += 3 * W;
-                    cache.codes += W;
+                    cache.codes += 2;
                 }
                 const V3 r = negated_where(negative, select(use_t, tw, ow));
 
