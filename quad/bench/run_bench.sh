@@ -7,7 +7,8 @@
 # ratio and kelda-quad's peak memory per vertex, then the phases of both (from
 # the bench driver, which links the same code). The answers of all runs must be
 # byte for byte the same. The machine may be shared: compare ratios, not times,
-# and repeat.
+# and repeat. Where other work queues for the same core the wall times count the
+# waits too, so the ratio of processor times (user and system) is given beside.
 # QUAD_WIDTH=2, 4 or 8 makes the bench driver use that many vector lanes (SSE2,
 # AVX2, AVX-512) instead of the widest the CPU has; the answer is the same.
 set -euo pipefail
@@ -37,6 +38,7 @@ echo
 golden_1000x1000=1d9f702fe9f71a531af74c4cda4c41bf4bb5470a65b937438ad89f7798efd22e
 
 wall() { sed -n 's/^wall \([0-9.]*\) .*/\1/p' "$1"; }
+cpu() { sed -n 's/.* user \([0-9.]*\) s system \([0-9.]*\) s .*/\1 \2/p' "$1" | awk '{ print $1 + $2 }'; }
 summary=()
 for size in "${sizes[@]}"; do
   nu=${size%x*}
@@ -44,9 +46,9 @@ for size in "${sizes[@]}"; do
   n=$((nu * nv))
   "$build/quad/quad_make_torus" "$nu" "$nv" 0.01 > "$work/request"
   echo "== ${nu} x ${nv} torus: $n vertices, $((3 * n)) edges, one scale"
-  /usr/bin/time -f "wall %e s user %U s peak %M KiB" -o "$work/time-ref" \
+  /usr/bin/time -f "wall %e s user %U s system %S s peak %M KiB" -o "$work/time-ref" \
     "$build/quad/quad_bench" --reference < "$work/request" > "$work/answer-ref" 2> "$work/phases-ref"
-  /usr/bin/time -f "wall %e s user %U s peak %M KiB" -o "$work/time-tool" \
+  /usr/bin/time -f "wall %e s user %U s system %S s peak %M KiB" -o "$work/time-tool" \
     "$build/quad/kelda-quad" < "$work/request" > "$work/answer-tool"
   "$build/quad/quad_bench" < "$work/request" > "$work/answer-bench" 2> "$work/phases-bench"
   cmp -s "$work/answer-ref" "$work/answer-tool" && cmp -s "$work/answer-tool" "$work/answer-bench" \
@@ -61,13 +63,15 @@ for size in "${sizes[@]}"; do
   echo "kelda-quad phases:"; sed 's/^/  /' "$work/phases-bench"
   t_ref=$(wall "$work/time-ref")
   t_tool=$(wall "$work/time-tool")
+  c_ref=$(cpu "$work/time-ref")
+  c_tool=$(cpu "$work/time-tool")
   peak=$(sed -n 's/.* peak \([0-9]*\) KiB/\1/p' "$work/time-tool")
-  line=$(awk -v n="$n" -v r="$t_ref" -v t="$t_tool" -v p="$peak" \
-    'BEGIN { printf "%9d vertices   transcription %7.2f s   kelda-quad %6.2f s   ratio %5.2fx   peak %4.0f B/vertex", n, r, t, r / t, p * 1024 / n }')
+  line=$(awk -v n="$n" -v r="$t_ref" -v t="$t_tool" -v cr="$c_ref" -v ct="$c_tool" -v p="$peak" \
+    'BEGIN { printf "%9d vertices   transcription %7.2f s   kelda-quad %6.2f s   ratio %5.2fx   peak %4.0f B/vertex   (processor time %.2f s / %.2f s = %.2fx)", n, r, t, r / t, p * 1024 / n, cr, ct, cr / ct }')
   echo "answers identical (sha256 $hash)"
   echo "$line"
   echo
   summary+=("$line")
 done
-echo "summary (one run each, wall time):"
+echo "summary (one run each, wall time; processor time beside):"
 printf '  %s\n' "${summary[@]}"
