@@ -14,10 +14,10 @@ using namespace sweeps;
 // Bytes per vertex of level 0 that a level's position sweeps may spend on the
 // cache below. Level 0's whole cache would take about 146 (24 bytes and a
 // quarter for each of six neighbours) and lift the run past its memory aim of
-// 512 bytes per vertex;
-// within this budget the position solve stays below the orientation solve's
-// peak. The coarser levels gain the most: their vertex numbers follow the
-// matching order, so each recomputation gathers from all over memory.
+// 512 bytes per vertex; within this budget the run peaks, in the position
+// solve, at about 500 on the benchmark's 200,000-vertex torus. The coarser
+// levels gain the most: with more colour classes, each recomputation there
+// gathers from more of memory.
 constexpr double pairing_cache_bytes = 96.0;
 
 #if defined(__x86_64__) || defined(__i386__)
