@@ -61,6 +61,11 @@ export class EditPipeline {
     return run;
   }
 
+  /** Runs a caller's own edit in the queue, after every edit queued before it. */
+  queued<T>(task: () => Promise<T>): Promise<T> {
+    return this.enqueue(task);
+  }
+
   /** Keeps `idle` waiting for work outside the queue (drag ends, dimension commits). */
   track<T>(p: Promise<T>): Promise<T> {
     this.tracked.add(p);

@@ -6,6 +6,7 @@ import { Vector3 } from "three";
 import { RPC_CODES, RpcError } from "../backend/errors";
 import type { QovrBody } from "../mesh/qovr";
 import type { Document, Feature } from "../schema";
+import { frameState } from "../frame/frameStore";
 import { selectionState } from "../selection/selectionStore";
 import { currentSession, type Op } from "../session/session";
 import { mainState } from "../store/mainStore";
@@ -46,6 +47,7 @@ import {
   definingPoints,
   isReserved,
   type SketchConstraint,
+  type SketchDimension,
   type SketchEntity,
   type SketchRecord,
 } from "./model";
@@ -55,7 +57,17 @@ import { gridStep } from "./snap";
 import { sketchState, closedSketchState, type SolveStatusRecord } from "./store";
 import { constraintToolType, type ConstraintType, type RulePick } from "./constraintRules";
 import { constraintClick, constraintFromSelection, firstRequest } from "./pickTools";
-import { entityClick } from "./selectTool";
+import { entityClick, itemClick } from "./selectTool";
+import { dimensionMenu, type SketchMenu } from "./contextMenus";
+import { editText, measureDimension } from "./dimensionTool";
+import {
+  dimensionMenuStep,
+  elementMenuStep,
+  menusAllowed,
+  requestedMenu,
+  type MenuRequest,
+} from "./itemMenus";
+import { addStudyVariable, promoteDimension } from "./vary";
 import { createTool, isCreationTool, type SketchTool, type ToolContext, type ToolPreview } from "./tools";
 import { SketchView } from "./view";
 
@@ -1035,8 +1047,112 @@ export class SketchSession {
     void this.refreshStatus();
   }
 
+  // -- Items: constraint glyphs, dimension labels and the right-click menus -----------------------
+
+  /** A press on a glyph or a label: Shift or Ctrl toggles the item, otherwise it is all that is selected. */
+  selectItem(id: string, additive = false): void {
+    if (sketchState().sketchId === null) return;
+    sketchState().set((st) => ({ ...itemClick(st, id, { shift: additive }), menu: null, tick: st.tick + 1 }));
+  }
+
+  private menusAllowed(): boolean {
+    const s = sketchState();
+    return s.sketchId !== null && s.readOnly === null && menusAllowed(s);
+  }
+
+  /** A right click on a dimension's label. */
+  dimensionMenu(id: string, x: number, y: number): void {
+    if (!this.menusAllowed()) return;
+    const d = this.record()?.dimensions?.find((item) => item.id === id);
+    sketchState().set((st) => ({ ...dimensionMenuStep(st, d, x, y), tick: st.tick + 1 }));
+  }
+
+  /** A right click on the sketch off any label; false when no menu applies (the click then escapes). */
+  contextMenu(p: Vec2, x: number, y: number): boolean {
+    if (!this.menusAllowed()) return false;
+    const hit = this.view().pick(p, this.tolerance())?.id ?? null;
+    const step = elementMenuStep(sketchState().selection, hit, (ids) => this.referenceTargets(ids), x, y);
+    if (!step.menu) return false;
+    sketchState().set((st) => ({ selection: step.selection, menu: step.menu, tick: st.tick + 1 }));
+    return true;
+  }
+
+  /** The menu the open request shows, from the sketch as it is now. */
+  openMenu(): SketchMenu | null {
+    const view = this.view();
+    const targets = this.referenceTargets().map((id) => view.entities.get(id)!);
+    return requestedMenu(sketchState().menu, this.record()?.dimensions ?? [], targets);
+  }
+
+  closeMenu(): void {
+    sketchState().set((st) => ({ menu: null, tick: st.tick + 1 }));
+  }
+
+  /** Runs an entry of the menu opened by `request` (the open one unless told). */
+  menuAction(action: string, request: MenuRequest | null = sketchState().menu): void {
+    const s = sketchState();
+    const dimension = request?.dimension;
+    const varied = this.varyTarget(request);
+    const targets = this.referenceTargets();
+    this.closeMenu();
+    if (s.sketchId === null || request === null) return;
+    if (action === "vary" && varied) void this.varyDimension(varied.id);
+    else if (action === "deleteDimension" && dimension) {
+      s.set((st) => ({ selectedItems: st.selectedItems.filter((id) => id !== dimension) }));
+      void this.runOps([{ op: "sketch.delete_dimension", sketch_id: s.sketchId, dimension_id: dimension }]);
+    } else if (action === "reference") void this.setReference(targets);
+    else if (action === "deleteElements") {
+      s.set({ selection: targets, selectedItems: [] });
+      void this.deleteSelection();
+    }
+  }
+
+  /** The dimension the open menu's "Vary..." promotes, when it offers it. */
+  varyTarget(request: MenuRequest | null = sketchState().menu): SketchDimension | null {
+    const id = request?.dimension;
+    const d = id === undefined ? undefined : this.record()?.dimensions?.find((item) => item.id === id);
+    return d && dimensionMenu(d) ? d : null;
+  }
+
+  /** Promotes a dimension to a parameter the optimisation study varies; answers its name. */
+  varyDimension(id: string): Promise<string | null> {
+    const s = sketchState();
+    const session = currentSession();
+    const d = this.record()?.dimensions?.find((item) => item.id === id);
+    if (!d || s.sketchId === null || s.readOnly || !session) return Promise.resolve(null);
+    return promoteDimension(
+      {
+        doc: () => this.doc(),
+        apply: (op) => this.pipeline.queued(() => session.apply(op)),
+        pushUndoGroup: (count) => this.pipeline.pushUndoGroup(count),
+        reload: () => session.refreshDoc(),
+        toast: (kind, text) => mainState().toast(kind, text),
+        addVariable: (parameter) => {
+          addStudyVariable(parameter);
+          frameState().set({ panels: { ...frameState().panels, optimisation: true } });
+        },
+      },
+      s.sketchId,
+      d,
+    );
+  }
+
   redraw(): void {
     sketchState().set((s) => ({ tick: s.tick + 1 }));
+  }
+
+  /** Opens the value box on a driving dimension to change it, and selects it. */
+  editDimension(id: string): void {
+    const d = this.record()?.dimensions?.find((item) => item.id === id);
+    if (!d || d.driving === false || sketchState().readOnly) return;
+    const text = editText(d, measureDimension(this.view(), d));
+    sketchState().set((st) => ({
+      dimInput: { dimensionId: id, text, driving: true },
+      selection: [],
+      selectedItems: [id],
+      menu: null,
+      tick: st.tick + 1,
+    }));
   }
 }
 

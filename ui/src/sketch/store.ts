@@ -3,6 +3,7 @@
 
 import { create } from "zustand";
 import type { Document } from "../schema";
+import type { MenuRequest } from "./itemMenus";
 import type { SketchEntity } from "./model";
 import type { DragAnswer } from "./view";
 
@@ -38,7 +39,7 @@ export interface SketchState {
   selectedItems: string[];
   highlight: string[];
   hoverGlyph: string | null;
-  menu: { x: number; y: number } | null;
+  menu: MenuRequest | null;
   picks: ItemPick[];
   pending: SketchEntity[];
   drag: DragAnswer | null;
