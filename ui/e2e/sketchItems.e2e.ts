@@ -1,0 +1,195 @@
+// Dimensions and items in the sketch overlay, in mock mode, used as a person would: a drawn
+// dimension's label shows and a click selects it, its right-click menu promotes it to a
+// parameter, Delete removes a selected dimension, a right click on geometry opens the element
+// menu while a right drag still navigates.
+import { mkdirSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { fileURLToPath } from "node:url";
+import { afterAll, afterEach, beforeAll, describe, expect, inject, it } from "vitest";
+import type { Browser } from "playwright-core";
+import { HOOK, launchBrowser, openPage, type PageRun, StaticServer } from "./harness";
+
+const ARTIFACTS =
+  process.env.TALVO_ARTIFACTS ?? fileURLToPath(new URL("../../build/artifacts/page", import.meta.url));
+const OVERLAY = "svg.sketch-overlay";
+const LOAD_MS = 60_000;
+/** A whole flow on one page, on a machine that may be busy. */
+const FLOW_MS = 180_000;
+
+let browser: Browser;
+let site: StaticServer;
+let run: PageRun | null = null;
+
+beforeAll(async () => {
+  [browser, site] = await Promise.all([launchBrowser(), StaticServer.start(inject("pageDir"))]);
+  mkdirSync(ARTIFACTS, { recursive: true });
+});
+
+afterAll(async () => {
+  await browser?.close();
+  await site?.close();
+});
+
+afterEach(async () => {
+  const done = run;
+  run = null;
+  try {
+    done?.expectNoErrors();
+  } finally {
+    await done?.close();
+  }
+});
+
+type Entity = { id: string; type: string };
+type Dimension = { id: string; name: string; expression: string | null; driving?: boolean };
+
+const live = (r: PageRun) =>
+  r.page.evaluate(`${HOOK}.sketchSession.liveSketch()`) as Promise<{
+    entities: Entity[];
+    dimensions: Dimension[];
+  }>;
+
+/** Where a sketch point is on the page, with the camera at rest. */
+async function at(r: PageRun, u: number, v: number): Promise<{ x: number; y: number }> {
+  return (await r.page.evaluate(`(() => {
+    const { viewport, sketchSession } = ${HOOK};
+    viewport.rig.step(1e12);
+    const f = sketchSession.frame();
+    const w = [0, 1, 2].map((i) => f.origin[i] + ${u} * f.x[i] + ${v} * f.y[i]);
+    return viewport.project(w);
+  })()`)) as { x: number; y: number };
+}
+
+async function clickAt(r: PageRun, u: number, v: number): Promise<void> {
+  const p = await at(r, u, v);
+  await r.page.mouse.click(p.x, p.y);
+}
+
+/** Mock mode at 1400 x 900, in a new sketch on XY made from the ribbon and the Create Sketch panel. */
+async function newSketch(): Promise<PageRun> {
+  const r = (run = await openPage(
+    browser,
+    site.url + "/?mock=1",
+    `${HOOK}?.mainStore.getState().document != null && ${HOOK}.viewport != null`,
+    undefined,
+    LOAD_MS,
+  ));
+  await r.page.setViewportSize({ width: 1400, height: 900 });
+  await r.page.getByRole("button", { name: "Create Sketch" }).first().click();
+  await r.page.getByTestId("create-sketch").getByRole("button", { name: "XY", exact: true }).click();
+  await r.until(`${HOOK}.sketch.getState().sketchId !== null`, "the new sketch");
+  await r.until(`document.querySelector("${OVERLAY}")?.dataset.mmPerPx !== ""`, "the overlay drawn");
+  return r;
+}
+
+const settled = (r: PageRun) =>
+  r.until(`${HOOK}.sketch.getState().pending.length === 0`, "every plan confirmed by the backend");
+
+/** Adds dimensions as the dimension tool's value box would, one undo step each. */
+function addDimensions(r: PageRun, dimensions: Record<string, unknown>[]): Promise<unknown> {
+  return r.page.evaluate(`(async () => {
+    const { sketch, sketchSession } = ${HOOK};
+    const sketch_id = sketch.getState().sketchId;
+    for (const dimension of ${JSON.stringify(dimensions)})
+      await sketchSession.runOps([{ op: "sketch.add_dimension", sketch_id, dimension }]);
+  })()`);
+}
+
+const label = (r: PageRun, name: string) =>
+  r.page.locator(`${OVERLAY} .sk-dim-label[aria-label^="Dimension ${name}: "]`);
+
+describe("dimensions and items in the sketch overlay", () => {
+  it(
+    "shows drawn dimensions, selects by click, promotes by Vary..., deletes, and keeps right drags for navigation",
+    async () => {
+      const r = await newSketch();
+      // A line and a circle, dimensioned: the line's length, the circle's diameter driven.
+      await r.page.keyboard.press("l");
+      await clickAt(r, -20.3, -10.2);
+      await clickAt(r, 30.4, -10.2);
+      await r.page.keyboard.press("Escape");
+      await r.page.keyboard.press("c");
+      await clickAt(r, 10.1, 20.2);
+      await clickAt(r, 22.3, 20.2);
+      await r.page.keyboard.press("Escape");
+      await settled(r);
+      const s = await live(r);
+      const line = s.entities.find((e) => e.type === "line")!;
+      const circle = s.entities.find((e) => e.type === "circle")!;
+      await addDimensions(r, [
+        { type: "distance", a: line.id, name: "len", expression: "50 mm" },
+        { type: "diameter", curve: circle.id, name: "dia", driving: false },
+      ]);
+
+      // The labels show in the overlay as SVG text: the length as typed, the driven one in parentheses.
+      await label(r, "len").waitFor();
+      expect(await label(r, "len").getAttribute("aria-label")).toBe("Dimension len: 50 mm");
+      expect(await label(r, "len").locator("text").textContent()).toBe("50 mm");
+      expect(await label(r, "dia").locator("text").textContent()).toMatch(/^\(⌀[\d.]+ mm\)$/);
+      expect(await r.page.locator(`${OVERLAY} .sk-dim.driven`).count()).toBe(1);
+      expect(await r.page.locator(`${OVERLAY} .sk-dim .arrow`).count()).toBe(4);
+      writeFileSync(join(ARTIFACTS, "sketch-dimensions.png"), await r.page.screenshot());
+
+      // A click on a label selects the dimension alone.
+      await label(r, "len").click();
+      const len = (await live(r)).dimensions.find((d) => d.name === "len")!;
+      expect(await r.page.evaluate(`${HOOK}.sketch.getState().selectedItems`)).toEqual([len.id]);
+      await r.page.locator(`${OVERLAY} .sk-dim.selected[data-dimension="${len.id}"]`).waitFor();
+
+      // Right click on the label: its menu; "Vary..." makes it a parameter the dimension reads.
+      await label(r, "len").click({ button: "right" });
+      const menu = r.page.getByRole("menu", { name: "Sketch dimension" });
+      await menu.getByRole("menuitem", { name: "Delete dimension" }).waitFor();
+      await menu.getByRole("menuitem", { name: "Vary... (promote to parameter)" }).click();
+      await r.until(
+        `(${HOOK}.mainStore.getState().document.parameters ?? []).some((p) => p.name === "len_v" && p.expression === "50 mm")`,
+        "the parameter len_v",
+      );
+      await r.until(
+        `${HOOK}.sketchSession.liveSketch().dimensions.some((d) => d.name === "len" && d.expression === "len_v")`,
+        "the dimension reading the parameter",
+      );
+      await r.until(
+        `document.querySelector('${OVERLAY} .sk-dim-label[aria-label="Dimension len: fx: 50 mm"]') !== null`,
+        "the label marked as computed",
+      );
+      expect(await menu.count()).toBe(0);
+
+      // A driven dimension offers no menu; Delete removes the selected one.
+      await label(r, "dia").click({ button: "right" });
+      const dia = (await live(r)).dimensions.find((d) => d.name === "dia")!;
+      expect(await r.page.evaluate(`${HOOK}.sketch.getState().selectedItems`)).toEqual([dia.id]);
+      expect(await r.page.evaluate(`${HOOK}.sketch.getState().menu`)).toBeNull();
+      await r.page.keyboard.press("Delete");
+      await r.until(
+        `${HOOK}.sketchSession.liveSketch().dimensions.length === 1`,
+        "the driven dimension deleted",
+      );
+      await r.until(`document.querySelectorAll("${OVERLAY} .sk-dim").length === 1`, "its drawing gone");
+
+      // A right click on the line selects it and opens the element menu; Escape closes it.
+      const onLine = await at(r, 0, -10.2);
+      await r.page.mouse.click(onLine.x, onLine.y, { button: "right" });
+      const element = r.page.getByRole("menu", { name: "Sketch element" });
+      await element.getByRole("menuitem", { name: "Make reference geometry (X)" }).waitFor();
+      expect(await r.page.evaluate(`${HOOK}.sketch.getState().selection`)).toEqual([line.id]);
+      await r.page.keyboard.press("Escape");
+      await r.until(`${HOOK}.sketch.getState().menu === null`, "the element menu closed");
+
+      // With right drags set to pan, a right drag over the sketch pans and opens no menu.
+      await r.page.evaluate(`${HOOK}.viewport.navigation.rightDrag = "pan"`);
+      const before = (await r.page.evaluate(`${HOOK}.viewport.getCameraState().target`)) as number[];
+      await r.page.mouse.move(onLine.x, onLine.y);
+      await r.page.mouse.down({ button: "right" });
+      await r.page.mouse.move(onLine.x + 120, onLine.y + 60, { steps: 6 });
+      await r.page.mouse.up({ button: "right" });
+      const after = (await r.page.evaluate(
+        `(() => { ${HOOK}.viewport.rig.step(1e12); return ${HOOK}.viewport.getCameraState().target; })()`,
+      )) as number[];
+      expect(Math.hypot(...after.map((v, i) => v - before[i]))).toBeGreaterThan(1);
+      expect(await r.page.evaluate(`${HOOK}.sketch.getState().menu`)).toBeNull();
+      expect(await element.count()).toBe(0);
+    },
+    FLOW_MS,
+  );
+});
