@@ -10,6 +10,7 @@ import { fillSlot } from "../frame/slots";
 import { mainState, useMainStore } from "../store/mainStore";
 import { setParticipant } from "../store/slices";
 import { EDIT_SKETCH } from "../timeline/actions";
+import { DimensionInputLayer } from "./DimensionInputLayer";
 import { SketchOverlay } from "./SketchOverlay";
 import { CreateSketchPanel, SketchStatusPanel } from "./SketchPanels";
 import { sketchSession } from "./session";
@@ -20,6 +21,7 @@ function SketchLayer() {
   return (
     <>
       <SketchOverlay />
+      <DimensionInputLayer />
       <CreateSketchPanel />
       <SketchStatusPanel />
       <ModifyTools />
