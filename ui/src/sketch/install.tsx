@@ -9,6 +9,7 @@ import { useFrameStore } from "../frame/frameStore";
 import { fillSlot } from "../frame/slots";
 import { mainState, useMainStore } from "../store/mainStore";
 import { setParticipant } from "../store/slices";
+import { sketchCommandId } from "../commands/sketch";
 import { EDIT_SKETCH } from "../timeline/actions";
 import { DimensionInputLayer } from "./DimensionInputLayer";
 import { SketchOverlay } from "./SketchOverlay";
@@ -37,6 +38,7 @@ export function installSketcher(): void {
   fillSlot("viewportOverlays", SketchLayer);
   implement("feature.sketch", () => sketchSession.startCreate());
   implement("sketch.cancelPlanePick", () => sketchSession.cancelCreate());
+  implement(sketchCommandId("dimension"), () => sketchSession.chooseTool("dimension"));
   implement(EDIT_SKETCH, () => {
     const id = mainState().selectedFeatureId;
     if (id) sketchSession.enter(id);
