@@ -170,7 +170,16 @@ describe("dimensions in mock mode", () => {
         ])),
       );
       await typing(r);
-      await r.page.keyboard.type("20 mm + 5");
+      // An expression the backend cannot evaluate is refused; the box stays with the text typed.
+      await r.page.keyboard.type("20 mm +");
+      await r.page.keyboard.press("Enter");
+      await r.until(
+        `${HOOK}.mainStore.getState().toasts.some((t) => t.kind === "error")`,
+        "the rejection's error toast",
+      );
+      expect(await input.inputValue()).toBe("20 mm +");
+      expect((await liveSketch(r)).dimensions ?? []).toEqual([]);
+      await r.page.keyboard.type(" 5");
       await r.until(
         `document.querySelector("[aria-label='Dimension value']")?.textContent.includes("= 25 mm")`,
         "the preview of the expression",

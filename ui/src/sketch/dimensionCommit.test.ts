@@ -9,7 +9,6 @@ import { DIMENSION_TEXTS } from "./dimensionTool";
 import { commitOp } from "./dimensionInput";
 import { EditPipeline } from "./edits";
 import type { SketchRecord } from "./model";
-import { promoteOp } from "./vary";
 
 const clients: RpcClient[] = [];
 afterEach(() => clients.splice(0).forEach((c) => c.stop()));
@@ -88,10 +87,15 @@ describe("committing dimensions to the mock backend", () => {
       driven: false,
     };
     expect(await pipeline.applyOne(commitOp("s1", before, bad)!, DIMENSION_TEXTS.rejected)).toBe(false);
-    expect(await pipeline.applyOne(promoteOp("d1_v", "s1", "d1"), DIMENSION_TEXTS.rejected)).toBe(false);
+    expect(
+      await pipeline.applyOne(
+        { op: "sketch.trim", sketch_id: "s1", entity_id: "l", pick: [5, 0] },
+        DIMENSION_TEXTS.rejected,
+      ),
+    ).toBe(false);
     expect(toasts).toEqual([
       ["error", "a driving dimension needs an expression"],
-      ["error", "param.promote is not supported by the mock server"],
+      ["error", "sketch.trim is not supported by the mock server"],
     ]);
     expect(await sketch()).toEqual(before);
     expect(pipeline.undoStack).toEqual([]);

@@ -4,6 +4,7 @@
 
 import { Vector3 } from "three";
 import { RPC_CODES, RpcError } from "../backend/errors";
+import type { ExpressionPreview } from "../expr";
 import type { QovrBody } from "../mesh/qovr";
 import type { Document, Feature } from "../schema";
 import { selectionState } from "../selection/selectionStore";
@@ -683,7 +684,7 @@ export class SketchSession {
   }
 
   /** The value box's preview, in the scope the dimension's value will be evaluated in. */
-  dimPreview(input: DimInput) {
+  dimPreview(input: DimInput): ExpressionPreview | null {
     return inputPreview(this.doc(), this.record(), input);
   }
 
