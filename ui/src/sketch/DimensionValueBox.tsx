@@ -39,7 +39,7 @@ export function DimensionValueBox(p: DimensionValueBoxProps) {
     // The press that opened the box is still being handled: its mouse down would focus the
     // canvas after us, so the focus is taken once that press is done.
     const timer = setTimeout(() => {
-      input.current?.focus();
+      input.current?.focus({ preventScroll: true });
       input.current?.select();
     }, 0);
     return () => clearTimeout(timer);
