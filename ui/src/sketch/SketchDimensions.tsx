@@ -99,7 +99,7 @@ function DimensionLabel({ shape }: { shape: DimensionShape }) {
       }}
       onDoubleClick={(e) => {
         e.stopPropagation();
-        if (shape.driving) sketchSession.editDimension(shape.id);
+        if (shape.driving) sketchSession.editDimension(shape.id, shape.at);
       }}
     >
       <rect x={box.x0} y={box.y0} width={box.x1 - box.x0} height={box.y1 - box.y0} rx={3} />

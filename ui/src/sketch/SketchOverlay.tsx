@@ -159,7 +159,7 @@ function OpenSketch({
   const cls = (...names: (string | false)[]) => names.filter(Boolean).join(" ");
   const preview = sketchSession.preview();
   const conflicts = conflictIds(sketchSession.liveSketch(), s.status);
-  const editing = (s.dimInput as { dimensionId?: string } | null)?.dimensionId ?? null;
+  const editing = s.dimInput && "dimensionId" in s.dimInput ? s.dimInput.dimensionId : null;
   return (
     <>
       {visible ? <Grid map={map} min={visible[0]} max={visible[1]} /> : null}

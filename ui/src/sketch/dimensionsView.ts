@@ -32,9 +32,10 @@ export type DimensionShape = {
   lines: Segment[];
   arc: Vec2[] | null;
   arrows: Vec2[][];
-  /** The label's centre and its box. */
+  /** The label's centre and its box; `at` is the label's point in the sketch. */
   label: Vec2;
   box: Box;
+  at: Vec2;
 };
 
 type Line = [Vec2, Vec2];
@@ -203,6 +204,7 @@ export function dimensionShapes(input: DimensionInput): DimensionShape[] {
       aria: "Dimension " + (d.name || d.id) + ": " + text,
       ...screen,
       box: labelBox(screen.label, text),
+      at: layout.text,
     });
   }
   return shapes;

@@ -177,6 +177,27 @@ export class EditPipeline {
     });
   }
 
+  /**
+   * One op as one undo step, a rejection shown as the backend's messages (or `rejected`); true
+   * when it was applied. The document is reloaded either way, so the page shows the backend's truth.
+   */
+  applyOne(op: Op, rejected: string): Promise<boolean> {
+    if (!this.backend.editable()) return Promise.resolve(false);
+    return this.enqueue(async () => {
+      let ok = false;
+      try {
+        const result = await this.backend.apply(op);
+        ok = result.ok;
+        if (!ok) this.backend.toast("error", messages(result) || rejected);
+      } catch (error) {
+        this.backend.toast("error", message(error) || rejected);
+      }
+      if (ok) this.pushUndoGroup(1);
+      await this.backend.reload();
+      return ok;
+    });
+  }
+
   /** Undoes the last group step by step, stopping at the first step that fails. */
   undo(): Promise<number> {
     return this.enqueue(() => this.step(this.undoStack, this.redoStack, () => this.backend.undo()));

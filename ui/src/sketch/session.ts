@@ -4,6 +4,7 @@
 
 import { Vector3 } from "three";
 import { RPC_CODES, RpcError } from "../backend/errors";
+import type { ExpressionPreview } from "../expr";
 import type { QovrBody } from "../mesh/qovr";
 import type { Document, Feature } from "../schema";
 import { frameState } from "../frame/frameStore";
@@ -56,10 +57,20 @@ import { PlaneCache } from "./planeCache";
 import { gridStep } from "./snap";
 import { sketchState, closedSketchState, type SolveStatusRecord } from "./store";
 import { constraintToolType, type ConstraintType, type RulePick } from "./constraintRules";
-import { constraintClick, constraintFromSelection, firstRequest } from "./pickTools";
+import { constraintClick, constraintFromSelection, dimensionClick, firstRequest } from "./pickTools";
 import { entityClick, itemClick } from "./selectTool";
 import { dimensionMenu, type SketchMenu } from "./contextMenus";
-import { editText, measureDimension } from "./dimensionTool";
+import { DIMENSION_TEXTS } from "./dimensionTool";
+import {
+  commitOp,
+  editInput,
+  inputPlace,
+  inputPreview,
+  targetKey,
+  withDriven,
+  withRadialToggled,
+  type DimInput,
+} from "./dimensionInput";
 import {
   dimensionMenuStep,
   elementMenuStep,
@@ -129,6 +140,8 @@ export class SketchSession {
   private projection: Projection | null = null;
   private statusRevision = -1;
   private statusBusy = false;
+  /** The value box's commit on its way, so a second Enter does not add the dimension twice. */
+  private committing: Promise<boolean> | null = null;
   private sliced = false;
   private viewKey: unknown[] = [];
   private viewCache: SketchView | null = null;
@@ -623,12 +636,120 @@ export class SketchSession {
     return answer.accepted ?? [];
   }
 
+  // -- Dimension tool and value box ---------------------------------------------------------------
+
+  /** A dimension tool click: geometry joins the picks, a click elsewhere places the draft. */
+  private dimensionPick(p: Vec2): void {
+    const s = sketchState();
+    const view = this.view();
+    const near = view.pick(p, this.tolerance());
+    const type = near ? view.entities.get(near.id)?.type : undefined;
+    const click = dimensionClick(view, s.picks, near && type ? { id: near.id, type } : null, p);
+    s.set((st) => ({ picks: click.picks, prompt: click.prompt, tick: st.tick + 1 }));
+    if (click.toast) mainState().toast("info", click.toast);
+    if (click.box) this.openDimInput(click.box);
+  }
+
+  openDimInput(input: DimInput): void {
+    sketchState().set((st) => ({ dimInput: input, prompt: DIMENSION_TEXTS.type, tick: st.tick + 1 }));
+  }
+
+  /** Opens the value box on a stored dimension (a double click on its label), and selects it. */
+  editDimension(id: string, labelAt: Vec2 | null = null): void {
+    const s = sketchState();
+    if (s.sketchId === null || s.readOnly) return;
+    const input = editInput(this.record(), this.view(), id, labelAt);
+    if (!input) return;
+    s.set({ selectedItems: [id] });
+    this.openDimInput(input);
+  }
+
+  /** The store fields of a closed value box: the prompt goes back to the tool's. */
+  private closedDimInput(): { dimInput: null; prompt: string } {
+    const s = sketchState();
+    if (s.tool !== "dimension") return { dimInput: null, prompt: this.tool?.prompt ?? "" };
+    return {
+      dimInput: null,
+      prompt: s.picks.length > 0 ? DIMENSION_TEXTS.place : SKETCH_TEXTS.dimensionPrompt,
+    };
+  }
+
+  closeDimInput(): void {
+    sketchState().set((st) => ({ ...this.closedDimInput(), tick: st.tick + 1 }));
+  }
+
+  setDimText(text: string): void {
+    this.updateDimInput((input) => ({ ...input, text }));
+  }
+
+  setDimDriven(driven: boolean): void {
+    this.updateDimInput((input) => withDriven(input, driven));
+  }
+
+  toggleDimRadial(): void {
+    this.updateDimInput(withRadialToggled);
+  }
+
+  private updateDimInput(change: (input: DimInput) => DimInput): void {
+    sketchState().set((st) => (st.dimInput ? { dimInput: change(st.dimInput), tick: st.tick + 1 } : {}));
+  }
+
+  /** The value box's preview, in the scope the dimension's value will be evaluated in. */
+  dimPreview(input: DimInput): ExpressionPreview | null {
+    return inputPreview(this.doc(), this.record(), input);
+  }
+
+  /** Where the value box stands in overlay pixels, or null before the overlay has drawn the sketch. */
+  dimInputAt(input: DimInput): Vec2 | null {
+    const at = inputPlace(this.view(), this.record(), input);
+    return at && this.screen ? this.screen.toScreen(at) : null;
+  }
+
+  /**
+   * Sends the value box: a new dimension or the edit of a stored one, one undo step. On success
+   * the box closes and the picks clear; a rejection keeps the box with the user's text.
+   */
+  commitDimInput(): Promise<boolean> {
+    if (this.committing) return this.committing;
+    const s = sketchState();
+    const input = s.dimInput;
+    if (!input || s.sketchId === null || s.readOnly) return Promise.resolve(false);
+    const op = commitOp(s.sketchId, this.record(), input);
+    if (!op) {
+      s.set((st) => ({ ...this.closedDimInput(), tick: st.tick + 1 }));
+      return Promise.resolve(true);
+    }
+    const key = targetKey(input);
+    const done = this.pipeline.applyOne(op, DIMENSION_TEXTS.rejected).then((ok) => {
+      this.committing = null;
+      const now = sketchState().dimInput;
+      if (ok && now && targetKey(now) === key)
+        sketchState().set((st) => ({
+          dimInput: null,
+          picks: [],
+          prompt: st.tool === "dimension" ? SKETCH_TEXTS.dimensionPrompt : (this.tool?.prompt ?? ""),
+          tick: st.tick + 1,
+        }));
+      return ok;
+    });
+    this.committing = this.pipeline.track(done);
+    return this.committing;
+  }
+
   // -- Pointer input from the overlay ------------------------------------------------------------
 
   pointerDown(p: Vec2, shift = false, toggle = false): void {
     this.cursor = p;
     const s = sketchState();
     if (s.sketchId === null) return;
+    if (s.dimInput !== null) {
+      void this.commitDimInput();
+      return;
+    }
+    if (s.tool === "dimension" && !s.readOnly) {
+      this.dimensionPick(p);
+      return;
+    }
     if (this.tool && !s.readOnly) {
       this.commit(this.tool.click(this.toolContext(), p));
       return;
@@ -740,7 +861,8 @@ export class SketchSession {
         this.escape();
         return true;
       case "enter":
-        if (this.modify.active()) void this.modify.enter();
+        if (sketchState().dimInput) void this.commitDimInput();
+        else if (this.modify.active()) void this.modify.enter();
         else this.finishTool();
         return true;
       case "delete":
@@ -763,7 +885,7 @@ export class SketchSession {
     });
     const update: Partial<ReturnType<typeof sketchState>> = {};
     if (step === "box") update.box = null;
-    else if (step === "dimInput") update.dimInput = null;
+    else if (step === "dimInput") Object.assign(update, this.closedDimInput());
     else if (step === "tool") update.prompt = tool?.prompt ?? "";
     else if (step === "picks") update.picks = [];
     else if (step === "selection") Object.assign(update, { selection: [], selectedItems: [], highlight: [] });
@@ -1139,20 +1261,6 @@ export class SketchSession {
 
   redraw(): void {
     sketchState().set((s) => ({ tick: s.tick + 1 }));
-  }
-
-  /** Opens the value box on a driving dimension to change it, and selects it. */
-  editDimension(id: string): void {
-    const d = this.record()?.dimensions?.find((item) => item.id === id);
-    if (!d || d.driving === false || sketchState().readOnly) return;
-    const text = editText(d, measureDimension(this.view(), d));
-    sketchState().set((st) => ({
-      dimInput: { dimensionId: id, text, driving: true },
-      selection: [],
-      selectedItems: [id],
-      menu: null,
-      tick: st.tick + 1,
-    }));
   }
 }
 

@@ -3,6 +3,7 @@
 
 import { create } from "zustand";
 import type { Document } from "../schema";
+import type { DimInput } from "./dimensionInput";
 import type { MenuRequest } from "./itemMenus";
 import type { SketchEntity } from "./model";
 import type { DragAnswer } from "./view";
@@ -45,7 +46,7 @@ export interface SketchState {
   drag: DragAnswer | null;
   box: unknown;
   status: SolveStatusRecord | null;
-  dimInput: unknown;
+  dimInput: DimInput | null;
   edit: unknown;
   lastEdit: { op: string; text: string; report: unknown } | null;
   prompt: string;
