@@ -1,7 +1,7 @@
 // Dimensions and items in the sketch overlay, in mock mode, used as a person would: a drawn
 // dimension's label shows and a click selects it, its right-click menu promotes it to a
-// parameter, Delete removes a selected dimension, a right click on geometry opens the element
-// menu while a right drag still navigates.
+// parameter, a double click opens its value box, Delete removes a selected dimension, a right
+// click on geometry opens the element menu while a right drag still navigates.
 import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -100,13 +100,17 @@ const label = (r: PageRun, name: string) =>
 
 describe("dimensions and items in the sketch overlay", () => {
   it(
-    "shows drawn dimensions, selects by click, promotes by Vary..., deletes, and keeps right drags for navigation",
+    "shows drawn dimensions, selects by click, promotes by Vary..., edits, deletes, and keeps right drags for navigation",
     async () => {
       const r = await newSketch();
-      // A line and a circle, dimensioned: the line's length, the circle's diameter driven.
+      // Two lines and a circle, dimensioned: the first line's length, the diameter and the angle driven.
       await r.page.keyboard.press("l");
       await clickAt(r, -20.3, -10.2);
       await clickAt(r, 30.4, -10.2);
+      // Escape ends the chain; the line tool stays for the next one.
+      await r.page.keyboard.press("Escape");
+      await clickAt(r, 35.2, 0.3);
+      await clickAt(r, 50.3, 20.4);
       await r.page.keyboard.press("Escape");
       await r.page.keyboard.press("c");
       await clickAt(r, 10.1, 20.2);
@@ -114,11 +118,12 @@ describe("dimensions and items in the sketch overlay", () => {
       await r.page.keyboard.press("Escape");
       await settled(r);
       const s = await live(r);
-      const line = s.entities.find((e) => e.type === "line")!;
+      const [line, slanted] = s.entities.filter((e) => e.type === "line");
       const circle = s.entities.find((e) => e.type === "circle")!;
       await addDimensions(r, [
         { type: "distance", a: line.id, name: "len", expression: "50 mm" },
         { type: "diameter", curve: circle.id, name: "dia", driving: false },
+        { type: "angle", a: line.id, b: slanted.id, name: "ang", driving: false },
       ]);
 
       // The labels show in the overlay as SVG text: the length as typed, the driven one in parentheses.
@@ -126,8 +131,9 @@ describe("dimensions and items in the sketch overlay", () => {
       expect(await label(r, "len").getAttribute("aria-label")).toBe("Dimension len: 50 mm");
       expect(await label(r, "len").locator("text").textContent()).toBe("50 mm");
       expect(await label(r, "dia").locator("text").textContent()).toMatch(/^\(⌀[\d.]+ mm\)$/);
-      expect(await r.page.locator(`${OVERLAY} .sk-dim.driven`).count()).toBe(1);
-      expect(await r.page.locator(`${OVERLAY} .sk-dim .arrow`).count()).toBe(4);
+      expect(await label(r, "ang").locator("text").textContent()).toMatch(/^\([\d.]+°\)$/);
+      expect(await r.page.locator(`${OVERLAY} .sk-dim.driven`).count()).toBe(2);
+      expect(await r.page.locator(`${OVERLAY} .sk-dim .arrow`).count()).toBe(6);
       writeFileSync(join(ARTIFACTS, "sketch-dimensions.png"), await r.page.screenshot());
 
       // A click on a label selects the dimension alone.
@@ -155,6 +161,15 @@ describe("dimensions and items in the sketch overlay", () => {
       );
       expect(await menu.count()).toBe(0);
 
+      // A double click on the label opens its value box in place of the label; Escape closes it.
+      await label(r, "len").dblclick();
+      const box = r.page.getByRole("group", { name: "Dimension value" });
+      expect(await box.getByRole("textbox", { name: "Dimension expression" }).inputValue()).toBe("len_v");
+      expect(await label(r, "len").count()).toBe(0);
+      await r.page.keyboard.press("Escape");
+      await label(r, "len").waitFor();
+      expect(await box.count()).toBe(0);
+
       // A driven dimension offers no menu; Delete removes the selected one.
       await label(r, "dia").click({ button: "right" });
       const dia = (await live(r)).dimensions.find((d) => d.name === "dia")!;
@@ -162,10 +177,10 @@ describe("dimensions and items in the sketch overlay", () => {
       expect(await r.page.evaluate(`${HOOK}.sketch.getState().menu`)).toBeNull();
       await r.page.keyboard.press("Delete");
       await r.until(
-        `${HOOK}.sketchSession.liveSketch().dimensions.length === 1`,
+        `${HOOK}.sketchSession.liveSketch().dimensions.length === 2`,
         "the driven dimension deleted",
       );
-      await r.until(`document.querySelectorAll("${OVERLAY} .sk-dim").length === 1`, "its drawing gone");
+      await r.until(`document.querySelectorAll("${OVERLAY} .sk-dim").length === 2`, "its drawing gone");
 
       // A right click on the line selects it and opens the element menu; Escape closes it.
       const onLine = await at(r, 0, -10.2);

@@ -3,13 +3,19 @@
 // menu). Also the open right-click menu. Every text is an SVG text node or a menu item's text.
 
 import { useRef } from "react";
+import { displayUnits } from "../expr";
+import { mainState } from "../store/mainStore";
 import { DRAG_THRESHOLD_PX } from "../viewport/input";
+import { isCreate } from "./dimensionInput";
+import { dimensionStep } from "./dimensionTool";
+import { dimensionShapes, draftShape, LABEL_PX, type DimensionShape } from "./dimensionsView";
+import type { SketchDimension } from "./model";
 import { pathOf } from "./overlayModel";
-import type { DimensionShape } from "./dimensionsView";
-import { LABEL_PX } from "./dimensionsView";
+import type { ScreenMap } from "./screenMap";
 import { sketchSession } from "./session";
 import { SketchMenu } from "./SketchMenu";
 import { useSketchStore } from "./store";
+import type { SketchView } from "./view";
 
 export type DimensionMarks = {
   selected: ReadonlySet<string>;
@@ -125,5 +131,62 @@ export function SketchItemMenu() {
       onAction={(id) => sketchSession.menuAction(id, request)}
       onClose={() => sketchSession.closeMenu()}
     />
+  );
+}
+
+/**
+ * Dimensions not stored yet: the dimension tool's draft following the cursor until it is placed,
+ * Auto Dimension's suggestions while they match the document, and the draft of an open value box
+ * at its placement.
+ */
+export function DimensionPreviews({ view, map }: { view: SketchView; map: ScreenMap }) {
+  const s = useSketchStore();
+  const cursor = sketchSession.cursor;
+  let toolDraft: ReturnType<typeof draftShape> = null;
+  if (s.tool === "dimension" && s.picks.length > 0 && s.dimInput === null && cursor) {
+    const step = dimensionStep(view, s.picks, cursor);
+    if (step.kind === "draft") toolDraft = draftShape(view, step.draft, cursor, map.toScreen, map.mmPerPx);
+  }
+  const boxDraft =
+    s.dimInput && isCreate(s.dimInput)
+      ? draftShape(view, s.dimInput.draft, s.dimInput.place, map.toScreen, map.mmPerPx)
+      : null;
+  const auto = s.autoDims;
+  const suggestions =
+    auto && auto.revision === mainState().revision
+      ? dimensionShapes({
+          view,
+          dimensions: auto.dims.map((d, i) => ({ id: "suggestion-" + i, ...d }) as SketchDimension),
+          units: displayUnits(sketchSession.doc()?.units),
+          toScreen: map.toScreen,
+          mmPerPx: map.mmPerPx,
+        })
+      : null;
+  return (
+    <>
+      {toolDraft ? <DimensionLines shape={toolDraft} preview /> : null}
+      {suggestions ? (
+        <g className="sk-autodims" data-count={String(auto!.dims.length)}>
+          {suggestions.map((shape) => (
+            <g key={shape.id} className="sk-dim preview">
+              <DimensionLines shape={shape} />
+              <text
+                className="sk-autodim-label"
+                x={shape.label[0]}
+                y={shape.label[1] + LABEL_PX.textDrop}
+                textAnchor="middle"
+              >
+                {shape.text}
+              </text>
+            </g>
+          ))}
+        </g>
+      ) : null}
+      {boxDraft ? (
+        <g className="sk-dim preview">
+          <DimensionLines shape={boxDraft} />
+        </g>
+      ) : null}
+    </>
   );
 }

@@ -23,7 +23,7 @@ import { boxMode, rectOf, type BoxState } from "./boxSelect";
 import { gridLines, screenMap, visibleRect, type ScreenMap } from "./screenMap";
 import { glyphItems, PICK_PX, sketchSession } from "./session";
 import { isControlOnly, gridStep, type SnapResult } from "./snap";
-import { Dimensions, SketchItemMenu } from "./SketchDimensions";
+import { DimensionPreviews, Dimensions, SketchItemMenu } from "./SketchDimensions";
 import { useSketchStore } from "./store";
 import { SketchView } from "./view";
 
@@ -301,6 +301,7 @@ function OpenSketch({
           <SnapMarks snap={preview.cursor.snap} map={map} />
         </g>
       ) : null}
+      <DimensionPreviews view={view} map={map} />
       {s.sketchId ? <SketchTexts sketchId={s.sketchId} view={view} toScreen={S} selected={selected} /> : null}
       <ModifyPreviewLayer
         preview={sketchSession.modify.preview()}

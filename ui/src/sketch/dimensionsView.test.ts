@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { DEFAULT_UNITS } from "../expr";
 import { itemHit } from "./boxSelect";
-import { dimensionItems, dimensionSegments, dimensionShapes } from "./dimensionsView";
+import { dimensionItems, dimensionSegments, dimensionShapes, draftShape } from "./dimensionsView";
 import type { Vec2 } from "./geometry";
 import type { SketchDimension } from "./model";
 import { arc, circle, pt, segments, viewOf } from "./testing";
@@ -140,5 +140,22 @@ describe("dimension drawing", () => {
     const rect: [number, number, number, number] = [box.x0 - 1, box.y0 - 1, box.x1 + 1, box.y1 + 1];
     expect(itemHit(len, rect, "window")).toBe(false);
     expect(itemHit(len, rect, "crossing")).toBe(true);
+  });
+
+  it("lays a draft out at its placement: a horizontal distance's line at the cursor's height", () => {
+    const shape = draftShape(
+      view,
+      { type: "horizontal_distance", a: "h.s", b: "v.e" },
+      [25, 60],
+      toScreen,
+      MM_PER_PX,
+    );
+    // The dimension line runs at y = 60 mm (screen y -20) and the label follows the cursor's x.
+    expect(shape?.lines.at(-1)).toEqual([
+      [100, -20],
+      [200, -20],
+    ]);
+    expect(shape?.label).toEqual([150, -20]);
+    expect(draftShape(view, { type: "angle", a: "h", b: "h" }, [0, 0], toScreen, MM_PER_PX)).toBeNull();
   });
 });

@@ -228,3 +228,16 @@ export function dimensionItems(shapes: readonly DimensionShape[]): ScreenItem[] 
     ],
   }));
 }
+
+/** A dimension not stored yet (the tool's draft) laid out at a placement, on screen. */
+export function draftShape(
+  view: SketchView,
+  draft: { type: string; [field: string]: unknown },
+  placement: Vec2 | null,
+  toScreen: (p: Vec2) => Vec2,
+  mmPerPx: number,
+): Pick<DimensionShape, "lines" | "arc" | "arrows" | "label"> | null {
+  const d = { id: "", ...draft } as SketchDimension;
+  const layout = layoutDimension(view, d, viewCentroid(view), mmPerPx, placement);
+  return layout ? layoutOnScreen(layout, toScreen, mmPerPx) : null;
+}
