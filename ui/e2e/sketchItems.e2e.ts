@@ -1,7 +1,7 @@
 // Dimensions and items in the sketch overlay, in mock mode, used as a person would: a drawn
 // dimension's label shows and a click selects it, its right-click menu promotes it to a
-// parameter, a double click opens its value box, Delete removes a selected dimension, a right
-// click on geometry opens the element menu while a right drag still navigates.
+// parameter, a double click opens its value box, Delete removes a selected dimension or
+// constraint, a right click on geometry opens the element menu while a right drag still navigates.
 import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -181,6 +181,20 @@ describe("dimensions and items in the sketch overlay", () => {
         "the driven dimension deleted",
       );
       await r.until(`document.querySelectorAll("${OVERLAY} .sk-dim").length === 2`, "its drawing gone");
+
+      // A click on the line's "H" glyph selects the constraint alone; Delete removes it.
+      const horizontal = r.page.locator(`${OVERLAY} .sk-glyph[data-type="horizontal"] [role=button]`);
+      await horizontal.click();
+      const constraint = await r.page.evaluate(
+        `${HOOK}.sketchSession.liveSketch().constraints.find((c) => c.type === "horizontal").id`,
+      );
+      expect(await r.page.evaluate(`${HOOK}.sketch.getState().selectedItems`)).toEqual([constraint]);
+      await r.page.keyboard.press("Delete");
+      await r.until(
+        `!${HOOK}.sketchSession.liveSketch().constraints.some((c) => c.type === "horizontal")`,
+        "the horizontal constraint deleted",
+      );
+      expect((await live(r)).dimensions).toHaveLength(2);
 
       // A right click on the line selects it and opens the element menu; Escape closes it.
       const onLine = await at(r, 0, -10.2);

@@ -664,12 +664,16 @@ function useSketchInput(viewport: ViewportController | null): void {
       const map = screenMap(frame, overlayCamera(viewport, rect));
       return map ? map.toSketch(e.clientX, e.clientY) : null;
     };
+    // Right clicks on the canvas and on constraint glyphs (labels have their own menu).
+    const onSketch = (e: Event) =>
+      e.target === canvas || (e.target instanceof Element && e.target.closest(".sk-glyph") !== null);
     const down = (e: PointerEvent) => {
-      if (!active() || e.target !== canvas) return;
+      if (!active()) return;
       if (e.button === 2) {
-        rightPress = { x: e.clientX, y: e.clientY, moved: false };
+        if (onSketch(e)) rightPress = { x: e.clientX, y: e.clientY, moved: false };
         return;
       }
+      if (e.target !== canvas) return;
       if (e.pointerType === "touch" && press) {
         // A second finger: the gesture belongs to the viewport.
         press = null;
@@ -725,13 +729,13 @@ function useSketchInput(viewport: ViewportController | null): void {
     const rightClick = (e: PointerEvent) => {
       const right = rightPress;
       rightPress = null;
-      if (!right || right.moved || !active() || e.target !== canvas) return;
+      if (!right || right.moved || !active() || !onSketch(e)) return;
       const p = toSketch(e);
       if (!p || !sketchSession.contextMenu(p, e.clientX, e.clientY)) sketchSession.escape();
     };
     // The browser's own menu never shows over the sketch; ours opens on the release.
     const contextmenu = (e: MouseEvent) => {
-      if (active() && e.target === canvas) e.preventDefault();
+      if (active() && onSketch(e)) e.preventDefault();
     };
     const leave = (e: PointerEvent) => {
       if (active() && e.target === canvas && !press) sketchSession.pointerLeave();
