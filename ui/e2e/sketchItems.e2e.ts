@@ -7,14 +7,19 @@ import { join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { afterAll, afterEach, beforeAll, describe, expect, inject, it } from "vitest";
 import type { Browser } from "playwright-core";
-import { HOOK, launchBrowser, openPage, type PageRun, StaticServer } from "./harness";
+import { HOOK, launchBrowser, type PageRun, StaticServer } from "./harness";
+import {
+  at,
+  clickAt,
+  FLOW_MS,
+  liveSketch as live,
+  newSketch as openSketch,
+  OVERLAY,
+  settled,
+} from "./sketchPage";
 
 const ARTIFACTS =
   process.env.TALVO_ARTIFACTS ?? fileURLToPath(new URL("../../build/artifacts/page", import.meta.url));
-const OVERLAY = "svg.sketch-overlay";
-const LOAD_MS = 60_000;
-/** A whole flow on one page, on a machine that may be busy. */
-const FLOW_MS = 180_000;
 
 let browser: Browser;
 let site: StaticServer;
@@ -40,50 +45,7 @@ afterEach(async () => {
   }
 });
 
-type Entity = { id: string; type: string };
-type Dimension = { id: string; name: string; expression: string | null; driving?: boolean };
-
-const live = (r: PageRun) =>
-  r.page.evaluate(`${HOOK}.sketchSession.liveSketch()`) as Promise<{
-    entities: Entity[];
-    dimensions: Dimension[];
-  }>;
-
-/** Where a sketch point is on the page, with the camera at rest. */
-async function at(r: PageRun, u: number, v: number): Promise<{ x: number; y: number }> {
-  return (await r.page.evaluate(`(() => {
-    const { viewport, sketchSession } = ${HOOK};
-    viewport.rig.step(1e12);
-    const f = sketchSession.frame();
-    const w = [0, 1, 2].map((i) => f.origin[i] + ${u} * f.x[i] + ${v} * f.y[i]);
-    return viewport.project(w);
-  })()`)) as { x: number; y: number };
-}
-
-async function clickAt(r: PageRun, u: number, v: number): Promise<void> {
-  const p = await at(r, u, v);
-  await r.page.mouse.click(p.x, p.y);
-}
-
-/** Mock mode at 1400 x 900, in a new sketch on XY made from the ribbon and the Create Sketch panel. */
-async function newSketch(): Promise<PageRun> {
-  const r = (run = await openPage(
-    browser,
-    site.url + "/?mock=1",
-    `${HOOK}?.mainStore.getState().document != null && ${HOOK}.viewport != null`,
-    undefined,
-    LOAD_MS,
-  ));
-  await r.page.setViewportSize({ width: 1400, height: 900 });
-  await r.page.getByRole("button", { name: "Create Sketch" }).first().click();
-  await r.page.getByTestId("create-sketch").getByRole("button", { name: "XY", exact: true }).click();
-  await r.until(`${HOOK}.sketch.getState().sketchId !== null`, "the new sketch");
-  await r.until(`document.querySelector("${OVERLAY}")?.dataset.mmPerPx !== ""`, "the overlay drawn");
-  return r;
-}
-
-const settled = (r: PageRun) =>
-  r.until(`${HOOK}.sketch.getState().pending.length === 0`, "every plan confirmed by the backend");
+const newSketch = async () => (run = await openSketch(browser, site.url));
 
 /** Adds dimensions as the dimension tool's value box would, one undo step each. */
 function addDimensions(r: PageRun, dimensions: Record<string, unknown>[]): Promise<unknown> {
@@ -138,7 +100,7 @@ describe("dimensions and items in the sketch overlay", () => {
 
       // A click on a label selects the dimension alone.
       await label(r, "len").click();
-      const len = (await live(r)).dimensions.find((d) => d.name === "len")!;
+      const len = (await live(r)).dimensions!.find((d) => d.name === "len")!;
       expect(await r.page.evaluate(`${HOOK}.sketch.getState().selectedItems`)).toEqual([len.id]);
       await r.page.locator(`${OVERLAY} .sk-dim.selected[data-dimension="${len.id}"]`).waitFor();
 
@@ -172,7 +134,7 @@ describe("dimensions and items in the sketch overlay", () => {
 
       // A driven dimension offers no menu; Delete removes the selected one.
       await label(r, "dia").click({ button: "right" });
-      const dia = (await live(r)).dimensions.find((d) => d.name === "dia")!;
+      const dia = (await live(r)).dimensions!.find((d) => d.name === "dia")!;
       expect(await r.page.evaluate(`${HOOK}.sketch.getState().selectedItems`)).toEqual([dia.id]);
       expect(await r.page.evaluate(`${HOOK}.sketch.getState().menu`)).toBeNull();
       await r.page.keyboard.press("Delete");
