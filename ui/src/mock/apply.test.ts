@@ -343,6 +343,28 @@ describe("mock op application", () => {
     expect(changed.doc.sketches?.[0].dimensions?.map((d) => d.value)).toEqual([14, 15]);
   });
 
+  it("promotes a driving dimension to a parameter the dimension then reads", () => {
+    const dimension = { id: "k1", type: "distance", a: "l1", name: "len", expression: "w * 3" };
+    const doc = apply(BASE, { op: "sketch.add_dimension", sketch_id: "s1", dimension }).doc;
+    const promoted = apply(doc, { op: "param.promote", name: "len_v", sketch_id: "s1", dimension_id: "k1" });
+    expect(promoted.errors).toEqual([]);
+    expect(promoted.doc.parameters?.find((p) => p.name === "len_v")).toMatchObject({
+      expression: "w * 3",
+      unit: "mm",
+    });
+    expect(promoted.doc.sketches?.[0].dimensions?.[0]).toMatchObject({ expression: "len_v", value: 15 });
+    // The name must be free, and a driven dimension has no expression to move.
+    const taken = apply(doc, { op: "param.promote", name: "w", sketch_id: "s1", dimension_id: "k1" });
+    expect(taken.errors[0]).toMatchObject({ code: "duplicate_name" });
+    const driven = apply(BASE, {
+      op: "sketch.add_dimension",
+      sketch_id: "s1",
+      dimension: { id: "k2", type: "distance", a: "l1", driving: false },
+    }).doc;
+    const refused = apply(driven, { op: "param.promote", name: "x_v", sketch_id: "s1", dimension_id: "k2" });
+    expect(refused.errors[0]).toMatchObject({ code: "invalid_value" });
+  });
+
   it("removes a deleted line's points and the constraints on them", () => {
     const withConstraint = build(
       sketchOn("s1"),

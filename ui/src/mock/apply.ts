@@ -19,7 +19,7 @@ import {
 import { unsolved, type SketchRecord } from "../sketch/model";
 import { checkState, featureRefs, namesUsedBy } from "./checks";
 import { fail, OpFailure, type OpError, type Path } from "./opError";
-import { namesInUse, runSketchOp, type IdMaker, type Op } from "./sketchOps";
+import { namesInUse, promoteDimension, runSketchOp, type IdMaker, type Op } from "./sketchOps";
 
 export type { IdMaker, Op } from "./sketchOps";
 
@@ -27,6 +27,7 @@ export const SUPPORTED_OPS: readonly string[] = [
   "param.create",
   "param.set",
   "param.delete",
+  "param.promote",
   "feature.create",
   "feature.edit",
   "feature.delete",
@@ -294,6 +295,10 @@ function runRollback(doc: Document, op: Op): Ran {
 
 function run(doc: Document, op: Op, actor: Actor, ids: IdMaker, schema: OpsSchema): Ran {
   const name = op.op as string;
+  if (name === "param.promote") {
+    const { doc: next, touched } = promoteDimension(doc, op);
+    return { doc: next, touched, params: [op.name as string] };
+  }
   if (name.startsWith("param.")) return runParamOp(doc, op, schema);
   if (name.startsWith("feature.")) return runFeatureOp(doc, op, actor, schema);
   if (name.startsWith("sketch.")) {

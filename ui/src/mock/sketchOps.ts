@@ -3,7 +3,7 @@
 // sketch's solve state, so the server solves it again when it sets the head.
 
 import { evaluateAs, featureScope, isExprError, isParameterName, type ExprDocument } from "../expr";
-import type { Document } from "../schema";
+import type { Document, Parameter } from "../schema";
 import {
   definingPoints,
   isReserved,
@@ -227,4 +227,40 @@ export function runSketchOp(doc: Document, op: Op, ids: IdMaker): { doc: Documen
   const sketches = [...((doc.sketches ?? []) as SketchRecord[])];
   sketches[index] = { ...sketch, entities, constraints, dimensions, solve: unsolved() };
   return { doc: { ...doc, sketches: sketches as Document["sketches"] }, touched: sketch.id };
+}
+
+/**
+ * Moves a driving dimension's expression into a new document parameter (of the sketch
+ * feature's component) and makes the dimension read that parameter, so a study can vary it.
+ */
+export function promoteDimension(doc: Document, op: Op): { doc: Document; touched: string } {
+  const { sketch, index } = findSketch(doc, op);
+  const name = op.name as string;
+  checkName(doc, name, ["name"]);
+  const dimensions = [...(sketch.dimensions ?? [])];
+  const at = dimensions.findIndex((d) => d.id === op.dimension_id);
+  if (at < 0) fail("not_found", "dimension " + json(op.dimension_id) + " does not exist", ["dimension_id"]);
+  const d = dimensions[at];
+  const expression = d.driving === false ? null : d.expression?.trim() || expressionFor(d);
+  if (!expression) fail("invalid_value", "only a driving dimension can be promoted", ["dimension_id"]);
+  const component = doc.features?.find((f) => f.id === sketch.id)?.component;
+  const parameter: Parameter = {
+    name,
+    expression,
+    unit: d.type === "angle" ? "deg" : "mm",
+    source: null,
+    comment: "",
+  };
+  if (typeof component === "string" && component !== "") parameter.component = component;
+  dimensions[at] = { ...d, expression: name };
+  const sketches = [...((doc.sketches ?? []) as SketchRecord[])];
+  sketches[index] = { ...sketch, dimensions, solve: unsolved() };
+  return {
+    doc: {
+      ...doc,
+      parameters: [...(doc.parameters ?? []), parameter],
+      sketches: sketches as Document["sketches"],
+    },
+    touched: sketch.id,
+  };
 }

@@ -36,8 +36,13 @@ export type DimensionValueBoxProps = {
 export function DimensionValueBox(p: DimensionValueBoxProps) {
   const input = useRef<HTMLInputElement>(null);
   useEffect(() => {
-    input.current?.focus();
-    input.current?.select();
+    // The press that opened the box is still being handled: its mouse down would focus the
+    // canvas after us, so the focus is taken once that press is done.
+    const timer = setTimeout(() => {
+      input.current?.focus({ preventScroll: true });
+      input.current?.select();
+    }, 0);
+    return () => clearTimeout(timer);
   }, [p.target]);
   const radial = p.type === "radius" || p.type === "diameter";
   return (

@@ -1,16 +1,18 @@
 // The sketch overlay: one SVG layer over the 3D viewport that draws the open sketch (grid,
-// reference axes, geometry by constraint state, control polygons, constraint glyphs, the
-// tool's preview with its snap) or the origin planes while a plane is picked, and turns
-// pointer presses on the viewport canvas into sketch points for the session. Every text in
-// it is an SVG text node.
+// reference axes, geometry by constraint state, control polygons, dimensions, constraint
+// glyphs, the tool's preview with its snap) or the origin planes while a plane is picked, and
+// turns pointer presses on the viewport canvas into sketch points for the session. Every text
+// in it is an SVG text node; the right-click menu stands over it.
 
 import { useEffect, useReducer, useState } from "react";
 import { useShallow } from "zustand/react/shallow";
-import { evaluateAs, featureScope, type ExprDocument } from "../expr";
+import { displayUnits, evaluateAs, featureScope, type ExprDocument } from "../expr";
 import type { Document } from "../schema";
 import { useMainStore } from "../store/mainStore";
 import type { ViewportController } from "../viewport/controller";
 import { currentViewport } from "../viewport/current";
+import { DRAG_THRESHOLD_PX } from "../viewport/input";
+import { dimensionItems, dimensionSegments, dimensionShapes, type DimensionShape } from "./dimensionsView";
 import { toWorld, type PlaneFrame } from "./frames";
 import { dist, type Vec2 } from "./geometry";
 import { constraintLabel, GlyphPlacer, glyphOf, type GlyphGroup } from "./glyphs";
@@ -21,6 +23,7 @@ import { boxMode, rectOf, type BoxState } from "./boxSelect";
 import { gridLines, screenMap, visibleRect, type ScreenMap } from "./screenMap";
 import { glyphItems, PICK_PX, sketchSession } from "./session";
 import { isControlOnly, gridStep, type SnapResult } from "./snap";
+import { DimensionPreviews, Dimensions, SketchItemMenu } from "./SketchDimensions";
 import { useSketchStore } from "./store";
 import { SketchView } from "./view";
 
@@ -72,12 +75,25 @@ export function SketchOverlay() {
         dof = sketch.status?.dof ?? record?.solve?.dof ?? null;
         const view = sketchSession.view();
         const constraints = record?.constraints ?? [];
-        const groups = placer.place({ view, constraints, toScreen: map.toScreen });
+        const shapes = dimensionShapes({
+          view,
+          dimensions: record?.dimensions ?? [],
+          units: displayUnits(sketchSession.doc()?.units),
+          toScreen: map.toScreen,
+          mmPerPx: map.mmPerPx,
+        });
+        const groups = placer.place({
+          view,
+          constraints,
+          toScreen: map.toScreen,
+          segments: dimensionSegments(shapes),
+          labelBoxes: shapes.map((d) => d.box),
+        });
         const toSketch = map.toSketch;
         sketchSession.setScreen({
           toScreen: map.toScreen,
           toSketch: (p) => toSketch(p[0] + rect.left, p[1] + rect.top),
-          items: glyphItems(groups),
+          items: [...glyphItems(groups), ...dimensionItems(shapes)],
         });
         body = (
           <OpenSketch
@@ -85,6 +101,7 @@ export function SketchOverlay() {
             rect={rect}
             view={view}
             groups={groups}
+            dimensions={shapes}
             state={entityStates(record, sketch.status)}
           />
         );
@@ -92,18 +109,21 @@ export function SketchOverlay() {
     }
   }
   return (
-    <svg
-      className="sketch-overlay"
-      data-mode={mode}
-      data-sketch={sketch.sketchId ?? ""}
-      data-tool={sketch.tool}
-      data-readonly={String(sketch.readOnly !== null)}
-      data-dof={dof === null ? "" : String(dof)}
-      data-mm-per-px={map ? map.mmPerPx.toPrecision(6) : ""}
-      style={{ position: "absolute", inset: 0, width: "100%", height: "100%", pointerEvents: "none" }}
-    >
-      {body}
-    </svg>
+    <>
+      <svg
+        className="sketch-overlay"
+        data-mode={mode}
+        data-sketch={sketch.sketchId ?? ""}
+        data-tool={sketch.tool}
+        data-readonly={String(sketch.readOnly !== null)}
+        data-dof={dof === null ? "" : String(dof)}
+        data-mm-per-px={map ? map.mmPerPx.toPrecision(6) : ""}
+        style={{ position: "absolute", inset: 0, width: "100%", height: "100%", pointerEvents: "none" }}
+      >
+        {body}
+      </svg>
+      {mode === "sketch" ? <SketchItemMenu /> : null}
+    </>
   );
 }
 
@@ -112,12 +132,14 @@ function OpenSketch({
   rect,
   view,
   groups,
+  dimensions,
   state,
 }: {
   map: ScreenMap;
   rect: DOMRect;
   view: SketchView;
   groups: GlyphGroup[];
+  dimensions: DimensionShape[];
   state: (id: string) => string;
 }) {
   const s = useSketchStore();
@@ -136,6 +158,8 @@ function OpenSketch({
   );
   const cls = (...names: (string | false)[]) => names.filter(Boolean).join(" ");
   const preview = sketchSession.preview();
+  const conflicts = conflictIds(sketchSession.liveSketch(), s.status);
+  const editing = s.dimInput && "dimensionId" in s.dimInput ? s.dimInput.dimensionId : null;
   return (
     <>
       {visible ? <Grid map={map} min={visible[0]} max={visible[1]} /> : null}
@@ -243,7 +267,17 @@ function OpenSketch({
             );
           })}
       </g>
-      <Glyphs groups={groups} conflicts={conflictIds(sketchSession.liveSketch(), s.status)} />
+      <Dimensions
+        shapes={dimensions}
+        marks={{
+          selected: new Set(s.selectedItems),
+          conflict: conflicts,
+          highlight,
+          boxPreview: new Set(box?.moved ? box.hits.items : []),
+          editing,
+        }}
+      />
+      <Glyphs groups={groups} conflicts={conflicts} />
       {preview ? (
         <g className="sk-preview">
           {(preview.view?.curves ?? []).map((c) => (
@@ -267,6 +301,7 @@ function OpenSketch({
           <SnapMarks snap={preview.cursor.snap} map={map} />
         </g>
       ) : null}
+      <DimensionPreviews view={view} map={map} />
       {s.sketchId ? <SketchTexts sketchId={s.sketchId} view={view} toScreen={S} selected={selected} /> : null}
       <ModifyPreviewLayer
         preview={sketchSession.modify.preview()}
@@ -417,14 +452,6 @@ function Origin({ at, selected }: { at: Vec2; selected: boolean }) {
 
 function Glyphs({ groups, conflicts }: { groups: GlyphGroup[]; conflicts: ReadonlySet<string> }) {
   const s = useSketchStore();
-  const selectItem = (id: string, add: boolean) => {
-    const items = add
-      ? s.selectedItems.includes(id)
-        ? s.selectedItems.filter((x) => x !== id)
-        : [...s.selectedItems, id]
-      : [id];
-    s.set({ selectedItems: items, selection: add ? s.selection : [] });
-  };
   return (
     <g className="sk-glyphs">
       {groups.map((group) =>
@@ -451,8 +478,9 @@ function Glyphs({ groups, conflicts }: { groups: GlyphGroup[]; conflicts: Readon
                 aria-label={constraintLabel(g.type) + " constraint " + g.constraintId}
                 style={{ pointerEvents: "auto", cursor: "pointer" }}
                 onPointerDown={(e) => {
+                  if (e.button !== 0) return;
                   e.stopPropagation();
-                  selectItem(g.constraintId, e.shiftKey || e.ctrlKey || e.metaKey);
+                  sketchSession.selectItem(g.constraintId, e.shiftKey || e.ctrlKey || e.metaKey);
                 }}
                 onPointerEnter={() => s.set({ hoverGlyph: g.constraintId })}
                 onPointerLeave={() => s.set({ hoverGlyph: null })}
@@ -623,6 +651,8 @@ function useSketchInput(viewport: ViewportController | null): void {
     const root = viewport?.host.parentElement;
     if (!viewport || !canvas || !root) return;
     let press: { pointer: number } | null = null;
+    // A right press opens a menu only when released without moving; a right drag navigates.
+    let rightPress: { x: number; y: number; moved: boolean } | null = null;
     const active = () => {
       const s = useSketchStore.getState();
       return s.sketchId !== null && !s.planePick && (s.readOnly === null || s.tool === "select");
@@ -634,8 +664,16 @@ function useSketchInput(viewport: ViewportController | null): void {
       const map = screenMap(frame, overlayCamera(viewport, rect));
       return map ? map.toSketch(e.clientX, e.clientY) : null;
     };
+    // Right clicks on the canvas and on constraint glyphs (labels have their own menu).
+    const onSketch = (e: Event) =>
+      e.target === canvas || (e.target instanceof Element && e.target.closest(".sk-glyph") !== null);
     const down = (e: PointerEvent) => {
-      if (!active() || e.target !== canvas) return;
+      if (!active()) return;
+      if (e.button === 2) {
+        if (onSketch(e)) rightPress = { x: e.clientX, y: e.clientY, moved: false };
+        return;
+      }
+      if (e.target !== canvas) return;
       if (e.pointerType === "touch" && press) {
         // A second finger: the gesture belongs to the viewport.
         press = null;
@@ -654,6 +692,8 @@ function useSketchInput(viewport: ViewportController | null): void {
     };
     const move = (e: PointerEvent) => {
       if (!active()) return;
+      if (rightPress && Math.hypot(e.clientX - rightPress.x, e.clientY - rightPress.y) > DRAG_THRESHOLD_PX)
+        rightPress.moved = true;
       if ((e.buttons & 6) !== 0 && !press) return;
       if (e.pointerType === "touch" && !press) return;
       if (e.target !== canvas && !press) {
@@ -664,6 +704,10 @@ function useSketchInput(viewport: ViewportController | null): void {
       if (p) sketchSession.pointerMove(p, e.ctrlKey || e.metaKey);
     };
     const up = (e: PointerEvent) => {
+      if (e.button === 2) {
+        rightClick(e);
+        return;
+      }
       if (!press || e.pointerId !== press.pointer || e.button !== 0) return;
       press = null;
       canvas.releasePointerCapture?.(e.pointerId);
@@ -682,9 +726,16 @@ function useSketchInput(viewport: ViewportController | null): void {
       e.stopPropagation();
       sketchSession.doubleClick();
     };
+    const rightClick = (e: PointerEvent) => {
+      const right = rightPress;
+      rightPress = null;
+      if (!right || right.moved || !active() || !onSketch(e)) return;
+      const p = toSketch(e);
+      if (!p || !sketchSession.contextMenu(p, e.clientX, e.clientY)) sketchSession.escape();
+    };
+    // The browser's own menu never shows over the sketch; ours opens on the release.
     const contextmenu = (e: MouseEvent) => {
-      if (!active() || e.target !== canvas) return;
-      sketchSession.escape();
+      if (active() && onSketch(e)) e.preventDefault();
     };
     const leave = (e: PointerEvent) => {
       if (active() && e.target === canvas && !press) sketchSession.pointerLeave();

@@ -8,7 +8,7 @@ import { FloatingPanel } from "../ui/FloatingPanel";
 import { sketchSession, STANDARD_PLANES } from "./session";
 import { toggleListed } from "./solveStatus";
 import { StatusDetails } from "./StatusDetails";
-import { useSketchStore, type SolveStatusRecord } from "./store";
+import { useSketchStore, type SketchStore, type SolveStatusRecord } from "./store";
 import type { SketchRecord } from "./model";
 import { useSelectionStore } from "../selection/selectionStore";
 
@@ -84,9 +84,13 @@ export function CreateSketchPanel() {
 export function SketchStatusPanel() {
   const s = useSketchStore();
   useMainStore((m) => m.document);
-  if (s.sketchId === null) return null;
+  return s.sketchId === null ? null : <SketchStatus s={s} sketchId={s.sketchId} />;
+}
+
+/** The status panel of the open sketch, drawn from the sketch store's state. */
+export function SketchStatus({ s, sketchId }: { s: SketchStore; sketchId: string }) {
   const record = sketchSession.liveSketch();
-  const name = sketchSession.feature(s.sketchId)?.name ?? s.sketchId;
+  const name = sketchSession.feature(sketchId)?.name ?? sketchId;
   const dof = s.status?.dof ?? record?.solve?.dof ?? null;
   const conflicts = (s.status?.conflicting ?? record?.solve?.conflicting ?? []).length;
   const redundant = (s.status?.redundant ?? []).length;

@@ -61,6 +61,11 @@ export class EditPipeline {
     return run;
   }
 
+  /** Runs a caller's own edit in the queue, after every edit queued before it. */
+  queued<T>(task: () => Promise<T>): Promise<T> {
+    return this.enqueue(task);
+  }
+
   /** Keeps `idle` waiting for work outside the queue (drag ends, dimension commits). */
   track<T>(p: Promise<T>): Promise<T> {
     this.tracked.add(p);
@@ -169,6 +174,27 @@ export class EditPipeline {
       this.lastEdit = { op: op.op, text, report };
       this.backend.toast("info", text);
       return true;
+    });
+  }
+
+  /**
+   * One op as one undo step, a rejection shown as the backend's messages (or `rejected`); true
+   * when it was applied. The document is reloaded either way, so the page shows the backend's truth.
+   */
+  applyOne(op: Op, rejected: string): Promise<boolean> {
+    if (!this.backend.editable()) return Promise.resolve(false);
+    return this.enqueue(async () => {
+      let ok = false;
+      try {
+        const result = await this.backend.apply(op);
+        ok = result.ok;
+        if (!ok) this.backend.toast("error", messages(result) || rejected);
+      } catch (error) {
+        this.backend.toast("error", message(error) || rejected);
+      }
+      if (ok) this.pushUndoGroup(1);
+      await this.backend.reload();
+      return ok;
     });
   }
 

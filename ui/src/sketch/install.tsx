@@ -9,7 +9,9 @@ import { useFrameStore } from "../frame/frameStore";
 import { fillSlot } from "../frame/slots";
 import { mainState, useMainStore } from "../store/mainStore";
 import { setParticipant } from "../store/slices";
+import { sketchCommandId } from "../commands/sketch";
 import { EDIT_SKETCH } from "../timeline/actions";
+import { DimensionInputLayer } from "./DimensionInputLayer";
 import { SketchOverlay } from "./SketchOverlay";
 import { CreateSketchPanel, SketchStatusPanel } from "./SketchPanels";
 import { sketchSession } from "./session";
@@ -20,6 +22,7 @@ function SketchLayer() {
   return (
     <>
       <SketchOverlay />
+      <DimensionInputLayer />
       <CreateSketchPanel />
       <SketchStatusPanel />
       <ModifyTools />
@@ -35,6 +38,7 @@ export function installSketcher(): void {
   fillSlot("viewportOverlays", SketchLayer);
   implement("feature.sketch", () => sketchSession.startCreate());
   implement("sketch.cancelPlanePick", () => sketchSession.cancelCreate());
+  implement(sketchCommandId("dimension"), () => sketchSession.chooseTool("dimension"));
   implement(EDIT_SKETCH, () => {
     const id = mainState().selectedFeatureId;
     if (id) sketchSession.enter(id);

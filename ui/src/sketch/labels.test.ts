@@ -46,7 +46,15 @@ describe("vary", () => {
   it("counts parameters and every sketch's dimension names as taken", () => {
     const taken = takenNames({
       parameters: [{ name: "a_v" }],
-      sketches: [{ dimensions: [{ name: "b_v" }, { name: "" }] }, {}],
+      sketches: [
+        {
+          dimensions: [
+            { id: "d1", name: "b_v" },
+            { id: "d2", name: "" },
+          ],
+        },
+        {},
+      ],
     });
     expect([...taken].sort()).toEqual(["a_v", "b_v"]);
     expect(varyName({ id: "x", name: "b" }, taken)).toBe("b_v2");

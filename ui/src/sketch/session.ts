@@ -4,8 +4,10 @@
 
 import { Vector3 } from "three";
 import { RPC_CODES, RpcError } from "../backend/errors";
+import type { ExpressionPreview } from "../expr";
 import type { QovrBody } from "../mesh/qovr";
 import type { Document, Feature } from "../schema";
+import { frameState } from "../frame/frameStore";
 import { selectionState } from "../selection/selectionStore";
 import { currentSession, type Op } from "../session/session";
 import { mainState } from "../store/mainStore";
@@ -46,6 +48,7 @@ import {
   definingPoints,
   isReserved,
   type SketchConstraint,
+  type SketchDimension,
   type SketchEntity,
   type SketchRecord,
 } from "./model";
@@ -54,8 +57,28 @@ import { PlaneCache } from "./planeCache";
 import { gridStep } from "./snap";
 import { sketchState, closedSketchState, type SolveStatusRecord } from "./store";
 import { constraintToolType, type ConstraintType, type RulePick } from "./constraintRules";
-import { constraintClick, constraintFromSelection, firstRequest } from "./pickTools";
-import { entityClick } from "./selectTool";
+import { constraintClick, constraintFromSelection, dimensionClick, firstRequest } from "./pickTools";
+import { entityClick, itemClick } from "./selectTool";
+import { dimensionMenu, type SketchMenu } from "./contextMenus";
+import { DIMENSION_TEXTS } from "./dimensionTool";
+import {
+  commitOp,
+  editInput,
+  inputPlace,
+  inputPreview,
+  targetKey,
+  withDriven,
+  withRadialToggled,
+  type DimInput,
+} from "./dimensionInput";
+import {
+  dimensionMenuStep,
+  elementMenuStep,
+  menusAllowed,
+  requestedMenu,
+  type MenuRequest,
+} from "./itemMenus";
+import { addStudyVariable, promoteDimension } from "./vary";
 import { createTool, isCreationTool, type SketchTool, type ToolContext, type ToolPreview } from "./tools";
 import { SketchView } from "./view";
 
@@ -117,6 +140,8 @@ export class SketchSession {
   private projection: Projection | null = null;
   private statusRevision = -1;
   private statusBusy = false;
+  /** The value box's commit on its way, so a second Enter does not add the dimension twice. */
+  private committing: Promise<boolean> | null = null;
   private sliced = false;
   private viewKey: unknown[] = [];
   private viewCache: SketchView | null = null;
@@ -611,12 +636,120 @@ export class SketchSession {
     return answer.accepted ?? [];
   }
 
+  // -- Dimension tool and value box ---------------------------------------------------------------
+
+  /** A dimension tool click: geometry joins the picks, a click elsewhere places the draft. */
+  private dimensionPick(p: Vec2): void {
+    const s = sketchState();
+    const view = this.view();
+    const near = view.pick(p, this.tolerance());
+    const type = near ? view.entities.get(near.id)?.type : undefined;
+    const click = dimensionClick(view, s.picks, near && type ? { id: near.id, type } : null, p);
+    s.set((st) => ({ picks: click.picks, prompt: click.prompt, tick: st.tick + 1 }));
+    if (click.toast) mainState().toast("info", click.toast);
+    if (click.box) this.openDimInput(click.box);
+  }
+
+  openDimInput(input: DimInput): void {
+    sketchState().set((st) => ({ dimInput: input, prompt: DIMENSION_TEXTS.type, tick: st.tick + 1 }));
+  }
+
+  /** Opens the value box on a stored dimension (a double click on its label), and selects it. */
+  editDimension(id: string, labelAt: Vec2 | null = null): void {
+    const s = sketchState();
+    if (s.sketchId === null || s.readOnly) return;
+    const input = editInput(this.record(), this.view(), id, labelAt);
+    if (!input) return;
+    s.set({ selectedItems: [id] });
+    this.openDimInput(input);
+  }
+
+  /** The store fields of a closed value box: the prompt goes back to the tool's. */
+  private closedDimInput(): { dimInput: null; prompt: string } {
+    const s = sketchState();
+    if (s.tool !== "dimension") return { dimInput: null, prompt: this.tool?.prompt ?? "" };
+    return {
+      dimInput: null,
+      prompt: s.picks.length > 0 ? DIMENSION_TEXTS.place : SKETCH_TEXTS.dimensionPrompt,
+    };
+  }
+
+  closeDimInput(): void {
+    sketchState().set((st) => ({ ...this.closedDimInput(), tick: st.tick + 1 }));
+  }
+
+  setDimText(text: string): void {
+    this.updateDimInput((input) => ({ ...input, text }));
+  }
+
+  setDimDriven(driven: boolean): void {
+    this.updateDimInput((input) => withDriven(input, driven));
+  }
+
+  toggleDimRadial(): void {
+    this.updateDimInput(withRadialToggled);
+  }
+
+  private updateDimInput(change: (input: DimInput) => DimInput): void {
+    sketchState().set((st) => (st.dimInput ? { dimInput: change(st.dimInput), tick: st.tick + 1 } : {}));
+  }
+
+  /** The value box's preview, in the scope the dimension's value will be evaluated in. */
+  dimPreview(input: DimInput): ExpressionPreview | null {
+    return inputPreview(this.doc(), this.record(), input);
+  }
+
+  /** Where the value box stands in overlay pixels, or null before the overlay has drawn the sketch. */
+  dimInputAt(input: DimInput): Vec2 | null {
+    const at = inputPlace(this.view(), this.record(), input);
+    return at && this.screen ? this.screen.toScreen(at) : null;
+  }
+
+  /**
+   * Sends the value box: a new dimension or the edit of a stored one, one undo step. On success
+   * the box closes and the picks clear; a rejection keeps the box with the user's text.
+   */
+  commitDimInput(): Promise<boolean> {
+    if (this.committing) return this.committing;
+    const s = sketchState();
+    const input = s.dimInput;
+    if (!input || s.sketchId === null || s.readOnly) return Promise.resolve(false);
+    const op = commitOp(s.sketchId, this.record(), input);
+    if (!op) {
+      s.set((st) => ({ ...this.closedDimInput(), tick: st.tick + 1 }));
+      return Promise.resolve(true);
+    }
+    const key = targetKey(input);
+    const done = this.pipeline.applyOne(op, DIMENSION_TEXTS.rejected).then((ok) => {
+      this.committing = null;
+      const now = sketchState().dimInput;
+      if (ok && now && targetKey(now) === key)
+        sketchState().set((st) => ({
+          dimInput: null,
+          picks: [],
+          prompt: st.tool === "dimension" ? SKETCH_TEXTS.dimensionPrompt : (this.tool?.prompt ?? ""),
+          tick: st.tick + 1,
+        }));
+      return ok;
+    });
+    this.committing = this.pipeline.track(done);
+    return this.committing;
+  }
+
   // -- Pointer input from the overlay ------------------------------------------------------------
 
   pointerDown(p: Vec2, shift = false, toggle = false): void {
     this.cursor = p;
     const s = sketchState();
     if (s.sketchId === null) return;
+    if (s.dimInput !== null) {
+      void this.commitDimInput();
+      return;
+    }
+    if (s.tool === "dimension" && !s.readOnly) {
+      this.dimensionPick(p);
+      return;
+    }
     if (this.tool && !s.readOnly) {
       this.commit(this.tool.click(this.toolContext(), p));
       return;
@@ -728,7 +861,8 @@ export class SketchSession {
         this.escape();
         return true;
       case "enter":
-        if (this.modify.active()) void this.modify.enter();
+        if (sketchState().dimInput) void this.commitDimInput();
+        else if (this.modify.active()) void this.modify.enter();
         else this.finishTool();
         return true;
       case "delete":
@@ -751,7 +885,7 @@ export class SketchSession {
     });
     const update: Partial<ReturnType<typeof sketchState>> = {};
     if (step === "box") update.box = null;
-    else if (step === "dimInput") update.dimInput = null;
+    else if (step === "dimInput") Object.assign(update, this.closedDimInput());
     else if (step === "tool") update.prompt = tool?.prompt ?? "";
     else if (step === "picks") update.picks = [];
     else if (step === "selection") Object.assign(update, { selection: [], selectedItems: [], highlight: [] });
@@ -1033,6 +1167,96 @@ export class SketchSession {
       return;
     }
     void this.refreshStatus();
+  }
+
+  // -- Items: constraint glyphs, dimension labels and the right-click menus -----------------------
+
+  /** A press on a glyph or a label: Shift or Ctrl toggles the item, otherwise it is all that is selected. */
+  selectItem(id: string, additive = false): void {
+    if (sketchState().sketchId === null) return;
+    sketchState().set((st) => ({ ...itemClick(st, id, { shift: additive }), menu: null, tick: st.tick + 1 }));
+  }
+
+  private menusAllowed(): boolean {
+    const s = sketchState();
+    return s.sketchId !== null && s.readOnly === null && menusAllowed(s);
+  }
+
+  /** A right click on a dimension's label. */
+  dimensionMenu(id: string, x: number, y: number): void {
+    if (!this.menusAllowed()) return;
+    const d = this.record()?.dimensions?.find((item) => item.id === id);
+    sketchState().set((st) => ({ ...dimensionMenuStep(st, d, x, y), tick: st.tick + 1 }));
+  }
+
+  /** A right click on the sketch off any label; false when no menu applies (the click then escapes). */
+  contextMenu(p: Vec2, x: number, y: number): boolean {
+    if (!this.menusAllowed()) return false;
+    const hit = this.view().pick(p, this.tolerance())?.id ?? null;
+    const step = elementMenuStep(sketchState().selection, hit, (ids) => this.referenceTargets(ids), x, y);
+    if (!step.menu) return false;
+    sketchState().set((st) => ({ selection: step.selection, menu: step.menu, tick: st.tick + 1 }));
+    return true;
+  }
+
+  /** The menu the open request shows, from the sketch as it is now. */
+  openMenu(): SketchMenu | null {
+    const view = this.view();
+    const targets = this.referenceTargets().map((id) => view.entities.get(id)!);
+    return requestedMenu(sketchState().menu, this.record()?.dimensions ?? [], targets);
+  }
+
+  closeMenu(): void {
+    sketchState().set((st) => ({ menu: null, tick: st.tick + 1 }));
+  }
+
+  /** Runs an entry of the menu opened by `request` (the open one unless told). */
+  menuAction(action: string, request: MenuRequest | null = sketchState().menu): void {
+    const s = sketchState();
+    const dimension = request?.dimension;
+    const varied = this.varyTarget(request);
+    const targets = this.referenceTargets();
+    this.closeMenu();
+    if (s.sketchId === null || request === null) return;
+    if (action === "vary" && varied) void this.varyDimension(varied.id);
+    else if (action === "deleteDimension" && dimension) {
+      s.set((st) => ({ selectedItems: st.selectedItems.filter((id) => id !== dimension) }));
+      void this.runOps([{ op: "sketch.delete_dimension", sketch_id: s.sketchId, dimension_id: dimension }]);
+    } else if (action === "reference") void this.setReference(targets);
+    else if (action === "deleteElements") {
+      s.set({ selection: targets, selectedItems: [] });
+      void this.deleteSelection();
+    }
+  }
+
+  /** The dimension the open menu's "Vary..." promotes, when it offers it. */
+  varyTarget(request: MenuRequest | null = sketchState().menu): SketchDimension | null {
+    const id = request?.dimension;
+    const d = id === undefined ? undefined : this.record()?.dimensions?.find((item) => item.id === id);
+    return d && dimensionMenu(d) ? d : null;
+  }
+
+  /** Promotes a dimension to a parameter the optimisation study varies; answers its name. */
+  varyDimension(id: string): Promise<string | null> {
+    const s = sketchState();
+    const session = currentSession();
+    const d = this.record()?.dimensions?.find((item) => item.id === id);
+    if (!d || s.sketchId === null || s.readOnly || !session) return Promise.resolve(null);
+    return promoteDimension(
+      {
+        doc: () => this.doc(),
+        apply: (op) => this.pipeline.queued(() => session.apply(op)),
+        pushUndoGroup: (count) => this.pipeline.pushUndoGroup(count),
+        reload: () => session.refreshDoc(),
+        toast: (kind, text) => mainState().toast(kind, text),
+        addVariable: (parameter) => {
+          addStudyVariable(parameter);
+          frameState().set({ panels: { ...frameState().panels, optimisation: true } });
+        },
+      },
+      s.sketchId,
+      d,
+    );
   }
 
   redraw(): void {

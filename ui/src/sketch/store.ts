@@ -3,6 +3,8 @@
 
 import { create } from "zustand";
 import type { Document } from "../schema";
+import type { DimInput } from "./dimensionInput";
+import type { MenuRequest } from "./itemMenus";
 import type { SketchEntity } from "./model";
 import type { DragAnswer } from "./view";
 
@@ -38,13 +40,13 @@ export interface SketchState {
   selectedItems: string[];
   highlight: string[];
   hoverGlyph: string | null;
-  menu: { x: number; y: number } | null;
+  menu: MenuRequest | null;
   picks: ItemPick[];
   pending: SketchEntity[];
   drag: DragAnswer | null;
   box: unknown;
   status: SolveStatusRecord | null;
-  dimInput: unknown;
+  dimInput: DimInput | null;
   edit: unknown;
   lastEdit: { op: string; text: string; report: unknown } | null;
   prompt: string;

@@ -1,5 +1,6 @@
 // Promoting a dimension to a parameter that the optimisation study can vary.
 
+import type { ApplyResult } from "../backend/api";
 import { referencedNames } from "../expr";
 import type { Op } from "../session/session";
 
@@ -29,11 +30,12 @@ export function varyName(
 /** The names a new parameter must not take: the document's parameters and every sketch dimension's name. */
 export function takenNames(doc: {
   parameters?: readonly { name: string }[];
-  sketches?: readonly { dimensions?: readonly { name?: string | null }[] }[];
+  sketches?: readonly { dimensions?: readonly { id: string; name?: unknown }[] }[];
 }): Set<string> {
   const names = new Set<string>();
   for (const p of doc.parameters ?? []) names.add(p.name);
-  for (const s of doc.sketches ?? []) for (const d of s.dimensions ?? []) if (d.name) names.add(d.name);
+  for (const s of doc.sketches ?? [])
+    for (const d of s.dimensions ?? []) if (typeof d.name === "string" && d.name) names.add(d.name);
   return names;
 }
 
@@ -42,6 +44,17 @@ export function promoteOp(name: string, sketchId: string, dimensionId: string): 
 }
 
 export type PromotedParameter = { name: string; expression: string; component?: string | null };
+
+let studySink: ((parameter: PromotedParameter) => void) | null = null;
+
+/** The optimisation study says where promoted parameters go as new variables. */
+export function onStudyVariable(sink: ((parameter: PromotedParameter) => void) | null): void {
+  studySink = sink;
+}
+
+export function addStudyVariable(parameter: PromotedParameter): void {
+  studySink?.(parameter);
+}
 
 /**
  * What follows a successful promote: the new parameter (of the component the answer named) to
@@ -57,4 +70,52 @@ export function varyOutcome(
     return { kind: "derived", toast: VARY_TEXTS.derived(name) };
   }
   return { kind: "variable", parameter };
+}
+
+type VaryDoc = {
+  parameters?: readonly PromotedParameter[];
+  sketches?: readonly { dimensions?: readonly { id: string; name?: unknown }[] }[];
+};
+
+/** What promoting needs from the page: the document, the edit queue, and the study to add to. */
+export type VaryHost = {
+  doc(): VaryDoc | null;
+  /** Applies the op in the sketch's edit queue; may throw. */
+  apply(op: Op): Promise<ApplyResult>;
+  pushUndoGroup(count: number): void;
+  reload(): Promise<void>;
+  toast(kind: "info" | "error", text: string): void;
+  /** Adds the parameter as a variable of the optimisation study and shows its panel. */
+  addVariable(parameter: PromotedParameter): void;
+};
+
+/**
+ * Promotes a dimension to a new parameter (one undo step) and hands it to the optimisation
+ * study; answers the parameter's name, or null when the backend refused.
+ */
+export async function promoteDimension(
+  host: VaryHost,
+  sketchId: string,
+  dimension: { id: string; name?: string | null },
+): Promise<string | null> {
+  const name = varyName(dimension, takenNames(host.doc() ?? {}));
+  let result: ApplyResult;
+  try {
+    result = await host.apply(promoteOp(name, sketchId, dimension.id));
+  } catch (error) {
+    host.toast("error", (error instanceof Error ? error.message : String(error)) || VARY_TEXTS.failed);
+    return null;
+  }
+  if (!result.ok) {
+    const text = (result.errors ?? []).map((e) => e.message).join("; ");
+    host.toast("error", text || VARY_TEXTS.failed);
+    return null;
+  }
+  host.pushUndoGroup(1);
+  await host.reload();
+  const report = (result.report ?? null) as { component?: string | null } | null;
+  const outcome = varyOutcome(host.doc()?.parameters ?? [], name, report?.component ?? null);
+  if (outcome.kind === "variable") host.addVariable(outcome.parameter);
+  else host.toast("info", outcome.toast);
+  return name;
 }

@@ -1,0 +1,38 @@
+// The dimension value box over the viewport while the store holds a dimension input: centred
+// on the draft's placement or the edited dimension's label, following the camera.
+
+import { useEffect, useReducer } from "react";
+import { useMainStore } from "../store/mainStore";
+import { currentViewport } from "../viewport/current";
+import { DimensionValueBox } from "./DimensionValueBox";
+import { inputType, isDriven, targetKey } from "./dimensionInput";
+import { sketchSession } from "./session";
+import { useSketchStore } from "./store";
+
+export function DimensionInputLayer() {
+  const input = useSketchStore((s) => s.dimInput);
+  // The overlay's map moves with the camera and the preview with the document.
+  useSketchStore((s) => s.tick);
+  useMainStore((s) => s.document);
+  const [, rendered] = useReducer((n: number) => n + 1, 0);
+  const open = input !== null;
+  useEffect(() => (open ? currentViewport()?.onRender(rendered) : undefined), [open]);
+  if (!input) return null;
+  const at = sketchSession.dimInputAt(input);
+  if (!at) return null;
+  return (
+    <DimensionValueBox
+      at={at}
+      type={inputType(sketchSession.liveSketch(), input)}
+      text={input.text}
+      driven={isDriven(input)}
+      target={targetKey(input)}
+      preview={sketchSession.dimPreview(input)}
+      onText={(text) => sketchSession.setDimText(text)}
+      onDriven={(driven) => sketchSession.setDimDriven(driven)}
+      onToggleRadial={() => sketchSession.toggleDimRadial()}
+      onCommit={() => void sketchSession.commitDimInput()}
+      onClose={() => sketchSession.closeDimInput()}
+    />
+  );
+}
