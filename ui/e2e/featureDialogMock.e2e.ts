@@ -1,31 +1,13 @@
 // The feature dialog in mock mode: the page's own MockServer checks and applies
 // the op, so the created extrude is read back from the mock's document.
-import { afterAll, afterEach, beforeAll, describe, expect, inject, it } from "vitest";
-import type { Browser } from "playwright-core";
-import { HOOK, launchBrowser, openPage, type PageRun, StaticServer } from "./harness";
+import { describe, expect, it } from "vitest";
+import { HOOK, pageSuite } from "./harness";
 
-let browser: Browser;
-let site: StaticServer;
-let run: PageRun | null = null;
-
-beforeAll(async () => {
-  [browser, site] = await Promise.all([launchBrowser(), StaticServer.start(inject("pageDir"))]);
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await site?.close();
-});
-
-afterEach(async () => {
-  run?.expectNoErrors();
-  await run?.close();
-  run = null;
-});
+const suite = pageSuite();
 
 describe("the feature dialog in mock mode", () => {
   it("creates an extrude from a sketch; an invalid distance keeps OK disabled", async () => {
-    const r = (run = await openPage(browser, site.url + "/?mock=1"));
+    const r = await suite.open("/?mock=1");
     await r.until(`${HOOK}.mainStore.getState().document !== null`, "the document");
     await r.page.evaluate(`(() => {
       const hook = ${HOOK};

@@ -2,18 +2,20 @@
 // Chromium, a scripted backend over a real WebSocket, and a page helper that
 // waits for the page and fails with the browser's console errors.
 //
-// A test file (e2e/*.e2e.ts) launches one browser and one StaticServer over
-// inject("pageDir"), starts a FakeBackendServer on inject("backendPort") per test
-// (the test build's backend address points there), and opens the page with
-// openPage, which waits for the session to report "open". The page publishes its
+// A test file (e2e/*.e2e.ts) calls pageSuite() for one browser and one StaticServer
+// over inject("pageDir"), starts a FakeBackendServer on inject("backendPort") per test
+// (the test build's backend address points there), and opens the page with the
+// suite's open (or openPage), which waits for the session to report "open". The page publishes its
 // stores on window.__kelda (HOOK); read and drive them with page.evaluate. End a
 // test with run.expectNoErrors(). In mock mode ("/?mock=1") no backend is needed.
 
-import { createReadStream, statSync } from "node:fs";
+import { createReadStream, mkdirSync, statSync } from "node:fs";
 import { createServer, type Server } from "node:http";
 import type { AddressInfo } from "node:net";
 import { extname, join, normalize, sep } from "node:path";
+import { fileURLToPath } from "node:url";
 import { type Browser, chromium, type Page } from "playwright-core";
+import { afterAll, afterEach, beforeAll, inject } from "vitest";
 import { WebSocketServer, type WebSocket } from "ws";
 import { type Peer, ScriptedBackend } from "../src/session/scriptedBackend";
 
@@ -226,4 +228,65 @@ export function tabState(page: Page): Promise<{ titles: string[]; shown: string 
     const tabs = hook.tabs.getState().tabs;
     return { titles: tabs.map(hook.tabTitle), docIds: tabs.map((t) => t.docId), shown: hook.mainStore.getState().docId };
   })()`);
+}
+
+/** Screenshots are artefacts of the run, kept beside the build and never committed. */
+export const ARTIFACTS =
+  process.env.TALVO_ARTIFACTS ?? fileURLToPath(new URL("../../build/artifacts/page", import.meta.url));
+
+export interface PageSuite {
+  readonly browser: Browser;
+  /** The static site's address, without a trailing slash. */
+  readonly url: string;
+  /** Opens `path` on the site as openPage does; the page is the test's own, checked and closed after it. */
+  open(path: string, ready?: string, initScript?: string, readyMs?: number): Promise<PageRun>;
+  /** Makes a page opened some other way the test's own. */
+  keep(run: PageRun): PageRun;
+}
+
+/**
+ * The browser and the page's static site that a test file's tests share: started before them and
+ * closed after them. The page a test opens through the suite must have logged no console errors
+ * (but the `allowed` ones) when the test ends, and is closed then whatever happened.
+ */
+export function pageSuite(allowed: RegExp[] = []): PageSuite {
+  let browser: Browser | undefined;
+  let site: StaticServer | undefined;
+  let run: PageRun | null = null;
+
+  beforeAll(async () => {
+    [browser, site] = await Promise.all([launchBrowser(), StaticServer.start(inject("pageDir"))]);
+    mkdirSync(ARTIFACTS, { recursive: true });
+  });
+  afterAll(async () => {
+    await browser?.close();
+    await site?.close();
+  });
+  afterEach(async () => {
+    const done = run;
+    run = null;
+    try {
+      done?.expectNoErrors(allowed);
+    } finally {
+      await done?.close();
+    }
+  });
+
+  const started = () => {
+    if (!browser || !site) throw new Error("the page suite is used before its tests started");
+    return { browser, site };
+  };
+  return {
+    get browser() {
+      return started().browser;
+    },
+    get url() {
+      return started().site.url;
+    },
+    async open(path, ready, initScript, readyMs) {
+      const { browser, site } = started();
+      return (run = await openPage(browser, site.url + path, ready, initScript, readyMs));
+    },
+    keep: (opened) => (run = opened),
+  };
 }

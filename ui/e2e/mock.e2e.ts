@@ -1,29 +1,13 @@
-import { afterAll, afterEach, beforeAll, describe, expect, inject, it } from "vitest";
-import type { Browser } from "playwright-core";
-import { HOOK, launchBrowser, openPage, type PageRun, StaticServer, tabState } from "./harness";
+import { describe, expect, it } from "vitest";
+import { HOOK, pageSuite, tabState } from "./harness";
 
 // Mock mode needs no backend: the page runs its own MockServer.
-let browser: Browser;
-let site: StaticServer;
-let run: PageRun | null = null;
-
-beforeAll(async () => {
-  [browser, site] = await Promise.all([launchBrowser(), StaticServer.start(inject("pageDir"))]);
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await site?.close();
-});
-
-afterEach(async () => {
-  await run?.close();
-  run = null;
-});
+// Mock mode asks for "/demo/mesh", which the test's static server does not have.
+const suite = pageSuite([/status of 404/]);
 
 describe("the page in mock mode", () => {
   it("opens one tab Untitled and shows an op applied from the test", async () => {
-    run = await openPage(browser, site.url + "/?mock=1");
+    const run = await suite.open("/?mock=1");
     await run.until(`${HOOK}.tabs.getState().tabs.length === 1`, "a tab");
     const { titles, shown } = await tabState(run.page);
     expect(titles).toEqual(["Untitled"]);

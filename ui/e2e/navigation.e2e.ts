@@ -1,37 +1,15 @@
 // The browser tree, the timeline and the document tabs in headless Chromium, in
 // mock mode (the page's own backend), used as a person would: each test starts
 // from File > New.
-import { afterAll, afterEach, beforeAll, describe, expect, inject, it } from "vitest";
-import type { Browser } from "playwright-core";
-import { HOOK, launchBrowser, openPage, type PageRun, StaticServer } from "./harness";
+import { describe, expect, it } from "vitest";
+import { HOOK, type PageRun, pageSuite } from "./harness";
 
-let browser: Browser;
-let site: StaticServer;
-let run: PageRun | null = null;
-
-beforeAll(async () => {
-  [browser, site] = await Promise.all([launchBrowser(), StaticServer.start(inject("pageDir"))]);
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await site?.close();
-});
-
-afterEach(async () => {
-  const done = run;
-  run = null;
-  try {
-    // Mock mode asks for "/demo/mesh", which the test's static server does not have.
-    done?.expectNoErrors([/status of 404/]);
-  } finally {
-    await done?.close();
-  }
-});
+// Mock mode asks for "/demo/mesh", which the test's static server does not have.
+const suite = pageSuite([/status of 404/]);
 
 /** Opens the page in mock mode and records every op it sends. */
 async function open(): Promise<PageRun> {
-  run = await openPage(browser, site.url + "/?mock=1");
+  const run = await suite.open("/?mock=1");
   await run.page.setViewportSize({ width: 1600, height: 900 });
   await run.until(`${HOOK}?.mainStore.getState().document != null`, "a document");
   await run.page.evaluate(`(() => {

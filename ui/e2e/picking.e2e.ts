@@ -2,40 +2,14 @@
 // mock mode with the demonstration bodies: clicks and hover through the pick
 // buffer, the selection reaching the mock backend, the cut with its caps, its
 // bar and its drag handle, and batched copies picked with exact ids.
-import { mkdirSync, writeFileSync } from "node:fs";
+import { writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { fileURLToPath } from "node:url";
-import { afterAll, afterEach, beforeAll, describe, expect, inject, it } from "vitest";
-import type { Browser } from "playwright-core";
-import { HOOK, launchBrowser, openPage, type PageRun, StaticServer } from "./harness";
+import { describe, expect, it } from "vitest";
+import { ARTIFACTS, HOOK, type PageRun, pageSuite } from "./harness";
 
-const ARTIFACTS =
-  process.env.TALVO_ARTIFACTS ?? fileURLToPath(new URL("../../build/artifacts/page", import.meta.url));
 const CANVAS = "[data-testid=viewport] canvas";
 
-let browser: Browser;
-let site: StaticServer;
-let run: PageRun | null = null;
-
-beforeAll(async () => {
-  [browser, site] = await Promise.all([launchBrowser(), StaticServer.start(inject("pageDir"))]);
-  mkdirSync(ARTIFACTS, { recursive: true });
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await site?.close();
-});
-
-afterEach(async () => {
-  const done = run;
-  run = null;
-  try {
-    done?.expectNoErrors();
-  } finally {
-    await done?.close();
-  }
-});
+const suite = pageSuite();
 
 interface Ref {
   bodyId: string;
@@ -56,7 +30,7 @@ interface Cut {
 /** The page in mock mode with a fixture shown from the top, the camera at rest. */
 async function fixture(name = "demo", view = "top"): Promise<PageRun> {
   // A busy machine may take most of a minute to load the page and its WebGL.
-  run = await openPage(browser, site.url + "/?mock=1", undefined, undefined, 60_000);
+  const run = await suite.open("/?mock=1", undefined, undefined, 60_000);
   await run.page.setViewportSize({ width: 1400, height: 900 });
   await run.until(`${HOOK}?.viewport != null`, "the viewport");
   expect(await run.page.evaluate(`${HOOK}.viewport.renderer !== null`), "WebGL2 is not available").toBe(true);

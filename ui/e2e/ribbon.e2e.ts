@@ -1,33 +1,11 @@
 // The ribbon in headless Chromium, in mock mode, used as a person would: split
 // buttons remember the command picked from their menu across a reload, and a
 // tool whose part is not built says so.
-import { afterAll, afterEach, beforeAll, describe, expect, inject, it } from "vitest";
-import type { Browser } from "playwright-core";
-import { HOOK, launchBrowser, openPage, type PageRun, StaticServer } from "./harness";
+import { describe, expect, it } from "vitest";
+import { HOOK, pageSuite } from "./harness";
 
-let browser: Browser;
-let site: StaticServer;
-let run: PageRun | null = null;
-
-beforeAll(async () => {
-  [browser, site] = await Promise.all([launchBrowser(), StaticServer.start(inject("pageDir"))]);
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await site?.close();
-});
-
-afterEach(async () => {
-  const done = run;
-  run = null;
-  try {
-    // Mock mode asks for "/demo/mesh", which the test's static server does not have.
-    done?.expectNoErrors([/status of 404/]);
-  } finally {
-    await done?.close();
-  }
-});
+// Mock mode asks for "/demo/mesh", which the test's static server does not have.
+const suite = pageSuite([/status of 404/]);
 
 const MOCK = "/?mock=1";
 
@@ -35,7 +13,7 @@ const hasDocument = `${HOOK}?.mainStore.getState().document != null`;
 
 describe("ribbon", () => {
   it('picking "Chamfer" from "More fillet tools" makes it the fillet button, after a reload too', async () => {
-    run = await openPage(browser, site.url + MOCK);
+    const run = await suite.open(MOCK);
     await run.page.setViewportSize({ width: 1600, height: 900 });
     await run.until(hasDocument, "a document");
     const toolbar = run.page.getByRole("toolbar", { name: "Solid tools" });
@@ -61,7 +39,7 @@ describe("ribbon", () => {
   });
 
   it("a tool whose part is not built says so", async () => {
-    run = await openPage(browser, site.url + MOCK);
+    const run = await suite.open(MOCK);
     await run.page.setViewportSize({ width: 1600, height: 900 });
     await run.until(hasDocument, "a document");
     await run.page.evaluate(`${HOOK}.mainStore.getState().setWorkspace("Assembly")`);

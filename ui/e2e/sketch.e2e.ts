@@ -1,43 +1,17 @@
 // The sketcher in mock mode, used as a person would: Create Sketch on XY, a rectangle by two
 // clicks (one Ctrl+Z takes all of it back), a line chain that closes on its first point,
 // glyphs for the implied constraints, mouse navigation over the overlay, Finish Sketch.
-import { mkdirSync, writeFileSync } from "node:fs";
+import { writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { fileURLToPath } from "node:url";
-import { afterAll, afterEach, beforeAll, describe, expect, inject, it } from "vitest";
-import type { Browser } from "playwright-core";
-import { HOOK, launchBrowser, openPage, type PageRun, StaticServer } from "./harness";
+import { describe, expect, it } from "vitest";
+import { ARTIFACTS, HOOK, type PageRun, pageSuite } from "./harness";
 
-const ARTIFACTS =
-  process.env.TALVO_ARTIFACTS ?? fileURLToPath(new URL("../../build/artifacts/page", import.meta.url));
 const OVERLAY = "svg.sketch-overlay";
 const LOAD_MS = 60_000;
 /** A whole flow on one page, on a machine that may be busy. */
 const FLOW_MS = 180_000;
 
-let browser: Browser;
-let site: StaticServer;
-let run: PageRun | null = null;
-
-beforeAll(async () => {
-  [browser, site] = await Promise.all([launchBrowser(), StaticServer.start(inject("pageDir"))]);
-  mkdirSync(ARTIFACTS, { recursive: true });
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await site?.close();
-});
-
-afterEach(async () => {
-  const done = run;
-  run = null;
-  try {
-    done?.expectNoErrors();
-  } finally {
-    await done?.close();
-  }
-});
+const suite = pageSuite();
 
 type Sketch = {
   entities: { id: string; type: string; start?: string; end?: string }[];
@@ -70,13 +44,12 @@ async function clickAt(r: PageRun, u: number, v: number): Promise<void> {
 /** Mock mode at 1400 x 900, in a new sketch on XY made from the ribbon and the Create Sketch panel. */
 async function newSketch(): Promise<PageRun> {
   // Page loads take long while other builds load the machine: wait for them with room to spare.
-  const r = (run = await openPage(
-    browser,
-    site.url + "/?mock=1",
+  const r = await suite.open(
+    "/?mock=1",
     `${HOOK}?.mainStore.getState().document != null && ${HOOK}.viewport != null`,
     undefined,
     LOAD_MS,
-  ));
+  );
   await r.page.setViewportSize({ width: 1400, height: 900 });
   await r.page.getByRole("button", { name: "Create Sketch" }).first().click();
   await r.page.getByTestId("create-sketch").getByRole("button", { name: "XY", exact: true }).click();

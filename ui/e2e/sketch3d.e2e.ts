@@ -2,43 +2,16 @@
 // add points with the button and with the line tool in the viewport (clicking a handle, then
 // empty space on the XY plane), make a line, a fix and a distance from selected points, OK; then
 // edit the feature from the browser tree, delete a point and see its lines and constraints go.
-import { mkdirSync } from "node:fs";
-import { fileURLToPath } from "node:url";
-import { afterAll, afterEach, beforeAll, describe, expect, inject, it } from "vitest";
-import type { Browser } from "playwright-core";
-import { HOOK, launchBrowser, openPage, type PageRun, StaticServer } from "./harness";
+import { describe, expect, it } from "vitest";
+import { ARTIFACTS, HOOK, type PageRun, pageSuite } from "./harness";
 
-const ARTIFACTS =
-  process.env.TALVO_ARTIFACTS ?? fileURLToPath(new URL("../../build/artifacts/page", import.meta.url));
 const OVERLAY = "[data-testid=sketch3d-overlay]";
 const CANVAS = "[data-testid=viewport] canvas";
 const LOAD_MS = 60_000;
 /** A whole flow on one page, on a machine that may be busy. */
 const FLOW_MS = 180_000;
 
-let browser: Browser;
-let site: StaticServer;
-let run: PageRun | null = null;
-
-beforeAll(async () => {
-  [browser, site] = await Promise.all([launchBrowser(), StaticServer.start(inject("pageDir"))]);
-  mkdirSync(ARTIFACTS, { recursive: true });
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await site?.close();
-});
-
-afterEach(async () => {
-  const done = run;
-  run = null;
-  try {
-    done?.expectNoErrors();
-  } finally {
-    await done?.close();
-  }
-});
+const suite = pageSuite();
 
 type Inputs = {
   points: { id: string; x: number; y: number; z: number }[];
@@ -61,13 +34,12 @@ describe("the 3D sketch in mock mode", () => {
   it(
     "creates a 3D sketch from the dialog and the viewport, then deletes a point with its users",
     async () => {
-      const r = (run = await openPage(
-        browser,
-        site.url + "/?mock=1",
+      const r = await suite.open(
+        "/?mock=1",
         `${HOOK}?.mainStore.getState().document != null && ${HOOK}.viewport != null`,
         undefined,
         LOAD_MS,
-      ));
+      );
       await r.page.setViewportSize({ width: 1400, height: 900 });
       const toolbar = r.page.getByRole("toolbar", { name: "Solid tools" });
       await toolbar.getByRole("button", { name: "More sketch tools" }).click();
@@ -200,13 +172,12 @@ describe("the 3D sketch in mock mode", () => {
   it(
     "places points on a model vertex (fixed onto it) and on a face (kept on it)",
     async () => {
-      const r = (run = await openPage(
-        browser,
-        site.url + "/?mock=1",
+      const r = await suite.open(
+        "/?mock=1",
         `${HOOK}?.mainStore.getState().document != null && ${HOOK}.viewport != null`,
         undefined,
         LOAD_MS,
-      ));
+      );
       await r.page.setViewportSize({ width: 1400, height: 900 });
       // The fixture's box names its feature Extrude1: the mock document gets a feature of that id,
       // so that a reference to the box's faces holds when the 3D sketch is applied.

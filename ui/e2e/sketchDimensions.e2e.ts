@@ -1,9 +1,8 @@
 // Dimensions in mock mode, used as a person would: the dimension tool picks a line, a click
 // places the value box, an expression sets the length; a duplicate shows as redundant, a
 // conflicting one marks both, and two dimensions on a rectangle at the origin fully constrain it.
-import { afterAll, afterEach, beforeAll, describe, expect, inject, it } from "vitest";
-import type { Browser } from "playwright-core";
-import { HOOK, launchBrowser, type PageRun, StaticServer } from "./harness";
+import { describe, expect, it } from "vitest";
+import { HOOK, type PageRun, pageSuite } from "./harness";
 import {
   clickAt,
   FLOW_MS,
@@ -16,28 +15,7 @@ import {
   type Vec2,
 } from "./sketchPage";
 
-let browser: Browser;
-let site: StaticServer;
-let run: PageRun | null = null;
-
-beforeAll(async () => {
-  [browser, site] = await Promise.all([launchBrowser(), StaticServer.start(inject("pageDir"))]);
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await site?.close();
-});
-
-afterEach(async () => {
-  const done = run;
-  run = null;
-  try {
-    done?.expectNoErrors();
-  } finally {
-    await done?.close();
-  }
-});
+const suite = pageSuite();
 
 const point = (s: SketchRecord, id: string): Vec2 => {
   const p = s.entities.find((e) => e.id === id)!;
@@ -114,7 +92,7 @@ describe("dimensions in mock mode", () => {
   it(
     "sets a line's length from an expression and shows redundant and conflicting dimensions",
     async () => {
-      const r = (run = await newSketch(browser, site.url));
+      const r = await newSketch(suite);
       await r.page.keyboard.press("l");
       await clickAt(r, 10, 10);
       await clickAt(r, 40, 10);
@@ -282,7 +260,7 @@ describe("dimensions in mock mode", () => {
   it(
     "fully constrains a rectangle at the origin with two dimensions",
     async () => {
-      const r = (run = await newSketch(browser, site.url));
+      const r = await newSketch(suite);
       // From the origin (its corner snaps onto it) to the opposite corner.
       await r.page.keyboard.press("r");
       await clickAt(r, 0, 0);

@@ -2,37 +2,15 @@
 // another snaps there, gains a coincident constraint and the solve status follows, all of it
 // one undo step; the sketch's selection (entities, constraints, dimensions) is what the
 // selection sync sends while the sketch is open, and nothing of it once it is finished.
-import { afterAll, afterEach, beforeAll, describe, expect, inject, it } from "vitest";
-import type { Browser } from "playwright-core";
-import { HOOK, launchBrowser, openPage, type PageRun, StaticServer } from "./harness";
+import { describe, expect, it } from "vitest";
+import { HOOK, type PageRun, pageSuite } from "./harness";
 
 const OVERLAY = "svg.sketch-overlay";
 const LOAD_MS = 60_000;
 /** A whole flow on one page, on a machine that may be busy. */
 const FLOW_MS = 180_000;
 
-let browser: Browser;
-let site: StaticServer;
-let run: PageRun | null = null;
-
-beforeAll(async () => {
-  [browser, site] = await Promise.all([launchBrowser(), StaticServer.start(inject("pageDir"))]);
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await site?.close();
-});
-
-afterEach(async () => {
-  const done = run;
-  run = null;
-  try {
-    done?.expectNoErrors();
-  } finally {
-    await done?.close();
-  }
-});
+const suite = pageSuite();
 
 type Entity = { id: string; type: string; start?: string; end?: string; x?: number; y?: number };
 type Sketch = { entities: Entity[]; constraints: { id: string; type: string; a?: string; b?: string }[] };
@@ -43,13 +21,12 @@ const sketch = (r: PageRun) => r.page.evaluate(`${HOOK}.sketchSession.liveSketch
 /** Mock mode at 1400 x 900, in a new sketch on XY without grid snapping; `at` maps sketch points to the page. */
 async function newSketch(): Promise<{ r: PageRun; at: (u: number, v: number) => Promise<Point> }> {
   // Page loads take long while other builds load the machine: wait for them with room to spare.
-  const r = (run = await openPage(
-    browser,
-    site.url + "/?mock=1",
+  const r = await suite.open(
+    "/?mock=1",
     `${HOOK}?.mainStore.getState().document != null && ${HOOK}.viewport != null`,
     undefined,
     LOAD_MS,
-  ));
+  );
   await r.page.setViewportSize({ width: 1400, height: 900 });
   await r.page.getByRole("button", { name: "Create Sketch" }).first().click();
   await r.page.getByTestId("create-sketch").getByRole("button", { name: "XY", exact: true }).click();

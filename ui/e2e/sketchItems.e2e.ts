@@ -2,12 +2,10 @@
 // dimension's label shows and a click selects it, its right-click menu promotes it to a
 // parameter, a double click opens its value box, Delete removes a selected dimension or
 // constraint, a right click on geometry opens the element menu while a right drag still navigates.
-import { mkdirSync, writeFileSync } from "node:fs";
+import { writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { fileURLToPath } from "node:url";
-import { afterAll, afterEach, beforeAll, describe, expect, inject, it } from "vitest";
-import type { Browser } from "playwright-core";
-import { HOOK, launchBrowser, type PageRun, StaticServer } from "./harness";
+import { describe, expect, it } from "vitest";
+import { ARTIFACTS, HOOK, type PageRun, pageSuite } from "./harness";
 import {
   at,
   clickAt,
@@ -18,34 +16,9 @@ import {
   settled,
 } from "./sketchPage";
 
-const ARTIFACTS =
-  process.env.TALVO_ARTIFACTS ?? fileURLToPath(new URL("../../build/artifacts/page", import.meta.url));
+const suite = pageSuite();
 
-let browser: Browser;
-let site: StaticServer;
-let run: PageRun | null = null;
-
-beforeAll(async () => {
-  [browser, site] = await Promise.all([launchBrowser(), StaticServer.start(inject("pageDir"))]);
-  mkdirSync(ARTIFACTS, { recursive: true });
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await site?.close();
-});
-
-afterEach(async () => {
-  const done = run;
-  run = null;
-  try {
-    done?.expectNoErrors();
-  } finally {
-    await done?.close();
-  }
-});
-
-const newSketch = async () => (run = await openSketch(browser, site.url));
+const newSketch = () => openSketch(suite);
 
 /** Adds dimensions as the dimension tool's value box would, one undo step each. */
 function addDimensions(r: PageRun, dimensions: Record<string, unknown>[]): Promise<unknown> {

@@ -3,43 +3,16 @@
 // takes its values in its panel, and since
 // the mock backend carries out none of these ops, each ends in its clear error toast with the
 // sketch left as it was.
-import { mkdirSync } from "node:fs";
 import { join } from "node:path";
-import { fileURLToPath } from "node:url";
-import { afterAll, afterEach, beforeAll, describe, expect, inject, it } from "vitest";
-import type { Browser } from "playwright-core";
-import { HOOK, launchBrowser, openPage, type PageRun, StaticServer } from "./harness";
+import { describe, expect, it } from "vitest";
+import { ARTIFACTS, HOOK, type PageRun, pageSuite } from "./harness";
 
-const ARTIFACTS =
-  process.env.TALVO_ARTIFACTS ?? fileURLToPath(new URL("../../build/artifacts/page", import.meta.url));
 const OVERLAY = "svg.sketch-overlay";
 const LOAD_MS = 60_000;
 /** A whole flow on one page, on a machine that may be busy. */
 const FLOW_MS = 180_000;
 
-let browser: Browser;
-let site: StaticServer;
-let run: PageRun | null = null;
-
-beforeAll(async () => {
-  [browser, site] = await Promise.all([launchBrowser(), StaticServer.start(inject("pageDir"))]);
-  mkdirSync(ARTIFACTS, { recursive: true });
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await site?.close();
-});
-
-afterEach(async () => {
-  const done = run;
-  run = null;
-  try {
-    done?.expectNoErrors();
-  } finally {
-    await done?.close();
-  }
-});
+const suite = pageSuite();
 
 const live = (r: PageRun) => r.page.evaluate(`JSON.stringify(${HOOK}.sketchSession.liveSketch())`);
 
@@ -82,13 +55,12 @@ describe("the sketch modify tools in mock mode", () => {
   it(
     "preview trim, fillet, offset and a move, take typed values, and end refused ops with the sketch unchanged",
     async () => {
-      const r = (run = await openPage(
-        browser,
-        site.url + "/?mock=1",
+      const r = await suite.open(
+        "/?mock=1",
         `${HOOK}?.mainStore.getState().document != null && ${HOOK}.viewport != null`,
         undefined,
         LOAD_MS,
-      ));
+      );
       await r.page.setViewportSize({ width: 1400, height: 900 });
       await r.page.getByRole("button", { name: "Create Sketch" }).first().click();
       await r.page.getByTestId("create-sketch").getByRole("button", { name: "XY", exact: true }).click();

@@ -1,7 +1,6 @@
 // A sketch in mock mode for the browser tests: a new sketch on XY from the ribbon, where sketch
 // points are on the page, and waits on the sketch's state.
-import type { Browser } from "playwright-core";
-import { HOOK, openPage, type PageRun } from "./harness";
+import { HOOK, type PageRun, type PageSuite } from "./harness";
 
 export const OVERLAY = "svg.sketch-overlay";
 /** Page loads take long while other builds load the machine: wait for them with room to spare. */
@@ -52,10 +51,9 @@ export async function openSpot(r: PageRun, candidates: readonly Vec2[]): Promise
 }
 
 /** Mock mode at 1400 x 900, in a new sketch on XY made from the ribbon and the Create Sketch panel. */
-export async function newSketch(browser: Browser, url: string): Promise<PageRun> {
-  const r = await openPage(
-    browser,
-    url + "/?mock=1",
+export async function newSketch(suite: PageSuite): Promise<PageRun> {
+  const r = await suite.open(
+    "/?mock=1",
     `${HOOK}?.mainStore.getState().document != null && ${HOOK}.viewport != null`,
     undefined,
     LOAD_MS,

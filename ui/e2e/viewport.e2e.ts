@@ -2,44 +2,18 @@
 // mode with the demonstration fixture: drawing, standard views, the history
 // cap, the view cube, projection, resting anti-aliasing, screenshots, the
 // theme, and a page that still works without WebGL.
-import { mkdirSync, writeFileSync } from "node:fs";
+import { writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { fileURLToPath } from "node:url";
-import { afterAll, afterEach, beforeAll, describe, expect, inject, it } from "vitest";
-import type { Browser } from "playwright-core";
-import { HOOK, launchBrowser, openPage, type PageRun, StaticServer } from "./harness";
+import { describe, expect, it } from "vitest";
+import { ARTIFACTS, HOOK, type PageRun, pageSuite } from "./harness";
 
-const ARTIFACTS =
-  process.env.TALVO_ARTIFACTS ?? fileURLToPath(new URL("../../build/artifacts/page", import.meta.url));
 const CANVAS = "[data-testid=viewport] canvas";
 
-let browser: Browser;
-let site: StaticServer;
-let run: PageRun | null = null;
-
-beforeAll(async () => {
-  [browser, site] = await Promise.all([launchBrowser(), StaticServer.start(inject("pageDir"))]);
-  mkdirSync(ARTIFACTS, { recursive: true });
-});
-
-afterAll(async () => {
-  await browser?.close();
-  await site?.close();
-});
-
-afterEach(async () => {
-  const done = run;
-  run = null;
-  try {
-    done?.expectNoErrors();
-  } finally {
-    await done?.close();
-  }
-});
+const suite = pageSuite();
 
 /** The page in mock mode at 1400 x 900, with the demonstration bodies shown. */
 async function demo(): Promise<PageRun> {
-  run = await openPage(browser, site.url + "/?mock=1");
+  const run = await suite.open("/?mock=1");
   await run.page.setViewportSize({ width: 1400, height: 900 });
   await run.until(`${HOOK}?.viewport != null`, "the viewport");
   const webgl = await run.page.evaluate(`${HOOK}.viewport.renderer !== null`);
@@ -175,9 +149,8 @@ describe("the 3D viewport", () => {
   });
 
   it("leaves the rest of the page working when WebGL cannot start", async () => {
-    run = await openPage(
-      browser,
-      site.url + "/?mock=1",
+    const run = await suite.open(
+      "/?mock=1",
       undefined,
       `HTMLCanvasElement.prototype.getContext = function () { return null; };`,
     );
