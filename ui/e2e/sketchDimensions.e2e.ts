@@ -86,6 +86,14 @@ async function dimensionLine(
   return measured;
 }
 
+/** The classes of each drawn dimension besides "sk-dim", by dimension id. */
+const dimClasses = (r: PageRun) =>
+  r.page
+    .evaluate(`Object.fromEntries([...document.querySelectorAll("${OVERLAY} .sk-dim[data-dimension]")].map(
+    (g) => [g.dataset.dimension, [...g.classList].filter((c) => c !== "sk-dim").sort()]))`) as Promise<
+    Record<string, string[]>
+  >;
+
 const dimensionIds = async (r: PageRun) => ((await liveSketch(r)).dimensions ?? []).map((d) => d.id);
 
 describe("dimensions in mock mode", () => {
@@ -201,6 +209,7 @@ describe("dimensions in mock mode", () => {
         "the line drawn as affected",
       );
       expect(lengthOf(await liveSketch(r), lineId)).toBeCloseTo(25, 6);
+      expect(await dimClasses(r)).toEqual({ [first.id]: [], [duplicate]: ["conflict"] });
 
       // One undo step takes the duplicate back.
       await r.page.keyboard.press("Control+z");
@@ -223,6 +232,10 @@ describe("dimensions in mock mode", () => {
         `(() => { const c = ${HOOK}.sketch.getState().status?.conflicting ?? [];
           return c.includes(${JSON.stringify(driving)}) && c.includes(${JSON.stringify(conflicting)}); })()`,
         "both dimensions conflicting",
+      );
+      await r.until(
+        `document.querySelectorAll("${OVERLAY} .sk-dim.conflict:not(.preview)").length === 2`,
+        "both dimensions drawn in conflict",
       );
       const conflicts = r.page.getByRole("list", { name: "Conflicts" });
       await conflicts.waitFor();
@@ -247,6 +260,11 @@ describe("dimensions in mock mode", () => {
         `(${HOOK}.sketch.getState().status?.conflicting ?? []).length === 0`,
         "the conflict gone",
       );
+      await r.until(
+        `document.querySelector("${OVERLAY} .sk-dim.conflict") === null`,
+        "no dimension drawn in conflict",
+      );
+      expect((await dimClasses(r))[driving]).toEqual(["driven", "selected"]);
       await r.until(
         `(() => { const s = ${HOOK}.sketchSession.liveSketch(); const l = s.entities.find((e) => e.id === ${JSON.stringify(lineId)});
           const p = (id) => s.entities.find((e) => e.id === id);
