@@ -5,11 +5,7 @@ import { writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { describe, expect, it } from "vitest";
 import { ARTIFACTS, HOOK, type PageRun, pageSuite } from "./harness";
-
-const OVERLAY = "svg.sketch-overlay";
-const LOAD_MS = 60_000;
-/** A whole flow on one page, on a machine that may be busy. */
-const FLOW_MS = 180_000;
+import { at, clickAt, FLOW_MS, newSketch, OVERLAY, settled } from "./sketchPage";
 
 const suite = pageSuite();
 
@@ -25,49 +21,12 @@ const camera = (r: PageRun) =>
     `(() => { const v = ${HOOK}.viewport; v.rig.step(1e12); return v.getCameraState(); })()`,
   ) as Promise<{ direction: number[]; projection: string; distance: number; target: number[] }>;
 
-/** Where a sketch point is on the page, with the camera at rest. */
-async function at(r: PageRun, u: number, v: number): Promise<{ x: number; y: number }> {
-  return (await r.page.evaluate(`(() => {
-    const { viewport, sketchSession } = ${HOOK};
-    viewport.rig.step(1e12);
-    const f = sketchSession.frame();
-    const w = [0, 1, 2].map((i) => f.origin[i] + ${u} * f.x[i] + ${v} * f.y[i]);
-    return viewport.project(w);
-  })()`)) as { x: number; y: number };
-}
-
-async function clickAt(r: PageRun, u: number, v: number): Promise<void> {
-  const p = await at(r, u, v);
-  await r.page.mouse.click(p.x, p.y);
-}
-
-/** Mock mode at 1400 x 900, in a new sketch on XY made from the ribbon and the Create Sketch panel. */
-async function newSketch(): Promise<PageRun> {
-  // Page loads take long while other builds load the machine: wait for them with room to spare.
-  const r = await suite.open(
-    "/?mock=1",
-    `${HOOK}?.mainStore.getState().document != null && ${HOOK}.viewport != null`,
-    undefined,
-    LOAD_MS,
-  );
-  await r.page.setViewportSize({ width: 1400, height: 900 });
-  await r.page.getByRole("button", { name: "Create Sketch" }).first().click();
-  await r.page.getByTestId("create-sketch").getByRole("button", { name: "XY", exact: true }).click();
-  await r.until(`${HOOK}.sketch.getState().sketchId !== null`, "the new sketch");
-  await r.until(`document.querySelector("${OVERLAY}")?.dataset.mmPerPx !== ""`, "the overlay drawn");
-  return r;
-}
-
-/** Waits until every plan drawn so far reached the backend and came back. */
-const settled = (r: PageRun) =>
-  r.until(`${HOOK}.sketch.getState().pending.length === 0`, "every plan confirmed by the backend");
-
 describe("the sketcher in mock mode", () => {
   // One page for the whole flow: opening a page costs most of the time on a loaded machine.
   it(
     "creates a sketch on XY, draws, undoes, navigates and finishes as a person would",
     async () => {
-      const r = await newSketch();
+      const r = await newSketch(suite);
       const inside = await camera(r);
       expect(inside.projection).toBe("orthographic");
       expect(inside.direction.map((v) => Math.round(v * 1e6) / 1e6)).toEqual([0, 0, 1]);
@@ -161,7 +120,7 @@ describe("the sketcher in mock mode", () => {
   it(
     "selects by click and by box, and drags a free point with the solve status following",
     async () => {
-      const r = await newSketch();
+      const r = await newSketch(suite);
       await r.page.evaluate(`${HOOK}.sketchSession.setGridSnap(false)`);
       // Sizes in overlay pixels, so the pick tolerance means the same at any zoom.
       const mm = Number(await r.page.locator(OVERLAY).getAttribute("data-mm-per-px"));
@@ -237,7 +196,7 @@ describe("the sketcher in mock mode", () => {
   it(
     "adds constraints by picks and from the selection, and refuses picks that cannot take one",
     async () => {
-      const r = await newSketch();
+      const r = await newSketch(suite);
       await r.page.evaluate(`${HOOK}.sketchSession.setGridSnap(false)`);
       const mm = Number(await r.page.locator(OVERLAY).getAttribute("data-mm-per-px"));
       const u = 4 * mm;
@@ -298,7 +257,7 @@ describe("the sketcher in mock mode", () => {
   it(
     "shows a sketch with a few entities and their glyphs (screenshot)",
     async () => {
-      const r = await newSketch();
+      const r = await newSketch(suite);
       await r.page.keyboard.press("r");
       await clickAt(r, -40.2, -20.3);
       await clickAt(r, 20.4, 25.6);

@@ -4,11 +4,7 @@
 // selection sync sends while the sketch is open, and nothing of it once it is finished.
 import { describe, expect, it } from "vitest";
 import { HOOK, type PageRun, pageSuite } from "./harness";
-
-const OVERLAY = "svg.sketch-overlay";
-const LOAD_MS = 60_000;
-/** A whole flow on one page, on a machine that may be busy. */
-const FLOW_MS = 180_000;
+import { FLOW_MS, newSketch as openSketch, OVERLAY, settled } from "./sketchPage";
 
 const suite = pageSuite();
 
@@ -20,18 +16,7 @@ const sketch = (r: PageRun) => r.page.evaluate(`${HOOK}.sketchSession.liveSketch
 
 /** Mock mode at 1400 x 900, in a new sketch on XY without grid snapping; `at` maps sketch points to the page. */
 async function newSketch(): Promise<{ r: PageRun; at: (u: number, v: number) => Promise<Point> }> {
-  // Page loads take long while other builds load the machine: wait for them with room to spare.
-  const r = await suite.open(
-    "/?mock=1",
-    `${HOOK}?.mainStore.getState().document != null && ${HOOK}.viewport != null`,
-    undefined,
-    LOAD_MS,
-  );
-  await r.page.setViewportSize({ width: 1400, height: 900 });
-  await r.page.getByRole("button", { name: "Create Sketch" }).first().click();
-  await r.page.getByTestId("create-sketch").getByRole("button", { name: "XY", exact: true }).click();
-  await r.until(`${HOOK}.sketch.getState().sketchId !== null`, "the new sketch");
-  await r.until(`document.querySelector("${OVERLAY}")?.dataset.mmPerPx !== ""`, "the overlay drawn");
+  const r = await openSketch(suite);
   await r.page.evaluate(`${HOOK}.sketchSession.setGridSnap(false)`);
   // Sizes in overlay pixels, so the pick tolerance means the same at any zoom.
   const u = 4 * Number(await r.page.locator(OVERLAY).getAttribute("data-mm-per-px"));
@@ -53,9 +38,6 @@ async function line(r: PageRun, a: Point, b: Point): Promise<void> {
   await r.page.mouse.click(b.x, b.y);
   await r.page.keyboard.press("Escape");
 }
-
-const settled = (r: PageRun) =>
-  r.until(`${HOOK}.sketch.getState().pending.length === 0`, "every plan confirmed by the backend");
 
 const toSelect = async (r: PageRun) => {
   while ((await r.page.evaluate(`${HOOK}.sketch.getState().tool`)) !== "select")

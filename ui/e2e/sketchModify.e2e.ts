@@ -6,31 +6,11 @@
 import { join } from "node:path";
 import { describe, expect, it } from "vitest";
 import { ARTIFACTS, HOOK, type PageRun, pageSuite } from "./harness";
-
-const OVERLAY = "svg.sketch-overlay";
-const LOAD_MS = 60_000;
-/** A whole flow on one page, on a machine that may be busy. */
-const FLOW_MS = 180_000;
+import { at, clickAt, FLOW_MS, newSketch, OVERLAY } from "./sketchPage";
 
 const suite = pageSuite();
 
 const live = (r: PageRun) => r.page.evaluate(`JSON.stringify(${HOOK}.sketchSession.liveSketch())`);
-
-/** Where a sketch point is on the page, with the camera at rest. */
-async function at(r: PageRun, u: number, v: number): Promise<{ x: number; y: number }> {
-  return (await r.page.evaluate(`(() => {
-    const { viewport, sketchSession } = ${HOOK};
-    viewport.rig.step(1e12);
-    const f = sketchSession.frame();
-    const w = [0, 1, 2].map((i) => f.origin[i] + ${u} * f.x[i] + ${v} * f.y[i]);
-    return viewport.project(w);
-  })()`)) as { x: number; y: number };
-}
-
-async function clickAt(r: PageRun, u: number, v: number): Promise<void> {
-  const p = await at(r, u, v);
-  await r.page.mouse.click(p.x, p.y);
-}
 
 async function moveTo(r: PageRun, u: number, v: number): Promise<void> {
   const p = await at(r, u, v);
@@ -55,17 +35,7 @@ describe("the sketch modify tools in mock mode", () => {
   it(
     "preview trim, fillet, offset and a move, take typed values, and end refused ops with the sketch unchanged",
     async () => {
-      const r = await suite.open(
-        "/?mock=1",
-        `${HOOK}?.mainStore.getState().document != null && ${HOOK}.viewport != null`,
-        undefined,
-        LOAD_MS,
-      );
-      await r.page.setViewportSize({ width: 1400, height: 900 });
-      await r.page.getByRole("button", { name: "Create Sketch" }).first().click();
-      await r.page.getByTestId("create-sketch").getByRole("button", { name: "XY", exact: true }).click();
-      await r.until(`${HOOK}.sketch.getState().sketchId !== null`, "the new sketch");
-      await r.until(`document.querySelector("${OVERLAY}")?.dataset.mmPerPx !== ""`, "the overlay drawn");
+      const r = await newSketch(suite);
       await r.page.getByRole("button", { name: "Grid snap" }).click();
       await r.until(`${HOOK}.sketch.getState().gridSnap === false`, "grid snap off");
 
