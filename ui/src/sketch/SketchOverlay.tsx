@@ -302,7 +302,15 @@ function OpenSketch({
         </g>
       ) : null}
       <DimensionPreviews view={view} map={map} />
-      {s.sketchId ? <SketchTexts sketchId={s.sketchId} view={view} toScreen={S} selected={selected} /> : null}
+      {s.sketchId ? (
+        <SketchTexts
+          sketchId={s.sketchId}
+          view={view}
+          toScreen={S}
+          selected={selected}
+          onPick={(id, additive) => sketchSession.pickEntity(id, additive)}
+        />
+      ) : null}
       <ModifyPreviewLayer
         preview={sketchSession.modify.preview()}
         include={sketchSession.modify.includeSource()}
@@ -339,15 +347,29 @@ function SketchTexts({
   view,
   toScreen,
   selected,
+  onPick,
 }: {
   sketchId: string;
   view: SketchView;
   toScreen: (p: Vec2) => Vec2;
   selected: ReadonlySet<string>;
+  /** Pressing a text picks it; passive texts (no sketch open) take no presses. */
+  onPick?: (id: string, additive: boolean) => void;
 }) {
   const doc = sketchSession.doc();
   const texts = [...view.entities.values()].filter((e) => e.type === "text");
   if (texts.length === 0) return null;
+  const pressable = (id: string) =>
+    onPick
+      ? {
+          style: { pointerEvents: "auto", cursor: "pointer" } as const,
+          onPointerDown: (e: React.PointerEvent) => {
+            if (e.button !== 0) return;
+            e.stopPropagation();
+            onPick(id, e.shiftKey || e.ctrlKey || e.metaKey);
+          },
+        }
+      : {};
   return (
     <g className="sk-texts">
       {texts.map((e) => {
@@ -371,7 +393,7 @@ function SketchTexts({
           return (
             <g key={e.id} data-entity={e.id}>
               <path id={id} d={pathOf(along.map(toScreen))} fill="none" stroke="none" />
-              <text className={className} fontSize={dist(o, up) / 0.7}>
+              <text className={className} fontSize={dist(o, up) / 0.7} {...pressable(e.id)}>
                 <textPath href={"#" + id}>{String(e.text ?? "")}</textPath>
               </text>
             </g>
@@ -391,6 +413,7 @@ function SketchTexts({
             fontSize={1 / 0.7}
             fontFamily={typeof e.font === "string" && e.font !== "" ? e.font : undefined}
             transform={`matrix(${matrix.join(" ")} ${f(o[0], 1)} ${f(o[1], 1)})`}
+            {...pressable(e.id)}
           >
             {String(e.text ?? "")}
           </text>

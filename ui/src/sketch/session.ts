@@ -1177,6 +1177,26 @@ export class SketchSession {
     sketchState().set((st) => ({ ...itemClick(st, id, { shift: additive }), menu: null, tick: st.tick + 1 }));
   }
 
+  /**
+   * A press on an entity drawn outside the curves' pick (a text): the select tool selects it,
+   * Move/Copy and mirror's objects field toggle it; other tools ignore it.
+   */
+  pickEntity(id: string, additive = false): void {
+    const s = sketchState();
+    if (s.sketchId === null) return;
+    const edit = this.modify.active() ? this.modify.edit() : null;
+    if (edit?.tool === "transform" || (edit?.tool === "mirror" && edit.field === "objects")) {
+      this.modify.toggle(id);
+      return;
+    }
+    if (s.tool !== "select") return;
+    sketchState().set((st) => ({
+      ...entityClick(st, id, { shift: additive }),
+      menu: null,
+      tick: st.tick + 1,
+    }));
+  }
+
   private menusAllowed(): boolean {
     const s = sketchState();
     return s.sketchId !== null && s.readOnly === null && menusAllowed(s);

@@ -185,6 +185,34 @@ describe("the modify tools in the sketch session", () => {
     expect(state().selection).toEqual(["lx", "ly"]);
   });
 
+  it("picks a pressed text: the select tool selects it, Move/Copy and mirror's objects toggle it", async () => {
+    openSketch([...ENTITIES, pt("tp", 20, 20), { id: "t1", type: "text", position: "tp", text: "A" }]);
+    sketchSession.pickEntity("t1");
+    expect(state().selection).toEqual(["t1"]);
+    sketchSession.pickEntity("lx", true);
+    sketchSession.pickEntity("lx", true);
+    expect(state().selection).toEqual(["t1", "lx"]);
+
+    sketchSession.setTool("transform");
+    sketchSession.pickEntity("t1");
+    expect(state().selection).toEqual(["lx"]);
+    sketchSession.pickEntity("t1");
+    expect(state().selection).toEqual(["lx", "t1"]);
+
+    // Mirror toggles in its objects field only; the trim tool ignores the press.
+    sketchSession.setTool("select");
+    useSketchStore.setState({ selection: [] });
+    sketchSession.setTool("mirror");
+    expect(edit()).toMatchObject({ field: "objects" });
+    sketchSession.pickEntity("t1");
+    expect(state().selection).toEqual(["t1"]);
+    sketchSession.setTool("trim");
+    sketchSession.pickEntity("t1");
+    expect(state().selection).toEqual([]);
+    await sketchSession.idle();
+    expect(backend.sent).toEqual([]);
+  });
+
   it("does not let a commit still in flight write into the next tool's record", async () => {
     backend.hold = true;
     useSketchStore.setState({ selection: ["lx"] });
