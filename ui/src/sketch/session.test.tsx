@@ -129,6 +129,18 @@ describe("the item menus of an editable sketch", () => {
     );
   });
 
+  it("sends an open value box when a label is pressed, before selecting anything", async () => {
+    sketchSession.enter("s1");
+    sketchSession.editDimension("d1");
+    sketchSession.setDimText("45");
+    sketchSession.selectItem("c1");
+    await sketchSession.idle();
+    expect(sent()).toEqual([
+      { op: "sketch.set_dimension", sketch_id: "s1", dimension_id: "d1", expression: "45" },
+    ]);
+    expect(sketchState()).toMatchObject({ dimInput: null, selectedItems: ["d1"] });
+  });
+
   it("opens the element menu on geometry and makes it reference geometry", async () => {
     sketchSession.enter("s1");
     expect(sketchSession.contextMenu([20, 0], 5, 6)).toBe(true);

@@ -1174,6 +1174,11 @@ export class SketchSession {
   /** A press on a glyph or a label: Shift or Ctrl toggles the item, otherwise it is all that is selected. */
   selectItem(id: string, additive = false): void {
     if (sketchState().sketchId === null) return;
+    // Like any click in the sketch, a press on a label or glyph sends an open value box first.
+    if (sketchState().dimInput !== null) {
+      void this.commitDimInput();
+      return;
+    }
     sketchState().set((st) => ({ ...itemClick(st, id, { shift: additive }), menu: null, tick: st.tick + 1 }));
   }
 
@@ -1184,6 +1189,10 @@ export class SketchSession {
   pickEntity(id: string, additive = false): void {
     const s = sketchState();
     if (s.sketchId === null) return;
+    if (s.dimInput !== null) {
+      void this.commitDimInput();
+      return;
+    }
     const edit = this.modify.active() ? this.modify.edit() : null;
     if (edit?.tool === "transform" || (edit?.tool === "mirror" && edit.field === "objects")) {
       this.modify.toggle(id);
