@@ -61,9 +61,11 @@ std::vector<Level> hierarchy(Level level, std::uint64_t min_vertices, std::uint6
 // class's own lists as one stream, where with the classes interleaved every
 // class's sweep read every cache line of them. No answer changes: the updates
 // within a class are independent of one another and each neighbour list keeps
-// its order. The hierarchy does this for its coarse levels (not the top level,
-// whose starting values are drawn in vertex order); the driver does it for level
-// 0 and puts its answer back in the request's order.
+// its order. The top level is left as it is, since both solvers draw its
+// starting values in vertex order (its `to_new` is the identity); that includes
+// level 0 when it is the only level. The hierarchy does this for its coarse
+// levels; the driver does it for level 0 and puts its answer back in the
+// request's order.
 std::vector<std::int64_t> group_classes(std::vector<Level>& levels, std::size_t k);
 
 // One 4-RoSy orientation field per level, finest first.

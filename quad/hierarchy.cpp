@@ -416,6 +416,13 @@ std::vector<std::int64_t> group_classes(std::vector<Level>& levels, std::size_t 
     Level& level = levels[k];
     const std::size_t n = level.positions.size();
     std::vector<std::int64_t> to_new(n);
+    // Both solvers draw their starting values on the top level in vertex order,
+    // so its numbering is part of the answer. Level 0 is the top level when the
+    // request's graph was not coarsened at all.
+    if (k + 1 == levels.size()) {
+        for (std::size_t v = 0; v < n; ++v) to_new[v] = static_cast<std::int64_t>(v);
+        return to_new;
+    }
     std::int64_t next = 0;
     for (Colour& colour : level.colours) {
         for (std::int64_t& v : colour.vertices) {

@@ -157,6 +157,62 @@ TEST(Golden, PlainHierarchyGivesTheSameFields) {
     }
 }
 
+// The answer bytes the transcription gives for `mesh` with one scale and its
+// spacing array (empty: none), as the driver would write them.
+std::string transcribed(const quadtest::Mesh& mesh, double scale, const std::vector<double>& spacing,
+                        std::int32_t iterations, double weight, std::uint64_t seed) {
+    std::vector<quad::Level> levels = quadref::hierarchy(quadtest::level0(mesh), 30, 16);
+    auto fields = quadref::solve_orientation(levels, iterations, weight, seed);
+    quadref::set_spacing(levels, spacing);
+    auto x = quadref::solve_positions(levels, fields, scale, iterations, seed);
+    std::string out = "ok levels=" + std::to_string(levels.size()) + "\n";
+    out.append(reinterpret_cast<const char*>(fields[0].data()), fields[0].size() * sizeof(Vec3));
+    out.append(reinterpret_cast<const char*>(x.data()), x.size() * sizeof(Vec3));
+    return out;
+}
+
+// Where level 0 is also the coarsest level, both solvers draw its starting
+// values in the request's vertex order, so the driver must not renumber it.
+TEST(Golden, OneLevelRequestsAnswerAsTheTranscription) {
+    // 40 vertices, a star with a short path among its leaves: the first
+    // coarsening merges three pairs and is refused.
+    quadtest::Mesh star;
+    star.add_vertex({0, 0, 0}, {0, 0, 1}, 1);
+    for (int i = 1; i < 40; ++i) {
+        star.add_vertex({std::cos(i * 0.3), std::sin(i * 0.3), 0.01 * i}, {0, 0.1, 1}, 0.5);
+        star.add_edge(0, i);
+        if (i > 1 && i < 5) star.add_edge(i - 1, i);
+    }
+    // A path of four with a self-pair, a repeated and a reversed pair.
+    quadtest::Mesh pairs;
+    for (int i = 0; i < 4; ++i) pairs.add_vertex({0.4 * i, 0.1 * i * i, 0}, {0, 0, 1}, 0.2);
+    for (std::int64_t e : {0, 1, 1, 2, 2, 3, 1, 1, 2, 3, 3, 2}) pairs.edges.push_back(e);
+    const struct {
+        const char* name;
+        quadtest::Mesh mesh;
+        std::vector<double> spacing;
+        double scale;
+    } cases[] = {
+        {"grid_5x5", quadtest::grid(5, 5, 0.3), {}, 0.25},
+        {"grid_4x4_zero_scale", quadtest::grid(4, 4, 0.3), {}, 0.0},
+        {"self_and_repeated_pairs", pairs, {0.5, 0.6, 0.7, 0.8}, 0.5},
+        {"refused_coarsening", star, {}, 0.4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string header = "kelda-quad 1 field n=" + std::to_string(c.mesh.vertex_count()) +
+                                   " m=" + std::to_string(c.mesh.edge_count()) + " scales=" + std::to_string(c.scale) +
+                                   " spacing=" + (c.spacing.empty() ? "0" : "1") +
+                                   " seed=3 orientation_iterations=6 position_iterations=6";
+        std::vector<std::vector<double>> spacings;
+        if (!c.spacing.empty()) spacings.push_back(c.spacing);
+        const quadtest::Answer a = quadtest::serve(quadtest::request(header, c.mesh, spacings));
+        ASSERT_EQ(a.status, 0);
+        EXPECT_EQ(a.out.substr(0, 12), "ok levels=1\n");
+        EXPECT_TRUE(a.out == transcribed(c.mesh, c.scale, c.spacing, 6, 0.3, 3));
+    }
+}
+
 TEST(Golden, AnswerBytesAreTheRecordedOnes) {
     quadtest::Mesh mesh = quadtest::torus(60, 40, 3, 1.2);
     mesh.types[7] = 1;

@@ -301,4 +301,18 @@ TEST(GroupClasses, EachClassIsOneRunAndTheFieldsStayTheSame) {
     }
 }
 
+// The top level's starting values are drawn in vertex order, so its numbering
+// stays, also when level 0 is the only level.
+TEST(GroupClasses, TheTopLevelKeepsItsNumbering) {
+    std::vector<quad::Level> levels = quad::hierarchy(quadtest::level0(quadtest::grid(5, 5, 0.3)), 30, 16);
+    ASSERT_EQ(levels.size(), 1u);
+    const std::vector<quad::Colour> colours = levels[0].colours;
+    const Ints to_new = quad::group_classes(levels, 0);
+    for (std::size_t i = 0; i < to_new.size(); ++i) EXPECT_EQ(to_new[i], static_cast<std::int64_t>(i));
+    for (std::size_t c = 0; c < colours.size(); ++c) {
+        EXPECT_EQ(levels[0].colours[c].vertices, colours[c].vertices);
+        EXPECT_EQ(levels[0].colours[c].neighbours, colours[c].neighbours);
+    }
+}
+
 }  // namespace
