@@ -64,7 +64,14 @@ std::optional<std::string> watch_signals(webhost::AppHandle& app) {
     return std::nullopt;
 }
 
-// Runs the configuration builder on a thread with an 8 MiB stack, joined at once.
+// The start-up order fixes this step: the configuration is built on a thread
+// of its own with an 8 MiB stack and joined at once, before the application is
+// built. The builder itself needs little stack (it reads a few small
+// compiled-in JSON files); the thread is kept so that the order and its
+// failures (no thread: "unable to create thread with 8MiB stack"; a failed
+// build: the generator's line, status 101) stay as the start-up describes
+// them, and so that the stack the builder runs on does not depend on the
+// limit (`ulimit -s`) the main thread was started with.
 base::Result<webhost::Config> config_on_own_thread() {
     struct Job {
         base::Result<webhost::Config> result = base::Error{"not built"};
