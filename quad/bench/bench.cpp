@@ -2,7 +2,8 @@
 // The tool itself reads no clock; this driver links the same code and runs the
 // same steps in the same order, writing the same answer bytes to standard output.
 //   quad_bench               the tool's own hierarchy and solvers
-//   quad_bench --reference   the plain transcription of them (tests/reference.cpp)
+//   quad_bench --reference   the plain transcription (tests/reference.cpp), from the same
+//                            request reader
 #include <malloc.h>
 #include <sys/resource.h>
 
@@ -64,11 +65,56 @@ struct Phase {
 };
 
 // Vertex-neighbour pairs visited by one sweep over every level.
-double neighbour_entries(const std::vector<quad::Level>& levels) {
+template <typename Levels>
+double neighbour_entries(const Levels& levels) {
     double total = 0;
     for (const auto& level : levels)
         for (const auto& colour : level.colours) total += static_cast<double>(colour.neighbours.size());
     return total;
+}
+
+// The transcription's run, phase by phase.
+void run_reference(quad::Request& request, Phase& phase) {
+    std::vector<quadref::Level> levels = quadref::hierarchy(quadref::level0_of(request.level0), 30, 16);
+    request.level0 = quad::Level();  // the request's copy is not read again
+    phase.done("hierarchy (" + std::to_string(levels.size()) + " levels)");
+    const double entries = neighbour_entries(levels);
+    const auto orientation =
+        quadref::solve_orientation(levels, request.orientation_iterations, request.curvature_weight, request.seed);
+    phase.done("orientation", entries * request.orientation_iterations);
+    std::vector<quadref::Field> positions;
+    for (std::size_t i = 0; i < request.scales.size(); ++i) {
+        quadref::set_spacing(levels, request.spacings[i]);
+        positions.push_back(quadref::solve_positions(levels, orientation, request.scales[i],
+                                                     request.position_iterations, request.seed));
+        phase.done("positions scale " + std::to_string(request.scales[i]), entries * request.position_iterations);
+    }
+    quadref::write_answer(stdout, levels.size(), orientation[0], positions);
+    phase.done("write");
+}
+
+void run_tool(quad::Request& request, Phase& phase) {
+    std::vector<quad::Level> levels = quad::hierarchy(std::move(request.level0), 30, 16);
+    quad::release_unconstrained(levels);
+    const std::vector<std::int64_t> to_new = quad::group_classes(levels, 0);
+    phase.done("hierarchy (" + std::to_string(levels.size()) + " levels)");
+    const double entries = neighbour_entries(levels);
+    const auto orientation =
+        quad::solve_orientation(levels, request.orientation_iterations, request.curvature_weight, request.seed);
+    phase.done("orientation", entries * request.orientation_iterations);
+    quad::release_orientation_inputs(levels);
+    std::vector<std::vector<quad::Vec3>> positions;
+    for (std::size_t i = 0; i < request.scales.size(); ++i) {
+        quad::set_spacing(levels, quad::in_level_order(request.spacings[i], to_new));
+        positions.push_back(
+            quad::solve_positions(levels, orientation, request.scales[i], request.position_iterations, request.seed));
+        phase.done("positions scale " + std::to_string(request.scales[i]), entries * request.position_iterations);
+    }
+    std::fprintf(stdout, "ok levels=%zu\n", levels.size());
+    quad::write_field(stdout, orientation[0], to_new);
+    for (const auto& field : positions) quad::write_field(stdout, field, to_new);
+    std::fflush(stdout);
+    phase.done("write");
 }
 
 }  // namespace
@@ -88,47 +134,11 @@ int main(int argc, char** argv) {
     }
     const double n = static_cast<double>(request.level0.positions.size());
     phase.done("read");
-
-    std::vector<quad::Level> levels = reference ? quadref::hierarchy(std::move(request.level0), 30, 16)
-                                                : quad::hierarchy(std::move(request.level0), 30, 16);
-    // The transcription keeps the request's numbering throughout.
-    std::vector<std::int64_t> to_new(levels[0].positions.size());
-    for (std::size_t i = 0; i < to_new.size(); ++i) to_new[i] = static_cast<std::int64_t>(i);
-    if (!reference) {
-        quad::release_unconstrained(levels);
-        to_new = quad::group_classes(levels, 0);
+    if (reference) {
+        run_reference(request, phase);
+    } else {
+        run_tool(request, phase);
     }
-    phase.done("hierarchy (" + std::to_string(levels.size()) + " levels)");
-
-    const double entries = neighbour_entries(levels);
-    auto orientation =
-        reference
-            ? quadref::solve_orientation(levels, request.orientation_iterations, request.curvature_weight, request.seed)
-            : quad::solve_orientation(levels, request.orientation_iterations, request.curvature_weight, request.seed);
-    phase.done("orientation", entries * request.orientation_iterations);
-    if (!reference) quad::release_orientation_inputs(levels);
-
-    std::vector<std::vector<quad::Vec3>> positions;
-    for (std::size_t i = 0; i < request.scales.size(); ++i) {
-        const double scale = request.scales[i];
-        if (reference) {
-            quadref::set_spacing(levels, request.spacings[i]);
-            positions.push_back(
-                quadref::solve_positions(levels, orientation, scale, request.position_iterations, request.seed));
-        } else {
-            quad::set_spacing(levels, quad::in_level_order(request.spacings[i], to_new));
-            positions.push_back(
-                quad::solve_positions(levels, orientation, scale, request.position_iterations, request.seed));
-        }
-        phase.done("positions scale " + std::to_string(request.scales[i]), entries * request.position_iterations);
-    }
-
-    std::fprintf(stdout, "ok levels=%zu\n", levels.size());
-    quad::write_field(stdout, orientation[0], to_new);
-    for (const auto& field : positions) quad::write_field(stdout, field, to_new);
-    std::fflush(stdout);
-    phase.done("write");
-
     double total = std::chrono::duration<double>(Clock::now() - begin).count();
     std::fprintf(stderr, "%-22s %8.3f s  cpu %7.3f s   peak RSS %8.1f MiB = %.0f bytes/vertex\n", "total", total,
                  cpu_seconds(), peak_mib(), peak_mib() * 1048576.0 / n);

@@ -131,7 +131,7 @@ quad::Level level0(const Mesh& mesh) {
     return level;
 }
 
-Answer serve(const std::string& input, std::vector<std::string> args) {
+Answer run(const std::string& input, const std::function<int(std::FILE*, std::FILE*)>& run) {
     Answer answer;
     std::vector<char> data(input.begin(), input.end());
     data.push_back('\0');
@@ -139,17 +139,23 @@ Answer serve(const std::string& input, std::vector<std::string> args) {
     char* buffer = nullptr;
     std::size_t size = 0;
     std::FILE* out = open_memstream(&buffer, &size);
-    std::vector<char*> argv;
-    std::string program = "kelda-quad";
-    argv.push_back(program.data());
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    answer.status = quad::serve(static_cast<int>(argv.size() - 1), argv.data(), in, out);
+    answer.status = run(in, out);
     std::fclose(out);
     std::fclose(in);
     answer.out.assign(buffer, size);
     std::free(buffer);
     return answer;
+}
+
+Answer serve(const std::string& input, std::vector<std::string> args) {
+    std::vector<char*> argv;
+    std::string program = "kelda-quad";
+    argv.push_back(program.data());
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    return run(input, [&](std::FILE* in, std::FILE* out) {
+        return quad::serve(static_cast<int>(argv.size() - 1), argv.data(), in, out);
+    });
 }
 
 bool split_answer(const std::string& out, std::string& status_line, std::vector<double>& values) {

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,6 +45,8 @@ struct Answer {
     int status = 0;
     std::string out;
 };
+// Runs `run` on a stream of the given input bytes; its status and all it wrote.
+Answer run(const std::string& input, const std::function<int(std::FILE*, std::FILE*)>& run);
 // Runs the driver on the given input bytes and arguments.
 Answer serve(const std::string& input, std::vector<std::string> args = {});
 
