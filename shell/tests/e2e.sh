@@ -2,37 +2,41 @@
 # End-to-end run of a talvo build with the test page: a private X server and
 # session bus, its own HOME and XDG folders, a hard time-out, and every
 # process it starts ended before it returns.
-#   e2e.sh <talvo executable with the test page> <x_close_window> <fd_report>
+#   e2e.sh <talvo executable with the test page> <x_close_window> <fd_report> <hold_write library>
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 
 if [ "${1:-}" = "--inner" ]; then
-  bin=$2 closer=$3 work=$4
+  bin=$2 closer=$3 work=$4 hold=$5
+  . "$here/wait_for.sh"
   started=()
   trap 'for p in "${started[@]}"; do kill -KILL "$p" 2>/dev/null || true; done' EXIT
-  wait_for_report() {
-    for _ in $(seq 1 300); do
-      [ -s "$TALVO_SELFTEST/sandbox.json" ] && return 0
-      kill -0 "$1" 2>/dev/null || return 0
-      sleep 0.1
-    done
-  }
+  # Every wait ends on its event; the bounds are wide because a first start
+  # in a fresh HOME on a loaded machine can take over a minute. A wait that
+  # fails leaves its line in the log, and the checks say what is missing.
+  reported() { [ -s "$TALVO_SELFTEST/sandbox.json" ]; }
+  probed() { grep -qx "$1" "$TALVO_SELFTEST/ipc-reached.txt" 2>/dev/null; }
+  window_listed() { xwininfo -root -tree 2>/dev/null | grep -q "\"$1\""; }
+  window_gone() { ! window_listed "$1"; }
 
   # First run: ended by signals. A second signal during the orderly exit
-  # must change nothing. After its report the page saves a large file; the
-  # signal comes while that write is under way, and the write must finish.
-  "$bin" 2>"$work/stderr" &
+  # must change nothing. After its report the page saves a large file; its
+  # write is held half-way (hold_write.c) until the shell has taken the
+  # signal, and must then finish.
+  LD_PRELOAD="$hold" HOLD_WRITE_NAME=".big-write.bin." HOLD_WRITE_HELD="$work/write-held" \
+    HOLD_WRITE_GO="$work/write-go" "$bin" 2>"$work/stderr" &
   pid=$!; started+=($pid)
-  wait_for_report $pid
+  wait_for 150 $pid "the page's report" reported || true
+  wait_for 60 $pid "the save dialog" window_listed "Export STEP" || true
   xwininfo -root -tree >"$work/windows" 2>&1 || true
-  for _ in $(seq 1 1200); do  # up to a minute on a loaded machine
-    compgen -G "$HOME/.big-write.bin.*.part" >/dev/null && break
-    kill -0 $pid 2>/dev/null || break
-    sleep 0.05
-  done
-  compgen -G "$HOME/.big-write.bin.*.part" >/dev/null && echo seen >"$work/write-under-way"
+  if wait_for 150 $pid "the held write" test -e "$work/write-held" &&
+    compgen -G "$HOME/.big-write.bin.*.part" >/dev/null; then
+    echo seen >"$work/write-under-way"
+  fi
   kill -TERM $pid 2>/dev/null || true
   kill -TERM $pid 2>/dev/null || true
+  wait_for 60 $pid "the signal's line" grep -q "^talvo: signal" "$work/stderr" || true
+  touch "$work/write-go"
   status=0; wait $pid || status=$?
   echo "$status" >"$work/status"
 
@@ -40,11 +44,12 @@ if [ "${1:-}" = "--inner" ]; then
   export TALVO_SELFTEST="$TALVO_SELFTEST-close"
   "$bin" 2>"$work/close-stderr" &
   pid=$!; started+=($pid)
-  wait_for_report $pid
+  wait_for 150 $pid "the page's report" reported || true
   # The page left its save dialog open; while a modal dialog is up the main
   # window does not take close requests, so the dialog goes first.
+  wait_for 60 $pid "the save dialog" window_listed "Export STEP" || true
   "$closer" "Export STEP" || echo "no dialog to close" >>"$work/close-stderr"
-  sleep 0.3
+  wait_for 60 $pid "the save dialog's end" window_gone "Export STEP" || true
   "$closer" Talvo || echo "no window to close" >>"$work/close-stderr"
   status=0; wait $pid || status=$?
   echo "$status" >"$work/close-status"
@@ -52,20 +57,13 @@ if [ "${1:-}" = "--inner" ]; then
   # Third run: launched with a document. A second launch from the documents'
   # folder hands a relative path over and exits; then a close over unsaved
   # work is refused and asked of the page, which confirms.
-  wait_for_probe() {
-    for _ in $(seq 1 300); do
-      grep -qx "$1" "$TALVO_SELFTEST/ipc-reached.txt" 2>/dev/null && return 0
-      kill -0 "$2" 2>/dev/null || return 0
-      sleep 0.1
-    done
-  }
   export TALVO_SELFTEST="${TALVO_SELFTEST%-close}-docs"
   "$bin" "$work/docs/a.talvo" 2>"$work/docs-stderr" &
   pid=$!; started+=($pid)
-  wait_for_probe docs-ready $pid
-  status=0; (cd "$work/docs" && timeout 20 "$bin" b.talvo >"$work/second-output" 2>&1) || status=$?
+  wait_for 150 $pid "the documents run's start" probed docs-ready || true
+  status=0; (cd "$work/docs" && timeout 120 "$bin" b.talvo >"$work/second-output" 2>&1) || status=$?
   echo "$status" >"$work/second-status"
-  wait_for_probe docs-guarded $pid
+  wait_for 150 $pid "the unsaved document" probed docs-guarded || true
   "$closer" Talvo || echo "no window to close" >>"$work/docs-stderr"
   status=0; wait $pid || status=$?
   echo "$status" >"$work/docs-status"
@@ -80,7 +78,7 @@ if [ "${1:-}" = "--inner" ]; then
   exit 0
 fi
 
-bin=$(readlink -f "$1") closer=$(readlink -f "$2") fd_report=$(readlink -f "$3")
+bin=$(readlink -f "$1") closer=$(readlink -f "$2") fd_report=$(readlink -f "$3") hold=$(readlink -f "$4")
 work=$(mktemp -d /tmp/talvo-e2e-XXXXXX)
 trap '[ -n "${E2E_KEEP:-}" ] || rm -rf "$work"' EXIT
 mkdir -p "$work/home/selftest" "$work/home/selftest-close" "$work/home/selftest-docs" "$work/home/selftest-reopen" \
@@ -108,7 +106,7 @@ ln -s "$fd_report" "$work/bin/xdg-open"
 export PATH="$work/bin:$PATH" TALVO_FD_REPORT="$work/xdg-open-fds"
 
 timeout -k 5 270 dbus-run-session -- xvfb-run -a -s "-screen 0 1600x1000x24 -nolisten tcp" \
-  bash "$0" --inner "$bin" "$closer" "$work" >"$work/harness.log" 2>&1 || {
+  bash "$0" --inner "$bin" "$closer" "$work" "$hold" >"$work/harness.log" 2>&1 || {
   echo "harness failed or timed out"; cat "$work/harness.log"; cat "$work/stderr" 2>/dev/null; exit 1; }
 
-node "$here/e2e_check.mjs" "$work"
+node "$here/e2e_check.mjs" "$work" || { echo "--- harness log ---"; cat "$work/harness.log"; exit 1; }
