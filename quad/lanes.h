@@ -11,15 +11,15 @@
 
 namespace quad::sweeps {
 
-// Read-only views of one level for the position sweeps, and the field.
+// What the position sweeps read of one level, and the field they update.
 struct PositionView {
     const Level* level;
-    const Vec3* P;
-    const Vec3* N;
-    const Vec3* O;
-    const double* spacing;  // null when the scale's value holds everywhere
+    const Vec3* positions;
+    const Vec3* normals;
+    const Vec3* orientation;  // the level's orientation field
+    const double* spacing;    // per vertex; null when the scale's value holds everywhere
     double scale;
-    Vec3* X;
+    Vec3* field;         // the position field being swept
     std::int64_t count;  // vertices of the level: the length of every list above
 };
 // What a level's position sweeps may keep from one sweep to the next: per
@@ -32,15 +32,16 @@ struct PairingCache {
     bool filled = false;            // false while the first sweep writes them
 };
 
+// What the orientation sweeps read of one level, and the field they update.
 struct OrientationView {
-    const Vec3* N;              // normals
-    const Vec3* K;              // curvature directions
-    const double* S;            // curvature strengths
-    const std::int64_t* types;  // constraint types
-    const Vec3* C;              // constraint directions
-    double weight;              // curvature weight
-    Vec3* Wf;                   // the field being swept
-    std::int64_t count;         // vertices of the level: the length of every list above
+    const Vec3* normals;
+    const Vec3* curvature_dirs;
+    const double* curvature_strengths;
+    const std::int64_t* constraint_types;
+    const Vec3* constraint_dirs;
+    double curvature_weight;
+    Vec3* field;         // the orientation field being swept
+    std::int64_t count;  // vertices of the level: the length of every list above
 };
 
 using PositionSweep = void (*)(const Colour&, const std::int64_t*, const PositionView&, PairingCache,

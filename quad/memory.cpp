@@ -14,7 +14,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "main.h"
+#include "driver.h"
 
 namespace {
 

@@ -67,14 +67,14 @@ std::vector<std::vector<Vec3>> solve_orientation(std::vector<Level>& levels, std
             if (level.constraint_types[i] != 0) W[i] = level.constraint_dirs[i];
         }
 
-        const OrientationView view{level.normals.data(),
-                                   level.curvature_dirs.data(),
-                                   level.curvature_strengths.data(),
-                                   level.constraint_types.data(),
-                                   level.constraint_dirs.data(),
-                                   curvature_weight,
-                                   W.data(),
-                                   static_cast<std::int64_t>(n)};
+        const OrientationView view{.normals = level.normals.data(),
+                                   .curvature_dirs = level.curvature_dirs.data(),
+                                   .curvature_strengths = level.curvature_strengths.data(),
+                                   .constraint_types = level.constraint_types.data(),
+                                   .constraint_dirs = level.constraint_dirs.data(),
+                                   .curvature_weight = curvature_weight,
+                                   .field = W.data(),
+                                   .count = static_cast<std::int64_t>(n)};
         const OrientationSweep sweep_class = orientation_sweep();
         const auto orders =
             iterations > 0 ? lane_orders(level, sweep_width()) : std::vector<std::vector<std::int64_t>>();

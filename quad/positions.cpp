@@ -102,14 +102,14 @@ std::vector<Vec3> solve_positions(std::vector<Level>& levels, const std::vector<
         if (li == 0) std::vector<Vec3>().swap(coarse_field);
 
         if (iterations > 0) {
-            const PositionView view{&level,
-                                    P.data(),
-                                    N.data(),
-                                    orient.data(),
-                                    level.vertex_spacing.empty() ? nullptr : level.vertex_spacing.data(),
-                                    scale,
-                                    current.data(),
-                                    static_cast<std::int64_t>(n)};
+            const PositionView view{.level = &level,
+                                    .positions = P.data(),
+                                    .normals = N.data(),
+                                    .orientation = orient.data(),
+                                    .spacing = level.vertex_spacing.empty() ? nullptr : level.vertex_spacing.data(),
+                                    .scale = scale,
+                                    .field = current.data(),
+                                    .count = static_cast<std::int64_t>(n)};
             const PositionSweep sweep_class = position_sweep();
             const auto orders = lane_orders(level, width);
             auto order_of = [&](std::size_t c) { return orders[c].empty() ? nullptr : orders[c].data(); };

@@ -95,22 +95,22 @@ Vec3 lattice_point(const Vec3& origin, const Vec3& direction, const Vec3& normal
 Vec3 middle(const Vec3& pa, const Vec3& na, const Vec3& pb, const Vec3& nb);
 Vec3 matched(const Vec3& reference, const Vec3& direction, const Vec3& normal);
 
-__attribute__((noinline)) void update_position_alone(const Colour& colour, std::size_t idx, const PositionView& L) {
+__attribute__((noinline)) void update_position_alone(const Colour& colour, std::size_t idx, const PositionView& view) {
     const std::int64_t begin = colour.offsets[idx];
     const std::size_t D = static_cast<std::size_t>(colour.offsets[idx + 1] - begin);
     const std::int64_t v = colour.vertices[idx];
-    const Vec3& pv = L.P[v];
-    const Vec3& nv = L.N[v];
-    const Vec3& ov = L.O[v];
+    const Vec3& pv = view.positions[v];
+    const Vec3& nv = view.normals[v];
+    const Vec3& ov = view.orientation[v];
     const Vec3 tv = cross(nv, ov);
-    auto spacing = [&](std::int64_t u) { return L.spacing != nullptr ? L.spacing[u] : L.scale; };
+    auto spacing = [&](std::int64_t u) { return view.spacing != nullptr ? view.spacing[u] : view.scale; };
     const double sv = spacing(v);
     std::vector<Vec3> paired(D);
     std::vector<double> edge_spacing(D);
     for (std::size_t k = 0; k < D; ++k) {
         const std::int64_t w = colour.neighbours[begin + k];
-        const Vec3& ow = L.O[w];
-        const Vec3 tw = cross(L.N[w], ow);
+        const Vec3& ow = view.orientation[w];
+        const Vec3 tw = cross(view.normals[w], ow);
         double c[4] = {dot(ov, ow), dot(ov, tw), dot(tv, ow), dot(tv, tw)};
         int best = 0;
         for (int q = 1; q < 4; ++q) {
@@ -122,34 +122,35 @@ __attribute__((noinline)) void update_position_alone(const Colour& colour, std::
         edge_spacing[k] = (sv + spacing(w)) * 0.5;
     }
     const std::int64_t w0 = colour.neighbours[begin];
-    Vec3 a = lattice_point(L.X[v], ov, nv, middle(pv, nv, L.P[w0], L.N[w0]), edge_spacing[0]);
-    Vec3 b = lattice_point(L.X[w0], paired[0], L.N[w0], a, edge_spacing[0]);
+    Vec3 a =
+        lattice_point(view.field[v], ov, nv, middle(pv, nv, view.positions[w0], view.normals[w0]), edge_spacing[0]);
+    Vec3 b = lattice_point(view.field[w0], paired[0], view.normals[w0], a, edge_spacing[0]);
     Vec3 y = onto_plane(b, pv, nv);
     const double inv = 1.0 / static_cast<double>(D);
     for (int pass = 0; pass < 2; ++pass) {
         Vec3 delta{0.0, 0.0, 0.0};
         for (std::size_t k = 0; k < D; ++k) {
             const std::int64_t w = colour.neighbours[begin + k];
-            Vec3 ak = lattice_point(y, ov, nv, middle(pv, nv, L.P[w], L.N[w]), edge_spacing[k]);
-            Vec3 bk = lattice_point(L.X[w], paired[k], L.N[w], ak, edge_spacing[k]);
+            Vec3 ak = lattice_point(y, ov, nv, middle(pv, nv, view.positions[w], view.normals[w]), edge_spacing[k]);
+            Vec3 bk = lattice_point(view.field[w], paired[k], view.normals[w], ak, edge_spacing[k]);
             delta = {delta.x + (bk.x - ak.x), delta.y + (bk.y - ak.y), delta.z + (bk.z - ak.z)};
         }
         y = {y.x + delta.x * inv, y.y + delta.y * inv, y.z + delta.z * inv};
         y = onto_plane(y, pv, nv);
     }
-    L.X[v] = constrain_point(*L.level, static_cast<std::uint64_t>(v), lattice_point(y, ov, nv, pv, sv));
+    view.field[v] = constrain_point(*view.level, static_cast<std::uint64_t>(v), lattice_point(y, ov, nv, pv, sv));
 }
 
 __attribute__((noinline)) void update_orientation_alone(const Colour& colour, std::size_t idx,
-                                                        const OrientationView& L) {
+                                                        const OrientationView& view) {
     const std::int64_t begin = colour.offsets[idx];
     const std::int64_t end = colour.offsets[idx + 1];
     const std::int64_t deg = end - begin;
     const std::int64_t v = colour.vertices[idx];
-    const Vec3& Nv = L.N[v];
-    Vec3 r = L.Wf[v];
+    const Vec3& Nv = view.normals[v];
+    Vec3 r = view.field[v];
     if (deg > 0) {
-        Vec3 q = tangent(L.Wf[colour.neighbours[begin]], Nv);
+        Vec3 q = tangent(view.field[colour.neighbours[begin]], Nv);
         double len = length(q);
         if (len > degenerate_length) r = scaled(q, 1.0 / len);
     }
@@ -157,20 +158,20 @@ __attribute__((noinline)) void update_orientation_alone(const Colour& colour, st
         Vec3 s{0.0, 0.0, 0.0};
         for (std::int64_t e = begin; e < end; ++e) {
             const std::int64_t w = colour.neighbours[e];
-            Vec3 mt = matched(r, L.Wf[w], L.N[w]);
+            Vec3 mt = matched(r, view.field[w], view.normals[w]);
             s = {s.x + mt.x, s.y + mt.y, s.z + mt.z};
         }
-        if (L.weight > 0) {
+        if (view.curvature_weight > 0) {
             double G = std::max(1.0, static_cast<double>(deg));
-            double h = G * (L.weight * L.S[v]);
-            Vec3 mk = matched(r, L.K[v], Nv);
+            double h = G * (view.curvature_weight * view.curvature_strengths[v]);
+            Vec3 mk = matched(r, view.curvature_dirs[v], Nv);
             s = {s.x + h * mk.x, s.y + h * mk.y, s.z + h * mk.z};
         }
         s = tangent(s, Nv);
         double len = length(s);
         if (len > degenerate_length) r = scaled(s, 1.0 / len);
     }
-    L.Wf[v] = L.types[v] != 0 ? L.C[v] : r;
+    view.field[v] = view.constraint_types[v] != 0 ? view.constraint_dirs[v] : r;
 }
 
 template <int W>
@@ -476,12 +477,14 @@ struct Lanes {
         return m;
     }
 
-    QUAD_INLINE static void positions(const Colour& colour, const std::int64_t* order, const PositionView& L,
+    QUAD_INLINE static void positions(const Colour& colour, const std::int64_t* order, const PositionView& view,
                                       PairingCache cache, std::vector<double>& scratch) {
         // middle point, paired direction, its axis, spacing, neighbour value, a_k
         constexpr std::size_t per_neighbour = 16 * W;
-        Walk walk(colour, order, true, L.count);
-        while (const Group* group = cache.filled ? walk.next(L.N, L.O, L.X) : walk.next(L.P, L.N, L.O, L.X)) {
+        Walk walk(colour, order, true, view.count);
+        while (const Group* group = cache.filled
+                                        ? walk.next(view.normals, view.orientation, view.field)
+                                        : walk.next(view.positions, view.normals, view.orientation, view.field)) {
             const int lanes = group->lanes;
             const std::int64_t *v = group->v, *deg = group->deg;
             const std::int64_t most = group->most;
@@ -490,19 +493,20 @@ struct Lanes {
             if (scratch.size() < static_cast<std::size_t>(most) * per_neighbour) {
                 scratch.resize(static_cast<std::size_t>(most) * per_neighbour);
             }
-            const V3 pv = gather(L.P, v, rows), nv = gather(L.N, v, rows), ov = gather(L.O, v, rows);
+            const V3 pv = gather(view.positions, v, rows), nv = gather(view.normals, v, rows),
+                     ov = gather(view.orientation, v, rows);
             const V3 tv = cross(nv, ov);
-            const V3 xv = gather(L.X, v, rows);
-            const D sv = L.spacing != nullptr ? gather(L.spacing, v) : splat(L.scale);
+            const V3 xv = gather(view.field, v, rows);
+            const D sv = view.spacing != nullptr ? gather(view.spacing, v) : splat(view.scale);
             M counts;
             std::memcpy(&counts, deg, sizeof counts);
             const D inv = 1.0 / __builtin_convertvector(counts, D);
 
             for (std::int64_t k = 0; k < most; ++k) {
                 const std::int64_t* w = group->w[k];
-                const V3 nw = gather(L.N, w, rows), ow = gather(L.O, w, rows);
+                const V3 nw = gather(view.normals, w, rows), ow = gather(view.orientation, w, rows);
                 const V3 tw = cross(nw, ow);
-                const D sw = L.spacing != nullptr ? gather(L.spacing, w) : splat(L.scale);
+                const D sw = view.spacing != nullptr ? gather(view.spacing, w) : splat(view.scale);
                 double* slot = scratch.data() + static_cast<std::size_t>(k) * per_neighbour;
                 M use_t, negative;
                 if (cache.filled) {
@@ -510,7 +514,7 @@ struct Lanes {
                     use_t = lanes_of(cache.codes[0]);
                     negative = lanes_of(cache.codes[1]);
                 } else {
-                    const V3 pw = gather(L.P, w, rows);
+                    const V3 pw = gather(view.positions, w, rows);
                     store3(slot, middle_point(pv, nv, pw, nw));
                     // The paired direction: the first of largest magnitude of o.o, o.t, t.o, t.t.
                     const D c0 = dot(ov, ow), c1 = dot(ov, tw), c2 = dot(tv, ow), c3 = dot(tv, tw);
@@ -541,7 +545,7 @@ struct Lanes {
                 store3(slot + 3 * W, r);
                 store3(slot + 6 * W, cross(nw, r));
                 store(slot + 9 * W, (sv + sw) * 0.5);
-                store3(slot + 10 * W, gather(L.X, w, rows));
+                store3(slot + 10 * W, gather(view.field, w, rows));
             }
 
             const double* first = scratch.data();
@@ -572,19 +576,20 @@ struct Lanes {
 
             const V3 z = lattice(y, ov, tv, pv, sv);
             for (int l = 0; l < lanes; ++l) {
-                L.X[v[l]] = constrain_point(*L.level, static_cast<std::uint64_t>(v[l]), Vec3{z.x[l], z.y[l], z.z[l]});
+                view.field[v[l]] =
+                    constrain_point(*view.level, static_cast<std::uint64_t>(v[l]), Vec3{z.x[l], z.y[l], z.z[l]});
             }
         }
         for (std::size_t i = 0; i < colour.vertices.size(); ++i) {
-            if (colour.offsets[i + 1] - colour.offsets[i] > max_lane_degree) update_position_alone(colour, i, L);
+            if (colour.offsets[i + 1] - colour.offsets[i] > max_lane_degree) update_position_alone(colour, i, view);
         }
     }
 
-    QUAD_INLINE static void orientation(const Colour& colour, const std::int64_t* order, const OrientationView& L,
+    QUAD_INLINE static void orientation(const Colour& colour, const std::int64_t* order, const OrientationView& view,
                                         std::vector<double>& scratch) {
         constexpr std::size_t per_neighbour = 6 * W;  // neighbour direction and its quarter turn
-        Walk walk(colour, order, false, L.count);
-        while (const Group* group = walk.next(L.Wf, L.N)) {
+        Walk walk(colour, order, false, view.count);
+        while (const Group* group = walk.next(view.field, view.normals)) {
             const int lanes = group->lanes;
             const std::int64_t *v = group->v, *deg = group->deg;
             const std::int64_t most = group->most;
@@ -593,30 +598,30 @@ struct Lanes {
             if (scratch.size() < static_cast<std::size_t>(most) * per_neighbour) {
                 scratch.resize(static_cast<std::size_t>(most) * per_neighbour);
             }
-            const V3 nv = gather(L.N, v, rows);
-            V3 r = gather(L.Wf, v, rows);
+            const V3 nv = gather(view.normals, v, rows);
+            V3 r = gather(view.field, v, rows);
             {
                 M has = {};
                 for (int l = 0; l < W; ++l) has[l] = deg[l] > 0 ? -1 : 0;
-                const V3 q = tangent(gather(L.Wf, group->w[0], rows), nv);
+                const V3 q = tangent(gather(view.field, group->w[0], rows), nv);
                 const D len = sqrt(dot(q, q));
                 r = select((M)(len > degenerate_length) & has, scaled(q, 1.0 / len), r);
             }
             for (std::int64_t k = 0; k < most; ++k) {
                 const std::int64_t* w = group->w[k];
-                const V3 d = gather(L.Wf, w, rows);
+                const V3 d = gather(view.field, w, rows);
                 double* slot = scratch.data() + static_cast<std::size_t>(k) * per_neighbour;
                 store3(slot, d);
-                store3(slot + 3 * W, cross(gather(L.N, w, rows), d));
+                store3(slot + 3 * W, cross(gather(view.normals, w, rows), d));
             }
             V3 guide = {}, guide_turn = {};
             D h = {};
-            if (L.weight > 0) {
-                guide = gather(L.K, v, rows);
+            if (view.curvature_weight > 0) {
+                guide = gather(view.curvature_dirs, v, rows);
                 guide_turn = cross(nv, guide);
                 D G = {};
                 for (int l = 0; l < W; ++l) G[l] = std::max(1.0, static_cast<double>(deg[l]));
-                h = G * (L.weight * gather(L.S, v));
+                h = G * (view.curvature_weight * gather(view.curvature_strengths, v));
             }
 
             for (int pass = 0; pass < 2; ++pass) {
@@ -627,7 +632,7 @@ struct Lanes {
                     const V3 sum = {s.x + mt.x, s.y + mt.y, s.z + mt.z};
                     s = ragged ? select(live(deg, k), sum, s) : sum;
                 }
-                if (L.weight > 0) {
+                if (view.curvature_weight > 0) {
                     const V3 mk = match(r, guide, guide_turn);
                     s = {s.x + h * mk.x, s.y + h * mk.y, s.z + h * mk.z};
                 }
@@ -637,11 +642,12 @@ struct Lanes {
             }
 
             for (int l = 0; l < lanes; ++l) {
-                L.Wf[v[l]] = L.types[v[l]] != 0 ? L.C[v[l]] : Vec3{r.x[l], r.y[l], r.z[l]};
+                view.field[v[l]] =
+                    view.constraint_types[v[l]] != 0 ? view.constraint_dirs[v[l]] : Vec3{r.x[l], r.y[l], r.z[l]};
             }
         }
         for (std::size_t i = 0; i < colour.vertices.size(); ++i) {
-            if (colour.offsets[i + 1] - colour.offsets[i] > max_lane_degree) update_orientation_alone(colour, i, L);
+            if (colour.offsets[i + 1] - colour.offsets[i] > max_lane_degree) update_orientation_alone(colour, i, view);
         }
     }
 };

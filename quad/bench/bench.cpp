@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "main.h"
+#include "driver.h"
 #include "reference.h"
 
 namespace {
@@ -75,7 +75,8 @@ double neighbour_entries(const Levels& levels) {
 
 // The transcription's run, phase by phase.
 void run_reference(quad::Request& request, Phase& phase) {
-    std::vector<quadref::Level> levels = quadref::hierarchy(quadref::level0_of(request.level0), 30, 16);
+    std::vector<quadref::Level> levels =
+        quadref::hierarchy(quadref::level0_of(request.level0), quad::min_vertices, quad::max_levels);
     request.level0 = quad::Level();  // the request's copy is not read again
     phase.done("hierarchy (" + std::to_string(levels.size()) + " levels)");
     const double entries = neighbour_entries(levels);
@@ -94,7 +95,7 @@ void run_reference(quad::Request& request, Phase& phase) {
 }
 
 void run_tool(quad::Request& request, Phase& phase) {
-    std::vector<quad::Level> levels = quad::hierarchy(std::move(request.level0), 30, 16);
+    std::vector<quad::Level> levels = quad::hierarchy(std::move(request.level0), quad::min_vertices, quad::max_levels);
     quad::release_unconstrained(levels);
     const std::vector<std::int64_t> to_new = quad::group_classes(levels, 0);
     phase.done("hierarchy (" + std::to_string(levels.size()) + " levels)");

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "main.h"
+#include "driver.h"
 #include "reference.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include <cstdio>
 #include <string>
 
-#include "main.h"
+#include "driver.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string bytes(reinterpret_cast<const char*>(data), size);
@@ -28,7 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // The solve runs on small requests with few sweeps: the reader is what is
         // searched here, the solvers only have to take whatever it lets through.
         if (request.level0.positions.size() <= 4096) {
-            std::vector<quad::Level> levels = quad::hierarchy(std::move(request.level0), 30, 16);
+            std::vector<quad::Level> levels =
+                quad::hierarchy(std::move(request.level0), quad::min_vertices, quad::max_levels);
             auto orientation = quad::solve_orientation(levels, std::min(request.orientation_iterations, 2),
                                                        request.curvature_weight, request.seed);
             for (std::size_t i = 0; i < request.scales.size() && i < 4; ++i) {

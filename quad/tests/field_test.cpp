@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "driver.h"
 #include "field.h"
 #include "mesh.h"
 
@@ -27,7 +28,7 @@ struct Solved {
 
 Solved solve(const quadtest::Mesh& mesh, std::int32_t iterations = 24, double weight = 0.3, std::uint64_t seed = 1) {
     Solved s;
-    s.levels = quad::hierarchy(quadtest::level0(mesh), 30, 16);
+    s.levels = quad::hierarchy(quadtest::level0(mesh), quad::min_vertices, quad::max_levels);
     s.orientation = quad::solve_orientation(s.levels, iterations, weight, seed);
     return s;
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "driver.h"
 #include "field.h"
 #include "mesh.h"
 
@@ -89,17 +90,17 @@ TEST(Colouring, SelfPairsRepeatsAndNoEdges) {
 }
 
 TEST(Hierarchy, SmallOrEdgelessGraphsStayOneColouredLevel) {
-    auto small = quad::hierarchy(graph(30, {{0, 1}, {2, 3}}), 30, 16);
+    auto small = quad::hierarchy(graph(30, {{0, 1}, {2, 3}}), quad::min_vertices, quad::max_levels);
     ASSERT_EQ(small.size(), 1u);
     EXPECT_TRUE(small[0].parents.empty());
     EXPECT_EQ(small[0].colours.size(), 2u);
 
-    auto edgeless = quad::hierarchy(graph(31, {}), 30, 16);
+    auto edgeless = quad::hierarchy(graph(31, {}), quad::min_vertices, quad::max_levels);
     ASSERT_EQ(edgeless.size(), 1u);
     EXPECT_TRUE(edgeless[0].parents.empty());
     EXPECT_EQ(edgeless[0].colours.size(), 1u);
 
-    auto empty = quad::hierarchy(graph(0, {}), 30, 16);
+    auto empty = quad::hierarchy(graph(0, {}), quad::min_vertices, quad::max_levels);
     ASSERT_EQ(empty.size(), 1u);
     EXPECT_TRUE(empty[0].colours.empty());
 }
@@ -110,13 +111,13 @@ TEST(Hierarchy, AcceptanceRatioIs085) {
         for (int i = 0; i < k; ++i) edges.push_back({2 * i, 2 * i + 1});
         return edges;
     };
-    auto accepted = quad::hierarchy(graph(40, pairs(6)), 30, 16);  // 40 -> 34
+    auto accepted = quad::hierarchy(graph(40, pairs(6)), quad::min_vertices, quad::max_levels);  // 40 -> 34
     ASSERT_EQ(accepted.size(), 2u);
     EXPECT_EQ(accepted[1].positions.size(), 34u);
     EXPECT_EQ(accepted[0].parents.size(), 40u);
     EXPECT_TRUE(accepted[1].parents.empty()) << "its own coarsening (34 -> 34) was rejected";
 
-    auto rejected = quad::hierarchy(graph(40, pairs(5)), 30, 16);  // 40 -> 35
+    auto rejected = quad::hierarchy(graph(40, pairs(5)), quad::min_vertices, quad::max_levels);  // 40 -> 35
     ASSERT_EQ(rejected.size(), 1u);
     EXPECT_TRUE(rejected[0].parents.empty());
 }
@@ -217,7 +218,7 @@ TEST(SetSpacing, AreaWeightedMeansDownTheLevels) {
 
 TEST(Hierarchy, LevelInvariantsOnATorus) {
     quadtest::Mesh mesh = quadtest::torus(24, 16, 3, 1);
-    auto levels = quad::hierarchy(quadtest::level0(mesh), 30, 16);
+    auto levels = quad::hierarchy(quadtest::level0(mesh), quad::min_vertices, quad::max_levels);
     ASSERT_GT(levels.size(), 2u);
     for (std::size_t k = 0; k < levels.size(); ++k) {
         const quad::Level& level = levels[k];
@@ -264,8 +265,8 @@ TEST(GroupClasses, EachClassIsOneRunAndTheFieldsStayTheSame) {
     std::vector<double> spacing(mesh.vertex_count());
     for (std::size_t i = 0; i < spacing.size(); ++i) spacing[i] = 0.2 + 0.01 * static_cast<double>(i % 7);
 
-    std::vector<quad::Level> plain = quad::hierarchy(quadtest::level0(mesh), 30, 16);
-    std::vector<quad::Level> grouped = quad::hierarchy(quadtest::level0(mesh), 30, 16);
+    std::vector<quad::Level> plain = quad::hierarchy(quadtest::level0(mesh), quad::min_vertices, quad::max_levels);
+    std::vector<quad::Level> grouped = quad::hierarchy(quadtest::level0(mesh), quad::min_vertices, quad::max_levels);
     const Ints to_new = quad::group_classes(grouped, 0);
 
     const quad::Level& level = grouped[0];
@@ -304,7 +305,8 @@ TEST(GroupClasses, EachClassIsOneRunAndTheFieldsStayTheSame) {
 // The top level's starting values are drawn in vertex order, so its numbering
 // stays, also when level 0 is the only level.
 TEST(GroupClasses, TheTopLevelKeepsItsNumbering) {
-    std::vector<quad::Level> levels = quad::hierarchy(quadtest::level0(quadtest::grid(5, 5, 0.3)), 30, 16);
+    std::vector<quad::Level> levels =
+        quad::hierarchy(quadtest::level0(quadtest::grid(5, 5, 0.3)), quad::min_vertices, quad::max_levels);
     ASSERT_EQ(levels.size(), 1u);
     const std::vector<quad::Colour> colours = levels[0].colours;
     const Ints to_new = quad::group_classes(levels, 0);

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "main.h"
+#include "driver.h"
 
 namespace quadtest {
 

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <string>
 
-#include "main.h"
+#include "driver.h"
 
 namespace quadref {
 namespace {
@@ -582,7 +582,7 @@ int serve(std::FILE* in, std::FILE* out) {
         std::fflush(out);
         return 1;
     }
-    std::vector<Level> levels = hierarchy(level0_of(request.level0), 30, 16);
+    std::vector<Level> levels = hierarchy(level0_of(request.level0), quad::min_vertices, quad::max_levels);
     const std::vector<Field> orientation =
         solve_orientation(levels, request.orientation_iterations, request.curvature_weight, request.seed);
     std::vector<Field> positions;

@@ -12,16 +12,30 @@
 
 namespace quad {
 
+// The bounds the driver gives the hierarchy: a level of at most `min_vertices`
+// vertices is not coarsened further, and no more than `max_levels` levels are
+// built. They are fixed, not part of the request.
+constexpr std::uint64_t min_vertices = 30;
+constexpr std::uint64_t max_levels = 16;
+
+// What an absent header key stands for.
+namespace request_default {
+constexpr double count = -1;  // `n` and `m`: no usable count, refused
+constexpr double seed = 0;
+constexpr double iterations = 24;  // `orientation_iterations` and `position_iterations`
+constexpr double curvature_weight = 0.3;
+}  // namespace request_default
+
 // Everything a run takes from its request, checked and with level 0 assembled.
 struct Request {
     Header header;
     std::vector<double> scales;
     std::vector<std::vector<double>> spacings;  // one per scale; empty when its flag is 0
     Level level0;
-    std::uint64_t seed = 0;
-    std::int32_t orientation_iterations = 24;
-    std::int32_t position_iterations = 24;
-    double curvature_weight = 0.3;
+    std::uint64_t seed = static_cast<std::uint64_t>(request_default::seed);
+    std::int32_t orientation_iterations = static_cast<std::int32_t>(request_default::iterations);
+    std::int32_t position_iterations = static_cast<std::int32_t>(request_default::iterations);
+    double curvature_weight = request_default::curvature_weight;
 };
 
 // Reads the header and the whole payload and runs every check of the request,
