@@ -29,9 +29,13 @@ export type DialogSlot = `dialog.${string}`;
 
 interface SlotStore {
   slots: Partial<Record<SlotName | DialogSlot, ComponentType>>;
+  /** Components that share a slot with whatever fills it, drawn after it in joining order. */
+  shared: Partial<Record<SlotName, readonly ComponentType[]>>;
 }
 
-const useSlotStore = create<SlotStore>()(() => ({ slots: {} }));
+const NONE: readonly ComponentType[] = [];
+
+const useSlotStore = create<SlotStore>()(() => ({ slots: {}, shared: {} }));
 
 export function fillSlot(name: SlotName | DialogSlot, component: ComponentType): () => void {
   useSlotStore.setState((state) => ({ slots: { ...state.slots, [name]: component } }));
@@ -44,12 +48,33 @@ export function fillSlot(name: SlotName | DialogSlot, component: ComponentType):
     });
 }
 
+/** Adds a component beside the slot's own (overlays, dialogs): several parts draw there at once. */
+export function joinSlot(name: SlotName, component: ComponentType): () => void {
+  useSlotStore.setState((state) => ({
+    shared: { ...state.shared, [name]: [...(state.shared[name] ?? NONE), component] },
+  }));
+  return () =>
+    useSlotStore.setState((state) => ({
+      shared: { ...state.shared, [name]: (state.shared[name] ?? NONE).filter((c) => c !== component) },
+    }));
+}
+
 export function useSlot(name: SlotName | DialogSlot): ComponentType | undefined {
   return useSlotStore((state) => state.slots[name]);
 }
 
 export function Slot({ name, fallback = null }: { name: SlotName | DialogSlot; fallback?: ReactNode }) {
   const Filled = useSlot(name);
-  // The filled component is a module-level component registered once, not made here.
-  return Filled ? createElement(Filled) : <>{fallback}</>;
+  const shared = useSlotStore((state) =>
+    name.startsWith("dialog.") ? NONE : (state.shared[name as SlotName] ?? NONE),
+  );
+  // The filled components are module-level components registered once, not made here.
+  const own = Filled ? createElement(Filled) : <>{fallback}</>;
+  if (shared.length === 0) return own;
+  return (
+    <>
+      {own}
+      {shared.map((component, i) => createElement(component, { key: i }))}
+    </>
+  );
 }

@@ -1,0 +1,144 @@
+/** Plugs the material UI into the page: its commands, the browser dialog, the viewport chip, body materials and colours. */
+import { extendTestHook } from "../app/testHook";
+import { bodyRows } from "../browser/bodyRows";
+import { componentTarget } from "../commands/components";
+import { featureMenuTarget } from "../commands/featureMenu";
+import { implement } from "../commands/registry";
+import { fromBase64, toBase64 } from "../files/bytes";
+import { pickFile, saveFile } from "../files/exchange";
+import { frameState } from "../frame/frameStore";
+import { joinSlot } from "../frame/slots";
+import type { Rgba } from "../mesh/qovr";
+import { selectionState } from "../selection/selectionStore";
+import { mainState, useMainStore } from "../store/mainStore";
+import { currentViewport } from "../viewport/current";
+import { loadBodyMaterials } from "./actions";
+import { COLOUR_RULE } from "./editorModel";
+import { MATERIAL_FILTER } from "./exchange";
+import { setMaterialFiles } from "./files";
+import { MaterialBrowser } from "./MaterialBrowser";
+import { materialState, useMaterialStore, type BodyMaterials } from "./materialStore";
+import { sessionBackend } from "./sessionBackend";
+import type { MaterialTarget, TargetBody } from "./targets";
+import { ViewportMaterialChip } from "./chips";
+
+const backend = sessionBackend();
+
+function BrowserHost() {
+  return <MaterialBrowser backend={backend} />;
+}
+
+function modelBodies(): TargetBody[] {
+  const state = mainState();
+  return bodyRows(
+    (state.qovr?.bodies ?? []).map((b) => b.meta),
+    state.document,
+  ).map((row) => ({ id: row.id, featureId: row.featureId, name: row.name, sourceId: row.sourceId }));
+}
+
+/** The selected bodies as an assignment target. */
+export function selectedBodiesTarget(): MaterialTarget {
+  const ids = new Set(selectionState().selection.map((p) => p.bodyId));
+  return { kind: "bodies", bodies: modelBodies().filter((b) => ids.has(b.id)) };
+}
+
+export function openMaterialBrowser(target: MaterialTarget | null, focus: string | null = null): void {
+  materialState().openBrowser(target, focus);
+}
+
+function occurrenceTarget(): MaterialTarget | null {
+  const target = componentTarget();
+  if (!target?.path) return null;
+  const path = target.path;
+  const ids = new Set(
+    bodyRows(
+      (mainState().qovr?.bodies ?? []).map((b) => b.meta),
+      mainState().document,
+    )
+      .filter(
+        (r) => r.occurrenceId !== null && (r.occurrenceId === path || r.occurrenceId.startsWith(path + "/")),
+      )
+      .map((r) => r.id),
+  );
+  return { kind: "bodies", bodies: modelBodies().filter((b) => ids.has(b.id)) };
+}
+
+function hexToRgba(hex: string): Rgba {
+  const n = parseInt(hex.slice(1), 16);
+  return [((n >> 16) & 255) / 255, ((n >> 8) & 255) / 255, (n & 255) / 255, 1];
+}
+
+/** The "#rrggbb" colour of each body's material; a body whose material has none keeps its own. */
+export function bodyColours(answer: BodyMaterials | null): Map<string, string> {
+  const colours = new Map<string, string>();
+  if (!answer) return colours;
+  for (const [body, material] of Object.entries(answer.bodies ?? {})) {
+    const colour = Object.hasOwn(answer.materials ?? {}, material)
+      ? answer.materials[material]?.color
+      : undefined;
+    if (typeof colour === "string" && COLOUR_RULE.test(colour)) colours.set(body, colour);
+  }
+  return colours;
+}
+
+let coloured = new Set<string>();
+
+function applyAppearance(): void {
+  const viewport = currentViewport();
+  if (!viewport) return;
+  const { appearance, bodyMaterials } = materialState();
+  const colours = appearance ? bodyColours(bodyMaterials) : new Map<string, string>();
+  for (const id of coloured) if (!colours.has(id)) viewport.setAppearance(id, null);
+  for (const [id, colour] of colours) viewport.setAppearance(id, hexToRgba(colour));
+  coloured = new Set(colours.keys());
+}
+
+function refreshBodyMaterials(): void {
+  void loadBodyMaterials(
+    backend,
+    modelBodies().map((b) => b.id),
+  );
+}
+
+export function installMaterials(): () => void {
+  extendTestHook({ materialStore: useMaterialStore });
+  const stops = [
+    setMaterialFiles({
+      pick: async () => {
+        const file = await pickFile([MATERIAL_FILTER], "Import materials");
+        return file ? { name: file.name, data: toBase64(file.bytes) } : null;
+      },
+      save: (name, bytes, mime) => saveFile(name, bytes, mime, [MATERIAL_FILTER]),
+      decode: fromBase64,
+      storage: () => (typeof localStorage === "undefined" ? null : localStorage),
+    }),
+    joinSlot("dialogs", BrowserHost),
+    joinSlot("viewportOverlays", ViewportMaterialChip),
+    useMaterialStore.subscribe((state, before) => {
+      if (state.open !== before.open) frameState().set({ materialBrowserOpen: state.open });
+      if (state.libraryVersion !== before.libraryVersion) refreshBodyMaterials();
+      if (state.appearance !== before.appearance || state.bodyMaterials !== before.bodyMaterials)
+        applyAppearance();
+    }),
+    useMainStore.subscribe((state, before) => {
+      if (state.docId !== before.docId || state.revision !== before.revision || state.qovr !== before.qovr) {
+        refreshBodyMaterials();
+      }
+    }),
+    implement("tool.material_browser", () => {
+      const target = selectedBodiesTarget();
+      openMaterialBrowser(target.kind === "bodies" && target.bodies.length > 0 ? target : null);
+    }),
+    implement("featureMenu.material", () => {
+      const feature = featureMenuTarget();
+      if (feature) openMaterialBrowser({ kind: "feature", featureId: feature.id, name: feature.name });
+    }),
+    implement("featureMenu.materialOfSelection", () => openMaterialBrowser(selectedBodiesTarget())),
+    implement("bodyMenu.material", () => openMaterialBrowser(selectedBodiesTarget())),
+    implement("component.material", () => {
+      const target = occurrenceTarget();
+      if (target) openMaterialBrowser(target);
+    }),
+  ];
+  return () => stops.forEach((stop) => stop());
+}
