@@ -146,10 +146,9 @@ protected:
     };
 
     Seen run(const sidecar::Command& command) {
-        std::error_code error;
-        auto child = sidecar::spawn(command, nullptr, error);
-        EXPECT_TRUE(child) << error.message();
-        if (child) ::waitpid(child->pid, nullptr, 0);
+        auto child = sidecar::spawn(command, nullptr);
+        EXPECT_TRUE(child) << child.error();
+        if (child) ::waitpid(child.value().pid, nullptr, 0);
         Seen seen;
         std::ifstream in(record);
         std::string line;

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <string_view>
 
 namespace sidecar {
@@ -24,7 +25,7 @@ using Clock = std::chrono::steady_clock;
 constexpr auto connect_timeout = std::chrono::milliseconds(500);
 constexpr timeval read_timeout{2, 0};
 
-std::error_code last_error() { return {errno, std::system_category()}; }
+base::Error last_error() { return base::Error{std::strerror(errno)}; }
 
 sockaddr_in loopback(std::uint16_t port) {
     sockaddr_in address{};
@@ -37,26 +38,23 @@ sockaddr_in loopback(std::uint16_t port) {
 // Binds and listens on 127.0.0.1:port and yields the port bound. Address
 // reuse is on so that a port whose last connections linger in TIME_WAIT
 // still counts as free, as it does for the backend's own listener.
-std::optional<std::uint16_t> bind_loopback(std::uint16_t port, std::error_code& error) {
+base::Result<std::uint16_t> bind_loopback(std::uint16_t port) {
     base::UniqueFd socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (socket.get() < 0) {
-        error = last_error();
-        return std::nullopt;
+        return last_error();
     }
     const int on = 1;
     setsockopt(socket.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     sockaddr_in address = loopback(port);
     if (bind(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
         listen(socket.get(), 128) != 0) {
-        error = last_error();
-        return std::nullopt;
+        return last_error();
     }
     socklen_t length = sizeof address;
     if (getsockname(socket.get(), reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        error = last_error();
-        return std::nullopt;
+        return last_error();
     }
-    return ntohs(address.sin_port);
+    return std::uint16_t{ntohs(address.sin_port)};
 }
 
 bool connect_with_timeout(int fd, std::uint16_t port) {
@@ -138,14 +136,14 @@ bool answer_is_healthy(std::string_view answer) {
 
 }  // namespace
 
-std::optional<std::uint16_t> free_port(std::error_code& error) { return bind_loopback(0, error); }
+base::Result<std::uint16_t> free_port() { return bind_loopback(0); }
 
 std::uint16_t keep_or_replace_port(std::uint16_t previous) {
-    std::error_code ignored;
-    if (bind_loopback(previous, ignored)) {
+    if (bind_loopback(previous)) {
         return previous;
     }
-    return free_port(ignored).value_or(previous);
+    auto fresh = free_port();
+    return fresh ? fresh.value() : previous;
 }
 
 bool health_ok(std::uint16_t port) {

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstring>
 #include <string_view>
 #include <utility>
 
@@ -162,6 +163,9 @@ std::string signal_name(int signal) {
 
 bool group_has_member(std::int32_t pgid) { return kill(-pgid, 0) == 0; }
 
+// The system's text for an errno value, as the supervisor reports it.
+base::Error system_failure(int err) { return base::Error{std::strerror(err)}; }
+
 }  // namespace
 
 Command& Command::arg(std::string value) {
@@ -179,7 +183,7 @@ Command& Command::remove_env(std::string name) {
     return *this;
 }
 
-std::optional<Child> spawn(const Command& command, PreExecHook pre_exec, std::error_code& error) {
+base::Result<Child> spawn(const Command& command, PreExecHook pre_exec) {
     // Everything the child needs is built here, before the fork.
     std::vector<std::string> environment = child_environment(command.env);
     std::vector<std::string> candidates = exec_candidates(command.program, environment);
@@ -194,14 +198,12 @@ std::optional<Child> spawn(const Command& command, PreExecHook pre_exec, std::er
     // exec closes it unwritten.
     int ends[2];
     if (pipe2(ends, O_CLOEXEC) != 0) {
-        error.assign(errno, std::system_category());
-        return std::nullopt;
+        return system_failure(errno);
     }
     base::UniqueFd read_end(ends[0]), write_end(ends[1]);
     const pid_t pid = fork();
     if (pid < 0) {
-        error.assign(errno, std::system_category());
-        return std::nullopt;
+        return system_failure(errno);
     }
     if (pid == 0) {
         exec_child(write_end.get(), working_dir, pre_exec, candidate_paths.data(), argv.data(), envp.data());
@@ -219,8 +221,7 @@ std::optional<Child> spawn(const Command& command, PreExecHook pre_exec, std::er
     }
     // The child never ran the program; collect it so no zombie stays behind.
     while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {}
-    error.assign(child_error, std::system_category());
-    return std::nullopt;
+    return system_failure(child_error);
 }
 
 int prepare() noexcept {

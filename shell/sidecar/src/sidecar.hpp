@@ -67,9 +67,9 @@ struct Child {
 };
 
 // Forks and executes `command`, running `pre_exec` in the child first. Fails
-// with the errno of whatever step failed in the child (directory change,
-// hook or exec) or in this process.
-std::optional<Child> spawn(const Command& command, PreExecHook pre_exec, std::error_code& error);
+// with the system's text for whatever step failed in the child (directory
+// change, hook or exec) or in this process.
+base::Result<Child> spawn(const Command& command, PreExecHook pre_exec);
 
 // The pre-exec hook of every backend: a process group of its own (so the
 // backend and everything it starts can be signalled together) and SIGTERM
@@ -87,7 +87,7 @@ std::string describe_wait_status(int wait_status);
 // Loopback ports and the health probe
 
 // A port the system had free on 127.0.0.1 a moment ago.
-std::optional<std::uint16_t> free_port(std::error_code& error);
+base::Result<std::uint16_t> free_port();
 
 // On a relaunch: the previous port while it can still be bound, else a fresh
 // free port, else the previous port anyway.

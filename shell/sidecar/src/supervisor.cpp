@@ -133,13 +133,12 @@ void supervise(std::shared_ptr<Inner> inner, CommandFactory factory, SupervisorC
     if (config.port) {
         port = *config.port;
     } else {
-        std::error_code error;
-        const std::optional<std::uint16_t> chosen = free_port(error);
+        const base::Result<std::uint16_t> chosen = free_port();
         if (!chosen) {
-            set(*inner, Status::Failed{"no free port: " + error.message()});
+            set(*inner, Status::Failed{"no free port: " + chosen.error()});
             return;
         }
-        port = *chosen;
+        port = chosen.value();
     }
 
     std::deque<Clock::time_point> ends;  // instants of launch ends within the window
@@ -157,19 +156,19 @@ void supervise(std::shared_ptr<Inner> inner, CommandFactory factory, SupervisorC
         LaunchEnd end;
         {
             const Command command = factory(port);
-            std::error_code error;
-            const std::optional<Child> child = spawn(command, prepare, error);
+            const base::Result<Child> child = spawn(command, prepare);
             if (!child) {
-                end.message = "could not be started: " + error.message();
+                end.message = "could not be started: " + child.error();
             } else {
+                const pid_t pid = child.value().pid;
                 std::unique_lock lock(inner->mutex);
-                inner->state.pgid = child->pid >= 0 ? std::optional<std::int32_t>(child->pid) : std::nullopt;
-                inner->state.child = *child;
+                inner->state.pgid = pid >= 0 ? std::optional<std::int32_t>(pid) : std::nullopt;
+                inner->state.child = child.value();
                 if (inner->state.stopping) {
                     signal_group(inner->state.pgid, SIGTERM);
                 }
                 inner->set(std::move(lock), Status::Starting{attempt, port});
-                end = watch(*inner, config, child->pid, previous, port);
+                end = watch(*inner, config, pid, previous, port);
             }
         }
 

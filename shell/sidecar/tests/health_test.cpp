@@ -138,18 +138,18 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<ProbeCase>& info) { return std::string(info.param.name); });
 
 TEST(HealthProbe, RefusedConnectionIsUnhealthyAtOnce) {
-    std::error_code error;
-    const std::optional<std::uint16_t> port = free_port(error);  // nobody listens there now
-    ASSERT_TRUE(port) << error.message();
+    const base::Result<std::uint16_t> free = free_port();  // nobody listens there now
+    ASSERT_TRUE(free) << free.error();
+    const std::optional<std::uint16_t> port = free.value();
     const auto start = Clock::now();
     EXPECT_FALSE(health_ok(*port));
     EXPECT_LT(seconds_since(start), 0.4);
 }
 
 TEST(Port, FreePortCanBeBoundAgain) {
-    std::error_code error;
-    const std::optional<std::uint16_t> port = free_port(error);
-    ASSERT_TRUE(port) << error.message();
+    const base::Result<std::uint16_t> free = free_port();
+    ASSERT_TRUE(free) << free.error();
+    const std::optional<std::uint16_t> port = free.value();
     EXPECT_NE(*port, 0);
     const int fd = listen_loopback(*port);
     EXPECT_GE(fd, 0);
@@ -157,8 +157,7 @@ TEST(Port, FreePortCanBeBoundAgain) {
 }
 
 TEST(Port, RelaunchKeepsThePreviousPortWhileItIsFree) {
-    std::error_code error;
-    const std::uint16_t previous = free_port(error).value();
+    const std::uint16_t previous = free_port().value();
     EXPECT_EQ(keep_or_replace_port(previous), previous);
 
     const int taken = listen_loopback(previous);

@@ -38,9 +38,9 @@ TEST(Spawn, AppliesArgumentsEnvironmentAndDirectory) {
     command.set_env("SIDECAR_TEST_SET", "one").remove_env("SIDECAR_TEST_DROP").set_env("SIDECAR_TEST_SET", "two");
     command.working_dir = dir.path().string();
 
-    std::error_code error;
-    const std::optional<Child> child = spawn(command, prepare, error);
-    ASSERT_TRUE(child) << error.message();
+    const base::Result<Child> spawned = spawn(command, prepare);
+    ASSERT_TRUE(spawned) << spawned.error();
+    const std::optional<Child> child = spawned.value();
     EXPECT_EQ(describe_wait_status(wait_for_exit(child->pid)), "exit status: 0");
     EXPECT_EQ(read_file(dir.path() / "out"),
               "first argument|" + std::filesystem::canonical(dir.path()).string() + "|kept|unset|two");
@@ -57,10 +57,10 @@ TEST(Spawn, TheBackendInheritsOnlyTheStandardStreams) {
     Command command{"sh"};
     command.arg("-c").arg("ls /proc/$$/fd > fds").arg("sh");
     command.working_dir = dir.path().string();
-    std::error_code error;
-    const std::optional<Child> child = spawn(command, prepare, error);
+    const base::Result<Child> spawned = spawn(command, prepare);
     close(leaked);
-    ASSERT_TRUE(child) << error.message();
+    ASSERT_TRUE(spawned) << spawned.error();
+    const std::optional<Child> child = spawned.value();
     EXPECT_EQ(describe_wait_status(wait_for_exit(child->pid)), "exit status: 0");
     // The shell running the command may open descriptors of its own (dash
     // keeps one at 10); the one the parent leaked must not be among them.
@@ -76,11 +76,11 @@ TEST(Spawn, BareEnvironmentEntryIsNoSearchPath) {
     char* bare_environment[] = {bare_path, nullptr};
     char** const saved = environ;
     environ = bare_environment;
-    std::optional<Child> child;
-    std::error_code error;
-    EXPECT_NO_THROW(child = spawn(Command{"sh"}.arg("-c").arg("exit 4"), prepare, error));
+    std::optional<base::Result<Child>> spawned;
+    EXPECT_NO_THROW(spawned = spawn(Command{"sh"}.arg("-c").arg("exit 4"), prepare));
     environ = saved;
-    ASSERT_TRUE(child) << error.message();
+    ASSERT_TRUE(spawned && *spawned) << (spawned ? spawned->error() : "threw");
+    const std::optional<Child> child = spawned->value();
     EXPECT_EQ(describe_wait_status(wait_for_exit(child->pid)), "exit status: 4");
 }
 
@@ -102,9 +102,9 @@ TEST(Spawn, FailuresCarryTheSystemErrorAndLeaveNoChild) {
         {Command{not_executable.string()}, std::errc::permission_denied},
     };
     for (const Case& c : cases) {
-        std::error_code error;
-        EXPECT_FALSE(spawn(c.command, prepare, error)) << c.command.program;
-        EXPECT_TRUE(error == c.expected) << c.command.program << ": " << error.message();
+        const base::Result<Child> spawned = spawn(c.command, prepare);
+        EXPECT_FALSE(spawned) << c.command.program;
+        EXPECT_EQ(spawned.ok() ? "" : spawned.error(), std::make_error_code(c.expected).message()) << c.command.program;
     }
     EXPECT_EQ(children_of_this_process(), std::vector<pid_t>{});
 }
@@ -112,16 +112,15 @@ TEST(Spawn, FailuresCarryTheSystemErrorAndLeaveNoChild) {
 TEST(Prepare, ChildLeadsItsOwnGroupAndDiesWithTheSpawningThread) {
     std::optional<Child> child;
     std::thread spawner([&] {
-        std::error_code error;
-        child = spawn(Command{"/bin/sleep"}.arg("30"), prepare, error);
+        if (auto spawned = spawn(Command{"/bin/sleep"}.arg("30"), prepare)) child = spawned.value();
     });
     spawner.join();  // the thread is gone: the child is sent SIGTERM
     ASSERT_TRUE(child);
     EXPECT_EQ(describe_wait_status(wait_for_exit(child->pid)), "signal: 15 (SIGTERM)");
 
-    std::error_code error;
-    child = spawn(Command{"/bin/sleep"}.arg("30"), prepare, error);
-    ASSERT_TRUE(child) << error.message();
+    const base::Result<Child> spawned = spawn(Command{"/bin/sleep"}.arg("30"), prepare);
+    ASSERT_TRUE(spawned) << spawned.error();
+    child = spawned.value();
     EXPECT_EQ(getpgid(child->pid), child->pid);
     EXPECT_NE(getpgid(child->pid), getpgrp());
     kill(child->pid, SIGKILL);
@@ -135,9 +134,9 @@ TEST(Reap, DescribesTheEndOnceAndKeepsARunningChild) {
         Command command{"/bin/sh"};
         command.arg("-c").arg("while [ ! -e go ]; do sleep 0.01; done; exit 3");
         command.working_dir = dir.path().string();
-        std::error_code error;
-        const std::optional<Child> child = spawn(command, prepare, error);
-        ASSERT_TRUE(child) << error.message();
+        const base::Result<Child> spawned = spawn(command, prepare);
+        ASSERT_TRUE(spawned) << spawned.error();
+        const std::optional<Child> child = spawned.value();
 
         Inner inner(nullptr);
         inner.state.child = *child;
@@ -199,9 +198,9 @@ TEST(CleanupGroup, SendsNothingWithoutAUsableGroup) {
 }
 
 TEST(CleanupGroup, EmptyGroupReturnsAtOnce) {
-    std::error_code error;
-    const std::optional<Child> child = spawn(Command{"/bin/true"}, prepare, error);
-    ASSERT_TRUE(child) << error.message();
+    const base::Result<Child> spawned = spawn(Command{"/bin/true"}, prepare);
+    ASSERT_TRUE(spawned) << spawned.error();
+    const std::optional<Child> child = spawned.value();
     wait_for_exit(child->pid);
 
     Inner inner(nullptr);
@@ -226,11 +225,10 @@ class CleanupGroupGrace : public ::testing::TestWithParam<GraceCase> {};
 TEST_P(CleanupGroupGrace, MemberIgnoringSigtermIsKilledAfterTheGrace) {
     TempDir dir;
     const auto record = dir.path() / "pids";
-    std::error_code error;
-    const std::optional<Child> child =
-        spawn(Command{fake_backend}.arg("--silent").arg("--ignore-term").arg("--record").arg(record.string()), prepare,
-              error);
-    ASSERT_TRUE(child) << error.message();
+    const base::Result<Child> spawned =
+        spawn(Command{fake_backend}.arg("--silent").arg("--ignore-term").arg("--record").arg(record.string()), prepare);
+    ASSERT_TRUE(spawned) << spawned.error();
+    const std::optional<Child> child = spawned.value();
     // It records itself only after it has started ignoring SIGTERM.
     ASSERT_TRUE(eventually([&] { return !recorded_pids(record).empty(); }));
 

@@ -245,8 +245,7 @@ class RelaunchPort : public SupervisorTest, public ::testing::WithParamInterface
 TEST_P(RelaunchPort, TakenPreviousPortIsReplacedUnlessFixed) {
     SupervisorConfig config = quick_config();
     if (GetParam().fixed) {
-        std::error_code error;
-        config.port = free_port(error).value();
+        config.port = free_port().value();
     }
     // Someone else binds the port while the child is down (without listening,
     // so the probe is refused at once rather than left unanswered).
