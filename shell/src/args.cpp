@@ -30,72 +30,69 @@ std::string invalid_type(const Json& v, std::string_view expected) {
     return "invalid type: " + unexpected(v) + ", expected " + std::string(expected);
 }
 
-void ArgReader::fail(const char* key, const std::string& message) {
-    error_ = "invalid args `" + std::string(key) + "` for command `" + command_ + "`: " + message;
+base::Error ArgReader::failure(const char* key, const std::string& message) const {
+    return base::Error{"invalid args `" + std::string(key) + "` for command `" + command_ + "`: " + message};
 }
 
-const webhost::Json* ArgReader::field(const char* key) {
+base::Result<const Json*> ArgReader::field(const char* key) const {
     const Json* all = std::get_if<Json>(&args_);
-    if (!all) {
-        fail(key,
-             "command " + command_ + " expected a value for key " + key + " but the IPC call used a bytes payload");
-        return nullptr;
-    }
+    if (!all)
+        return failure(
+            key, "command " + command_ + " expected a value for key " + key + " but the IPC call used a bytes payload");
     if (all->is_object())
         if (auto it = all->find(key); it != all->end()) return &*it;
-    fail(key, "command " + command_ + " missing required key " + key);
-    return nullptr;
+    return failure(key, "command " + command_ + " missing required key " + key);
 }
 
-std::optional<std::string> ArgReader::string(const char* key) {
-    const Json* v = field(key);
-    if (!v) return std::nullopt;
-    if (!v->is_string()) return fail(key, invalid_type(*v, "a string")), std::nullopt;
-    return v->get<std::string>();
+base::Result<std::string> ArgReader::string(const char* key) const {
+    auto v = field(key);
+    if (!v) return base::Error{v.error()};
+    if (!v.value()->is_string()) return failure(key, invalid_type(*v.value(), "a string"));
+    return v.value()->get<std::string>();
 }
 
-std::optional<bool> ArgReader::boolean(const char* key) {
-    const Json* v = field(key);
-    if (!v) return std::nullopt;
-    if (!v->is_boolean()) return fail(key, invalid_type(*v, "a boolean")), std::nullopt;
-    return v->get<bool>();
+base::Result<bool> ArgReader::boolean(const char* key) const {
+    auto v = field(key);
+    if (!v) return base::Error{v.error()};
+    if (!v.value()->is_boolean()) return failure(key, invalid_type(*v.value(), "a boolean"));
+    return v.value()->get<bool>();
 }
 
-std::optional<std::vector<std::string>> ArgReader::strings(const char* key) {
-    const Json* v = field(key);
-    if (!v) return std::nullopt;
-    if (!v->is_array()) return fail(key, invalid_type(*v, "a sequence")), std::nullopt;
+base::Result<std::vector<std::string>> ArgReader::strings(const char* key) const {
+    auto v = field(key);
+    if (!v) return base::Error{v.error()};
+    if (!v.value()->is_array()) return failure(key, invalid_type(*v.value(), "a sequence"));
     std::vector<std::string> out;
-    for (const auto& e : *v) {
-        if (!e.is_string()) return fail(key, invalid_type(e, "a string")), std::nullopt;
+    for (const auto& e : *v.value()) {
+        if (!e.is_string()) return failure(key, invalid_type(e, "a string"));
         out.push_back(e.get<std::string>());
     }
     return out;
 }
 
-std::optional<std::optional<std::string>> ArgReader::optional_string(const char* key) {
+base::Result<std::optional<std::string>> ArgReader::optional_string(const char* key) const {
     const Json* all = std::get_if<Json>(&args_);
     if (all && (!all->is_object() || !all->contains(key) || (*all)[key].is_null())) return std::optional<std::string>();
-    const Json* v = field(key);
-    if (!v) return std::nullopt;
-    if (!v->is_string()) return fail(key, invalid_type(*v, "a string")), std::nullopt;
-    return std::optional<std::string>(v->get<std::string>());
+    auto v = field(key);
+    if (!v) return base::Error{v.error()};
+    if (!v.value()->is_string()) return failure(key, invalid_type(*v.value(), "a string"));
+    return std::optional<std::string>(v.value()->get<std::string>());
 }
 
-std::optional<webhost::Json> ArgReader::any(const char* key) {
-    const Json* v = field(key);
-    if (!v) return std::nullopt;
-    return *v;
+base::Result<Json> ArgReader::any(const char* key) const {
+    auto v = field(key);
+    if (!v) return base::Error{v.error()};
+    return *v.value();
 }
 
-std::optional<std::vector<Record>> ArgReader::records(const char* key) {
-    const Json* v = field(key);
-    if (!v) return std::nullopt;
-    if (!v->is_array()) return fail(key, invalid_type(*v, "a sequence")), std::nullopt;
+base::Result<std::vector<Record>> ArgReader::records(const char* key) const {
+    auto v = field(key);
+    if (!v) return base::Error{v.error()};
+    if (!v.value()->is_array()) return failure(key, invalid_type(*v.value(), "a sequence"));
     std::vector<Record> out;
-    for (const auto& e : *v) {
+    for (const auto& e : *v.value()) {
         auto r = recovery::decode_record(e);
-        if (!r) return fail(key, r.error()), std::nullopt;
+        if (!r) return failure(key, r.error());
         out.push_back(std::move(r).value());
     }
     return out;

@@ -22,23 +22,20 @@ class ArgReader {
 public:
     ArgReader(std::string_view command, const webhost::Args& args) : command_(command), args_(args) {}
 
-    std::optional<std::string> string(const char* key);
-    std::optional<bool> boolean(const char* key);
-    std::optional<std::vector<std::string>> strings(const char* key);
-    // Absent when the key is missing or null; the outer nullopt is a failure.
-    std::optional<std::optional<std::string>> optional_string(const char* key);
-    std::optional<webhost::Json> any(const char* key);
-    std::optional<std::vector<Record>> records(const char* key);
-
-    const std::string& error() const { return error_; }
+    base::Result<std::string> string(const char* key) const;
+    base::Result<bool> boolean(const char* key) const;
+    base::Result<std::vector<std::string>> strings(const char* key) const;
+    // Absent when the key is missing or null.
+    base::Result<std::optional<std::string>> optional_string(const char* key) const;
+    base::Result<webhost::Json> any(const char* key) const;
+    base::Result<std::vector<Record>> records(const char* key) const;
 
 private:
-    const webhost::Json* field(const char* key);  // nullptr after recording the failure
-    void fail(const char* key, const std::string& message);
+    base::Result<const webhost::Json*> field(const char* key) const;
+    base::Error failure(const char* key, const std::string& message) const;
 
     std::string command_;
     const webhost::Args& args_;
-    std::string error_;
 };
 
 }  // namespace talvo

@@ -132,16 +132,21 @@ sidecar::StatusCallback emit_backend_status(webhost::AppHandle app) {
     return [app](const sidecar::Status& status) { app.emit("backend-status", StatusEvent::of(status).serialize()); };
 }
 
-Backend::Backend(Backend&& other) noexcept : error_(std::move(other.error_)) {
-    std::lock_guard lock(other.mutex_);
-    supervisor_ = std::move(other.supervisor_);
+void Backend::launched(std::shared_ptr<sidecar::Supervisor> supervisor) {
+    std::lock_guard lock(mutex_);
+    supervisor_ = std::move(supervisor);
+}
+
+void Backend::launch_failed(std::string error) {
+    std::lock_guard lock(mutex_);
+    error_ = std::move(error);
 }
 
 base::Result<std::uint16_t> Backend::port() const {
-    if (error_) return base::Error{*error_};
     std::shared_ptr<sidecar::Supervisor> supervisor;
     {
         std::lock_guard lock(mutex_);
+        if (error_) return base::Error{*error_};
         supervisor = supervisor_;
     }
     if (!supervisor) return base::Error{"backend stopped"};
@@ -153,19 +158,18 @@ void Backend::shutdown() {
     if (auto supervisor = std::exchange(supervisor_, nullptr)) supervisor->shutdown();
 }
 
-void start_backend(webhost::AppHandle& app) {
+void start_backend(webhost::AppHandle& app, Backend& backend) {
     const std::string product = app.config().product_name;
     auto decision = decide_launch(launch_env_of_process(), [&] { return resource_dir(product); });
     if (!decision) {
         std::fprintf(stderr, "talvo: %s\n", decision.error().c_str());
         std::fflush(stderr);
-        app.manage(Backend(decision.error()));
+        backend.launch_failed(decision.error());
         return;
     }
-    std::shared_ptr<sidecar::Supervisor> supervisor = sidecar::Supervisor::start(
+    backend.launched(sidecar::Supervisor::start(
         [cmd = std::move(decision.value())](std::uint16_t port) { return make_backend_command(cmd, port); },
-        sidecar::SupervisorConfig{}, emit_backend_status(app));
-    app.manage(Backend(std::move(supervisor)));
+        sidecar::SupervisorConfig{}, emit_backend_status(app)));
 }
 
 }  // namespace talvo

@@ -80,13 +80,19 @@ struct StatusEvent {
 // The supervisor's status callback: raises "backend-status" to every listener.
 sidecar::StatusCallback emit_backend_status(webhost::AppHandle app);
 
-// Managed state: why no backend was started, or the running supervisor.
+// The shell's handle on the backend: why no backend was started, or the
+// running supervisor. Made empty before the window exists; the launch
+// decision fills it in the setup hook, before any command is served.
 class Backend {
 public:
+    Backend() = default;
     explicit Backend(std::string startup_error) : error_(std::move(startup_error)) {}
     explicit Backend(std::shared_ptr<sidecar::Supervisor> supervisor) : supervisor_(std::move(supervisor)) {}
-    // Only before it is managed: the mutex is not moved, the new one is fresh.
-    Backend(Backend&& other) noexcept;
+    Backend(const Backend&) = delete;
+    Backend& operator=(const Backend&) = delete;
+
+    void launched(std::shared_ptr<sidecar::Supervisor> supervisor);
+    void launch_failed(std::string error);
 
     // The blocking body of `backend_port`: waits, without holding the lock,
     // until the backend is ready, has failed or was stopped.
@@ -97,13 +103,13 @@ public:
     void shutdown();
 
 private:
-    std::optional<std::string> error_;  // fixed before the value is managed
-    mutable std::mutex mutex_;
-    std::shared_ptr<sidecar::Supervisor> supervisor_;  // guarded by `mutex_`
+    mutable std::mutex mutex_;  // guards both below
+    std::optional<std::string> error_;
+    std::shared_ptr<sidecar::Supervisor> supervisor_;
 };
 
 // The launch decision of the setup hook: starts the supervisor, or prints
-// "talvo: " and the missing-backend text; manages `Backend` either way.
-void start_backend(webhost::AppHandle& app);
+// "talvo: " and the missing-backend text; records either in `backend`.
+void start_backend(webhost::AppHandle& app, Backend& backend);
 
 }  // namespace talvo

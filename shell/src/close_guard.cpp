@@ -9,10 +9,9 @@ void confirm_close(webhost::AppHandle& app, CloseGuard& guard) {
     app.exit(0);
 }
 
-void guard_close(webhost::AppHandle& app, const webhost::WindowEvent& event) {
+void guard_close(webhost::AppHandle& app, const CloseGuard& guard, const webhost::WindowEvent& event) {
     if (event.kind != webhost::WindowEvent::CloseRequested) return;
-    auto* guard = app.state<CloseGuard>();
-    if (!guard || !guard->unsaved.load() || guard->confirmed.load()) return;
+    if (!guard.unsaved.load() || guard.confirmed.load()) return;
     app.present(app.config().window.label);
     app.emit("close-requested", nullptr);
     *event.prevent_close = true;

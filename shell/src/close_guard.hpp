@@ -23,6 +23,6 @@ void confirm_close(webhost::AppHandle& app, CloseGuard& guard);
 // The window-event handler: refuses a close request while work is unsaved
 // and unconfirmed, after bringing the window forward and raising
 // "close-requested".
-void guard_close(webhost::AppHandle& app, const webhost::WindowEvent& event);
+void guard_close(webhost::AppHandle& app, const CloseGuard& guard, const webhost::WindowEvent& event);
 
 }  // namespace talvo

@@ -5,7 +5,7 @@
 #include <functional>
 #include <map>
 #include <spawn.h>
-#include <stdexcept>
+#include <type_traits>
 
 #include <glib.h>
 
@@ -41,7 +41,7 @@ bool refused_char(char32_t c) {
 
 // Starts the system browser on the link; the child is reaped when it ends so
 // that no zombie stays behind, but nobody waits for it.
-std::optional<std::string> start_browser(const std::string& url) {
+base::Result<void> start_browser(const std::string& url) {
     const char* argv[] = {"xdg-open", url.c_str(), nullptr};
     // The browser inherits the standard streams only, nothing else talvo holds open.
     posix_spawn_file_actions_t actions;
@@ -50,183 +50,158 @@ std::optional<std::string> start_browser(const std::string& url) {
     pid_t pid = 0;
     int err = posix_spawnp(&pid, "xdg-open", &actions, nullptr, const_cast<char* const*>(argv), environ);
     posix_spawn_file_actions_destroy(&actions);
-    if (err != 0) return std::string(std::strerror(err));
+    if (err != 0) return base::Error{std::strerror(err)};
     g_child_watch_add(
         pid, [](GPid child, gint, gpointer) { g_spawn_close_pid(child); }, nullptr);
-    return std::nullopt;
+    return {};
 }
 
-void open_url(Invocation& call, ArgReader& a) {
+// Answers a command's result: its value as JSON, or its failure text.
+template <class T>
+void answer(const webhost::Responder& respond, const base::Result<T>& done) {
+    if (!done) return respond.error(done.error());
+    if constexpr (std::is_void_v<T>)
+        respond.json(nullptr);
+    else
+        respond.json(done.value());
+}
+
+void open_url(const ShellState&, Invocation& call, const ArgReader& a) {
     auto url = a.string("url");
-    if (!url) return call.respond.error(a.error());
-    if (!is_openable_link(*url)) return call.respond.error("not an http(s) link: " + *url);
-    if (auto failed = start_browser(*url)) return call.respond.error("could not start the browser: " + *failed);
+    if (!url) return call.respond.error(url.error());
+    if (!is_openable_link(url.value())) return call.respond.error("not an http(s) link: " + url.value());
+    auto started = start_browser(url.value());
+    if (!started) return call.respond.error("could not start the browser: " + started.error());
     call.respond.json(nullptr);
 }
 
-void report_pdf_command(Invocation& call, ArgReader& a) {
-    auto html = a.string("html");
-    if (!html) return call.respond.error(a.error());
-    auto title = a.string("title");
-    if (!title) return call.respond.error(a.error());
+void report_pdf_command(const ShellState&, Invocation& call, const ArgReader& a) {
+    for (const char* key : {"html", "title"})
+        if (auto text = a.string(key); !text) return call.respond.error(text.error());
     auto path = a.string("path");
-    if (!path) return call.respond.error(a.error());
-    auto respond = call.respond;
-    call.app.spawn([respond, path = *path] { respond.error(report_pdf::answer(path)); });
+    if (!path) return call.respond.error(path.error());
+    call.app.spawn_blocking([respond = call.respond, path = path.value()] { respond.error(report_pdf::answer(path)); });
 }
 
-void backend_port(Invocation& call) {
-    auto respond = call.respond;
-    auto app = call.app;
-    call.app.spawn([respond, app] {
-        app.spawn_blocking([respond, app] {
-            try {
-                auto* backend = app.state<Backend>();
-                if (!backend) return respond.error("backend stopped");
-                auto port = backend->port();
-                if (!port) return respond.error(port.error());
-                respond.json(port.value());
-            } catch (const std::exception& e) {
-                respond.error(std::string("the backend_port task failed: ") + e.what());
-            }
-        });
+// Waits on the worker pool, as long as the backend takes to be ready.
+void backend_port(const ShellState& state, Invocation& call, const ArgReader&) {
+    call.app.spawn_blocking([respond = call.respond, backend = state.backend] {
+        try {
+            answer(respond, backend->port());
+        } catch (const std::exception& e) {
+            respond.error(std::string("the backend_port task failed: ") + e.what());
+        }
     });
 }
 
 // The keychain may wait for the user to unlock it, so the body runs on the
-// blocking pool, never on the event loop.
-void assistant_key_store_command(Invocation& call, ArgReader& a) {
+// worker pool, never on the event loop.
+void assistant_key_store_command(const ShellState&, Invocation& call, const ArgReader& a) {
     auto key = a.optional_string("key");
-    if (!key) return call.respond.error(a.error());
-    auto respond = call.respond;
-    call.app.spawn([respond, app = call.app, key = std::move(*key)] {
-        app.spawn_blocking([respond, key] {
-            try {
-                auto stored = assistant_key_store(key);
-                if (!stored) return respond.error(stored.error());
-                respond.json(stored.value());
-            } catch (const std::exception& e) {
-                respond.error(std::string("the assistant_key_store task failed: ") + e.what());
-            }
-        });
+    if (!key) return call.respond.error(key.error());
+    call.app.spawn_blocking([respond = call.respond, key = std::move(key).value()] {
+        try {
+            auto stored = assistant_key_store(key);
+            if (!stored) return respond.error(stored.error());
+            respond.json(stored.value());
+        } catch (const std::exception& e) {
+            respond.error(std::string("the assistant_key_store task failed: ") + e.what());
+        }
     });
 }
 
-// Commands that only act answer null or their failure text.
-void answer(Invocation& call, const base::Result<void>& done) {
-    if (done)
-        call.respond.json(nullptr);
-    else
-        call.respond.error(done.error());
-}
-
-// The shell's own state, registered before the first call is served.
-template <class T>
-T& state(Invocation& call) {
-    auto* s = call.app.state<T>();
-    if (!s) throw std::logic_error("state not registered");
-    return *s;
-}
-
-void read_opened(Invocation& c, ArgReader& a) {
+void read_opened(const ShellState& state, Invocation& c, const ArgReader& a) {
     auto path = a.string("path");
-    if (!path) return c.respond.error(a.error());
-    auto bytes = read_opened_file(state<Opened>(c), *path);
+    if (!path) return c.respond.error(path.error());
+    auto bytes = read_opened_file(*state.opened, path.value());
     if (!bytes) return c.respond.error(bytes.error());
     c.respond.bytes(std::move(bytes).value());
 }
 
-void recovery_take(Invocation& c) {
-    auto taken = state<Recovery>(c).take(state<Opened>(c));
+void recovery_take(const ShellState& state, Invocation& c, const ArgReader&) {
+    auto taken = state.recovery->take(*state.opened);
     if (!taken) return c.respond.error(taken.error());
     Json list = Json::array();
     for (const auto& r : taken.value()) list.push_back(recovery::record_json(r));
     c.respond.json(list);
 }
 
-void set_open_files(Invocation& c, ArgReader& a) {
+void set_open_files(const ShellState& state, Invocation& c, const ArgReader& a) {
     auto paths = a.strings("paths");
-    if (!paths) return c.respond.error(a.error());
+    if (!paths) return c.respond.error(paths.error());
     auto active = a.optional_string("active");
-    if (!active) return c.respond.error(a.error());
-    answer(c, state<Recent>(c).set_open_files(*paths, *active));
+    if (!active) return c.respond.error(active.error());
+    answer(c.respond, state.recent->set_open_files(paths.value(), active.value()));
 }
 
-using Body = std::function<void(Invocation&, ArgReader&)>;
+// A command that takes one argument of kind T and answers its body's result.
+template <class T>
+using Reader = base::Result<T> (ArgReader::*)(const char*) const;
 
-const std::map<std::string, Body, std::less<>>& commands() {
+template <class T, class Body>
+auto with(Reader<T> read, const char* key, Body body) {
+    return [read, key, body](const ShellState& state, Invocation& c, const ArgReader& a) {
+        auto value = (a.*read)(key);
+        if (!value) return c.respond.error(value.error());
+        body(state, c, value.value());
+    };
+}
+
+using Command = std::function<void(const ShellState&, Invocation&, const ArgReader&)>;
+
+const std::map<std::string, Command, std::less<>>& commands() {
+    using S = const ShellState&;
+    using I = Invocation&;
+    using A = const ArgReader&;
     // Arguments are decoded in the order listed for each command.
-    static const std::map<std::string, Body, std::less<>> table = {
-        {"opened_files", [](Invocation& c, ArgReader&) { c.respond.json(opened_files(state<Opened>(c))); }},
+    static const std::map<std::string, Command, std::less<>> table = {
+        {"opened_files", [](S s, I c, A) { c.respond.json(opened_files(*s.opened)); }},
         {"read_opened_file", read_opened},
-        {"demo_documents",
-         [](Invocation& c, ArgReader&) { c.respond.json(demo_documents(state<Opened>(c), c.app.config())); }},
-        {"write_document", [](Invocation& c, ArgReader&) { answer(c, recovery::write_document(c.args)); }},
+        {"demo_documents", [](S s, I c, A) { c.respond.json(demo_documents(*s.opened, c.app.config())); }},
+        {"write_document", [](S, I c, A) { answer(c.respond, recovery::write_document(c.args)); }},
         {"recovery_set",
-         [](Invocation& c, ArgReader& a) {
-             auto docs = a.records("docs");
-             if (!docs) return c.respond.error(a.error());
-             answer(c, state<Recovery>(c).set(*docs));
-         }},
-        {"recovery_take", [](Invocation& c, ArgReader&) { recovery_take(c); }},
-        {"recovery_resolve", [](Invocation& c, ArgReader&) { answer(c, state<Recovery>(c).resolve()); }},
-        {"last_files",
-         [](Invocation& c, ArgReader&) { c.respond.json(state<Recent>(c).last_files(state<Opened>(c))); }},
+         with<std::vector<Record>>(&ArgReader::records, "docs",
+                                   [](S s, I c, const auto& docs) { answer(c.respond, s.recovery->set(docs)); })},
+        {"recovery_take", recovery_take},
+        {"recovery_resolve", [](S s, I c, A) { answer(c.respond, s.recovery->resolve()); }},
+        {"last_files", [](S s, I c, A) { c.respond.json(s.recent->last_files(*s.opened)); }},
         {"remember_file",
-         [](Invocation& c, ArgReader& a) {
-             auto path = a.string("path");
-             if (!path) return c.respond.error(a.error());
-             answer(c, state<Recent>(c).remember_file(*path));
-         }},
+         with<std::string>(&ArgReader::string, "path",
+                           [](S s, I c, const auto& path) { answer(c.respond, s.recent->remember_file(path)); })},
         {"forget_last_file",
-         [](Invocation& c, ArgReader& a) {
-             auto path = a.string("path");
-             if (!path) return c.respond.error(a.error());
-             answer(c, state<Recent>(c).forget_last_file(*path));
-         }},
+         with<std::string>(&ArgReader::string, "path",
+                           [](S s, I c, const auto& path) { answer(c.respond, s.recent->forget_last_file(path)); })},
         {"set_open_files", set_open_files},
-        {"set_reopen_last",
-         [](Invocation& c, ArgReader& a) {
-             auto on = a.boolean("on");
-             if (!on) return c.respond.error(a.error());
-             answer(c, state<Recent>(c).set_reopen_last(*on));
-         }},
-        {"reopen_last", [](Invocation& c, ArgReader&) { c.respond.json(state<Recent>(c).reopen_last()); }},
-        {"set_unsaved",
-         [](Invocation& c, ArgReader& a) {
-             auto unsaved = a.boolean("unsaved");
-             if (!unsaved) return c.respond.error(a.error());
-             set_unsaved(state<CloseGuard>(c), *unsaved);
-             c.respond.json(nullptr);
-         }},
+        {"set_reopen_last", with<bool>(&ArgReader::boolean, "on",
+                                       [](S s, I c, bool on) { answer(c.respond, s.recent->set_reopen_last(on)); })},
+        {"reopen_last", [](S s, I c, A) { c.respond.json(s.recent->reopen_last()); }},
+        {"set_unsaved", with<bool>(&ArgReader::boolean, "unsaved",
+                                   [](S s, I c, bool unsaved) {
+                                       set_unsaved(*s.close_guard, unsaved);
+                                       c.respond.json(nullptr);
+                                   })},
         {"confirm_close",
-         [](Invocation& c, ArgReader&) {
-             auto& guard = state<CloseGuard>(c);
+         [](S s, I c, A) {
              // Answered first: the page may still hear it before the exit.
              c.respond.json(nullptr);
-             confirm_close(c.app, guard);
+             confirm_close(c.app, *s.close_guard);
          }},
-        {"selftest_config", [](Invocation& c, ArgReader&) { c.respond.json(selftest::config()); }},
+        {"selftest_config", [](S, I c, A) { c.respond.json(selftest::config()); }},
         {"selftest_report",
-         [](Invocation& c, ArgReader& a) {
+         [](S, I c, A a) {
              auto name = a.string("name");
-             if (!name) return c.respond.error(a.error());
+             if (!name) return c.respond.error(name.error());
              auto result = a.any("result");
-             if (!result) return c.respond.error(a.error());
-             if (auto failed = selftest::report(*name, *result)) return c.respond.error(*failed);
-             c.respond.json(nullptr);
+             if (!result) return c.respond.error(result.error());
+             answer(c.respond, selftest::report(name.value(), result.value()));
          }},
         {"selftest_probe",
-         [](Invocation& c, ArgReader& a) {
-             auto from = a.string("from");
-             if (!from) return c.respond.error(a.error());
-             if (auto failed = selftest::probe(*from)) return c.respond.error(*failed);
-             c.respond.json(nullptr);
-         }},
+         with<std::string>(&ArgReader::string, "from",
+                           [](S, I c, const auto& from) { answer(c.respond, selftest::probe(from)); })},
         {"assistant_key_store", assistant_key_store_command},
-        {"backend_port", [](Invocation& c, ArgReader&) { backend_port(c); }},
+        {"backend_port", backend_port},
         {"open_url", open_url},
-        {"update_check", [](Invocation& c, ArgReader&) { c.respond.json(update_status(c.app.config().version)); }},
+        {"update_check", [](S, I c, A) { c.respond.json(update_status(c.app.config().version)); }},
         {"report_pdf", report_pdf_command},
     };
     return table;
@@ -261,12 +236,12 @@ webhost::Json update_status(std::string_view current_version) {
     return {{"configured", false}, {"current", current_version}, {"available", nullptr}, {"message", update_message}};
 }
 
-bool dispatch_command(Invocation& call) {
+bool dispatch_command(const ShellState& state, Invocation& call) {
     auto it = commands().find(call.name);
     if (it == commands().end()) return false;
-    ArgReader args(call.name, call.args);
+    const ArgReader args(call.name, call.args);
     try {
-        it->second(call, args);
+        it->second(state, call, args);
     } catch (const std::exception& e) {
         call.respond.error(call.name + " failed: " + e.what());
     }

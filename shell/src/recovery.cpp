@@ -19,27 +19,47 @@ base::Result<void> write_atomic(const std::string& path, std::string_view bytes)
 
 namespace {
 
-// Each returns the decoder's message, empty when the field decodes.
-std::string text_field(const Json& field, std::string& into) {
-    if (!field.is_string()) return invalid_type(field, "a string");
-    into = field.get<std::string>();
-    return {};
+// Each field's value, or the decoder's message.
+base::Result<std::string> text_field(const Json& field) {
+    if (!field.is_string()) return base::Error{invalid_type(field, "a string")};
+    return field.get<std::string>();
 }
 
-std::string path_field(const Json& field, std::optional<std::string>& into) {
-    if (field.is_null()) return {};
-    if (!field.is_string()) return invalid_type(field, "a string");
-    into = field.get<std::string>();
-    return {};
+base::Result<std::optional<std::string>> path_field(const Json& field) {
+    if (field.is_null()) return std::optional<std::string>();
+    if (!field.is_string()) return base::Error{invalid_type(field, "a string")};
+    return std::optional<std::string>(field.get<std::string>());
 }
 
-std::string since_field(const Json& field, std::uint64_t& into) {
-    if (field.is_number_unsigned() || (field.is_number_integer() && field.get<std::int64_t>() >= 0)) {
-        into = field.get<std::uint64_t>();
-        return {};
+base::Result<std::uint64_t> since_field(const Json& field) {
+    if (field.is_number_unsigned() || (field.is_number_integer() && field.get<std::int64_t>() >= 0))
+        return field.get<std::uint64_t>();
+    if (field.is_number_integer()) return base::Error{"invalid value: " + unexpected(field) + ", expected u64"};
+    return base::Error{invalid_type(field, "u64")};
+}
+
+// A record from its fields in key order; a field left off keeps its default.
+base::Result<Record> record_of(const Json& doc_id, const Json* file_path, const Json* title, const Json* since) {
+    Record out;
+    auto id = text_field(doc_id);
+    if (!id) return base::Error{id.error()};
+    out.doc_id = std::move(id).value();
+    if (file_path) {
+        auto path = path_field(*file_path);
+        if (!path) return base::Error{path.error()};
+        out.file_path = std::move(path).value();
     }
-    if (field.is_number_integer()) return "invalid value: " + unexpected(field) + ", expected u64";
-    return invalid_type(field, "u64");
+    if (title) {
+        auto text = text_field(*title);
+        if (!text) return base::Error{text.error()};
+        out.title = std::move(text).value();
+    }
+    if (since) {
+        auto when = since_field(*since);
+        if (!when) return base::Error{when.error()};
+        out.since = when.value();
+    }
+    return out;
 }
 
 std::optional<std::vector<Record>> record_list(const Json& v) {
@@ -63,8 +83,6 @@ Json record_json(const Record& r) {
 }
 
 base::Result<Record> decode_record(const Json& v) {
-    Record out;
-    std::string failed;
     if (v.is_array()) {
         // doc_id and file_path must be there; title and since may be left off.
         if (v.size() < 2)
@@ -72,22 +90,15 @@ base::Result<Record> decode_record(const Json& v) {
                                ", expected struct Record with 4 elements"};
         if (v.size() > 4)
             return base::Error{"invalid length " + std::to_string(v.size()) + ", expected fewer elements in array"};
-        failed = text_field(v[0], out.doc_id);
-        if (failed.empty()) failed = path_field(v[1], out.file_path);
-        if (failed.empty() && v.size() > 2) failed = text_field(v[2], out.title);
-        if (failed.empty() && v.size() > 3) failed = since_field(v[3], out.since);
-    } else if (v.is_object()) {
-        auto doc_id = v.find("doc_id");
-        if (doc_id == v.end()) return base::Error{"missing field `doc_id`"};
-        failed = text_field(*doc_id, out.doc_id);
-        if (auto it = v.find("file_path"); failed.empty() && it != v.end()) failed = path_field(*it, out.file_path);
-        if (auto it = v.find("title"); failed.empty() && it != v.end()) failed = text_field(*it, out.title);
-        if (auto it = v.find("since"); failed.empty() && it != v.end()) failed = since_field(*it, out.since);
-    } else {
-        failed = invalid_type(v, "struct Record");
+        return record_of(v[0], &v[1], v.size() > 2 ? &v[2] : nullptr, v.size() > 3 ? &v[3] : nullptr);
     }
-    if (!failed.empty()) return base::Error{failed};
-    return out;
+    if (!v.is_object()) return base::Error{invalid_type(v, "struct Record")};
+    auto field = [&](const char* key) -> const Json* {
+        auto it = v.find(key);
+        return it == v.end() ? nullptr : &*it;
+    };
+    if (!field("doc_id")) return base::Error{"missing field `doc_id`"};
+    return record_of(*field("doc_id"), field("file_path"), field("title"), field("since"));
 }
 
 std::optional<RecoveryState> parse(std::string_view text) {

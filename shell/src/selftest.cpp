@@ -23,10 +23,10 @@ std::optional<std::string> folder() {
 }
 
 // Writes all of `text` to a file opened with `flags`; the system's error text on failure.
-std::optional<std::string> write_file(const std::string& path, int flags, const std::string& text) {
+base::Result<void> write_file(const std::string& path, int flags, const std::string& text) {
     base::UniqueFd fd{::open(path.c_str(), flags | O_WRONLY | O_CREAT | O_CLOEXEC, 0666)};
-    if (!fd || !base::write_all(fd.get(), text) || ::close(fd.release()) != 0) return std::string(std::strerror(errno));
-    return std::nullopt;
+    if (!fd || !base::write_all(fd.get(), text) || ::close(fd.release()) != 0) return base::Error{std::strerror(errno)};
+    return {};
 }
 
 }  // namespace
@@ -41,17 +41,17 @@ webhost::Json config() {
     return {{"url", url}, {"pdf", valid.get()}};
 }
 
-std::optional<std::string> report(const std::string& name, const webhost::Json& result) {
+base::Result<void> report(const std::string& name, const webhost::Json& result) {
     auto dir = folder();
-    if (!dir) return std::string(off);
-    if (name != "pdf" && name != "print" && name != "sandbox") return "not a self-test result: " + name;
+    if (!dir) return base::Error{std::string(off)};
+    if (name != "pdf" && name != "print" && name != "sandbox") return base::Error{"not a self-test result: " + name};
     std::string text = result.dump(2, ' ', false, webhost::Json::error_handler_t::replace);
     return write_file((std::filesystem::path(*dir) / (name + ".json")).string(), O_TRUNC, text);
 }
 
-std::optional<std::string> probe(const std::string& from) {
+base::Result<void> probe(const std::string& from) {
     auto dir = folder();
-    if (!dir) return std::string(off);
+    if (!dir) return base::Error{std::string(off)};
     std::string line = "talvo: self-test: IPC reached from " + from + "\n";
     std::fwrite(line.data(), 1, line.size(), stderr);
     std::fflush(stderr);

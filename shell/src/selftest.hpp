@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.hpp"
 #include "webhost/webhost.hpp"
 
 namespace talvo::selftest {
@@ -15,8 +16,7 @@ inline constexpr std::string_view off = "self-test is off";
 // `SelftestConfig` ({url, pdf}) or null.
 webhost::Json config();
 
-// nullopt on success, else the error text.
-std::optional<std::string> report(const std::string& name, const webhost::Json& result);
-std::optional<std::string> probe(const std::string& from);
+base::Result<void> report(const std::string& name, const webhost::Json& result);
+base::Result<void> probe(const std::string& from);
 
 }  // namespace talvo::selftest

@@ -45,9 +45,9 @@ extern "C" void record_signal(int signo) {
     errno = saved;
 }
 
-std::optional<std::string> watch_signals(webhost::AppHandle& app) {
+base::Result<void> watch_signals(webhost::AppHandle& app) {
     int pair[2];
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return std::string(std::strerror(errno));
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return base::Error{std::strerror(errno)};
     ::fcntl(pair[1], F_SETFL, ::fcntl(pair[1], F_GETFL) | O_NONBLOCK);
     signal_write_fd = pair[1];
     struct sigaction action {};
@@ -55,13 +55,13 @@ std::optional<std::string> watch_signals(webhost::AppHandle& app) {
     action.sa_flags = SA_RESTART;
     sigemptyset(&action.sa_mask);
     for (int signo : {SIGTERM, SIGINT, SIGHUP})
-        if (::sigaction(signo, &action, nullptr) != 0) return std::string(std::strerror(errno));
+        if (::sigaction(signo, &action, nullptr) != 0) return base::Error{std::strerror(errno)};
     try {
         std::thread(exit_on_signals, pair[0], app).detach();
     } catch (const std::system_error& e) {
-        return std::string(std::strerror(e.code().value()));
+        return base::Error{std::strerror(e.code().value())};
     }
-    return std::nullopt;
+    return {};
 }
 
 // The start-up order fixes this step: the configuration is built on a thread
@@ -120,19 +120,20 @@ void exit_on_signals(int signal_fd, webhost::AppHandle app) {
     app.exit(0);
 }
 
-std::optional<std::string> on_startup(webhost::AppHandle& app) {
-    auto* opened = app.state<Opened>();
-    bool launch_brought_documents = opened && opened->has_pending_documents();
+base::Result<ShellState> on_startup(webhost::AppHandle& app, std::shared_ptr<Opened> opened,
+                                    std::shared_ptr<CloseGuard> close_guard, std::shared_ptr<Backend> backend) {
+    bool launch_brought_documents = opened->has_pending_documents();
     const std::string& identifier = app.config().identifier;
-    app.manage_shared(Recent::load(app_config_folder(identifier), launch_brought_documents));
-    app.manage_shared(Recovery::load(app_data_folder(identifier)));
-    start_backend(app);
-    return watch_signals(app);
+    auto recent = Recent::load(app_config_folder(identifier), launch_brought_documents);
+    auto recovery = Recovery::load(app_data_folder(identifier));
+    start_backend(app, *backend);
+    if (auto watching = watch_signals(app); !watching) return base::Error{watching.error()};
+    return ShellState{std::move(opened), std::move(close_guard), std::move(recent), std::move(recovery),
+                      std::move(backend)};
 }
 
-void on_exit(webhost::AppHandle& app, webhost::RunEvent event) {
-    if (event != webhost::RunEvent::Exit) return;
-    if (auto* backend = app.state<Backend>()) backend->shutdown();
+void on_exit(Backend& backend, webhost::RunEvent event) {
+    if (event == webhost::RunEvent::Exit) backend.shutdown();
 }
 
 void run() {
@@ -157,11 +158,18 @@ void run() {
     builder.plugin(webhost::dialog_plugin());
     builder.plugin(webhost::fs_plugin());
 
-    builder.handle().manage_shared(opened);
-    builder.handle().manage_shared(std::make_shared<CloseGuard>());
-    builder.on_window_event(guard_close);
-    builder.invoke_handler(dispatch_command);
-    builder.setup(on_startup);
+    auto close_guard = std::make_shared<CloseGuard>();
+    auto backend = std::make_shared<Backend>();
+    builder.on_window_event([close_guard](webhost::AppHandle& app, const webhost::WindowEvent& event) {
+        guard_close(app, *close_guard, event);
+    });
+    // The commands are served once the setup hook has built the whole state.
+    builder.setup([opened, close_guard, backend](webhost::AppHandle& app) -> base::Result<webhost::CommandHandler> {
+        auto state = on_startup(app, opened, close_guard, backend);
+        if (!state) return base::Error{state.error()};
+        return webhost::CommandHandler(
+            [state = std::move(state).value()](webhost::Invocation& call) { return dispatch_command(state, call); });
+    });
 
     auto config = config_on_own_thread();
     // The generator's own line, the one diagnostic without the "talvo: " prefix.
@@ -169,7 +177,7 @@ void run() {
 
     auto app = builder.build(std::move(config).value());
     if (!app.ok()) fatal("error while building talvo: " + app.error());
-    int status = app.value().run(on_exit);
+    int status = app.value().run([backend](webhost::AppHandle&, webhost::RunEvent event) { on_exit(*backend, event); });
     std::fflush(stdout);
     std::fflush(stderr);
     std::exit(status);

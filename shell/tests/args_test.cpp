@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "args.hpp"
+#include "backend.hpp"
 #include "close_guard.hpp"
 #include "commands.hpp"
 #include "last_file.hpp"
@@ -29,14 +30,12 @@ const bool without_session_bus = [] {
     return true;
 }();
 
-// An application with the shell's state registered, none of it backed by files.
-webhost::AppHandle shell_app() {
-    auto app = webhost::Builder().handle();
-    app.manage_shared(std::make_shared<talvo::Opened>());
-    app.manage_shared(std::make_shared<talvo::CloseGuard>());
-    app.manage_shared(std::make_shared<talvo::Recent>(std::nullopt, talvo::LastFile{}, std::nullopt));
-    app.manage_shared(std::make_shared<talvo::Recovery>(std::nullopt, talvo::RecoveryState{}));
-    return app;
+// The shell's state, none of it backed by files, and no backend launched.
+talvo::ShellState shell_state() {
+    return {std::make_shared<talvo::Opened>(), std::make_shared<talvo::CloseGuard>(),
+            std::make_shared<talvo::Recent>(std::nullopt, talvo::LastFile{}, std::nullopt),
+            std::make_shared<talvo::Recovery>(std::nullopt, talvo::RecoveryState{}),
+            std::make_shared<talvo::Backend>()};
 }
 
 // Calls the dispatcher and waits for the one answer (runtime commands answer
@@ -44,10 +43,11 @@ webhost::AppHandle shell_app() {
 std::optional<Answer> call(const std::string& name, webhost::Args args) {
     auto done = std::make_shared<std::promise<Answer>>();
     auto answered = done->get_future();
-    webhost::Invocation inv{name, std::move(args), shell_app(), webhost::Responder([done](Kind k, std::string body) {
+    webhost::Invocation inv{name, std::move(args), webhost::Builder().handle(),
+                            webhost::Responder([done](Kind k, std::string body) {
                                 done->set_value({k, std::move(body)});
                             })};
-    if (!talvo::dispatch_command(inv)) return std::nullopt;
+    if (!talvo::dispatch_command(shell_state(), inv)) return std::nullopt;
     if (answered.wait_for(std::chrono::seconds(5)) != std::future_status::ready)
         return Answer{Kind::Error, "no answer"};
     return answered.get();
@@ -125,8 +125,8 @@ TEST(Args, OptionalArgumentsMayBeMissingOrNull) {
     for (const webhost::Args& args : {webhost::Args(Json::object()), webhost::Args(Json{{"key", nullptr}})}) {
         talvo::ArgReader reader("assistant_key_store", args);
         auto key = reader.optional_string("key");
-        ASSERT_TRUE(key) << reader.error();
-        EXPECT_EQ(*key, std::nullopt);
+        ASSERT_TRUE(key) << key.error();
+        EXPECT_EQ(key.value(), std::nullopt);
     }
 }
 
@@ -148,9 +148,9 @@ TEST(Args, RecordsAsObjectsOrValueArraysWithDefaults) {
         webhost::Args args = Json{{"docs", Json::array({c.doc})}};
         talvo::ArgReader reader("recovery_set", args);
         auto docs = reader.records("docs");
-        ASSERT_TRUE(docs) << c.doc.dump() << ": " << reader.error();
-        ASSERT_EQ(docs->size(), 1u);
-        const auto& r = docs->front();
+        ASSERT_TRUE(docs) << c.doc.dump() << ": " << docs.error();
+        ASSERT_EQ(docs.value().size(), 1u);
+        const auto& r = docs.value().front();
         EXPECT_EQ(std::tie(r.doc_id, r.file_path, r.title, r.since),
                   std::tie(c.expected.doc_id, c.expected.file_path, c.expected.title, c.expected.since))
             << c.doc.dump();

@@ -5,17 +5,16 @@
 
 namespace {
 
-bool close_refused(webhost::AppHandle& app) {
+bool refused_by(webhost::AppHandle& app, const talvo::CloseGuard& guard) {
     bool prevent = false;
-    talvo::guard_close(app, webhost::WindowEvent{webhost::WindowEvent::CloseRequested, "main", &prevent});
+    talvo::guard_close(app, guard, webhost::WindowEvent{webhost::WindowEvent::CloseRequested, "main", &prevent});
     return prevent;
 }
 
 TEST(CloseGuard, RefusesOnlyWhileUnsavedAndUnconfirmed) {
     auto app = webhost::Builder().handle();
-    EXPECT_FALSE(close_refused(app)) << "no guard registered";
     auto guard = std::make_shared<talvo::CloseGuard>();
-    app.manage_shared(guard);
+    auto close_refused = [&](webhost::AppHandle& a) { return refused_by(a, *guard); };
     EXPECT_FALSE(close_refused(app));
     talvo::set_unsaved(*guard, true);
     EXPECT_TRUE(close_refused(app));
@@ -27,7 +26,7 @@ TEST(CloseGuard, RefusesOnlyWhileUnsavedAndUnconfirmed) {
     EXPECT_FALSE(close_refused(app));
     EXPECT_TRUE(guard->confirmed);
     bool prevent = false;
-    talvo::guard_close(app, webhost::WindowEvent{webhost::WindowEvent::Destroyed, "main", &prevent});
+    talvo::guard_close(app, *guard, webhost::WindowEvent{webhost::WindowEvent::Destroyed, "main", &prevent});
     EXPECT_FALSE(prevent);
 }
 

@@ -15,8 +15,8 @@ TEST(SingleInstance, WithoutASessionBusTheLaunchGoesOn) {
     bool called = false;
     auto plugin = webhost::single_instance_plugin({"talvo", "/d/a.talvo"}, "/d",
                                                   [&](webhost::AppHandle&, auto, auto) { called = true; });
-    auto app = webhost::Builder().handle();
-    EXPECT_EQ(plugin->init(app), std::nullopt);
+    webhost::PluginContext context(webhost::Builder().handle());
+    EXPECT_TRUE(plugin->init(context).ok());
     EXPECT_FALSE(called);
 }
 

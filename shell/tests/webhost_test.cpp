@@ -13,22 +13,6 @@ namespace {
 
 using Kind = webhost::Responder::Kind;
 
-TEST(ManagedState, OneValuePerTypeRegisteringTwiceRefused) {
-    struct Counter {
-        int n;
-    };
-    webhost::Builder builder;
-    EXPECT_TRUE(builder.manage(Counter{1}));
-    EXPECT_FALSE(builder.manage(Counter{2}));
-    auto app = builder.handle();
-    EXPECT_FALSE(app.manage(Counter{3}));
-    ASSERT_NE(app.state<Counter>(), nullptr);
-    EXPECT_EQ(app.state<Counter>()->n, 1);
-    EXPECT_EQ(app.state<int>(), nullptr);
-    EXPECT_TRUE(app.manage(7));
-    EXPECT_EQ(*app.state<int>(), 7);
-}
-
 TEST(Responder, AnswersOnceFromAnyThread) {
     std::atomic<int> answers{0};
     std::string first;

@@ -1,7 +1,7 @@
 // Native open and save dialogs for the page. One dialog per window at a
 // time: a call made while one is open is refused at once, so a page cannot
 // stack modal dialogs over each other.
-#include "internal.hpp"
+#include "webhost/webhost.hpp"
 
 namespace webhost {
 namespace {
@@ -19,25 +19,27 @@ Result<FileDialog> read_options(const Args& args, bool save) {
     if (it == all->end() || it->is_null()) return o;
     const Json& j = *it;
     if (!j.is_object()) return Failure::failure("dialog options must be an object");
-    auto text = [&](const char* key, std::string& out) -> bool {
+    // A text or a flag when present and not null; the failure names the field.
+    auto text = [&](const char* key, std::string& out) -> Result<void> {
         auto f = j.find(key);
-        if (f == j.end() || f->is_null()) return true;
-        if (!f->is_string()) return false;
-        out = f->get<std::string>();
-        return true;
+        if (f != j.end() && !f->is_null()) {
+            if (!f->is_string()) return Result<void>::failure(std::string("dialog ") + key + " must be a string");
+            out = f->get<std::string>();
+        }
+        return {};
     };
-    auto flag = [&](const char* key, bool& out) -> bool {
+    auto flag = [&](const char* key, bool& out) -> Result<void> {
         auto f = j.find(key);
-        if (f == j.end() || f->is_null()) return true;
-        if (!f->is_boolean()) return false;
-        out = f->get<bool>();
-        return true;
+        if (f != j.end() && !f->is_null()) {
+            if (!f->is_boolean()) return Result<void>::failure(std::string("dialog ") + key + " must be a boolean");
+            out = f->get<bool>();
+        }
+        return {};
     };
     bool directory = false;
-    if (!text("title", o.title)) return Failure::failure("dialog title must be a string");
-    if (!text("defaultPath", o.default_path)) return Failure::failure("dialog defaultPath must be a string");
-    if (!flag("multiple", o.multiple)) return Failure::failure("dialog multiple must be a boolean");
-    if (!flag("directory", directory)) return Failure::failure("dialog directory must be a boolean");
+    for (auto read : {text("title", o.title), text("defaultPath", o.default_path), flag("multiple", o.multiple),
+                      flag("directory", directory)})
+        if (!read) return Failure::failure(read.error());
     if (auto f = j.find("filters"); f != j.end() && !f->is_null()) {
         if (!f->is_array()) return Failure::failure("dialog filters must be a list");
         for (const auto& filter : *f) {
@@ -60,7 +62,7 @@ Result<FileDialog> read_options(const Args& args, bool save) {
 class DialogPlugin final : public Plugin {
 public:
     std::string name() const override { return "dialog"; }
-    void handle(std::string_view command, Invocation& call) override {
+    void handle(std::string_view command, Invocation& call, const PluginContext& context) override {
         if (command != "open" && command != "save") return call.respond.error("Command " + call.name + " not found");
         auto options = read_options(call.args, command == "save");
         if (!options.ok()) return call.respond.error(options.error());
@@ -68,16 +70,15 @@ public:
         if (*open_) return call.respond.error(std::string(already_open));
         *open_ = true;
         bool multiple = options.value().multiple;
-        show_file_dialog(
-            call.app, options.value(),
-            [open = open_, respond = call.respond, multiple](std::optional<std::vector<std::string>> chosen) {
-                *open = false;
-                if (!chosen) return respond.json(nullptr);
-                Json paths = Json::array();
-                for (auto& p : *chosen) paths.push_back(std::move(p));
-                if (multiple) return respond.json(paths);
-                respond.json(paths.empty() ? Json() : paths[0]);
-            });
+        context.show_file_dialog(options.value(), [open = open_, respond = call.respond,
+                                                   multiple](std::optional<std::vector<std::string>> chosen) {
+            *open = false;
+            if (!chosen) return respond.json(nullptr);
+            Json paths = Json::array();
+            for (auto& p : *chosen) paths.push_back(std::move(p));
+            if (multiple) return respond.json(paths);
+            respond.json(paths.empty() ? Json() : paths[0]);
+        });
     }
 
 private:

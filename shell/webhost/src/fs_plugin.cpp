@@ -2,10 +2,12 @@
 // path scopes. On exit, writes already running are given a short while to
 // finish, so a file the page was saving is complete, not left behind.
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 #include "base/text.hpp"
-#include "internal.hpp"
 #include "webhost/scoped_files.hpp"
+#include "webhost/webhost.hpp"
 
 namespace webhost {
 namespace {
@@ -21,22 +23,19 @@ struct Writes {
     int running = 0;
 };
 
-std::vector<std::string> scope_of(const AppHandle& app, std::string_view command) {
-    return app.config().permissions.scope(app.config().window.label, command);
-}
-
-void read_file(Invocation& call) {
+void read_file(Invocation& call, const PluginContext& context) {
     const Json* args = std::get_if<Json>(&call.args);
     const Json* path = args && args->is_object() && args->contains("path") ? &(*args)["path"] : nullptr;
     if (!path || !path->is_string()) return call.respond.error("read_file expects a path");
-    call.app.spawn_blocking([app = call.app, respond = call.respond, requested = path->get<std::string>()] {
-        auto bytes = read_scoped(scope_of(app, read_command), requested);
-        if (!bytes.ok()) return respond.error(bytes.error());
-        respond.bytes(std::move(bytes).value());
-    });
+    call.app.spawn_blocking(
+        [scope = context.scope(read_command), respond = call.respond, requested = path->get<std::string>()] {
+            auto bytes = read_scoped(scope, requested);
+            if (!bytes.ok()) return respond.error(bytes.error());
+            respond.bytes(std::move(bytes).value());
+        });
 }
 
-void write_file(Invocation& call, const std::shared_ptr<Writes>& writes) {
+void write_file(Invocation& call, const PluginContext& context, const std::shared_ptr<Writes>& writes) {
     RawBody* raw = std::get_if<RawBody>(&call.args);
     if (!raw) return call.respond.error("write_file expects the file as a raw body");
     auto header = raw->headers.find("path");
@@ -49,8 +48,8 @@ void write_file(Invocation& call, const std::shared_ptr<Writes>& writes) {
         ++writes->running;
     }
     auto bytes = std::make_shared<std::string>(std::move(raw->bytes));
-    call.app.spawn_blocking([app = call.app, respond = call.respond, requested, bytes, writes] {
-        auto written = write_scoped(scope_of(app, write_command), requested, *bytes);
+    call.app.spawn_blocking([scope = context.scope(write_command), respond = call.respond, requested, bytes, writes] {
+        auto written = write_scoped(scope, requested, *bytes);
         if (written.ok())
             respond.json(nullptr);
         else
@@ -63,9 +62,9 @@ void write_file(Invocation& call, const std::shared_ptr<Writes>& writes) {
 class FsPlugin final : public Plugin {
 public:
     std::string name() const override { return "fs"; }
-    void handle(std::string_view command, Invocation& call) override {
-        if (command == "read_file") return read_file(call);
-        if (command == "write_file") return write_file(call, writes_);
+    void handle(std::string_view command, Invocation& call, const PluginContext& context) override {
+        if (command == "read_file") return read_file(call, context);
+        if (command == "write_file") return write_file(call, context, writes_);
         call.respond.error("Command " + call.name + " not found");
     }
     void on_exit() override {

@@ -3,7 +3,7 @@
 
 #include <sys/prctl.h>
 
-#include "internal.hpp"
+#include "core.hpp"
 
 namespace webhost {
 
@@ -12,13 +12,14 @@ struct Pool::Shared {
     std::condition_variable wake;
     std::deque<std::function<void()>> tasks;
     std::size_t threads = 0, idle = 0, max_threads;
-    bool keep_idle;
     const char* name;
 };
 
-Pool::Pool(std::size_t max_threads, bool keep_idle, const char* thread_name) : shared_(std::make_shared<Shared>()) {
+// A thread idle this long leaves; the next burst of work starts new ones.
+constexpr auto idle_lifetime = std::chrono::seconds(10);
+
+Pool::Pool(std::size_t max_threads, const char* thread_name) : shared_(std::make_shared<Shared>()) {
     shared_->max_threads = max_threads;
-    shared_->keep_idle = keep_idle;
     shared_->name = thread_name;
 }
 
@@ -36,9 +37,7 @@ void Pool::post(std::function<void()> task) {
             std::unique_lock lock(s->mutex);
             for (;;) {
                 ++s->idle;
-                bool woke = s->keep_idle
-                                ? (s->wake.wait(lock, [&] { return !s->tasks.empty(); }), true)
-                                : s->wake.wait_for(lock, std::chrono::seconds(10), [&] { return !s->tasks.empty(); });
+                bool woke = s->wake.wait_for(lock, idle_lifetime, [&] { return !s->tasks.empty(); });
                 --s->idle;
                 if (!woke) break;
                 auto next = std::move(s->tasks.front());

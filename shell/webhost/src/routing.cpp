@@ -2,7 +2,8 @@
 // the core event commands or a plug-in, after the permission table allows it.
 #include <cctype>
 
-#include "internal.hpp"
+#include "core.hpp"
+#include "guarded.hpp"
 
 namespace webhost {
 
@@ -80,7 +81,7 @@ void AppHandle::Inner::route(Invocation& call) {
         }
         for (auto& p : plugins)
             if (p->name() == plugin) {
-                p->handle(command, call);
+                p->handle(command, call, PluginContext(AppHandle(shared_from_this())));
                 return;
             }
         call.respond.error("Command " + name + " not found");

@@ -2,7 +2,7 @@
 #include <string_view>
 
 #include "base/text.hpp"
-#include "internal.hpp"
+#include "core.hpp"
 #include "webhost/webhost.hpp"
 
 namespace webhost {

@@ -7,7 +7,8 @@
 #include <gio/gio.h>
 
 #include "gobject_ptr.hpp"
-#include "internal.hpp"
+#include "guarded.hpp"
+#include "webhost/webhost.hpp"
 
 namespace webhost {
 namespace {
@@ -84,8 +85,8 @@ public:
     }
 
     std::string name() const override { return "single-instance"; }
-    std::optional<std::string> init(AppHandle& app) override;
-    void handle(std::string_view, Invocation& call) override {
+    Result<void> init(const PluginContext& context) override;
+    void handle(std::string_view, Invocation& call, const PluginContext&) override {
         call.respond.error("Command " + call.name + " not found");
     }
 
@@ -104,12 +105,13 @@ private:
     guint registration_ = 0;
 };
 
-std::optional<std::string> SingleInstance::init(AppHandle& app) {
+Result<void> SingleInstance::init(const PluginContext& context) {
+    const AppHandle& app = context.app();
     app_.emplace(app);
     GError* raw = nullptr;
     bus_ = adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &raw));
     GErrorPtr no_bus(raw);
-    if (!bus_) return std::nullopt;  // every launch runs as a first instance
+    if (!bus_) return {};  // every launch runs as a first instance
     // The shared connection would otherwise end the program when the bus goes.
     g_dbus_connection_set_exit_on_close(bus_.get(), FALSE);
 
@@ -117,20 +119,21 @@ std::optional<std::string> SingleInstance::init(AppHandle& app) {
     node_.reset(g_dbus_node_info_new_for_xml(introspection_xml, nullptr));
     static const GDBusInterfaceVTable vtable = {on_method_call, nullptr, nullptr, {}};
     // Served before the name is taken, so that no hand-over finds it missing.
-    // Calls are dispatched on this thread's context: the event loop.
+    // Calls are dispatched on this thread's context, GLib's default one,
+    // which the engine's event loop runs.
     registration_ = g_dbus_connection_register_object(bus_.get(), object_path_for(name).c_str(), node_->interfaces[0],
                                                       &vtable, this, nullptr, nullptr);
-    if (!registration_) return std::nullopt;
+    if (!registration_) return {};
 
     auto reply = bus_call(bus_.get(), "RequestName", g_variant_new("(su)", name.c_str(), do_not_queue), "(u)");
     guint32 answer = 0;
     if (reply) g_variant_get(reply.get(), "(u)", &answer);
-    if (answer == primary_owner || answer == already_owner) return std::nullopt;
+    if (answer == primary_owner || answer == already_owner) return {};
     unregister();
     if (reply) hand_over_and_exit(name);
     // The name could not be had, or the owner did not take the hand-over:
     // this launch goes on as a first instance of its own.
-    return std::nullopt;
+    return {};
 }
 
 void SingleInstance::unregister() {

@@ -10,7 +10,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <typeindex>
 #include <variant>
 #include <vector>
 
@@ -18,8 +17,6 @@
 
 #include "base/result.hpp"
 #include "webhost/permissions.hpp"
-
-typedef struct _GtkWindow GtkWindow;
 
 namespace webhost {
 
@@ -85,8 +82,11 @@ struct WindowEvent {
     bool* prevent_close;
 };
 
-using CommandHandler = std::function<bool(Invocation&)>;                  // false: no such command
-using SetupHook = std::function<std::optional<std::string>(AppHandle&)>;  // failure text
+using CommandHandler = std::function<bool(Invocation&)>;  // false: no such command
+// Runs once on the event-loop thread after the window exists. It answers the
+// program's command handler, which serves every call from then on (none is
+// served before it), or the failure that stops start-up.
+using SetupHook = std::function<Result<CommandHandler>(AppHandle&)>;
 using WindowEventHandler = std::function<void(AppHandle&, const WindowEvent&)>;
 using RunEventHandler = std::function<void(AppHandle&, RunEvent)>;
 
@@ -94,31 +94,16 @@ class AppHandle {
 public:
     struct Inner;
     explicit AppHandle(std::shared_ptr<Inner> i) : inner_(std::move(i)) {}
-    void exit(int status) const;                            // any thread
-    void emit(std::string event, Json payload) const;       // any thread, to every listener
-    void spawn(std::function<void()> task) const;           // the runtime's workers
-    void spawn_blocking(std::function<void()> task) const;  // the blocking pool
-    GtkWindow* window(std::string_view label) const;        // event-loop thread only
-    void present(std::string_view label) const;             // any thread: un-minimise and focus the window
+    void exit(int status) const;                       // any thread
+    void emit(std::string event, Json payload) const;  // any thread, to every listener
+    // The worker pool: it grows with demand, so a task may block.
+    void spawn_blocking(std::function<void()> task) const;
+    void present(std::string_view label) const;  // any thread: un-minimise and focus the window
     const Config& config() const;
-    template <class T>
-    bool manage(T value) const {
-        return manage_any(typeid(T), std::make_shared<T>(std::move(value)));
-    }
-    // State held by reference elsewhere too; registered as its type T.
-    template <class T>
-    bool manage_shared(std::shared_ptr<T> value) const {
-        return manage_any(typeid(T), std::move(value));
-    }
-    template <class T>
-    T* state() const {
-        return static_cast<T*>(state_any(typeid(T)));
-    }
 
 private:
     friend class Builder;
-    bool manage_any(std::type_index, std::shared_ptr<void>) const;
-    void* state_any(std::type_index) const;
+    friend class PluginContext;
     std::shared_ptr<Inner> inner_;
 };
 
@@ -129,12 +114,38 @@ struct Invocation {
     Responder respond;
 };
 
+// A native file dialog over the window.
+struct FileDialog {
+    enum class Kind { Open, OpenFolder, Save } kind = Kind::Open;
+    std::string title;
+    std::vector<std::pair<std::string, std::vector<std::string>>> filters;  // name, extensions
+    bool multiple = false;
+    std::string default_path;
+};
+// The chosen paths, or nothing when the user cancelled; on the event-loop thread.
+using FileDialogDone = std::function<void(std::optional<std::vector<std::string>>)>;
+
+// What a plug-in may reach of the application besides its calls: the
+// handle, its commands' path scopes and the window's file dialogs.
+class PluginContext {
+public:
+    explicit PluginContext(AppHandle app) : app_(std::move(app)) {}
+    const AppHandle& app() const { return app_; }
+    // The permission table's path patterns for `command` in the window.
+    std::vector<std::string> scope(std::string_view command) const;
+    void show_file_dialog(const FileDialog& dialog, FileDialogDone done) const;  // event-loop thread
+
+private:
+    AppHandle app_;
+};
+
 class Plugin {
 public:
     virtual ~Plugin() = default;
-    virtual std::string name() const = 0;                               // "dialog": commands "plugin:dialog|<cmd>"
-    virtual std::optional<std::string> init(AppHandle&) { return {}; }  // failure text
-    virtual void handle(std::string_view command, Invocation&) = 0;     // permission already checked
+    virtual std::string name() const = 0;  // "dialog": commands "plugin:dialog|<cmd>"
+    virtual Result<void> init(const PluginContext&) { return {}; }
+    // The permission table has allowed the call.
+    virtual void handle(std::string_view command, Invocation& call, const PluginContext& context) = 0;
     virtual void on_exit() {}  // the event loop has ended; work under way may finish, briefly
 };
 std::unique_ptr<Plugin> dialog_plugin();
@@ -165,18 +176,12 @@ public:
     Builder& ipc_script(std::string script);  // replaces the layer's own protocol script
     Builder& assets(AssetLookup lookup);
     Builder& plugin(std::unique_ptr<Plugin> p);
-    template <class T>
-    bool manage(T value) {
-        return manage_any(typeid(T), std::make_shared<T>(std::move(value)));
-    }
     Builder& on_window_event(WindowEventHandler h);
-    Builder& invoke_handler(CommandHandler h);
     Builder& setup(SetupHook h);
-    AppHandle handle() const { return AppHandle(inner_); }  // state and threads before the build
+    AppHandle handle() const { return AppHandle(inner_); }  // threads and events before the build
     Result<App> build(Config config);
 
 private:
-    bool manage_any(std::type_index, std::shared_ptr<void>);
     std::string invoke_key_;
     std::shared_ptr<AppHandle::Inner> inner_;
 };

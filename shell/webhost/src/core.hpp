@@ -1,0 +1,112 @@
+// What the layer's own files share; not part of the public header. The
+// layer's state and its answers to the engine live here; the engine itself
+// is reached only through engine.hpp.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "engine.hpp"
+#include "webhost/webhost.hpp"
+
+namespace webhost {
+
+// Where the scheme answers IPC: calls by name, and byte answers by ticket.
+inline constexpr std::string_view ipc_path = "/__talvo_ipc/";
+inline constexpr std::string_view bytes_path = "/__talvo_ipc_bytes/";
+// The script world of the bridge and its message channel.
+inline constexpr const char* bridge_world = "talvo-ipc";
+inline constexpr const char* channel_name = "talvoIpc";
+// Arguments nesting deeper than this are refused when they are parsed.
+inline constexpr int max_json_depth = 256;
+
+std::string_view core_script();
+// The protocol script filled in by the layer itself, for programs that
+// install no script of their own.
+std::string default_ipc_script();
+// The bridge for the page at `origin` ("talvo://localhost").
+std::string bridge_script(const std::string& invoke_key, const std::string& origin);
+
+// A call's JSON arguments, or why they are refused (not JSON, nested too deep).
+Result<Json> parse_arguments(std::string_view text);
+
+// "scheme://host[:port]" of a URI, lower-cased; empty when it has none.
+std::string origin_of(std::string_view uri);
+
+// The worker threads behind `AppHandle::spawn_blocking`: they grow with
+// demand up to a bound, and idle ones leave. Threads are detached: a task
+// blocked at exit must not hold the process.
+class Pool {
+public:
+    Pool(std::size_t max_threads, const char* thread_name);
+    void post(std::function<void()> task);
+
+private:
+    struct Shared;
+    std::shared_ptr<Shared> shared_;
+};
+
+struct Responder::State {
+    explicit State(Sink s) : sink(std::move(s)) {}
+    ~State();
+    Sink sink;
+    std::atomic<bool> answered{false};
+};
+
+struct AppHandle::Inner : EngineHost, std::enable_shared_from_this<AppHandle::Inner> {
+    Config config;
+    std::string invoke_key;
+    std::string ipc_script;
+    AssetLookup assets;
+    std::vector<std::unique_ptr<Plugin>> plugins;
+    WindowEventHandler window_handler;
+    SetupHook setup;
+    RunEventHandler run_handler;
+    std::vector<std::string> origins;  // the page's own origins
+
+    std::unique_ptr<Engine> engine = gtk_engine();
+    Pool workers{512, "webhost-worker"};
+    std::atomic<int> exit_status{0};
+    std::atomic<bool> exit_requested{false};
+
+    // Event-loop thread only.
+    CommandHandler command_handler;  // the setup hook's; none before it ran
+    bool window_open = false;
+    struct Listener {
+        std::uint64_t id;
+        std::uint64_t handler;
+    };
+    std::map<std::string, std::vector<Listener>> listeners;
+    std::uint64_t next_event_id = 1;
+    // Byte answers of channel calls, until the bridge fetches them.
+    std::unordered_map<std::string, std::string> parked;
+    std::uint64_t next_ticket = 1;
+
+    void open_window();
+    void route(Invocation& call);
+    void core_event(std::string_view command, Invocation& call);
+    void deliver(const std::string& event, const Json& payload);
+    bool origin_allowed(std::string_view uri) const;
+    void answer_ipc(const std::shared_ptr<SchemeRequest>& request);
+
+    // EngineHost
+    void serve(std::shared_ptr<SchemeRequest> request) override;
+    void channel_call(std::optional<ChannelCall> call, ChannelReply reply) override;
+    bool may_navigate(std::string_view uri) override;
+    bool may_show(std::string_view uri) override;
+    bool close_requested() override;
+    void window_destroyed() override;
+    void page_committed() override;
+};
+
+}  // namespace webhost

@@ -1,0 +1,464 @@
+// The engine on GTK 3 and WebKitGTK 4.1: the one file of the layer that
+// makes toolkit calls. WebKit's objects are touched on the event-loop thread
+// only; what other threads hand in is posted there first.
+#include <atomic>
+#include <cstring>
+
+#include <gtk/gtk.h>
+#include <libsoup/soup.h>
+#include <webkit2/webkit2.h>
+
+#include "base/text.hpp"
+#include "engine.hpp"
+#include "gobject_ptr.hpp"
+#include "guarded.hpp"
+
+namespace webhost {
+namespace {
+
+// ---- cross-thread calls onto the event loop ----
+
+struct Queued {
+    std::function<void()> fn;
+};
+
+gboolean run_queued(gpointer data) {
+    guarded("event-loop call", [&] { static_cast<Queued*>(data)->fn(); });
+    return G_SOURCE_REMOVE;
+}
+
+void drop_queued(gpointer data) { delete static_cast<Queued*>(data); }
+
+void post_to_loop(std::function<void()> fn) {
+    g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, run_queued, new Queued{std::move(fn)}, drop_queued);
+}
+
+// ---- scheme requests ----
+
+std::map<std::string, std::string> request_headers(WebKitURISchemeRequest* request) {
+    std::map<std::string, std::string> out;
+    SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
+    if (!headers) return out;
+    soup_message_headers_foreach(
+        headers,
+        [](const char* name, const char* value, gpointer data) {
+            // A name sent twice, in any case, is one header with both values,
+            // as HTTP reads it: no copy can shadow another.
+            auto& map = *static_cast<std::map<std::string, std::string>*>(data);
+            auto [at, fresh] = map.emplace(base::ascii_lower(name), value);
+            if (!fresh) at->second += std::string(", ") + value;
+        },
+        &out);
+    return out;
+}
+
+void finish_request(WebKitURISchemeRequest* request, unsigned status, const std::string& content_type, std::string body,
+                    const std::string& cors) {
+    auto* owned = new std::string(std::move(body));
+    GBytesPtr bytes(g_bytes_new_with_free_func(
+        owned->data(), owned->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, owned));
+    auto stream = adopt(g_memory_input_stream_new_from_bytes(bytes.get()));
+    auto response =
+        adopt(webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(g_bytes_get_size(bytes.get()))));
+    webkit_uri_scheme_response_set_status(response.get(), status, nullptr);
+    webkit_uri_scheme_response_set_content_type(response.get(), content_type.c_str());
+    // The content type is only visible to the page's fetch as a header.
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_append(headers, "Content-Type", content_type.c_str());
+    soup_message_headers_append(headers, "Cache-Control", "no-store");
+    if (!cors.empty()) {
+        soup_message_headers_append(headers, "Access-Control-Allow-Origin", cors.c_str());
+        soup_message_headers_append(headers, "Access-Control-Allow-Headers", "*");
+        soup_message_headers_append(headers, "Access-Control-Allow-Methods", "POST");
+    }
+    webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes the headers
+    webkit_uri_scheme_request_finish_with_response(request, response.get());
+}
+
+// Reads the whole body without blocking the event loop, then hands it on,
+// or the reason it could not be read: a call must never go on with part of
+// its body (a document written from it would be cut short).
+struct BodyRead {
+    GObjectPtr<GInputStream> stream;
+    std::string body;
+    std::function<void(Result<std::string>)> done;
+};
+
+void read_more(std::unique_ptr<BodyRead> read);
+
+void on_body_chunk(GObject* source, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<BodyRead> read(static_cast<BodyRead*>(data));
+    guarded("request body", [&] {
+        GError* raw_error = nullptr;
+        GBytesPtr chunk(g_input_stream_read_bytes_finish(G_INPUT_STREAM(source), result, &raw_error));
+        GErrorPtr error(raw_error);
+        if (!chunk) return read->done(Result<std::string>::failure(error ? error->message : "read failed"));
+        gsize size = 0;
+        const char* bytes = static_cast<const char*>(g_bytes_get_data(chunk.get(), &size));
+        if (size == 0) return read->done(std::move(read->body));
+        read->body.append(bytes, size);
+        read_more(std::move(read));
+    });
+}
+
+void read_more(std::unique_ptr<BodyRead> read) {
+    GInputStream* stream = read->stream.get();
+    g_input_stream_read_bytes_async(stream, 1 << 20, G_PRIORITY_DEFAULT, nullptr, on_body_chunk, read.release());
+}
+
+class GtkSchemeRequest final : public SchemeRequest {
+public:
+    GtkSchemeRequest(WebKitURISchemeRequest* request, WebKitWebView* window_view)
+        : request_(retain(request)),
+          from_window_(window_view && webkit_uri_scheme_request_get_web_view(request) == window_view) {}
+    ~GtkSchemeRequest() override {
+        WebKitURISchemeRequest* request = request_.release();
+        bool unanswered = !answered_.exchange(true);
+        post_to_loop([request, unanswered] {
+            if (unanswered) {
+                GErrorPtr e(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, "request failed"));
+                webkit_uri_scheme_request_finish_error(request, e.get());
+            }
+            g_object_unref(request);
+        });
+    }
+
+    std::string uri() const override { return text(webkit_uri_scheme_request_get_uri(request_.get())); }
+    std::string path() const override { return text(webkit_uri_scheme_request_get_path(request_.get())); }
+    std::string method() const override { return text(webkit_uri_scheme_request_get_http_method(request_.get())); }
+    std::map<std::string, std::string> headers() const override { return request_headers(request_.get()); }
+    bool from_window() const override { return from_window_; }
+
+    void read_body(std::function<void(Result<std::string>)> done) override {
+        auto stream = adopt(webkit_uri_scheme_request_get_http_body(request_.get()));
+        if (!stream) return done(std::string());
+        read_more(std::make_unique<BodyRead>(BodyRead{std::move(stream), {}, std::move(done)}));
+    }
+
+    void finish(unsigned status, std::string content_type, std::string body, std::string cors) override {
+        if (answered_.exchange(true)) return;
+        // A reference of its own keeps the request alive until the answer is
+        // given on the loop, whenever the last holder lets go.
+        auto* request = static_cast<WebKitURISchemeRequest*>(g_object_ref(request_.get()));
+        post_to_loop([request, status, content_type = std::move(content_type), body = std::move(body),
+                      cors = std::move(cors)]() mutable {
+            finish_request(request, status, content_type, std::move(body), cors);
+            g_object_unref(request);
+        });
+    }
+
+private:
+    static std::string text(const char* s) { return s ? s : ""; }
+
+    GObjectPtr<WebKitURISchemeRequest> request_;
+    const bool from_window_;
+    std::atomic<bool> answered_{false};
+};
+
+// ---- the message channel ----
+
+// A reply kept for its answer, released on the event-loop thread.
+struct PendingReply {
+    PendingReply(WebKitScriptMessageReply* r, JSCContext* c)
+        : reply(webkit_script_message_reply_ref(r)), context(retain(c)) {}
+    ~PendingReply() {
+        post_to_loop([reply = reply, context = context.release()] {
+            webkit_script_message_reply_unref(reply);
+            if (context) g_object_unref(context);
+        });
+    }
+    WebKitScriptMessageReply* reply;
+    GObjectPtr<JSCContext> context;
+};
+
+std::string text_at(JSCValue* list, unsigned index) {
+    auto item = adopt(jsc_value_object_get_property_at_index(list, index));
+    if (!item || !jsc_value_is_string(item.get())) return {};
+    GBytesPtr bytes(jsc_value_to_string_as_bytes(item.get()));
+    gsize size = 0;
+    const char* data = bytes ? static_cast<const char*>(g_bytes_get_data(bytes.get(), &size)) : nullptr;
+    return data ? std::string(data, size) : std::string();
+}
+
+// ---- native file dialogs ----
+
+// "*.[sS][tT][pP]": extensions match in any case.
+std::string any_case_glob(const std::string& ext) {
+    if (ext == "*") return "*";
+    std::string glob = "*.";
+    for (char c : ext) {
+        if (g_ascii_isalpha(c)) {
+            glob += '[';
+            glob += g_ascii_tolower(c);
+            glob += g_ascii_toupper(c);
+            glob += ']';
+        } else if (c == '*' || c == '?' || c == '[' || c == ']') {
+            glob += '[';
+            glob += c;
+            glob += ']';
+        } else {
+            glob += c;
+        }
+    }
+    return glob;
+}
+
+struct ShownDialog {
+    GObjectPtr<GtkFileChooserNative> dialog;
+    FileDialogDone done;
+};
+
+void on_dialog_response(GtkNativeDialog* dialog, gint response, gpointer data) {
+    auto* shown = static_cast<ShownDialog*>(data);
+    guarded("dialog answer", [&] {
+        if (response != GTK_RESPONSE_ACCEPT) return shown->done(std::nullopt);
+        std::vector<std::string> chosen;
+        std::unique_ptr<GSList, void (*)(GSList*)> names(gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(dialog)),
+                                                         [](GSList* l) { g_slist_free_full(l, g_free); });
+        for (GSList* n = names.get(); n; n = n->next) chosen.emplace_back(static_cast<const char*>(n->data));
+        shown->done(std::move(chosen));
+    });
+    // The dialog is still emitting; it is released once the loop is idle.
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT_IDLE,
+        [](gpointer p) -> gboolean {
+            delete static_cast<ShownDialog*>(p);
+            return G_SOURCE_REMOVE;
+        },
+        shown, nullptr);
+}
+
+// ---- the engine ----
+
+class GtkEngine final : public Engine {
+public:
+    Result<void> start(const std::string& product_name, const std::string& scheme, bool cors,
+                       EngineHost& host) override {
+        host_ = &host;
+        if (!gtk_init_check(nullptr, nullptr)) return Result<void>::failure("cannot open the display");
+        g_set_application_name(product_name.c_str());
+        WebKitWebContext* context = webkit_web_context_get_default();
+        webkit_web_context_register_uri_scheme(context, scheme.c_str(), on_scheme_request, this, nullptr);
+        if (cors)
+            webkit_security_manager_register_uri_scheme_as_cors_enabled(
+                webkit_web_context_get_security_manager(context), scheme.c_str());
+        loop_ = g_main_loop_new(nullptr, FALSE);
+        return {};
+    }
+
+    void run(std::function<void()> ready) override {
+        g_idle_add_full(G_PRIORITY_HIGH, run_queued, new Queued{std::move(ready)}, drop_queued);
+        g_main_loop_run(loop_);
+    }
+
+    void quit() override {
+        if (loop_) g_main_loop_quit(loop_);
+    }
+
+    void post(std::function<void()> fn) override { post_to_loop(std::move(fn)); }
+
+    void open_window(const WindowSpec& spec) override {
+        const auto& w = spec.window;
+        window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);  // owned by GTK as a toplevel
+        gtk_window_set_title(GTK_WINDOW(window_), w.title.c_str());
+        gtk_window_set_default_size(GTK_WINDOW(window_), w.width, w.height);
+        gtk_window_set_resizable(GTK_WINDOW(window_), w.resizable);
+        gtk_window_set_decorated(GTK_WINDOW(window_), w.decorated);
+        const Icon& icon = spec.icon;
+        if (icon.width > 0 && icon.rgba.size() == static_cast<std::size_t>(icon.width) * icon.height * 4) {
+            auto pixels =
+                adopt(gdk_pixbuf_new_from_data(reinterpret_cast<const guchar*>(icon.rgba.data()), GDK_COLORSPACE_RGB,
+                                               TRUE, 8, icon.width, icon.height, icon.width * 4, nullptr, nullptr));
+            gtk_window_set_icon(GTK_WINDOW(window_), pixels.get());
+        }
+
+        auto content = adopt(webkit_user_content_manager_new());
+        for (const auto& s : spec.scripts) {
+            auto frames = s.all_frames ? WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES : WEBKIT_USER_CONTENT_INJECT_TOP_FRAME;
+            auto when = WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START;
+            std::unique_ptr<WebKitUserScript, decltype(&webkit_user_script_unref)> script(
+                s.world.empty() ? webkit_user_script_new(s.source.c_str(), frames, when, nullptr, nullptr)
+                                : webkit_user_script_new_for_world(s.source.c_str(), frames, when, s.world.c_str(),
+                                                                   nullptr, nullptr),
+                webkit_user_script_unref);
+            webkit_user_content_manager_add_script(content.get(), script.get());
+        }
+        webkit_user_content_manager_register_script_message_handler_with_reply(content.get(), spec.channel.c_str(),
+                                                                               spec.channel_world.c_str());
+        g_signal_connect(content.get(), ("script-message-with-reply-received::" + spec.channel).c_str(),
+                         G_CALLBACK(on_channel_message), this);
+
+        view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content.get(), "web-context",
+                                             webkit_web_context_get_default(), nullptr));
+        WebKitSettings* settings = webkit_web_view_get_settings(view_);
+        webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+        webkit_settings_set_enable_developer_extras(settings, spec.developer_extras);
+        // Zoom has no built-in hot keys in this web view; pinch zoom is the
+        // page's viewport rule. Native file drops are never turned into
+        // events of their own, so the page gets plain HTML drag-and-drop
+        // either way.
+
+        g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
+        g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
+        g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
+        g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
+        gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+
+        webkit_web_view_load_uri(view_, spec.start_uri.c_str());
+        if (w.visible) gtk_widget_show_all(window_);
+    }
+
+    void close_window() override {
+        if (!window_) return;
+        g_signal_handlers_disconnect_by_data(window_, this);
+        gtk_widget_destroy(window_);
+        window_ = nullptr;
+        view_ = nullptr;
+    }
+
+    std::optional<std::string> page_uri() const override {
+        const char* uri = view_ ? webkit_web_view_get_uri(view_) : nullptr;
+        if (!uri) return std::nullopt;
+        return std::string(uri);
+    }
+
+    void present() override {
+        if (!window_) return;
+        gtk_window_deiconify(GTK_WINDOW(window_));
+        gtk_window_present(GTK_WINDOW(window_));
+    }
+
+    void run_script(const std::string& source) override {
+        if (view_)
+            webkit_web_view_evaluate_javascript(view_, source.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+    }
+
+    void show_file_dialog(const FileDialog& o, FileDialogDone done) override {
+        bool save = o.kind == FileDialog::Kind::Save;
+        GtkFileChooserAction action = save                                     ? GTK_FILE_CHOOSER_ACTION_SAVE
+                                      : o.kind == FileDialog::Kind::OpenFolder ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
+                                                                               : GTK_FILE_CHOOSER_ACTION_OPEN;
+        GtkWindow* parent = window_ ? GTK_WINDOW(window_) : nullptr;
+        auto* shown = new ShownDialog{adopt(gtk_file_chooser_native_new(o.title.empty() ? nullptr : o.title.c_str(),
+                                                                        parent, action, nullptr, nullptr)),
+                                      std::move(done)};
+        GtkFileChooser* chooser = GTK_FILE_CHOOSER(shown->dialog.get());
+        gtk_file_chooser_set_select_multiple(chooser, o.multiple);
+        if (save) gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
+        for (const auto& [name, exts] : o.filters) {
+            GtkFileFilter* filter = gtk_file_filter_new();  // the chooser takes it
+            gtk_file_filter_set_name(filter, name.c_str());
+            for (const auto& e : exts) gtk_file_filter_add_pattern(filter, any_case_glob(e).c_str());
+            gtk_file_chooser_add_filter(chooser, filter);
+        }
+        if (!o.default_path.empty()) {
+            if (g_file_test(o.default_path.c_str(), G_FILE_TEST_IS_DIR)) {
+                gtk_file_chooser_set_current_folder(chooser, o.default_path.c_str());
+            } else if (save) {
+                GCharPtr dir(g_path_get_dirname(o.default_path.c_str())),
+                    base(g_path_get_basename(o.default_path.c_str()));
+                if (g_path_is_absolute(o.default_path.c_str())) gtk_file_chooser_set_current_folder(chooser, dir.get());
+                gtk_file_chooser_set_current_name(chooser, base.get());
+            } else {
+                gtk_file_chooser_set_filename(chooser, o.default_path.c_str());
+            }
+        }
+        gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(shown->dialog.get()), TRUE);
+        g_signal_connect(shown->dialog.get(), "response", G_CALLBACK(on_dialog_response), shown);
+        gtk_native_dialog_show(GTK_NATIVE_DIALOG(shown->dialog.get()));
+    }
+
+private:
+    static GtkEngine* of(gpointer data) { return static_cast<GtkEngine*>(data); }
+
+    static void on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
+        auto* self = of(data);
+        // A request the host could not take is failed when its last holder lets go.
+        auto held = std::make_shared<GtkSchemeRequest>(request, self->view_);
+        guarded("request", [&] { self->host_->serve(std::move(held)); });
+    }
+
+    static gboolean on_channel_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                                       gpointer data) {
+        auto* self = of(data);
+        guarded("channel call", [&] {
+            auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value));
+            ChannelReply answer = [pending](std::string text) {
+                post_to_loop([pending, text = std::move(text)] {
+                    GBytesPtr bytes(g_bytes_new(text.data(), text.size()));
+                    auto value = adopt(jsc_value_new_string_from_bytes(pending->context.get(), bytes.get()));
+                    webkit_script_message_reply_return_value(pending->reply, value.get());
+                });
+            };
+            std::optional<ChannelCall> call;
+            if (jsc_value_is_array(value)) call = ChannelCall{text_at(value, 0), text_at(value, 1)};
+            self->host_->channel_call(std::move(call), std::move(answer));
+        });
+        return TRUE;
+    }
+
+    static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
+        bool prevent = false;
+        guarded("close request", [&] { prevent = of(data)->host_->close_requested(); });
+        return prevent ? TRUE : FALSE;
+    }
+
+    static void on_destroy(GtkWidget*, gpointer data) {
+        auto* self = of(data);
+        self->window_ = nullptr;
+        self->view_ = nullptr;
+        guarded("window destroyed", [&] { self->host_->window_destroyed(); });
+    }
+
+    static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                     gpointer data) {
+        bool decided = false;
+        guarded("navigation policy", [&] {
+            auto* host = of(data)->host_;
+            decided = true;
+            switch (type) {
+                case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
+                    auto* action = webkit_navigation_policy_decision_get_navigation_action(
+                        WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+                    std::string uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+                    if (host->may_navigate(uri))
+                        webkit_policy_decision_use(decision);
+                    else
+                        webkit_policy_decision_ignore(decision);
+                    break;
+                }
+                case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
+                    webkit_policy_decision_ignore(decision);
+                    break;
+                case WEBKIT_POLICY_DECISION_TYPE_RESPONSE: {
+                    auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+                    std::string uri =
+                        webkit_uri_response_get_uri(webkit_response_policy_decision_get_response(response));
+                    if (webkit_response_policy_decision_is_main_frame_main_resource(response) && !host->may_show(uri))
+                        webkit_policy_decision_ignore(decision);
+                    else
+                        webkit_policy_decision_use(decision);
+                    break;
+                }
+                default:
+                    webkit_policy_decision_use(decision);
+            }
+        });
+        return decided ? TRUE : FALSE;
+    }
+
+    static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+        if (event == WEBKIT_LOAD_COMMITTED) guarded("page committed", [&] { of(data)->host_->page_committed(); });
+    }
+
+    EngineHost* host_ = nullptr;
+    GMainLoop* loop_ = nullptr;  // the process's one loop; lives as long as the process
+    GtkWidget* window_ = nullptr;
+    WebKitWebView* view_ = nullptr;
+};
+
+}  // namespace
+
+std::unique_ptr<Engine> gtk_engine() { return std::make_unique<GtkEngine>(); }
+
+}  // namespace webhost

@@ -1,0 +1,186 @@
+// The page's scheme and the bridge's channel: assets, and IPC calls admitted
+// only from a page of our own origin shown in our window.
+#include <optional>
+
+#include "base/text.hpp"
+#include "core.hpp"
+#include "gobject_ptr.hpp"
+#include "guarded.hpp"
+
+namespace webhost {
+namespace {
+
+constexpr std::string_view refused = "IPC refused";
+
+bool same_secret(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    unsigned char diff = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return diff == 0;
+}
+
+std::string error_body(std::string_view text) {
+    return Json(text).dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+Responder request_responder(std::shared_ptr<SchemeRequest> request, std::string cors) {
+    return Responder([request = std::move(request), cors](Responder::Kind kind, std::string body) {
+        switch (kind) {
+            case Responder::Kind::Json:
+                return request->finish(200, "application/json", std::move(body), cors);
+            case Responder::Kind::Bytes:
+                return request->finish(200, "application/octet-stream", std::move(body), cors);
+            case Responder::Kind::Error:
+                return request->finish(400, "application/json", error_body(body), cors);
+        }
+    });
+}
+
+}  // namespace
+
+std::string origin_of(std::string_view uri) {
+    GUriPtr parsed(g_uri_parse(std::string(uri).c_str(), G_URI_FLAGS_NONE, nullptr));
+    if (!parsed) return {};
+    std::string origin;
+    const char* scheme = g_uri_get_scheme(parsed.get());
+    const char* host = g_uri_get_host(parsed.get());
+    if (scheme && host && *host) {
+        origin = base::ascii_lower(scheme) + "://" + base::ascii_lower(host);
+        if (int port = g_uri_get_port(parsed.get()); port > 0) origin += ":" + std::to_string(port);
+    }
+    return origin;
+}
+
+void AppHandle::Inner::serve(std::shared_ptr<SchemeRequest> request) {
+    std::string path = request->path();
+    if (request->method() != "GET" && (path.starts_with(ipc_path) || path.starts_with(bytes_path)))
+        return answer_ipc(request);
+    // Only the page's own host is served.
+    std::optional<Asset> asset;
+    if (assets && origin_of(request->uri()) == origins.front()) asset = assets(path);
+    if (asset)
+        request->finish(200, asset->mime, std::move(asset->bytes), {});
+    else
+        request->finish(404, "text/plain", "not found", {});
+}
+
+// Only the bridge holds the invoke key: it lives in a script world of its
+// own in the top frame. Callers are still checked here, whatever the
+// page-side scripts did: the request must come from a page of our origin
+// shown in our window, and carry the key.
+void AppHandle::Inner::answer_ipc(const std::shared_ptr<SchemeRequest>& request) {
+    std::optional<Responder> respond;
+    try {
+        auto headers = request->headers();
+        std::string cors;
+        if (auto origin = headers.find("origin");
+            origin != headers.end() && config.dev_url && origin->second == origin_of(*config.dev_url))
+            cors = origin->second;
+
+        std::string method = request->method();
+        if (method == "OPTIONS") {  // the development server's preflight
+            request->finish(cors.empty() ? 403 : 204, "text/plain", {}, cors);
+            return;
+        }
+
+        auto shown = engine->page_uri();
+        auto referer = headers.find("referer");
+        auto origin = headers.find("origin");
+        auto key = headers.find("talvo-invoke-key");
+        bool admitted = method == "POST" && request->from_window() && shown && origin_allowed(*shown) &&
+                        referer != headers.end() && origin_allowed(referer->second) &&
+                        (origin == headers.end() || origin_allowed(origin->second)) && key != headers.end() &&
+                        same_secret(key->second, invoke_key);
+        if (!admitted) {
+            request->finish(403, "application/json", error_body(refused), cors);
+            return;
+        }
+        headers.erase("talvo-invoke-key");
+
+        std::string path = request->uri();
+        path = path.substr(path.find('/', path.find("://") + 3));
+        // Only a literal "?" or "#" ends the name; an encoded one is part of it.
+        if (auto q = path.find_first_of("?#"); q != std::string::npos) path.resize(q);
+
+        if (path.starts_with(bytes_path)) {  // a byte answer of a channel call
+            auto parked_answer = parked.find(path.substr(bytes_path.size()));
+            if (parked_answer == parked.end()) {
+                request->finish(404, "application/json", error_body("the answer is no longer there"), cors);
+                return;
+            }
+            std::string bytes = std::move(parked_answer->second);
+            parked.erase(parked_answer);
+            request->finish(200, "application/octet-stream", std::move(bytes), cors);
+            return;
+        }
+
+        respond.emplace(request_responder(request, cors));
+        std::string name = base::percent_decode(path.substr(ipc_path.size()));
+        // The bridge's own content type is the only one: a JSON body is one
+        // whose single Content-Type says so exactly.
+        auto type = headers.find("content-type");
+        bool json = type != headers.end() &&
+                    (type->second == "application/json" || type->second.starts_with("application/json;"));
+        request->read_body([self = shared_from_this(), respond = *respond, name = std::move(name), json,
+                            headers = std::move(headers)](Result<std::string> body) mutable {
+            if (!body.ok()) return respond.error("the call's body could not be read: " + body.error());
+            Args args;
+            if (json) {
+                auto parsed = parse_arguments(body.value());
+                if (!parsed.ok()) return respond.error(parsed.error());
+                args = std::move(parsed).value();
+            } else {
+                args = RawBody{std::move(body).value(), std::move(headers)};
+            }
+            Invocation call{std::move(name), std::move(args), AppHandle(self), respond};
+            self->route(call);
+        });
+    } catch (const std::exception& e) {
+        if (respond)
+            respond->error(std::string("internal error: ") + e.what());
+        else
+            request->finish(500, "application/json", error_body("internal error"), {});
+    } catch (...) {
+        if (respond)
+            respond->error("internal error");
+        else
+            request->finish(500, "application/json", error_body("internal error"), {});
+    }
+}
+
+// Channel answers are one text: "j" and the JSON value, "e" and the error as
+// a JSON string, or "b" and the ticket under which the bridge fetches byte
+// answers through the scheme. No page script sees the channel, so it needs
+// no key; the page shown must still be one of our own.
+void AppHandle::Inner::channel_call(std::optional<ChannelCall> message, ChannelReply reply) {
+    std::weak_ptr<Inner> weak = weak_from_this();
+    Responder respond([reply, weak](Responder::Kind kind, std::string body) {
+        switch (kind) {
+            case Responder::Kind::Json:
+                return reply("j" + body);
+            case Responder::Kind::Error:
+                return reply("e" + base::json_string(body));
+            case Responder::Kind::Bytes: {
+                auto inner = weak.lock();
+                if (!inner) return reply("e" + base::json_string("the window is gone"));
+                // Tickets and parked answers belong to the event-loop thread.
+                inner->engine->post([weak, reply, body = std::move(body)]() mutable {
+                    auto inner = weak.lock();
+                    if (!inner) return reply("e" + base::json_string("the window is gone"));
+                    std::string ticket = std::to_string(inner->next_ticket++);
+                    inner->parked[ticket] = std::move(body);
+                    reply("b" + ticket);
+                });
+                return;
+            }
+        }
+    });
+    auto shown = engine->page_uri();
+    if (!shown || !origin_allowed(*shown) || !message) return respond.error(std::string(refused));
+    auto arguments = parse_arguments(message->arguments);
+    if (!arguments.ok()) return respond.error(arguments.error());
+    Invocation call{std::move(message->name), std::move(arguments).value(), AppHandle(shared_from_this()), respond};
+    route(call);
+}
+
+}  // namespace webhost
