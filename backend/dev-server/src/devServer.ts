@@ -16,13 +16,14 @@ import {
   encodeDocumentFile,
   FILE_EXTENSION,
   FILE_MIME,
+  MAX_FILE_BYTES,
 } from "./documentFile";
 
 const INVALID_PARAMS = -32602;
 const NOT_FOUND = -32004;
 
-/** Uploads beyond this size are refused; documents of this backend are small JSON files. */
-export const MAX_BLOB_BYTES = 64 * 1024 * 1024;
+/** Uploads beyond this size are refused: they hold document files. */
+export const MAX_BLOB_BYTES = MAX_FILE_BYTES;
 /** Finished blobs kept for import; the oldest go first. */
 const KEPT_BLOBS = 16;
 /** Unfinished uploads kept at once; the oldest is dropped for a new one. */
@@ -59,8 +60,33 @@ function base64(value: unknown): Buffer {
   return Buffer.from(value, "base64");
 }
 
+/** Runs a step of reading or writing a file; its refusal is answered as invalid params. */
+function asParams<T>(step: () => T): T {
+  try {
+    return step();
+  } catch (error) {
+    if (error instanceof DocumentFileError) throw new RpcFault(INVALID_PARAMS, error.message);
+    throw error;
+  }
+}
+
+/** Bytes a file name may have on Linux, the extension included. */
+const NAME_MAX = 255;
+
+/** The suggested file name: the document's name, cut to what a file name may hold. */
 function fileName(name: string | undefined): string {
-  const base = (name ?? "").replace(/[\\/]/g, "_").trim();
+  let base = (name ?? "").replace(/[\\/]/g, "_").trim();
+  const room = NAME_MAX - FILE_EXTENSION.length;
+  if (Buffer.byteLength(base) > room) {
+    const fits: string[] = [];
+    let bytes = 0;
+    for (const character of base) {
+      bytes += Buffer.byteLength(character);
+      if (bytes > room) break;
+      fits.push(character);
+    }
+    base = fits.join("").trim();
+  }
   return (base === "" ? "Untitled" : base) + FILE_EXTENSION;
 }
 
@@ -69,7 +95,8 @@ export class DevServer extends MockServer {
   private readonly blobs = new Map<string, Blob>();
 
   constructor(options: MockOptions = {}) {
-    super(options);
+    // Every client could make the request log grow; it serves only the page's tests.
+    super({ ...options, recordRequests: false });
   }
 
   protected override dispatch(connection: MockConnection, method: string, params: Params): unknown {
@@ -143,14 +170,11 @@ export class DevServer extends MockServer {
     const digest = textParam(params, "blob").toLowerCase();
     const blob = this.blobs.get(digest);
     if (!blob) throw new RpcFault(NOT_FOUND, "blob " + digest + " not found (upload it first)");
-    let document;
-    try {
-      document = decodeDocumentFile(blob.bytes);
-    } catch (error) {
-      if (error instanceof DocumentFileError) throw new RpcFault(INVALID_PARAMS, error.message);
-      throw error;
-    }
-    const canonical = Buffer.from(encodeDocumentFile(document));
+    // A document that would not fit a file once written again is refused, so it can always be saved.
+    const { document, canonical } = asParams(() => {
+      const document = decodeDocumentFile(blob.bytes);
+      return { document, canonical: Buffer.from(encodeDocumentFile(document)) };
+    });
     const { doc_id, copied } = this.adopt(document, (head) => canonical.equals(encodeDocumentFile(head)));
     return { doc_id, document: this.mainHead(doc_id), copied };
   }
@@ -159,7 +183,7 @@ export class DevServer extends MockServer {
     const format = textParam(params, "format");
     if (format !== NATIVE) throw notSupported("export format " + JSON.stringify(format));
     const head = this.mainHead(textParam(params, "doc_id"));
-    const bytes = encodeDocumentFile(head);
+    const bytes = asParams(() => encodeDocumentFile(head));
     return { filename: fileName(head.name), mime: FILE_MIME, data: Buffer.from(bytes).toString("base64") };
   }
 }

@@ -1,26 +1,26 @@
 // The development backend: the page's mock server behind a real WebSocket at
 // "/ws?actor=…" and the HTTP routes the page and the shell read. It binds only
-// the loopback address it is given, answers only the page's own origins, ends at
-// once on SIGTERM and by itself when the program that started it is gone. It
-// never prints its environment: the assistant's key may be in it.
+// the loopback address it is given, serves only connections of the user who
+// started it and only the page's own origins, ends at once on SIGTERM and by
+// itself when the program that started it is gone. It never prints its
+// environment: the assistant's key may be in it.
 
 import { appendFileSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 import { createServer, type IncomingMessage, type ServerResponse } from "node:http";
-import { isIP } from "node:net";
+import { isIP, type Socket } from "node:net";
 import type { Duplex } from "node:stream";
-import { WebSocketServer, type RawData, type WebSocket } from "ws";
+import { WebSocketServer } from "ws";
 import { demoQovr } from "../../../ui/src/mesh/demoBodies";
 import { DevServer } from "./devServer";
+import { peerUid } from "./peerUser";
+import { serveSocket, type Outboxes } from "./rpcSocket";
 
 const PARENT_POLL_MS = 500;
 /** Larger text frames close the connection (1009); an upload chunk of 4 MiB is about 5.6 MiB as Base64. */
 export const MAX_MESSAGE_BYTES = 16 * 1024 * 1024;
-/** Requests a connection may send in a burst, and per second after it. */
-const BURST = 2000;
-const PER_SECOND = 1000;
-/** A connection whose unsent answers exceed this is closed: its client does not read. */
-const MAX_BUFFERED_BYTES = 64 * 1024 * 1024;
+/** Connections open at once; each holds one of the process's descriptors. */
+export const MAX_CONNECTIONS = 512;
 
 /** Origins of the page: the shell's embedded pages and the page's development server. */
 const PAGE_ORIGINS = new Set(["talvo://localhost", "http://127.0.0.1:5173", "http://localhost:5173"]);
@@ -121,6 +121,7 @@ function answer(response: ServerResponse, status: number, body: unknown, type = 
 function main(): void {
   const args = parseArgs(process.argv.slice(2));
   const server = new DevServer({ latencyMs: 0 });
+  const owner = process.getuid?.() ?? -1;
   let demoMesh: Uint8Array | null = null;
 
   const http = createServer((request, response) => {
@@ -151,7 +152,14 @@ function main(): void {
     }
   });
 
+  // Another local user's client is cut off before a byte of its request is read.
+  http.maxConnections = MAX_CONNECTIONS;
+  http.on("connection", (socket: Socket) => {
+    if (peerUid(socket) !== owner) socket.destroy();
+  });
+
   const sockets = new WebSocketServer({ noServer: true, maxPayload: MAX_MESSAGE_BYTES });
+  const outboxes: Outboxes = new Set();
   http.on("upgrade", (request: IncomingMessage, socket: Duplex, head: Buffer) => {
     const refuse = (status: string) => {
       socket.end("HTTP/1.1 " + status + "\r\nConnection: close\r\nContent-Length: 0\r\n\r\n");
@@ -162,37 +170,8 @@ function main(): void {
     if (origin !== undefined && !PAGE_ORIGINS.has(origin)) return refuse("403 Forbidden");
     if (url.pathname !== "/ws") return refuse("404 Not Found");
     const actor = url.searchParams.get("actor") ?? "user:local";
-    sockets.handleUpgrade(request, socket, head, (ws) => serve(ws, actor));
+    sockets.handleUpgrade(request, socket, head, (ws) => serveSocket(server, ws, actor, outboxes));
   });
-
-  function serve(ws: WebSocket, actor: string): void {
-    const connection = server.connect(actor, {
-      deliver: (text) => {
-        if (ws.readyState !== ws.OPEN) return;
-        if (ws.bufferedAmount > MAX_BUFFERED_BYTES) return ws.close(1008, "answers are not being read");
-        ws.send(text);
-      },
-      closed: (reason) => ws.close(1001, reason.slice(0, 120)),
-    });
-    // Errors of the transport itself go out in turn with the server's answers.
-    const refuse = (code: number, message: string, id: unknown = null) => {
-      const text = JSON.stringify({ jsonrpc: "2.0", id, error: { code, message } });
-      setTimeout(() => ws.readyState === ws.OPEN && ws.send(text), 0);
-    };
-    let tokens = BURST;
-    let refilled = Date.now();
-    ws.on("message", (data: RawData, isBinary: boolean) => {
-      const now = Date.now();
-      tokens = Math.min(BURST, tokens + ((now - refilled) * PER_SECOND) / 1000);
-      refilled = now;
-      if (tokens < 1) return refuse(-32012, "too many requests", requestId(data, isBinary));
-      tokens -= 1;
-      if (isBinary) return refuse(-32600, "binary messages are not accepted");
-      server.receive(connection, data.toString());
-    });
-    ws.on("close", () => server.drop(connection));
-    ws.on("error", () => server.drop(connection));
-  }
 
   http.listen(args.port, args.host, () => {
     reportLaunch(args.port);
@@ -222,18 +201,6 @@ function reportLaunch(port: number): void {
     listeningAt: Date.now(),
   };
   appendFileSync(path, JSON.stringify(record) + "\n");
-}
-
-/** The id of a request, so that a refusal reaches the caller waiting for it; null when there is none. */
-function requestId(data: RawData, isBinary: boolean): unknown {
-  if (isBinary) return null;
-  try {
-    const message = JSON.parse(data.toString());
-    const id = message?.id;
-    return typeof id === "number" || typeof id === "string" ? id : null;
-  } catch {
-    return null;
-  }
 }
 
 /** Ends the process once the program that started it is gone. */

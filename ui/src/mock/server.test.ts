@@ -84,6 +84,49 @@ describe("mock server", () => {
     expect(server.requests).toEqual(["session.hello", "doc.list"]);
   });
 
+  it("answers an answer it cannot write with an error, keeps its documents and serves on", async () => {
+    const server = setup({ recordRequests: false });
+    const texts: string[] = [];
+    let arrived = () => {};
+    const connection = server.connect("user:local", {
+      deliver: (text) => {
+        texts.push(text);
+        arrived();
+      },
+      closed: () => {},
+    });
+    const answers = async (count: number) => {
+      while (texts.length < count) await new Promise<void>((resolve) => (arrived = resolve));
+      return texts.map((t) => JSON.parse(t));
+    };
+    const request = (id: number, method: string, params: string) =>
+      `{"jsonrpc":"2.0","id":${id},"method":"${method}","params":${params}}`;
+    const deep = "[".repeat(10_000) + "]".repeat(10_000);
+    server.receive(connection, request(1, "doc.create", '{"name":"Kept"}'));
+    server.receive(connection, `{"jsonrpc":"2.0","id":${deep},"method":"doc.list"}`);
+    server.receive(connection, request(2, "selection.set", `{"doc_id":"doc-1","items":${deep}}`));
+    server.receive(connection, request(3, "selection.get", '{"doc_id":"doc-1"}'));
+    server.receive(
+      connection,
+      `[${request(4, "context.capture", `{"doc_id":"doc-1","camera":${deep}}`)},${request(5, "doc.list", "{}")}]`,
+    );
+    server.receive(connection, request(6, "doc.list", "{}"));
+    const [, ...rest] = await answers(6);
+    const unsent = (id: number | null) => ({
+      jsonrpc: "2.0",
+      id,
+      error: { code: -32603, message: "the answer could not be sent: Maximum call stack size exceeded" },
+    });
+    expect(rest).toEqual([
+      unsent(null),
+      unsent(2),
+      unsent(3),
+      [unsent(4), unsent(5)],
+      { jsonrpc: "2.0", id: 6, result: [{ doc_id: "doc-1", name: "Kept", revision: 0, path: null }] },
+    ]);
+    expect(server.requests).toEqual([]);
+  });
+
   it("makes deterministic ids and opens documents by path", async () => {
     const server = setup();
     const c = client(server);

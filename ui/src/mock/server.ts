@@ -28,6 +28,8 @@ export interface MockOptions {
   /** 0 switches recompute off. */
   recomputeMs?: number;
   deterministicIds?: boolean;
+  /** Keeps `requests` (the page's test hook); off where any client could make it grow. */
+  recordRequests?: boolean;
 }
 
 type Permission = "read" | "propose" | "write";
@@ -39,6 +41,12 @@ export type Params = Record<string, unknown>;
 export interface ConnectionSink {
   deliver(text: string): void;
   closed(reason: string): void;
+  /**
+   * Asked before a text of `length` characters is queued for the connection;
+   * false drops it. A transport bounds what its client has not read yet here,
+   * before answers pile up behind the latency.
+   */
+  admit?(length: number): boolean;
 }
 
 export interface MockConnection {
@@ -144,12 +152,18 @@ function isRecord(value: unknown): value is Params {
   return typeof value === "object" && value !== null && !Array.isArray(value);
 }
 
+const errorText = (error: unknown) => (error instanceof Error ? error.message : String(error));
+
+/** A JSON-RPC id as an error answer may carry it: a number or a text, else null. */
+const plainId = (id: unknown) => (typeof id === "number" || typeof id === "string" ? id : null);
+
 export class MockServer {
   readonly schema: OpsSchema;
   readonly latencyMs: number;
   readonly recomputeMs: number;
   readonly deterministicIds: boolean;
-  /** Every method received, in order (the page's test hook reads it). */
+  readonly recordRequests: boolean;
+  /** Every method received, in order (the page's test hook reads it), unless `recordRequests` is off. */
   readonly requests: string[] = [];
 
   private readonly docs = new Map<string, MockDoc>();
@@ -163,6 +177,7 @@ export class MockServer {
     this.latencyMs = options.latencyMs ?? 1;
     this.recomputeMs = options.recomputeMs ?? 20;
     this.deterministicIds = options.deterministicIds ?? false;
+    this.recordRequests = options.recordRequests ?? true;
   }
 
   // ---- ids and time ---------------------------------------------------------------
@@ -170,8 +185,15 @@ export class MockServer {
   readonly makeId = (prefix: string): string =>
     prefix + "-" + (this.deterministicIds ? String(++this.idCounter) : randomHex8());
 
+  /** Runs `fn` after `ms`; a failure there is reported, never left to end the program that runs the server. */
   private later(fn: () => void, ms = this.latencyMs): void {
-    setTimeout(fn, ms);
+    setTimeout(() => {
+      try {
+        fn();
+      } catch (error) {
+        console.error("mock server:", error instanceof Error ? error.message : error);
+      }
+    }, ms);
   }
 
   // ---- connections ------------------------------------------------------------------
@@ -211,10 +233,29 @@ export class MockServer {
   }
 
   private send(connection: MockConnection, message: unknown): void {
-    const serialized = JSON.stringify(message);
+    const serialized = this.serialize(message);
+    if (serialized === null || connection.sink.admit?.(serialized.length) === false) return;
     this.later(() => {
       if (connection.open) connection.sink.deliver(serialized);
     });
+  }
+
+  /**
+   * The text of a message. An answer that cannot be written (nested too deep,
+   * longer than a string may be) becomes an error answer for its id, a batch
+   * one for each of its ids; a notification that cannot be written is not sent.
+   */
+  private serialize(message: unknown): string | null {
+    try {
+      return JSON.stringify(message);
+    } catch (error) {
+      const fault = new RpcFault(CODES.internal, TEXTS.unanswerable(errorText(error)));
+      const failed = (m: unknown) =>
+        isRecord(m) && "id" in m ? this.errorResponse(plainId(m.id), fault) : null;
+      const errors = (Array.isArray(message) ? message : [message]).map(failed).filter((e) => e !== null);
+      if (errors.length === 0) return null;
+      return JSON.stringify(Array.isArray(message) ? errors : errors[0]);
+    }
   }
 
   private notify(docId: string, method: string, params: unknown, except?: MockConnection): void {
@@ -226,7 +267,12 @@ export class MockServer {
 
   /** Handles one text from a connection and sends its answer (if any) back. */
   receive(connection: MockConnection, raw: string): void {
-    const answer = this.handleText(connection, raw);
+    let answer: unknown;
+    try {
+      answer = this.handleText(connection, raw);
+    } catch (error) {
+      answer = this.errorResponse(null, error);
+    }
     if (answer !== null) this.send(connection, answer);
   }
 
@@ -255,7 +301,7 @@ export class MockServer {
             message: error.message,
             ...(error.data === undefined ? {} : { data: error.data }),
           }
-        : { code: CODES.internal, message: error instanceof Error ? error.message : String(error) };
+        : { code: CODES.internal, message: errorText(error) };
     return { jsonrpc: "2.0", id, error: body };
   }
 
@@ -269,7 +315,7 @@ export class MockServer {
     }
     const id = message.id;
     const method = message.method;
-    this.requests.push(method);
+    if (this.recordRequests) this.requests.push(method);
     const params = isRecord(message.params) ? message.params : {};
     try {
       const result = this.dispatch(connection, method, params);

@@ -16,6 +16,7 @@ export const CODES = {
 
 export const TEXTS = {
   parseError: "parse error",
+  unanswerable: (reason: string) => "the answer could not be sent: " + reason,
   invalidRequest: "invalid request",
   methodNotFound: (method: string) => "method " + method + " not found",
   connectionClosed: "mock connection closed",

@@ -1,0 +1,143 @@
+// One WebSocket of the development backend: the JSON-RPC texts its client
+// sends, measured and rationed before the mock server reads them, and the
+// answers its client has not read yet, bounded so that a client that asks and
+// never reads cannot make the process grow without end.
+
+import type { RawData, WebSocket } from "ws";
+import type { MockServer } from "../../../ui/src/mock";
+import { jsonShape, MAX_JSON_DEPTH } from "./jsonShape";
+
+/** Requests a connection may send in a burst, and per second after it; each entry of a batch counts. */
+const BURST = 2000;
+const PER_SECOND = 1000;
+/** Entries a batch may hold. */
+export const MAX_BATCH = 1000;
+/**
+ * A connection with more unsent text than this is ended when more is queued
+ * for it: its client does not read. It leaves room for several answers of the
+ * largest document (a 64 MiB file is an export answer of about 86 MiB), and
+ * any single answer goes out to a connection that has read everything.
+ */
+const MAX_UNSENT_PER_CONNECTION = 256 * 1024 * 1024;
+/** Once all connections together have this much unsent, one with a backlog of its own is ended. */
+const MAX_UNSENT_TOTAL = 512 * 1024 * 1024;
+const BACKLOG = 1024 * 1024;
+
+const TOO_MANY_REQUESTS = -32012;
+const INVALID_REQUEST = -32600;
+const INTERNAL_ERROR = -32603;
+
+/** What is queued for one WebSocket: text waiting out the server's latency, then the socket's own buffer. */
+interface Outbox {
+  ws: WebSocket;
+  scheduled: number;
+}
+
+/** The outboxes of every open WebSocket of one server. */
+export type Outboxes = Set<Outbox>;
+
+const unsent = (outbox: Outbox) => outbox.scheduled + outbox.ws.bufferedAmount;
+
+function totalUnsent(outboxes: Outboxes): number {
+  let total = 0;
+  for (const outbox of outboxes) total += unsent(outbox);
+  return total;
+}
+
+/**
+ * The answer refusing a text, so that it reaches the callers waiting: an error
+ * for each request of a batch (null when all are notifications), or one error
+ * for a single message, with a null id when it has none.
+ */
+function refusal(text: string, code: number, message: string): unknown {
+  const plain = (id: unknown) => (typeof id === "number" || typeof id === "string" ? id : null);
+  const error = (id: unknown) => ({ jsonrpc: "2.0", id, error: { code, message } });
+  let parsed: unknown;
+  try {
+    parsed = JSON.parse(text);
+  } catch {
+    return error(null);
+  }
+  if (!Array.isArray(parsed)) return error(plain((parsed as { id?: unknown } | null)?.id));
+  const ids = parsed.map((m) => plain(m?.id)).filter((id) => id !== null);
+  return ids.length > 0 ? ids.map(error) : null;
+}
+
+/** Serves one WebSocket with the mock server, as `actor`. */
+export function serveSocket(server: MockServer, ws: WebSocket, actor: string, outboxes: Outboxes): void {
+  const outbox: Outbox = { ws, scheduled: 0 };
+  outboxes.add(outbox);
+  /** Whether a text may be queued; a connection that does not read its answers is ended instead. */
+  const admit = (length: number): boolean => {
+    if (ws.readyState !== ws.OPEN) return false;
+    const own = unsent(outbox);
+    if (own > MAX_UNSENT_PER_CONNECTION || (own > BACKLOG && totalUnsent(outboxes) > MAX_UNSENT_TOTAL)) {
+      // close() would wait for a closing handshake that a client which does not read never sends.
+      ws.terminate();
+      return false;
+    }
+    outbox.scheduled += length;
+    return true;
+  };
+  const deliver = (text: string) => {
+    outbox.scheduled -= text.length;
+    if (ws.readyState === ws.OPEN) ws.send(text);
+  };
+  const connection = server.connect(actor, {
+    admit,
+    deliver,
+    closed: (reason) => ws.close(1001, reason.slice(0, 120)),
+  });
+  // Errors of the transport itself go out in turn with the server's answers.
+  const reply = (message: unknown) => {
+    const text = JSON.stringify(message);
+    if (admit(text.length)) setTimeout(() => deliver(text), 0);
+  };
+  const refuse = (code: number, message: string, id: unknown = null) =>
+    reply({ jsonrpc: "2.0", id, error: { code, message } });
+  let tokens = BURST;
+  let refilled = Date.now();
+  const spend = (cost: number) => {
+    const now = Date.now();
+    tokens = Math.min(BURST, tokens + ((now - refilled) * PER_SECOND) / 1000);
+    refilled = now;
+    if (tokens < cost) return false;
+    tokens -= cost;
+    return true;
+  };
+  const receive = (data: RawData, isBinary: boolean) => {
+    if (isBinary) {
+      if (!spend(1)) return refuse(TOO_MANY_REQUESTS, "too many requests");
+      return refuse(INVALID_REQUEST, "binary messages are not accepted");
+    }
+    const text = data.toString();
+    const shape = jsonShape(text);
+    const whole = shape.depth <= MAX_JSON_DEPTH && shape.entries <= MAX_BATCH;
+    if (!spend(whole ? Math.max(1, shape.entries) : 1)) {
+      if (!whole) return refuse(TOO_MANY_REQUESTS, "too many requests");
+      const refused = refusal(text, TOO_MANY_REQUESTS, "too many requests");
+      if (refused !== null) reply(refused);
+      return;
+    }
+    if (shape.depth > MAX_JSON_DEPTH)
+      return refuse(INVALID_REQUEST, "the message nests deeper than " + MAX_JSON_DEPTH + " levels");
+    if (shape.entries > MAX_BATCH)
+      return refuse(INVALID_REQUEST, "a batch may hold at most " + MAX_BATCH + " requests");
+    server.receive(connection, text);
+  };
+  ws.on("message", (data: RawData, isBinary: boolean) => {
+    // Ended for not reading: what arrived with its last messages is not handled.
+    if (ws.readyState !== ws.OPEN) return;
+    try {
+      receive(data, isBinary);
+    } catch (error) {
+      refuse(INTERNAL_ERROR, error instanceof Error ? error.message : String(error));
+    }
+  });
+  const forget = () => {
+    outboxes.delete(outbox);
+    server.drop(connection);
+  };
+  ws.on("close", forget);
+  ws.on("error", forget);
+}

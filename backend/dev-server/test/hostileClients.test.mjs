@@ -1,0 +1,406 @@
+// The development backend against clients that mean harm: each test makes the
+// attack over real HTTP and WebSocket, then checks that nothing escaped, no
+// document was lost or changed and the backend still answers.
+import assert from "node:assert/strict";
+import { spawn, spawnSync } from "node:child_process";
+import { once } from "node:events";
+import { chmodSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { createRequire } from "node:module";
+import { connect } from "node:net";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { after, describe, it } from "node:test";
+import { pathToFileURL } from "node:url";
+import WebSocket from "ws";
+import { PAGE_ORIGIN, probe, rpc, sketchOp, startBackend, until, upload } from "../testkit/devBackend.mjs";
+
+const MiB = 1024 * 1024;
+const MAX_CONNECTIONS = 512;
+/** Waits for a whole attack to be read or ended; only a hung run reaches it. */
+const LONG_WAIT_MS = 60_000;
+
+const nested = (depth, inner = "0") => "[".repeat(depth) + inner + "]".repeat(depth);
+const frame = (id, method, params) => JSON.stringify({ jsonrpc: "2.0", id, method, params });
+
+async function waitFor(condition, what, ms = LONG_WAIT_MS) {
+  const deadline = Date.now() + ms;
+  while (!(await condition())) {
+    if (Date.now() > deadline) throw new Error("timed out waiting for " + what);
+    await new Promise((resolve) => setTimeout(resolve, 20));
+  }
+}
+
+/** Whether the backend still holds its end of the connection from `clientPort` (a row with a live socket). */
+function serverHolds(serverPort, clientPort) {
+  const hex = (port) => port.toString(16).toUpperCase().padStart(4, "0");
+  const needle = ` 0100007F:${hex(serverPort)} 0100007F:${hex(clientPort)} `;
+  return readFileSync("/proc/net/tcp", "latin1")
+    .split("\n")
+    .some((row) => row.includes(needle) && row.trim().split(/\s+/)[9] !== "0");
+}
+
+const work = mkdtempSync(join(tmpdir(), "talvo-dev-hostile-"));
+after(() => rmSync(work, { recursive: true, force: true }));
+
+describe("development backend against hostile clients", () => {
+  it("refuses messages nested deeper than 256 levels, answers what it cannot write with errors and keeps the document", async () => {
+    const { port, child } = await startBackend();
+    const client = await rpc(port);
+    const { doc_id } = await client.request("doc.create", { name: "Kept" });
+    await client.request("op.apply", { doc_id, op: { op: "param.create", name: "w", expression: "12 mm" } });
+
+    // Sent as text: writing such a value in this process would exhaust the stack too.
+    const deep = nested(10_000);
+    client.ws.send(`{"jsonrpc":"2.0","id":${deep},"method":"doc.list"}`);
+    client.ws.send(
+      `{"jsonrpc":"2.0","id":901,"method":"context.capture","params":{"doc_id":"${doc_id}","camera":${deep}}}`,
+    );
+    client.ws.send(
+      `{"jsonrpc":"2.0","id":902,"method":"selection.set","params":{"doc_id":"${doc_id}","items":${deep}}}`,
+    );
+    // The message and its params are two levels: items 255 deep pass the limit by one.
+    client.ws.send(frame(903, "selection.set", { doc_id, items: JSON.parse(nested(255)) }));
+    await until(() => client.loose.length === 4, "four refusals");
+    for (const refusal of client.loose)
+      assert.deepEqual(refusal, {
+        jsonrpc: "2.0",
+        id: null,
+        error: { code: -32600, message: "the message nests deeper than 256 levels" },
+      });
+    const nothing = await client.request("selection.get", { doc_id });
+    assert.deepEqual(nothing, { doc_id, actor: null, items: [] }, "nothing nested was stored");
+
+    const atLimit = JSON.parse(nested(254));
+    await client.request("selection.set", { doc_id, items: atLimit });
+    assert.deepEqual((await client.request("selection.get", { doc_id })).items, atLimit);
+    const capture = await client.request("context.capture", { doc_id, camera: atLimit });
+    assert.deepEqual([capture.camera, capture.selection.items], [atLimit, atLimit]);
+
+    // An answer longer than a string may be (140 copies of a 4 MiB document) cannot be written:
+    // each request of the batch is answered with an error instead.
+    const big = await client.request("doc.create", { name: "n".repeat(4 * MiB) });
+    const answers = await client.batch(
+      Array.from({ length: 140 }, () => ["doc.get", { doc_id: big.doc_id }]),
+    );
+    for (const answer of answers)
+      assert.deepEqual(answer.error, {
+        code: -32603,
+        message: "the answer could not be sent: Invalid string length",
+      });
+
+    const { document } = await client.request("doc.get", { doc_id });
+    assert.deepEqual([document.name, document.parameters.map((p) => p.name)], ["Kept", ["w"]]);
+    const saved = await client.request("exchange.export", { doc_id, format: "kelda" });
+    assert.match(Buffer.from(saved.data, "base64").toString(), /"name": "Kept"/);
+    assert.equal(child.exitCode, null, "the backend still runs");
+    assert.equal(await probe(port), true);
+    client.ws.close();
+  });
+
+  const canSwitchUser = process.getuid?.() === 0 && spawnSync("setpriv", ["--version"]).status === 0;
+  it(
+    "serves nothing to a client of another user, over HTTP or WebSocket",
+    { skip: !canSwitchUser && "running a client as another user needs root and setpriv" },
+    async () => {
+      const { port } = await startBackend();
+      const owner = await rpc(port);
+      const { doc_id } = await owner.request("doc.create", { name: "Private" });
+      await owner.request("op.apply", {
+        doc_id,
+        op: { op: "param.create", name: "secret", expression: "7 mm" },
+      });
+
+      // The client lists, renames and exports the document, as the attack did; no Origin header.
+      const wsModule = pathToFileURL(createRequire(import.meta.url).resolve("ws")).href;
+      const script = join(work, "client.mjs");
+      writeFileSync(
+        script,
+        `import { request } from "node:http";
+import WebSocket from ${JSON.stringify(wsModule)};
+const [port, docId, name] = process.argv.slice(2);
+const http = (path) => new Promise((resolve) => {
+  const req = request({ host: "127.0.0.1", port, path }, (res) => {
+    let body = "";
+    res.on("data", (chunk) => (body += chunk));
+    res.on("end", () => resolve({ status: res.statusCode, body }));
+  });
+  req.on("error", (error) => resolve({ error: error.code ?? error.message }));
+  req.end();
+});
+const socket = () => new Promise((resolve) => {
+  const ws = new WebSocket("ws://127.0.0.1:" + port + "/ws?actor=user%3Alocal");
+  const answers = [];
+  let opened = false;
+  ws.on("open", () => {
+    opened = true;
+    ws.send(JSON.stringify([
+      { jsonrpc: "2.0", id: 1, method: "doc.list" },
+      { jsonrpc: "2.0", id: 2, method: "doc.rename", params: { doc_id: docId, name } },
+      { jsonrpc: "2.0", id: 3, method: "exchange.export", params: { doc_id: docId, format: "kelda" } },
+    ]));
+  });
+  ws.on("message", (data) => {
+    answers.push(...JSON.parse(data.toString()));
+    if (answers.length === 3) ws.close();
+  });
+  ws.on("error", () => {});
+  ws.on("close", () => resolve({ opened, answers }));
+});
+const health = await http("/health");
+const about = await http("/about");
+console.log(JSON.stringify({ uid: process.getuid(), health, about, socket: await socket() }));
+`,
+      );
+      chmodSync(work, 0o755);
+      chmodSync(script, 0o644);
+      const run = async (asUser, name) => {
+        const command = asUser ? "setpriv" : process.execPath;
+        const prefix = asUser ? ["--reuid=65534", "--regid=65534", "--clear-groups", process.execPath] : [];
+        const client = spawn(command, [...prefix, script, String(port), doc_id, name], {
+          stdio: ["ignore", "pipe", "inherit"],
+        });
+        let out = "";
+        client.stdout.on("data", (chunk) => (out += chunk));
+        const [code] = await once(client, "exit");
+        assert.equal(code, 0);
+        return JSON.parse(out);
+      };
+
+      // The same client as the owner: it works, so what the other user got is the backend's refusal.
+      const own = await run(false, "Renamed by its owner");
+      assert.equal(own.health.status, 200);
+      assert.equal(own.socket.opened, true);
+      assert.equal(own.socket.answers.find((a) => a.id === 3).result.filename, "Renamed by its owner.talvo");
+
+      const other = await run(true, "Stolen");
+      assert.equal(other.uid, 65534);
+      assert.equal(other.health.status, undefined, "no HTTP answer");
+      assert.equal(other.about.status, undefined, "no HTTP answer");
+      assert.deepEqual(other.socket, { opened: false, answers: [] });
+
+      const { document } = await owner.request("doc.get", { doc_id });
+      assert.equal(document.name, "Renamed by its owner", "the other user changed nothing");
+      assert.deepEqual(
+        (await owner.request("doc.list")).map((d) => d.name),
+        ["Renamed by its owner"],
+      );
+      assert.equal(await probe(port), true);
+      owner.ws.close();
+    },
+  );
+
+  it("keeps no record of the methods it was sent: 256 MiB of method names fit a 160 MB heap", async () => {
+    const { port, child } = await startBackend({ NODE_OPTIONS: "--max-old-space-size=160" });
+    const client = await rpc(port);
+    const { doc_id } = await client.request("doc.create", { name: "Kept" });
+    const ended = once(child, "exit");
+    for (let i = 0; i < 64; i++)
+      client.ws.send(JSON.stringify({ jsonrpc: "2.0", method: String(i).padEnd(4 * MiB, "m") }));
+    // Answered in turn after all 64: each was handled, and none was kept.
+    const list = await Promise.race([
+      client.request("doc.list"),
+      ended.then(([code, signal]) => assert.fail("the backend ended: " + (signal ?? code))),
+    ]);
+    assert.deepEqual(
+      list.map((d) => d.doc_id),
+      [doc_id],
+    );
+    assert.equal(child.exitCode, null);
+    client.ws.close();
+  });
+
+  it("ends connections that do not read their answers, alone and together, and serves the page on", async () => {
+    const { port, child } = await startBackend();
+    const page = await rpc(port);
+    const { doc_id } = await page.request("doc.create", { name: "n".repeat(4 * MiB) });
+    await page.request("doc.subscribe", { doc_id });
+    const marks = () => page.notifications.filter((n) => n.method === "selection.changed").length;
+
+    // [connections, doc.get requests each]: 320 MiB of answers on one connection, then 1,280 MiB on eight.
+    for (const [connections, requests] of [
+      [1, 80],
+      [8, 40],
+    ]) {
+      const before = marks();
+      const readers = [];
+      for (let i = 0; i < connections; i++) {
+        const ws = new WebSocket(`ws://127.0.0.1:${port}/ws?actor=user%3Aidle${i}`, { origin: PAGE_ORIGIN });
+        await once(ws, "open");
+        const reader = { ws, clientPort: ws._socket.localPort, answers: 0, bytes: 0, closed: false };
+        ws.on("message", (data) => {
+          reader.answers++;
+          reader.bytes += data.length;
+        });
+        ws.on("close", () => (reader.closed = true));
+        ws.on("error", () => {});
+        // It reads nothing, and asks in one write: a mark the page sees first, then the requests,
+        // so that once the page has the mark the backend has handled every request.
+        ws._socket.pause();
+        ws._socket.cork();
+        ws.send(frame(0, "selection.set", { doc_id, items: [] }));
+        for (let r = 1; r <= requests; r++) ws.send(frame(r, "doc.get", { doc_id }));
+        ws._socket.uncork();
+        readers.push(reader);
+      }
+      await until(() => marks() === before + connections, "every connection's requests handled");
+
+      // Ended while its client still reads nothing: close() would have waited for a handshake forever.
+      const released = readers.filter((r) => !serverHolds(port, r.clientPort));
+      assert.ok(released.length >= 1, connections + " connections: none was ended");
+      for (const r of readers) r.ws._socket.resume();
+      await waitFor(() => readers.every((r) => r.closed || r.answers === requests + 1), "the answers read");
+      const read = readers.reduce((sum, r) => sum + r.bytes, 0);
+      // Unsent text is capped at 256 MiB per connection and 512 MiB in all; beyond that a connection
+      // holds one more answer and what the kernel buffers.
+      const bound = (connections === 1 ? 256 : 512) * MiB + connections * 20 * MiB;
+      assert.ok(read <= bound, `${read / MiB} MiB reached ${connections} clients that did not read`);
+      for (const r of released) assert.equal(r.closed, true);
+      for (const r of readers) r.ws.terminate();
+    }
+
+    const { document } = await page.request("doc.get", { doc_id });
+    assert.equal(document.name.length, 4 * MiB);
+    assert.equal(child.exitCode, null);
+    page.ws.close();
+  });
+
+  it("caps open connections and serves new ones again once they close", async () => {
+    const { port } = await startBackend();
+    const page = await rpc(port);
+    const idle = [];
+    let ended = 0;
+    // The page's WebSocket holds one place: twenty idle sockets more than the others are ended.
+    for (let batch = 0; batch < MAX_CONNECTIONS + 20; batch += 100) {
+      const opened = [];
+      for (let i = batch; i < Math.min(batch + 100, MAX_CONNECTIONS + 20); i++) {
+        const socket = connect(port, "127.0.0.1");
+        socket.on("error", () => {});
+        socket.on("close", () => ended++);
+        idle.push(socket);
+        opened.push(once(socket, "connect"));
+      }
+      await Promise.all(opened);
+    }
+    await waitFor(() => ended >= 21, "the connections beyond the cap ended");
+    assert.ok(idle.length - ended < MAX_CONNECTIONS, idle.length - ended + " idle connections held");
+    assert.deepEqual(await page.request("doc.list"), [], "the page's connection still answers");
+
+    for (const socket of idle) socket.destroy();
+    await waitFor(() => probe(port), "a new connection answered");
+    const later = await rpc(port);
+    assert.deepEqual(await later.request("doc.list"), []);
+    page.ws.close();
+    later.ws.close();
+  });
+
+  it("counts every request of a batch against the flood limit and refuses batches over 1,000", async () => {
+    const { port } = await startBackend();
+    const client = await rpc(port);
+    client.ws.send(
+      JSON.stringify(
+        Array.from({ length: 1001 }, (_, i) => ({
+          jsonrpc: "2.0",
+          id: 10_000 + i,
+          method: "doc.create",
+          params: { name: "x" },
+        })),
+      ),
+    );
+    await until(() => client.loose.length === 1, "the refusal");
+    assert.deepEqual(client.loose[0], {
+      jsonrpc: "2.0",
+      id: null,
+      error: { code: -32600, message: "a batch may hold at most 1000 requests" },
+    });
+    assert.deepEqual(await client.request("doc.list"), [], "nothing of the batch ran");
+
+    const started = Date.now();
+    const batches = Array.from({ length: 5 }, () =>
+      client.batch(Array.from({ length: 1000 }, () => ["doc.list", {}])),
+    );
+    const answers = (await Promise.all(batches)).flat();
+    const seconds = (Date.now() - started) / 1000;
+    const served = answers.filter((a) => "result" in a).length;
+    const refused = answers.filter(
+      (a) => a.error?.code === -32012 && a.error.message === "too many requests",
+    );
+    assert.equal(served + refused.length, 5000, "every request is answered");
+    // A burst of 2,000 and 1,000 a second after it, whatever the requests came in.
+    assert.ok(served <= 2000 + 1000 * seconds, `${served} requests served in ${seconds} s`);
+    assert.deepEqual(await client.request("doc.list"), []);
+    client.ws.close();
+  });
+
+  it("refuses document files with repeated ids or names, nested too deep or too large once written", async () => {
+    const { port } = await startBackend();
+    const client = await rpc(port);
+    const { doc_id } = await client.request("doc.create", { name: "Source" });
+    const apply = (op) => client.request("op.apply", { doc_id, op });
+    await apply({ op: "param.create", name: "w", expression: "12 mm" });
+    await apply({ ...sketchOp, feature_id: "s1" });
+    await apply({ op: "sketch.add_entity", sketch_id: "s1", entity: { id: "p", type: "point", x: 1, y: 2 } });
+    const exported = await client.request("exchange.export", { doc_id, format: "kelda" });
+    const file = JSON.parse(Buffer.from(exported.data, "base64").toString());
+    await client.request("doc.rename", { doc_id, name: "Source, still open" });
+    const variant = (change) => {
+      const copy = structuredClone(file);
+      change(copy.document);
+      return Buffer.from(JSON.stringify(copy));
+    };
+    const twice = (list) => list.push(structuredClone(list[0]));
+    const before = await client.request("doc.list");
+
+    for (const [name, bytes, reason] of [
+      ["feature", variant((d) => twice(d.features)), 'feature id "s1" is used twice'],
+      ["parameter", variant((d) => twice(d.parameters)), 'name "w" is used twice'],
+      ["sketch", variant((d) => twice(d.sketches)), 'sketch id "s1" is used twice'],
+      ["entity", variant((d) => twice(d.sketches[0].entities)), 'entity id "p" is used twice in sketch "s1"'],
+      [
+        "nested",
+        Buffer.from(`{"format":"talvo-dev-document","version":1,"document":${nested(10_000)}}`),
+        "the file is not a Talvo document: it nests deeper than 256 levels",
+      ],
+      [
+        // 1 MiB as sent, about 240 MiB as written with its indentation: it could never be saved.
+        "too large",
+        variant((d) => (d.routing_rules = JSON.parse(nested(200, Array(600_000).fill(0).join(","))))),
+        /^the document is too large for a document file \(2\d\d\.\d MiB\): a file may hold 64 MiB$/,
+      ],
+    ]) {
+      const sent = await upload(client, bytes);
+      const refused = await client.call("exchange.import", {
+        kind: "kelda",
+        blob: sent.result.sha256,
+        filename: name,
+      });
+      assert.equal(refused.error?.code, -32602, name);
+      if (typeof reason === "string")
+        assert.equal(
+          refused.error.message,
+          reason.startsWith("the file") ? reason : "the document in the file is not valid: " + reason,
+        );
+      else assert.match(refused.error.message, reason);
+    }
+    assert.deepEqual(await client.request("doc.list"), before, "a refused file opens nothing");
+
+    // The largest document a file holds opens, reads back and saves to the same bytes.
+    const large = structuredClone(file);
+    large.document.id = "doc-large";
+    large.document.name = "n".repeat(60 * MiB);
+    const bytes = Buffer.from(JSON.stringify(large, null, 2) + "\n");
+    assert.ok(bytes.length > 60 * MiB && bytes.length <= 64 * MiB);
+    const sent = await upload(client, bytes);
+    const opened = await client.request("exchange.import", {
+      kind: "kelda",
+      blob: sent.result.sha256,
+      filename: "l",
+    });
+    const { document } = await client.request("doc.get", { doc_id: opened.doc_id });
+    assert.equal(document.name.length, 60 * MiB);
+    const saved = await client.request("exchange.export", { doc_id: opened.doc_id, format: "kelda" });
+    assert.ok(Buffer.from(saved.data, "base64").equals(bytes), "saved as it was opened");
+    assert.equal(saved.filename, "n".repeat(249) + ".talvo", "a name a file can have");
+    assert.equal(client.ws.readyState, WebSocket.OPEN, "the page's connection stays open");
+    client.ws.close();
+  });
+});

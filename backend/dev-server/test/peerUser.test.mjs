@@ -1,0 +1,58 @@
+// Who owns the client's end of a loopback connection, read from kernel tables
+// written the way /proc/net/tcp and tcp6 write them on this little-endian host.
+import assert from "node:assert/strict";
+import { endianness } from "node:os";
+import { describe, it } from "node:test";
+import { loadSource } from "../testkit/source.mjs";
+
+const { peerUid } = await loadSource("peerUser");
+
+const HEADER =
+  "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode\n";
+const row = (n, local, remote, state, uid, inode) =>
+  `  ${n}: ${local} ${remote} ${state} 00000000:00000000 00:00000000 00000000 ${String(uid).padStart(5)}        0 ${inode} 1 0000000000000000 20 4 30 10 -1\n`;
+
+// The server listens at 127.0.0.1:8765 (0x223D); clients connect from ports 40000 (0x9C40) and 40001 (0x9C41).
+const tcp =
+  HEADER +
+  row(0, "0100007F:223D", "00000000:0000", "0A", 1000, 111) +
+  // The server's own end of each connection: its uid, never the client's.
+  row(1, "0100007F:223D", "0100007F:9C40", "01", 1000, 112) +
+  row(2, "0100007F:9C40", "0100007F:223D", "01", 65534, 113) +
+  // A client end its process has let go of: the kernel shows uid 0 and inode 0.
+  row(3, "0100007F:9C41", "0100007F:223D", "06", 0, 0);
+// An IPv6 socket's connection to the IPv4 server, as ::ffff:127.0.0.1, and a client of a server at ::1.
+const tcp6 =
+  HEADER +
+  row(0, "0000000000000000FFFF00000100007F:9C42", "0000000000000000FFFF00000100007F:223D", "01", 1000, 114) +
+  row(1, "00000000000000000000000001000000:9C43", "00000000000000000000000001000000:223D", "01", 4242, 115);
+const tables = (path) => (path.endsWith("tcp6") ? tcp6 : tcp);
+const ends = (remotePort, address = "127.0.0.1") => ({
+  localAddress: address,
+  localPort: 8765,
+  remoteAddress: address,
+  remotePort,
+});
+
+describe(
+  "peer user",
+  { skip: endianness() !== "LE" && "the tables here are written as a little-endian host writes them" },
+  () => {
+    for (const [what, connection, uid] of [
+      ["an IPv4 client", ends(40000), 65534],
+      ["a client whose socket is closed", ends(40001), null],
+      ["an IPv6 socket's client of the IPv4 server", ends(40002), 1000],
+      ["a client of the server at ::1", ends(40003, "::1"), 4242],
+      ["a connection the tables do not hold", ends(40009), null],
+      ["a socket without addresses", {}, null],
+    ])
+      it(`tells the owner of ${what}`, () => assert.equal(peerUid(connection, tables), uid));
+
+    it("answers null when the tables cannot be read", () => {
+      const unreadable = () => {
+        throw new Error("EACCES");
+      };
+      assert.equal(peerUid(ends(40000), unreadable), null);
+    });
+  },
+);
