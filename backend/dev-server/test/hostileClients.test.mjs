@@ -277,7 +277,13 @@ console.log(JSON.stringify({ uid: process.getuid(), health, about, socket: await
         socket.on("error", () => {});
         socket.on("close", () => ended++);
         idle.push(socket);
-        opened.push(once(socket, "connect"));
+        // One ended at once may never report its connection as made.
+        opened.push(
+          new Promise((resolve) => {
+            socket.once("connect", resolve);
+            socket.once("close", resolve);
+          }),
+        );
       }
       await Promise.all(opened);
     }
