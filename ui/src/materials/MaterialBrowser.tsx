@@ -1,5 +1,14 @@
 /** The full-screen material browser: scopes and categories, the list, and the focused material's panel. */
-import { useEffect, useMemo, useState } from "react";
+import {
+  memo,
+  useCallback,
+  useEffect,
+  useLayoutEffect,
+  useMemo,
+  useRef,
+  useState,
+  type ReactNode,
+} from "react";
 import { useMainStore } from "../store/mainStore";
 import { Button } from "../ui/Button";
 import { ModalDialog } from "../ui/Dialog";
@@ -26,13 +35,15 @@ import { duplicateMaterial, materialIdFor, newMaterial } from "./ids";
 import { materialState, useMaterialStore, COMPARE_MAX } from "./materialStore";
 import { ExportPanel, ImportPanel, MaterialComparison, type PickedMaterialFile } from "./MaterialPanels";
 import { materialFiles } from "./files";
+import { initialQuery, queryState, setQuery, useBrowserQuery } from "./browserQuery";
 import { useMaterialDetails } from "./records";
 import {
   categoryText,
   categoryTree,
   visibleRows,
   type CategoryNode,
-  type ListPick,
+  inScope,
+  prepareSearch,
   type PropertyFilter,
   type ScopeChoice,
 } from "./search";
@@ -95,11 +106,7 @@ function BrowserDialog({ backend }: { backend: MaterialBackend }) {
   const permission = useMainStore((s) => s.permission);
   const canWrite = permission === "write";
   const confirm = useConfirm();
-  const [scope, setScope] = useState<ScopeChoice>("all");
-  const [pick, setPick] = useState<ListPick>({ kind: "all" });
-  const [search, setSearch] = useState("");
-  const [filters, setFilters] = useState<PropertyFilter[]>([]);
-  const [expanded, setExpanded] = useState<Set<string>>(() => new Set());
+  useState(() => setQuery(initialQuery()));
   const [panel, setPanel] = useState<RightPanel>({ kind: "none" });
   const target = store.target;
   const study = target?.kind === "fea";
@@ -108,27 +115,6 @@ function BrowserDialog({ backend }: { backend: MaterialBackend }) {
     void loadRows(backend);
   }, [backend, store.libraryVersion, docId]);
 
-  const scoped = useMemo(
-    () =>
-      store.rows.filter(
-        (r) => scope === "all" || (scope === "doc" ? r.scope === "doc" || r.in_document : r.scope === scope),
-      ),
-    [store.rows, scope],
-  );
-  const tree = useMemo(() => categoryTree(scoped), [scoped]);
-  const shown = useMemo(
-    () =>
-      visibleRows(store.rows, {
-        scope,
-        pick,
-        search,
-        filters,
-        favourites: store.favourites,
-        recent: store.recent,
-        feaOnly: study,
-      }),
-    [store.rows, scope, pick, search, filters, store.favourites, store.recent, study],
-  );
   const taken = useMemo(() => store.rows.map((r) => r.id), [store.rows]);
   const focusRow = store.rows.find((r) => r.id === store.focus) ?? null;
   const wanted = store.view === "compare" ? store.compare : store.focus ? [store.focus] : [];
@@ -171,6 +157,7 @@ function BrowserDialog({ backend }: { backend: MaterialBackend }) {
 
   const startNew = () => {
     const into = docId ? "doc" : "user";
+    const pick = queryState().pick;
     const category = pick.kind === "category" ? pick.key.split("/") : undefined;
     const material = newMaterial(
       materialIdFor(into, BROWSER_TEXTS.newName, taken),
@@ -188,6 +175,15 @@ function BrowserDialog({ backend }: { backend: MaterialBackend }) {
   const assign = (id: string | null) => {
     if (target) void assignMaterial(backend, target, id).then((ok) => ok && close());
   };
+  const assignRef = useRef(assign);
+  useLayoutEffect(() => {
+    assignRef.current = assign;
+  });
+  const onAssign = useCallback((id: string) => assignRef.current(id), []);
+  const onPick = useCallback((id: string) => {
+    materialState().setFocus(id);
+    setPanel((p) => (p.kind === "editor" ? p : { kind: "none" }));
+  }, []);
 
   const usedByLines =
     docId === null
@@ -301,17 +297,10 @@ function BrowserDialog({ backend }: { backend: MaterialBackend }) {
     );
   } else if (panel.kind === "export") {
     right = (
-      <ExportPanel
+      <ExportHost
         backend={backend}
-        choices={{
-          compare: store.compare,
-          focus: store.focus,
-          category: pick.kind === "category" ? pick.key.split("/") : null,
-          shown: shown.map((r) => r.id),
-          hasDocument: docId !== null,
-        }}
-        decode={materialFiles().decode}
-        save={materialFiles().save}
+        study={study}
+        hasDocument={docId !== null}
         onClose={() => setPanel({ kind: "none" })}
       />
     );
@@ -395,71 +384,10 @@ function BrowserDialog({ backend }: { backend: MaterialBackend }) {
             aria-label="Material categories"
             className="zorvi-scrollbar flex min-h-0 flex-col gap-2 overflow-auto"
           >
-            <div role="radiogroup" aria-label="Scope" className="flex flex-wrap gap-1">
-              {SCOPES.map(([id, label]) => (
-                <button
-                  key={id}
-                  role="radio"
-                  aria-checked={scope === id}
-                  className={cx(
-                    "rounded-control px-2 py-0.5 text-xs",
-                    scope === id ? "bg-action text-on-action" : "text-fg-muted hover:bg-raised",
-                  )}
-                  onClick={() => setScope(id)}
-                >
-                  {label}
-                </button>
-              ))}
-            </div>
-            <PickButton
-              label="Favourites"
-              count={store.favourites.length}
-              active={pick.kind === "favourites"}
-              onPress={() => setPick({ kind: "favourites" })}
-            />
-            <PickButton
-              label="Recently used"
-              count={store.recent.length}
-              active={pick.kind === "recent"}
-              onPress={() => setPick({ kind: "recent" })}
-            />
-            <PickButton
-              label="All categories"
-              count={scoped.length}
-              active={pick.kind === "all"}
-              onPress={() => setPick({ kind: "all" })}
-            />
-            <CategoryList
-              nodes={tree}
-              expanded={expanded}
-              selected={pick.kind === "category" ? pick.key : null}
-              onToggle={(key) => {
-                const next = new Set(expanded);
-                if (next.has(key)) next.delete(key);
-                else next.add(key);
-                setExpanded(next);
-              }}
-              onPick={(key) =>
-                setPick(
-                  pick.kind === "category" && pick.key === key ? { kind: "all" } : { kind: "category", key },
-                )
-              }
-            />
-            <FilterRows filters={filters} setFilters={setFilters} units={store.units} />
+            <LeftColumn />
           </nav>
           <section aria-label="Material list" className="flex min-h-0 flex-col gap-2">
-            <input
-              type="search"
-              aria-label={BROWSER_TEXTS.searchLabel}
-              placeholder={BROWSER_TEXTS.searchPlaceholder}
-              className="h-8 rounded-control border border-control bg-field px-2 text-fg outline-none focus:border-action"
-              value={search}
-              onChange={(e) => setSearch(e.target.value)}
-            />
-            <div className="flex items-center gap-1">
-              <span className="flex-1 text-fg-muted" data-testid="material-count">
-                {store.loading ? BROWSER_TEXTS.loading : BROWSER_TEXTS.count(shown.length, study)}
-              </span>
+            <ListColumn study={study} onPick={onPick} onAssign={target ? onAssign : undefined}>
               <span title={BROWSER_TEXTS.importHint}>
                 <Button size="xs" intent="outline" onPress={() => void startImport()}>
                   Import…
@@ -471,28 +399,7 @@ function BrowserDialog({ backend }: { backend: MaterialBackend }) {
               <Button size="xs" onPress={startNew}>
                 New material
               </Button>
-            </div>
-            {store.libraryProblems.length > 0 ? (
-              <p className="zorvi-caption text-warn">{BROWSER_TEXTS.problems(store.libraryProblems)}</p>
-            ) : null}
-            <ul aria-label="Materials found" className="zorvi-scrollbar min-h-0 flex-1 overflow-auto">
-              {shown.map((row) => (
-                <ListRow
-                  key={row.id}
-                  row={row}
-                  focused={row.id === store.focus}
-                  units={store.units}
-                  compared={store.compare.includes(row.id)}
-                  compareFull={store.compare.length >= COMPARE_MAX}
-                  favourite={store.favourites.includes(row.id)}
-                  onFocus={() => {
-                    materialState().setFocus(row.id);
-                    if (panel.kind !== "editor") setPanel({ kind: "none" });
-                  }}
-                  onAssign={target ? () => assign(row.id) : undefined}
-                />
-              ))}
-            </ul>
+            </ListColumn>
           </section>
           <section
             aria-label="Material panel"
@@ -503,6 +410,229 @@ function BrowserDialog({ backend }: { backend: MaterialBackend }) {
         </div>
       </div>
     </ModalDialog>
+  );
+}
+
+function ExportHost({
+  backend,
+  study,
+  hasDocument,
+  onClose,
+}: {
+  backend: MaterialBackend;
+  study: boolean;
+  hasDocument: boolean;
+  onClose: () => void;
+}) {
+  const shown = useShownRows(study);
+  const pick = useBrowserQuery((q) => q.pick);
+  const compare = useMaterialStore((s) => s.compare);
+  const focus = useMaterialStore((s) => s.focus);
+  const choices = useMemo(
+    () => ({
+      compare,
+      focus,
+      category: pick.kind === "category" ? pick.key.split("/") : null,
+      shown: shown.map((r) => r.id),
+      hasDocument,
+    }),
+    [compare, focus, pick, shown, hasDocument],
+  );
+  return (
+    <ExportPanel
+      backend={backend}
+      choices={choices}
+      decode={materialFiles().decode}
+      save={materialFiles().save}
+      onClose={onClose}
+    />
+  );
+}
+
+/** The list as shown: the rows narrowed by the query, favourites, recent use and (for a study) FEA. */
+function useShownRows(study: boolean): MaterialRow[] {
+  const query = useBrowserQuery();
+  const rows = useMaterialStore((s) => s.rows);
+  const favourites = useMaterialStore((s) => s.favourites);
+  const recent = useMaterialStore((s) => s.recent);
+  useMemo(() => prepareSearch(rows), [rows]);
+  return useMemo(
+    () =>
+      visibleRows(rows, {
+        scope: query.scope,
+        pick: query.pick,
+        search: query.search,
+        filters: query.filters,
+        favourites,
+        recent,
+        feaOnly: study,
+      }),
+    [rows, query.scope, query.pick, query.search, query.filters, favourites, recent, study],
+  );
+}
+
+function LeftColumn() {
+  const { scope, pick, filters, expanded } = useBrowserQuery();
+  const rows = useMaterialStore((s) => s.rows);
+  const favourites = useMaterialStore((s) => s.favourites);
+  const recent = useMaterialStore((s) => s.recent);
+  const units = useMaterialStore((s) => s.units);
+  const scoped = useMemo(() => rows.filter((r) => inScope(r, scope)), [rows, scope]);
+  const tree = useMemo(() => categoryTree(scoped), [scoped]);
+  return (
+    <>
+      <div role="radiogroup" aria-label="Scope" className="flex flex-wrap gap-1">
+        {SCOPES.map(([id, label]) => (
+          <button
+            key={id}
+            role="radio"
+            aria-checked={scope === id}
+            className={cx(
+              "rounded-control px-2 py-0.5 text-xs",
+              scope === id ? "bg-action text-on-action" : "text-fg-muted hover:bg-raised",
+            )}
+            onClick={() => setQuery({ scope: id })}
+          >
+            {label}
+          </button>
+        ))}
+      </div>
+      <PickButton
+        label="Favourites"
+        count={favourites.length}
+        active={pick.kind === "favourites"}
+        onPress={() => setQuery({ pick: { kind: "favourites" } })}
+      />
+      <PickButton
+        label="Recently used"
+        count={recent.length}
+        active={pick.kind === "recent"}
+        onPress={() => setQuery({ pick: { kind: "recent" } })}
+      />
+      <PickButton
+        label="All categories"
+        count={scoped.length}
+        active={pick.kind === "all"}
+        onPress={() => setQuery({ pick: { kind: "all" } })}
+      />
+      <CategoryList
+        nodes={tree}
+        expanded={expanded}
+        selected={pick.kind === "category" ? pick.key : null}
+        onToggle={(key) => {
+          const next = new Set(expanded);
+          if (next.has(key)) next.delete(key);
+          else next.add(key);
+          setQuery({ expanded: next });
+        }}
+        onPick={(key) =>
+          setQuery({
+            pick: pick.kind === "category" && pick.key === key ? { kind: "all" } : { kind: "category", key },
+          })
+        }
+      />
+      <FilterRows filters={filters} setFilters={(next) => setQuery({ filters: next })} units={units} />
+    </>
+  );
+}
+
+function ListColumn({
+  study,
+  onPick,
+  onAssign,
+  children,
+}: {
+  study: boolean;
+  onPick: (id: string) => void;
+  onAssign?: (id: string) => void;
+  children: ReactNode;
+}) {
+  const search = useBrowserQuery((q) => q.search);
+  const shown = useShownRows(study);
+  const loading = useMaterialStore((s) => s.loading);
+  const problems = useMaterialStore((s) => s.libraryProblems);
+  const focus = useMaterialStore((s) => s.focus);
+  const units = useMaterialStore((s) => s.units);
+  const compare = useMaterialStore((s) => s.compare);
+  const favourites = useMaterialStore((s) => s.favourites);
+  return (
+    <>
+      <input
+        type="search"
+        aria-label={BROWSER_TEXTS.searchLabel}
+        placeholder={BROWSER_TEXTS.searchPlaceholder}
+        className="h-8 rounded-control border border-control bg-field px-2 text-fg outline-none focus:border-action"
+        value={search}
+        onChange={(e) => setQuery({ search: e.target.value })}
+      />
+      <div className="flex items-center gap-1">
+        <span className="flex-1 text-fg-muted" data-testid="material-count">
+          {loading ? BROWSER_TEXTS.loading : BROWSER_TEXTS.count(shown.length, study)}
+        </span>
+        {children}
+      </div>
+      {problems.length > 0 ? (
+        <p className="zorvi-caption text-warn">{BROWSER_TEXTS.problems(problems)}</p>
+      ) : null}
+      <RowWindow
+        label="Materials found"
+        rows={shown}
+        render={(row) => (
+          <ListRow
+            key={row.id}
+            row={row}
+            focused={row.id === focus}
+            units={units}
+            compared={compare.includes(row.id)}
+            compareFull={compare.length >= COMPARE_MAX}
+            favourite={favourites.includes(row.id)}
+            onPick={onPick}
+            onAssign={onAssign}
+          />
+        )}
+      />
+    </>
+  );
+}
+
+/** Every row is this tall, so the list draws only the rows in view (a library can hold thousands). */
+const ROW_HEIGHT = 44;
+const OVERSCAN = 8;
+
+function RowWindow({
+  label,
+  rows,
+  render,
+}: {
+  label: string;
+  rows: readonly MaterialRow[];
+  render: (row: MaterialRow) => ReactNode;
+}) {
+  const box = useRef<HTMLUListElement>(null);
+  const [scroll, setScroll] = useState(0);
+  const [height, setHeight] = useState(800);
+  useLayoutEffect(() => {
+    const element = box.current;
+    if (!element) return;
+    const observer = new ResizeObserver(() => setHeight(element.clientHeight));
+    observer.observe(element);
+    return () => observer.disconnect();
+  }, []);
+  const first = Math.max(0, Math.floor(scroll / ROW_HEIGHT) - OVERSCAN);
+  const last = Math.min(rows.length, Math.ceil((scroll + height) / ROW_HEIGHT) + OVERSCAN);
+  return (
+    <ul
+      ref={box}
+      aria-label={label}
+      className="zorvi-scrollbar min-h-0 flex-1 overflow-auto"
+      onScroll={(e) => setScroll(e.currentTarget.scrollTop)}
+    >
+      {first > 0 ? <li role="presentation" style={{ height: first * ROW_HEIGHT }} /> : null}
+      {rows.slice(first, last).map(render)}
+      {last < rows.length ? (
+        <li role="presentation" style={{ height: (rows.length - last) * ROW_HEIGHT }} />
+      ) : null}
+    </ul>
   );
 }
 
@@ -654,14 +784,14 @@ function FilterRows({
   );
 }
 
-function ListRow({
+const ListRow = memo(function ListRow({
   row,
   focused,
   units,
   compared,
   compareFull,
   favourite,
-  onFocus,
+  onPick,
   onAssign,
 }: {
   row: MaterialRow;
@@ -670,8 +800,8 @@ function ListRow({
   compared: boolean;
   compareFull: boolean;
   favourite: boolean;
-  onFocus: () => void;
-  onAssign?: () => void;
+  onPick: (id: string) => void;
+  onAssign?: (id: string) => void;
 }) {
   const value = (path: string) => {
     const v = path === DENSITY ? (row.density ?? row.values?.[path]) : row.values?.[path];
@@ -688,11 +818,11 @@ function ListRow({
       aria-label={row.name}
       aria-selected={focused}
       className={cx(
-        "flex cursor-default items-center gap-2 border-b border-hairline px-1 py-1",
+        "flex h-11 cursor-default items-center gap-2 overflow-hidden border-b border-hairline px-1",
         focused ? "bg-selected text-on-selected" : "hover:bg-raised",
       )}
-      onClick={onFocus}
-      onDoubleClick={onAssign}
+      onClick={() => onPick(row.id)}
+      onDoubleClick={onAssign ? () => onAssign(row.id) : undefined}
     >
       <input
         type="checkbox"
@@ -725,4 +855,4 @@ function ListRow({
       {drift ? <Badge intent="warning">{drift}</Badge> : null}
     </li>
   );
-}
+});

@@ -22,6 +22,11 @@ function haystack(row: MaterialRow): string {
   return text;
 }
 
+/** Builds the rows' search texts ahead, when a list arrives, so the first keystroke does not pay for them. */
+export function prepareSearch(rows: readonly MaterialRow[]): void {
+  for (const row of rows) haystack(row);
+}
+
 export function searchWords(text: string): string[] {
   return text.toLowerCase().split(/\s+/).filter(Boolean);
 }
