@@ -1,8 +1,90 @@
-// One lint configuration for the page: TypeScript and React-hooks rules.
+// One lint configuration for the page: TypeScript and React-hooks rules, and the
+// page's layers.
+import { readdirSync } from "node:fs";
 import js from "@eslint/js";
 import tseslint from "typescript-eslint";
 import reactHooks from "eslint-plugin-react-hooks";
 import globals from "globals";
+
+// The layers of src/, lowest first. A folder imports from every folder of a lower
+// layer, from a folder of its own layer only where it names it, and never from a
+// higher layer: a lower part takes what it needs from a higher one by registration
+// (command actions, frame slots, start-up and test hooks, the sketch's selection)
+// or by argument. Every folder of src/ stands in exactly one layer.
+export const LAYERS = [
+  // Pure modules and the two bridges, to the backend and to the desktop shell.
+  [
+    "foundations",
+    {
+      expr: [],
+      schema: ["expr"],
+      backend: ["schema"],
+      mesh: ["schema"],
+      desktop: ["backend"],
+      icons: [],
+      styles: [],
+    },
+  ],
+  // The stores, the registries the higher layers fill, and the backend session.
+  ["state", { store: [], registry: ["store"], session: ["store", "registry"] }],
+  ["widget kit", { ui: [] }],
+  ["selection, forms and viewport", { selection: [], forms: ["selection"], viewport: ["selection"] }],
+  [
+    "features",
+    {
+      ribbon: [],
+      settings: [],
+      tabs: [],
+      browser: ["ribbon"],
+      timeline: ["browser"],
+      files: ["settings"],
+      sketch: ["ribbon", "files"],
+      dialog: ["sketch"],
+      mock: ["sketch"],
+      // The command families that belong to no one feature, and the one list of all families.
+      commands: ["ribbon", "tabs", "browser", "timeline", "files", "sketch", "dialog"],
+    },
+  ],
+  ["frame", { frame: [] }],
+  ["app", { app: [] }],
+];
+
+const folders = new Map(
+  LAYERS.flatMap(([layer, members], rank) =>
+    Object.entries(members).map(([folder, uses]) => [folder, { layer, rank, uses }]),
+  ),
+);
+
+for (const entry of readdirSync(new URL("./src", import.meta.url), { withFileTypes: true })) {
+  if (entry.isDirectory() && !folders.has(entry.name))
+    throw new Error(`src/${entry.name} stands in no layer: add it to LAYERS in eslint.config.js`);
+}
+
+/** For each depth below the folder, forbids relative imports that climb to src/ and enter a folder not allowed. */
+function layerRules(folder, { layer, rank, uses }) {
+  const forbidden = [...folders]
+    .filter(
+      ([other, place]) =>
+        other !== folder && (place.rank > rank || (place.rank === rank && !uses.includes(other))),
+    )
+    .map(([other]) => other);
+  if (forbidden.length === 0) return [];
+  const allowed = [...folders]
+    .filter(([other, place]) => place.rank < rank || uses.includes(other))
+    .map(([other]) => other);
+  const message =
+    `${folder} (${layer}) imports only from ${allowed.join(", ") || "no other folder"}; ` +
+    "a lower layer takes from a higher one by registration or argument.";
+  return [1, 2, 3, 4].map((depth) => ({
+    files: [`src/${folder}/${"*/".repeat(depth - 1)}*.{ts,tsx}`],
+    rules: {
+      "no-restricted-imports": [
+        "error",
+        { patterns: [{ regex: `^(\\./)?(\\.\\./){${depth}}(${forbidden.join("|")})(/|$)`, message }] },
+      ],
+    },
+  }));
+}
 
 export default tseslint.config(
   { ignores: ["dist/", "node_modules/", "public/", "e2e/.dist/"] },
@@ -21,4 +103,5 @@ export default tseslint.config(
     files: ["**/*.{js,mjs}"],
     languageOptions: { globals: { ...globals.browser, ...globals.node } },
   },
+  ...[...folders].flatMap(([folder, place]) => layerRules(folder, place)),
 );

@@ -7,7 +7,7 @@ import { afterAll, bench, describe } from "vitest";
 import { RpcClient } from "../src/backend/rpcClient";
 import { MockServer } from "../src/mock";
 import { DragController, percentile, type DragHost } from "../src/sketch/drag";
-import type { SketchEntity } from "../src/sketch/model";
+import type { SketchEntity } from "../src/sketch/sketchRecord";
 import { SketchView, type DragAnswer } from "../src/sketch/view";
 
 const server = new MockServer({ latencyMs: 0, recomputeMs: 0, deterministicIds: true });

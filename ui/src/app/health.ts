@@ -1,6 +1,6 @@
 // The backend's health as the status bar shows it.
 import type { Health } from "../store/mainStore";
-import { errorText } from "../session/session";
+import { errorText } from "../session/backendSession";
 
 export async function checkHealth(base: string, fetcher: typeof fetch = fetch): Promise<Health> {
   try {

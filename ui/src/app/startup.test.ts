@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { checkHealth } from "./health";
-import { isExternalUrl } from "./externalLinks";
+import { isExternalUrl } from "../desktop/externalLinks";
 import { sidewaysDelta } from "../frame/RibbonStrip";
 import { dialogIdentity } from "../frame/MainColumn";
 

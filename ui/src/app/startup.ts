@@ -3,26 +3,15 @@
 // first await; then the backend's address and health, then the session, then
 // what runs after it (start-up documents, auto-save).
 import { SERVER_VERSION as MOCK_VERSION } from "../mock/texts";
-import { bootSession, isMockMode, resolveBackendUrl } from "../session/boot";
-import { currentSession, errorText, SESSION_TEXTS } from "../session/session";
+import { bootSession, installTestHook, isMockMode, resolveBackendUrl } from "../session/boot";
+import { currentSession, errorText, SESSION_TEXTS } from "../session/backendSession";
 import { mainState } from "../store/mainStore";
-import { interceptExternalLinks, preventPagePinch } from "./externalLinks";
+import { interceptExternalLinks, preventPagePinch } from "../desktop/externalLinks";
 import { checkHealth } from "./health";
-import { publishTestHook } from "./testHook";
-
-export interface StartupHook {
-  /** Runs synchronously before anything is awaited; answers its clean-up. */
-  early?: () => (() => void) | void;
-  /** Runs once the session has started (not in mock mode). */
-  afterSession?: () => Promise<void> | void;
-}
-
-const hooks: StartupHook[] = [];
-
-/** Later parts of the page (the desktop bridge, auto-save) join the start-up here. */
-export function onStartup(hook: StartupHook): void {
-  hooks.push(hook);
-}
+import { runCommand } from "../registry/commands";
+import { startupHooks } from "../registry/startup";
+import { extendTestHook, publishTestHook } from "../registry/testHook";
+import { useFrameStore } from "../store/frameStore";
 
 export interface StartOptions {
   backendSetting?: string | null;
@@ -31,7 +20,7 @@ export interface StartOptions {
 
 export function startPage(options: StartOptions = {}): () => void {
   const stops: (() => void)[] = [interceptExternalLinks(document), preventPagePinch(document)];
-  for (const hook of hooks) {
+  for (const hook of startupHooks()) {
     const stop = hook.early?.();
     if (stop) stops.push(stop);
   }
@@ -53,10 +42,13 @@ export function startPage(options: StartOptions = {}): () => void {
       mainState().setHealth({ status: "error", message: errorText(error) });
     }
     if (stopped) return;
-    if (mock || options.testHook) publishTestHook();
+    if (mock || options.testHook) {
+      extendTestHook({ frame: useFrameStore, runCommand });
+      publishTestHook(installTestHook);
+    }
     await bootSession({ backendSetting: options.backendSetting, testHook: options.testHook });
     if (stopped || mock) return;
-    for (const hook of hooks) {
+    for (const hook of startupHooks()) {
       try {
         await hook.afterSession?.();
       } catch (error) {

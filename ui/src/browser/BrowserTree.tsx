@@ -3,19 +3,19 @@
 // they show. Names from the document are rendered as text only.
 import { useEffect, useMemo, useRef } from "react";
 import { X } from "lucide-react";
-import { activateLevel } from "../commands/components";
-import { implement } from "../commands/registry";
-import { fillSlot } from "../frame/slots";
+import { activateLevel } from "./componentCommands";
+import { implement } from "../registry/commands";
+import { fillSlot } from "../registry/slots";
 import { Icon } from "../icons/Icon";
 import { featureTypeRecord } from "../schema";
 import type { Component, Feature } from "../schema/types";
 import { mainState, useMainStore } from "../store/mainStore";
 import { SearchField } from "../ui/Field";
 import { IconButton } from "../ui/Button";
-import { currentSession } from "../session/session";
+import { currentSession } from "../session/backendSession";
 import { occurrenceByPath, pathLabels, ROOT_LABEL } from "../store/tree";
 import { cx } from "../ui/cx";
-import { editFeature, renameBody, renameFeature, setVisible } from "../timeline/actions";
+import { editFeature, renameBody, renameFeature, setVisible } from "../session/featureActions";
 import { selectionState, useSelectionStore } from "../selection/selectionStore";
 import { bodyRows, type BodyRow } from "./bodyRows";
 import { docBrowserState, useBrowserStore, withFilter } from "./browserStore";
@@ -27,7 +27,7 @@ import {
   UNPLACED_KEY,
   type LevelNode,
   type Section,
-} from "./model";
+} from "./treeRows";
 import { failedComponents } from "./occurrences";
 import { OccurrenceRow, type OccurrenceFacts } from "./OccurrenceRow";
 import { useDependencies, useLinkedConfigurations } from "./requests";

@@ -1,25 +1,25 @@
 // The feature, body and component menus of the browser tree and the timeline,
 // opened from the main store's `menu`, `bodyMenu` and `treeMenu` requests.
 import { useMemo } from "react";
-import { fillSlot } from "../frame/slots";
+import { fillSlot } from "../registry/slots";
 import { ContextMenu } from "../ui/Display";
 import { MenuItem, MenuSeparator } from "../ui/Menu";
 import { mainState, useMainStore } from "../store/mainStore";
-import { editFeature, send, setVisible } from "../timeline/actions";
-import { featureMenuIds, featureMenuTarget, MENU_SEPARATOR } from "../commands/featureMenu";
+import { editFeature, send, setVisible } from "../session/featureActions";
+import { featureMenuIds, featureMenuTarget, MENU_SEPARATOR } from "./featureMenu";
 import {
   componentMenuIds,
   componentMenuTitle,
   componentTarget,
   SEPARATOR,
   targetFacts,
-} from "../commands/components";
-import { runCommand } from "../commands/registry";
+} from "./componentCommands";
+import { runCommand } from "../registry/commands";
 import { toolCommandId } from "../ribbon/toolMap";
-import { CommandItem } from "../frame/CommandControls";
-import { useCommandState } from "../frame/useCommand";
+import { CommandItem } from "../ui/CommandControls";
+import { useCommandState } from "../ui/useCommand";
 import { bodyRole, bodyRows } from "./bodyRows";
-import { rootName } from "./model";
+import { rootName } from "./treeRows";
 
 function FeatureMenu() {
   useCommandState();

@@ -3,16 +3,16 @@
 // sections. Names are rendered as text only.
 import { useState, type ReactNode } from "react";
 import { Anchor, ChevronDown, ChevronRight } from "lucide-react";
-import { activateLevel, setOccurrenceVisible } from "../commands/components";
+import { activateLevel, setOccurrenceVisible } from "./componentCommands";
 import { Icon } from "../icons/Icon";
-import { currentSession } from "../session/session";
+import { currentSession } from "../session/backendSession";
 import { mainState, useMainStore } from "../store/mainStore";
 import { ContextMenu } from "../ui/Display";
 import { MenuItem } from "../ui/Menu";
 import { cx } from "../ui/cx";
 import { useBrowserStore } from "./browserStore";
 import type { Dependency } from "./dependencies";
-import type { LevelNode } from "./model";
+import type { LevelNode } from "./treeRows";
 import {
   occurrenceBadges,
   occurrenceHidden,

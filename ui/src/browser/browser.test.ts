@@ -5,7 +5,7 @@ import type { Document } from "../schema/types";
 import { bodyRole, bodyRows } from "./bodyRows";
 import { emptyDocState, isOpen, withFilter, withOpen } from "./browserStore";
 import { CoalescedRequest } from "./dependencies";
-import { browserTree, folderKey, occurrenceKey, revealKeys, treeKeys, type LevelNode } from "./model";
+import { browserTree, folderKey, occurrenceKey, revealKeys, treeKeys, type LevelNode } from "./treeRows";
 
 const meta = (id: string, extra: Partial<BodyMeta> = {}): BodyMeta =>
   ({

@@ -7,7 +7,7 @@ import type { Document } from "../schema/types";
 import { mainState, resetMainStore } from "../store/mainStore";
 import { featureTypeRecord } from "../schema";
 import { bodyRows } from "./bodyRows";
-import { browserTree } from "./model";
+import { browserTree } from "./treeRows";
 import { CTX_TITLE, failedComponents, occurrenceBadges, occurrenceTitle, outsideActive } from "./occurrences";
 import { selectBody, selectedOccurrences, selectFeatureRow } from "./viewportSelection";
 

@@ -3,7 +3,7 @@
 // files. Failures leave the badges without them.
 import { useEffect } from "react";
 import type { Document } from "../schema/types";
-import { currentSession } from "../session/session";
+import { currentSession } from "../session/backendSession";
 import { mainState, useMainStore } from "../store/mainStore";
 import { useBrowserStore } from "./browserStore";
 import { CoalescedRequest, readDependencies, type Dependencies } from "./dependencies";

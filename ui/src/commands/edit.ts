@@ -1,9 +1,9 @@
 // Undo, redo and the selected feature: delete, rename, deselect; closing an
 // open context menu; disarming a selection input.
-import { provided } from "./registry";
-import { currentSession, hasDocument, mainState } from "./context";
-import type { Command } from "./types";
-import { sketchSession } from "../sketch/session";
+import { provided } from "../registry/commands";
+import { currentSession, hasDocument, mainState } from "../session/commandContext";
+import type { Command } from "../registry/commandTypes";
+import { sketchSession } from "../sketch/sketchSession";
 import { sketchState } from "../sketch/store";
 
 const selected = () => hasDocument() && mainState().selectedFeatureId !== null;

@@ -2,10 +2,11 @@
 // the sketcher provides), "e" and "f" open the feature dialog for an extrude
 // or a fillet. Each only where the schema's catalogue has the type. Escape
 // closes the feature dialog from outside it.
+import { FEATURE_DIALOG_CANCEL } from "../dialog/install";
 import { featureTypeEntry } from "../schema";
-import { hasDocument, mainState } from "./context";
-import { provided } from "./registry";
-import type { Command } from "./types";
+import { hasDocument, mainState } from "../session/commandContext";
+import { provided } from "../registry/commands";
+import type { Command } from "../registry/commandTypes";
 
 export function catalogueHas(type: string): boolean {
   const schema = mainState().schema;
@@ -20,8 +21,6 @@ const create = (type: string, label: string, key: string): Command => ({
   enabled: () => hasDocument() && catalogueHas(type),
   run: () => mainState().openDialog({ kind: "feature", mode: "create", featureType: type }),
 });
-
-export const FEATURE_DIALOG_CANCEL = "featureDialog.cancel";
 
 /** Escape with the focus outside the feature dialog closes it; inside, the dialog handles Escape itself. */
 const featureDialogOpen = () => mainState().dialog?.kind === "feature";

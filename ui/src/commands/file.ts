@@ -1,9 +1,9 @@
 // The File menu's commands. Opening, importing and exporting belong to the
 // files part of the page, which provides their actions; until it does they
 // stay disabled. Every one waits while a file operation runs.
-import { provided, implementation } from "./registry";
-import { currentSession, fileIdle, hasDocument, mainState } from "./context";
-import type { Command } from "./types";
+import { provided, implementation } from "../registry/commands";
+import { currentSession, fileIdle, hasDocument, mainState } from "../session/commandContext";
+import type { Command } from "../registry/commandTypes";
 
 const file = (id: string, label: string, extra: Partial<Command> = {}): Command =>
   provided({ id, label, ...extra }, fileIdle);

@@ -1,14 +1,14 @@
 // Every command family, registered once.
-import { COMPONENT_COMMANDS } from "./components";
+import { COMPONENT_COMMANDS } from "../browser/componentCommands";
 import { EDIT_COMMANDS } from "./edit";
 import { FEATURE_COMMANDS } from "./features";
-import { FEATURE_MENU_COMMANDS } from "./featureMenu";
+import { FEATURE_MENU_COMMANDS } from "../browser/featureMenu";
 import { FILE_COMMANDS } from "./file";
-import { NAVIGATION_COMMANDS } from "./navigation";
-import { registerCommands } from "./registry";
-import { sketchCommands } from "./sketch";
+import { NAVIGATION_COMMANDS } from "../viewport/navigationRecords";
+import { registerCommands } from "../registry/commands";
+import { sketchCommands } from "../sketch/sketchCommands";
 import { TAB_COMMANDS } from "./tabs";
-import { toolCommands } from "./tools";
+import { toolCommands } from "../ribbon/tools";
 import { VIEW_COMMANDS } from "./view";
 
 let registered = false;
@@ -31,7 +31,7 @@ export function registerAllCommands(): void {
   registerCommands(sketchCommands());
 }
 
-export * from "./registry";
-export type * from "./types";
-export { labelOf } from "./types";
-export { dispatchKey, isTextField, chordText, type KeyContext, type KeyInput } from "./keyboard";
+export * from "../registry/commands";
+export type * from "../registry/commandTypes";
+export { labelOf } from "../registry/commandTypes";
+export { dispatchKey, isTextField, chordText, type KeyContext, type KeyInput } from "../registry/keyboard";

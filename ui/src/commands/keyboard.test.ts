@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { registerAllCommands } from ".";
-import { chordText, dispatchKey, isTextField, type KeyContext, type KeyInput } from "./keyboard";
-import { keyBindings } from "./registry";
+import { chordText, dispatchKey, isTextField, type KeyContext, type KeyInput } from "../registry/keyboard";
+import { keyBindings } from "../registry/commands";
 
 registerAllCommands();
 

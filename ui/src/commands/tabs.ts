@@ -1,9 +1,9 @@
 // The tab strip's commands: next, previous and close around the ring of
 // document and report tabs, and the report tab menu's entries.
 import { REPORT_KEY_PREFIX, reportKey, reportTabsState, ringNeighbour } from "../tabs/reports";
-import { currentSession, mainState, tabsState } from "./context";
-import { placeholder } from "./placeholder";
-import type { Command } from "./types";
+import { currentSession, mainState, tabsState } from "../session/commandContext";
+import { placeholder } from "../registry/placeholder";
+import type { Command } from "../registry/commandTypes";
 
 function ring(): string[] {
   return [...tabsState().tabs.map((t) => t.docId), ...reportTabsState().reports.map((r) => reportKey(r.id))];

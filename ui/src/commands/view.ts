@@ -1,9 +1,9 @@
 // The header's view commands: theme, settings, the browser drawer and the
 // side panels; the parameters dialog and the browser filter.
-import { frameState, hasDocument, mainState } from "./context";
-import { provided } from "./registry";
-import type { Command } from "./types";
-import type { PanelId } from "../frame/frameStore";
+import { frameState, hasDocument, mainState } from "../session/commandContext";
+import { provided } from "../registry/commands";
+import type { Command } from "../registry/commandTypes";
+import type { PanelId } from "../store/frameStore";
 
 const otherTheme = () => (mainState().theme === "dark" ? "light" : "dark");
 

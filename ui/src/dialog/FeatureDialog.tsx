@@ -8,14 +8,14 @@ import { FormProvider, type FormContextValue } from "../forms/FormContext";
 import { SchemaField } from "../forms/SchemaField";
 import { ErrorLines, FieldRow } from "../forms/widgets";
 import { Icon } from "../icons/Icon";
-import { currentSession, type Op } from "../session/session";
+import { currentSession, type Op } from "../session/backendSession";
 import { deactivateActiveInput, registryState } from "../selection/inputRegistry";
 import { mainState, useMainStore } from "../store/mainStore";
 import { Button } from "../ui/Button";
 import { TextField } from "../ui/Field";
 import { FloatingPanel } from "../ui/FloatingPanel";
 import { NoteBanner } from "../ui/Feedback";
-import { isTextField } from "../commands/keyboard";
+import { isTextField } from "../registry/keyboard";
 import type { Document, OpError } from "../schema";
 import { refCandidates } from "./candidates";
 import { faceOwner } from "./extras";
@@ -33,7 +33,7 @@ import {
   type FeatureDialogRequest,
   type PreviewOutcome,
 } from "./logic";
-import { FeatureDialogModel, type DialogHost, type DialogSession } from "./model";
+import { FeatureDialogModel, type DialogHost, type DialogSession } from "./dialogModel";
 import { InstanceMarkers } from "./markers";
 import { ProblemsBox, PROBLEMS_LAYER } from "./ProblemsBox";
 import { setOpenDialog } from "./openDialog";

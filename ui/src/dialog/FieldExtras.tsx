@@ -6,7 +6,7 @@
 import { useEffect, useRef, useState, type ReactNode } from "react";
 import type { ExprScope } from "../expr";
 import { RPC_CODES, RpcError } from "../backend/errors";
-import { currentSession } from "../session/session";
+import { currentSession } from "../session/backendSession";
 import { mainState, useMainStore } from "../store/mainStore";
 import { asList, asRecord } from "../schema";
 import { Button, ToggleButton } from "../ui/Button";

@@ -21,7 +21,7 @@ import {
   type DialogFeature,
   type FeatureDialogRequest,
 } from "./logic";
-import { FeatureDialogModel, type ApplyAnswer, type DialogHost, type DialogSession } from "./model";
+import { FeatureDialogModel, type ApplyAnswer, type DialogHost, type DialogSession } from "./dialogModel";
 
 const scope: ExprScope = { units: { ...DEFAULT_UNITS }, lookup: () => undefined };
 const PROFILE = { sketch_id: "s1", regions: ["region:0"] };

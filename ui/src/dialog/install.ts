@@ -2,16 +2,18 @@
 // dialog slot, Escape for armed inputs and for the dialog, the armed flag the
 // keyboard dispatcher reads, and the test hook's handles.
 
-import { FEATURE_DIALOG_CANCEL } from "../commands/features";
-import { implement } from "../commands/registry";
-import { useFrameStore } from "../frame/frameStore";
-import { fillSlot } from "../frame/slots";
-import { extendTestHook } from "../app/testHook";
+import { implement } from "../registry/commands";
+import { useFrameStore } from "../store/frameStore";
+import { fillSlot } from "../registry/slots";
+import { extendTestHook } from "../registry/testHook";
 import { installSelectionFeed } from "../selection/bridge";
 import { deactivateActiveInput, useInputRegistry } from "../selection/inputRegistry";
 import { useSelectionStore } from "../selection/selectionStore";
 import { FeatureDialog } from "./FeatureDialog";
 import { openDialogModel } from "./openDialog";
+
+/** Escape from outside the dialog: the dialog's own escape, provided here. */
+export const FEATURE_DIALOG_CANCEL = "featureDialog.cancel";
 
 let installed = false;
 

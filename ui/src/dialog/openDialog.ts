@@ -1,7 +1,7 @@
 // The feature dialog that is open now, for the Escape command that reaches it
 // when the focus is outside the dialog.
 
-import type { FeatureDialogModel } from "./model";
+import type { FeatureDialogModel } from "./dialogModel";
 
 let open: FeatureDialogModel | null = null;
 

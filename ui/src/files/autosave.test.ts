@@ -1,9 +1,9 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { installFakeShell, type FakeShell } from "../desktop/testing";
-import type { BackendSession } from "../session/session";
+import type { BackendSession } from "../session/backendSession";
 import { useTabsStore } from "../session/tabs";
 import { AutoSaver, AutoSaveTracker, dueTime, type SaveOutcome, type Timers } from "./autosave";
-import { AUTOSAVE_KEY, readAutoSaveSettings, useAutoSaveSettings } from "./autosaveSettings";
+import { AUTOSAVE_KEY, readAutoSaveSettings, useAutoSaveSettings } from "../settings/autosaveSettings";
 import { edit, type FilesBackend, openDoc, startFilesSession, toastTexts } from "./testing";
 
 const S = 1_000;

@@ -7,7 +7,7 @@ import { errorText, invokeCommand, isDesktop } from "../desktop/bridge";
 import type { RecoveryRecord } from "../desktop/startupDocuments";
 import { tabTitle, useTabsStore, type Tab } from "../session/tabs";
 import { mainState, useMainStore } from "../store/mainStore";
-import { autoSaveIntervalMs, useAutoSaveSettings } from "./autosaveSettings";
+import { autoSaveIntervalMs, useAutoSaveSettings } from "../settings/autosaveSettings";
 import { saveInPlace, useExchangeStore } from "./exchange";
 
 export const QUIET_MS = 5_000;

@@ -3,11 +3,11 @@
 // the page waits for anything; the start-up documents and auto-save follow the
 // session.
 
-import { installCloseFlow } from "../desktop/closeFlow";
+import { installCloseFlow } from "./closeFlow";
 import { installShellListeners } from "../desktop/listeners";
 import { runSelfTest } from "../desktop/selfTest";
 import { createGate, openFilesQueue, runStartupDocuments } from "../desktop/startupDocuments";
-import { currentSession } from "../session/session";
+import { currentSession } from "../session/backendSession";
 import { setDocumentSaver } from "../session/tabs";
 import { mainState } from "../store/mainStore";
 import { AutoSaveTracker } from "./autosave";

@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { installFakeShell, type FakeShell } from "../desktop/testing";
 import { RpcFailure } from "../session/scriptedBackend";
-import type { BackendSession } from "../session/session";
+import type { BackendSession } from "../session/backendSession";
 import { useTabsStore } from "../session/tabs";
 import { mainState } from "../store/mainStore";
 import {

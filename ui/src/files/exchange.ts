@@ -9,7 +9,8 @@ import { errorText, fileNameOf, invokeCommand, isDesktop, reportToShell } from "
 import { open as openDialog, save as saveDialog, type DialogFilter } from "../desktop/dialog";
 import { readFile, writeFile } from "../desktop/fs";
 import type { Document } from "../schema/types";
-import { currentSession, NO_DOCUMENT, UNTITLED } from "../session/session";
+import { currentSession, NO_DOCUMENT } from "../session/backendSession";
+import { UNTITLED } from "../session/tabs";
 import { useTabsStore } from "../session/tabs";
 import { mainState } from "../store/mainStore";
 import { fromBase64, sha256Hex, toBase64 } from "./bytes";

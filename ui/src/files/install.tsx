@@ -2,11 +2,11 @@
 // the frame: their commands' actions, the running operation's
 // label, the dialogs, the start-up hooks and the test hook.
 
-import { onStartup } from "../app/startup";
-import { extendTestHook } from "../app/testHook";
-import { implement } from "../commands/registry";
-import { frameState } from "../frame/frameStore";
-import { fillSlot } from "../frame/slots";
+import { onStartup } from "../registry/startup";
+import { extendTestHook } from "../registry/testHook";
+import { implement } from "../registry/commands";
+import { frameState } from "../store/frameStore";
+import { fillSlot } from "../registry/slots";
 import { BRIDGE_TEXTS, errorText, fileNameOf } from "../desktop/bridge";
 import { loadShellMenus } from "../desktop/shellMenus";
 import { AboutDialog } from "../settings/AboutDialog";
@@ -14,7 +14,7 @@ import { openAbout, useAboutStore } from "../settings/about";
 import { SettingsDialog } from "../settings/SettingsDialog";
 import { useSettingsDialog } from "../settings/settingsText";
 import { mainState } from "../store/mainStore";
-import { useAutoSaveSettings } from "./autosaveSettings";
+import { useAutoSaveSettings } from "../settings/autosaveSettings";
 import { startDesktopAfterSession, startDesktopEarly } from "./desktopStartup";
 import {
   exportAs,

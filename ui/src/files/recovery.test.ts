@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { RecoveryRecord } from "../desktop/startupDocuments";
 import { installFakeShell, type FakeShell } from "../desktop/testing";
-import type { BackendSession } from "../session/session";
+import type { BackendSession } from "../session/backendSession";
 import { useTabsStore } from "../session/tabs";
 import { mainState } from "../store/mainStore";
 import { answerRecovery, offerRecovery, useRecoveryStore } from "./recovery";

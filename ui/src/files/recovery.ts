@@ -6,7 +6,7 @@ import { create } from "zustand";
 import { errorText, reportToShell } from "../desktop/bridge";
 import type { OpenPath, RecoveryRecord } from "../desktop/startupDocuments";
 import type { Document } from "../schema/types";
-import { currentSession } from "../session/session";
+import { currentSession } from "../session/backendSession";
 import { NOT_CONNECTED, useTabsStore } from "../session/tabs";
 import { mainState } from "../store/mainStore";
 

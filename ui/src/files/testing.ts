@@ -5,7 +5,7 @@
 import { vi } from "vitest";
 import type { Document } from "../schema/types";
 import { RpcFailure, ScriptedBackend } from "../session/scriptedBackend";
-import { BackendSession } from "../session/session";
+import { BackendSession } from "../session/backendSession";
 import { resetTabsStore, useTabsStore } from "../session/tabs";
 import { mainState, resetMainStore } from "../store/mainStore";
 import { clearSliceRegistry } from "../store/slices";

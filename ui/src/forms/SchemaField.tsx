@@ -5,7 +5,7 @@ import { useMemo, useState } from "react";
 import { previewExpression } from "../expr";
 import type { SchemaNode } from "../schema";
 import { resolveRef } from "../schema";
-import { FormSelectionField } from "../selection/SelectionInput";
+import { FormSelectionField } from "./SelectionField";
 import { Button } from "../ui/Button";
 import { Checkbox, ListItem, Segment, SegmentedChoice, Select } from "../ui/Choice";
 import { defaultValue, switchVariant } from "./defaults";

@@ -2,7 +2,7 @@
 // field while renaming. Enter or leaving the field commits, Escape cancels.
 import { useRef } from "react";
 import { Input, TextField as AriaTextField } from "react-aria-components";
-import { currentSession } from "../session/session";
+import { currentSession } from "../session/backendSession";
 import { useMainStore, mainState } from "../store/mainStore";
 import { Button } from "../ui/Button";
 import { cx } from "../ui/cx";

@@ -2,9 +2,9 @@
 import { Button } from "../ui/Button";
 import { Menu, MenuItem, MenuPopover, MenuSection, MenuSeparator, MenuTrigger } from "../ui/Menu";
 import { EXPORTS, IMPORTS } from "../commands/file";
-import { CommandItem } from "./CommandControls";
-import { useFrameStore } from "./frameStore";
-import { useCommandState } from "./useCommand";
+import { CommandItem } from "../ui/CommandControls";
+import { useFrameStore } from "../store/frameStore";
+import { useCommandState } from "../ui/useCommand";
 
 export function FileMenu() {
   useCommandState();

@@ -7,7 +7,7 @@ import { ConfirmProvider } from "../ui/Dialog";
 import { Separator } from "../ui/Feedback";
 import { ToastProvider } from "../ui/Toast";
 import { Header } from "./Header";
-import { layoutClass, showsWorkspaceTabs } from "./layout";
+import { layoutClass, showsWorkspaceTabs } from "../store/frameLayout";
 import { MainColumn } from "./MainColumn";
 import { Overlays } from "./Overlays";
 import { SidePanels } from "./SidePanels";

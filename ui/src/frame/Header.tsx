@@ -2,21 +2,21 @@
 // document name, the workspaces, undo and redo, the actions), then the ribbon.
 import { Bot, Ellipsis, PanelLeft } from "lucide-react";
 import { useShallow } from "zustand/react/shallow";
-import { runCommand } from "../commands/registry";
-import { labelOf } from "../commands/types";
-import { command } from "../commands/registry";
+import { runCommand } from "../registry/commands";
+import { labelOf } from "../registry/commandTypes";
+import { command } from "../registry/commands";
 import { useMainStore } from "../store/mainStore";
 import { Button, IconToggle } from "../ui/Button";
 import { Badge, Spinner } from "../ui/Feedback";
 import { Menu, MenuItem, MenuPopover, MenuSection, MenuTrigger } from "../ui/Menu";
 import { Tip } from "../ui/Tooltip";
-import { CommandButton, CommandItem, CommandToggle } from "./CommandControls";
+import { CommandButton, CommandItem, CommandToggle } from "../ui/CommandControls";
 import { DocumentName } from "./DocumentName";
 import { FileMenu } from "./FileMenu";
-import { useFrameStore, type PanelId } from "./frameStore";
+import { useFrameStore, type PanelId } from "../store/frameStore";
 import { RibbonStrip } from "./RibbonStrip";
-import type { LayoutClass } from "./layout";
-import { useCommandState } from "./useCommand";
+import type { LayoutClass } from "../store/frameLayout";
+import { useCommandState } from "../ui/useCommand";
 import { Workspaces } from "./Workspaces";
 
 const PHONE_PANELS: [string, PanelId | "review"][] = [

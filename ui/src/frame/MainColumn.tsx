@@ -2,7 +2,7 @@
 // the dialogs drawn over the model, then the timeline and the report pane.
 import { useMainStore } from "../store/mainStore";
 import { Separator } from "../ui/Feedback";
-import { Slot, type DialogSlot } from "./slots";
+import { Slot, type DialogSlot } from "../registry/slots";
 
 /** Dialog kinds drawn inside the viewport region; the others stand over the whole frame. */
 export const VIEWPORT_DIALOGS = ["feature", "occurrence", "saveFamily", "fasteners"] as const;

@@ -7,8 +7,8 @@ import { Button } from "../ui/Button";
 import { ModalDialog } from "../ui/Dialog";
 import { useToast } from "../ui/services";
 import { VIEWPORT_DIALOGS, dialogIdentity } from "./MainColumn";
-import { Slot, type DialogSlot } from "./slots";
-import { toastContent } from "./toasts";
+import { Slot, type DialogSlot } from "../registry/slots";
+import { toastContent } from "../ui/toasts";
 
 function FrameDialog() {
   const dialog = useMainStore((s) => s.dialog);

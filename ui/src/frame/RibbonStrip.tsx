@@ -2,8 +2,8 @@
 // it sideways too (16 px per line in line mode) when it overflows.
 import { useEffect, useRef } from "react";
 import { useMainStore } from "../store/mainStore";
-import { Slot } from "./slots";
-import { useFrameStore } from "./frameStore";
+import { Slot } from "../registry/slots";
+import { useFrameStore } from "../store/frameStore";
 
 export const WHEEL_LINE_PX = 16;
 

@@ -1,8 +1,8 @@
 // Open side panels stack at the right in a fixed order.
 import { useShallow } from "zustand/react/shallow";
 import { useMainStore } from "../store/mainStore";
-import { useFrameStore } from "./frameStore";
-import { Slot, type SlotName } from "./slots";
+import { useFrameStore } from "../store/frameStore";
+import { Slot, type SlotName } from "../registry/slots";
 
 const ORDER: [SlotName, "review" | "versions" | "notes" | "assistant" | "optimisation" | "plugins"][] = [
   ["panel.changeSets", "review"],

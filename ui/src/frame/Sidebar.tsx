@@ -3,9 +3,9 @@
 import { useRef } from "react";
 import { useMainStore } from "../store/mainStore";
 import { cx } from "../ui/cx";
-import { clampSidebarWidth, drawerWidth, SIDEBAR_MIN, type LayoutClass } from "./layout";
-import { Slot, type SlotName } from "./slots";
-import { useFrameStore, frameState } from "./frameStore";
+import { clampSidebarWidth, drawerWidth, SIDEBAR_MIN, type LayoutClass } from "../store/frameLayout";
+import { Slot, type SlotName } from "../registry/slots";
+import { useFrameStore, frameState } from "../store/frameStore";
 
 const KEY_STEP = 16;
 

@@ -1,9 +1,9 @@
 // The window-level key handler: builds the dispatcher's context from the
 // stores and runs the command it picks.
-import { dispatchKey, isTextField, type KeyContext } from "../commands/keyboard";
-import { isEnabled, keyBindings, runCommand } from "../commands/registry";
+import { dispatchKey, isTextField, sketchKeyHandler, type KeyContext } from "../registry/keyboard";
+import { isEnabled, keyBindings, runCommand } from "../registry/commands";
 import { mainState } from "../store/mainStore";
-import { frameState } from "./frameStore";
+import { frameState } from "../store/frameStore";
 
 export function keyContext(target: EventTarget | null): KeyContext {
   const frame = frameState();
@@ -18,7 +18,7 @@ export function keyContext(target: EventTarget | null): KeyContext {
     dialog: main.dialog?.kind ?? null,
     materialBrowserOpen: frame.materialBrowserOpen,
     jointDialogOpen: frame.jointDialogOpen,
-    sketchKey: frame.sketchKey ?? undefined,
+    sketchKey: sketchKeyHandler() ?? undefined,
   };
 }
 

@@ -16,7 +16,7 @@ import {
   type OpsSchema,
   type Parameter,
 } from "../schema";
-import { unsolved, type SketchRecord } from "../sketch/model";
+import { unsolved, type SketchRecord } from "../sketch/sketchRecord";
 import { checkState, featureRefs, namesUsedBy } from "./checks";
 import { fail, OpFailure, type OpError, type Path } from "./opError";
 import { namesInUse, promoteDimension, runSketchOp, type IdMaker, type Op } from "./sketchOps";

@@ -14,8 +14,8 @@ import {
   type Json,
   type OpsSchema,
 } from "../schema";
-import { isReserved, definingPoints, type SketchEntity, type SketchRecord } from "../sketch/model";
-import { filterConstraints, needsSolve, solveSketch, writeBack, type SolveOverrides } from "../sketch/solver";
+import { isReserved, definingPoints, type SketchEntity, type SketchRecord } from "../sketch/sketchRecord";
+import { filterConstraints, needsSolve, solveSketch, writeBack, type SolveOverrides } from "./solver";
 import { applyOperation, type Op } from "./apply";
 import { featureRefs } from "./checks";
 import { newDocument, UNTITLED } from "./document";

@@ -13,7 +13,7 @@ import {
   type SketchDimension,
   type SketchEntity,
   type SketchRecord,
-} from "../sketch/model";
+} from "../sketch/sketchRecord";
 import { fail, type Path } from "./opError";
 
 export type Op = Record<string, unknown>;

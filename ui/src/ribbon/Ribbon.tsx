@@ -4,11 +4,11 @@
 import type { ComponentType } from "react";
 import { createElement } from "react";
 import { ChevronDown } from "lucide-react";
-import { command, isEnabled, runCommand } from "../commands/registry";
-import { chordText } from "../commands/keyboard";
-import { labelOf } from "../commands/types";
-import type { ToolCommand } from "../commands/tools";
-import { useCommandState } from "../frame/useCommand";
+import { command, isEnabled, runCommand } from "../registry/commands";
+import { chordText } from "../registry/keyboard";
+import { labelOf } from "../registry/commandTypes";
+import type { ToolCommand } from "./tools";
+import { useCommandState } from "../ui/useCommand";
 import { Icon } from "../icons/Icon";
 import { Button, ToggleButton } from "../ui/Button";
 import { cx } from "../ui/cx";

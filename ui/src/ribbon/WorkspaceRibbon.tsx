@@ -1,8 +1,8 @@
 // The ribbon of the workspace on screen (or of the sketch editor while a
 // sketch is edited), in the frame's "ribbon" slot.
 import { useMemo } from "react";
-import { useFrameStore } from "../frame/frameStore";
-import { fillSlot } from "../frame/slots";
+import { useFrameStore } from "../store/frameStore";
+import { fillSlot } from "../registry/slots";
 import { FEATURE_TYPE_RECORDS, featureTypes } from "../schema";
 import { useMainStore } from "../store/mainStore";
 import { SKETCH_EDIT } from "./catalogue";

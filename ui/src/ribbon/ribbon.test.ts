@@ -3,10 +3,6 @@ import { FEATURE_TYPE_RECORDS } from "../schema";
 import { assembleRibbon, currentCommand, familyKey, menuHint, MORE_PANEL } from "./assemble";
 import { LAST_USED_KEY, readLastUsed, useLastUsedStore } from "./lastUsed";
 import { extraTools, MODEL_TOOLS, offeredTypes } from "./offered";
-import { sketchCommands } from "../commands/sketch";
-import { toolCommands } from "../commands/tools";
-import { RIBBON_CATALOGUE } from "./catalogue";
-import { toolMap } from "./toolMap";
 
 const catalogue = FEATURE_TYPE_RECORDS.map((r) => r.type);
 const solidTools = (types = catalogue) => {
@@ -142,29 +138,6 @@ describe("remembered choice", () => {
       useLastUsedStore.setState({ lastUsed: {} });
       useLastUsedStore.getState().reload();
       expect(useLastUsedStore.getState().lastUsed).toEqual({ "Solid/fillet": "chamfer" });
-    });
-  });
-});
-
-describe("tool maps", () => {
-  it("name a command record for every tool of every workspace, and a sketch tool labelled Create Sketch", () => {
-    const records = new Map([...toolCommands(), ...sketchCommands()].map((c) => [c.id, c]));
-    for (const workspace of Object.keys(RIBBON_CATALOGUE) as (keyof typeof RIBBON_CATALOGUE)[]) {
-      for (const [tool, id] of toolMap(workspace, catalogue)) {
-        expect(records.has(id), workspace + " " + tool + " -> " + id).toBe(true);
-      }
-    }
-    expect(records.get("feature.sketch")?.label).toBe("Create Sketch");
-    expect(records.get("tool.fea.bolt")?.ariaLabel).toBe("New simplified bolt");
-    expect(records.get("tool.assembly.mirror")?.selected).toBeDefined();
-    // The sketch editor's mirror is its own command, not Assembly's.
-    expect(toolMap("Sketch Edit", catalogue).get("mirror")).toBe("tool.sketch-edit.mirror");
-    expect(toolMap("Sketch Edit", catalogue).has("parameters")).toBe(false);
-    expect(records.get("tool.sketch-edit.rect2")).toMatchObject({
-      label: "2P Rect",
-      ariaLabel: "2-Point Rectangle",
-      hint: "2-Point Rectangle (R)",
-      icon: "▭",
     });
   });
 });

@@ -9,5 +9,4 @@ export * from "./codecs";
 export * from "./selectionStore";
 export * from "./inputRegistry";
 export * from "./selectionInput";
-export * from "./formField";
 export * from "./bridge";

@@ -1,16 +1,11 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
-import { fieldSpec, type SelectionSpec } from "../forms";
-import { opsSchema } from "../schema";
 import {
   axisCodec,
   bodyMetaFor,
   chipText,
   deactivateActiveInput,
   featureCodec,
-  fieldTargets,
-  formSelectionModel,
   highlightSets,
-  indexOfBodies,
   initialRegistry,
   initialSelection,
   installSelectionBridge,
@@ -23,10 +18,8 @@ import {
   receivePick,
   registryState,
   routeClick,
-  selectionButtonText,
   selectionState,
   splitProfiles,
-  targetsText,
   topologyCodec,
   useInputRegistry,
   useSelectionStore,
@@ -35,51 +28,7 @@ import {
   type PickRef,
   type PickSurface,
 } from ".";
-
-const body = (id: string, feature: string, extra: Partial<BodyInfo> = {}): BodyInfo => ({
-  id,
-  feature_id: feature,
-  faces: [],
-  edges: [],
-  vertices: [],
-  ...extra,
-});
-const named = (...names: string[]) =>
-  names.map((name) => ({ name, tri_start: 0, tri_count: 0, pt_start: 0, pt_count: 0, index: 0 }));
-
-const MODEL = body("f1/body[0]", "f1", {
-  faces: named("f1/side[0]"),
-  edges: named("f1/edge[0]"),
-  vertices: named("f1/v[0]"),
-});
-const SKETCH = body("s1/sketch", "s1", {
-  kind: "sketch",
-  faces: named("s1/region:0", "s1/region:1"),
-  edges: named("s1/entity:l1"),
-  vertices: named("s1/entity:p1"),
-});
-const PLANE = body("p1/body", "p1", {
-  kind: "construction",
-  construction: "plane",
-  faces: named("p1/plane"),
-});
-const AXIS = body("a1/body", "a1", {
-  kind: "construction",
-  construction: "axis",
-  edges: named("a1/axis"),
-  faces: named("a1/face"),
-});
-const POINT = body("pt/body", "pt", {
-  kind: "construction",
-  construction: "point",
-  vertices: named("pt/point"),
-});
-const INDEX = indexOfBodies([MODEL, SKETCH, PLANE, AXIS, POINT]);
-
-const face = (b: BodyInfo, name: string): PickRef => ({ bodyId: b.id, kind: "face", name });
-const edge = (b: BodyInfo, name: string): PickRef => ({ bodyId: b.id, kind: "edge", name });
-const vertex = (b: BodyInfo, name: string): PickRef => ({ bodyId: b.id, kind: "vertex", name });
-const whole = (b: BodyInfo): PickRef => ({ bodyId: b.id, kind: "body", name: b.id });
+import { AXIS, edge, face, INDEX, MODEL, PLANE, POINT, SKETCH, vertex, whole } from "./testing";
 
 describe("codecs over targets and body kinds", () => {
   const cases: [string, PickCodec<unknown>, BodyInfo, PickRef, unknown][] = [
@@ -336,20 +285,6 @@ describe("profiles", () => {
       { sketch_id: "s2", regions: [], fill: "all" },
     ]);
   });
-
-  it("a profile field picking a region and then the whole sketch keeps one whole-sketch value", () => {
-    const spec = fieldSpec(
-      { type: "array", items: { $ref: "#/$defs/ProfileRef" } },
-      opsSchema.$defs,
-    ) as SelectionSpec;
-    const model = formSelectionModel(spec, "profiles");
-    let stored: unknown = [];
-    for (const pick of [face(SKETCH, "s1/region:0"), whole(SKETCH)]) {
-      const outcome = receivePick(model, model.toValues(stored), pick, SKETCH, null);
-      if (outcome.kind === "change") stored = model.fromValues(outcome.values);
-    }
-    expect(stored).toEqual([{ sketch_id: "s1", regions: [] }]);
-  });
 });
 
 describe("selection inputs", () => {
@@ -374,46 +309,6 @@ describe("selection inputs", () => {
       kind: "ignored",
     });
     expect(receivePick(topoRules, [], whole(AXIS), AXIS, null)).toEqual({ kind: "ignored" });
-  });
-
-  it("a field with count 2 keeps the last two", () => {
-    const spec = fieldSpec(
-      { type: "array", prefixItems: [{ $ref: "#/$defs/TopoRef" }, { $ref: "#/$defs/TopoRef" }] },
-      opsSchema.$defs,
-    ) as SelectionSpec;
-    const model = formSelectionModel(spec, "points");
-    let stored: unknown = [];
-    for (const pick of faces) {
-      const outcome = receivePick(model, model.toValues(stored), pick, MODEL, null);
-      if (outcome.kind === "change") stored = model.fromValues(outcome.values);
-    }
-    expect((stored as { role: string }[]).map((v) => v.role)).toEqual(["b", "c"]);
-  });
-
-  it("names its targets and its button", () => {
-    const topo = (pick: string[] = []): SelectionSpec => ({
-      kind: "selection",
-      target: "topo",
-      multiple: true,
-      pick,
-    });
-    expect(fieldTargets(topo(["edge", "nonsense"]), "x")).toEqual(["edge"]);
-    expect(fieldTargets(topo(), "edges")).toEqual(["edge"]);
-    expect(fieldTargets(topo(), "faces")).toEqual(["face"]);
-    expect(fieldTargets(topo(), "bodies")).toEqual(["body"]);
-    expect(fieldTargets(topo(), "targets")).toEqual(["body"]);
-    expect(fieldTargets(topo(), "anchor_point")).toEqual(["point"]);
-    expect(fieldTargets(topo(), "target")).toEqual(["face", "edge", "point", "body"]);
-    expect(fieldTargets({ kind: "selection", target: "plane", multiple: false, pick: [] })).toEqual([
-      "plane",
-    ]);
-    expect(targetsText(topo(), ["face", "body"])).toBe("face / body");
-    expect(targetsText({ kind: "selection", target: "profile", multiple: true, pick: [] }, ["profile"])).toBe(
-      "profile",
-    );
-    expect(selectionButtonText(true, 2, "edge")).toBe("Select edge in viewport…");
-    expect(selectionButtonText(false, 2, "edge")).toBe("2 selected");
-    expect(selectionButtonText(false, 0, "edge")).toBe("Click to select edge");
   });
 
   it("takes a pick's body from the document when it is not displayed", () => {

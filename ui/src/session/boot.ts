@@ -4,7 +4,7 @@
 
 import { resolveBackendUrl } from "../desktop/bridge";
 import { mainState, useMainStore } from "../store/mainStore";
-import { BackendSession, currentSession, errorText, SESSION_TEXTS } from "./session";
+import { BackendSession, currentSession, errorText, SESSION_TEXTS } from "./backendSession";
 import { tabTitle, useTabsStore } from "./tabs";
 
 export interface BootOptions {

@@ -1,3 +1,3 @@
 export * from "./services";
-export * from "./session";
+export * from "./backendSession";
 export * from "./tabs";

@@ -3,7 +3,7 @@
 // starts them in their fixed order and stops them when it stops.
 
 import type { TransportFactory } from "../backend";
-import type { BackendSession } from "./session";
+import type { BackendSession } from "./backendSession";
 
 /** A service returns the function that stops it. */
 export type SessionService = (session: BackendSession) => (() => void) | void;

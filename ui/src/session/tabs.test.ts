@@ -3,7 +3,7 @@ import type { Document } from "../schema/types";
 import { mainState, resetMainStore } from "../store/mainStore";
 import { clearSliceRegistry, registerSlice, setParticipant } from "../store/slices";
 import { ScriptedBackend } from "./scriptedBackend";
-import { BackendSession } from "./session";
+import { BackendSession } from "./backendSession";
 import {
   QUESTION_TEXTS,
   readTabList,

@@ -20,7 +20,17 @@ import {
   registeredSlices,
   type SliceFields,
 } from "../store/slices";
-import { currentSession, showDocInAddress, UNTITLED } from "./session";
+import { currentSession } from "./current";
+
+export const UNTITLED = "Untitled";
+
+/** Replaces the page address's `doc` parameter without adding a history entry. */
+export function showDocInAddress(docId: string): void {
+  if (typeof location === "undefined" || typeof history === "undefined") return;
+  const url = new URL(location.href);
+  url.searchParams.set("doc", docId);
+  history.replaceState(history.state, "", url);
+}
 
 export const TAB_LIST_KEY = "kelda.tabs";
 export const NOT_CONNECTED = "not connected";

@@ -3,7 +3,7 @@
 import type { ReactNode } from "react";
 import { useStore } from "zustand";
 import { isDesktop } from "../desktop/bridge";
-import { AUTOSAVE_INTERVALS, intervalLabel, useAutoSaveSettings } from "../files/autosaveSettings";
+import { AUTOSAVE_INTERVALS, intervalLabel, useAutoSaveSettings } from "./autosaveSettings";
 import { Button } from "../ui/Button";
 import { ListItem, Segment, SegmentedChoice, Select, Slider, Switch } from "../ui/Choice";
 import { ModalDialog } from "../ui/Dialog";

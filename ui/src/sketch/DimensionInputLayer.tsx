@@ -6,7 +6,7 @@ import { useMainStore } from "../store/mainStore";
 import { currentViewport } from "../viewport/current";
 import { DimensionValueBox } from "./DimensionValueBox";
 import { inputType, isDriven, targetKey } from "./dimensionInput";
-import { sketchSession } from "./session";
+import { sketchSession } from "./sketchSession";
 import { useSketchStore } from "./store";
 
 export function DimensionInputLayer() {

@@ -6,7 +6,7 @@
 import { useEffect, useReducer, useRef, useState } from "react";
 import { createPortal } from "react-dom";
 import { Vector3 } from "three";
-import { isTextField } from "../commands/keyboard";
+import { isTextField } from "../registry/keyboard";
 import { mainState } from "../store/mainStore";
 import { topologyCodec } from "../selection/codecs";
 import { registryState } from "../selection/inputRegistry";

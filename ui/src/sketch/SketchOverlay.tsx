@@ -16,12 +16,12 @@ import { dimensionItems, dimensionSegments, dimensionShapes, type DimensionShape
 import { toWorld, type PlaneFrame } from "./frames";
 import { dist, type Vec2 } from "./geometry";
 import { constraintLabel, GlyphPlacer, glyphOf, type GlyphGroup } from "./glyphs";
-import { isReserved, type SketchEntity } from "./model";
+import { isReserved, type SketchEntity } from "./sketchRecord";
 import { ModifyPreviewLayer } from "./modify/ModifyPreview";
 import { conflictIds, entityStates, overlayCamera, pathOf } from "./overlayModel";
 import { boxMode, rectOf, type BoxState } from "./boxSelect";
 import { gridLines, screenMap, visibleRect, type ScreenMap } from "./screenMap";
-import { glyphItems, PICK_PX, sketchSession } from "./session";
+import { glyphItems, PICK_PX, sketchSession } from "./sketchSession";
 import { isControlOnly, gridStep, type SnapResult } from "./snap";
 import { DimensionPreviews, Dimensions, SketchItemMenu } from "./SketchDimensions";
 import { useSketchStore } from "./store";

@@ -5,11 +5,11 @@
 import { useMainStore } from "../store/mainStore";
 import { Button } from "../ui/Button";
 import { FloatingPanel } from "../ui/FloatingPanel";
-import { sketchSession, STANDARD_PLANES } from "./session";
+import { sketchSession, STANDARD_PLANES } from "./sketchSession";
 import { toggleListed } from "./solveStatus";
 import { StatusDetails } from "./StatusDetails";
 import { useSketchStore, type SketchStore, type SolveStatusRecord } from "./store";
-import type { SketchRecord } from "./model";
+import type { SketchRecord } from "./sketchRecord";
 import { useSelectionStore } from "../selection/selectionStore";
 
 export const PANEL_TEXTS = {

@@ -3,7 +3,7 @@
 
 import { ToggleButton } from "../ui/Button";
 import { dragStatsText } from "./drag";
-import type { SketchRecord } from "./model";
+import type { SketchRecord } from "./sketchRecord";
 import { describeItem, STATUS_TEXTS } from "./solveStatus";
 
 export type StatusDetailsProps = {

@@ -2,7 +2,7 @@
 // into a request for the next pick, a refusal, or a finished constraint.
 
 import { constraintLabel, glyphOf } from "./glyphs";
-import { ORIGIN, X_AXIS, Y_AXIS } from "./model";
+import { ORIGIN, X_AXIS, Y_AXIS } from "./sketchRecord";
 
 export type ConstraintType =
   | "coincident"

@@ -1,6 +1,6 @@
 // The sketch's right-click menus: one on a driving dimension's label, one on geometry.
 
-import type { SketchDimension, SketchEntity } from "./model";
+import type { SketchDimension, SketchEntity } from "./sketchRecord";
 
 export type MenuEntry =
   | {

@@ -9,7 +9,7 @@ import {
   withRadialToggled,
   type CreateInput,
 } from "./dimensionInput";
-import type { SketchRecord } from "./model";
+import type { SketchRecord } from "./sketchRecord";
 import { arc, pt, segments, viewOf } from "./testing";
 
 const entities = [

@@ -4,11 +4,11 @@
 // preview is the value the dimension will take.
 
 import { evaluateAs, type ExprDocument, type ExpressionPreview } from "../expr";
-import type { Op } from "../session/session";
+import type { Op } from "../session/backendSession";
 import { sketchDimensionScope } from "./drivingValues";
 import { addDimensionOp, editText, measureDimension, setDimensionOp, toggleRadial } from "./dimensionTool";
 import type { Vec2 } from "./geometry";
-import { definingPoints, operandIds, type SketchDimension, type SketchRecord } from "./model";
+import { definingPoints, operandIds, type SketchDimension, type SketchRecord } from "./sketchRecord";
 import type { DimensionBox } from "./pickTools";
 import type { SketchView } from "./view";
 

@@ -1,9 +1,9 @@
 // The dimension tool: what the picks and the cursor make of a dimension draft, measuring a
 // dimension from the geometry, and the value box's texts and ops.
 
-import type { Op } from "../session/session";
+import type { Op } from "../session/backendSession";
 import { ccwSweep, cross, dist, dot, len, sub, unit, type Vec2 } from "./geometry";
-import { X_AXIS, Y_AXIS, type SketchDimension } from "./model";
+import { X_AXIS, Y_AXIS, type SketchDimension } from "./sketchRecord";
 import type { SketchView } from "./view";
 
 export const DIMENSION_TEXTS = {

@@ -3,7 +3,7 @@ import { DEFAULT_UNITS } from "../expr";
 import { itemHit } from "./boxSelect";
 import { dimensionItems, dimensionSegments, dimensionShapes, draftShape } from "./dimensionsView";
 import type { Vec2 } from "./geometry";
-import type { SketchDimension } from "./model";
+import type { SketchDimension } from "./sketchRecord";
 import { arc, circle, pt, segments, viewOf } from "./testing";
 
 // Two pixels per millimetre, y up in the sketch and down on screen.

@@ -15,7 +15,7 @@ import {
 import { add, dot, scale, sub, type Vec2 } from "./geometry";
 import { labelPoint, type Box, type Segment } from "./glyphs";
 import { dimensionLabel } from "./labels";
-import { isReserved, type SketchDimension } from "./model";
+import { isReserved, type SketchDimension } from "./sketchRecord";
 import type { SketchView } from "./view";
 
 /** Label box: 7.2 px per character plus 8, 18 px high; arrow heads 8 px long, 6 px wide. */

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { Op } from "../session/session";
+import type { Op } from "../session/backendSession";
 import {
   DragController,
   dragExclusions,
@@ -12,7 +12,7 @@ import {
   type DragReply,
 } from "./drag";
 import type { Vec2 } from "./geometry";
-import type { SketchConstraint } from "./model";
+import type { SketchConstraint } from "./sketchRecord";
 import { pt, segments, viewOf } from "./testing";
 import type { DragAnswer } from "./view";
 

@@ -3,9 +3,9 @@
 // constraints a snap at the end implies, all undone as one step.
 
 import { RPC_CODES, RpcError } from "../backend/errors";
-import type { Op } from "../session/session";
+import type { Op } from "../session/backendSession";
 import type { Vec2 } from "./geometry";
-import { definingPoints, isReserved, type SketchConstraint } from "./model";
+import { definingPoints, isReserved, type SketchConstraint } from "./sketchRecord";
 import { snapPoint, type SnapResult } from "./snap";
 import type { DragAnswer, SketchView } from "./view";
 

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { ApplyResult } from "../backend/api";
-import type { Op } from "../session/session";
+import type { Op } from "../session/backendSession";
 import {
   deleteSelection,
   EditPipeline,
@@ -10,7 +10,7 @@ import {
   type EditBackend,
   type EscapeState,
 } from "./edits";
-import type { SketchEntity } from "./model";
+import type { SketchEntity } from "./sketchRecord";
 import { SketchView } from "./view";
 
 const ok = (): ApplyResult => ({ ok: true, revision: 1 });

@@ -3,8 +3,8 @@
 
 import type { ApplyResult } from "../backend/api";
 import { RPC_CODES, RpcError } from "../backend/errors";
-import type { Op } from "../session/session";
-import { isReserved } from "./model";
+import type { Op } from "../session/backendSession";
+import { isReserved } from "./sketchRecord";
 import type { ToolPlan } from "./plan";
 import type { SketchView } from "./view";
 

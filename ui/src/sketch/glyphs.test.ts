@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { Vec2 } from "./geometry";
 import { anchorIds, GlyphPlacer, placeGlyphs, SegmentGrid, segmentMeetsBox } from "./glyphs";
-import type { SketchConstraint, SketchEntity, SketchRecord } from "./model";
+import type { SketchConstraint, SketchEntity, SketchRecord } from "./sketchRecord";
 import { entityStates } from "./overlayModel";
 import { SketchView } from "./view";
 

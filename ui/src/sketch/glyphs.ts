@@ -3,7 +3,7 @@
 // and where the row stood last time, so rows do not jump while the user works.
 
 import { dist, mid, type Vec2 } from "./geometry";
-import type { SketchConstraint } from "./model";
+import type { SketchConstraint } from "./sketchRecord";
 import type { SketchView } from "./view";
 
 /** Each constraint type's label and the glyph drawn for it. */

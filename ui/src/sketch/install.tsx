@@ -2,19 +2,21 @@
 // commands it provides (Create Sketch, cancelling the plane pick, editing a sketch), what the
 // keyboard dispatcher must know while a sketch is edited, and the test hook's handles.
 
-import { extendTestHook } from "../app/testHook";
-import { implement } from "../commands/registry";
+import { extendTestHook } from "../registry/testHook";
+import { implement } from "../registry/commands";
+import { setSketchKeys } from "../registry/keyboard";
 import { setSketchTarget } from "../files/exchange";
-import { useFrameStore } from "../frame/frameStore";
-import { fillSlot } from "../frame/slots";
+import { useFrameStore } from "../store/frameStore";
+import { fillSlot } from "../registry/slots";
 import { mainState, useMainStore } from "../store/mainStore";
 import { setParticipant } from "../store/slices";
-import { sketchCommandId } from "../commands/sketch";
-import { EDIT_SKETCH } from "../timeline/actions";
+import { sketchCommandId } from "./sketchCommands";
+import { EDIT_SKETCH } from "../session/featureActions";
 import { DimensionInputLayer } from "./DimensionInputLayer";
 import { SketchOverlay } from "./SketchOverlay";
 import { CreateSketchPanel, SketchStatusPanel } from "./SketchPanels";
-import { sketchSession } from "./session";
+import { reportSketchSelection } from "./selectionReport";
+import { sketchSession } from "./sketchSession";
 import { useSketchStore } from "./store";
 import { ModifyTools } from "./modify/ModifyTools";
 
@@ -44,6 +46,7 @@ export function installSketcher(): void {
     if (id) sketchSession.enter(id);
   });
   setSketchTarget(() => useSketchStore.getState().sketchId);
+  reportSketchSelection();
   setParticipant("sketch", {
     whenIdle: () => sketchSession.idle(),
     suspend: () => sketchSession.suspend(),
@@ -55,8 +58,8 @@ export function installSketcher(): void {
     useFrameStore.getState().set({
       sketchEditing: s.sketchId !== null,
       planePicking: s.planePick,
-      sketchKey: s.sketchId !== null ? key : null,
     });
+    setSketchKeys(s.sketchId !== null ? key : null);
   });
   useMainStore.subscribe((s, prev) => {
     if (s.document !== prev.document) sketchSession.documentChanged();

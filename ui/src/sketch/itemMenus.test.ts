@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { dimensionMenuStep, elementMenuStep, menusAllowed, requestedMenu } from "./itemMenus";
-import type { SketchDimension, SketchEntity } from "./model";
+import type { SketchDimension, SketchEntity } from "./sketchRecord";
 
 const driving: SketchDimension = { id: "d1", type: "distance", a: "l1", expression: "20" };
 const driven: SketchDimension = { id: "d2", type: "distance", a: "l1", driving: false };

@@ -3,7 +3,7 @@
 // menu an open request shows, and when menus may open at all.
 
 import { dimensionMenu, elementMenu, type SketchMenu } from "./contextMenus";
-import type { SketchDimension, SketchEntity } from "./model";
+import type { SketchDimension, SketchEntity } from "./sketchRecord";
 import { itemClick, type SketchSelection } from "./selectTool";
 
 /** An open menu: where it stands (client pixels) and, for the dimension menu, its dimension. */

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { DEFAULT_UNITS } from "../expr";
-import type { SketchDimension } from "./model";
+import type { SketchDimension } from "./sketchRecord";
 import { dimensionLabel } from "./labels";
 import { promoteOp, takenNames, varyName, varyOutcome, VARY_TEXTS } from "./vary";
 

@@ -1,7 +1,7 @@
 // The text of a dimension's label in the overlay.
 
 import { formatValue, type Units } from "../expr";
-import type { SketchDimension } from "./model";
+import type { SketchDimension } from "./sketchRecord";
 
 /** An expression that is just a number, with at most a unit after it. */
 const PLAIN_VALUE = /^\s*[-+]?(\d+\.?\d*|\.\d+)([eE][-+]?\d+)?\s*(mm|cm|m|in|deg|rad|°)?\s*$/;

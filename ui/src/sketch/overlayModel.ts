@@ -2,8 +2,8 @@
 // screen map of the open sketch under the viewport camera, and paths of sampled curves.
 
 import type { Vec2 } from "./geometry";
-import type { SketchRecord } from "./model";
-import { operandIds } from "./model";
+import type { SketchRecord } from "./sketchRecord";
+import { operandIds } from "./sketchRecord";
 import type { Camera } from "./screenMap";
 import type { SolveStatusRecord } from "./store";
 

@@ -1,6 +1,6 @@
 // What a creation tool proposes: new entities with fresh ids, and the constraints the clicks imply.
 
-import type { SketchConstraint, SketchEntity } from "./model";
+import type { SketchConstraint, SketchEntity } from "./sketchRecord";
 import type { Vec2 } from "./geometry";
 import type { SnapResult } from "./snap";
 

@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
-import { entityClick, itemClick, reportedSelection } from "./selectTool";
+import { reportedSelection } from "../viewport/selectionSync";
+import { entityClick, itemClick } from "./selectTool";
 
 const s = { selection: ["a", "b"], selectedItems: ["c1"] };
 

@@ -1,5 +1,4 @@
-// The select tool's clicks on geometry and on constraint glyphs or dimension labels, and the
-// open sketch's selection as the items reported with the viewport selection.
+// The select tool's clicks on geometry and on constraint glyphs or dimension labels.
 
 export type ClickModifiers = { shift?: boolean; ctrl?: boolean };
 export type SketchSelection = { selection: string[]; selectedItems: string[] };
@@ -25,30 +24,4 @@ export function itemClick(s: SketchSelection, id: string, mods: ClickModifiers):
   if (mods.shift || mods.ctrl)
     return { selection: [...s.selection], selectedItems: toggle(s.selectedItems, id) };
   return { selection: [], selectedItems: [id] };
-}
-
-export type ReportedItem =
-  | { kind: "sketch_entity"; feature_id: string; role: string; source: "sketch" }
-  | { kind: "sketch_dimension" | "sketch_constraint"; sketch_id: string; item_id: string; source: "sketch" };
-
-/** The open sketch's selection in the form the backend's selection report takes. */
-export function reportedSelection(
-  sketchId: string,
-  selection: readonly string[],
-  items: readonly { id: string; kind: "constraint" | "dimension" }[],
-): ReportedItem[] {
-  return [
-    ...selection.map((id): ReportedItem => ({
-      kind: "sketch_entity",
-      feature_id: sketchId,
-      role: "entity:" + id,
-      source: "sketch",
-    })),
-    ...items.map((it): ReportedItem => ({
-      kind: it.kind === "dimension" ? "sketch_dimension" : "sketch_constraint",
-      sketch_id: sketchId,
-      item_id: it.id,
-      source: "sketch",
-    })),
-  ];
 }

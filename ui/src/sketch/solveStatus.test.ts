@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { SketchRecord } from "./model";
+import type { SketchRecord } from "./sketchRecord";
 import { describeItem, toggleListed } from "./solveStatus";
 
 describe("status panel lists", () => {

@@ -2,7 +2,7 @@
 // one of them does. The status itself is kept by the sketch session.
 
 import { constraintLabel } from "./glyphs";
-import { operandIds, type SketchRecord } from "./model";
+import { operandIds, type SketchRecord } from "./sketchRecord";
 
 export const STATUS_TEXTS = {
   conflicts: "Conflicts",

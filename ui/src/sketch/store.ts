@@ -5,7 +5,7 @@ import { create } from "zustand";
 import type { Document } from "../schema";
 import type { DimInput } from "./dimensionInput";
 import type { MenuRequest } from "./itemMenus";
-import type { SketchEntity } from "./model";
+import type { SketchEntity } from "./sketchRecord";
 import type { DragAnswer } from "./view";
 
 export type ItemPick = { id: string; type: string };

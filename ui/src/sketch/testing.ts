@@ -1,6 +1,6 @@
 // Small sketch builders for the tests of the sketcher's modules.
 
-import type { SketchEntity } from "./model";
+import type { SketchEntity } from "./sketchRecord";
 import { SketchView } from "./view";
 
 export const pt = (id: string, x: number, y: number, extra: Partial<SketchEntity> = {}): SketchEntity => ({

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { Vec2 } from "./geometry";
-import type { SketchEntity } from "./model";
+import type { SketchEntity } from "./sketchRecord";
 import { IdAllocator, type ToolPlan } from "./plan";
 import { gridStep, inferRelation, snapPoint, snapWithDirection } from "./snap";
 import { createTool, CREATION_TOOLS, interpolate, type ToolContext } from "./tools";

@@ -2,7 +2,7 @@
 
 import type { ApplyResult } from "../backend/api";
 import { referencedNames } from "../expr";
-import type { Op } from "../session/session";
+import type { Op } from "../session/backendSession";
 
 export const VARY_TEXTS = {
   failed: "Could not promote the dimension",

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { QovrBody } from "../mesh/qovr";
 import { facePlaneFrame, STANDARD_FRAMES, toWorld } from "./frames";
-import type { SketchEntity } from "./model";
+import type { SketchEntity } from "./sketchRecord";
 import { SketchView } from "./view";
 
 const pt = (id: string, x: number, y: number): SketchEntity => ({ id, type: "point", x, y });

@@ -2,7 +2,7 @@
 // which point, and picking. Built once per sketch record (or drag answer) and shared by the
 // overlay, the tools and the snapping.
 
-import { ORIGIN, X_AXIS, Y_AXIS, isReserved, type SketchEntity } from "./model";
+import { ORIGIN, X_AXIS, Y_AXIS, isReserved, type SketchEntity } from "./sketchRecord";
 import { ccwSweep, curveDistance, dist, ellipseParam, sample, type Geom, type Vec2 } from "./geometry";
 
 /** The last drag answer: solved point positions and per-entity scalars. */

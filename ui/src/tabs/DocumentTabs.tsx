@@ -2,13 +2,13 @@
 // report, shown once there are two or more. Names are rendered as text only.
 import { useState, type DragEvent } from "react";
 import { X } from "lucide-react";
-import { CommandItem } from "../frame/CommandControls";
-import { fillSlot } from "../frame/slots";
+import { CommandItem } from "../ui/CommandControls";
+import { fillSlot } from "../registry/slots";
 import { Icon } from "../icons/Icon";
 import { ContextMenu } from "../ui/Display";
 import { MenuSeparator } from "../ui/Menu";
 import { type ReportTab as Report, useReportTabs } from "./reports";
-import { currentSession } from "../session/session";
+import { currentSession } from "../session/backendSession";
 import { tabTitle, useTabsStore, type Tab } from "../session/tabs";
 import { useMainStore } from "../store/mainStore";
 import { cx } from "../ui/cx";

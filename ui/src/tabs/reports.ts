@@ -4,8 +4,8 @@
 // page, which opens and updates tabs through this store.
 
 import { create } from "zustand";
-import { frameState } from "../frame/frameStore";
-import { currentSession } from "../session/session";
+import { frameState } from "../store/frameStore";
+import { currentSession } from "../session/backendSession";
 
 export interface ReportTab {
   id: string;

@@ -2,7 +2,7 @@
 // the rollback marker, groups, and reordering by dragging.
 import { useState, type DragEvent, type KeyboardEvent, type MouseEvent } from "react";
 import { ChevronsLeft, ChevronsRight, ChevronLeft, ChevronRight, Group } from "lucide-react";
-import { fillSlot } from "../frame/slots";
+import { fillSlot } from "../registry/slots";
 import { Icon } from "../icons/Icon";
 import type { Feature } from "../schema/types";
 import { useMainStore, mainState } from "../store/mainStore";
@@ -10,7 +10,7 @@ import { componentById, featuresOf, rollbackPosition, type TimelineGroup } from 
 import { IconButton } from "../ui/Button";
 import { cx } from "../ui/cx";
 import { selectFeatureRow } from "../browser/viewportSelection";
-import { editFeature, editGroup, groupFeatures, reorder, rollback, ungroup } from "./actions";
+import { editFeature, editGroup, groupFeatures, reorder, rollback, ungroup } from "../session/featureActions";
 import { ContextMenu } from "../ui/Display";
 import { MenuItem } from "../ui/Menu";
 import {
@@ -29,7 +29,7 @@ import {
   stepButtons,
   timelineItems,
   type TimelineItem,
-} from "./model";
+} from "./timelineItems";
 
 export const FEATURE_TYPE = "application/x-kelda-feature";
 export const MARKER_TYPE = "application/x-kelda-marker";

@@ -33,7 +33,7 @@ import {
   type TagProps,
   type TextFieldProps,
 } from "react-aria-components";
-import { isExternalUrl, openExternal } from "../app/externalLinks";
+import { isExternalUrl, openExternal } from "../desktop/externalLinks";
 import { Icon } from "../icons/Icon";
 import { Button, type ButtonProps } from "./Button";
 import { cx, tv } from "./cx";

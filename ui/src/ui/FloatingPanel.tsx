@@ -21,8 +21,8 @@ import {
   type Placement,
   type Rect,
   type Size,
-} from "../frame/dialogLayout";
-import { pageStorage } from "../frame/layout";
+} from "./dialogLayout";
+import { pageStorage } from "../store/frameLayout";
 import { IconButton } from "./Button";
 import { cx } from "./cx";
 

@@ -1,7 +1,7 @@
 // The two services the kit offers through providers, as plain contexts and
 // hooks, so using one outside its provider fails loudly (a programming error).
 import { createContext, useContext } from "react";
-import type { ToastIntent } from "../frame/toasts";
+import type { ToastIntent } from "./toasts";
 
 export const USE_TOAST_OUTSIDE = "useToast must be used within a <ToastProvider>";
 export const USE_CONFIRM_OUTSIDE = "useConfirm must be used within a <ConfirmProvider>";

@@ -17,10 +17,10 @@ import {
 } from "lucide-react";
 import { Toolbar } from "react-aria-components";
 import { useShallow } from "zustand/react/shallow";
-import { isEnabled, runCommand } from "../commands/registry";
-import { NAVIGATION_TEXTS, STYLE_COMMANDS, STYLE_LABELS } from "../commands/navigation";
-import { CommandButton, CommandToggle } from "../frame/CommandControls";
-import { useCommandState } from "../frame/useCommand";
+import { isEnabled, runCommand } from "../registry/commands";
+import { NAVIGATION_TEXTS, STYLE_COMMANDS, STYLE_LABELS } from "./navigationRecords";
+import { CommandButton, CommandToggle } from "../ui/CommandControls";
+import { useCommandState } from "../ui/useCommand";
 import { useSelectionStore } from "../selection/selectionStore";
 import { useMainStore } from "../store/mainStore";
 import { IconButton } from "../ui/Button";

@@ -7,7 +7,7 @@ import { useEffect, useState } from "react";
 import { useShallow } from "zustand/react/shallow";
 import type { QovrMesh } from "../mesh/qovr";
 import { useMainStore } from "../store/mainStore";
-import { extendTestHook } from "../app/testHook";
+import { extendTestHook } from "../registry/testHook";
 import type { ViewportController } from "./controller";
 import { sectionPlane, useSectionStore } from "./sectionStore";
 import { setCurrentViewport } from "./current";

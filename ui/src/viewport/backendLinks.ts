@@ -4,18 +4,15 @@
  * page's stores and the current viewport.
  */
 import { registerSessionService } from "../session/services";
-import type { BackendSession } from "../session/session";
+import type { BackendSession } from "../session/backendSession";
 import { useTabsStore } from "../session/tabs";
 import { mainState, useMainStore } from "../store/mainStore";
 import { useInputRegistry } from "../selection/inputRegistry";
 import { useSelectionStore } from "../selection/selectionStore";
 import { meshIndex } from "../selection/meshIndex";
-import { reportedSelection } from "../sketch/selectTool";
-import { sketchSession } from "../sketch/session";
-import { sketchState, useSketchStore } from "../sketch/store";
 import { ViewportRegistration } from "./capture";
 import { currentViewport } from "./current";
-import { SelectionSync, selectionItems } from "./selectionSync";
+import { SelectionSync, selectionItems, type ReportedItem } from "./selectionSync";
 
 let sync: SelectionSync | null = null;
 
@@ -41,16 +38,19 @@ function bodyMeta(bodyId: string) {
   return indexed.index.meta.get(bodyId);
 }
 
-/** The open sketch's selection; a selected item is a dimension when the sketch has a dimension of its id. */
-function sketchItems() {
-  const { sketchId, selection, selectedItems } = sketchState();
-  if (sketchId === null) return [];
-  const dimensions = new Set((sketchSession.record(sketchId)?.dimensions ?? []).map((d) => d.id));
-  return reportedSelection(
-    sketchId,
-    selection,
-    selectedItems.map((id) => ({ id, kind: dimensions.has(id) ? "dimension" : "constraint" })),
-  );
+/** What an open sketch adds to the reported selection; the sketcher provides it. */
+export interface SketchSelectionSource {
+  /** The open sketch's selection as report items; none while no sketch is open. */
+  items(): ReportedItem[];
+  /** Calls `changed` whenever that selection may have changed; answers the unsubscribe. */
+  subscribe(changed: () => void): () => void;
+}
+
+let sketchSource: SketchSelectionSource | null = null;
+
+/** Sessions started after this report the sketch's selection with the viewport's. */
+export function setSketchSelectionSource(source: SketchSelectionSource | null): void {
+  sketchSource = source;
 }
 
 function startSync(session: BackendSession): () => void {
@@ -64,7 +64,7 @@ function startSync(session: BackendSession): () => void {
         selection: useSelectionStore.getState().selection,
         meta: bodyMeta,
         workspace: mainState().workspace,
-        sketch: sketchItems(),
+        sketch: sketchSource?.items() ?? [],
         selectedFeatureId: mainState().selectedFeatureId,
         inputs: Object.values(useInputRegistry.getState().inputs),
       }),
@@ -87,14 +87,7 @@ function startSync(session: BackendSession): () => void {
       )
         started.trigger();
     }),
-    useSketchStore.subscribe((state, prev) => {
-      if (
-        state.sketchId !== prev.sketchId ||
-        state.selection !== prev.selection ||
-        state.selectedItems !== prev.selectedItems
-      )
-        started.trigger();
-    }),
+    sketchSource?.subscribe(() => started.trigger()) ?? (() => {}),
     useInputRegistry.subscribe((state, prev) => {
       if (state.inputs !== prev.inputs) started.trigger();
     }),

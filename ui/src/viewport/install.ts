@@ -1,7 +1,7 @@
 // Puts the 3D viewport into the frame's viewport slot, keeps the backend told
 // of the tessellation setting, and links the viewport to each backend session.
-import { extendTestHook } from "../app/testHook";
-import { fillSlot } from "../frame/slots";
+import { extendTestHook } from "../registry/testHook";
+import { fillSlot } from "../registry/slots";
 import { registerSessionService } from "../session/services";
 import { graphicsStore } from "./graphicsSettings";
 import { useSceneLayerStore } from "./layers/layerStore";

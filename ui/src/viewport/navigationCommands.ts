@@ -1,6 +1,6 @@
 // The camera commands of the navigation bar, provided by the viewport while
 // its controller exists; without one (no WebGL) their buttons stay disabled.
-import { implement } from "../commands/registry";
+import { implement } from "../registry/commands";
 import { selectionState } from "../selection/selectionStore";
 import type { ViewportController } from "./controller";
 

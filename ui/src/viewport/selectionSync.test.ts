@@ -2,8 +2,14 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { RpcError } from "../backend/errors";
 import type { CameraInfo } from "./controller";
 import type { BodyInfo } from "../selection/types";
-import { reportedSelection } from "../sketch/selectTool";
-import { CAMERA_POLL_MS, SYNC_DELAY_MS, SelectionSync, cameraKey, selectionItems } from "./selectionSync";
+import {
+  CAMERA_POLL_MS,
+  SYNC_DELAY_MS,
+  SelectionSync,
+  cameraKey,
+  reportedSelection,
+  selectionItems,
+} from "./selectionSync";
 
 const CAMERA: CameraInfo = {
   projection: "perspective",

@@ -7,7 +7,6 @@ import { RPC_CODES, RpcError } from "../backend/errors";
 import type { CameraInfo } from "./controller";
 import { topologyCodec } from "../selection/codecs";
 import { isConstruction, type BodyInfo, type PickRef } from "../selection/types";
-import type { ReportedItem } from "../sketch/selectTool";
 
 export const SYNC_DELAY_MS = 150;
 export const CAMERA_POLL_MS = 1000;
@@ -132,6 +131,32 @@ export class SelectionSync {
         console.error("selection.set failed", error);
     }
   }
+}
+
+export type ReportedItem =
+  | { kind: "sketch_entity"; feature_id: string; role: string; source: "sketch" }
+  | { kind: "sketch_dimension" | "sketch_constraint"; sketch_id: string; item_id: string; source: "sketch" };
+
+/** The open sketch's selection in the form the backend's selection report takes. */
+export function reportedSelection(
+  sketchId: string,
+  selection: readonly string[],
+  items: readonly { id: string; kind: "constraint" | "dimension" }[],
+): ReportedItem[] {
+  return [
+    ...selection.map((id): ReportedItem => ({
+      kind: "sketch_entity",
+      feature_id: sketchId,
+      role: "entity:" + id,
+      source: "sketch",
+    })),
+    ...items.map((it): ReportedItem => ({
+      kind: it.kind === "dimension" ? "sketch_dimension" : "sketch_constraint",
+      sketch_id: sketchId,
+      item_id: it.id,
+      source: "sketch",
+    })),
+  ];
 }
 
 /** What the items sent with a sync are built from. */

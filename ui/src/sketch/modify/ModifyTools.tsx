@@ -8,7 +8,7 @@ import { currentViewport } from "../../viewport/current";
 import type { Vec2 } from "../geometry";
 import { overlayCamera } from "../overlayModel";
 import { screenMap } from "../screenMap";
-import { sketchSession } from "../session";
+import { sketchSession } from "../sketchSession";
 import { useSketchStore } from "../store";
 import type { ModifyEdit } from "./modifier";
 import { ModifyPanel } from "./ModifyPanel";

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { ApplyResult } from "../../backend/api";
-import type { Op } from "../../session/session";
+import type { Op } from "../../session/backendSession";
 import { mainState, resetMainStore, useMainStore } from "../../store/mainStore";
 import { sketchState, closedSketchState, useSketchStore } from "../store";
 import { line, pt, segments } from "../testing";
@@ -29,13 +29,13 @@ const backend = {
   refreshDoc: () => Promise.resolve(),
 };
 
-vi.mock("../../session/session", async (original) => ({
-  ...(await original<typeof import("../../session/session")>()),
+vi.mock("../../session/backendSession", async (original) => ({
+  ...(await original<typeof import("../../session/backendSession")>()),
   currentSession: () => backend,
 }));
 
-const { sketchSession } = await import("../session");
-const { sketchCommands, sketchCommandId } = await import("../../commands/sketch");
+const { sketchSession } = await import("../sketchSession");
+const { sketchCommands, sketchCommandId } = await import("../sketchCommands");
 
 // A corner k of lines lx and ly, crossed by the line v at x = 5.
 const ENTITIES = [

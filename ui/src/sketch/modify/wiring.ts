@@ -4,10 +4,10 @@
 
 import { featureScope, type ExprDocument, type ExprScope } from "../../expr";
 import type { Document } from "../../schema";
-import type { Op } from "../../session/session";
+import type { Op } from "../../session/backendSession";
 import { mainState } from "../../store/mainStore";
 import type { Vec2 } from "../geometry";
-import type { SketchEntity, SketchRecord } from "../model";
+import type { SketchEntity, SketchRecord } from "../sketchRecord";
 import { sketchState } from "../store";
 import { SketchView } from "../view";
 import { valueOf } from "./transform";

@@ -1,0 +1,118 @@
+// The feature menu's commands, for the feature the menu was opened on (the main
+// store's `menu`), in the browser tree and the timeline alike. Comments,
+// materials and the mesh tools belong to other parts of the page, which
+// provide them with `implement` and read the same target.
+import { featureTypeRecord } from "../schema";
+import type { Feature } from "../schema/types";
+import { selectionState } from "../selection/selectionStore";
+import { featuresOf } from "../store/tree";
+import { deleteFeature, editFeature, rollback, suppress } from "../session/featureActions";
+import { hasDocument, mainState } from "../session/commandContext";
+import { placeholder } from "../registry/placeholder";
+import type { Command } from "../registry/commandTypes";
+
+// The menu closes before a chosen command runs, so the last target is kept for it.
+let lastFeature: string | null = null;
+
+export function featureMenuTarget(): Feature | null {
+  const id = mainState().menu?.featureId;
+  if (typeof id === "string") lastFeature = id;
+  return mainState().document?.features?.find((f) => f.id === lastFeature) ?? null;
+}
+
+export function editLabel(type: string): string {
+  if (type === "sketch") return "Edit Sketch";
+  if (type === "form") return "Edit Form";
+  if (type === "freeform") return "Edit Cage";
+  return "Edit Feature";
+}
+
+const NO_MATERIAL = new Set(["sketch", "sketch3d", "reference_surface", "canvas"]);
+
+/** Whether a feature's type can carry a material: not sketches, construction, reference surfaces or canvases. */
+export function takesMaterial(type: string): boolean {
+  if (NO_MATERIAL.has(type)) return false;
+  const made = featureTypeRecord(type)?.produces ?? [];
+  return !made.some((p) => p === "plane" || p === "axis" || p === "point" || p === "csys");
+}
+
+const selectedBodies = () => new Set(selectionState().selection.map((p) => p.bodyId)).size;
+
+const withTarget = (run: (feature: Feature) => unknown) => () => {
+  const feature = featureMenuTarget();
+  return feature ? run(feature) : undefined;
+};
+
+const enabled = () => hasDocument() && featureMenuTarget() !== null;
+
+export const FEATURE_MENU_COMMANDS: Command[] = [
+  {
+    id: "featureMenu.edit",
+    label: () => editLabel(featureMenuTarget()?.inputs.type ?? ""),
+    enabled,
+    run: withTarget((f) => editFeature(f.id)),
+  },
+  {
+    id: "featureMenu.rename",
+    label: "Rename",
+    enabled,
+    run: withTarget((f) => mainState().set({ renamingId: f.id })),
+  },
+  placeholder({ id: "featureMenu.comment", label: "Comment…", enabled }),
+  placeholder({ id: "featureMenu.material", label: "Material…", enabled }),
+  placeholder({
+    id: "featureMenu.materialOfSelection",
+    label: () => {
+      const n = selectedBodies();
+      return n > 1 ? "Material of " + n + " Selected Bodies…" : "Material of the Selected Body…";
+    },
+    enabled: () => enabled() && selectedBodies() > 0,
+  }),
+  {
+    id: "featureMenu.suppress",
+    label: () => (featureMenuTarget()?.suppressed ? "Unsuppress" : "Suppress"),
+    enabled,
+    run: withTarget((f) => suppress(f.id, !f.suppressed)),
+  },
+  {
+    id: "featureMenu.rollback",
+    label: "Roll Back To Here",
+    enabled,
+    run: withTarget((f) => {
+      const doc = mainState().document;
+      if (!doc) return;
+      const owner = typeof f.component === "string" ? f.component : null;
+      return rollback(featuresOf(doc, owner).indexOf(f) + 1);
+    }),
+  },
+  placeholder({ id: "featureMenu.meshTools", label: "Mesh Tools…", enabled }),
+  placeholder({ id: "featureMenu.toSmooth", label: "Convert to Smooth Body…", enabled }),
+  placeholder({ id: "featureMenu.toBrep", label: "Convert to B-rep…", enabled }),
+  // The body menu's material chooser, also the materials part's.
+  placeholder({
+    id: "bodyMenu.material",
+    label: () => {
+      const n = selectedBodies();
+      return n > 1 ? "Material of " + n + " Bodies" : "Material";
+    },
+    enabled: hasDocument,
+  }),
+  {
+    id: "featureMenu.delete",
+    label: "Delete",
+    enabled,
+    run: withTarget((f) => deleteFeature(f.id)),
+  },
+];
+
+export const MENU_SEPARATOR = "-";
+
+/** The feature menu's entries for a feature type, in order. */
+export function featureMenuIds(type: string): string[] {
+  const ids = ["featureMenu.edit", "featureMenu.rename", "featureMenu.comment"];
+  if (takesMaterial(type)) ids.push("featureMenu.material", "featureMenu.materialOfSelection");
+  ids.push("featureMenu.suppress", "featureMenu.rollback");
+  if (type === "import_mesh") ids.push("featureMenu.meshTools", "featureMenu.toSmooth", "featureMenu.toBrep");
+  ids.push(MENU_SEPARATOR, "featureMenu.delete");
+  return ids;
+}

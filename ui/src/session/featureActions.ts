@@ -1,0 +1,54 @@
+// What the browser tree, the timeline and their menus do to the document: each
+// an op through the session's `run`, which reports a refusal in a toast.
+import { currentSession, type Op } from "./backendSession";
+import { implementation } from "../registry/commands";
+import { mainState } from "../store/mainStore";
+import { notAvailable } from "../registry/placeholder";
+
+export const send = (op: Op): Promise<boolean> => currentSession()?.run(op) ?? Promise.resolve(false);
+
+export const rollback = (index: number | null) => send({ op: "timeline.rollback", index });
+export const reorder = (featureId: string, index: number) =>
+  send({ op: "feature.reorder", feature_id: featureId, index });
+export const renameFeature = (featureId: string, name: string) =>
+  send({ op: "feature.rename", feature_id: featureId, name });
+export const suppress = (featureId: string, suppressed: boolean) =>
+  send({ op: "feature.suppress", feature_id: featureId, suppressed });
+export const deleteFeature = (featureId: string) => send({ op: "feature.delete", feature_id: featureId });
+export const groupFeatures = (name: string, featureIds: string[]) =>
+  send({ op: "timeline.group", name, feature_ids: featureIds });
+export const editGroup = (groupId: string, change: { name: string } | { collapsed: boolean }) =>
+  send({ op: "timeline.edit_group", group_id: groupId, ...change });
+export const ungroup = (groupId: string) => send({ op: "timeline.ungroup", group_id: groupId });
+export const setVisible = (targets: string[], visible: boolean) =>
+  send({ op: "visibility.set", targets, visible });
+
+/** A body's new name: trimmed, or null when blank (the body takes its default name again). */
+export function bodyNameValue(text: string): string | null {
+  const trimmed = text.trim();
+  return trimmed === "" ? null : trimmed;
+}
+
+export const renameBody = (featureId: string, body: string, text: string) =>
+  send({ op: "feature.rename_body", feature_id: featureId, body, name: bodyNameValue(text) });
+
+/** Commands of the sketcher and the form editor, provided by them once they exist. */
+export const EDIT_SKETCH = "sketch.edit";
+export const EDIT_FORM = "form.edit";
+
+/** Opens a feature for editing: a sketch in the sketcher, a form in the form editor, others in the dialog. */
+export function editFeature(featureId: string): void {
+  const feature = mainState().document?.features?.find((f) => f.id === featureId);
+  if (!feature) return;
+  const type = feature.inputs.type;
+  const editor = type === "sketch" ? EDIT_SKETCH : type === "form" || type === "freeform" ? EDIT_FORM : null;
+  if (editor === null) {
+    mainState().openDialog({ kind: "feature", mode: "edit", featureId });
+    return;
+  }
+  const run = implementation(editor);
+  // The editors open the selected feature.
+  mainState().selectFeature(featureId);
+  if (run) run();
+  else mainState().toast("info", notAvailable(type === "sketch" ? "Sketch editing" : "Form editing"));
+}

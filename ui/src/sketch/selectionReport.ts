@@ -1,0 +1,33 @@
+// The open sketch's selection joins the viewport selection the backend is told of: its
+// entities by role, and its selected items, each a dimension when the sketch has a
+// dimension of its id and a constraint otherwise.
+import { reportedSelection, type ReportedItem } from "../viewport/selectionSync";
+import { setSketchSelectionSource } from "../viewport/backendLinks";
+import { sketchSession } from "./sketchSession";
+import { sketchState, useSketchStore } from "./store";
+
+function sketchItems(): ReportedItem[] {
+  const { sketchId, selection, selectedItems } = sketchState();
+  if (sketchId === null) return [];
+  const dimensions = new Set((sketchSession.record(sketchId)?.dimensions ?? []).map((d) => d.id));
+  return reportedSelection(
+    sketchId,
+    selection,
+    selectedItems.map((id) => ({ id, kind: dimensions.has(id) ? "dimension" : "constraint" })),
+  );
+}
+
+export function reportSketchSelection(): void {
+  setSketchSelectionSource({
+    items: sketchItems,
+    subscribe: (changed) =>
+      useSketchStore.subscribe((state, prev) => {
+        if (
+          state.sketchId !== prev.sketchId ||
+          state.selection !== prev.selection ||
+          state.selectedItems !== prev.selectedItems
+        )
+          changed();
+      }),
+  });
+}

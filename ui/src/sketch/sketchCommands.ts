@@ -1,0 +1,208 @@
+// The sketch palette: one command record per tool and action of the sketch editor's ribbon.
+// Its single-letter shortcuts fire through the window's dispatcher while a sketch is edited.
+import { SKETCH_EDIT } from "../ribbon/catalogue";
+import { toolCommandId } from "../ribbon/toolMap";
+import { sketchSession } from "./sketchSession";
+import { sketchState } from "./store";
+import { createTool } from "./tools";
+import { CONSTRAINT_GLYPHS } from "./glyphs";
+import { MODIFY_TOOLS, type ModifyToolId } from "./modify/ops";
+import { mainState } from "../session/commandContext";
+import { implementation } from "../registry/commands";
+import { notAvailable } from "../registry/placeholder";
+import type { ToolCommand } from "../ribbon/tools";
+import type { KeyBinding } from "../registry/commandTypes";
+
+export const sketchCommandId = (id: string) => toolCommandId(SKETCH_EDIT, id);
+
+const editing = () => sketchState().sketchId !== null && sketchState().readOnly === null;
+
+const keyOf = (letter?: string): KeyBinding[] | undefined =>
+  letter ? [{ chord: letter.toLowerCase(), tier: "sketch" }] : undefined;
+
+const withKey = (text: string, letter?: string) => (letter ? text + " (" + letter + ")" : text);
+
+/** Creation tools: id, palette text, icon character, shortcut. */
+const CREATION: readonly [string, string, string, string?][] = [
+  ["line", "Line", "╱", "L"],
+  ["rect2", "2P Rect", "▭", "R"],
+  ["circle", "Circle", "◯", "C"],
+  ["arc3", "3P Arc", "⌒", "A"],
+  ["spline", "Fit Spline", "∿", "S"],
+  ["point", "Point", "•", "P"],
+  ["rect3", "3P Rect", "▱"],
+  ["rectc", "Ctr Rect", "⊡"],
+  ["circle2", "2P Circle", "⦶"],
+  ["circle3", "3P Circle", "◌"],
+  ["polygon", "Polygon", "⬡", "O"],
+  ["slot", "Slot", "⊂⊃"],
+  ["arcc", "Ctr Arc", "◠"],
+  ["arct", "Tan Arc", "↪"],
+  ["ellipse", "Ellipse", "⬭"],
+  ["ellarc", "Ell. Arc", "◜"],
+  ["cpspline", "CP Spline", "⌇"],
+  ["conic", "Conic", "⌓"],
+];
+
+/** Modify tools: id, icon character, shortcut; the text is the tool's label without "Sketch ". */
+const MODIFY: readonly [ModifyToolId, string, string?][] = [
+  ["trim", "✂", "T"],
+  ["extend", "⇥", "E"],
+  ["break", "⌇"],
+  ["offset", "⧉"],
+  ["mirror", "⇋"],
+  ["fillet", "╭"],
+  ["chamfer", "◸"],
+  ["transform", "✥", "M"],
+  ["pattern", "⣿"],
+  ["include", "⎘"],
+  ["text", "A"],
+];
+
+const scaling = () => {
+  const s = sketchState();
+  return s.tool === "transform" && (s.edit as { mode?: string } | null)?.mode === "scale";
+};
+
+function toolRecord(id: string, text: string, icon: string, ariaLabel: string, letter?: string): ToolCommand {
+  return {
+    id: sketchCommandId(id),
+    label: text,
+    ariaLabel,
+    hint: withKey(ariaLabel, letter),
+    icon,
+    keys: keyOf(letter),
+    enabled: editing,
+    selected: () => sketchState().tool === id,
+    run: () => sketchSession.chooseTool(id),
+  };
+}
+
+/** A tool whose part of the sketcher is not built yet: it says so, until that part provides it. */
+function laterTool(id: string, text: string, icon: string, hint: string, letter?: string): ToolCommand {
+  const commandId = sketchCommandId(id);
+  return {
+    id: commandId,
+    label: text,
+    hint: withKey(hint, letter),
+    icon,
+    keys: keyOf(letter),
+    enabled: editing,
+    selected: () => sketchState().tool === id,
+    run: () => {
+      const provided = implementation(commandId);
+      if (provided) return provided();
+      mainState().toast("info", notAvailable(text));
+    },
+  };
+}
+
+function toggle(
+  id: string,
+  text: string,
+  icon: string,
+  hint: string,
+  on: () => boolean,
+  run: () => void,
+  extra: Partial<ToolCommand> = {},
+): ToolCommand {
+  return {
+    id: sketchCommandId(id),
+    label: text,
+    hint,
+    icon,
+    enabled: editing,
+    selected: on,
+    run,
+    ...extra,
+  };
+}
+
+export function sketchCommands(): ToolCommand[] {
+  return [
+    ...CREATION.map(([id, text, icon, letter]) => toolRecord(id, text, icon, createTool(id)!.label, letter)),
+    ...MODIFY.map(([id, icon, letter]) => {
+      const label = MODIFY_TOOLS[id].label;
+      return toolRecord(id, label.replace(/^Sketch /, ""), icon, label, letter);
+    }),
+    {
+      id: sketchCommandId("scale"),
+      label: "Scale",
+      hint: "Scale the selection about a point (Move/Copy, Scale)",
+      icon: "⤢",
+      enabled: editing,
+      selected: scaling,
+      // Move/Copy on its Scale tab.
+      run: () => {
+        if (scaling()) return sketchSession.setTool("select");
+        sketchSession.setTool("transform");
+        sketchSession.modify.setEdit({ mode: "scale" });
+      },
+    },
+    ...Object.entries(CONSTRAINT_GLYPHS).map(([type, { label, glyph }]) =>
+      toolRecord("constraint:" + type, label, glyph, label),
+    ),
+    laterTool("dimension", "Dimension", "↔", "Dimension", "D"),
+    {
+      id: sketchCommandId("auto_dimension"),
+      label: "Auto Dim",
+      ariaLabel: "Auto Dimension",
+      hint: "Suggest dimensions that fully constrain the sketch",
+      icon: "⇔",
+      enabled: editing,
+      run: () => sketchSession.autoDimension(),
+    },
+    {
+      id: sketchCommandId("intersect"),
+      label: "Intersect",
+      ariaLabel: "Intersect bodies",
+      hint: "Intersection curves of the bodies with the sketch plane (projected geometry)",
+      icon: "⧈",
+      enabled: editing,
+      run: () => sketchSession.intersect(),
+    },
+    {
+      id: sketchCommandId("break_link"),
+      label: "Break Link",
+      ariaLabel: "Break link",
+      hint: "Projected geometry is locked to its source; break the link to edit it",
+      icon: "⛓",
+      enabled: () => editing() && sketchSession.projectedSelection().length > 0,
+      run: () => sketchSession.breakLink(),
+    },
+    toggle(
+      "construction",
+      "Construction",
+      "┄",
+      "Draw construction geometry; with a selection, toggle it between construction and normal (X)",
+      () => sketchState().construction,
+      () => sketchSession.toggleConstruction(),
+      { keys: keyOf("X") },
+    ),
+    toggle(
+      "grid_snap",
+      "Grid Snap",
+      "⊞",
+      "Snap picked points to the grid",
+      () => sketchState().gridSnap,
+      () => sketchSession.setGridSnap(!sketchState().gridSnap),
+      { ariaLabel: "Grid snap" },
+    ),
+    toggle(
+      "slice",
+      "Slice",
+      "◫",
+      "Cut away the bodies in front of the sketch plane",
+      () => sketchState().slice,
+      () => sketchSession.setSlice(!sketchState().slice),
+    ),
+    {
+      id: sketchCommandId("finish_sketch"),
+      label: "Finish Sketch",
+      hint: "Finish the sketch (Esc with no tool)",
+      icon: "✓",
+      enabled: () => sketchState().sketchId !== null,
+      run: () => sketchSession.exit(),
+    },
+  ];
+}

@@ -1,0 +1,71 @@
+// The frame's own state: the sidebar, the drawer, the side panels' open
+// flags, the running file operation, and what other parts of the page tell
+// the keyboard dispatcher about themselves (a sketch being edited, a plane
+// being picked, an armed selection input, the material browser, a report in
+// front, the joint dialog).
+import { create } from "zustand";
+import { pageStorage, readSidebarWidth, writeSidebarWidth } from "./frameLayout";
+
+export const PANEL_IDS = ["versions", "notes", "assistant", "optimisation", "plugins"] as const;
+export type PanelId = (typeof PANEL_IDS)[number];
+
+export interface FrameState {
+  sidebarWidth: number;
+  drawerOpen: boolean;
+  panels: Record<PanelId, boolean>;
+  /** The running file operation's text, or none. */
+  fileBusy: string | null;
+  sketchEditing: boolean;
+  planePicking: boolean;
+  inputArmed: boolean;
+  materialBrowserOpen: boolean;
+  reportInFront: boolean;
+  jointDialogOpen: boolean;
+  /** Help-menu entries "Open Demo: …", given by the desktop bridge. */
+  demos: MenuEntry[];
+  /** The Startup entry's state, or none when the shell does not answer it. */
+  reopenLast: { on: boolean; toggle(on: boolean): void } | null;
+}
+
+export interface MenuEntry {
+  label: string;
+  run(): void;
+}
+
+export interface FrameActions {
+  set(update: Partial<FrameState>): void;
+  togglePanel(id: PanelId): void;
+  /** Sets the width and remembers it. */
+  setSidebarWidth(width: number): void;
+}
+
+export type FrameStore = FrameState & FrameActions;
+
+export function initialFrameState(): FrameState {
+  return {
+    sidebarWidth: readSidebarWidth(pageStorage()),
+    drawerOpen: false,
+    panels: { versions: false, notes: false, assistant: false, optimisation: false, plugins: false },
+    fileBusy: null,
+    sketchEditing: false,
+    planePicking: false,
+    inputArmed: false,
+    materialBrowserOpen: false,
+    reportInFront: false,
+    jointDialogOpen: false,
+    demos: [],
+    reopenLast: null,
+  };
+}
+
+export const useFrameStore = create<FrameStore>()((set, get) => ({
+  ...initialFrameState(),
+  set: (update) => set(update),
+  togglePanel: (id) => set({ panels: { ...get().panels, [id]: !get().panels[id] } }),
+  setSidebarWidth: (width) => {
+    set({ sidebarWidth: width });
+    writeSidebarWidth(pageStorage(), width);
+  },
+}));
+
+export const frameState = (): FrameStore => useFrameStore.getState();

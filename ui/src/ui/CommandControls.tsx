@@ -1,0 +1,87 @@
+// Buttons and menu items made from command records, so the header, the menus
+// and the keyboard all read one record per command.
+import type { ReactNode } from "react";
+import { command, isEnabled, runCommand } from "../registry/commands";
+import { chordText } from "../registry/keyboard";
+import { labelOf } from "../registry/commandTypes";
+import { IconButton, IconToggle } from "./Button";
+import { MenuItem } from "./Menu";
+import { useCommandState } from "./useCommand";
+
+export function CommandButton({
+  id,
+  label,
+  tip,
+  icon,
+}: {
+  id: string;
+  label?: string;
+  tip?: string;
+  icon?: ReactNode;
+}) {
+  useCommandState();
+  const record = command(id);
+  if (!record) return null;
+  const name = label ?? labelOf(record);
+  return (
+    <IconButton
+      icon={icon ?? record.icon ?? name}
+      label={name}
+      tip={tip ?? record.hint ?? name}
+      isDisabled={!isEnabled(id)}
+      onPress={() => runCommand(id)}
+    />
+  );
+}
+
+export function CommandToggle({
+  id,
+  selected,
+  label,
+  tip,
+  icon,
+  children,
+}: {
+  id: string;
+  selected: boolean;
+  label?: string;
+  tip?: string;
+  icon?: ReactNode;
+  children?: ReactNode;
+}) {
+  useCommandState();
+  const record = command(id);
+  if (!record) return null;
+  const name = label ?? labelOf(record);
+  return (
+    <IconToggle
+      icon={icon ?? record.icon ?? name}
+      label={name}
+      tip={tip ?? record.hint ?? name}
+      isSelected={selected}
+      isDisabled={!isEnabled(id)}
+      onChange={() => runCommand(id)}
+    >
+      {children}
+    </IconToggle>
+  );
+}
+
+/** A menu item for a command; the menu's onAction is not needed. */
+export function CommandItem({ id, label, className }: { id: string; label?: string; className?: string }) {
+  const record = command(id);
+  if (!record) return null;
+  const keys = record.keys?.[0];
+  return (
+    <MenuItem
+      id={id}
+      icon={record.icon}
+      keys={keys && keys.tier !== "canvas" ? chordText(keys.chord) : undefined}
+      isDisabled={!isEnabled(id)}
+      onAction={() => runCommand(id)}
+      className={className}
+    >
+      {label ?? labelOf(record)}
+    </MenuItem>
+  );
+}
