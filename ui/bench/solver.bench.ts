@@ -5,7 +5,12 @@
 // Aims: 100 entities under 16 ms (a drag at frame rate), 1,000 under 200 ms.
 // Run with: npx vitest bench --run bench/solver.bench.ts
 import { bench, describe } from "vitest";
-import type { SketchConstraint, SketchDimension, SketchEntity, SketchRecord } from "../src/sketch/sketchRecord";
+import type {
+  SketchConstraint,
+  SketchDimension,
+  SketchEntity,
+  SketchRecord,
+} from "../src/sketch/sketchRecord";
 import { solveSketch } from "../src/mock/solver";
 
 /** A small deterministic jitter, so runs compare. */
