@@ -38,6 +38,7 @@ export const LAYERS = [
       browser: ["ribbon"],
       timeline: ["browser"],
       files: ["settings"],
+      materials: ["browser", "files"],
       sketch: ["ribbon", "files"],
       dialog: ["sketch"],
       mock: ["sketch"],

@@ -1,30 +1,30 @@
 // The application root: starts the page once and shows the frame.
 import { useEffect } from "react";
-import { registerAllCommands } from "../commands";
+import { installCommands } from "../commands";
 import { installFeatureDialog } from "../dialog/install";
 import { installFiles } from "../files/install";
 import { installMaterials } from "../materials/install";
 import { Frame } from "../frame/Frame";
 import { installViewport } from "../viewport/install";
 import { installSketcher } from "../sketch/install";
-import { registerRibbon } from "../ribbon/WorkspaceRibbon";
-import { registerTimeline } from "../timeline/Timeline";
-import { registerBrowser } from "../browser/BrowserTree";
-import { registerMenus } from "../browser/Menus";
-import { registerTabs } from "../tabs/DocumentTabs";
+import { installRibbon } from "../ribbon/WorkspaceRibbon";
+import { installTimeline } from "../timeline/Timeline";
+import { installBrowser } from "../browser/BrowserTree";
+import { installMenus } from "../browser/Menus";
+import { installTabs } from "../tabs/DocumentTabs";
 import { startPage } from "./startup";
 
-registerAllCommands();
+installCommands();
 installFeatureDialog();
 installViewport();
 installSketcher();
 installFiles();
 installMaterials();
-registerRibbon();
-registerTimeline();
-registerBrowser();
-registerMenus();
-registerTabs();
+installRibbon();
+installTimeline();
+installBrowser();
+installMenus();
+installTabs();
 
 export function App() {
   useEffect(

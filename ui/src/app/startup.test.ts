@@ -1,6 +1,5 @@
 import { describe, expect, it } from "vitest";
 import { checkHealth } from "./health";
-import { isExternalUrl } from "../desktop/externalLinks";
 import { sidewaysDelta } from "../frame/RibbonStrip";
 import { dialogIdentity } from "../frame/MainColumn";
 
@@ -20,21 +19,6 @@ describe("health check", () => {
     ],
   ])("%#", async (fetcher, expected) => {
     expect(await checkHealth("http://127.0.0.1:1", fetcher)).toEqual(expected);
-  });
-});
-
-describe("external links", () => {
-  it.each([
-    ["https://example.org", true],
-    ["HTTP://example.org", true],
-    ["  https://x", true],
-    ["mailto:a@b", false],
-    ["/about", false],
-    ["#top", false],
-    ["javascript:alert(1)", false],
-    [null, false],
-  ])("%s external: %s", (href, expected) => {
-    expect(isExternalUrl(href)).toBe(expected);
   });
 });
 

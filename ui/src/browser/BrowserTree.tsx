@@ -414,4 +414,4 @@ export function BrowserTree() {
   );
 }
 
-export const registerBrowser = () => fillSlot("browser", BrowserTree);
+export const installBrowser = () => fillSlot("browser", BrowserTree);

@@ -155,4 +155,4 @@ function Menus() {
   );
 }
 
-export const registerMenus = () => fillSlot("menus", Menus);
+export const installMenus = () => fillSlot("menus", Menus);

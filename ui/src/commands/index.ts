@@ -1,4 +1,6 @@
-// Every command family, registered once.
+// Every command family, registered once: the families of the features and those that
+// belong to no one feature (editing, the header's view commands, the feature shortcuts,
+// files, tabs).
 import { COMPONENT_COMMANDS } from "../browser/componentCommands";
 import { EDIT_COMMANDS } from "./edit";
 import { FEATURE_COMMANDS } from "./features";
@@ -11,11 +13,11 @@ import { TAB_COMMANDS } from "./tabs";
 import { toolCommands } from "../ribbon/tools";
 import { VIEW_COMMANDS } from "./view";
 
-let registered = false;
+let installed = false;
 
-export function registerAllCommands(): void {
-  if (registered) return;
-  registered = true;
+export function installCommands(): void {
+  if (installed) return;
+  installed = true;
   registerCommands([
     ...TAB_COMMANDS,
     ...EDIT_COMMANDS,
@@ -30,8 +32,3 @@ export function registerAllCommands(): void {
   registerCommands(toolCommands());
   registerCommands(sketchCommands());
 }
-
-export * from "../registry/commands";
-export type * from "../registry/commandTypes";
-export { labelOf } from "../registry/commandTypes";
-export { dispatchKey, isTextField, chordText, type KeyContext, type KeyInput } from "../registry/keyboard";

@@ -1,9 +1,9 @@
 import { describe, expect, it } from "vitest";
-import { registerAllCommands } from ".";
+import { installCommands } from ".";
 import { chordText, dispatchKey, isTextField, type KeyContext, type KeyInput } from "../registry/keyboard";
 import { keyBindings } from "../registry/commands";
 
-registerAllCommands();
+installCommands();
 
 const idle: KeyContext = {
   inTextField: false,

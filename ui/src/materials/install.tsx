@@ -1,13 +1,13 @@
 /** Plugs the material UI into the page: its commands, the browser dialog, the viewport chip, body materials and colours. */
-import { extendTestHook } from "../app/testHook";
+import { extendTestHook } from "../registry/testHook";
 import { bodyRows } from "../browser/bodyRows";
-import { componentTarget } from "../commands/components";
-import { featureMenuTarget } from "../commands/featureMenu";
-import { implement } from "../commands/registry";
+import { componentTarget } from "../browser/componentCommands";
+import { featureMenuTarget } from "../browser/featureMenu";
+import { implement } from "../registry/commands";
 import { fromBase64, toBase64 } from "../files/bytes";
 import { pickFile, saveFile } from "../files/exchange";
-import { frameState } from "../frame/frameStore";
-import { joinSlot } from "../frame/slots";
+import { frameState } from "../store/frameStore";
+import { joinSlot } from "../registry/slots";
 import type { Rgba } from "../mesh/qovr";
 import { selectionState } from "../selection/selectionStore";
 import { mainState, useMainStore } from "../store/mainStore";

@@ -1,5 +1,5 @@
 /** The material UI's road to the page's session: library requests, document operations, toasts. */
-import { currentSession } from "../session/session";
+import { currentSession } from "../session/backendSession";
 import { mainState } from "../store/mainStore";
 import { NO_SESSION, type MaterialBackend } from "./actions";
 

@@ -20,4 +20,4 @@ export function WorkspaceRibbon() {
   return <Ribbon workspace={shown} tools={tools} />;
 }
 
-export const registerRibbon = () => fillSlot("ribbon", WorkspaceRibbon);
+export const installRibbon = () => fillSlot("ribbon", WorkspaceRibbon);

@@ -176,4 +176,4 @@ export function DocumentTabs() {
   );
 }
 
-export const registerTabs = () => fillSlot("tabs", DocumentTabs);
+export const installTabs = () => fillSlot("tabs", DocumentTabs);

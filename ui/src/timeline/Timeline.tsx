@@ -323,4 +323,4 @@ export function Timeline() {
   );
 }
 
-export const registerTimeline = () => fillSlot("timeline", Timeline);
+export const installTimeline = () => fillSlot("timeline", Timeline);

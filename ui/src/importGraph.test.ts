@@ -1,0 +1,117 @@
+// The page's import graph has no cycle: none between the folders of src/ (the lint's
+// layers keep each import pointing down; this catches a pair of declared neighbours
+// that came to use each other), and none between modules at run time.
+import { existsSync, readdirSync, readFileSync, statSync } from "node:fs";
+import { dirname, join, relative, resolve, sep } from "node:path";
+import { fileURLToPath } from "node:url";
+import { describe, expect, it } from "vitest";
+
+const SRC = dirname(fileURLToPath(import.meta.url));
+const IMPORT =
+  /(?:^|[\s;])(?:import|export)\s+(type\s+)?(?:([^'";]*?)\s*from\s*)?["'](\.{1,2}\/[^"']+)["']|import\(\s*["'](\.{1,2}\/[^"']+)["']\s*\)/g;
+const ALL_TYPES = /^\{\s*(?:type\s+\w+(?:\s+as\s+\w+)?\s*,?\s*)+\}$/;
+
+interface Edge {
+  from: string;
+  to: string;
+  typeOnly: boolean;
+}
+
+function sources(dir: string): string[] {
+  return readdirSync(dir, { withFileTypes: true }).flatMap((entry) => {
+    const path = join(dir, entry.name);
+    if (entry.isDirectory()) return sources(path);
+    return /\.tsx?$/.test(entry.name) && !entry.name.endsWith(".d.ts") ? [path] : [];
+  });
+}
+
+function resolveModule(from: string, spec: string): string | null {
+  const base = resolve(dirname(from), spec);
+  for (const suffix of ["", ".ts", ".tsx", "/index.ts", "/index.tsx"]) {
+    const path = base + suffix;
+    if (existsSync(path) && statSync(path).isFile()) return path;
+  }
+  return null;
+}
+
+function importEdges(): Edge[] {
+  return sources(SRC).flatMap((from) =>
+    [...readFileSync(from, "utf8").matchAll(IMPORT)].flatMap((m): Edge[] => {
+      const to = resolveModule(from, m[3] ?? m[4]);
+      if (to === null) return [];
+      const typeOnly = m[1] !== undefined || (m[2] !== undefined && ALL_TYPES.test(m[2].trim()));
+      return [{ from: relative(SRC, from), to: relative(SRC, to), typeOnly }];
+    }),
+  );
+}
+
+/** A cycle as its nodes, first repeated at the end, or null. */
+function findCycle(graph: Map<string, Set<string>>): string[] | null {
+  const state = new Map<string, "open" | "done">();
+  const path: string[] = [];
+  const visit = (node: string): string[] | null => {
+    state.set(node, "open");
+    path.push(node);
+    for (const next of graph.get(node) ?? []) {
+      if (state.get(next) === "open") return [...path.slice(path.indexOf(next)), next];
+      if (!state.has(next)) {
+        const found = visit(next);
+        if (found) return found;
+      }
+    }
+    path.pop();
+    state.set(node, "done");
+    return null;
+  };
+  for (const node of [...graph.keys()].sort()) {
+    if (state.has(node)) continue;
+    const found = visit(node);
+    if (found) return found;
+  }
+  return null;
+}
+
+function graphOf(edges: readonly Edge[], node: (file: string) => string): Map<string, Set<string>> {
+  const graph = new Map<string, Set<string>>();
+  for (const { from, to } of edges) {
+    const [a, b] = [node(from), node(to)];
+    if (a === b) continue;
+    if (!graph.has(a)) graph.set(a, new Set());
+    graph.get(a)!.add(b);
+  }
+  return graph;
+}
+
+const folderOf = (file: string) => (file.includes(sep) ? file.slice(0, file.indexOf(sep)) : ".");
+
+describe("the import graph", () => {
+  const edges = importEdges();
+
+  it("finds the page's imports", () => {
+    expect(edges.some((e) => e.from === join("app", "App.tsx") && e.to === join("frame", "Frame.tsx"))).toBe(
+      true,
+    );
+  });
+
+  it("has no cycle between the folders of src/", () => {
+    const cycle = findCycle(graphOf(edges, folderOf));
+    const example = (a: string, b: string) =>
+      edges.find((e) => folderOf(e.from) === a && folderOf(e.to) === b)!;
+    const steps = cycle?.slice(1).map((b, i) => {
+      const { from, to } = example(cycle[i], b);
+      return `${from} -> ${to}`;
+    });
+    expect(steps ?? null).toBeNull();
+  });
+
+  it("has no cycle between modules at run time", () => {
+    expect(
+      findCycle(
+        graphOf(
+          edges.filter((e) => !e.typeOnly),
+          (file) => file,
+        ),
+      ),
+    ).toBeNull();
+  });
+});
