@@ -1,5 +1,6 @@
 // The file-system plug-in's scope: decided on the path's text, then the file
 // reached beneath the scope's folder without following any link.
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -107,6 +108,23 @@ TEST_F(FsScope, WritesReplaceTheFileWholeAndSayWhatIsWrong) {
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(root / "u" / "docs")) names.push_back(e.path().filename().string());
     EXPECT_EQ(names, std::vector<std::string>{"a.txt"});
+}
+
+TEST_F(FsScope, WritesOfOnePathAtOnceAreEachWhole) {
+    // Twelve calls for one path at once: every one succeeds and the file is
+    // always one whole version, never cut short.
+    const std::string path = (root / "u/docs/shared.bin").string();
+    std::vector<std::string> versions, answers(12);
+    for (int i = 0; i < 12; ++i) versions.emplace_back(static_cast<std::size_t>(i % 4) << 20, 'a' + i);
+    std::vector<std::thread> calls;
+    for (int i = 0; i < 12; ++i) calls.emplace_back([&, i] { answers[i] = write(path, versions[i]); });
+    for (auto& c : calls) c.join();
+    EXPECT_EQ(answers, std::vector<std::string>(12, "ok"));
+    EXPECT_NE(std::find(versions.begin(), versions.end(), slurp(path)), versions.end());
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(root / "u" / "docs")) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"a.txt", "shared.bin"}));
 }
 
 TEST_F(FsScope, AFolderSwappedForALinkNeverLeadsOutside) {

@@ -135,26 +135,8 @@ Result<std::string> read_scoped(const std::vector<std::string>& patterns, const 
     // Non-blocking: opening a FIFO must not wait for a writer.
     auto file = open_beneath(start.value().root.get(), start.value().below, O_RDONLY | O_NONBLOCK | O_NOCTTY);
     if (!file.ok()) return Result<std::string>::failure(open_failure(path, file.error()));
-    int fd = file.value().get();
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) return Result<std::string>::failure(path + ": " + std::strerror(errno));
-    if (!S_ISREG(info.st_mode)) return Result<std::string>::failure(path + ": not a regular file");
-    const std::string too_large =
-        path + ": the file is larger than the read limit of " + std::to_string(max_read_bytes >> 20) + " MiB";
-    if (static_cast<std::size_t>(info.st_size) > max_read_bytes) return Result<std::string>::failure(too_large);
-    std::string bytes;
-    bytes.reserve(static_cast<std::size_t>(info.st_size));
-    char chunk[1 << 16];
-    for (;;) {
-        ssize_t n = ::read(fd, chunk, sizeof chunk);
-        if (n == 0) break;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return Result<std::string>::failure(path + ": " + std::strerror(errno));
-        }
-        bytes.append(chunk, static_cast<std::size_t>(n));
-        if (bytes.size() > max_read_bytes) return Result<std::string>::failure(too_large);  // it grew meanwhile
-    }
+    auto bytes = base::read_regular(file.value().get());
+    if (!bytes) return Result<std::string>::failure(path + ": " + bytes.error());
     return bytes;
 }
 
@@ -171,7 +153,8 @@ Result<void> write_scoped(const std::vector<std::string>& patterns, const std::s
     // The folder is opened beneath the scope; the file is replaced inside it.
     auto folder = open_beneath(start.value().root.get(), below, O_RDONLY | O_DIRECTORY);
     if (!folder.ok()) return Result<void>::failure(open_failure(path, folder.error()));
-    auto written = base::write_atomic_at(folder.value().get(), name, bytes);
+    // Calls for one path may run at once: each writes a temporary of its own.
+    auto written = base::write_atomic_at(folder.value().get(), name, bytes, base::Temporary::Unique);
     if (!written.ok()) return Result<void>::failure(path + ": " + written.error());
     return {};
 }

@@ -10,13 +10,14 @@
 #include <string_view>
 #include <vector>
 
+#include "base/files.hpp"
 #include "base/result.hpp"
 #include "webhost/permissions.hpp"
 
 namespace webhost {
 
 // Larger files are refused rather than read into memory whole.
-inline constexpr std::size_t max_read_bytes = std::size_t{256} << 20;
+using base::max_read_bytes;
 
 // The one refusal for every path outside the scope, whatever is there.
 std::string forbidden_path(const std::string& path);
