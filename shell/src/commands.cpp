@@ -110,12 +110,15 @@ void assistant_key_store_command(const ShellState&, Invocation& call, const ArgR
     });
 }
 
+// A slow or hung disk holds a worker, never the event loop.
 void read_opened(const ShellState& state, Invocation& c, const ArgReader& a) {
     auto path = a.string("path");
     if (!path) return c.respond.error(path.error());
-    auto bytes = read_opened_file(*state.opened, path.value());
-    if (!bytes) return c.respond.error(bytes.error());
-    c.respond.bytes(std::move(bytes).value());
+    c.app.spawn_blocking([respond = c.respond, opened = state.opened, path = std::move(path).value()] {
+        auto bytes = read_opened_file(*opened, path);
+        if (!bytes) return respond.error(bytes.error());
+        respond.bytes(std::move(bytes).value());
+    });
 }
 
 void recovery_take(const ShellState& state, Invocation& c, const ArgReader&) {

@@ -1,6 +1,7 @@
 #include "last_file.hpp"
 
 #include <algorithm>
+#include <set>
 
 #include "base/files.hpp"
 #include "base/text.hpp"
@@ -18,8 +19,6 @@ bool same_optional_path(const std::optional<std::string>& a, const std::optional
     if (a.has_value() != b.has_value()) return false;
     return !a || same_path(*a, *b);
 }
-
-bool absolute_document(const std::string& path) { return is_absolute_path(path) && last_file::is_document(path); }
 
 Json optional_text(const std::optional<std::string>& text) { return text ? Json(*text) : Json(nullptr); }
 
@@ -68,6 +67,10 @@ bool is_document(std::string_view path) {
     return lower == "talvo" || lower == "kelda";
 }
 
+bool is_document_path(std::string_view path) {
+    return is_absolute_path(path) && path.find('\0') == std::string_view::npos && is_document(path);
+}
+
 std::optional<LastFile> parse(std::string_view text) {
     auto value = parse_json_file(text);
     if (!value) return std::nullopt;
@@ -104,8 +107,8 @@ std::optional<ReopenFiles> reopen_files(const LastFile& record, bool launch_brou
     ReopenFiles reopen;
     if (record.open_files) {
         for (const auto& p : *record.open_files)
-            if (absolute_document(p)) reopen.paths.push_back(p);
-    } else if (record.path && absolute_document(*record.path)) {
+            if (last_file::is_document_path(p)) reopen.paths.push_back(p);
+    } else if (record.path && last_file::is_document_path(*record.path)) {
         reopen.paths.push_back(*record.path);
     }
     if (record.active && std::any_of(reopen.paths.begin(), reopen.paths.end(),
@@ -156,7 +159,7 @@ Json Recent::last_files(Opened& opened) {
 }
 
 base::Result<void> Recent::remember_file(const std::string& path) {
-    if (!absolute_document(path)) return {};
+    if (!last_file::is_document_path(path)) return {};
     return update([&](LastFile& r) { r.path = path; });
 }
 
@@ -170,14 +173,13 @@ base::Result<void> Recent::forget_last_file(const std::string& path) {
 
 base::Result<void> Recent::set_open_files(const std::vector<std::string>& paths,
                                           const std::optional<std::string>& active) {
+    // Each path once, the first occurrence, in time linear in the list.
     std::vector<std::string> kept;
+    std::set<PathKey> seen;
     for (const auto& p : paths)
-        if (absolute_document(p) &&
-            std::none_of(kept.begin(), kept.end(), [&](const auto& k) { return same_path(k, p); }))
-            kept.push_back(p);
+        if (last_file::is_document_path(p) && seen.insert(path_key(p)).second) kept.push_back(p);
     std::optional<std::string> kept_active;
-    if (active && std::any_of(kept.begin(), kept.end(), [&](const auto& k) { return same_path(k, *active); }))
-        kept_active = active;
+    if (active && seen.contains(path_key(*active))) kept_active = active;
     return update([&](LastFile& r) {
         r.open_files = kept;
         r.active = kept_active;

@@ -41,6 +41,11 @@ namespace last_file {
 // that need an absolute path test that themselves.
 bool is_document(std::string_view path);
 
+// A path the shell stores, writes or hands over as a document: absolute, a
+// document extension, and no NUL byte (the system would read the path only
+// up to it, and so name another file).
+bool is_document_path(std::string_view path);
+
 // last-file.json's text to a record; nothing when it is not a valid one.
 std::optional<LastFile> parse(std::string_view text);
 // The exact bytes of last-file.json.

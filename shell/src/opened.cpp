@@ -1,6 +1,8 @@
 #include "opened.hpp"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <climits>
 #include <cstdlib>
 #include <dirent.h>
@@ -46,22 +48,23 @@ bool Opened::has_pending_documents() {
     return pending_ && !pending_->empty();
 }
 
+std::vector<std::string> Opened::pending_documents() {
+    std::scoped_lock lock(pending_mutex_);
+    return pending_ ? *pending_ : std::vector<std::string>{};
+}
+
 bool Opened::was_handed_over(std::string_view path) {
     auto key = path_key(path);
     std::scoped_lock lock(seen_mutex_);
     return seen_.contains(key);
 }
 
-namespace {
-
-bool is_launch_document(const std::string& path) {
+bool is_handed_over_kind(std::string_view path) {
     auto ext = file_extension(path);
     if (!ext || !is_utf8(*ext)) return false;
     auto lower = base::ascii_lower(*ext);
     return lower == "step" || lower == "stp" || lower == "talvo" || lower == "kelda";
 }
-
-}  // namespace
 
 std::vector<std::string> paths_from_args(const std::vector<std::string>& args, const std::string& cwd) {
     std::vector<std::string> paths;
@@ -71,7 +74,7 @@ std::vector<std::string> paths_from_args(const std::vector<std::string>& args, c
         if (arg.starts_with("file://")) arg.remove_prefix(7);
         std::string path = is_absolute_path(arg) || cwd.empty() ? std::string(arg) : cwd + "/" + std::string(arg);
         struct stat info {};
-        if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || !is_launch_document(path)) continue;
+        if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || !is_handed_over_kind(path)) continue;
         char canonical[PATH_MAX];
         if (!::realpath(path.c_str(), canonical)) continue;
         paths.emplace_back(canonical);
@@ -106,9 +109,25 @@ webhost::Json opened_files(Opened& opened) { return opened.take_pending(); }
 
 base::Result<std::string> read_opened_file(Opened& opened, const std::string& path) {
     if (!opened.was_handed_over(path)) return base::Error{path + " was not opened through the app"};
+    auto failed = [&](const std::string& why) { return base::Error{path + ": " + why}; };
     // The file read is the one handed over, whatever separators the page added.
-    auto bytes = base::read_file(normal_path(path));
-    if (!bytes) return base::Error{path + ": " + bytes.error()};
+    const std::string handed_over = normal_path(path);
+    auto file = base::open_for_reading(handed_over);
+    if (!file) return failed(file.error());
+    // What was opened must itself be a file of a kind the shell hands over:
+    // a remembered name that became a link to anything else is refused. The
+    // file the link resolves to must be the one opened, not one swapped in.
+    char resolved[PATH_MAX];
+    struct stat named {
+    }, opened_file{};
+    if (!::realpath(handed_over.c_str(), resolved) || ::stat(resolved, &named) != 0 ||
+        ::fstat(file.value().get(), &opened_file) != 0)
+        return failed(std::strerror(errno));
+    if (named.st_dev != opened_file.st_dev || named.st_ino != opened_file.st_ino)
+        return failed("the file changed while it was opened");
+    if (!is_handed_over_kind(resolved)) return failed("not a document file");
+    auto bytes = base::read_regular(file.value().get());
+    if (!bytes) return failed(bytes.error());
     return bytes;
 }
 

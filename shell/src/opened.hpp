@@ -28,6 +28,8 @@ public:
     // The start-up list, once; empty on every later call.
     std::vector<std::string> take_pending();
     bool has_pending_documents();
+    // A copy of the start-up list while the page has not taken it.
+    std::vector<std::string> pending_documents();
     bool was_handed_over(std::string_view path);
 
 private:
@@ -52,7 +54,14 @@ void on_second_instance(webhost::AppHandle& app, Opened& opened, const std::vect
 // or kelda, in path order; empty when the folder cannot be listed.
 std::vector<std::string> demo_documents_in(const std::string& folder);
 
-// The command bodies.
+// The kinds of file the shell hands over: documents (talvo, kelda) and STEP
+// files (step, stp), by extension in any ASCII case.
+bool is_handed_over_kind(std::string_view path);
+
+// The command bodies. `read_opened_file` may block on a slow disk: it runs
+// on the worker pool. It reads as the file-system plug-in does (a regular
+// file, at most its read limit, never waiting on a FIFO or device) and only
+// a file of a kind the shell hands over, also where the path is a link.
 webhost::Json opened_files(Opened& opened);
 base::Result<std::string> read_opened_file(Opened& opened, const std::string& path);
 webhost::Json demo_documents(Opened& opened, const webhost::Config& config);

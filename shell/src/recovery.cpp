@@ -1,5 +1,15 @@
 #include "recovery.hpp"
 
+#include <cerrno>
+#include <csignal>
+#include <dirent.h>
+#include <fcntl.h>
+#include <memory>
+#include <set>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <unordered_set>
+
 #include "args.hpp"
 #include "base/files.hpp"
 #include "json_file.hpp"
@@ -130,15 +140,46 @@ base::Result<std::string> file_text(const RecoveryState& state) {
 
 std::vector<Record> merge(const std::vector<Record>& a, const std::vector<Record>& b) {
     std::vector<Record> out;
+    std::unordered_set<std::string> taken;
     auto take = [&](const Record& r) {
-        if (r.doc_id.empty() || (r.file_path && !is_absolute_path(*r.file_path))) return;
-        for (const auto& kept : out)
-            if (kept.doc_id == r.doc_id) return;
-        out.push_back(r);
+        if (out.size() == max_records || r.doc_id.empty()) return;
+        if (r.file_path && !is_absolute_path(*r.file_path)) return;
+        if (taken.insert(r.doc_id).second) out.push_back(r);
     };
     for (const auto& r : a) take(r);
     for (const auto& r : b) take(r);
     return out;
+}
+
+std::optional<long> save_temporary_owner(std::string_view entry) {
+    if (!entry.starts_with('.') || !entry.ends_with(".part")) return std::nullopt;
+    entry = entry.substr(1, entry.size() - 1 - 5);
+    auto dot = entry.rfind('.');
+    if (dot == std::string_view::npos || dot == 0) return std::nullopt;
+    std::string_view name = entry.substr(0, dot), digits = entry.substr(dot + 1);
+    if (digits.empty() || digits.size() > 9 || digits.front() == '0' ||
+        digits.find_first_not_of("0123456789") != std::string_view::npos)
+        return std::nullopt;
+    if (!last_file::is_document(name) && name != "recovery.json" && name != "last-file.json") return std::nullopt;
+    return std::stol(std::string(digits));
+}
+
+void remove_stale_temporaries(const std::vector<std::string>& folders) {
+    const long self = ::getpid();
+    auto ended = [&](long pid) { return pid != self && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH; };
+    for (const auto& folder : std::set<std::string>(folders.begin(), folders.end())) {
+        std::unique_ptr<DIR, int (*)(DIR*)> listing(::opendir(folder.c_str()), ::closedir);
+        if (!listing) continue;
+        const int dir = ::dirfd(listing.get());
+        while (const dirent* entry = ::readdir(listing.get())) {
+            auto owner = save_temporary_owner(entry->d_name);
+            struct stat info {};
+            if (!owner || !ended(*owner) || ::fstatat(dir, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+                !S_ISREG(info.st_mode))
+                continue;
+            ::unlinkat(dir, entry->d_name, 0);
+        }
+    }
 }
 
 base::Result<std::string> decode_path_header(std::string_view value) {
@@ -178,7 +219,13 @@ base::Result<void> write_document(const webhost::Args& args) {
     if (!path) return base::Error{path.error()};
     if (!is_absolute_path(path.value()) || !last_file::is_document(path.value()))
         return base::Error{path.value() + " is not a document file"};
-    if (auto written = write_atomic(path.value(), raw->bytes); !written)
+    // A document that is a link is saved to the file it leads to only when
+    // that is itself an existing document file.
+    auto only_documents = [](const std::string& target) -> base::Result<void> {
+        if (last_file::is_document(target)) return {};
+        return base::Error{"links to " + target + ", which is not a document file"};
+    };
+    if (auto written = base::write_atomic(path.value(), raw->bytes, only_documents); !written)
         return base::Error{path.value() + ": " + written.error()};
     return {};
 }
@@ -215,17 +262,23 @@ base::Result<void> Recovery::set(const std::vector<Record>& docs) {
 }
 
 base::Result<std::vector<Record>> Recovery::take(Opened& opened) {
-    std::vector<Record> answer;
+    std::vector<Record> pending;
     auto updated = update([&](RecoveryState& s) {
         s.pending = recovery::merge(s.current, s.pending);
         s.current.clear();
-        answer = s.pending;
+        pending = s.pending;
     });
     if (!updated) return base::Error{updated.error()};
-    // The page may read the files of the records it is offered.
+    // The page is offered, and may read the files of, only records of a
+    // document: a file_path that names anything else stays in the file,
+    // never handed over.
+    std::vector<Record> answer;
     std::vector<std::string> documents;
-    for (const auto& r : answer)
-        if (r.file_path && last_file::is_document(*r.file_path)) documents.push_back(*r.file_path);
+    for (auto& r : pending) {
+        if (r.file_path && !last_file::is_document_path(*r.file_path)) continue;
+        if (r.file_path) documents.push_back(*r.file_path);
+        answer.push_back(std::move(r));
+    }
     opened.add(documents);
     return answer;
 }

@@ -52,9 +52,25 @@ std::optional<RecoveryState> parse(std::string_view text);
 // The exact bytes of recovery.json.
 base::Result<std::string> file_text(const RecoveryState& state);
 
+// More unsaved documents than anyone keeps open: a longer list was not
+// written by the page, and is cut here rather than handed on.
+inline constexpr std::size_t max_records = 1000;
+
 // a then b, without records of an empty doc_id or a relative file_path, and
-// without a doc_id seen before (the first wins).
+// without a doc_id seen before (the first wins); at most `max_records`, in
+// time linear in the lists.
 std::vector<Record> merge(const std::vector<Record>& a, const std::vector<Record>& b);
+
+// The process whose save left `entry`, a temporary named ".", the target's
+// name, ".", the process id, ".part", beside a document or beside
+// recovery.json or last-file.json; nothing for any other name.
+std::optional<long> save_temporary_owner(std::string_view entry);
+
+// Removes from each folder the save temporaries of processes that no longer
+// run: what a save killed half-way left. Only regular files are removed, and
+// only those whose name says what they are; a folder that cannot be listed is
+// passed over.
+void remove_stale_temporaries(const std::vector<std::string>& folders);
 
 // The "path" header of `write_document` decoded to the target path, or the
 // answer's error text.

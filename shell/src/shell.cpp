@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <pthread.h>
 #include <sys/socket.h>
 #include <thread>
@@ -104,6 +105,27 @@ std::optional<webhost::Asset> embedded_asset(std::string_view path) {
     return webhost::Asset{std::move(found->bytes), std::move(found->mime)};
 }
 
+// Where saves of an earlier run may have left temporaries: beside the shell's
+// own files and beside every document it knows of.
+std::vector<std::string> save_folders(const std::optional<std::string>& config_folder,
+                                      const std::optional<std::string>& data_folder, Opened& opened, Recent& recent,
+                                      Recovery& recovery) {
+    std::vector<std::string> documents = opened.pending_documents();
+    LastFile last = recent.snapshot();
+    if (last.path) documents.push_back(*last.path);
+    if (last.open_files) documents.insert(documents.end(), last.open_files->begin(), last.open_files->end());
+    RecoveryState records = recovery.snapshot();
+    for (const auto* list : {&records.pending, &records.current})
+        for (const auto& r : *list)
+            if (r.file_path) documents.push_back(*r.file_path);
+    std::vector<std::string> folders;
+    for (const auto& folder : {config_folder, data_folder})
+        if (folder) folders.push_back(*folder);
+    for (const auto& path : documents)
+        if (last_file::is_document_path(path)) folders.push_back(std::filesystem::path(path).parent_path().string());
+    return folders;
+}
+
 }  // namespace
 
 void exit_on_signals(int signal_fd, webhost::AppHandle app) {
@@ -124,8 +146,12 @@ base::Result<ShellState> on_startup(webhost::AppHandle& app, std::shared_ptr<Ope
                                     std::shared_ptr<CloseGuard> close_guard, std::shared_ptr<Backend> backend) {
     bool launch_brought_documents = opened->has_pending_documents();
     const std::string& identifier = app.config().identifier;
-    auto recent = Recent::load(app_config_folder(identifier), launch_brought_documents);
-    auto recovery = Recovery::load(app_data_folder(identifier));
+    auto config_folder = app_config_folder(identifier), data_folder = app_data_folder(identifier);
+    auto recent = Recent::load(config_folder, launch_brought_documents);
+    auto recovery = Recovery::load(data_folder);
+    app.spawn_blocking([folders = save_folders(config_folder, data_folder, *opened, *recent, *recovery)] {
+        recovery::remove_stale_temporaries(folders);
+    });
     start_backend(app, *backend);
     if (auto watching = watch_signals(app); !watching) return base::Error{watching.error()};
     return ShellState{std::move(opened), std::move(close_guard), std::move(recent), std::move(recovery),

@@ -1,6 +1,9 @@
 // last-file.json, the reopen list and the commands that change the record.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
+#include "base/files.hpp"
 #include "last_file.hpp"
 #include "opened.hpp"
 #include "test_files.hpp"
@@ -117,6 +120,41 @@ TEST(Recent, LastFilesAnswersOnceAndRegistersThePaths) {
     auto launched = talvo::Recent::load(d.path.string(), true);
     EXPECT_TRUE(launched->last_files(opened).is_null());
     EXPECT_EQ(launched->snapshot().path, "/d/p.talvo");
+}
+
+TEST(Recent, AFileThatIsNoPlainFileGivesTheDefaultsWithoutWaiting) {
+    for (const char* kind : {"fifo", "zero", "big"}) {
+        TempDir d;
+        const auto file = d.path / "last-file.json";
+        if (kind == std::string("fifo")) {
+            ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+        }
+        if (kind == std::string("zero")) fs::create_symlink("/dev/zero", file);
+        if (kind == std::string("big")) {
+            test_files::write(file, "");
+            fs::resize_file(file, base::max_read_bytes + 1);  // sparse
+        }
+        EXPECT_EQ(talvo::Recent::load(d.path.string(), false)->snapshot(), LastFile{}) << kind;
+    }
+}
+
+TEST(Recent, OnlyAbsoluteDocumentPathsWithoutNulAreOfferedAndKept) {
+    TempDir d;
+    const std::string with_nul("/d/n\0.talvo", 11);
+    talvo::LastFile record{std::nullopt, true, Paths{"/d/a.talvo", with_nul, "rel.talvo", "/etc/passwd"}, std::nullopt};
+    test_files::write(d.path / "last-file.json", talvo::last_file::file_text(record).value());
+    talvo::Opened opened;
+    EXPECT_EQ(talvo::Recent::load(d.path.string(), false)->last_files(opened).dump(),
+              R"({"paths":["/d/a.talvo"],"active":null})");
+    EXPECT_FALSE(opened.was_handed_over("/d/n"));
+    // The page's list, as long as it likes, is kept once per path in one pass.
+    Paths many;
+    for (int i = 0; i < 200000; ++i) many.push_back("/d/" + std::to_string(i % 1000) + ".talvo");
+    many.push_back(with_nul);
+    auto recent = talvo::Recent::load(std::nullopt, false);
+    ASSERT_TRUE(recent->set_open_files(many, "/d/999.talvo"));
+    EXPECT_EQ(recent->snapshot().open_files, Paths(many.begin(), many.begin() + 1000));
+    EXPECT_EQ(recent->snapshot().active, "/d/999.talvo");
 }
 
 TEST(Recent, CommandsChangeTheRecordAndStoreOnlyRealChanges) {

@@ -1,4 +1,6 @@
 // The registry of handed-over documents and the launch argument rule.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "opened.hpp"
@@ -107,6 +109,42 @@ TEST(Opened, OnlyHandedOverPathsAreRead) {
         auto r = talvo::read_opened_file(opened, c.path);
         ASSERT_EQ(r.ok(), c.ok) << c.path;
         EXPECT_EQ(c.ok ? r.value() : r.error(), c.answer) << c.path;
+    }
+}
+
+TEST(Opened, OnlyPlainDocumentFilesAreReadWhateverTheHandedOverNameLeadsTo) {
+    // Names handed over as documents that became something else: each is
+    // refused at once, and nothing but a document's bytes is ever answered.
+    TempDir d;
+    test_files::write(d.path / "doc.talvo", "document");
+    test_files::write(d.path / "model.STEP", "step");
+    test_files::write(d.path / ".ssh/id_rsa", "private key");
+    ASSERT_EQ(::mkfifo((d.path / "fifo.talvo").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", d.path / "zero.talvo");
+    fs::create_symlink("/proc/self/environ", d.path / "environ.talvo");
+    fs::create_symlink(d.path / ".ssh/id_rsa", d.path / "key.kelda");
+    fs::create_symlink("doc.talvo", d.path / "other.talvo");
+    { std::ofstream(d.path / "big.talvo"); }
+    fs::resize_file(d.path / "big.talvo", std::size_t{600} << 20);  // sparse
+    struct Case {
+        std::string name, answer;
+        bool ok;
+    };
+    const std::vector<Case> cases = {
+        {"fifo.talvo", "not a regular file", false},
+        {"zero.talvo", "not a regular file", false},
+        {"environ.talvo", "not a document file", false},
+        {"key.kelda", "not a document file", false},
+        {"big.talvo", "the file is larger than the read limit of 256 MiB", false},
+        {"other.talvo", "document", true},
+        {"model.STEP", "step", true},
+    };
+    talvo::Opened opened;
+    for (const auto& c : cases) opened.add({d / c.name});
+    for (const auto& c : cases) {
+        auto r = talvo::read_opened_file(opened, d / c.name);
+        ASSERT_EQ(r.ok(), c.ok) << c.name;
+        EXPECT_EQ(c.ok ? r.value() : r.error(), c.ok ? c.answer : d / c.name + ": " + c.answer) << c.name;
     }
 }
 

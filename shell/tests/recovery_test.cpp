@@ -1,7 +1,14 @@
 // Crash-recovery records, recovery.json and `write_document`.
+#include <csignal>
+#include <set>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "opened.hpp"
+#include "base/files.hpp"
 #include "recovery.hpp"
 #include "test_files.hpp"
 
@@ -28,6 +35,21 @@ TEST(Merge, FirstDocIdWinsInvalidRecordsDropped) {
         {"a record without a file is kept", {b}, {}, {b}},
     };
     for (const auto& c : cases) EXPECT_EQ(talvo::recovery::merge(c.a, c.b), c.merged) << c.what;
+}
+
+TEST(Merge, ManyRecordsAreDedupedInOnePassAndCapped) {
+    // As many records as a hostile recovery.json may hold: 100,005 records
+    // of 600 ids keep the first of each id; 100,005 different ids keep the
+    // first records up to the cap.
+    std::vector<Record> repeated, distinct;
+    for (std::uint64_t i = 0; i < 100005; ++i) {
+        repeated.push_back({"d" + std::to_string(i % 600), "/d/" + std::to_string(i) + ".talvo", "", i});
+        distinct.push_back({"d" + std::to_string(i), std::nullopt, "", i});
+    }
+    EXPECT_EQ(talvo::recovery::merge(repeated, repeated),
+              std::vector<Record>(repeated.begin(), repeated.begin() + 600));
+    EXPECT_EQ(talvo::recovery::merge(distinct, repeated),
+              std::vector<Record>(distinct.begin(), distinct.begin() + talvo::recovery::max_records));
 }
 
 TEST(PathHeader, PercentDecodingRule) {
@@ -108,6 +130,39 @@ TEST(WriteDocument, ALinkIsWrittenThroughAndStaysALink) {
     ASSERT_TRUE(talvo::recovery::write_document(body("new", d / "link.talvo")));
     EXPECT_TRUE(fs::is_symlink(fs::symlink_status(d.path / "link.talvo")));
     EXPECT_EQ(test_files::read(d.path / "real/doc.talvo"), "new");
+}
+
+TEST(WriteDocument, ALinkLeadsOnlyToAnExistingDocumentAndMakesNoFolderForItsTarget) {
+    TempDir d, outside;
+    test_files::write(outside.path / "victim.conf", "victim");
+    test_files::write(d.path / "real/doc.talvo", "old");
+    ::chmod((d.path / "real/doc.talvo").c_str(), 0600);
+    fs::create_symlink(outside.path / "victim.conf", d.path / "out.talvo");
+    fs::create_symlink(d.path / ".config/autostart/evil.desktop", d.path / "autostart.talvo");
+    fs::create_symlink("/dev/null", d.path / "device.talvo");
+    struct Case {
+        const char* link;
+        std::string error;
+    };
+    const std::vector<Case> refused = {
+        {"out.talvo", "links to " + outside / "victim.conf" + ", which is not a document file"},
+        {"autostart.talvo", "links to " + d / ".config/autostart/evil.desktop" + ", which does not exist"},
+        {"device.talvo", "links to /dev/null, which is not a regular file"},
+    };
+    for (const auto& c : refused) {
+        auto r = talvo::recovery::write_document(body("attack", d / c.link));
+        ASSERT_FALSE(r) << c.link;
+        EXPECT_EQ(r.error(), d / c.link + ": " + c.error);
+    }
+    EXPECT_EQ(test_files::read(outside.path / "victim.conf"), "victim");
+    EXPECT_FALSE(fs::exists(d.path / ".config")) << "no folder is made for a link's target";
+    // A link to a document is saved through; the document keeps its mode.
+    fs::create_symlink("real/doc.talvo", d.path / "link.talvo");
+    ASSERT_TRUE(talvo::recovery::write_document(body("new", d / "link.talvo")));
+    EXPECT_EQ(test_files::read(d.path / "real/doc.talvo"), "new");
+    struct stat info {};
+    ::stat((d.path / "real/doc.talvo").c_str(), &info);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
 }
 
 TEST(RecoveryFile, ReadingAcceptsBothFormsAndRefusesEverythingElse) {
@@ -205,13 +260,96 @@ TEST(Recovery, TakeFoldsCurrentIntoPendingAndRegistersDocuments) {
     talvo::Opened opened;
     auto taken = recovery->take(opened);
     ASSERT_TRUE(taken);
-    EXPECT_EQ(taken.value(), (std::vector<Record>{new_a, b, c}));  // this run's version wins
+    // This run's version wins; a record whose file is not a document is kept
+    // in the file but neither offered nor readable.
+    EXPECT_EQ(taken.value(), (std::vector<Record>{new_a, c}));
     EXPECT_TRUE(opened.was_handed_over("/d/new.talvo"));
     EXPECT_FALSE(opened.was_handed_over("/d/old.talvo"));
     EXPECT_FALSE(opened.was_handed_over("/d/b.step"));  // only documents
     EXPECT_EQ(talvo::recovery::parse(test_files::read(d.path / "recovery.json")), (RecoveryState{{new_a, b, c}, {}}));
     ASSERT_TRUE(recovery->resolve());
     EXPECT_EQ(talvo::recovery::parse(test_files::read(d.path / "recovery.json")), RecoveryState{});
+}
+
+TEST(Recovery, OnlyRecordsOfAbsoluteDocumentPathsAreOffered) {
+    TempDir d;
+    const Record document{"a", "/d/a.talvo", "A", 1}, untitled{"u", std::nullopt, "U", 2},
+        with_nul{"n", std::string("/d/n\0.talvo", 11), "", 3}, not_a_document{"p", "/etc/passwd", "", 4};
+    test_files::write(
+        d.path / "recovery.json",
+        talvo::recovery::file_text(RecoveryState{{document, with_nul, not_a_document, untitled}, {}}).value());
+    talvo::Opened opened;
+    auto taken = talvo::Recovery::load(d.path.string())->take(opened);
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(taken.value(), (std::vector<Record>{document, untitled}));
+    EXPECT_TRUE(opened.was_handed_over("/d/a.talvo"));
+    EXPECT_FALSE(opened.was_handed_over("/d/n"));
+    EXPECT_FALSE(opened.was_handed_over("/etc/passwd"));
+}
+
+TEST(Recovery, AFileThatIsNoPlainFileStartsEmptyWithoutWaiting) {
+    // A FIFO nobody writes, a device without end, a file past the read
+    // limit, a text nested past any sense: each starts empty at once.
+    for (const char* kind : {"fifo", "zero", "big", "deep"}) {
+        TempDir d;
+        const auto file = d.path / "recovery.json";
+        if (kind == std::string("fifo")) {
+            ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+        }
+        if (kind == std::string("zero")) fs::create_symlink("/dev/zero", file);
+        if (kind == std::string("big")) {
+            test_files::write(file, "");
+            fs::resize_file(file, base::max_read_bytes + 1);  // sparse
+        }
+        if (kind == std::string("deep")) test_files::write(file, std::string(100000, '[') + std::string(100000, ']'));
+        EXPECT_EQ(talvo::Recovery::load(d.path.string())->snapshot(), RecoveryState{}) << kind;
+    }
+}
+
+TEST(SaveTemporaries, OnlyThoseOfEndedProcessesBesideDocumentsAreRemoved) {
+    struct Case {
+        std::string name;
+        std::optional<long> owner;
+    };
+    const std::vector<Case> names = {
+        {".a.talvo.123.part", 123},
+        {".My Doc.KELDA.9.part", 9},
+        {".recovery.json.77.part", 77},
+        {".last-file.json.78.part", 78},
+        {".notes.txt.123.part", std::nullopt},
+        {".a.talvo.0123.part", std::nullopt},
+        {".a.talvo.12x.part", std::nullopt},
+        {".a.talvo..part", std::nullopt},
+        {"a.talvo.123.part", std::nullopt},
+        {".a.talvo.123.part.bak", std::nullopt},
+        {".a.talvo.123.4f2a.part", std::nullopt},
+    };
+    for (const auto& c : names) EXPECT_EQ(talvo::recovery::save_temporary_owner(c.name), c.owner) << c.name;
+
+    // One process that has ended, one that still runs.
+    pid_t ended = ::fork();
+    if (ended == 0) ::_exit(0);
+    ::waitpid(ended, nullptr, 0);
+    pid_t running = ::fork();
+    if (running == 0) {
+        ::pause();
+        ::_exit(0);
+    }
+    TempDir d;
+    auto part = [&](const std::string& name, pid_t pid) { return "." + name + "." + std::to_string(pid) + ".part"; };
+    for (const auto& name : {part("a.talvo", ended), part("a.talvo", running), part("a.talvo", ::getpid()),
+                             part("recovery.json", ended), part("notes.txt", ended)})
+        test_files::write(d.path / name, "x");
+    fs::create_directory(d.path / part("folder.talvo", ended));
+    fs::create_symlink("a.talvo", d.path / part("link.talvo", ended));
+    talvo::recovery::remove_stale_temporaries({d.path.string(), d / "missing"});
+    ::kill(running, SIGKILL);
+    ::waitpid(running, nullptr, 0);
+    std::set<std::string> left;
+    for (const auto& e : fs::directory_iterator(d.path)) left.insert(e.path().filename().string());
+    EXPECT_EQ(left,
+              (std::set<std::string>{part("a.talvo", running), part("a.talvo", ::getpid()), part("notes.txt", ended),
+                                     part("folder.talvo", ended), part("link.talvo", ended)}));
 }
 
 TEST(Recovery, AFailedStoreIsAnsweredAndTheStateKept) {
