@@ -10,9 +10,11 @@ import { Run, alive, groupMembers, sleep, until } from "./backend_e2e_run.mjs";
 
 const [bin, closer, python, work] = process.argv.slice(2);
 const secret = "sk-ant-e2e-0123456789";
-// Bounds below only tell "at once" from "hangs"; they are wide so that a
-// loaded 2-core machine does not trip them.
-const atOnceMs = 2000;
+// Bounds below only tell "at once" from "hangs" (the alternatives take 12 s
+// and more); they are wide so that a loaded machine does not trip them.
+const atOnceMs = 5000;
+// Ends of processes that are already on their way out.
+const endMs = 30000;
 
 const failures = [];
 async function scenario(name, env, body) {
@@ -102,7 +104,7 @@ await scenario(
     run.child.kill("SIGTERM");
     equal((await run.exited).code, 0);
     deepEqual(stderrLines(run, "talvo: signal"), ["talvo: signal 15, exiting"]);
-    await run.until("the stand-in's end", () => !alive(emptyKey.launch.pid), 5000);
+    await run.until("the stand-in's end", () => !alive(emptyKey.launch.pid), endMs);
     equal(holdsSecret(run.dir), null, "the key is in no file and not on stderr");
   },
 );
@@ -119,10 +121,21 @@ await scenario("no session bus", { KELDA_PYTHON: python, DBUS_SESSION_BUS_ADDRES
   // A crash of talvo: nothing of it runs, the parent-death signal ends the backend.
   run.child.kill("SIGKILL");
   await run.exited;
-  await run.until("the backend group's end", () => groupMembers(launch.pid).length === 0, 5000);
+  await run.until("the backend group's end", () => groupMembers(launch.pid).length === 0, endMs);
 });
 
-await scenario("crashing backend", { KELDA_PYTHON: "/bin/false" }, async (run) => {
+// A backend that cannot start: it notes when it was started, then fails.
+const crashing = path.join(work, "crashing-python");
+fs.writeFileSync(
+  crashing,
+  `#!/bin/sh
+printf '{"at": %s}\\n' "$(date +%s%3N)" >>"$KELDA_DEV_LAUNCH_REPORT"
+exit 1
+`,
+  { mode: 0o755 },
+);
+
+await scenario("crashing backend", { KELDA_PYTHON: crashing }, async (run) => {
   const failure = "backend exited during startup (exit status: 1); gave up after 5 restarts within 120s";
   // backend_port waits through all six launches and their back-off.
   const answered = await run.until("backend_port", () => run.entry("port"), 60000);
@@ -136,18 +149,22 @@ await scenario("crashing backend", { KELDA_PYTHON: "/bin/false" }, async (run) =
     failure,
   ]);
   // The page starts listening only once it has loaded, which on a loaded
-  // machine may be after several launches; every relaunch it saw came after
-  // its back-off.
-  const backoff = [500, 1000, 2000, 4000, 5000];
-  let relaunches = 0;
+  // machine may be after several launches; every relaunch it saw follows the
+  // end it answers.
   for (let i = 0; i + 1 < events.length; i++) {
-    const e = events[i];
-    if (e.state !== "restarting") continue;
-    equal(e.message, "exited during startup (exit status: 1)");
-    if (events[i + 1].state !== "starting") continue;
-    ok(events[i + 1].at - e.at >= backoff[e.restarts - 1] - 100, `wait after launch ${e.restarts}`);
-    relaunches++;
+    if (events[i].state !== "restarting") continue;
+    equal(events[i].message, "exited during startup (exit status: 1)");
+    equal(events[i + 1].state, "starting", `after restart ${events[i].restarts}`);
   }
+  // Every relaunch came after its back-off. Each launch notes its start before
+  // it fails, and the next one starts only a back-off after that failure, so
+  // the gaps between the notes hold whatever the machine's load (1 ms for
+  // whole milliseconds on both sides).
+  const backoff = [500, 1000, 2000, 4000, 5000];
+  const starts = run.launches().map((l) => l.at);
+  equal(starts.length, 6, "six launches");
+  for (let i = 0; i + 1 < starts.length; i++)
+    ok(starts[i + 1] - starts[i] >= backoff[i] - 1, `wait after launch ${i + 1}: ${starts[i + 1] - starts[i]} ms`);
   // On a loaded machine the page may listen only after the last launch, so the
   // whole back-off is checked by time: six launches cannot fail sooner.
   ok(answered.at - run.startedAt >= 12500 - 200, `gave up ${answered.at - run.startedAt} ms after start`);
@@ -197,7 +214,7 @@ await scenario("stubborn backend", { KELDA_PYTHON: python, KELDA_BACKEND_SRC: st
   ok(alive(launch.grandchild));
   const closed = spawnSync(closer, ["Talvo"]);
   equal(closed.status, 0, "the window was asked to close");
-  const exit = await run.until("talvo's exit", () => run.child.exitCode !== null || run.child.signalCode, 20000);
+  const exit = await run.until("talvo's exit", () => run.child.exitCode !== null || run.child.signalCode, 60000);
   ok(exit);
   equal(run.child.exitCode, 0);
   deepEqual(groupMembers(launch.pid), [], "nothing of the backend's group is left");

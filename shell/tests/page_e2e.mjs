@@ -364,7 +364,7 @@ await scenario("killed with unsaved work, the next start offers recovery", async
     const backend = crashed.launches()[0];
     crashed.child.kill("SIGKILL");
     await crashed.exited;
-    await until("the backend's end after talvo's", () => !alive(backend.pid), 20000);
+    await until("the backend's end after talvo's", () => !alive(backend.pid), WAIT_MS);
   } finally {
     crashed.child.kill("SIGKILL");
   }

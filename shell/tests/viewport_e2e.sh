@@ -5,35 +5,40 @@
 # that shows no bodies fails the run. Every process it starts ends before it returns.
 #   viewport_e2e.sh <talvo with the viewport page> [artefact folder]
 set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
 if [ "${1:-}" = "--inner" ]; then
   bin=$2 out=$3
+  . "$here/wait_for.sh"
   "$bin" >"$TALVO_SELFTEST/talvo.log" 2>&1 &
   pid=$!
   trap 'kill -KILL $pid 2>/dev/null || true' EXIT
-  # The page says through the self-test probe when the bodies are drawn.
-  for _ in $(seq 1 1200); do  # up to two minutes on a loaded machine
-    grep -q '^viewport ' "$TALVO_SELFTEST/ipc-reached.txt" 2>/dev/null && break
-    kill -0 $pid 2>/dev/null || { echo "talvo ended early"; exit 1; }
-    sleep 0.1
-  done
-  drawn=$(grep '^viewport ' "$TALVO_SELFTEST/ipc-reached.txt" || true)
-  [ -n "$drawn" ] || { echo "the page never drew the demonstration bodies"; exit 1; }
+  # The page says through the self-test probe when the bodies are drawn; the
+  # bound is wide for a loaded machine.
+  drawn() { grep -q '^viewport ' "$TALVO_SELFTEST/ipc-reached.txt" 2>/dev/null; }
+  wait_for 120 $pid "the demonstration bodies drawn" drawn || { echo "the page never drew the demonstration bodies"; exit 1; }
+  drawn=$(grep '^viewport ' "$TALVO_SELFTEST/ipc-reached.txt")
   echo "$drawn"
   echo "$drawn" | grep -Eq '^viewport 3 bodies [1-9][0-9]* triangles$' ||
     { echo "expected the three demonstration bodies"; exit 1; }
-  sleep 1
-  import -window root "$out/talvo-viewport-demo.png"
+  # The bodies must be on the screen, not only in the page's counts: the middle
+  # of the viewport shows many shades where an empty one shows a few. The
+  # screen follows the page's drawing a little later; it is taken until it
+  # shows them.
+  shades=0
+  on_screen() {
+    import -window root "$out/talvo-viewport-demo.png" &&
+      shades=$(/usr/bin/convert "$out/talvo-viewport-demo.png" -crop 700x300+450+380 +repage -format %k info:) &&
+      [ "$shades" -gt 300 ]
+  }
+  shown=no
+  wait_for 60 $pid "the bodies on the screen" on_screen && shown=yes
+  echo "shades in the middle of the viewport: $shades"
   kill -TERM $pid
   wait $pid || true
   trap - EXIT
-  # The bodies must be on the screen, not only in the page's counts: the middle
-  # of the viewport shows many shades where an empty one shows a few.
-  shades=$(/usr/bin/convert "$out/talvo-viewport-demo.png" -crop 700x300+450+380 +repage -format %k info:)
-  echo "shades in the middle of the viewport: $shades"
-  [ "$shades" -gt 300 ] || { echo "the viewport on the screen shows no bodies"; exit 1; }
+  [ $shown = yes ] || { echo "the viewport on the screen shows no bodies"; exit 1; }
   exit 0
 fi
-here=$(cd "$(dirname "$0")" && pwd)
 bin=$(readlink -f "$1")
 out=$(readlink -f "${2:-$(dirname "$bin")/../../artifacts/page}")
 mkdir -p "$out"
