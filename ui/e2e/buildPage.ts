@@ -1,11 +1,15 @@
-// Builds the page once per run for the browser tests: the backend address setting
-// points at a loopback port chosen here, where each test file's fake backend
-// listens, and the stores are published on the window for the tests to read.
+// Builds the page once per run for the browser tests, with the stores published on
+// the window for the tests to read. Its backend address is a placeholder that the
+// harness's static server replaces with the port of the worker's fake backend, so
+// test files run side by side, each with its own backend; the ports are chosen here.
 import { execFile } from "node:child_process";
-import { createServer } from "node:net";
+import { readdirSync, readFileSync } from "node:fs";
+import { createServer, type Server } from "node:net";
+import { join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { promisify } from "node:util";
 import type { TestProject } from "vitest/node";
+import { BACKEND_PLACEHOLDER, E2E_WORKERS } from "./workers";
 
 const run = promisify(execFile);
 const ui = fileURLToPath(new URL("..", import.meta.url));
@@ -13,26 +17,36 @@ export const PAGE_DIR = fileURLToPath(new URL("./.dist", import.meta.url));
 
 declare module "vitest" {
   export interface ProvidedContext {
-    backendPort: number;
+    /** One loopback port per worker, in the order of the workers' numbers. */
+    backendPorts: number[];
     pageDir: string;
   }
 }
 
-function freePort(): Promise<number> {
-  return new Promise((resolve, reject) => {
-    const server = createServer();
-    server.once("error", reject);
-    server.listen(0, "127.0.0.1", () => {
+/** Free loopback ports, all distinct: each is held until all are found. */
+async function freePorts(count: number): Promise<number[]> {
+  const servers: Server[] = [];
+  try {
+    for (let i = 0; i < count; i++) {
+      const server = createServer();
+      servers.push(server);
+      await new Promise<void>((resolve, reject) => {
+        server.once("error", reject);
+        server.listen(0, "127.0.0.1", resolve);
+      });
+    }
+    return servers.map((server) => {
       const address = server.address();
-      server.close(() =>
-        typeof address === "object" && address ? resolve(address.port) : reject(new Error("no port")),
-      );
+      if (typeof address !== "object" || !address) throw new Error("no port");
+      return address.port;
     });
-  });
+  } finally {
+    await Promise.all(servers.map((server) => new Promise((resolve) => server.close(resolve))));
+  }
 }
 
 export default async function setup(project: TestProject) {
-  const backendPort = await freePort();
+  const backendPorts = await freePorts(E2E_WORKERS);
   await run("node", ["scripts/fonts.mjs"], { cwd: ui });
   await run("npx", ["vite", "build", "--outDir", PAGE_DIR, "--emptyOutDir", "--logLevel", "error"], {
     cwd: ui,
@@ -40,11 +54,18 @@ export default async function setup(project: TestProject) {
     env: {
       ...process.env,
       NODE_ENV: "production",
-      VITE_BACKEND_URL: "http://127.0.0.1:" + backendPort,
+      VITE_BACKEND_URL: BACKEND_PLACEHOLDER,
       VITE_TEST_HOOK: "1",
     },
     timeout: 170_000,
   });
-  project.provide("backendPort", backendPort);
+  const scripts = readdirSync(join(PAGE_DIR, "assets")).filter((name) => name.endsWith(".js"));
+  if (
+    !scripts.some((name) =>
+      readFileSync(join(PAGE_DIR, "assets", name), "utf8").includes(BACKEND_PLACEHOLDER),
+    )
+  )
+    throw new Error("the page build does not carry the backend address placeholder");
+  project.provide("backendPorts", backendPorts);
   project.provide("pageDir", PAGE_DIR);
 }

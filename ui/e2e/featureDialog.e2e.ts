@@ -4,7 +4,15 @@
 // and OK creates the feature.
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, inject, it } from "vitest";
 import type { Browser, Page } from "playwright-core";
-import { FakeBackendServer, HOOK, launchBrowser, openPage, type PageRun, StaticServer } from "./harness";
+import {
+  backendPort,
+  FakeBackendServer,
+  HOOK,
+  launchBrowser,
+  openPage,
+  type PageRun,
+  StaticServer,
+} from "./harness";
 
 let browser: Browser;
 let site: StaticServer;
@@ -28,7 +36,7 @@ afterAll(async () => {
 });
 
 beforeEach(async () => {
-  backend = await FakeBackendServer.start(inject("backendPort"));
+  backend = await FakeBackendServer.start(backendPort());
   const scripted = backend.backend;
   scripted.capabilities = { recompute: true };
   scripted.addDoc("Part").document.features = [SKETCH];

@@ -1,7 +1,15 @@
 // The recovery offer, Settings and About in headless Chromium.
 import { afterAll, afterEach, beforeAll, describe, expect, inject, it } from "vitest";
 import type { Browser } from "playwright-core";
-import { FakeBackendServer, HOOK, launchBrowser, openPage, type PageRun, StaticServer } from "./harness";
+import {
+  backendPort,
+  FakeBackendServer,
+  HOOK,
+  launchBrowser,
+  openPage,
+  type PageRun,
+  StaticServer,
+} from "./harness";
 
 let browser: Browser;
 let site: StaticServer;
@@ -33,7 +41,7 @@ afterEach(async () => {
 });
 
 async function openWithBackend(): Promise<PageRun> {
-  backend = await FakeBackendServer.start(inject("backendPort"));
+  backend = await FakeBackendServer.start(backendPort());
   run = await openPage(browser, site.url + "/");
   await run.until(`${HOOK}?.mainStore.getState().document != null`, "a document");
   return run;

@@ -9,7 +9,15 @@ import { fileURLToPath } from "node:url";
 import { promisify } from "node:util";
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, inject, it } from "vitest";
 import type { Browser } from "playwright-core";
-import { FakeBackendServer, HOOK, launchBrowser, openPage, type PageRun, StaticServer } from "./harness";
+import {
+  backendPort,
+  FakeBackendServer,
+  HOOK,
+  launchBrowser,
+  openPage,
+  type PageRun,
+  StaticServer,
+} from "./harness";
 
 const ui = fileURLToPath(new URL("..", import.meta.url));
 /** Screenshots are artefacts of the run, kept beside the build and never committed. */
@@ -32,7 +40,7 @@ afterAll(async () => {
 });
 
 beforeEach(async () => {
-  backend = await FakeBackendServer.start(inject("backendPort"));
+  backend = await FakeBackendServer.start(backendPort());
   backend.backend.handlers.set("doc.undo", (p, b) => ({
     ok: true,
     revision: b.change(String(p.doc_id), "doc.undo"),
@@ -200,7 +208,7 @@ describe("release build", () => {
         env: {
           ...process.env,
           NODE_ENV: "production",
-          VITE_BACKEND_URL: "http://127.0.0.1:" + inject("backendPort"),
+          VITE_BACKEND_URL: "http://127.0.0.1:" + backendPort(),
           VITE_TEST_HOOK: "",
         },
         timeout: 170_000,
@@ -211,7 +219,10 @@ describe("release build", () => {
       const context = await browser.newContext();
       const page = await context.newPage();
       await page.goto(release.url + "/");
-      await page.waitForFunction(`document.querySelector("main")?.dataset.connection === "open"`);
+      // As wide as the harness's own waits for a page: loads are slow on a loaded machine.
+      await page.waitForFunction(`document.querySelector("main")?.dataset.connection === "open"`, undefined, {
+        timeout: 50_000,
+      });
       expect(await page.evaluate(`typeof window.__kelda`)).toBe("undefined");
       await context.close();
     } finally {

@@ -3,13 +3,14 @@
 // waits for the page and fails with the browser's console errors.
 //
 // A test file (e2e/*.e2e.ts) calls pageSuite() for one browser and one StaticServer
-// over inject("pageDir"), starts a FakeBackendServer on inject("backendPort") per test
-// (the test build's backend address points there), and opens the page with the
+// over inject("pageDir"), starts a FakeBackendServer on backendPort() per test
+// (the static server gives the page that address; files run side by side, each
+// worker with its own port), and opens the page with the
 // suite's open (or openPage), which waits for the session to report "open". The page publishes its
 // stores on window.__kelda (HOOK); read and drive them with page.evaluate. End a
 // test with run.expectNoErrors(). In mock mode ("/?mock=1") no backend is needed.
 
-import { createReadStream, mkdirSync, statSync } from "node:fs";
+import { createReadStream, mkdirSync, readFileSync, statSync } from "node:fs";
 import { createServer, type Server } from "node:http";
 import type { AddressInfo } from "node:net";
 import { extname, join, normalize, sep } from "node:path";
@@ -18,6 +19,7 @@ import { type Browser, chromium, type Page } from "playwright-core";
 import { afterAll, afterEach, beforeAll, inject } from "vitest";
 import { WebSocketServer, type WebSocket } from "ws";
 import { type Peer, ScriptedBackend } from "../src/session/scriptedBackend";
+import { BACKEND_PLACEHOLDER } from "./workers";
 
 export const CHROMIUM = process.env.CHROMIUM_PATH ?? "/usr/bin/chromium";
 
@@ -56,15 +58,35 @@ function closeServer(server: Server): Promise<void> {
   return new Promise((resolve) => server.close(() => resolve()));
 }
 
-/** Serves a built page folder on a free loopback port; unknown paths get index.html. */
+/** The loopback port of this worker's fake backend; no other file running meanwhile uses it. */
+export function backendPort(): number {
+  const worker = Number(process.env.VITEST_POOL_ID);
+  const port = inject("backendPorts")[worker - 1];
+  if (port === undefined) throw new Error("no backend port for worker " + process.env.VITEST_POOL_ID);
+  return port;
+}
+
+/**
+ * Serves a built page folder on a free loopback port; unknown paths get index.html. The
+ * test build's backend address placeholder is served as this worker's backend.
+ */
 export class StaticServer {
   private constructor(
     private readonly server: Server,
     readonly url: string,
   ) {}
 
-  static async start(dir: string): Promise<StaticServer> {
+  static async start(dir: string, backendUrl = "http://127.0.0.1:" + backendPort()): Promise<StaticServer> {
     const root = normalize(dir + sep);
+    const scripts = new Map<string, Buffer>();
+    const script = (file: string) => {
+      let bytes = scripts.get(file);
+      if (!bytes) {
+        bytes = Buffer.from(readFileSync(file, "utf8").replaceAll(BACKEND_PLACEHOLDER, backendUrl));
+        scripts.set(file, bytes);
+      }
+      return bytes;
+    };
     const server = createServer((request, response) => {
       const path = decodeURIComponent(new URL(request.url ?? "/", "http://x").pathname);
       let file = normalize(join(root, path));
@@ -81,7 +103,8 @@ export class StaticServer {
       };
       if (!isFile(file)) file = join(root, "index.html");
       response.writeHead(200, { "Content-Type": CONTENT_TYPES[extname(file)] ?? "application/octet-stream" });
-      createReadStream(file).pipe(response);
+      if (extname(file) === ".js") response.end(script(file));
+      else createReadStream(file).pipe(response);
     });
     const port = await listen(server);
     return new StaticServer(server, "http://127.0.0.1:" + port);
@@ -220,6 +243,17 @@ export async function openPage(
   await run.until(ready, ready, readyMs);
   return run;
 }
+
+/**
+ * Draws the viewport at rest now, every anti-aliasing sample included, so that a screenshot
+ * taken next shows the settled view rather than whatever frame the page had reached.
+ */
+export const drawAtRest = (r: PageRun) =>
+  r.page.evaluate(`(async () => {
+    const v = ${HOOK}.viewport;
+    v.rig.step(1e12);
+    await v.screenshot();
+  })()`);
 
 /** Tab titles and the shown document, read through the test hook. */
 export function tabState(page: Page): Promise<{ titles: string[]; shown: string | null; docIds: string[] }> {

@@ -5,7 +5,7 @@
 import { writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { describe, expect, it } from "vitest";
-import { ARTIFACTS, HOOK, type PageRun, pageSuite } from "./harness";
+import { ARTIFACTS, drawAtRest, HOOK, type PageRun, pageSuite } from "./harness";
 
 const CANVAS = "[data-testid=viewport] canvas";
 
@@ -174,7 +174,7 @@ describe("the view section cut", () => {
     })()`)) as boolean[];
     // Each opaque body gets its cap; the stencil keeps it to where the cut opens the body.
     expect(capped).toEqual([true, true, true]);
-    await r.page.waitForTimeout(800);
+    await drawAtRest(r);
     writeFileSync(join(ARTIFACTS, "viewport-section-caps.png"), await r.page.screenshot());
 
     // Through the box (10 mm tall), seen from the top: the surface is the cap.

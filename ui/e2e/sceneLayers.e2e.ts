@@ -8,7 +8,7 @@ import { join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { afterAll, beforeAll, describe, expect, inject, it } from "vitest";
 import type { Browser } from "playwright-core";
-import { HOOK, launchBrowser, openPage, type PageRun, StaticServer } from "./harness";
+import { drawAtRest, HOOK, launchBrowser, openPage, type PageRun, StaticServer } from "./harness";
 
 const ARTIFACTS =
   process.env.TALVO_ARTIFACTS ?? fileURLToPath(new URL("../../build/artifacts/page", import.meta.url));
@@ -120,7 +120,7 @@ describe("scene layers", () => {
       const withMap = await redPixels(r);
       // The box's top turns red; a few hundred pixels at least on a 1400 x 900 view.
       expect(withMap).toBeGreaterThan(before + 500);
-      await r.page.waitForTimeout(300);
+      await drawAtRest(r);
       writeFileSync(join(ARTIFACTS, "viewport-scene-layers.png"), await r.page.screenshot());
 
       await r.page.evaluate(`(() => {

@@ -1,6 +1,7 @@
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, inject, it } from "vitest";
 import type { Browser } from "playwright-core";
 import {
+  backendPort,
   connectionIs,
   FakeBackendServer,
   HOOK,
@@ -29,7 +30,7 @@ afterAll(async () => {
 });
 
 beforeEach(async () => {
-  backend = await FakeBackendServer.start(inject("backendPort"));
+  backend = await FakeBackendServer.start(backendPort());
 });
 
 afterEach(async () => {
@@ -85,7 +86,7 @@ describe("the page's session", () => {
     await run.until(`${HOOK}.tabs.getState().tabs.length === 1`, "a tab");
     await backend!.close();
     await run.until(connectionIs("reconnecting"), "reconnecting");
-    backend = await FakeBackendServer.start(inject("backendPort"));
+    backend = await FakeBackendServer.start(backendPort());
     backend.backend.addDoc("Untitled");
     await run.until(connectionIs("open"), "open again");
     await run.until(`${HOOK}.mainStore.getState().revision === 0`, "the document re-read");

@@ -284,9 +284,10 @@ describe("the sketcher in mock mode", () => {
       expect(await r.page.locator(`${OVERLAY} text.sk-text b`).count()).toBe(0);
       const p = await at(r, 0, 30);
       await r.page.mouse.move(p.x, p.y);
-      await r.page.waitForTimeout(300);
-      expect(await r.page.locator(`${OVERLAY} .sk-glyph`).count()).toBeGreaterThanOrEqual(5);
-      expect(await r.page.locator(`${OVERLAY} .sk-curve`).count()).toBeGreaterThanOrEqual(6);
+      await r.until(
+        `document.querySelectorAll("${OVERLAY} .sk-glyph").length >= 5 && document.querySelectorAll("${OVERLAY} .sk-curve").length >= 6`,
+        "the glyphs and curves of the sketch",
+      );
       writeFileSync(join(ARTIFACTS, "sketch-overlay.png"), await r.page.screenshot());
     },
     FLOW_MS,

@@ -5,7 +5,7 @@
 import { writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { describe, expect, it } from "vitest";
-import { ARTIFACTS, HOOK, type PageRun, pageSuite } from "./harness";
+import { ARTIFACTS, drawAtRest, HOOK, type PageRun, pageSuite } from "./harness";
 
 const CANVAS = "[data-testid=viewport] canvas";
 
@@ -91,9 +91,16 @@ describe("the 3D viewport", () => {
     );
     for (const theme of ["light", "dark"]) {
       const current = await r.page.evaluate(`document.documentElement.dataset.theme`);
-      if (current !== theme) await r.page.evaluate(`${HOOK}.mainStore.getState().toggleTheme()`);
+      if (current !== theme) {
+        const shown = await r.page.evaluate(`${HOOK}.viewport.themeColors().background`);
+        await r.page.evaluate(`${HOOK}.mainStore.getState().toggleTheme()`);
+        await r.until(
+          `${HOOK}.viewport.themeColors().background !== ${JSON.stringify(shown)}`,
+          `the ${theme} background`,
+        );
+      }
       await r.page.evaluate(`${HOOK}.viewport.setView("iso")`);
-      await r.page.waitForTimeout(800);
+      await drawAtRest(r);
       writeFileSync(join(ARTIFACTS, `viewport-demo-${theme}.png`), await r.page.screenshot());
     }
   });
@@ -142,7 +149,8 @@ describe("the 3D viewport", () => {
     await r.page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
     await r.page.mouse.down();
     await r.page.mouse.move(box.x + box.width / 2 + 40, box.y + box.height / 2 + 10, { steps: 4 });
-    expect(await r.page.evaluate(marker)).toBe(true);
+    // The marker is placed as the next frame is drawn.
+    await r.until(marker, "the marker while the drag turns the view");
     writeFileSync(join(ARTIFACTS, "viewport-orbit-pivot.png"), await r.page.screenshot());
     await r.page.mouse.up();
     await r.until(`!${marker}`, "the marker to go");

@@ -1,6 +1,7 @@
 // The page's browser tests: the built page in headless Chromium. Kept apart from
 // the unit suite so that unit tests never need a browser.
 import { defineConfig } from "vitest/config";
+import { E2E_WORKERS } from "./workers";
 
 export default defineConfig({
   test: {
@@ -8,8 +9,8 @@ export default defineConfig({
     include: ["e2e/**/*.e2e.ts"],
     environment: "node",
     globalSetup: ["e2e/buildPage.ts"],
-    // One fake backend port is baked into the test build, so files run one after another.
-    fileParallelism: false,
+    // Files run side by side; each worker's fake backend has a port of its own.
+    maxWorkers: E2E_WORKERS,
     // Browser start and page loads on a loaded 2-core machine (a load alone took up to
     // 21 s, and a test may load twice); each step waits on an event.
     testTimeout: 120_000,
