@@ -83,21 +83,27 @@ describe("viewport picking and selection", () => {
     await r.page.evaluate(`${HOOK}.selection.subscribe((s, p) => {
       if (s.selection !== p.selection && s.selection.length > 0) window.__selected ??= performance.now();
     })`);
+    // The page's timers run on a clock moved on by hand from the click: a
+    // loaded machine that runs them late cannot stretch the second.
+    await r.page.clock.install();
+    await r.page.clock.pauseAt((await r.page.evaluate("Date.now()")) as number);
     const at = await screenPoint(r, BOX_TOP);
     await r.page.mouse.click(at.x, at.y);
     expect(await selection(r)).toEqual([BOX_TOP]);
-    await r.until(`window.__sets.some((s) => s.params.items.length > 0)`, "a selection.set with the pick");
+    await r.page.clock.runFor(1000);
     const sent = (await r.page.evaluate(`(() => {
       const s = window.__sets.find((s) => s.params.items.length > 0);
-      return { after: s.at - window.__selected, params: s.params };
+      return s ? { after: s.at - window.__selected, params: s.params } : null;
     })()`)) as {
       after: number;
       params: { doc_id: string; items: Record<string, unknown>[]; camera?: unknown };
-    };
-    expect(sent.after).toBeLessThan(1000);
-    expect(sent.params.doc_id).toBe(await docId(r));
-    expect(sent.params.items[0]).toMatchObject({ kind: "face", body_id: "box", source: "viewport" });
-    expect(sent.params.camera).toBeTruthy();
+    } | null;
+    await r.page.clock.resume();
+    expect(sent, "no selection.set with the pick within a second").not.toBeNull();
+    expect(sent!.after).toBeLessThan(1000);
+    expect(sent!.params.doc_id).toBe(await docId(r));
+    expect(sent!.params.items[0]).toMatchObject({ kind: "face", body_id: "box", source: "viewport" });
+    expect(sent!.params.camera).toBeTruthy();
 
     await r.page.keyboard.down("Control");
     await r.page.mouse.click(at.x, at.y);
