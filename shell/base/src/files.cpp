@@ -161,10 +161,12 @@ Result<void> write_atomic_at(int dir, const std::string& name, std::string_view 
     if (replaces) {
         // The owner only where the system permits it (the file's owner may
         // be another user whose folder this user may write in); the bits after
-        // it, as a change of owner clears the set-id bits.
+        // it, as a change of owner clears the set-id bits. A file system
+        // without owners or bits (a FAT stick) refuses both; the save goes on,
+        // its file no more open than private.
         if (::fchown(fd, existing.st_uid, existing.st_gid) != 0)
             (void)::fchown(fd, static_cast<uid_t>(-1), existing.st_gid);
-        if (::fchmod(fd, existing.st_mode & 07777) != 0) return fail(errno);
+        (void)::fchmod(fd, existing.st_mode & 07777);
     }
     if (!write_all(fd, bytes) || ::fsync(fd) != 0) return fail(errno);
     if (::close(file.value().release()) != 0) return fail(errno);
