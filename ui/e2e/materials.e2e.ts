@@ -128,4 +128,50 @@ describe("material browser", () => {
       "ksi",
     );
   });
+
+  it("lists a library's rows: search narrows them, drift shows, a fifth compare tick is refused", async () => {
+    const { run, page } = await openBrowser();
+    const dialog = page.getByRole("dialog", { name: "Materials" });
+    await run.until(
+      `document.querySelector('[data-testid="material-count"]')?.textContent === "0 material(s)"`,
+      "the mock's empty list",
+    );
+    // Rows as materials.list answers them; the mock offers no libraries of its own.
+    await page.evaluate(`${HOOK}.materialStore.setState({
+      rows: [
+        ["builtin:s235jr", "Steel S235JR", ["metal", "steel"], "#8a9099", "same"],
+        ["builtin:s355j2", "Steel S355J2", ["metal", "steel"], "#7d848c", "same"],
+        ["user:6061-t6", "Aluminium 6061-T6", ["metal", "aluminium"], "#c9ced6", "changed"],
+        ["user:pa6", "Nylon PA6", ["polymer"], "#f1efe6", "same"],
+        ["doc:oak", "Oak", ["wood"], "#a0522d", "missing"],
+      ].map(([id, name, category, color, drift]) => ({
+        id, name, category, color, drift, scope: id.split(":")[0], full_designation: name,
+        density: 7.85, values: { "mechanical.youngs_modulus": 210000, "mechanical.yield_strength": 235 },
+      })),
+    })`);
+    await run.until(
+      `document.querySelector('[data-testid="material-count"]')?.textContent === "5 material(s)"`,
+      "five rows",
+    );
+    const list = dialog.getByRole("list", { name: "Materials found" });
+    await list.getByText("library changed").waitFor();
+    await list.getByText("not in library").waitFor();
+    for (const name of ["Steel S235JR", "Steel S355J2", "Aluminium 6061-T6", "Nylon PA6"]) {
+      await list.getByRole("checkbox", { name: "Compare " + name }).check();
+    }
+    expect(await list.getByRole("checkbox", { name: "Compare Oak" }).isDisabled()).toBe(true);
+    await dialog.getByRole("radio", { name: "Compare (4)" }).waitFor();
+    await page.screenshot({ path: ARTIFACTS + "/materials-list.png" });
+
+    await dialog.getByRole("searchbox", { name: "Search materials" }).fill("steel s3");
+    await run.until(
+      `document.querySelector('[data-testid="material-count"]')?.textContent === "1 material(s)"`,
+      "one row found",
+    );
+    await dialog.getByRole("radio", { name: "My library" }).click();
+    await run.until(
+      `document.querySelector('[data-testid="material-count"]')?.textContent === "0 material(s)"`,
+      "none in the library",
+    );
+  });
 });

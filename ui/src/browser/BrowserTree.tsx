@@ -32,6 +32,7 @@ import { failedComponents } from "./occurrences";
 import { OccurrenceRow, type OccurrenceFacts } from "./OccurrenceRow";
 import { useDependencies, useLinkedConfigurations } from "./requests";
 import { EyeButton, Folder, RenameField, rowKeys } from "./rows";
+import { BodyChip } from "./rowChips";
 import { isBodySelected, selectBody, selectedOccurrences, selectFeatureRow } from "./viewportSelection";
 
 export const ORIGIN_PLANES = ["XY", "XZ", "YZ"] as const;
@@ -163,6 +164,9 @@ function BodyRowView({ row }: { row: BodyRow }) {
           {shownName}
         </button>
       )}
+      {row.featureId !== null && !row.surface && !row.reference ? (
+        <BodyChip name={shownName} bodyId={row.id} />
+      ) : null}
       <EyeButton
         name={shownName}
         shown={!hidden}

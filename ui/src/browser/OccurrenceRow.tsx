@@ -22,6 +22,7 @@ import {
 } from "./occurrences";
 import { revealFeature } from "./reveal";
 import { EyeButton, RenameField, rowKeys, useFolder } from "./rows";
+import { OccurrenceChip } from "./rowChips";
 
 /** What the rows of one tree share, worked out once per render of the tree. */
 export interface OccurrenceFacts {
@@ -197,6 +198,7 @@ export function OccurrenceRow({
             {name}
           </button>
         )}
+        <OccurrenceChip name={name} path={path} />
         {badges.map((badge) => (
           <BadgeView
             key={badge.kind}

@@ -28,6 +28,9 @@ export const ACTION_TEXTS = {
     (skipped > 0 ? ", " + skipped + " skipped" : ""),
 } as const;
 
+/** -32601: the backend offers no material libraries; the lists stay empty without a warning. */
+const notOffered = (error: unknown) => (error as { code?: unknown } | null)?.code === -32601;
+
 const message = (error: unknown) => (error instanceof Error ? error.message : String(error));
 
 /** A library request; a failure is shown as an error toast and answers null. */
@@ -70,7 +73,7 @@ export async function loadRows(backend: MaterialBackend): Promise<void> {
     });
   } catch (error) {
     if (seq !== listSeq) return;
-    console.warn("materials.list failed", error);
+    if (!notOffered(error)) console.warn("materials.list failed", error);
     useMaterialStore.setState({ rows: [], libraryProblems: [], loading: false });
   }
 }
@@ -92,7 +95,7 @@ export async function loadBodyMaterials(backend: MaterialBackend, bodies: string
     if (seq === bodiesSeq) useMaterialStore.setState({ bodyMaterials: answer ?? null });
   } catch (error) {
     if (seq !== bodiesSeq) return;
-    console.warn("materials.bodies failed", error);
+    if (!notOffered(error)) console.warn("materials.bodies failed", error);
     useMaterialStore.setState({ bodyMaterials: null });
   }
 }

@@ -3,14 +3,15 @@ import { useMemo, useState } from "react";
 import { useSelectionStore } from "../selection/selectionStore";
 import { useMainStore } from "../store/mainStore";
 import { bodyRows } from "../browser/bodyRows";
-import { materialState, useMaterialStore, type BodyMaterials } from "./materialStore";
+import { materialState, useMaterialStore } from "./materialStore";
+import { DEFAULT_DESIGNATION, materialOfBodies, type Shown } from "./bodyMaterials";
 import { Swatch } from "./swatch";
 import type { MaterialRow } from "./types";
 import { categoryText } from "./search";
 import { formatSignificant } from "./format";
 
 export const CHIP_TEXTS = {
-  defaultDesignation: "Steel S235JR",
+  defaultDesignation: DEFAULT_DESIGNATION,
   mixed: "Mixed",
   mixedTip: "Mixed materials",
   viewport: "Material of the selected body",
@@ -18,36 +19,6 @@ export const CHIP_TEXTS = {
   chooserMixed: "Mixed: choose a material",
   noMatch: "No material matches",
 } as const;
-
-type Shown = { name?: string; full_designation?: string; color?: string };
-
-function defaultOf(answer: BodyMaterials | null): Shown {
-  const found = answer?.default;
-  if (typeof found === "object" && found !== null) return found;
-  if (typeof found === "string" && answer && Object.hasOwn(answer.materials ?? {}, found))
-    return answer.materials[found];
-  return { full_designation: CHIP_TEXTS.defaultDesignation };
-}
-
-export interface BodiesMaterial {
-  kind: "none" | "default" | "material" | "mixed";
-  id: string | null;
-  shown: Shown;
-}
-
-/** What the given bodies are made of: one material, the default, or a mix. */
-export function materialOfBodies(answer: BodyMaterials | null, bodies: readonly string[]): BodiesMaterial {
-  if (bodies.length === 0) return { kind: "none", id: null, shown: {} };
-  const ids = new Set(
-    bodies.map((b) => (answer && Object.hasOwn(answer.bodies ?? {}, b) ? answer.bodies[b] : null)),
-  );
-  if (ids.size > 1) return { kind: "mixed", id: null, shown: {} };
-  const id = [...ids][0];
-  if (id === null || !answer || !Object.hasOwn(answer.materials ?? {}, id)) {
-    return { kind: "default", id: null, shown: defaultOf(answer) };
-  }
-  return { kind: "material", id, shown: answer.materials[id] };
-}
 
 const designation = (shown: Shown) => shown.full_designation || shown.name || "";
 
@@ -110,8 +81,8 @@ export function ViewportMaterialChip() {
       doc,
     ).find((r) => r.id === bodies[0]);
   }, [selection, qovr, doc]);
-  if (!row) return null;
-  const found = materialOfBodies(answer, [row.id]);
+  const found = materialOfBodies(answer, row ? [row.id] : []);
+  if (!row || found.kind === "none") return null;
   return (
     <button
       aria-label={CHIP_TEXTS.viewport}
@@ -178,5 +149,49 @@ export function MaterialChooser({
         ))}
       </ul>
     </div>
+  );
+}
+
+function useTargetBodies(select: (row: { id: string; occurrenceId: string | null }) => boolean) {
+  const qovr = useMainStore((s) => s.qovr);
+  const doc = useMainStore((s) => s.document);
+  return useMemo(
+    () =>
+      bodyRows(
+        (qovr?.bodies ?? []).map((b) => b.meta),
+        doc,
+      )
+        .filter(select)
+        .map((r) => ({ id: r.id, featureId: r.featureId, name: r.name, sourceId: r.sourceId })),
+    // The selector is made from the row's props, which the caller passes as the key.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+    [qovr, doc],
+  );
+}
+
+/** The chip of a body row in the tree. */
+export function BodyRowChip({ name, bodyId }: { name: string; bodyId: string }) {
+  const bodies = useTargetBodies((r) => r.id === bodyId);
+  return (
+    <MaterialChip
+      name={name}
+      bodies={[bodyId]}
+      onOpen={() => materialState().openBrowser({ kind: "bodies", bodies })}
+    />
+  );
+}
+
+/** The chip of an occurrence row: the material of the model bodies at or below it. */
+export function OccurrenceRowChip({ name, path }: { name: string; path: string }) {
+  const bodies = useTargetBodies(
+    (r) => r.occurrenceId !== null && (r.occurrenceId === path || r.occurrenceId.startsWith(path + "/")),
+  );
+  const ids = useMemo(() => bodies.map((b) => b.id), [bodies]);
+  return (
+    <MaterialChip
+      name={name}
+      bodies={ids}
+      onOpen={() => materialState().openBrowser({ kind: "bodies", bodies })}
+    />
   );
 }

@@ -13,19 +13,33 @@ import { selectionState } from "../selection/selectionStore";
 import { mainState, useMainStore } from "../store/mainStore";
 import { currentViewport } from "../viewport/current";
 import { loadBodyMaterials } from "./actions";
-import { COLOUR_RULE } from "./editorModel";
 import { MATERIAL_FILTER } from "./exchange";
 import { setMaterialFiles } from "./files";
 import { MaterialBrowser } from "./MaterialBrowser";
-import { materialState, useMaterialStore, type BodyMaterials } from "./materialStore";
+import { ChooserPopup, openChooser } from "./ChooserPopup";
+import { materialState, useMaterialStore } from "./materialStore";
+import { bodyColours } from "./bodyMaterials";
 import { sessionBackend } from "./sessionBackend";
 import type { MaterialTarget, TargetBody } from "./targets";
-import { ViewportMaterialChip } from "./chips";
+import { BodyRowChip, OccurrenceRowChip, ViewportMaterialChip } from "./chips";
+import { registerRowChips } from "../browser/rowChips";
 
 const backend = sessionBackend();
 
 function BrowserHost() {
-  return <MaterialBrowser backend={backend} />;
+  return (
+    <>
+      <MaterialBrowser backend={backend} />
+      <ChooserPopup backend={backend} />
+    </>
+  );
+}
+
+// The body and component menus close before their command runs: where they stood is kept for the chooser.
+let menuAt = { x: 200, y: 200 };
+
+function openChooserFor(target: MaterialTarget | null): void {
+  if (target?.kind === "bodies" && target.bodies.length > 0) openChooser({ target, ...menuAt });
 }
 
 function modelBodies(): TargetBody[] {
@@ -68,19 +82,6 @@ function hexToRgba(hex: string): Rgba {
   return [((n >> 16) & 255) / 255, ((n >> 8) & 255) / 255, (n & 255) / 255, 1];
 }
 
-/** The "#rrggbb" colour of each body's material; a body whose material has none keeps its own. */
-export function bodyColours(answer: BodyMaterials | null): Map<string, string> {
-  const colours = new Map<string, string>();
-  if (!answer) return colours;
-  for (const [body, material] of Object.entries(answer.bodies ?? {})) {
-    const colour = Object.hasOwn(answer.materials ?? {}, material)
-      ? answer.materials[material]?.color
-      : undefined;
-    if (typeof colour === "string" && COLOUR_RULE.test(colour)) colours.set(body, colour);
-  }
-  return colours;
-}
-
 let coloured = new Set<string>();
 
 function applyAppearance(): void {
@@ -114,6 +115,7 @@ export function installMaterials(): () => void {
     }),
     joinSlot("dialogs", BrowserHost),
     joinSlot("viewportOverlays", ViewportMaterialChip),
+    registerRowChips({ body: BodyRowChip, occurrence: OccurrenceRowChip }),
     useMaterialStore.subscribe((state, before) => {
       if (state.open !== before.open) frameState().set({ materialBrowserOpen: state.open });
       if (state.libraryVersion !== before.libraryVersion) refreshBodyMaterials();
@@ -121,6 +123,8 @@ export function installMaterials(): () => void {
         applyAppearance();
     }),
     useMainStore.subscribe((state, before) => {
+      const menu = state.bodyMenu ?? state.treeMenu;
+      if (menu && menu !== (before.bodyMenu ?? before.treeMenu)) menuAt = { x: menu.x, y: menu.y };
       if (state.docId !== before.docId || state.revision !== before.revision || state.qovr !== before.qovr) {
         refreshBodyMaterials();
       }
@@ -134,11 +138,8 @@ export function installMaterials(): () => void {
       if (feature) openMaterialBrowser({ kind: "feature", featureId: feature.id, name: feature.name });
     }),
     implement("featureMenu.materialOfSelection", () => openMaterialBrowser(selectedBodiesTarget())),
-    implement("bodyMenu.material", () => openMaterialBrowser(selectedBodiesTarget())),
-    implement("component.material", () => {
-      const target = occurrenceTarget();
-      if (target) openMaterialBrowser(target);
-    }),
+    implement("bodyMenu.material", () => openChooserFor(selectedBodiesTarget())),
+    implement("component.material", () => openChooserFor(occurrenceTarget())),
   ];
   return () => stops.forEach((stop) => stop());
 }
