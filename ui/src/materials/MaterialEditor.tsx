@@ -17,8 +17,9 @@ import {
   curveProblem,
   DEFAULT_TANGENT,
   neoHookeFromENu,
-  pairsText,
-  parsePairs,
+  parseTable,
+  TABLE_COLUMNS,
+  tableText,
 } from "./curves";
 import {
   canSave,
@@ -666,11 +667,22 @@ function TablesTab({ draft, change, issues, backend }: TabProps & { backend: Mat
   const youngs = storedNumber(draft, YOUNGS);
   const [tangent, setTangent] = useState<number | null>(DEFAULT_TANGENT);
   const [curveError, setCurveError] = useState<string | null>(null);
+  /** Typed lines that did not read as a table, by the field they were typed in. */
+  const [lineErrors, setLineErrors] = useState<Record<string, string>>({});
+  const lineError = (field: string, error: string | null) =>
+    setLineErrors((errors) => {
+      const next = { ...errors };
+      if (error === null) delete next[field];
+      else next[field] = error;
+      return next;
+    });
   const [newTemperature, setNewTemperature] = useState<number | null>(400);
   const { source } = { source: Object.keys(draft.sources ?? {})[0] ?? null };
 
   const setTable = (property: string, unit: string, scale: number, text: string) => {
-    const { points } = parsePairs(text);
+    const { points, error } = parseTable(text, { columns: TABLE_COLUMNS.overTemperature, factor: scale });
+    lineError(property, error);
+    if (points === null) return;
     const rest = tables.filter((t) => t.property !== property);
     const old = tables.find((t) => t.property === property);
     const next =
@@ -682,14 +694,15 @@ function TablesTab({ draft, change, issues, backend }: TabProps & { backend: Mat
               ...(old ?? { source }),
               property,
               unit,
-              points: points.map(([t, v]) => [t, v * scale] as [number, number]),
+              points,
             },
           ];
     change({ ...draft, temperature_tables: next });
   };
   const setCurves = (next: typeof curves) => change({ ...draft, stress_strain: next });
   const setRoom = (text: string, kind = room?.kind ?? "engineering") => {
-    const { points } = parsePairs(text);
+    const { points, error } = parseTable(text, { columns: TABLE_COLUMNS.curve });
+    if (points === null) return setCurveError(error);
     const problem = points.length === 0 ? null : curveProblem(points, youngs);
     setCurveError(problem);
     if (problem) return;
@@ -710,10 +723,13 @@ function TablesTab({ draft, change, issues, backend }: TabProps & { backend: Mat
               <div key={tp.property} className="flex flex-col gap-1">
                 <Lines
                   label={tp.label + (tp.shownUnit ? " (" + tp.shownUnit + ")" : "")}
-                  value={pairsText(shownPoints)}
+                  value={tableText(table?.points ?? [], tp.scale)}
                   rows={4}
                   onCommit={(text) => setTable(tp.property, tp.unit, tp.scale, text)}
                 />
+                {lineErrors[tp.property] ? (
+                  <p className="zorvi-caption text-danger">{lineErrors[tp.property]}</p>
+                ) : null}
                 <CurveChart
                   title={tp.label}
                   xLabel="°C"
@@ -762,13 +778,14 @@ function TablesTab({ draft, change, issues, backend }: TabProps & { backend: Mat
               }
               setCurveError(null);
               const others = curves.filter((_, i) => i !== roomIndex);
-              setCurves([{ ...(room ?? { source }), kind: room?.kind ?? "engineering", points }, ...others]);
+              // The bilinear points are true stresses and strains.
+              setCurves([{ ...(room ?? { source }), kind: "true", points }, ...others]);
             }}
           >
             Make bilinear
           </Button>
         </div>
-        <Lines label="strain, MPa" value={pairsText(room?.points ?? [])} onCommit={(text) => setRoom(text)} />
+        <Lines label="strain, MPa" value={tableText(room?.points ?? [])} onCommit={(text) => setRoom(text)} />
         {curveError ? <p className="zorvi-caption text-danger">{curveError}</p> : null}
         <CurveChart
           title="Stress-strain"
@@ -783,14 +800,21 @@ function TablesTab({ draft, change, issues, backend }: TabProps & { backend: Mat
         {curves.map((c, i) =>
           i === roomIndex ? null : (
             <div key={i} className="flex items-start gap-2">
-              <Lines
-                label={"Curve at " + c.temperature + " °C"}
-                value={pairsText(c.points)}
-                rows={3}
-                onCommit={(text) =>
-                  setCurves(curves.map((x, k) => (k === i ? { ...x, points: parsePairs(text).points } : x)))
-                }
-              />
+              <div className="flex flex-col gap-0.5">
+                <Lines
+                  label={"Curve at " + c.temperature + " °C"}
+                  value={tableText(c.points)}
+                  rows={3}
+                  onCommit={(text) => {
+                    const { points, error } = parseTable(text, { columns: TABLE_COLUMNS.curve });
+                    lineError("curve " + i, error);
+                    if (points !== null) setCurves(curves.map((x, k) => (k === i ? { ...x, points } : x)));
+                  }}
+                />
+                {lineErrors["curve " + i] ? (
+                  <p className="zorvi-caption text-danger">{lineErrors["curve " + i]}</p>
+                ) : null}
+              </div>
               <Button size="xs" intent="ghost" onPress={() => setCurves(curves.filter((_, k) => k !== i))}>
                 {"Remove curve at " + c.temperature + " °C"}
               </Button>
@@ -850,7 +874,9 @@ function CyclicSection({ draft, change, backend }: TabProps & { backend: Materia
   const base = (): Cyclic => cyclic ?? { backstresses: [[1000, 10]], isotropic: "none" };
   const fit = async (kind: "monotonic" | "cyclic") => {
     const room = (draft.stress_strain ?? []).find((c) => isRoom(c.temperature));
-    const points = kind === "monotonic" ? (room?.points ?? []) : parsePairs(loops).points;
+    const loopTable = parseTable(loops, { columns: TABLE_COLUMNS.loops });
+    if (kind === "cyclic" && loopTable.points === null) return setFitNote(loopTable.error);
+    const points = kind === "monotonic" ? (room?.points ?? []) : (loopTable.points ?? []);
     const answer = await ask<{ backstresses?: [number, number][]; max_error?: number }>(
       backend,
       "materials.fit_cyclic",
@@ -898,10 +924,15 @@ function CyclicSection({ draft, change, backend }: TabProps & { backend: Materia
           <Lines
             label="Back stresses (C MPa, γ)"
             rows={4}
-            value={pairsText(cyclic.backstresses)}
+            value={tableText(cyclic.backstresses)}
             onCommit={(text) => {
-              const { points } = parsePairs(text);
-              if (points.length >= 1 && points.length <= 4 && points.every(([c, g]) => c > 0 && g >= 0)) {
+              const { points } = parseTable(text, { columns: TABLE_COLUMNS.backStresses, increasing: false });
+              if (
+                points !== null &&
+                points.length >= 1 &&
+                points.length <= 4 &&
+                points.every(([c, g]) => c > 0 && g >= 0)
+              ) {
                 setCyclic({ ...cyclic, backstresses: points });
               }
             }}

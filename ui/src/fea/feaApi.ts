@@ -1,0 +1,444 @@
+// The page's simulation calls: document operations that create and change
+// studies (through the session's apply path, so they undo and save with the
+// document), the study status, the solver back-ends and the build agent.
+
+import { RPC_CODES, RpcError, type ApplyResult } from "../backend";
+import { errorsText } from "../schema";
+import { asList, isRecord } from "../schema/json";
+import { currentSession, errorText, type Op } from "../session";
+import { mainState, type ToastKind } from "../store/mainStore";
+import { feaState } from "./feaStore";
+import { mergeStudyStatus } from "./jobs";
+import { storedStudies } from "./study";
+
+type Rec = Record<string, unknown>;
+
+export const CALL_TIMEOUT_MS = 120_000;
+
+export const FEA_TEXTS = {
+  noSession: "no session",
+  rejected: "the change was rejected",
+  statusFailed: "fea.study_status failed",
+  solvers: (message: string) => "Solver backends: " + message,
+  addSolver: (message: string) => "Add solver: " + message,
+  buildAgent: (message: string) => "Build agent: " + message,
+} as const;
+
+/** What the calls need of the page: the session's client and apply path, the open document, toasts. */
+export interface FeaHost {
+  request(method: string, params: unknown, timeoutMs: number): Promise<unknown>;
+  apply(op: Op): Promise<ApplyResult>;
+  docId(): string | null;
+  /** The open document's studies as stored. */
+  studies(): Rec[];
+  toast(kind: ToastKind, text: string): void;
+  /** Whether the page shows an assistant's proposal branch instead of the document. */
+  branchShown(): boolean;
+}
+
+function session() {
+  const s = currentSession();
+  if (!s) throw new Error(FEA_TEXTS.noSession);
+  return s;
+}
+
+export const sessionHost: FeaHost = {
+  request: async (method, params, timeoutMs) => session().client.request(method, params, timeoutMs),
+  apply: async (op) => session().apply(op),
+  docId: () => mainState().docId,
+  studies: () => storedStudies(mainState().document),
+  toast: (kind, text) => mainState().toast(kind, text),
+  branchShown: () => branchShown(),
+};
+
+let host: FeaHost = sessionHost;
+
+/** Replaces the page's host (tests drive the calls through a scripted one); null restores the session's. */
+export function setFeaHost(next: FeaHost | null): void {
+  host = next ?? sessionHost;
+  statusRuns.clear();
+  solversGeneration++;
+}
+
+let shownBranch: () => boolean = () => false;
+
+/** The assistant's branch view tells whether a proposal branch is shown. */
+export function setBranchShown(query: () => boolean): () => void {
+  shownBranch = query;
+  return () => {
+    if (shownBranch === query) shownBranch = () => false;
+  };
+}
+
+function branchShown(): boolean {
+  return shownBranch();
+}
+
+/** A backend method on the session's client; fails with "no session" without one. */
+export function call<T = unknown>(
+  method: string,
+  params: unknown = {},
+  timeoutMs = CALL_TIMEOUT_MS,
+): Promise<T> {
+  return host.request(method, params, timeoutMs) as Promise<T>;
+}
+
+/** One document operation: the apply report, or null after an error toast. */
+export async function applyOp(op: Op): Promise<Rec | null> {
+  try {
+    const result = await host.apply(op);
+    if (result.ok) return { ...result };
+    host.toast("error", errorsText(result.errors) || FEA_TEXTS.rejected);
+  } catch (error) {
+    const messages = error instanceof RpcError ? errorsText(error.errors) : "";
+    host.toast("error", messages || errorText(error) || FEA_TEXTS.rejected);
+  }
+  return null;
+}
+
+function storedStudy(studyId: string): Rec | undefined {
+  return host.studies().find((s) => s.id === studyId);
+}
+
+/** "fs-" and 8 random hexadecimal digits. */
+export function newStudyId(): string {
+  const bytes = new Uint8Array(4);
+  crypto.getRandomValues(bytes);
+  return "fs-" + [...bytes].map((b) => b.toString(16).padStart(2, "0")).join("");
+}
+
+export async function createStudy(study: Rec): Promise<string | null> {
+  const id = typeof study.id === "string" && study.id !== "" ? study.id : newStudyId();
+  if (!(await applyOp({ op: "fea.study_create", study: { ...study, id } }))) return null;
+  feaState().set({ studyId: id, view: "setup" });
+  void refreshStatus(id);
+  return id;
+}
+
+/** Keys whose records are sent whole: keys the stored record has and the new one lacks go as null (reset). */
+const MERGED_KEYS = ["mesh", "solver", "connections", "exclusion", "defeature", "topology", "cfd"] as const;
+
+/** The record sent for a stored one: every stored key the new record lacks as null, present keys merged below. */
+export function mergeForUpdate(stored: unknown, next: unknown): unknown {
+  if (!isRecord(next) || !isRecord(stored)) return next;
+  const out: Rec = {};
+  for (const key of Object.keys(stored)) if (!Object.hasOwn(next, key)) out[key] = null;
+  for (const [key, value] of Object.entries(next)) out[key] = mergeForUpdate(stored[key], value);
+  return out;
+}
+
+export async function updateStudy(studyId: string, changes: Rec): Promise<boolean> {
+  const stored = storedStudy(studyId) ?? {};
+  const sent: Rec = { ...changes };
+  for (const key of MERGED_KEYS)
+    if (changes[key] !== undefined && changes[key] !== null)
+      sent[key] = mergeForUpdate(stored[key], changes[key]);
+  if (!(await applyOp({ op: "fea.study_update", study_id: studyId, ...sent }))) return false;
+  void refreshStatus(studyId);
+  return true;
+}
+
+export async function deleteStudy(studyId: string): Promise<boolean> {
+  if (!(await applyOp({ op: "fea.study_delete", study_id: studyId }))) return false;
+  if (feaState().studyId === studyId) feaState().set({ studyId: null });
+  return true;
+}
+
+async function applyAndRefresh(studyId: string, op: Op): Promise<Rec | null> {
+  const report = await applyOp(op);
+  if (report) void refreshStatus(studyId);
+  return report;
+}
+
+export const saveLoad = (studyId: string, load: Rec, editing: boolean) =>
+  applyAndRefresh(studyId, { op: editing ? "fea.load_edit" : "fea.load_add", study_id: studyId, load });
+
+export const deleteLoad = (studyId: string, loadId: string) =>
+  applyAndRefresh(studyId, { op: "fea.load_delete", study_id: studyId, load_id: loadId });
+
+export const setLoads = (studyId: string, loads: Rec[], prefix?: string) =>
+  applyAndRefresh(studyId, {
+    op: "fea.loads_set",
+    study_id: studyId,
+    loads,
+    ...(prefix !== undefined ? { replace_prefix: prefix } : {}),
+  });
+
+export const saveConnector = (studyId: string, connector: Rec, editing: boolean) =>
+  applyAndRefresh(studyId, {
+    op: editing ? "fea.connector_edit" : "fea.connector_add",
+    study_id: studyId,
+    connector,
+  });
+
+export const deleteConnector = (studyId: string, connectorId: string) =>
+  applyAndRefresh(studyId, { op: "fea.connector_delete", study_id: studyId, connector_id: connectorId });
+
+export const saveWeld = (studyId: string, weld: Rec, editing: boolean) =>
+  applyAndRefresh(studyId, { op: editing ? "fea.weld_edit" : "fea.weld_add", study_id: studyId, weld });
+
+export const deleteWeld = (studyId: string, weldId: string) =>
+  applyAndRefresh(studyId, { op: "fea.weld_delete", study_id: studyId, weld_id: weldId });
+
+/** A list with the record put in place of the one with its id, or appended (a new record has no id yet). */
+function replaced(list: unknown, record: Rec): Rec[] {
+  const items = asList(list).filter(isRecord);
+  const id = record.id;
+  const at = typeof id === "string" && id !== "" ? items.findIndex((item) => item.id === id) : -1;
+  return at < 0 ? [...items, record] : items.map((item, i) => (i === at ? record : item));
+}
+
+const without = (list: unknown, id: string) =>
+  asList(list).filter((item) => isRecord(item) && item.id !== id);
+
+/** A contact pair saved into the study's connections; a merged study switches to tied bodies. */
+export function savePair(studyId: string, pair: Rec): Promise<boolean> {
+  const connections = isRecord(storedStudy(studyId)?.connections)
+    ? (storedStudy(studyId)?.connections as Rec)
+    : {};
+  const mode = connections.mode === undefined || connections.mode === "merge" ? "tie" : connections.mode;
+  return updateStudy(studyId, {
+    connections: { ...connections, mode, pairs: replaced(connections.pairs, pair) },
+  });
+}
+
+export function deletePair(studyId: string, pairId: string): Promise<boolean> {
+  const connections = isRecord(storedStudy(studyId)?.connections)
+    ? (storedStudy(studyId)?.connections as Rec)
+    : {};
+  return updateStudy(studyId, { connections: { ...connections, pairs: without(connections.pairs, pairId) } });
+}
+
+export const saveBolt = (studyId: string, bolt: Rec) =>
+  updateStudy(studyId, { bolts: replaced(storedStudy(studyId)?.bolts, bolt) });
+
+export const deleteBolt = (studyId: string, boltId: string) =>
+  updateStudy(studyId, { bolts: without(storedStudy(studyId)?.bolts, boltId) });
+
+/** How an overlap of two bodies is resolved; none leaves it unresolved. */
+export function resolveInterference(studyId: string, a: string, b: string, resolution?: string | null) {
+  const kept = asList(storedStudy(studyId)?.interferences).filter(
+    (entry) => isRecord(entry) && !((entry.a === a && entry.b === b) || (entry.a === b && entry.b === a)),
+  );
+  return updateStudy(studyId, { interferences: resolution ? [...kept, { a, b, resolution }] : kept });
+}
+
+export interface JointLoadsRequest {
+  studyId: string;
+  motionStudyId: string;
+  occurrence: string;
+  /** Only for a chosen time; none takes each joint's peak. */
+  time?: number;
+  coupling: "distributing" | "rigid" | "distributed";
+  bodyLoads: boolean;
+}
+
+export async function previewJointLoads(request: JointLoadsRequest): Promise<Rec | null> {
+  const docId = host.docId();
+  if (!docId) return null;
+  try {
+    return await call<Rec>(
+      "fea.joint_loads",
+      {
+        doc_id: docId,
+        study_id: request.studyId,
+        motion_study_id: request.motionStudyId,
+        occurrence: request.occurrence,
+        ...(request.time !== undefined ? { time: request.time } : {}),
+        coupling: request.coupling,
+        body_loads: request.bodyLoads,
+      },
+      300_000,
+    );
+  } catch (error) {
+    host.toast("error", errorText(error));
+    return null;
+  }
+}
+
+// ---- study status -------------------------------------------------------------------
+
+interface StatusRun {
+  promise: Promise<void>;
+  again: boolean;
+}
+
+const statusRuns = new Map<string, StatusRun>();
+
+async function statusPass(studyId: string): Promise<void> {
+  const docId = host.docId();
+  if (!docId || host.branchShown()) return;
+  try {
+    const answer = await call<unknown>("fea.study_status", { doc_id: docId, study_id: studyId });
+    if (!isRecord(answer)) return;
+    feaState().set((state) => mergeStudyStatus(state, studyId, answer));
+  } catch (error) {
+    console.warn(FEA_TEXTS.statusFailed, error);
+  }
+}
+
+/**
+ * The study's status, one request at a time per study. A call while one runs
+ * asks for one more pass after it, so a change made meanwhile is not answered
+ * by a status taken before it.
+ */
+export function refreshStatus(studyId: string): Promise<void> {
+  const running = statusRuns.get(studyId);
+  if (running) {
+    running.again = true;
+    return running.promise;
+  }
+  const run: StatusRun = { promise: Promise.resolve(), again: false };
+  run.promise = (async () => {
+    try {
+      do {
+        run.again = false;
+        await statusPass(studyId);
+      } while (run.again);
+    } finally {
+      if (statusRuns.get(studyId) === run) statusRuns.delete(studyId);
+    }
+  })();
+  statusRuns.set(studyId, run);
+  return run.promise;
+}
+
+// ---- solver back-ends -----------------------------------------------------------------
+
+let solversGeneration = 0;
+
+const isUnsupported = (error: unknown) =>
+  error instanceof RpcError && error.code === RPC_CODES.methodNotFound;
+
+/**
+ * The back-end list, kept in the store. A backend that does not offer it (-32601)
+ * is not asked again on this connection unless a rescan asks; any failure ends
+ * the scan with its message.
+ */
+export async function refreshSolvers(rescan = false): Promise<Rec | null> {
+  if (feaState().solversOff && !rescan) return null;
+  const generation = ++solversGeneration;
+  feaState().set({ solversLoading: true, solversError: null });
+  try {
+    const answer = await call<unknown>("fea.solvers", { rescan }, rescan ? 120_000 : 30_000);
+    if (generation !== solversGeneration) return null;
+    const list = isRecord(answer) ? answer : null;
+    feaState().set({ solvers: list, solversLoading: false, solversOff: false });
+    return list;
+  } catch (error) {
+    if (generation !== solversGeneration) return null;
+    const message = errorText(error);
+    const off = isUnsupported(error);
+    feaState().set({ solversLoading: false, solversError: message, ...(off ? { solversOff: true } : {}) });
+    if (!off) host.toast("error", FEA_TEXTS.solvers(message));
+    return null;
+  }
+}
+
+/** The study dialog asks once while the store has no list (and the backend has not said it offers none). */
+export function ensureSolvers(): void {
+  const state = feaState();
+  if (state.solvers === null && !state.solversLoading && !state.solversOff) void refreshSolvers();
+}
+
+/** A new connection may reach another backend: it is asked again. */
+export function forgetSolversOff(): void {
+  feaState().set({ solversOff: false });
+}
+
+export async function addSolver(path: string): Promise<boolean> {
+  try {
+    await call("fea.solvers_add", { path }, 60_000);
+  } catch (error) {
+    host.toast("error", FEA_TEXTS.addSolver(errorText(error)));
+    return false;
+  }
+  await refreshSolvers();
+  return true;
+}
+
+export async function removeSolver(path: string): Promise<boolean> {
+  try {
+    await call("fea.solvers_remove", { path });
+  } catch (error) {
+    host.toast("error", FEA_TEXTS.solvers(errorText(error)));
+    return false;
+  }
+  await refreshSolvers();
+  return true;
+}
+
+/** Sets (or, with null, clears) the default build; the answer is the new back-end list. */
+export async function setDefaultSolver(backendId: string | null): Promise<boolean> {
+  try {
+    const answer = await call<unknown>("fea.solvers_default", { backend: backendId });
+    solversGeneration++;
+    if (isRecord(answer)) feaState().set({ solvers: answer, solversLoading: false, solversError: null });
+    return true;
+  } catch (error) {
+    host.toast("error", FEA_TEXTS.solvers(errorText(error)));
+    return false;
+  }
+}
+
+export const toolchains = () => call<Rec>("fea.toolchains", {}, 60_000);
+export const buildOptions = () => call<Rec>("fea.build_options", {}, 60_000);
+
+export type BuildRequest =
+  | { preset: string; toolchain: string; wsl_distro?: string; request?: string }
+  | { method?: string; wsl_distro?: string; request?: string };
+
+/** Starts the build agent; the id of its assistant session, or null after an error toast. */
+export async function buildSolver(request: BuildRequest): Promise<string | null> {
+  const docId = host.docId();
+  if (!docId) return null;
+  try {
+    const answer = await call<unknown>("fea.build_solver", { doc_id: docId, ...request }, 60_000);
+    const id = isRecord(answer) && typeof answer.id === "string" ? answer.id : null;
+    if (id === null) throw new Error("no assistant session in the answer");
+    return id;
+  } catch (error) {
+    host.toast("error", FEA_TEXTS.buildAgent(errorText(error)));
+    return null;
+  }
+}
+
+// ---- material assignments -------------------------------------------------------------
+
+export interface BodyAxes {
+  id: string;
+  /** The body's material id in the study (assigned, else its own). */
+  material: string;
+  /** Assigned in this study. */
+  assigned: boolean;
+  /** The body had axes before. */
+  hadAxes: boolean;
+  /** The new axes: one of `csys`, `cylinder`, `orientation`; null for the body's own x, y, z. */
+  axes: { csys: string } | { cylinder: Rec } | { orientation: Rec } | null;
+}
+
+/** One `fea.material_assign` per group of bodies with the same material and axes. */
+export function materialAssignOps(studyId: string, bodies: readonly BodyAxes[]): Op[] {
+  const groups = new Map<string, Op>();
+  for (const body of bodies) {
+    if (body.axes === null && !body.assigned && !body.hadAxes) continue;
+    const key = JSON.stringify([body.material, body.axes]);
+    const group = groups.get(key);
+    if (group) (group.bodies as string[]).push(body.id);
+    else
+      groups.set(key, {
+        op: "fea.material_assign",
+        study_id: studyId,
+        bodies: [body.id],
+        material: body.material,
+        ...(body.axes ?? {}),
+      });
+  }
+  return [...groups.values()];
+}
+
+/** Applies operations one after another; stops at the first that fails. */
+export async function applyInTurn(ops: readonly Op[]): Promise<boolean> {
+  for (const op of ops) if (!(await applyOp(op))) return false;
+  return true;
+}

@@ -1,0 +1,155 @@
+// The simulation workspace's page state, shared by every simulation part of
+// the page: the active study, what the viewport shows, the open dialog, the
+// drafts drawn as markers, study statuses, jobs and their events, results and
+// their display, and the solver back-ends. Not saved with the document.
+
+import { create } from "zustand";
+import type { Analysis } from "./catalogue";
+import type { StudyTab } from "./links";
+
+type Rec = Record<string, unknown>;
+
+export type FeaView = "setup" | "mesh" | "results";
+
+/** The open dialog; an absent id means a new record. */
+export type FeaDialog =
+  | {
+      kind: "study";
+      studyId?: string;
+      analysis?: Analysis;
+      name?: string;
+      tab?: StudyTab;
+      focus?: string;
+      nonce?: number;
+    }
+  | { kind: "load"; studyId: string; loadId?: string; loadKind: string; focus?: string; nonce?: number }
+  | { kind: "contact"; studyId: string; pairId?: string }
+  | { kind: "connector"; studyId: string; connectorId?: string; connectorKind: string }
+  | { kind: "bolt"; studyId: string; boltId?: string }
+  | { kind: "weld"; studyId: string; weldId?: string; weldKind?: string }
+  | { kind: "joint_loads"; studyId: string }
+  | { kind: "mesh"; studyId: string }
+  | { kind: "material_axes"; studyId: string; bodies: string[] }
+  | { kind: "solvers" };
+
+/** A job as the store keeps it; the job views read the rest of its fields. */
+export interface JobRecord extends Rec {
+  job_id: string;
+  study_id?: string;
+  seq?: number;
+  started_at?: number;
+}
+
+export interface FeaState {
+  studyId: string | null;
+  view: FeaView;
+  dialog: FeaDialog | null;
+  selectedLoad: string | null;
+  draftLoad: Rec | null;
+  draftPair: Rec | null;
+  draftConnector: Rec | null;
+  draftWeld: Rec | null;
+  weldForces: string;
+  draftAxes: Rec | null;
+  /** Study id -> the answer of `fea.study_status`. */
+  status: Record<string, Rec>;
+  jobs: Record<string, JobRecord>;
+  /** Study id -> the job shown for it. */
+  current: Record<string, string>;
+  events: Record<string, Rec[]>;
+  results: Record<string, unknown>;
+  runPanel: boolean;
+  field: string | null;
+  component: string;
+  deform: string | number;
+  worn: string | number;
+  animate: boolean;
+  frame: number | null;
+  playing: boolean;
+  range: unknown;
+  bands: number;
+  isolines: boolean;
+  iso: Rec;
+  invert: boolean;
+  edges: unknown;
+  design: unknown;
+  meshColors: string;
+  probeTool: string;
+  probes: unknown[];
+  levelSet: unknown;
+  pathStart: unknown;
+  path: unknown;
+  /** The answer of `fea.solvers`. */
+  solvers: Rec | null;
+  /** Set while `fea.solvers` is asked. */
+  solversLoading: boolean;
+  /** The last failure of `fea.solvers`, as the back-ends dialog shows it. */
+  solversError: string | null;
+  /** The backend of this connection does not offer the back-end list: it is not asked again. */
+  solversOff: boolean;
+}
+
+export interface FeaActions {
+  set(update: Partial<FeaState> | ((state: FeaStore) => Partial<FeaState>)): void;
+  /** Opens a dialog (one at a time); closing clears the drafts drawn for it. */
+  openDialog(dialog: FeaDialog | null): void;
+  reset(): void;
+}
+
+export type FeaStore = FeaState & FeaActions;
+
+const DRAFTS_CLEARED = {
+  draftLoad: null,
+  draftPair: null,
+  draftConnector: null,
+  draftWeld: null,
+  draftAxes: null,
+};
+
+export const initialFeaState = (): FeaState => ({
+  studyId: null,
+  view: "setup",
+  dialog: null,
+  selectedLoad: null,
+  ...DRAFTS_CLEARED,
+  weldForces: "resultant",
+  status: {},
+  jobs: {},
+  current: {},
+  events: {},
+  results: {},
+  runPanel: false,
+  field: null,
+  component: "magnitude",
+  deform: "auto",
+  worn: "auto",
+  animate: false,
+  frame: null,
+  playing: false,
+  range: null,
+  bands: 12,
+  isolines: false,
+  iso: {},
+  invert: false,
+  edges: null,
+  design: null,
+  meshColors: "regions",
+  probeTool: "off",
+  probes: [],
+  levelSet: null,
+  pathStart: null,
+  path: null,
+  solvers: null,
+  solversLoading: false,
+  solversError: null,
+  solversOff: false,
+});
+
+export const useFeaStore = create<FeaStore>()((set) => ({
+  ...initialFeaState(),
+  set: (update) => set(update),
+  openDialog: (dialog) => set(dialog === null ? { dialog, ...DRAFTS_CLEARED } : { dialog }),
+  reset: () => set(initialFeaState()),
+}));
+
+export const feaState = () => useFeaStore.getState();
