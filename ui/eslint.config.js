@@ -39,6 +39,7 @@ export const LAYERS = [
       timeline: ["browser"],
       files: ["settings"],
       materials: ["browser", "files"],
+      fea: ["materials", "ribbon"],
       sketch: ["ribbon", "files"],
       dialog: ["sketch"],
       mock: ["sketch"],
