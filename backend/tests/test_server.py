@@ -14,8 +14,10 @@ import urllib.request
 
 SRC = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "src")
 KEY = "sk-ant-never-echoed-42"
-# Wide bounds: they tell "ends" from "keeps running" on a loaded machine.
-END_SECONDS = 10
+# Wide bounds: they tell "starts" from "hangs" and "ends" from "keeps running"
+# on a loaded machine.
+START_SECONDS = 60
+END_SECONDS = 30
 
 
 def free_port():
@@ -39,7 +41,7 @@ def start(port, parent=None, host="127.0.0.1"):
 
 
 def get(port, path):
-    deadline = time.monotonic() + END_SECONDS
+    deadline = time.monotonic() + START_SECONDS
     while True:
         try:
             with urllib.request.urlopen(f"http://127.0.0.1:{port}{path}", timeout=5) as answer:

@@ -70,7 +70,9 @@ TEST(WriteAtomic, AWriterKilledMidWriteNeverLeavesATornTarget) {
     std::mt19937 random(12345);
     std::uniform_int_distribution<int> delay_us(0, 40000);
     int kills = 0, caught_mid_write = 0;
-    for (int round = 0; round < 40; ++round) {
+    // Forty kills at random moments, then more until one has landed inside a
+    // write: on a loaded machine a writer may not have begun before its kill.
+    for (int round = 0; round < 40 || (caught_mid_write == 0 && round < 4000); ++round) {
         pid_t writer = ::fork();
         ASSERT_GE(writer, 0);
         if (writer == 0) {

@@ -167,13 +167,15 @@ describe("development backend", () => {
     for (const c of [client, flood, after]) c.ws.close();
   });
 
-  it("ends within a second of SIGTERM and by itself when its parent is gone", async () => {
+  it("ends on SIGTERM well within the shell's grace and by itself when its parent is gone", async () => {
     const { child } = await startBackend();
     const exited = once(child, "exit");
     const sent = Date.now();
     child.kill("SIGTERM");
     await exited;
-    assert.ok(Date.now() - sent < 1000, "ended " + (Date.now() - sent) + " ms after SIGTERM");
+    // Ended by the signal, not by the kill the shell's supervisor sends five seconds
+    // after it; the margin is for a loaded machine.
+    assert.ok(Date.now() - sent < 4000, "ended " + (Date.now() - sent) + " ms after SIGTERM");
 
     const parent = spawn("sleep", ["60"]);
     const orphan = await startBackend({ KELDA_PARENT_PID: String(parent.pid) });

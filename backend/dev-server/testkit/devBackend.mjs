@@ -14,8 +14,9 @@ import WebSocket from "ws";
 const here = dirname(fileURLToPath(import.meta.url));
 const backendSrc = join(here, "..", "..", "src");
 export const PAGE_ORIGIN = "talvo://localhost";
-// Start-up loads the bundled schema; a loaded 2-core machine can take seconds.
-const START_TIMEOUT_MS = 20_000;
+// Start-up loads the bundled schema; a loaded machine can take many seconds. The
+// bounds here only end a hung run.
+const START_TIMEOUT_MS = 60_000;
 
 const started = new Set();
 after(() => {
@@ -112,7 +113,7 @@ export async function rpc(port, { origin = PAGE_ORIGIN, actor = "user:local" } =
 }
 
 export async function until(condition, what) {
-  const deadline = Date.now() + 5000;
+  const deadline = Date.now() + 30_000;
   while (!condition()) {
     if (Date.now() > deadline) throw new Error("timed out waiting for " + what);
     await new Promise((resolve) => setTimeout(resolve, 10));
