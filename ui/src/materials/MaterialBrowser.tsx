@@ -345,7 +345,14 @@ function BrowserDialog({ backend }: { backend: MaterialBackend }) {
         ) : undefined
       }
     >
-      <div className="flex h-full min-h-0 flex-col gap-2" data-layout-key="materials">
+      <div
+        // The dialog body sizes to its content; the browser takes the screen less the header (and footer).
+        className={cx(
+          "flex min-h-0 flex-col gap-2",
+          target ? "h-[calc(100vh-172px)]" : "h-[calc(100vh-112px)]",
+        )}
+        data-layout-key="materials"
+      >
         <div className="flex items-center gap-3">
           <label className="flex items-center gap-1 text-fg">
             <input

@@ -55,9 +55,14 @@ export function MaterialComparison({
                 <span className="flex items-center gap-1">
                   <Swatch colour={d.material.appearance?.color} />
                   {d.material.name}
-                  <Button size="xs" intent="ghost" onPress={() => onRemove(d.material.id)}>
-                    {"Remove " + d.material.name + " from the comparison"}
-                  </Button>
+                  <button
+                    className="text-fg-subtle hover:text-fg"
+                    aria-label={"Remove " + d.material.name + " from the comparison"}
+                    title={"Remove " + d.material.name + " from the comparison"}
+                    onClick={() => onRemove(d.material.id)}
+                  >
+                    ×
+                  </button>
                 </span>
               </th>
             ))}
@@ -71,7 +76,9 @@ export function MaterialComparison({
             const largest = Math.max(...present);
             return (
               <tr key={property.path} className="border-b border-hairline">
-                <th className="pr-2 text-left font-normal text-fg-muted">{property.label}</th>
+                <th className="whitespace-nowrap pr-2 text-left font-normal text-fg-muted">
+                  {property.label}
+                </th>
                 {values.map((v, i) => (
                   <td
                     key={i}
