@@ -3,6 +3,7 @@
 // network at the harness's address) and the page reports what it found. Runs
 // only when the shell hands out a self-test configuration, once per page load.
 
+import { frameDocument, scriptText } from "../reportFrame/frameDocument";
 import { errorText, invokeCommand, isDesktop } from "./bridge";
 
 export interface SelftestConfig {
@@ -26,26 +27,8 @@ export function scriptString(text: string): string {
     .replace(/\u2029/g, "\\u2029");
 }
 
-const LIGHT_STYLE =
-  ":root{color-scheme:light;--bg:#ffffff;--fg:#030712;--hairline:#e5e7eb}" +
-  "body{margin:0 auto;max-width:1100px;padding:28px 32px 48px;background:var(--bg);color:var(--fg);" +
-  "font:14px/1.55 Inter,system-ui,sans-serif}h1{font-weight:300;font-size:28px}" +
-  "table{width:100%;border-collapse:collapse}td,th{border-bottom:1px solid var(--hairline);padding:4px 8px}";
-
-/** A complete document for a probe frame: light theme, fixed markup and one inline script. */
-export function frameDocument(title: string, bodyHtml: string, script: string): string {
-  return (
-    '<!doctype html><html lang="en"><head><meta charset="utf-8"><title>' +
-    title +
-    "</title><style>" +
-    LIGHT_STYLE +
-    "</style></head><body>" +
-    bodyHtml +
-    "<script>" +
-    script +
-    "</script></body></html>"
-  );
-}
+/** An inline script element holding the source; it cannot end early. */
+const inlineScript = (source: string) => "<script>" + scriptText(source) + "</script>";
 
 /**
  * The probe script; `U` is the harness's address. Each probe stores text: a
@@ -216,7 +199,12 @@ export const PROBE_SCRIPT = String.raw`(function () {
 
 /** The probe frame's document: `U` is set from the address as a string literal, never spliced as code. */
 export function probeDocument(url: string): string {
-  return frameDocument("Self-test", "<p>probes</p>", "var U = " + scriptString(url) + ";\n" + PROBE_SCRIPT);
+  return frameDocument(
+    "<p>probes</p>" + inlineScript("var U = " + scriptString(url) + ";\n" + PROBE_SCRIPT),
+    {
+      theme: "light",
+    },
+  );
 }
 
 function hiddenFrame(sandbox: string, srcdoc: string): HTMLIFrameElement {
@@ -288,14 +276,13 @@ function selfTestReportHtml(): string {
     ylabel: "MPa",
   }).replace(/"/g, "&quot;");
   return frameDocument(
-    "Self-test report",
     "<h1>Self-test report</h1><p>Export as PDF from the macOS app (#142).</p>" +
       '<div class="chart" data-chart="' +
       chart +
       '"></div><table><tr><th>Part</th><th>Mass</th><th>Qty</th></tr>' +
       rows +
       "</table>",
-    "",
+    { theme: "light", mode: "file", title: "Self-test report" },
   );
 }
 
@@ -314,14 +301,18 @@ async function pdfProbe(config: SelftestConfig): Promise<void> {
   await invokeCommand("selftest_report", { name: "pdf", result: { pdf } });
 }
 
+// The frame document's print mode opens the print dialog and says "printed"; this only reports the dialog.
 const PRINT_SCRIPT =
-  'window.addEventListener("beforeprint", function () { parent.postMessage({ talvoSelftestPrint: 1 }, "*"); });' +
-  'setTimeout(function () { window.print(); parent.postMessage({ type: "printed" }, "*"); }, 60);';
+  'window.addEventListener("beforeprint", function () { parent.postMessage({ talvoSelftestPrint: 1 }, "*"); });';
 
 async function printProbe(): Promise<void> {
   const frame = hiddenFrame(
     "allow-scripts allow-modals",
-    frameDocument("Self-test print", "<p>print</p>", PRINT_SCRIPT),
+    frameDocument("<p>print</p>" + inlineScript(PRINT_SCRIPT), {
+      theme: "light",
+      mode: "print",
+      title: "Self-test print",
+    }),
   );
   let beforeprint = "no";
   const onMessage = (event: MessageEvent) => {

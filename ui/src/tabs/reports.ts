@@ -1,9 +1,10 @@
 // Open reports as tabs beside the document tabs: which are open, in tab order,
-// and which one is in front (none while a document is). The reports
-// themselves, their frames and exports belong to the reports part of the
-// page, which opens and updates tabs through this store.
+// which one is in front (none while a document is), the backend's listing and
+// the print under way. The reports part of the page (frames, links, exports,
+// the start-up loading) opens and updates tabs through this store.
 
 import { create } from "zustand";
+import { RPC_CODES, RpcError } from "../backend";
 import { frameState } from "../store/frameStore";
 import { currentSession } from "../session/backendSession";
 
@@ -12,6 +13,7 @@ export interface ReportTab {
   title: string;
   html: string;
   docId: string | null;
+  sessionId?: string | null;
   by?: { kind: string; id: string } | null;
   revision: number;
   /** Changed while not in front. */
@@ -23,11 +25,42 @@ export interface ReportTab {
 
 export type NewReport = Omit<ReportTab, "agentEdited" | "scroll"> & Partial<Pick<ReportTab, "agentEdited">>;
 
-interface ReportTabsState {
+/** One entry of the backend's listing. */
+export interface ListedReport {
+  report_id: string;
+  doc_id: string | null;
+  title: string;
+  [key: string]: unknown;
+}
+
+export interface Printing {
+  id: string;
+  title: string;
+  html: string;
+}
+
+export interface PdfFile {
+  id: string;
+  title: string;
+  fileName: string;
+  bytes: Uint8Array;
+  docId: string | null;
+}
+
+/** The open reports and which one is in front: what `report.changed` changes. */
+export interface OpenReports {
   reports: ReportTab[];
   front: string | null;
+}
+
+interface ReportTabsState extends OpenReports {
   /** The report whose tab menu was opened last; its commands act on it. */
   menuReport: string | null;
+  /** The latest listing of all reports. */
+  listed: ListedReport[];
+  printing: Printing | null;
+  /** False once the backend said it offers no reports; nothing more is asked of it. */
+  offered: boolean;
 }
 
 interface ReportTabsActions {
@@ -36,9 +69,20 @@ interface ReportTabsActions {
   bringToFront(id: string): void;
   /** A document comes to front. */
   showDocument(): void;
+  /** Takes the tab off the strip; the backend is told for reports (not for PDF files). */
   close(id: string): void;
+  /** Takes the tab off the strip and nothing more (the report is gone). */
+  remove(id: string): void;
   move(id: string, index: number): void;
   setMenuReport(id: string | null): void;
+  /** Replaces the open reports and the front, as a reducer decided them. */
+  setOpen(next: OpenReports): void;
+  setScroll(id: string, scroll: { x: number; y: number }): void;
+  /** Opens or replaces a PDF tab, one revision higher, in front. */
+  showPdf(file: PdfFile): void;
+  setPrinting(printing: Printing | null): void;
+  /** Asks the backend for the listing; a backend without reports switches them off. */
+  refreshListing(): Promise<void>;
 }
 
 export type ReportTabsStore = ReportTabsState & ReportTabsActions;
@@ -48,10 +92,16 @@ export const reportKey = (id: string) => REPORT_KEY_PREFIX + id;
 
 const syncFrame = (front: string | null) => frameState().set({ reportInFront: front !== null });
 
+/** Whether a failure says the backend does not offer the method. */
+export const notOffered = (error: unknown) =>
+  error instanceof RpcError && error.code === RPC_CODES.methodNotFound;
+
+export function initialReportTabs(): ReportTabsState {
+  return { reports: [], front: null, menuReport: null, listed: [], printing: null, offered: true };
+}
+
 export const useReportTabs = create<ReportTabsStore>()((set, get) => ({
-  reports: [],
-  front: null,
-  menuReport: null,
+  ...initialReportTabs(),
   open: (report, background = false) => {
     const reports = [...get().reports];
     const index = reports.findIndex((r) => r.id === report.id);
@@ -82,14 +132,20 @@ export const useReportTabs = create<ReportTabsStore>()((set, get) => ({
   close: (id) => {
     const tab = get().reports.find((r) => r.id === id);
     if (!tab) return;
+    get().remove(id);
+    // The backend keeps the report; closing only takes it off the strip. PDF tabs are the page's own.
+    if (tab.pdf || !get().offered) return;
+    const session = currentSession();
+    session?.client
+      .request("report.close", { report_id: id })
+      .catch(() => {})
+      .then(() => get().refreshListing());
+  },
+  remove: (id) => {
+    if (!get().reports.some((r) => r.id === id)) return;
     const front = get().front === id ? null : get().front;
     set({ reports: get().reports.filter((r) => r.id !== id), front });
     syncFrame(front);
-    // The backend keeps the report; closing only takes it off the strip. PDF tabs are the page's own.
-    if (!tab.pdf)
-      currentSession()
-        ?.client.request("report.close", { report_id: id })
-        .catch(() => {});
   },
   move: (id, index) => {
     const reports = [...get().reports];
@@ -100,6 +156,35 @@ export const useReportTabs = create<ReportTabsStore>()((set, get) => ({
     set({ reports });
   },
   setMenuReport: (menuReport) => set({ menuReport }),
+  setOpen: ({ reports, front }) => {
+    if (reports === get().reports && front === get().front) return;
+    set({ reports, front });
+    syncFrame(front);
+  },
+  setScroll: (id, scroll) => set({ reports: get().reports.map((r) => (r.id === id ? { ...r, scroll } : r)) }),
+  showPdf: (file) => {
+    const existing = get().reports.find((r) => r.id === file.id);
+    get().open({
+      id: file.id,
+      title: file.title,
+      html: "",
+      docId: file.docId,
+      revision: (existing?.revision ?? 0) + 1,
+      pdf: { fileName: file.fileName, bytes: file.bytes },
+    });
+  },
+  setPrinting: (printing) => set({ printing }),
+  refreshListing: async () => {
+    const session = currentSession();
+    if (!session || !get().offered) return;
+    try {
+      const answer = await session.client.request<{ reports?: ListedReport[] }>("report.list", { all: true });
+      if (currentSession() === session) set({ listed: Array.isArray(answer?.reports) ? answer.reports : [] });
+    } catch (error) {
+      if (notOffered(error)) set({ offered: false, listed: [] });
+      else console.warn("report.list failed", error);
+    }
+  },
 }));
 
 export const reportTabsState = (): ReportTabsStore => useReportTabs.getState();

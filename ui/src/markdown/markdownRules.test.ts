@@ -1,0 +1,119 @@
+import { describe, expect, it } from "vitest";
+import {
+  allowedUrl,
+  plainTables,
+  splitStudyLinks,
+  streamingView,
+  studyLinkText,
+  textLinksAndBreaks,
+  type TreeNode,
+} from "./markdownRules";
+
+describe("study links in text", () => {
+  it.each([
+    [
+      "See kelda://fea/st1/solver.nlgeom.",
+      [{ text: "See " }, { link: "kelda://fea/st1/solver.nlgeom" }, { text: "." }],
+    ],
+    ["(kelda://fea/st1)", [{ text: "(" }, { link: "kelda://fea/st1" }, { text: ")" }]],
+    ['"kelda://fea/st1/mesh.size"!', [{ text: '"' }, { link: "kelda://fea/st1/mesh.size" }, { text: '"!' }]],
+    ["**kelda://fea/a/b**", [{ text: "**" }, { link: "kelda://fea/a/b" }, { text: "**" }]],
+    ["kelda://fea/ and kelda://fea/.", [{ text: "kelda://fea/ and kelda://fea/." }]],
+    ["no links", [{ text: "no links" }]],
+  ])("%j splits as %j", (text, parts) => {
+    expect(splitStudyLinks(text)).toEqual(parts);
+  });
+
+  it.each([
+    ["kelda://fea/st1/solver.nlgeom", "solver.nlgeom"],
+    ["kelda://fea/st1/loads[l1].magnitude", "loads[l1].magnitude"],
+    ["kelda://fea/st1", "kelda://fea/st1"],
+    ["kelda://fea/st1/", "kelda://fea/st1/"],
+  ])("%s reads %s", (link, text) => {
+    expect(studyLinkText(link)).toBe(text);
+  });
+});
+
+describe("link targets", () => {
+  it.each([
+    ["https://example.com/x", "https://example.com/x"],
+    ["HTTP://example.com", "HTTP://example.com"],
+    ["mailto:a@example.com", "mailto:a@example.com"],
+    ["kelda://fea/st1/mesh", "kelda://fea/st1/mesh"],
+    ["javascript:alert(1)", ""],
+    [" javascript:alert(1)", ""],
+    ["data:text/html,<b>x</b>", ""],
+    ["kelda://select/face-1", ""],
+    ["/relative", ""],
+    ["#anchor", ""],
+  ])("%s stays as %j", (url, kept) => {
+    expect(allowedUrl(url)).toBe(kept);
+  });
+});
+
+describe("streaming", () => {
+  it.each([
+    ["Hello", "Hello"],
+    ["Intro\n| a | b |", "Intro"],
+    ["Intro\n| a | b |\n|", "Intro"],
+    ["Intro\n| a | b |\n| --- | --- |\n| 1", "Intro\n| a | b |\n| --- | --- |"],
+    ["Intro\n| a | b |\n| --- | --- |\n", "Intro\n| a | b |\n| --- | --- |"],
+    ["Intro\n| a | b |\n| 1 | 2 |\n| 3", "Intro"],
+    ["Code:\n`", "Code:"],
+    ["Code:\n``", "Code:"],
+    ["Code:\n```", "Code:\n```"],
+    ["Done.\n", "Done.\n"],
+  ])("%j shows %j", (text, shown) => {
+    expect(streamingView(text)).toBe(shown);
+  });
+});
+
+describe("tree transforms", () => {
+  it("turns study links in text into links and keeps line breaks, outside code and links", () => {
+    const tree: TreeNode = {
+      type: "root",
+      children: [
+        {
+          type: "paragraph",
+          children: [
+            { type: "text", value: "One\nsee kelda://fea/s/mesh." },
+            { type: "inlineCode", value: "kelda://fea/s/x" },
+            { type: "link", url: "https://x.org", children: [{ type: "text", value: "kelda://fea/s/y" }] },
+          ],
+        },
+      ],
+    };
+    textLinksAndBreaks(tree);
+    expect(
+      tree.children![0].children!.map((n) => n.type + (n.value ? ":" + n.value : n.url ? ">" + n.url : "")),
+    ).toEqual([
+      "text:One",
+      "break",
+      "text:see ",
+      "link>kelda://fea/s/mesh",
+      "text:.",
+      "inlineCode:kelda://fea/s/x",
+      "link>https://x.org",
+    ]);
+  });
+
+  it("gives a table one header row and a body, and only element children", () => {
+    const el = (tagName: string, children: TreeNode[] = []): TreeNode => ({
+      type: "element",
+      tagName,
+      children,
+    });
+    const ws = { type: "text", value: "\n" };
+    const table = el("table", [
+      ws,
+      el("thead", [ws, el("tr", [ws, el("th"), ws]), el("tr", [el("th")])]),
+      ws,
+    ]);
+    plainTables({ type: "root", children: [table] });
+    const shape = (n: TreeNode): unknown =>
+      n.type === "element" ? { [n.tagName!]: (n.children ?? []).map(shape) } : n.type;
+    expect(shape(table)).toEqual({
+      table: [{ thead: [{ tr: [{ th: [] }] }] }, { tbody: [{ tr: [{ th: [] }] }] }],
+    });
+  });
+});

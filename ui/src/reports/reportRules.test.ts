@@ -1,0 +1,166 @@
+import { describe, expect, it } from "vitest";
+import type { ReportTab } from "../tabs/reports";
+import { reportFileName } from "./fileName";
+import { frameMessage } from "./frameMessages";
+import { applyReportChange, type ReportRecord } from "./reportChanges";
+import { parseReportLink } from "./reportLinks";
+
+const short = (text: string) =>
+  text.length > 60 ? text.slice(0, 40) + "… (" + text.length + " characters)" : text;
+
+describe("report links", () => {
+  const names = (n: number) => Array.from({ length: n }, (_, i) => "face-" + i).join(";");
+  const cases: [string, object | null][] = [
+    ["kelda://select/face-1;;face-2?doc=d1", { kind: "select", names: ["face-1", "face-2"], docId: "d1" }],
+    ["kelda://select/face-1;;face-2?doc=d1&x=1", null],
+    ["kelda://select/face-1?x=1", null],
+    [
+      "kelda://select/" + encodeURIComponent("Extrude 1/side[l-3]"),
+      { kind: "select", names: ["Extrude 1/side[l-3]"], docId: null },
+    ],
+    ["kelda://select/" + names(200), { kind: "select" }],
+    ["kelda://select/" + names(201), null],
+    ["kelda://select/" + "a".repeat(512), { kind: "select" }],
+    ["kelda://select/" + "a".repeat(513), null],
+    ["kelda://select/;;", null],
+    ["kelda://select/a%0Ab", null],
+    ["kelda://select/%E0%A4%A", null],
+    ["kelda://fea-results/st1", { kind: "feaResults", studyId: "st1", field: null, docId: null }],
+    [
+      "kelda://fea-results/st1/von_mises?doc=d2",
+      { kind: "feaResults", studyId: "st1", field: "von_mises", docId: "d2" },
+    ],
+    ["kelda://fea-results/st1/von_mises/x", null],
+    [
+      "kelda://fea/st1/solver.nlgeom",
+      {
+        kind: "fea",
+        studyId: "st1",
+        path: "solver.nlgeom",
+        link: "kelda://fea/st1/solver.nlgeom",
+        docId: null,
+      },
+    ],
+    [
+      "kelda://fea/st%201?doc=d1",
+      { kind: "fea", studyId: "st 1", path: null, link: "kelda://fea/st%201", docId: "d1" },
+    ],
+    ["kelda://fea/" + "s".repeat(257), null],
+    ["kelda://fea/%00", null],
+    ["kelda://doc/d-7", { kind: "doc", docId: "d-7" }],
+    ["kelda://doc/d-7/x", null],
+    ["kelda://doc/d-7?doc=d1", null],
+    ["https://example.com/a?b=1", { kind: "url", url: "https://example.com/a?b=1" }],
+    ["HTTP://Example.com", { kind: "url", url: "http://example.com/" }],
+    ["https://user:password@example.com/", null],
+    ["https://user@example.com/", null],
+    ["javascript:alert(1)", null],
+    ["mailto:a@example.com", null],
+    ["file:///etc/passwd", null],
+    ["https://example.com/" + "a".repeat(8200), null],
+  ];
+  it.each(cases.map(([href, action]) => [short(href), href, action] as const))("%s", (_, href, action) => {
+    const parsed = parseReportLink(href);
+    if (action === null) expect(parsed).toBeNull();
+    else expect(parsed).toMatchObject(action);
+  });
+});
+
+describe("frame messages", () => {
+  it.each([
+    [
+      { talvo: 1, type: "link", href: "kelda://doc/d1" },
+      { type: "link", href: "kelda://doc/d1" },
+    ],
+    [{ type: "link", href: "kelda://doc/d1" }, null],
+    [{ talvo: "1", type: "printed" }, null],
+    [
+      { talvo: 1, type: "scroll", x: 0, y: 40 },
+      { type: "scroll", x: 0, y: 40 },
+    ],
+    [{ talvo: 1, type: "scroll", x: -1, y: 40 }, null],
+    [{ talvo: 1, type: "scroll", x: 0, y: Infinity }, null],
+    [
+      { talvo: 1, type: "key", key: "tab", shift: true },
+      { type: "key", key: "tab", shift: true },
+    ],
+    [{ talvo: 1, type: "key", key: "q" }, null],
+    [{ talvo: 1, type: "printed" }, { type: "printed" }],
+    ["talvo", null],
+  ])("%j reads as %j", (data, message) => {
+    expect(frameMessage(data)).toEqual(message);
+  });
+});
+
+describe("report file names", () => {
+  it.each([
+    ["Q3: stress/strain", "Q3 stress strain"],
+    ["", "Report"],
+    [' *?"<>| ', "Report"],
+    ["a\tb\u0001c", "a b c"],
+    ["x".repeat(130), "x".repeat(120)],
+    ["y".repeat(119) + " z", "y".repeat(119)],
+  ])("%j is saved as %j", (title, name) => {
+    expect(reportFileName(title)).toBe(name);
+  });
+});
+
+describe("report.changed", () => {
+  const tab = (id: string, revision: number, extra: Partial<ReportTab> = {}): ReportTab => ({
+    id,
+    title: id,
+    html: "<p>" + id + "</p>",
+    docId: "d1",
+    revision,
+    agentEdited: false,
+    scroll: { x: 0, y: 10 },
+    ...extra,
+  });
+  const record = (id: string, revision: number, html = "<p>new</p>"): ReportRecord => ({
+    report_id: id,
+    title: "New " + id,
+    html,
+    doc_id: "d1",
+    session_id: "s1",
+    revision,
+  });
+  const open = { reports: [tab("r1", 3), tab("r2", 1)], front: "r1" };
+
+  it("ignores an older revision of an open report", () => {
+    expect(applyReportChange(open, "update", record("r1", 2), false)).toBe(open);
+  });
+
+  it("updates the report in front in place, and marks one behind it as changed", () => {
+    const front = applyReportChange(open, "update", record("r1", 4), false);
+    expect(front.reports[0]).toMatchObject({
+      html: "<p>new</p>",
+      revision: 4,
+      agentEdited: false,
+      scroll: { y: 10 },
+    });
+    const hidden = applyReportChange(open, "update", record("r2", 2), false);
+    expect(hidden.reports[1]).toMatchObject({ title: "New r2", agentEdited: true });
+    expect(hidden.front).toBe("r1");
+  });
+
+  it.each([
+    ["open", false, true],
+    ["open", true, false],
+    ["update", false, false],
+  ])("opens a new report (%s, user busy %s) in front: %s", (event, busy, inFront) => {
+    const next = applyReportChange(open, event, record("r3", 1), busy);
+    expect(next.reports.map((r) => r.id)).toEqual(["r1", "r2", "r3"]);
+    expect(next.front).toBe(inFront ? "r3" : "r1");
+    expect(next.reports[2].agentEdited).toBe(!inFront);
+  });
+
+  it("takes closed and deleted reports off the strip and never reopens them", () => {
+    expect(applyReportChange(open, "delete", record("r1", 9), false)).toEqual({
+      reports: [open.reports[1]],
+      front: null,
+    });
+    expect(applyReportChange(open, "close", record("r9", 1), false)).toBe(open);
+    const noHtml = { report_id: "r3", revision: 1 };
+    expect(applyReportChange(open, "open", noHtml, false)).toBe(open);
+  });
+});
