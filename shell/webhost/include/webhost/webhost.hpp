@@ -1,7 +1,8 @@
-// A small web-view application layer on GTK 3 + WebKitGTK 4.1: one configured
-// window, the page served from a custom scheme, IPC from the page to named
-// commands and plug-ins, events to the page, managed state, run events.
-// It knows nothing of the commands of the program that uses it.
+// A small web-view application layer on GTK 3 + WebKitGTK 4.1 (behind one
+// engine interface): one configured window, the page served from a custom
+// scheme, IPC from the page to named commands and plug-ins, events to the
+// page, a worker pool, run events. It knows nothing of the commands of the
+// program that uses it; their state is the program's own.
 #pragma once
 
 #include <functional>
