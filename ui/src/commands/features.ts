@@ -1,40 +1,68 @@
-// The single-key feature shortcuts: "s" starts a sketch (plane picking, which
-// the sketcher provides), "e" and "f" open the feature dialog for an extrude
-// or a fillet. Each only where the schema's catalogue has the type. Escape
-// closes the feature dialog from outside it.
-import { FEATURE_DIALOG_CANCEL } from "../dialog/install";
-import { featureTypeEntry } from "../schema";
+// One command per feature type, made from its record: the ribbon's tool, its
+// menu entry and its single-key shortcut ("s" sketch, "e" extrude, "f" fillet)
+// all run it. A new feature opens the feature dialog, except where the record
+// says otherwise: an import runs the File menu's import, a sketch starts by
+// picking its plane. Each only where the schema's catalogue has the type.
+// Escape cancels the plane pick, and closes the feature dialog from outside it.
+import { openDialogModel } from "../dialog/openDialog";
+import { featureCommandId } from "../ribbon/toolMap";
+import type { ToolCommand } from "../ribbon/tools";
+import { FEATURE_TYPE_RECORDS, featureTypeEntry, type FeatureTypeRecord } from "../schema";
 import { hasDocument, mainState } from "../session/commandContext";
-import { provided } from "../registry/commands";
+import { sketchSession } from "../sketch/sketchSession";
+import { isEnabled, runCommand } from "../registry/commands";
+import { notAvailable } from "../registry/placeholder";
 import type { Command } from "../registry/commandTypes";
+
+export const FEATURE_DIALOG_CANCEL = "featureDialog.cancel";
 
 export function catalogueHas(type: string): boolean {
   const schema = mainState().schema;
   return schema !== null && featureTypeEntry(schema, type) !== undefined;
 }
 
-const create = (type: string, label: string, key: string): Command => ({
-  id: "feature." + type,
-  label,
-  icon: type,
-  keys: [{ chord: key, tier: "canvas" }],
-  enabled: () => hasDocument() && catalogueHas(type),
-  run: () => mainState().openDialog({ kind: "feature", mode: "create", featureType: type }),
-});
+function startFeature(record: FeatureTypeRecord, label: string): () => unknown {
+  const { type, importCommand } = record;
+  if (importCommand !== undefined)
+    return () =>
+      isEnabled(importCommand) ? runCommand(importCommand) : mainState().toast("info", notAvailable(label));
+  if (record.picksPlane) return () => sketchSession.startCreate();
+  return () => mainState().openDialog({ kind: "feature", mode: "create", featureType: type });
+}
+
+function featureCommand(record: FeatureTypeRecord): ToolCommand {
+  const { type, title, shortcut } = record;
+  const label = record.toolLabel ?? title;
+  return {
+    id: featureCommandId(type),
+    label,
+    icon: type,
+    hint: title,
+    ...(shortcut !== undefined ? { keys: [{ chord: shortcut, tier: "canvas" as const }] } : {}),
+    enabled: () => hasDocument() && catalogueHas(type),
+    run: startFeature(record, label),
+  };
+}
+
+export function featureCommands(): ToolCommand[] {
+  return FEATURE_TYPE_RECORDS.map(featureCommand);
+}
 
 /** Escape with the focus outside the feature dialog closes it; inside, the dialog handles Escape itself. */
 const featureDialogOpen = () => mainState().dialog?.kind === "feature";
 
 export const FEATURE_COMMANDS: Command[] = [
-  provided(
-    { id: "feature.sketch", label: "Sketch", icon: "sketch", keys: [{ chord: "s", tier: "canvas" }] },
-    () => hasDocument() && catalogueHas("sketch"),
-  ),
-  provided({ id: "sketch.cancelPlanePick", label: "Cancel", keys: [{ chord: "Escape", tier: "planePick" }] }),
-  create("extrude", "Extrude", "e"),
-  create("fillet", "Fillet", "f"),
-  provided(
-    { id: FEATURE_DIALOG_CANCEL, label: "Cancel", keys: [{ chord: "Escape", tier: "dialog" }] },
-    featureDialogOpen,
-  ),
+  {
+    id: "sketch.cancelPlanePick",
+    label: "Cancel",
+    keys: [{ chord: "Escape", tier: "planePick" }],
+    run: () => sketchSession.cancelCreate(),
+  },
+  {
+    id: FEATURE_DIALOG_CANCEL,
+    label: "Cancel",
+    keys: [{ chord: "Escape", tier: "dialog" }],
+    enabled: featureDialogOpen,
+    run: () => openDialogModel()?.escape(),
+  },
 ];

@@ -3,7 +3,7 @@
 // files, tabs).
 import { COMPONENT_COMMANDS } from "../browser/componentCommands";
 import { EDIT_COMMANDS } from "./edit";
-import { FEATURE_COMMANDS } from "./features";
+import { FEATURE_COMMANDS, featureCommands } from "./features";
 import { FEATURE_MENU_COMMANDS } from "../browser/featureMenu";
 import { FILE_COMMANDS } from "./file";
 import { NAVIGATION_COMMANDS } from "../viewport/navigationRecords";
@@ -24,11 +24,11 @@ export function installCommands(): void {
     ...FILE_COMMANDS,
     ...VIEW_COMMANDS,
     ...NAVIGATION_COMMANDS,
+    ...featureCommands(),
     ...FEATURE_COMMANDS,
     ...COMPONENT_COMMANDS,
     ...FEATURE_MENU_COMMANDS,
   ]);
-  // The ribbon's tools come last: a feature type's tool keeps the shortcut record above.
   registerCommands(toolCommands());
   registerCommands(sketchCommands());
 }

@@ -1,5 +1,6 @@
 // Every tool the ribbon shows, in every workspace, runs a registered command record.
 import { describe, expect, it } from "vitest";
+import { featureCommands } from "./features";
 import { RIBBON_CATALOGUE } from "../ribbon/catalogue";
 import { toolMap } from "../ribbon/toolMap";
 import { toolCommands } from "../ribbon/tools";
@@ -10,7 +11,9 @@ const catalogue = FEATURE_TYPE_RECORDS.map((r) => r.type);
 
 describe("tool maps", () => {
   it("name a command record for every tool of every workspace, and a sketch tool labelled Create Sketch", () => {
-    const records = new Map([...toolCommands(), ...sketchCommands()].map((c) => [c.id, c]));
+    const records = new Map(
+      [...featureCommands(), ...toolCommands(), ...sketchCommands()].map((c) => [c.id, c]),
+    );
     for (const workspace of Object.keys(RIBBON_CATALOGUE) as (keyof typeof RIBBON_CATALOGUE)[]) {
       for (const [tool, id] of toolMap(workspace, catalogue)) {
         expect(records.has(id), workspace + " " + tool + " -> " + id).toBe(true);

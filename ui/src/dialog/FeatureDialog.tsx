@@ -16,7 +16,7 @@ import { TextField } from "../ui/Field";
 import { FloatingPanel } from "../ui/FloatingPanel";
 import { NoteBanner } from "../ui/Feedback";
 import { isTextField } from "../registry/keyboard";
-import type { Document, OpError } from "../schema";
+import { featureDialogHooks, type Document, type OpError } from "../schema";
 import { refCandidates } from "./candidates";
 import { faceOwner } from "./extras";
 import { featureFieldExtra } from "./FieldExtras";
@@ -132,6 +132,7 @@ function OpenFeatureDialog({ request }: { request: FeatureDialogRequest }) {
   );
 
   const featureId = setup.ok ? setup.featureId : "";
+  const hooks = featureDialogHooks(setup.ok ? setup.type : null);
   const component = useMemo(() => {
     const own = (doc?.features ?? []).find((f) => f.id === featureId)?.component;
     return own === undefined ? activeComponent : (own ?? null);
@@ -154,8 +155,8 @@ function OpenFeatureDialog({ request }: { request: FeatureDialogRequest }) {
     };
     const typeOf = (id: string) => (doc?.features ?? []).find((f) => f.id === id)?.inputs.type;
     const faceBody =
-      setup.type === "sheet_convert"
-        ? faceOwner(meshIndex(s.qovr ?? s.mesh).meta.values(), state.inputs.face)
+      hooks.bodyFace !== undefined
+        ? faceOwner(meshIndex(s.qovr ?? s.mesh).meta.values(), state.inputs[hooks.bodyFace])
         : null;
     return {
       defs: s.schema.$defs,
@@ -192,7 +193,7 @@ function OpenFeatureDialog({ request }: { request: FeatureDialogRequest }) {
       : null;
   const okDisabled = state.busy || state.badExpressions.length > 0;
   const markers = markersOf(state.inputs, result);
-  const sketch3d = setup.type === "sketch3d" ? sketch3dInputs(state.inputs) : null;
+  const sketch3d = hooks.editor === "sketch3d" ? sketch3dInputs(state.inputs) : null;
   // Only this feature's own names in the preview mesh carry solved positions and DOF.
   const sketch3dSolve = previewSolve(setup.featureId, preview.mesh?.bodies ?? []);
   const setSketch3d = (inputs: Sketch3dInputs) => model.setInputs(inputs);

@@ -25,6 +25,7 @@ import {
   kFactorLines,
   kFactorRequest,
   offeredLengths,
+  reworksFaceBody,
   RULE_SOURCE_TAGS,
   SOURCE_TAGS,
   standardPartRequest,
@@ -237,7 +238,7 @@ function KFactorPanel({
           </div>
           {typeof a.label === "string" ? <div>{a.label}</div> : null}
           {lines.note ? <div>{lines.note}</div> : null}
-          {type === "sheet_convert" ? <div>{EXTRA_TEXTS.measured}</div> : null}
+          {reworksFaceBody(type) ? <div>{EXTRA_TEXTS.measured}</div> : null}
           {a.tag === "EST" ? <div className="text-warn">{EXTRA_TEXTS.estimatedK}</div> : null}
         </>
       ) : null}

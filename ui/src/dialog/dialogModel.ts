@@ -14,6 +14,7 @@ import {
   featureTypeEntry,
   type OpError,
   type OpsSchema,
+  type PreviewMethod,
   type SchemaNode,
 } from "../schema";
 import {
@@ -42,7 +43,7 @@ export interface ApplyAnswer {
 /** The parts of the backend session the dialog uses. */
 export interface DialogSession {
   readonly canPreview: boolean;
-  preview(op: Record<string, unknown>, method: "feature.preview" | "form.preview"): Promise<unknown>;
+  preview(op: Record<string, unknown>, method: PreviewMethod): Promise<unknown>;
   stalePreview(): void;
   clearPreview(): void;
   apply(op: Record<string, unknown>): Promise<ApplyAnswer>;

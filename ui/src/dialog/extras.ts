@@ -3,7 +3,9 @@
 // shows of the answer.
 
 import { evaluateAs, type ExprScope } from "../expr";
-import { asList, asRecord } from "../schema";
+import { asList, asRecord, featureDialogHooks, type DialogExtra } from "../schema";
+
+const INPUTS_PREFIX = "inputs.";
 
 export interface ExtraRequest {
   method: string;
@@ -148,9 +150,12 @@ export interface KFactorContext {
   type: string;
   featureId: string;
   docId: string | null;
-  /** For a conversion: the model body that owns the picked face. */
+  /** For a type that reworks a picked face's body (a conversion): the model body that owns the face. */
   faceBody?: string | null;
 }
+
+/** The type works on the body of a picked face rather than on a body of its own. */
+export const reworksFaceBody = (type: string) => featureDialogHooks(type).bodyFace !== undefined;
 
 /** The bend-allowance request of a sheet rule; none while thickness or radius is not a positive length. */
 export function kFactorRequest(rule: unknown, scope: ExprScope, ctx: KFactorContext): ExtraRequest | null {
@@ -172,10 +177,9 @@ export function kFactorRequest(rule: unknown, scope: ExprScope, ctx: KFactorCont
   } else if (kind === "din6935") {
     params = { kind: "din6935", radius, thickness };
   } else if (kind === "material") {
-    const body =
-      ctx.type === "sheet_convert"
-        ? ((ctx.faceBody ?? null)?.split("@")[0] ?? null)
-        : ctx.featureId + "/body[0]";
+    const body = reworksFaceBody(ctx.type)
+      ? ((ctx.faceBody ?? null)?.split("@")[0] ?? null)
+      : ctx.featureId + "/body[0]";
     params = { kind: "material", radius, thickness, ...(body ? { body } : {}), doc_id: ctx.docId };
   } else {
     const material =
@@ -205,19 +209,12 @@ export function kFactorLines(
   };
 }
 
-/** Which extra panel a group of the form gets. */
-export type ExtraKind = "hole" | "part" | "kFactor" | "fieldSplit";
-
-export function extraKind(type: string, pathKey: string): ExtraKind | null {
-  if (type === "hole" && pathKey === "inputs.shape") return "hole";
-  if (type === "standard_part" && pathKey === "inputs.part") return "part";
-  if (type === "split_face" && pathKey === "inputs.tool") return "fieldSplit";
-  if (
-    (type === "sheet_face" || type === "sheet_contour_flange" || type === "sheet_convert") &&
-    pathKey === "inputs.rule"
-  )
-    return "kFactor";
-  return null;
+/** Which extra panel a group of the form gets: the one its type's record names for the input. */
+export function extraKind(type: string, pathKey: string): DialogExtra | null {
+  if (!pathKey.startsWith(INPUTS_PREFIX)) return null;
+  const extras = featureDialogHooks(type).extras ?? {};
+  const input = pathKey.slice(INPUTS_PREFIX.length);
+  return Object.hasOwn(extras, input) ? extras[input] : null;
 }
 
 /** The model body that owns a picked face: a face named after it, or one whose name starts with it and "#". */

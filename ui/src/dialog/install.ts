@@ -1,6 +1,6 @@
 // Plugs the feature dialog and the selection inputs into the frame: the
-// dialog slot, Escape for armed inputs and for the dialog, the armed flag the
-// keyboard dispatcher reads, and the test hook's handles.
+// dialog slot, Escape for armed inputs, the armed flag the keyboard
+// dispatcher reads, and the test hook's handles.
 
 import { implement } from "../registry/commands";
 import { useFrameStore } from "../store/frameStore";
@@ -10,10 +10,6 @@ import { installSelectionFeed } from "../selection/bridge";
 import { deactivateActiveInput, useInputRegistry } from "../selection/inputRegistry";
 import { useSelectionStore } from "../selection/selectionStore";
 import { FeatureDialog } from "./FeatureDialog";
-import { openDialogModel } from "./openDialog";
-
-/** Escape from outside the dialog: the dialog's own escape, provided here. */
-export const FEATURE_DIALOG_CANCEL = "featureDialog.cancel";
 
 let installed = false;
 
@@ -23,7 +19,6 @@ export function installFeatureDialog(): void {
   fillSlot("featureDialog", FeatureDialog);
   installSelectionFeed();
   implement("selection.disarm", deactivateActiveInput);
-  implement(FEATURE_DIALOG_CANCEL, () => openDialogModel()?.escape());
   useInputRegistry.subscribe((state, prev) => {
     if ((state.active === null) !== (prev.active === null))
       useFrameStore.getState().set({ inputArmed: state.active !== null });

@@ -5,7 +5,16 @@
 import { defaultValue } from "../forms/defaults";
 import { matchErrors, type MatchedErrors } from "../forms/fields";
 import { isForbiddenSegment, type Path } from "../forms/paths";
-import { asList, asRecord, isRecord, type Defs, type OpError, type SchemaNode } from "../schema";
+import {
+  asList,
+  asRecord,
+  featureDialogHooks,
+  isRecord,
+  type Defs,
+  type OpError,
+  type PreviewMethod,
+  type SchemaNode,
+} from "../schema";
 
 export const DIALOG_TEXTS = {
   fallbackTitle: "Feature",
@@ -49,16 +58,11 @@ export function newFeatureId(
   return "f-" + Array.from(bytes, (b) => b.toString(16).padStart(2, "0")).join("");
 }
 
-/** An edited feature's inputs, copied; a form loft being edited starts from its recipe. */
+/** An edited feature's inputs, copied, as its type's dialog hooks start an edit. */
 export function editInputs(feature: DialogFeature): Record<string, unknown> {
   const inputs = structuredClone(feature.inputs) as Record<string, unknown>;
-  if (
-    inputs.type === "form" &&
-    isRecord(inputs.loft) &&
-    (inputs.primitive === undefined || inputs.primitive === null)
-  )
-    inputs.primitive = structuredClone(inputs.loft.recipe ?? null);
-  return inputs;
+  const start = featureDialogHooks(inputs.type).editInputs;
+  return start ? start(inputs) : inputs;
 }
 
 /** A new feature's inputs: the definition's defaults with the request's values laid over them. */
@@ -100,25 +104,14 @@ export function buildOp(forApply: boolean, source: OpSource): Record<string, unk
   return op;
 }
 
-export function previewMethod(inputs: unknown): "form.preview" | "feature.preview" {
+export function previewMethod(inputs: unknown): PreviewMethod {
   const record = asRecord(inputs);
-  return record.type === "form" && asRecord(record.primitive).kind === "loft"
-    ? "form.preview"
-    : "feature.preview";
+  return featureDialogHooks(record.type).preview?.(record) ?? "feature.preview";
 }
 
-const REVEALED_TYPES = new Set([
-  "sketch",
-  "sketch3d",
-  "construction_plane",
-  "construction_axis",
-  "construction_point",
-  "construction_csys",
-]);
-
-/** Sketches, 3D sketches and construction features the inputs refer to, sorted. */
+/** The features of revealed types (sketches, construction features) the inputs refer to, sorted. */
 export function revealedSketches(values: readonly unknown[], features: readonly DialogFeature[]): string[] {
-  const shown = new Set(features.filter((f) => REVEALED_TYPES.has(f.inputs.type)).map((f) => f.id));
+  const shown = new Set(features.filter((f) => featureDialogHooks(f.inputs.type).revealed).map((f) => f.id));
   const found = new Set<string>();
   const walk = (value: unknown) => {
     if (Array.isArray(value)) value.forEach(walk);

@@ -1,8 +1,11 @@
 // The layout of every workspace's ribbon: panels, their families of related
-// commands, and the command ids in each family. Which of these a workspace
-// shows depends on the tools its toolbar supplies (./assemble).
+// commands, and the command ids in each family. The modelling workspaces' feature
+// types take their places from their records. Which of these a workspace shows
+// depends on the tools its toolbar supplies (./assemble).
 
+import { FEATURE_TYPE_RECORDS, type RibbonPlace } from "../schema";
 import type { Workspace } from "../store/mainStore";
+import { MODELLING_TOOLS, type ModellingWorkspace } from "./offered";
 
 /** The sketch-editing ribbon is a workspace of its own here, so its families remember their own choice. */
 export type RibbonWorkspace = Workspace | "Sketch Edit";
@@ -29,21 +32,6 @@ function panel(
   return { label, ...(stack ? { stack } : {}), families: families.map(([name, ids]) => ({ name, ids })) };
 }
 
-const CONSTRUCT = panel("Construct", [
-  [
-    "plane",
-    [
-      "construction_plane",
-      "construction_axis",
-      "construction_point",
-      "construction_csys",
-      "construction_curve",
-      "reference_surface",
-      "implicit_surface",
-    ],
-  ],
-]);
-
 const MODEL: RibbonPanel = {
   ...panel("Model", [
     ["parameters", ["parameters", "configurations", "optimize"]],
@@ -52,94 +40,73 @@ const MODEL: RibbonPanel = {
   ariaLabel: "Modify parameters",
 };
 
-export const RIBBON_CATALOGUE: Record<RibbonWorkspace, readonly RibbonPanel[]> = {
+/**
+ * The modelling workspaces' panels and their families, in order. The feature
+ * type records and the modelling tools place their tools in these families.
+ */
+const MODELLING_PANELS: Record<ModellingWorkspace, readonly (readonly [string, readonly string[]])[]> = {
   Solid: [
-    panel("Create", [
-      ["sketch", ["sketch", "sketch3d"]],
-      [
-        "extrude",
-        ["extrude", "revolve", "sweep", "loft", "coil", "thicken", "face_extrude", "boundary_fill"],
-      ],
-      ["hole", ["hole", "thread"]],
-      ["rib", ["rib", "web", "emboss"]],
-      ["groove", ["groove", "keyway"]],
-    ]),
-    panel("Modify", [
-      ["press pull", ["press_pull", "offset_face", "move_face", "replace_face", "delete_face", "split_face"]],
-      ["fillet", ["fillet", "chamfer", "rule_fillet"]],
-      ["shell", ["shell", "draft", "lattice"]],
-      ["combine", ["combine", "split_body", "half_space", "move_body", "delete_body", "scale_body"]],
-    ]),
-    panel("Plastic", [["plastic", ["boss", "snap_fit", "lip_groove", "rest", "rule_draft", "plastic_rule"]]]),
-    panel("Pattern", [
-      ["pattern", ["pattern_rectangular", "pattern_circular", "pattern_path", "pattern_sketch", "mirror"]],
-    ]),
-    CONSTRUCT,
-    panel("Insert", [
-      [
-        "standard parts",
-        [
-          "standard_parts",
-          "frame",
-          "profile",
-          "spur_gear",
-          "timing_pulley",
-          "timing_belt",
-          "sprocket",
-          "roller_chain",
-          "compression_spring",
-          "stepper_motor",
-          "shaft_coupling",
-          "slot_nut",
-          "corner_bracket",
-        ],
-      ],
-      [
-        "import",
-        ["import_step", "import_iges", "import_mesh", "mesh_to_brep", "canvas", "derive", "plugins"],
-      ],
-    ]),
-    MODEL,
-    panel("Annotate", [
-      ["annotation", ["pmi_annotation"]],
-      ["show pmi", ["pmi_show"]],
-    ]),
+    ["Create", ["sketch", "extrude", "hole", "rib", "groove"]],
+    ["Modify", ["press pull", "fillet", "shell", "combine"]],
+    ["Plastic", ["plastic"]],
+    ["Pattern", ["pattern"]],
+    ["Construct", ["plane"]],
+    ["Insert", ["standard parts", "import"]],
+    [MODEL.label, []],
+    ["Annotate", ["annotation", "show pmi"]],
   ],
   Surface: [
-    panel("Create", [
-      ["sketch", ["sketch", "sketch3d"]],
-      ["patch", ["patch", "ruled_surface", "offset_surface"]],
-      ["loft", ["surface_loft", "surface_sweep"]],
-      ["thicken", ["thicken", "boundary_fill"]],
-    ]),
-    panel("Modify", [
-      ["trim", ["trim", "untrim", "extend"]],
-      ["fillet", ["surface_fillet"]],
-      ["stitch", ["stitch", "unstitch", "surface_to_solid"]],
-      ["normal", ["reverse_normal"]],
-    ]),
-    CONSTRUCT,
-    MODEL,
+    ["Create", ["sketch", "patch", "loft", "thicken"]],
+    ["Modify", ["trim", "fillet", "stitch", "normal"]],
+    ["Construct", ["plane"]],
+    [MODEL.label, []],
   ],
   "Sheet Metal": [
-    panel("Create", [
-      ["sketch", ["sketch", "sketch3d"]],
-      ["sheet face", ["sheet_face", "sheet_contour_flange", "sheet_convert"]],
-      ["extrude", ["extrude"]],
-      ["hole", ["hole"]],
-    ]),
-    panel("Bend", [
-      ["flange", ["sheet_flange", "sheet_hem"]],
-      ["bend", ["sheet_bend"]],
-      ["corner relief", ["sheet_corner_relief"]],
-    ]),
-    panel("Flat Pattern", [
-      ["unfold", ["sheet_unfold", "sheet_refold"]],
-      ["flat pattern", ["flat_pattern"]],
-    ]),
-    MODEL,
+    ["Create", ["sketch", "sheet face", "extrude", "hole"]],
+    ["Bend", ["flange", "bend", "corner relief"]],
+    ["Flat Pattern", ["unfold", "flat pattern"]],
+    [MODEL.label, []],
   ],
-  Sketch: [panel("Create", [["sketch", ["sketch"]]]), MODEL],
+  Sketch: [
+    ["Create", ["sketch"]],
+    [MODEL.label, []],
+  ],
+};
+
+/** Each place of a modelling workspace's ribbon ("panel/family") with its tools by position. */
+export function modellingPlaces(workspace: ModellingWorkspace): Map<string, [number, string][]> {
+  const places = new Map<string, [number, string][]>();
+  const place = (id: string, where: RibbonPlace | undefined) => {
+    if (!where) return;
+    const [panel, family, position] = where;
+    const key = panel + "/" + family;
+    places.set(key, [...(places.get(key) ?? []), [position, id]]);
+  };
+  for (const record of FEATURE_TYPE_RECORDS) place(record.type, record.ribbon?.[workspace]);
+  for (const [id, where] of Object.entries(MODELLING_TOOLS)) place(id, where[workspace]);
+  return places;
+}
+
+function modellingRibbon(workspace: ModellingWorkspace): RibbonPanel[] {
+  const places = modellingPlaces(workspace);
+  return MODELLING_PANELS[workspace].map(([label, families]) =>
+    label === MODEL.label
+      ? MODEL
+      : panel(
+          label,
+          families.map((family) => [
+            family,
+            (places.get(label + "/" + family) ?? []).sort(([a], [b]) => a - b).map(([, id]) => id),
+          ]),
+        ),
+  );
+}
+
+export const RIBBON_CATALOGUE: Record<RibbonWorkspace, readonly RibbonPanel[]> = {
+  Solid: modellingRibbon("Solid"),
+  Surface: modellingRibbon("Surface"),
+  "Sheet Metal": modellingRibbon("Sheet Metal"),
+  Sketch: modellingRibbon("Sketch"),
   Form: [
     panel("Create", [
       ["primitive", ["box", "cylinder", "sphere", "plane"]],

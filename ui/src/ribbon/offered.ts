@@ -1,91 +1,49 @@
 // Which tools the modelling workspaces (Solid, Surface, Sheet Metal, Sketch)
-// offer, from the feature types the schema's catalogue holds.
+// offer: the feature types whose records place them on the workspace's ribbon,
+// the tools of the workspaces that are not feature types, and the model tools
+// every workspace shows.
 
+import {
+  FEATURE_TYPE_RECORDS,
+  FEATURE_WORKSPACES,
+  featureTypeRecord,
+  type FeatureWorkspace,
+  type RibbonPlaces,
+} from "../schema";
 import type { Workspace } from "../store/mainStore";
 
-const NEVER = new Set(["standard_part", "plugin", "freeform", "field_surface", "form", "connection_point"]);
-
-export const SURFACE_TYPES = new Set([
-  "patch",
-  "ruled_surface",
-  "offset_surface",
-  "surface_loft",
-  "surface_sweep",
-  "extend",
-  "trim",
-  "untrim",
-  "surface_fillet",
-  "reverse_normal",
-  "stitch",
-  "unstitch",
-  "surface_to_solid",
-]);
-
-export const SHEET_TYPES = new Set([
-  "sheet_face",
-  "sheet_contour_flange",
-  "sheet_convert",
-  "sheet_flange",
-  "sheet_hem",
-  "sheet_bend",
-  "sheet_corner_relief",
-  "sheet_unfold",
-  "sheet_refold",
-]);
-
-const CONSTRUCTION_TYPES = new Set([
-  "construction_plane",
-  "construction_axis",
-  "construction_point",
-  "construction_csys",
-  "construction_curve",
-]);
-
-const SURFACE_EXTRA = new Set([
-  "thicken",
-  "boundary_fill",
-  "sketch3d",
-  "reference_surface",
-  "implicit_surface",
-  "sketch",
-]);
-const SHEET_EXTRA = new Set(["sketch", "extrude", "hole"]);
-
-export const IMPORT_TYPES = new Set(["import_step", "import_iges", "import_mesh", "mesh_to_brep"]);
-
-export type ModellingWorkspace = Extract<Workspace, "Solid" | "Surface" | "Sheet Metal" | "Sketch">;
-export const MODELLING_WORKSPACES: readonly ModellingWorkspace[] = [
-  "Solid",
-  "Surface",
-  "Sheet Metal",
-  "Sketch",
-];
+export type ModellingWorkspace = FeatureWorkspace & Workspace;
+export const MODELLING_WORKSPACES: readonly ModellingWorkspace[] = FEATURE_WORKSPACES;
 
 export const isModelling = (w: string): w is ModellingWorkspace =>
   (MODELLING_WORKSPACES as readonly string[]).includes(w);
 
+/**
+ * The modelling workspaces' tools that are not feature types, placed as the
+ * feature type records place theirs. A tool that feature types bring along
+ * (`bringsTools`) shows only beside one of them.
+ */
+export const MODELLING_TOOLS: Readonly<Record<string, RibbonPlaces>> = {
+  standard_parts: { Solid: ["Insert", "standard parts", 0] },
+  plugins: { Solid: ["Insert", "import", 6] },
+  flat_pattern: { "Sheet Metal": ["Flat Pattern", "flat pattern", 0] },
+  pmi_annotation: { Solid: ["Annotate", "annotation", 0] },
+  pmi_show: { Solid: ["Annotate", "show pmi", 0] },
+};
+
+const BROUGHT: ReadonlySet<string> = new Set(FEATURE_TYPE_RECORDS.flatMap((r) => r.bringsTools ?? []));
+
 /** The feature types a modelling workspace offers, in catalogue order. */
 export function offeredTypes(workspace: ModellingWorkspace, catalogue: readonly string[]): string[] {
-  const types = catalogue.filter((t) => !NEVER.has(t));
-  switch (workspace) {
-    case "Solid":
-      return types.filter((t) => !SURFACE_TYPES.has(t) && !SHEET_TYPES.has(t));
-    case "Surface":
-      return types.filter((t) => SURFACE_TYPES.has(t) || SURFACE_EXTRA.has(t) || CONSTRUCTION_TYPES.has(t));
-    case "Sheet Metal":
-      return types.filter((t) => SHEET_TYPES.has(t) || SHEET_EXTRA.has(t));
-    case "Sketch":
-      return types.filter((t) => t === "sketch");
-  }
+  return catalogue.filter((t) => featureTypeRecord(t)?.ribbon?.[workspace] !== undefined);
 }
 
-/** The extra tools a set of offered types brings along. */
+/** The workspace's other tools that show beside a set of offered types. */
 export function extraTools(workspace: ModellingWorkspace, offered: readonly string[]): string[] {
-  const extra: string[] = [];
-  if (offered.some((t) => IMPORT_TYPES.has(t) || t === "canvas")) extra.push("standard_parts", "plugins");
-  if (offered.includes("sheet_unfold")) extra.push("flat_pattern");
-  if (workspace === "Solid") extra.push("pmi_annotation", "pmi_show");
-  return extra;
+  const brought = new Set(offered.flatMap((t) => featureTypeRecord(t)?.bringsTools ?? []));
+  return Object.entries(MODELLING_TOOLS)
+    .filter(([id, places]) => places[workspace] !== undefined && (!BROUGHT.has(id) || brought.has(id)))
+    .map(([id]) => id);
 }
 
 export const MODEL_TOOLS = ["parameters", "configurations", "material_browser", "optimize"] as const;

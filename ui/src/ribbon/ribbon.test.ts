@@ -2,7 +2,8 @@ import { beforeEach, describe, expect, it } from "vitest";
 import { FEATURE_TYPE_RECORDS } from "../schema";
 import { assembleRibbon, currentCommand, familyKey, menuHint, MORE_PANEL } from "./assemble";
 import { LAST_USED_KEY, readLastUsed, useLastUsedStore } from "./lastUsed";
-import { extraTools, MODEL_TOOLS, offeredTypes } from "./offered";
+import { modellingPlaces, RIBBON_CATALOGUE } from "./catalogue";
+import { extraTools, MODEL_TOOLS, MODELLING_WORKSPACES, offeredTypes } from "./offered";
 
 const catalogue = FEATURE_TYPE_RECORDS.map((r) => r.type);
 const solidTools = (types = catalogue) => {
@@ -71,6 +72,24 @@ describe("ribbon assembly", () => {
     ]);
     expect(extraTools("Sheet Metal", offeredTypes("Sheet Metal", catalogue))).toEqual(["flat_pattern"]);
   });
+});
+
+describe("places of the modelling workspaces' tools", () => {
+  it.each(MODELLING_WORKSPACES)(
+    "in %s fill each family from 0 without gaps, in a family of the layout",
+    (w) => {
+      const layout = new Set(
+        RIBBON_CATALOGUE[w].flatMap((p) => p.families.map((f) => p.label + "/" + f.name)),
+      );
+      for (const [place, tools] of modellingPlaces(w)) {
+        expect(layout.has(place), place).toBe(true);
+        expect(
+          tools.map(([position]) => position).sort((a, b) => a - b),
+          place,
+        ).toEqual(tools.map((_, i) => i));
+      }
+    },
+  );
 });
 
 describe("family keys", () => {

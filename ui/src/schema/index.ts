@@ -40,10 +40,21 @@ export {
   type Produces,
 } from "./catalogue";
 export {
+  EDIT_FORM,
+  EDIT_SKETCH,
   FEATURE_TYPE_RECORDS,
+  FEATURE_WORKSPACES,
+  featureDialogHooks,
   featureTypeRecord,
+  type DialogEditor,
+  type DialogExtra,
+  type FeatureDialogHooks,
   type FeatureSummary,
   type FeatureTypeRecord,
+  type FeatureWorkspace,
+  type PreviewMethod,
+  type RibbonPlace,
+  type RibbonPlaces,
 } from "./defs/features";
 export { OP_RECORDS, opRecord, type OpRecord, type OpTitle } from "./defs/ops";
 export { asList, asRecord, isRecord } from "./json";

@@ -4,6 +4,7 @@ import { currentSession, type Op } from "./backendSession";
 import { implementation } from "../registry/commands";
 import { mainState } from "../store/mainStore";
 import { notAvailable } from "../registry/placeholder";
+import { featureTypeRecord } from "../schema";
 
 export const send = (op: Op): Promise<boolean> => currentSession()?.run(op) ?? Promise.resolve(false);
 
@@ -32,23 +33,18 @@ export function bodyNameValue(text: string): string | null {
 export const renameBody = (featureId: string, body: string, text: string) =>
   send({ op: "feature.rename_body", feature_id: featureId, body, name: bodyNameValue(text) });
 
-/** Commands of the sketcher and the form editor, provided by them once they exist. */
-export const EDIT_SKETCH = "sketch.edit";
-export const EDIT_FORM = "form.edit";
-
-/** Opens a feature for editing: a sketch in the sketcher, a form in the form editor, others in the dialog. */
+/** Opens a feature for editing: in the editor its type's record names (the sketcher, the form editor), else in the dialog. */
 export function editFeature(featureId: string): void {
   const feature = mainState().document?.features?.find((f) => f.id === featureId);
   if (!feature) return;
-  const type = feature.inputs.type;
-  const editor = type === "sketch" ? EDIT_SKETCH : type === "form" || type === "freeform" ? EDIT_FORM : null;
-  if (editor === null) {
+  const editor = featureTypeRecord(feature.inputs.type)?.editedBy;
+  if (editor === undefined) {
     mainState().openDialog({ kind: "feature", mode: "edit", featureId });
     return;
   }
-  const run = implementation(editor);
+  const run = implementation(editor.command);
   // The editors open the selected feature.
   mainState().selectFeature(featureId);
   if (run) run();
-  else mainState().toast("info", notAvailable(type === "sketch" ? "Sketch editing" : "Form editing"));
+  else mainState().toast("info", notAvailable(editor.label));
 }

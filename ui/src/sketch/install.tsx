@@ -11,7 +11,7 @@ import { fillSlot } from "../registry/slots";
 import { mainState, useMainStore } from "../store/mainStore";
 import { setParticipant } from "../store/slices";
 import { sketchCommandId } from "./sketchCommands";
-import { EDIT_SKETCH } from "../session/featureActions";
+import { EDIT_SKETCH } from "../schema";
 import { DimensionInputLayer } from "./DimensionInputLayer";
 import { SketchOverlay } from "./SketchOverlay";
 import { CreateSketchPanel, SketchStatusPanel } from "./SketchPanels";
@@ -38,8 +38,6 @@ export function installSketcher(): void {
   if (installed) return;
   installed = true;
   fillSlot("viewportOverlays", SketchLayer);
-  implement("feature.sketch", () => sketchSession.startCreate());
-  implement("sketch.cancelPlanePick", () => sketchSession.cancelCreate());
   implement(sketchCommandId("dimension"), () => sketchSession.chooseTool("dimension"));
   implement(EDIT_SKETCH, () => {
     const id = mainState().selectedFeatureId;

@@ -1,52 +1,15 @@
-// The ribbon's tools: one command record per tool of every workspace. Feature
-// types open the feature dialog; a tool whose part of the page is not built
-// yet says so when pressed, until that part provides its action (`implement`).
-import { FEATURE_TYPE_RECORDS } from "../../schema";
+// The ribbon's tools other than feature types (whose commands derive from their
+// records, ../../commands/features.ts): one command record per tool of every
+// workspace. A tool whose part of the page is not built yet says so when
+// pressed, until that part provides its action (`implement`).
 import { RIBBON_CATALOGUE, type RibbonWorkspace } from "../catalogue";
-import { featureCommandId, toolCommandId } from "../toolMap";
-import { hasDocument, mainState } from "../../session/commandContext";
-import { notAvailable } from "../../registry/placeholder";
-import { command, isEnabled, runCommand } from "../../registry/commands";
+import { toolCommandId } from "../toolMap";
 import { ASSEMBLY_TOOL_COMMANDS } from "./assembly";
 import { FEA_TOOL_COMMANDS } from "./fea";
 import { MODEL_TOOL_COMMANDS, MODELLING_EXTRA_COMMANDS } from "./modelTools";
 import { tool, type ToolCommand } from "./tool";
 
 export type { ToolCommand } from "./tool";
-
-/** The File menu's import command a feature type's tool runs, if any. */
-function importCommand(type: string): string | undefined {
-  switch (type) {
-    case "import_step":
-      return "import.step";
-    case "import_iges":
-      return "import.iges";
-    case "import_mesh":
-    case "mesh_to_brep":
-      return "import.mesh";
-  }
-}
-
-function featureTool(type: string, title: string): ToolCommand {
-  const id = featureCommandId(type);
-  // The frame's shortcut records for a few types keep their keys and actions.
-  const existing = command(id);
-  const label = type === "sketch" ? "Create Sketch" : title;
-  const imports = importCommand(type);
-  return {
-    ...existing,
-    id,
-    label,
-    icon: type,
-    hint: title,
-    enabled: existing?.enabled ?? (() => hasDocument()),
-    run:
-      existing?.run ??
-      (imports !== undefined
-        ? () => (isEnabled(imports) ? runCommand(imports) : mainState().toast("info", notAvailable(label)))
-        : () => mainState().openDialog({ kind: "feature", mode: "create", featureType: type })),
-  };
-}
 
 /** A tool whose workspace's part defines its text later: its id in words. */
 function plainLabel(id: string): string {
@@ -58,8 +21,8 @@ function plainLabel(id: string): string {
 const OWN_RECORDS: readonly RibbonWorkspace[] = ["Solid", "Surface", "Sheet Metal", "Sketch", "Sketch Edit"];
 
 export function toolCommands(): ToolCommand[] {
-  const records: ToolCommand[] = FEATURE_TYPE_RECORDS.map((r) => featureTool(r.type, r.title));
-  const seen = new Set(records.map((r) => r.id));
+  const records: ToolCommand[] = [];
+  const seen = new Set<string>();
   const add = (record: ToolCommand) => {
     if (seen.has(record.id)) return;
     seen.add(record.id);

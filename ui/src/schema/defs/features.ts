@@ -1,7 +1,9 @@
 // Every feature type the page knows, one record each: its tag, its title, what it
-// produces, its inputs definition and the summary that op titles show. The
-// catalogue, the schema's inputs definitions and the title tables all derive from
-// these records, so a type is added or changed here alone. Types whose inputs no
+// produces, its inputs definition and the summary that op titles show, where the
+// ribbons offer it and how it starts, and how the feature dialog treats it. The
+// catalogue, the schema's inputs definitions, the title tables, the ribbons'
+// feature tools and shortcuts and the dialog's hooks all derive from these
+// records, so a type is added or changed here alone. Types whose inputs no
 // dialog of the page builds carry only their tag.
 
 import {
@@ -35,13 +37,46 @@ export type FeatureSummary = (
   doc: DocumentLike | null | undefined,
 ) => string;
 
+/** The workspaces whose ribbons offer feature types. */
+export const FEATURE_WORKSPACES = ["Solid", "Surface", "Sheet Metal", "Sketch"] as const;
+export type FeatureWorkspace = (typeof FEATURE_WORKSPACES)[number];
+
+/** Where a workspace's ribbon shows a tool: its panel, its family there and its place in the family, from 0. */
+export type RibbonPlace = readonly [panel: string, family: string, position: number];
+export type RibbonPlaces = Partial<Record<FeatureWorkspace, RibbonPlace>>;
+
+/** The extra panels the feature dialog shows under a group of the form. */
+export type DialogExtra = "hole" | "part" | "kFactor" | "fieldSplit";
+
+/** Editors the feature dialog shows above the form, with their own overlay in the viewport. */
+export type DialogEditor = "sketch3d";
+
+export type PreviewMethod = "feature.preview" | "form.preview";
+
+/** How the feature dialog treats a type beyond its inputs definition. */
+export type FeatureDialogHooks = {
+  /** Extra panels by the input they stand under. */
+  extras?: Readonly<Record<string, DialogExtra>>;
+  editor?: DialogEditor;
+  /** The preview method for these inputs; "feature.preview" when left out. */
+  preview?: (inputs: Record<string, unknown>) => PreviewMethod;
+  /** The inputs an edit starts from, made from a copy of the stored ones. */
+  editInputs?: (inputs: Record<string, unknown>) => Record<string, unknown>;
+  /** The input holding the picked face whose body the feature reworks. */
+  bodyFace?: string;
+  /** A feature of the type stays shown while an open dialog's inputs refer to it, even once consumed. */
+  revealed?: true;
+};
+
 export type FeatureTypeRecord = {
-  /** The tag of the feature's inputs, their "type". */
+  /** The tag of the feature's inputs, their "type"; also the name of its icon. */
   type: string;
   /** The catalogue's display title. */
   title: string;
   /** What the feature makes; the browser groups features by it. */
   produces: readonly Produces[];
+  /** Each workspace whose ribbon offers the type, with the tool's place there. */
+  ribbon?: RibbonPlaces;
   /** Op titles and change lists call the type by its title; other types show their key. */
   named?: true;
   /** The inputs record's properties after its tag, in the order forms show them. */
@@ -50,9 +85,29 @@ export type FeatureTypeRecord = {
   required?: readonly string[];
   /** The short summary inside a feature op's title; empty for types without one. */
   summary?: FeatureSummary;
-  /** The type's icon in the icon map, once the page has one. */
-  icon?: string;
+  /** The ribbon tool's label where it is not the title. */
+  toolLabel?: string;
+  /** The single key that starts a new one where no text field, dialog or sketch takes keys ("e"). */
+  shortcut?: string;
+  /** The File menu's import command the ribbon tool runs instead of opening the dialog. */
+  importCommand?: string;
+  /** A new one starts by picking its plane in the viewport, not in the dialog. */
+  picksPlane?: true;
+  /** Ribbon tools that show wherever the type is offered. */
+  bringsTools?: readonly string[];
+  /** Editing one opens this editor command instead of the dialog; until it exists, `label` is not available. */
+  editedBy?: { command: string; label: string };
+  dialog?: FeatureDialogHooks;
 };
+
+/** The commands of the editors that edit a feature in place of the dialog. */
+export const EDIT_SKETCH = "sketch.edit";
+export const EDIT_FORM = "form.edit";
+
+const LIBRARY_TOOLS = ["standard_parts", "plugins"] as const;
+const REVEALED: FeatureDialogHooks = { revealed: true };
+const K_FACTOR: FeatureDialogHooks = { extras: { rule: "kFactor" } };
+const FORM_EDITOR = { command: EDIT_FORM, label: "Form editing" };
 
 export const DEFAULT_OPERATION = "new";
 export const DEFAULT_REVOLVE_EXTENT = "full";
@@ -89,6 +144,18 @@ const skip = () => list(int({ minimum: 0 }), { default: [], "x-kelda-hidden": tr
 const sheetRule = () => ref("SheetRule");
 const file = () => ref("BlobRef");
 
+/** A form whose start shape is a loft previews through the form editor's method. */
+function formPreview(inputs: Record<string, unknown>): PreviewMethod {
+  return asRecord(inputs.primitive).kind === "loft" ? "form.preview" : "feature.preview";
+}
+
+/** A form loft being edited starts from its recipe. */
+function formEditInputs(inputs: Record<string, unknown>): Record<string, unknown> {
+  if (isRecord(inputs.loft) && (inputs.primitive === undefined || inputs.primitive === null))
+    inputs.primitive = structuredClone(inputs.loft.recipe ?? null);
+  return inputs;
+}
+
 function extrudeExtent(extent: Record<string, unknown>): string {
   const kind = extent.kind;
   if (kind === "distance" || kind === "symmetric") return text(extent.distance);
@@ -107,12 +174,19 @@ function edgeCount(inputs: Record<string, unknown>): string {
 
 /** In catalogue order, by type. */
 export const FEATURE_TYPE_RECORDS: readonly FeatureTypeRecord[] = [
-  { type: "boss", title: "Boss", produces: ["body"] },
-  { type: "boundary_fill", title: "Boundary Fill", produces: ["body"] },
+  { type: "boss", title: "Boss", produces: ["body"], ribbon: { Solid: ["Plastic", "plastic", 0] } },
+  {
+    type: "boundary_fill",
+    title: "Boundary Fill",
+    produces: ["body"],
+    ribbon: { Solid: ["Create", "extrude", 7], Surface: ["Create", "thicken", 1] },
+  },
   {
     type: "canvas",
     title: "Canvas",
     produces: [],
+    ribbon: { Solid: ["Insert", "import", 4] },
+    bringsTools: LIBRARY_TOOLS,
     inputs: {
       plane: plane({ default: { kind: "standard", plane: "XZ" }, "x-kelda-pick": ["plane"] }),
       image: nullable(file()),
@@ -131,6 +205,7 @@ export const FEATURE_TYPE_RECORDS: readonly FeatureTypeRecord[] = [
     type: "chamfer",
     title: "Chamfer",
     produces: ["body"],
+    ribbon: { Solid: ["Modify", "fillet", 1] },
     named: true,
     inputs: {
       edges: topoList(["edge"]),
@@ -148,9 +223,14 @@ export const FEATURE_TYPE_RECORDS: readonly FeatureTypeRecord[] = [
     required: ["edges", "kind", "distance"],
     summary: (inputs) => text(inputs.kind).replace("_", " ") + ", " + edgeCount(inputs),
   },
-  { type: "coil", title: "Coil", produces: ["body"] },
-  { type: "combine", title: "Combine", produces: ["body"] },
-  { type: "compression_spring", title: "Compression Spring", produces: ["body"] },
+  { type: "coil", title: "Coil", produces: ["body"], ribbon: { Solid: ["Create", "extrude", 4] } },
+  { type: "combine", title: "Combine", produces: ["body"], ribbon: { Solid: ["Modify", "combine", 0] } },
+  {
+    type: "compression_spring",
+    title: "Compression Spring",
+    produces: ["body"],
+    ribbon: { Solid: ["Insert", "standard parts", 8] },
+  },
   {
     type: "connection_point",
     title: "Connection Point",
@@ -164,27 +244,71 @@ export const FEATURE_TYPE_RECORDS: readonly FeatureTypeRecord[] = [
     },
     required: ["anchor"],
   },
-  { type: "construction_axis", title: "Axis", produces: ["axis"] },
+  {
+    type: "construction_axis",
+    title: "Axis",
+    produces: ["axis"],
+    ribbon: { Solid: ["Construct", "plane", 1], Surface: ["Construct", "plane", 1] },
+    dialog: REVEALED,
+  },
   {
     type: "construction_csys",
     title: "Coordinate System",
     produces: ["csys", "plane", "point"],
+    ribbon: { Solid: ["Construct", "plane", 3], Surface: ["Construct", "plane", 3] },
+    dialog: REVEALED,
     named: true,
   },
-  { type: "construction_curve", title: "Curve", produces: ["curve"] },
-  { type: "construction_plane", title: "Plane", produces: ["plane"], named: true },
-  { type: "construction_point", title: "Point", produces: ["point"] },
-  { type: "corner_bracket", title: "Corner Bracket", produces: ["body"] },
-  { type: "delete_body", title: "Delete Body", produces: ["body"], inputs: { bodies: topoList(["body"]) } },
-  { type: "delete_face", title: "Delete Face", produces: ["body"] },
-  { type: "derive", title: "Derive", produces: ["body"] },
-  { type: "draft", title: "Draft", produces: ["body"] },
-  { type: "emboss", title: "Emboss", produces: ["body"] },
-  { type: "extend", title: "Extend", produces: ["body"] },
+  {
+    type: "construction_curve",
+    title: "Curve",
+    produces: ["curve"],
+    ribbon: { Solid: ["Construct", "plane", 4], Surface: ["Construct", "plane", 4] },
+  },
+  {
+    type: "construction_plane",
+    title: "Plane",
+    produces: ["plane"],
+    ribbon: { Solid: ["Construct", "plane", 0], Surface: ["Construct", "plane", 0] },
+    dialog: REVEALED,
+    named: true,
+  },
+  {
+    type: "construction_point",
+    title: "Point",
+    produces: ["point"],
+    ribbon: { Solid: ["Construct", "plane", 2], Surface: ["Construct", "plane", 2] },
+    dialog: REVEALED,
+  },
+  {
+    type: "corner_bracket",
+    title: "Corner Bracket",
+    produces: ["body"],
+    ribbon: { Solid: ["Insert", "standard parts", 12] },
+  },
+  {
+    type: "delete_body",
+    title: "Delete Body",
+    produces: ["body"],
+    ribbon: { Solid: ["Modify", "combine", 4] },
+    inputs: { bodies: topoList(["body"]) },
+  },
+  {
+    type: "delete_face",
+    title: "Delete Face",
+    produces: ["body"],
+    ribbon: { Solid: ["Modify", "press pull", 4] },
+  },
+  { type: "derive", title: "Derive", produces: ["body"], ribbon: { Solid: ["Insert", "import", 5] } },
+  { type: "draft", title: "Draft", produces: ["body"], ribbon: { Solid: ["Modify", "shell", 1] } },
+  { type: "emboss", title: "Emboss", produces: ["body"], ribbon: { Solid: ["Create", "rib", 2] } },
+  { type: "extend", title: "Extend", produces: ["body"], ribbon: { Surface: ["Modify", "trim", 2] } },
   {
     type: "extrude",
     title: "Extrude",
     produces: ["body"],
+    ribbon: { Solid: ["Create", "extrude", 0], "Sheet Metal": ["Create", "extrude", 0] },
+    shortcut: "e",
     named: true,
     inputs: {
       profiles: profiles(),
@@ -216,6 +340,7 @@ export const FEATURE_TYPE_RECORDS: readonly FeatureTypeRecord[] = [
     type: "face_extrude",
     title: "Face Extrude",
     produces: ["body"],
+    ribbon: { Solid: ["Create", "extrude", 6] },
     inputs: { faces: topoList(["face"]), operation: operation() },
     required: ["faces"],
   },
@@ -224,6 +349,8 @@ export const FEATURE_TYPE_RECORDS: readonly FeatureTypeRecord[] = [
     type: "fillet",
     title: "Fillet",
     produces: ["body"],
+    ribbon: { Solid: ["Modify", "fillet", 0] },
+    shortcut: "f",
     named: true,
     inputs: { edges: topoList(["edge"]), radius: expr("length", { default: "1 mm" }) },
     summary: (inputs) => "r = " + text(inputs.radius) + ", " + edgeCount(inputs),
@@ -232,6 +359,8 @@ export const FEATURE_TYPE_RECORDS: readonly FeatureTypeRecord[] = [
     type: "form",
     title: "Form",
     produces: ["body"],
+    editedBy: FORM_EDITOR,
+    dialog: { preview: formPreview, editInputs: formEditInputs },
     inputs: {
       // The start shape exists only while the feature is being created.
       primitive: nullable(anyJson(), { "x-kelda-hidden": true }),
@@ -243,11 +372,12 @@ export const FEATURE_TYPE_RECORDS: readonly FeatureTypeRecord[] = [
     },
     required: [],
   },
-  { type: "frame", title: "Frame", produces: ["body"] },
+  { type: "frame", title: "Frame", produces: ["body"], ribbon: { Solid: ["Insert", "standard parts", 1] } },
   {
     type: "freeform",
     title: "Freeform",
     produces: ["body"],
+    editedBy: FORM_EDITOR,
     inputs: {
       cage: ref("FreeformCage", { "x-kelda-hidden": true }),
       file: nullable(file()),
@@ -258,12 +388,19 @@ export const FEATURE_TYPE_RECORDS: readonly FeatureTypeRecord[] = [
     },
     required: [],
   },
-  { type: "groove", title: "Groove", produces: ["body"] },
-  { type: "half_space", title: "Half-Space", produces: ["body"] },
+  { type: "groove", title: "Groove", produces: ["body"], ribbon: { Solid: ["Create", "groove", 0] } },
+  {
+    type: "half_space",
+    title: "Half-Space",
+    produces: ["body"],
+    ribbon: { Solid: ["Modify", "combine", 2] },
+  },
   {
     type: "hole",
     title: "Hole",
     produces: ["body"],
+    ribbon: { Solid: ["Create", "hole", 0], "Sheet Metal": ["Create", "hole", 0] },
+    dialog: { extras: { shape: "hole" } },
     inputs: {
       points: topoList(["point"]),
       shape: tagged(
@@ -279,6 +416,7 @@ export const FEATURE_TYPE_RECORDS: readonly FeatureTypeRecord[] = [
     type: "implicit_surface",
     title: "Implicit Surface",
     produces: ["body", "field"],
+    ribbon: { Solid: ["Construct", "plane", 6], Surface: ["Construct", "plane", 6] },
     inputs: {
       equation: expr("scalar", { "x-kelda-expr-variables": ["x", "y", "z"], "x-kelda-expr-implicit": true }),
     },
@@ -288,6 +426,9 @@ export const FEATURE_TYPE_RECORDS: readonly FeatureTypeRecord[] = [
     type: "import_iges",
     title: "Import IGES",
     produces: ["body"],
+    ribbon: { Solid: ["Insert", "import", 1] },
+    importCommand: "import.iges",
+    bringsTools: LIBRARY_TOOLS,
     named: true,
     inputs: { file: file() },
     required: [],
@@ -296,6 +437,9 @@ export const FEATURE_TYPE_RECORDS: readonly FeatureTypeRecord[] = [
     type: "import_mesh",
     title: "Import Mesh",
     produces: ["mesh"],
+    ribbon: { Solid: ["Insert", "import", 2] },
+    importCommand: "import.mesh",
+    bringsTools: LIBRARY_TOOLS,
     named: true,
     inputs: {
       file: file(),
@@ -308,18 +452,29 @@ export const FEATURE_TYPE_RECORDS: readonly FeatureTypeRecord[] = [
     type: "import_step",
     title: "Import STEP",
     produces: ["body"],
+    ribbon: { Solid: ["Insert", "import", 0] },
+    importCommand: "import.step",
+    bringsTools: LIBRARY_TOOLS,
     named: true,
     inputs: { file: file() },
     required: [],
   },
-  { type: "keyway", title: "Keyway", produces: ["body"] },
-  { type: "lattice", title: "Lattice", produces: ["body"] },
-  { type: "lip_groove", title: "Lip / Groove", produces: ["body"] },
-  { type: "loft", title: "Loft", produces: ["body"] },
+  { type: "keyway", title: "Keyway", produces: ["body"], ribbon: { Solid: ["Create", "groove", 1] } },
+  { type: "lattice", title: "Lattice", produces: ["body"], ribbon: { Solid: ["Modify", "shell", 2] } },
+  {
+    type: "lip_groove",
+    title: "Lip / Groove",
+    produces: ["body"],
+    ribbon: { Solid: ["Plastic", "plastic", 2] },
+  },
+  { type: "loft", title: "Loft", produces: ["body"], ribbon: { Solid: ["Create", "extrude", 3] } },
   {
     type: "mesh_to_brep",
     title: "Mesh to B-rep",
     produces: ["body"],
+    ribbon: { Solid: ["Insert", "import", 3] },
+    importCommand: "import.mesh",
+    bringsTools: LIBRARY_TOOLS,
     inputs: {
       file: file(),
       format: nullable(str()),
@@ -331,18 +486,35 @@ export const FEATURE_TYPE_RECORDS: readonly FeatureTypeRecord[] = [
     type: "mirror",
     title: "Mirror",
     produces: ["body"],
+    ribbon: { Solid: ["Pattern", "pattern", 4] },
     named: true,
     inputs: { objects: patternObjects(), plane: plane({ "x-kelda-pick": ["plane"] }) },
   },
-  { type: "move_body", title: "Move/Copy", produces: ["body"] },
-  { type: "move_face", title: "Move Face", produces: ["body"] },
-  { type: "offset_face", title: "Offset Face", produces: ["body"] },
-  { type: "offset_surface", title: "Offset Surface", produces: ["body"] },
-  { type: "patch", title: "Patch", produces: ["body"] },
+  { type: "move_body", title: "Move/Copy", produces: ["body"], ribbon: { Solid: ["Modify", "combine", 3] } },
+  {
+    type: "move_face",
+    title: "Move Face",
+    produces: ["body"],
+    ribbon: { Solid: ["Modify", "press pull", 2] },
+  },
+  {
+    type: "offset_face",
+    title: "Offset Face",
+    produces: ["body"],
+    ribbon: { Solid: ["Modify", "press pull", 1] },
+  },
+  {
+    type: "offset_surface",
+    title: "Offset Surface",
+    produces: ["body"],
+    ribbon: { Surface: ["Create", "patch", 2] },
+  },
+  { type: "patch", title: "Patch", produces: ["body"], ribbon: { Surface: ["Create", "patch", 0] } },
   {
     type: "pattern_circular",
     title: "Circular Pattern",
     produces: ["body"],
+    ribbon: { Solid: ["Pattern", "pattern", 1] },
     named: true,
     inputs: {
       objects: patternObjects(),
@@ -358,6 +530,7 @@ export const FEATURE_TYPE_RECORDS: readonly FeatureTypeRecord[] = [
     type: "pattern_path",
     title: "Path Pattern",
     produces: ["body"],
+    ribbon: { Solid: ["Pattern", "pattern", 2] },
     named: true,
     inputs: {
       objects: patternObjects(),
@@ -373,6 +546,7 @@ export const FEATURE_TYPE_RECORDS: readonly FeatureTypeRecord[] = [
     type: "pattern_rectangular",
     title: "Rectangular Pattern",
     produces: ["body"],
+    ribbon: { Solid: ["Pattern", "pattern", 0] },
     named: true,
     inputs: {
       objects: patternObjects(),
@@ -389,12 +563,18 @@ export const FEATURE_TYPE_RECORDS: readonly FeatureTypeRecord[] = [
     type: "pattern_sketch",
     title: "Sketch Point Pattern",
     produces: ["body"],
+    ribbon: { Solid: ["Pattern", "pattern", 3] },
     named: true,
     inputs: { objects: patternObjects(), points: topoList(["sketch_point"]), skip: skip() },
     required: ["objects", "points"],
     summary: (inputs) => "at " + asList(inputs.points).length + " point(s)",
   },
-  { type: "plastic_rule", title: "Plastic Rule", produces: ["body"] },
+  {
+    type: "plastic_rule",
+    title: "Plastic Rule",
+    produces: ["body"],
+    ribbon: { Solid: ["Plastic", "plastic", 5] },
+  },
   {
     type: "plugin",
     title: "Plugin feature",
@@ -406,16 +586,42 @@ export const FEATURE_TYPE_RECORDS: readonly FeatureTypeRecord[] = [
     },
     required: [],
   },
-  { type: "press_pull", title: "Press Pull", produces: ["body"] },
-  { type: "profile", title: "Profile", produces: ["body"] },
-  { type: "reference_surface", title: "Reference Surface", produces: ["body"] },
-  { type: "replace_face", title: "Replace Face", produces: ["body"] },
-  { type: "rest", title: "Rest", produces: ["body"] },
-  { type: "reverse_normal", title: "Reverse Normal", produces: ["body"] },
+  {
+    type: "press_pull",
+    title: "Press Pull",
+    produces: ["body"],
+    ribbon: { Solid: ["Modify", "press pull", 0] },
+  },
+  {
+    type: "profile",
+    title: "Profile",
+    produces: ["body"],
+    ribbon: { Solid: ["Insert", "standard parts", 2] },
+  },
+  {
+    type: "reference_surface",
+    title: "Reference Surface",
+    produces: ["body"],
+    ribbon: { Solid: ["Construct", "plane", 5], Surface: ["Construct", "plane", 5] },
+  },
+  {
+    type: "replace_face",
+    title: "Replace Face",
+    produces: ["body"],
+    ribbon: { Solid: ["Modify", "press pull", 3] },
+  },
+  { type: "rest", title: "Rest", produces: ["body"], ribbon: { Solid: ["Plastic", "plastic", 3] } },
+  {
+    type: "reverse_normal",
+    title: "Reverse Normal",
+    produces: ["body"],
+    ribbon: { Surface: ["Modify", "normal", 0] },
+  },
   {
     type: "revolve",
     title: "Revolve",
     produces: ["body"],
+    ribbon: { Solid: ["Create", "extrude", 1] },
     named: true,
     inputs: {
       profiles: profiles(),
@@ -433,42 +639,106 @@ export const FEATURE_TYPE_RECORDS: readonly FeatureTypeRecord[] = [
       " " +
       text(inputs.operation ?? DEFAULT_OPERATION),
   },
-  { type: "rib", title: "Rib", produces: ["body"] },
-  { type: "roller_chain", title: "Roller Chain", produces: ["body"] },
-  { type: "rule_draft", title: "Rule Draft", produces: ["body"] },
-  { type: "rule_fillet", title: "Rule Fillet", produces: ["body"] },
-  { type: "ruled_surface", title: "Ruled Surface", produces: ["body"] },
-  { type: "scale_body", title: "Scale", produces: ["body"] },
-  { type: "shaft_coupling", title: "Shaft Coupling", produces: ["body"] },
-  { type: "sheet_bend", title: "Bend", produces: ["body"] },
+  { type: "rib", title: "Rib", produces: ["body"], ribbon: { Solid: ["Create", "rib", 0] } },
+  {
+    type: "roller_chain",
+    title: "Roller Chain",
+    produces: ["body"],
+    ribbon: { Solid: ["Insert", "standard parts", 7] },
+  },
+  {
+    type: "rule_draft",
+    title: "Rule Draft",
+    produces: ["body"],
+    ribbon: { Solid: ["Plastic", "plastic", 4] },
+  },
+  {
+    type: "rule_fillet",
+    title: "Rule Fillet",
+    produces: ["body"],
+    ribbon: { Solid: ["Modify", "fillet", 2] },
+  },
+  {
+    type: "ruled_surface",
+    title: "Ruled Surface",
+    produces: ["body"],
+    ribbon: { Surface: ["Create", "patch", 1] },
+  },
+  { type: "scale_body", title: "Scale", produces: ["body"], ribbon: { Solid: ["Modify", "combine", 5] } },
+  {
+    type: "shaft_coupling",
+    title: "Shaft Coupling",
+    produces: ["body"],
+    ribbon: { Solid: ["Insert", "standard parts", 10] },
+  },
+  { type: "sheet_bend", title: "Bend", produces: ["body"], ribbon: { "Sheet Metal": ["Bend", "bend", 0] } },
   {
     type: "sheet_contour_flange",
     title: "Contour Flange",
     produces: ["body"],
+    ribbon: { "Sheet Metal": ["Create", "sheet face", 1] },
+    dialog: K_FACTOR,
     inputs: { profiles: profiles(), rule: sheetRule() },
   },
   {
     type: "sheet_convert",
     title: "Convert to Sheet Metal",
     produces: ["body"],
+    ribbon: { "Sheet Metal": ["Create", "sheet face", 2] },
+    dialog: { extras: { rule: "kFactor" }, bodyFace: "face" },
     inputs: { face: topo(["face"]), rule: sheetRule() },
   },
-  { type: "sheet_corner_relief", title: "Corner Relief", produces: ["body"] },
+  {
+    type: "sheet_corner_relief",
+    title: "Corner Relief",
+    produces: ["body"],
+    ribbon: { "Sheet Metal": ["Bend", "corner relief", 0] },
+  },
   {
     type: "sheet_face",
     title: "Sheet Face",
     produces: ["body"],
+    ribbon: { "Sheet Metal": ["Create", "sheet face", 0] },
+    dialog: K_FACTOR,
     inputs: { profiles: profiles(), rule: sheetRule() },
   },
-  { type: "sheet_flange", title: "Flange", produces: ["body"] },
-  { type: "sheet_hem", title: "Hem", produces: ["body"] },
-  { type: "sheet_refold", title: "Refold", produces: ["body"] },
-  { type: "sheet_unfold", title: "Unfold", produces: ["body"], inputs: { face: topo(["face"]) } },
-  { type: "shell", title: "Shell", produces: ["body"] },
+  {
+    type: "sheet_flange",
+    title: "Flange",
+    produces: ["body"],
+    ribbon: { "Sheet Metal": ["Bend", "flange", 0] },
+  },
+  { type: "sheet_hem", title: "Hem", produces: ["body"], ribbon: { "Sheet Metal": ["Bend", "flange", 1] } },
+  {
+    type: "sheet_refold",
+    title: "Refold",
+    produces: ["body"],
+    ribbon: { "Sheet Metal": ["Flat Pattern", "unfold", 1] },
+  },
+  {
+    type: "sheet_unfold",
+    title: "Unfold",
+    produces: ["body"],
+    ribbon: { "Sheet Metal": ["Flat Pattern", "unfold", 0] },
+    bringsTools: ["flat_pattern"],
+    inputs: { face: topo(["face"]) },
+  },
+  { type: "shell", title: "Shell", produces: ["body"], ribbon: { Solid: ["Modify", "shell", 0] } },
   {
     type: "sketch",
     title: "Sketch",
     produces: ["sketch"],
+    ribbon: {
+      Solid: ["Create", "sketch", 0],
+      Surface: ["Create", "sketch", 0],
+      "Sheet Metal": ["Create", "sketch", 0],
+      Sketch: ["Create", "sketch", 0],
+    },
+    toolLabel: "Create Sketch",
+    shortcut: "s",
+    picksPlane: true,
+    editedBy: { command: EDIT_SKETCH, label: "Sketch editing" },
+    dialog: REVEALED,
     named: true,
     inputs: { plane: plane({ "x-kelda-pick": ["plane"] }) },
     summary: (inputs) => {
@@ -480,6 +750,8 @@ export const FEATURE_TYPE_RECORDS: readonly FeatureTypeRecord[] = [
     type: "sketch3d",
     title: "3D Sketch",
     produces: ["curve"],
+    ribbon: { Solid: ["Create", "sketch", 1], Surface: ["Create", "sketch", 1] },
+    dialog: { editor: "sketch3d", revealed: true },
     inputs: {
       points: list(ref("Sketch3dPoint"), { default: [] }),
       curves: list(tagged("type", { line: "Sketch3dLine", arc: "Sketch3dArc", spline: "Sketch3dSpline" }), {
@@ -504,13 +776,25 @@ export const FEATURE_TYPE_RECORDS: readonly FeatureTypeRecord[] = [
     },
     required: [],
   },
-  { type: "slot_nut", title: "Slot Nut", produces: ["body"] },
-  { type: "snap_fit", title: "Snap Fit", produces: ["body"] },
-  { type: "split_body", title: "Split Body", produces: ["body"] },
+  {
+    type: "slot_nut",
+    title: "Slot Nut",
+    produces: ["body"],
+    ribbon: { Solid: ["Insert", "standard parts", 11] },
+  },
+  { type: "snap_fit", title: "Snap Fit", produces: ["body"], ribbon: { Solid: ["Plastic", "plastic", 1] } },
+  {
+    type: "split_body",
+    title: "Split Body",
+    produces: ["body"],
+    ribbon: { Solid: ["Modify", "combine", 1] },
+  },
   {
     type: "split_face",
     title: "Split Face",
     produces: ["body"],
+    ribbon: { Solid: ["Modify", "press pull", 5] },
+    dialog: { extras: { tool: "fieldSplit" } },
     inputs: {
       faces: topoList(["face"]),
       tool: tagged(
@@ -520,12 +804,23 @@ export const FEATURE_TYPE_RECORDS: readonly FeatureTypeRecord[] = [
       ),
     },
   },
-  { type: "sprocket", title: "Sprocket", produces: ["body"] },
-  { type: "spur_gear", title: "Spur Gear", produces: ["body"] },
+  {
+    type: "sprocket",
+    title: "Sprocket",
+    produces: ["body"],
+    ribbon: { Solid: ["Insert", "standard parts", 6] },
+  },
+  {
+    type: "spur_gear",
+    title: "Spur Gear",
+    produces: ["body"],
+    ribbon: { Solid: ["Insert", "standard parts", 3] },
+  },
   {
     type: "standard_part",
     title: "Standard Part",
     produces: ["body"],
+    dialog: { extras: { part: "part" } },
     named: true,
     inputs: {
       part: record(
@@ -550,27 +845,63 @@ export const FEATURE_TYPE_RECORDS: readonly FeatureTypeRecord[] = [
       return text(part.family) + " " + text(part.size) + length + lod;
     },
   },
-  { type: "stepper_motor", title: "Stepper Motor", produces: ["body"] },
-  { type: "stitch", title: "Stitch", produces: ["body"] },
-  { type: "surface_fillet", title: "Surface Fillet", produces: ["body"] },
-  { type: "surface_loft", title: "Surface Loft", produces: ["body"] },
-  { type: "surface_sweep", title: "Surface Sweep", produces: ["body"] },
-  { type: "surface_to_solid", title: "Surface to Solid", produces: ["body"] },
-  { type: "sweep", title: "Sweep", produces: ["body"] },
+  {
+    type: "stepper_motor",
+    title: "Stepper Motor",
+    produces: ["body"],
+    ribbon: { Solid: ["Insert", "standard parts", 9] },
+  },
+  { type: "stitch", title: "Stitch", produces: ["body"], ribbon: { Surface: ["Modify", "stitch", 0] } },
+  {
+    type: "surface_fillet",
+    title: "Surface Fillet",
+    produces: ["body"],
+    ribbon: { Surface: ["Modify", "fillet", 0] },
+  },
+  {
+    type: "surface_loft",
+    title: "Surface Loft",
+    produces: ["body"],
+    ribbon: { Surface: ["Create", "loft", 0] },
+  },
+  {
+    type: "surface_sweep",
+    title: "Surface Sweep",
+    produces: ["body"],
+    ribbon: { Surface: ["Create", "loft", 1] },
+  },
+  {
+    type: "surface_to_solid",
+    title: "Surface to Solid",
+    produces: ["body"],
+    ribbon: { Surface: ["Modify", "stitch", 2] },
+  },
+  { type: "sweep", title: "Sweep", produces: ["body"], ribbon: { Solid: ["Create", "extrude", 2] } },
   {
     type: "thicken",
     title: "Thicken",
     produces: ["body"],
+    ribbon: { Solid: ["Create", "extrude", 5], Surface: ["Create", "thicken", 0] },
     inputs: { faces: topoList(["face"]), operation: operation() },
     required: ["faces"],
   },
-  { type: "thread", title: "Thread", produces: ["body"] },
-  { type: "timing_belt", title: "Timing Belt", produces: ["body"] },
-  { type: "timing_pulley", title: "Timing Pulley", produces: ["body"] },
-  { type: "trim", title: "Trim", produces: ["body"] },
-  { type: "unstitch", title: "Unstitch", produces: ["body"] },
-  { type: "untrim", title: "Untrim", produces: ["body"] },
-  { type: "web", title: "Web", produces: ["body"] },
+  { type: "thread", title: "Thread", produces: ["body"], ribbon: { Solid: ["Create", "hole", 1] } },
+  {
+    type: "timing_belt",
+    title: "Timing Belt",
+    produces: ["body"],
+    ribbon: { Solid: ["Insert", "standard parts", 5] },
+  },
+  {
+    type: "timing_pulley",
+    title: "Timing Pulley",
+    produces: ["body"],
+    ribbon: { Solid: ["Insert", "standard parts", 4] },
+  },
+  { type: "trim", title: "Trim", produces: ["body"], ribbon: { Surface: ["Modify", "trim", 0] } },
+  { type: "unstitch", title: "Unstitch", produces: ["body"], ribbon: { Surface: ["Modify", "stitch", 1] } },
+  { type: "untrim", title: "Untrim", produces: ["body"], ribbon: { Surface: ["Modify", "trim", 1] } },
+  { type: "web", title: "Web", produces: ["body"], ribbon: { Solid: ["Create", "rib", 1] } },
 ];
 
 /** Records the inputs above are made of. */
@@ -815,6 +1146,13 @@ const RECORDS_BY_TYPE: ReadonlyMap<string, FeatureTypeRecord> = new Map(
 
 export function featureTypeRecord(type: string): FeatureTypeRecord | undefined {
   return RECORDS_BY_TYPE.get(type);
+}
+
+const NO_HOOKS: FeatureDialogHooks = {};
+
+/** The dialog hooks of a type, none for types without a record. */
+export function featureDialogHooks(type: unknown): FeatureDialogHooks {
+  return (typeof type === "string" ? RECORDS_BY_TYPE.get(type)?.dialog : undefined) ?? NO_HOOKS;
 }
 
 /** A feature's inputs: the union of every type's inputs record, tagged by "type". */
