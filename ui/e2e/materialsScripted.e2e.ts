@@ -151,7 +151,7 @@ describe("material browser with libraries", () => {
     await dialog.getByRole("list", { name: "Materials found" }).getByText("library changed").waitFor();
     await dialog.getByRole("listitem", { name: "Steel S235JR" }).click();
     const details = dialog.getByRole("article", { name: "Details of Steel S235JR" });
-    await details.getByText("EN S235JR · EN number 1.0038").waitFor();
+    await details.getByText("Steel S235JR · EN S235JR · EN number 1.0038").waitFor();
     await details.getByText("My library · metal / steel / structural · user:steel-s235jr").waitFor();
     const values = details.getByRole("table", { name: "Values" });
     await values.getByRole("row", { name: "Young's modulus E 210 GPa STD" }).waitFor();

@@ -317,6 +317,7 @@ function BrowserDialog({ backend }: { backend: MaterialBackend }) {
     right = (
       <MaterialDetails
         detail={focusDetail}
+        fullDesignation={focusRow?.full_designation}
         units={store.units}
         actions={detailActions(focusRow, focusDetail.material)}
       />

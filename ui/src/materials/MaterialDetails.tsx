@@ -73,10 +73,13 @@ export interface DetailActions {
 
 export function MaterialDetails({
   detail,
+  fullDesignation,
   units,
   actions,
 }: {
   detail: MaterialDetail;
+  /** The list row's full designation, which the record itself does not carry. */
+  fullDesignation?: string;
   units: ReadonlyMap<string, string>;
   actions: DetailActions;
 }) {
@@ -97,7 +100,7 @@ export function MaterialDetails({
         <Swatch colour={material.appearance?.color} size={20} />
         <h3 className="zorvi-title">{material.name}</h3>
       </header>
-      <p className="zorvi-caption">{designationLine(material)}</p>
+      <p className="zorvi-caption">{designationLine(material, fullDesignation)}</p>
       <p className="zorvi-caption">
         {SCOPE_NAMES[detail.scope] +
           " · " +
