@@ -5,7 +5,7 @@ import { describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import { ARTIFACTS, HOOK, pageSuite, type PageRun } from "./harness";
 
-const suite = pageSuite([/status of 404/, /materials\.list/, /materials\.get/, /materials\.usage/]);
+const suite = pageSuite([/status of 404/]);
 const hasDocument = `${HOOK}?.mainStore.getState().document != null`;
 
 async function openBrowser(): Promise<{ run: PageRun; page: Page }> {
@@ -65,6 +65,12 @@ describe("material browser", () => {
       "Sources",
     ]);
     await typeValue(page, "Name", "Steel S235JR");
+    await editor.getByText("Id doc:steel-s235jr").waitFor();
+    // Ctrl+Z outside a text field undoes the draft, Ctrl+Shift+Z redoes it.
+    await editor.getByRole("tab", { name: "Identity" }).focus();
+    await page.keyboard.press("Control+z");
+    await editor.getByText("Id doc:new-material").waitFor();
+    await page.keyboard.press("Control+Shift+z");
     await editor.getByText("Id doc:steel-s235jr").waitFor();
 
     await editor.getByRole("tab", { name: "Mechanical" }).click();
