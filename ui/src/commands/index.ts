@@ -5,6 +5,7 @@ import { COMPONENT_COMMANDS } from "../browser/componentCommands";
 import { EDIT_COMMANDS } from "./edit";
 import { FEATURE_COMMANDS, featureCommands } from "./features";
 import { FEATURE_MENU_COMMANDS } from "../browser/featureMenu";
+import { feaToolCommands } from "../fea/feaCommands";
 import { FILE_COMMANDS } from "./file";
 import { NAVIGATION_COMMANDS } from "../viewport/navigationRecords";
 import { registerCommands } from "../registry/commands";
@@ -30,5 +31,7 @@ export function installCommands(): void {
     ...FEATURE_MENU_COMMANDS,
   ]);
   registerCommands(toolCommands());
+  // The simulation part's study tools replace the ribbon's stand-ins for them.
+  registerCommands(feaToolCommands());
   registerCommands(sketchCommands());
 }

@@ -6,13 +6,17 @@ import { toolMap } from "../ribbon/toolMap";
 import { toolCommands } from "../ribbon/tools";
 import { FEATURE_TYPE_RECORDS } from "../schema";
 import { sketchCommands } from "../sketch/sketchCommands";
+import { feaToolCommands } from "../fea/feaCommands";
 
 const catalogue = FEATURE_TYPE_RECORDS.map((r) => r.type);
 
 describe("tool maps", () => {
   it("name a command record for every tool of every workspace, and a sketch tool labelled Create Sketch", () => {
     const records = new Map(
-      [...featureCommands(), ...toolCommands(), ...sketchCommands()].map((c) => [c.id, c]),
+      [...featureCommands(), ...toolCommands(), ...sketchCommands(), ...feaToolCommands()].map((c) => [
+        c.id,
+        c,
+      ]),
     );
     for (const workspace of Object.keys(RIBBON_CATALOGUE) as (keyof typeof RIBBON_CATALOGUE)[]) {
       for (const [tool, id] of toolMap(workspace, catalogue)) {

@@ -15,6 +15,8 @@ import {
 import { feaState } from "./feaStore";
 import { LINK_TEXTS, resolveStudyLink, settingTab, studyLink } from "./links";
 import { ScriptedHost } from "./scriptedHost";
+import { openStudyLink } from "./studyLinks";
+import { mainState } from "../store/mainStore";
 
 let host: ScriptedHost;
 
@@ -218,5 +220,27 @@ describe("study links and tabs", () => {
     ["solver.steps.initial", "cfd", "model"],
   ])("puts %s of a %s study on the %s tab", (key, analysis, tab) => {
     expect(settingTab(key, analysis)).toBe(tab);
+  });
+});
+
+describe("opening study links", () => {
+  it("switches to FEA, makes the study active and opens its dialog on the tab, focused; again with a new nonce", () => {
+    mainState().set({
+      document: { id: "d", name: "D", fea_studies: [{ id: "s1", analysis: "static", loads: [] }] } as never,
+    });
+    const link = studyLink("s1", "solver.nonlinear.max_iter");
+    expect(openStudyLink(link)).toBe(true);
+    expect(mainState().workspace).toBe("FEA");
+    const first = feaState().dialog;
+    expect(first).toMatchObject({
+      kind: "study",
+      studyId: "s1",
+      tab: "solution",
+      focus: "solver.nonlinear.max_iter",
+    });
+    expect(feaState().studyId).toBe("s1");
+    openStudyLink(link);
+    expect((feaState().dialog as { nonce: number }).nonce).not.toBe((first as { nonce: number }).nonce);
+    expect(openStudyLink(studyLink("fs-gone"))).toBe(false);
   });
 });

@@ -388,6 +388,23 @@ export type BuildRequest =
   | { preset: string; toolchain: string; wsl_distro?: string; request?: string }
   | { method?: string; wsl_distro?: string; request?: string };
 
+let assistantOpener: ((sessionId: string) => void) | null = null;
+
+/** The assistant panel opens a session in its chat view; until it is there a build agent's session is only started. */
+export function setAssistantOpener(open: ((sessionId: string) => void) | null): () => void {
+  assistantOpener = open;
+  return () => {
+    if (assistantOpener === open) assistantOpener = null;
+  };
+}
+
+/** Opens the assistant on a session, where the page has an assistant panel. */
+export function openAssistant(sessionId: string): boolean {
+  if (!assistantOpener) return false;
+  assistantOpener(sessionId);
+  return true;
+}
+
 /** Starts the build agent; the id of its assistant session, or null after an error toast. */
 export async function buildSolver(request: BuildRequest): Promise<string | null> {
   const docId = host.docId();

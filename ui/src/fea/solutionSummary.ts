@@ -32,6 +32,7 @@ const EIGENSOLVERS: Record<string, string> = {
 export interface LinearRun {
   solver?: string;
   dofs?: number;
+  reason?: string;
 }
 
 /** The linear solver of a job summary (the `linear` inside `eigen` or `thermal` too) and its size. */
@@ -42,7 +43,11 @@ export function linearRun(job: Record<string, unknown> | null | undefined): Line
   const linear = asRecord(solver.linear ?? asRecord(solver.eigen).linear ?? asRecord(solver.thermal).linear);
   const name = typeof linear.solver === "string" ? linear.solver : undefined;
   if (name === undefined) return null;
-  return { solver: name, ...(typeof summary.dofs === "number" ? { dofs: summary.dofs } : {}) };
+  return {
+    solver: name,
+    ...(typeof summary.dofs === "number" ? { dofs: summary.dofs } : {}),
+    ...(typeof linear.reason === "string" ? { reason: linear.reason } : {}),
+  };
 }
 
 export interface SummaryContext {

@@ -23,6 +23,11 @@ export const SHARED_TOOLS: ReadonlySet<string> = new Set([
   "pmi_show",
 ]);
 
+/** Tools a workspace holds beyond its catalogue panels; the ribbon shows them under "More". */
+const BEYOND_CATALOGUE: Partial<Record<RibbonWorkspace, readonly string[]>> = {
+  FEA: ["new_buckling", "new_topology"],
+};
+
 export function toolMap(workspace: RibbonWorkspace, catalogueTypes: readonly string[]): Map<string, string> {
   const map = new Map<string, string>();
   if (isModelling(workspace)) {
@@ -35,6 +40,7 @@ export function toolMap(workspace: RibbonWorkspace, catalogueTypes: readonly str
         for (const id of family.ids) if (!MODEL_IDS.has(id)) map.set(id, toolCommandId(workspace, id));
       }
     }
+    for (const id of BEYOND_CATALOGUE[workspace] ?? []) map.set(id, toolCommandId(workspace, id));
   }
   if (workspace !== "Sketch Edit") for (const id of MODEL_TOOLS) map.set(id, toolCommandId(workspace, id));
   return map;

@@ -70,6 +70,8 @@ export interface FloatingPanelProps {
   beside?: string;
   minSize?: Partial<Size>;
   testId?: string;
+  /** What the panel shows now (a tab, a create or edit mode), as its "data-mode". */
+  mode?: string;
   className?: string;
   children?: ReactNode;
 }
@@ -96,6 +98,7 @@ export function FloatingPanel({
   beside,
   minSize,
   testId,
+  mode,
   className,
   children,
 }: FloatingPanelProps) {
@@ -253,6 +256,7 @@ export function FloatingPanel({
       aria-label={label ?? (typeof title === "string" ? title : undefined)}
       data-testid={testId}
       data-layout-key={layoutKey}
+      data-mode={mode}
       className={cx(
         "absolute z-30 flex max-h-[calc(100%-24px)] w-[340px] flex-col rounded-surface bg-card text-fg shadow-float",
         rect ? "" : "invisible top-3 right-3",

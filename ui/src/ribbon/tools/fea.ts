@@ -1,17 +1,13 @@
 // The FEA workspace's tools with texts of their own; the simulation part of the
-// page performs them. Study kinds, loads, supports and connectors take their
-// texts from that part's kinds and show here by their ids until it is built.
+// page performs them. The study tools (new studies, Study, the solver back-ends)
+// are the simulation part's own records; loads, supports and connectors take
+// their texts from its kinds and show here by their ids until it is built.
 import { toolCommandId } from "../toolMap";
 import { tool, type ToolCommand, type ToolSpec } from "./tool";
 
 const fea = (name: string, spec: ToolSpec) => tool(toolCommandId("FEA", name), spec);
 
 export const FEA_TOOL_COMMANDS: ToolCommand[] = [
-  fea("study_settings", {
-    label: "Study",
-    ariaLabel: "Study settings",
-    hint: "Name, analysis, bodies, connections of the bodies, solver settings of the active study",
-  }),
   fea("materials", {
     label: "Materials",
     hint: "Materials of the study's bodies: the material browser assigns them as study overrides (or the body's own material)",
@@ -52,14 +48,6 @@ export const FEA_TOOL_COMMANDS: ToolCommand[] = [
   fea("solve", {
     label: "Solve",
     hint: "Run the study (mesh, assemble, solve); progress, residuals and warnings in the run panel",
-  }),
-  fea("solvers", {
-    label: "Solver Backends",
-    hint: "The kelda-fea builds (and their kelda-cfd CFD drivers) found on this machine and what each can do",
-  }),
-  fea("build_solver", {
-    label: "Build Solver",
-    hint: "Ask the solver build agent to build a faster variant (OpenMP, MPI, CUDA...) for this machine",
   }),
   fea("show_results", {
     label: "Results",

@@ -1,0 +1,49 @@
+// Plugs the simulation setup into the page: the study dialog over the
+// viewport, the solver back-ends dialog, the active study's rule, the test
+// hook's handles, and what each connection resets.
+
+import { extendTestHook } from "../registry/testHook";
+import { joinSlot } from "../registry/slots";
+import { registerSessionService } from "../session/services";
+import { useMainStore } from "../store/mainStore";
+import { forgetSolversOff, refreshStatus } from "./feaApi";
+import { feaState, initialFeaState, useFeaStore } from "./feaStore";
+import { SolversDialogHost } from "./SolversDialog";
+import { StudyDialogHost } from "./StudyDialog";
+import { storedStudies } from "./study";
+import { openStudyLink, resolveLink } from "./studyLinks";
+
+/** The back-end list belongs to the backend, not to a document: it stays across documents. */
+function resetForDocument(): void {
+  const { solvers, solversLoading, solversError, solversOff } = feaState();
+  feaState().set({ ...initialFeaState(), solvers, solversLoading, solversError, solversOff });
+}
+
+/** When the active study is gone the first study becomes active (its status asked); with none, none is. */
+function keepActiveStudy(): void {
+  const studies = storedStudies(useMainStore.getState().document);
+  const active = feaState().studyId;
+  if (active !== null && studies.some((s) => s.id === active)) return;
+  const first = typeof studies[0]?.id === "string" ? (studies[0].id as string) : null;
+  if (first === active) return;
+  feaState().set({ studyId: first, selectedLoad: null });
+  if (first !== null) void refreshStatus(first);
+}
+
+export function installFea(): () => void {
+  extendTestHook({ feaStore: useFeaStore, feaLinks: { open: openStudyLink, resolve: resolveLink } });
+  const stops = [
+    joinSlot("viewportOverlays", StudyDialogHost),
+    joinSlot("dialogs", SolversDialogHost),
+    useMainStore.subscribe((state, before) => {
+      if (state.docId !== before.docId) resetForDocument();
+      if (state.docId !== before.docId || state.document !== before.document) keepActiveStudy();
+    }),
+    // Another connection may reach another backend: it is asked for its back-ends again.
+    registerSessionService("feaJobs", (session) => {
+      forgetSolversOff();
+      return session.client.onOpen((reconnected) => reconnected && forgetSolversOff());
+    }),
+  ];
+  return () => stops.forEach((stop) => stop());
+}
