@@ -12,6 +12,8 @@ import globals from "globals";
 // (command actions, frame slots, start-up and test hooks, the sketch's selection)
 // or by argument. Every folder of src/ stands in exactly one layer.
 export const LAYERS = [
+  // Helpers every layer uses: reading loose JSON, the text of a thrown value.
+  ["base", { base: [] }],
   // Pure modules and the two bridges, to the backend and to the desktop shell.
   [
     "foundations",

@@ -10,6 +10,7 @@ import {
   type MockOptions,
   type Params,
 } from "../../../ui/src/mock";
+import { RPC_CODES } from "../../../ui/src/backend/errors";
 import {
   decodeDocumentFile,
   DocumentFileError,
@@ -19,8 +20,8 @@ import {
   MAX_FILE_BYTES,
 } from "./documentFile";
 
-const INVALID_PARAMS = -32602;
-const NOT_FOUND = -32004;
+const INVALID_PARAMS = RPC_CODES.invalidParams;
+const NOT_FOUND = RPC_CODES.notFound;
 
 /** Uploads beyond this size are refused: they hold document files. */
 export const MAX_BLOB_BYTES = MAX_FILE_BYTES;

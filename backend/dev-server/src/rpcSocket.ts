@@ -4,6 +4,7 @@
 // never reads cannot make the process grow without end.
 
 import type { RawData, WebSocket } from "ws";
+import { RPC_CODES } from "../../../ui/src/backend/errors";
 import type { MockServer } from "../../../ui/src/mock";
 import { jsonShape, MAX_JSON_DEPTH } from "./jsonShape";
 
@@ -23,9 +24,9 @@ const MAX_UNSENT_PER_CONNECTION = 256 * 1024 * 1024;
 const MAX_UNSENT_TOTAL = 512 * 1024 * 1024;
 const BACKLOG = 1024 * 1024;
 
-const TOO_MANY_REQUESTS = -32012;
-const INVALID_REQUEST = -32600;
-const INTERNAL_ERROR = -32603;
+const TOO_MANY_REQUESTS = RPC_CODES.unavailable;
+const INVALID_REQUEST = RPC_CODES.invalidRequest;
+const INTERNAL_ERROR = RPC_CODES.internal;
 
 /** What is queued for one WebSocket: text waiting out the server's latency, then the socket's own buffer. */
 interface Outbox {

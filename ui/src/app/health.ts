@@ -1,6 +1,7 @@
 // The backend's health as the status bar shows it.
+import { errorText } from "../base/errors";
 import type { Health } from "../store/mainStore";
-import { errorText } from "../session/backendSession";
+import {} from "../session/backendSession";
 
 export async function checkHealth(base: string, fetcher: typeof fetch = fetch): Promise<Health> {
   try {

@@ -2,9 +2,9 @@
 // bridge's listeners and close flow, the link guard) is installed before the
 // first await; then the backend's address and health, then the session, then
 // what runs after it (start-up documents, auto-save).
-import { SERVER_VERSION as MOCK_VERSION } from "../mock/texts";
+import { errorText } from "../base/errors";
 import { bootSession, installTestHook, isMockMode, resolveBackendUrl } from "../session/boot";
-import { currentSession, errorText, SESSION_TEXTS } from "../session/backendSession";
+import { currentSession, SESSION_TEXTS } from "../session/backendSession";
 import { mainState } from "../store/mainStore";
 import { interceptExternalLinks, preventPagePinch } from "../desktop/externalLinks";
 import { checkHealth } from "./health";
@@ -34,7 +34,7 @@ export function startPage(options: StartOptions = {}): () => void {
       if (mock) {
         // The page's backend is the in-page mock, so its health is the mock's; no
         // request goes to an address where nothing may listen.
-        mainState().setHealth({ status: "ok", version: MOCK_VERSION });
+        mainState().setHealth({ status: "ok", version: (await import("../mock/texts")).SERVER_VERSION });
       } else {
         mainState().setHealth(await checkHealth(base));
       }

@@ -1,6 +1,4 @@
-import { isRecord } from "../schema/json";
-
-export { isRecord };
+import { isRecord } from "../base/json";
 
 /** JSON-RPC error codes the page meets, keyed by the name each code bears. */
 export const RPC_CODES = {

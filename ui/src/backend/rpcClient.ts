@@ -1,4 +1,5 @@
-import { RPC_CODES, RpcError, isRecord } from "./errors";
+import { isRecord } from "../base/json";
+import { RPC_CODES, RpcError } from "./errors";
 import type { Transport, TransportFactory, TransportMessage } from "./transport";
 
 export type ClientStatus = "idle" | "connecting" | "open" | "reconnecting" | "closed";

@@ -1,3 +1,4 @@
+import { errorText } from "../base/errors";
 /** What a transport hands the client: JSON-RPC text, or a mesh frame as bytes. */
 export type TransportMessage = string | ArrayBuffer;
 
@@ -40,10 +41,6 @@ export function closeReason(event: { code?: number; reason?: string }): string {
   return "closed (" + (typeof event.code === "number" ? event.code : "?") + ")";
 }
 
-function messageOf(error: unknown): string {
-  return error instanceof Error ? error.message : String(error);
-}
-
 /** Copies exactly the bytes a view covers, not the whole buffer behind it. */
 function viewBytes(view: ArrayBufferView): ArrayBuffer {
   const copy = new Uint8Array(view.byteLength);
@@ -66,7 +63,7 @@ export class WebSocketTransport implements Transport {
       socket = this.makeSocket(this.url);
     } catch (error) {
       // The caller is still inside connect; it must see the failure as a later event.
-      const reason = messageOf(error);
+      const reason = errorText(error);
       setTimeout(() => handlers.onClose(reason), 0);
       return;
     }

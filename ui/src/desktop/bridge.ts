@@ -9,11 +9,6 @@ import { invoke, isDesktop, type InvokeArgs, type InvokeOptions } from "./ipc";
 
 export { isDesktop };
 
-/** The shell's error answers are plain strings; everything else is an Error. */
-export function errorText(error: unknown): string {
-  return error instanceof Error ? error.message : String(error);
-}
-
 /** Calls a shell command; rejects with the shell's error text (or NO_SHELL in a browser). */
 export function invokeCommand<T>(cmd: string, args: InvokeArgs = {}, options?: InvokeOptions): Promise<T> {
   return invoke<T>(cmd, args, options);

@@ -3,8 +3,9 @@
 // network at the harness's address) and the page reports what it found. Runs
 // only when the shell hands out a self-test configuration, once per page load.
 
+import { errorText } from "../base/errors";
 import { frameDocument, scriptText } from "../reportFrame/frameDocument";
-import { errorText, invokeCommand, isDesktop } from "./bridge";
+import { invokeCommand, isDesktop } from "./bridge";
 
 export interface SelftestConfig {
   url: string;

@@ -2,7 +2,8 @@
 // Help section and the "Reopen Last File at Startup" check. In a browser
 // there are none.
 
-import { BRIDGE_TEXTS, errorText, fileNameOf, invokeCommand, isDesktop } from "./bridge";
+import { errorText } from "../base/errors";
+import { BRIDGE_TEXTS, fileNameOf, invokeCommand, isDesktop } from "./bridge";
 
 export interface DemoEntry {
   /** The file name without its document extension. */

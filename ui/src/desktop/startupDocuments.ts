@@ -3,7 +3,8 @@
 // crash-recovery record covers so that the recovery offer decides about them.
 // Documents of a second launch ("open-files") wait until this has ended.
 
-import { BRIDGE_TEXTS, errorText, fileNameOf, invokeCommand, isDesktop } from "./bridge";
+import { errorText } from "../base/errors";
+import { BRIDGE_TEXTS, fileNameOf, invokeCommand, isDesktop } from "./bridge";
 
 /** One recoverable unsaved document, as the shell keeps it. */
 export interface RecoveryRecord {

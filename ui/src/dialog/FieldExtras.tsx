@@ -3,6 +3,7 @@
 // last change, asks the backend once per distinct request, shows only the
 // current request's answer, and hides itself when the backend lacks the method.
 
+import { errorText } from "../base/errors";
 import { useEffect, useRef, useState, type ReactNode } from "react";
 import type { ExprScope } from "../expr";
 import { RPC_CODES, RpcError } from "../backend/errors";
@@ -73,7 +74,7 @@ function useExtraAnswer(request: ExtraRequest | null): Answer {
           const off = error instanceof RpcError && error.code === RPC_CODES.methodNotFound;
           const failed: Answer = off
             ? { status: "off" }
-            : { status: "failed", message: error instanceof Error ? error.message : String(error), error };
+            : { status: "failed", message: errorText(error), error };
           answers.current.set(key, failed);
           setShown((s) => (s.key === key ? { key, answer: failed } : s));
         },
@@ -285,10 +286,7 @@ function FieldSplitPanel({
       for (const warning of asList(answer.warnings)) mainState().toast("notice", String(warning));
       mainState().openDialog(null);
     } catch (error) {
-      mainState().toast(
-        "error",
-        FIELD_SPLIT_TEXTS.failed(error instanceof Error ? error.message : String(error)),
-      );
+      mainState().toast("error", FIELD_SPLIT_TEXTS.failed(errorText(error)));
     } finally {
       setBaking(false);
     }

@@ -3,6 +3,7 @@
 // view over it; the session and the stores it talks to are passed in, so the
 // whole behaviour runs in tests with a fake session and fake timers.
 
+import { errorText } from "../base/errors";
 import { previewExpression, type ExprScope } from "../expr";
 import { collectExpressions, validate, type FieldError } from "../forms/validate";
 import { fieldList, firstSelectionField, type ListedField } from "../forms/fields";
@@ -317,7 +318,7 @@ export class FeatureDialogModel {
       this.host.close();
     } catch (error) {
       this.update({
-        errors: [{ code: INVALID_INPUT, message: error instanceof Error ? error.message : String(error) }],
+        errors: [{ code: INVALID_INPUT, message: errorText(error) }],
       });
     } finally {
       this.update({ busy: false });

@@ -1,3 +1,4 @@
+import { errorText } from "../base/errors";
 import type { ParameterRecord } from "./document";
 import { ExprError, MESSAGES } from "./errors";
 import { Evaluation, PENDING, type SuspendingLookup } from "./evaluate";
@@ -13,7 +14,7 @@ export type NameFallback = (name: string) => Quantity | null | undefined;
 
 function asExprError(error: unknown): ExprError {
   if (error instanceof ExprError) return error;
-  return new ExprError("expr_syntax", error instanceof Error ? error.message : String(error));
+  return new ExprError("expr_syntax", errorText(error));
 }
 
 /** A parameter's value takes its unit: a plain number is read in it, a dimensioned one must match it. */

@@ -1,3 +1,4 @@
+import { errorText } from "../base/errors";
 import {
   evaluateAs,
   evaluateExpression,
@@ -40,6 +41,6 @@ export function previewExpression(
     const value = evaluateAs(text, withVariables(scope, variables, 0), kind);
     return { preview: VALUE_PREFIX + formatValue(value, kind, scope.units) + suffix, bad: false };
   } catch (error) {
-    return { preview: error instanceof Error ? error.message : String(error), bad: true };
+    return { preview: errorText(error), bad: true };
   }
 }

@@ -4,8 +4,9 @@
 
 import { RPC_CODES, RpcError, type ApplyResult } from "../backend";
 import { errorsText } from "../schema";
-import { asList, isRecord } from "../schema/json";
-import { currentSession, errorText, type Op } from "../session";
+import { asList, isRecord } from "../base/json";
+import { errorText } from "../base/errors";
+import { currentSession, type Op } from "../session";
 import { mainState, type ToastKind } from "../store/mainStore";
 import { feaState } from "./feaStore";
 import { mergeStudyStatus } from "./jobs";

@@ -1,7 +1,7 @@
 // The flow of a CFD study as the page describes it: the fluid's values, the
 // flow summary, the Reynolds number and the fluid mesh's summary.
 
-import { asList } from "../schema/json";
+import { asList } from "../base/json";
 import { num5 } from "./summaries";
 
 type Rec = Record<string, unknown>;

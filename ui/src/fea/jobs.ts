@@ -2,7 +2,7 @@
 // a study status with its jobs. A job's `seq` only grows, so a record that
 // arrives late never overwrites a newer one.
 
-import { asList, asRecord, isRecord } from "../schema/json";
+import { asList, asRecord, isRecord } from "../base/json";
 import type { FeaState, JobRecord } from "./feaStore";
 
 type Rec = Record<string, unknown>;

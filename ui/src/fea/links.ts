@@ -3,7 +3,7 @@
 // assistant's messages carry. One resolver serves whoever labels a link and
 // whoever opens it.
 
-import { isRecord } from "../schema/json";
+import { isRecord } from "../base/json";
 
 export type StudyTab = "model" | "connections" | "solution" | "flow";
 

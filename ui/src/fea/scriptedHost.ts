@@ -2,7 +2,7 @@
 // answered by script (an answer, a function of the params, an error, or held
 // until the test lets it go), and the operations and toasts it was given.
 
-import { RpcError, type ApplyResult } from "../backend";
+import { RPC_CODES, RpcError, type ApplyResult } from "../backend";
 import type { Op } from "../session";
 import type { FeaHost } from "./feaApi";
 
@@ -62,7 +62,7 @@ export class ScriptedHost implements FeaHost {
     }
     if (this.holding.has(method)) await new Promise<void>((release) => this.held.push({ method, release }));
     if (!this.answers.has(method))
-      throw new RpcError({ code: -32601, message: "method " + method + " not found" });
+      throw new RpcError({ code: RPC_CODES.methodNotFound, message: "method " + method + " not found" });
     const answer = this.answers.get(method);
     const value = typeof answer === "function" ? (answer as (params: Rec) => unknown)(p) : answer;
     if (value instanceof Error) throw value;

@@ -3,7 +3,7 @@
 // description, default and bounds, which the study dialog shows and checks.
 
 import { resolveRef, type Defs, type SchemaNode } from "../schema";
-import { isRecord } from "../schema/json";
+import { isRecord } from "../base/json";
 import { STUDY_DEF } from "./study";
 
 export interface SettingMeta {

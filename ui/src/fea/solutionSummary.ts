@@ -2,7 +2,7 @@
 // the profile and in the browser's Solution node.
 
 import type { Defs } from "../schema";
-import { asRecord } from "../schema/json";
+import { asRecord } from "../base/json";
 import { effectiveValue, type SettingsDraft } from "./studyDraft";
 import { hasContact, incrementSizes } from "./studyChecks";
 

@@ -2,7 +2,7 @@
 // what each can do, the build methods the machine offers, and build commands
 // a person can copy into a shell.
 
-import { asList, asRecord, isRecord } from "../schema/json";
+import { asList, asRecord, isRecord } from "../base/json";
 
 type Rec = Record<string, unknown>;
 

@@ -2,7 +2,7 @@
 // at the default the schema gives, so the rest of the page never guesses one.
 
 import { opsSchema, resolveRef, type Defs, type OpsSchema, type SchemaNode } from "../schema";
-import { asList, isRecord } from "../schema/json";
+import { asList, isRecord } from "../base/json";
 import type { Analysis } from "./catalogue";
 
 type Rec = Record<string, unknown>;

@@ -3,7 +3,7 @@
 // contact, and the increment sizes the placeholders and the summary show.
 
 import type { Defs } from "../schema";
-import { asList, isRecord } from "../schema/json";
+import { asList, isRecord } from "../base/json";
 import { weldKind } from "./catalogue";
 import { settingMeta } from "./settingMeta";
 import { draftValue, effectiveValue, type SettingsDraft, type StudyDraft } from "./studyDraft";

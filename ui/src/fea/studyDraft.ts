@@ -3,7 +3,7 @@
 // the rest of the study; the solution profiles; and the records saving sends.
 
 import type { Defs } from "../schema";
-import { asList, isRecord } from "../schema/json";
+import { asList, isRecord } from "../base/json";
 import { analysisOf, type Analysis } from "./catalogue";
 import { settingMeta } from "./settingMeta";
 

@@ -1,7 +1,7 @@
 // One-line summaries of a study's conditions, contact pairs, connectors and
 // welds, as the browser rows, the markers and their legend show them.
 
-import { asList, asRecord } from "../schema/json";
+import { asList, asRecord } from "../base/json";
 import { CONTACT_KINDS, labelOf, weldKind } from "./catalogue";
 
 type Rec = Record<string, unknown>;

@@ -3,7 +3,8 @@
 // a few seconds after editing stops (at the latest once per interval), and the
 // recovery list tells the shell which documents a crash would leave unsaved.
 
-import { errorText, invokeCommand, isDesktop } from "../desktop/bridge";
+import { errorText } from "../base/errors";
+import { invokeCommand, isDesktop } from "../desktop/bridge";
 import type { RecoveryRecord } from "../desktop/startupDocuments";
 import { tabTitle, useTabsStore, type Tab } from "../session/tabs";
 import { mainState, useMainStore } from "../store/mainStore";

@@ -2,8 +2,9 @@
 // guard told whether some tab is dirty, and answers "close-requested" by asking
 // about each dirty tab; in a browser only the leave-page question remains.
 
+import { errorText } from "../base/errors";
 import { useTabsStore } from "../session/tabs";
-import { BRIDGE_TEXTS, errorText, invokeCommand, isDesktop, listenShellEvent } from "../desktop/bridge";
+import { BRIDGE_TEXTS, invokeCommand, isDesktop, listenShellEvent } from "../desktop/bridge";
 
 export interface CloseFlowDeps {
   toast(kind: "error", text: string): void;

@@ -4,8 +4,9 @@
 // atomically. Other exports go through the file-system plug-in; in a plain
 // browser files are picked with a file input and saved as downloads.
 
+import { errorText } from "../base/errors";
 import { create } from "zustand";
-import { errorText, fileNameOf, invokeCommand, isDesktop, reportToShell } from "../desktop/bridge";
+import { fileNameOf, invokeCommand, isDesktop, reportToShell } from "../desktop/bridge";
 import { open as openDialog, save as saveDialog, type DialogFilter } from "../desktop/dialog";
 import { readFile, writeFile } from "../desktop/fs";
 import type { Document } from "../schema/types";

@@ -2,12 +2,13 @@
 // the frame: their commands' actions, the running operation's
 // label, the dialogs, the start-up hooks and the test hook.
 
+import { errorText } from "../base/errors";
 import { onStartup } from "../registry/startup";
 import { extendTestHook } from "../registry/testHook";
 import { implement } from "../registry/commands";
 import { frameState } from "../store/frameStore";
 import { fillSlot } from "../registry/slots";
-import { BRIDGE_TEXTS, errorText, fileNameOf } from "../desktop/bridge";
+import { BRIDGE_TEXTS, fileNameOf } from "../desktop/bridge";
 import { loadShellMenus } from "../desktop/shellMenus";
 import { AboutDialog } from "../settings/AboutDialog";
 import { openAbout, useAboutStore } from "../settings/about";

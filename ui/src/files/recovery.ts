@@ -2,8 +2,9 @@
 // documents that had unsaved edits, and the user either recovers them (each
 // reopens with all its edits, still unsaved) or discards the changes.
 
+import { errorText } from "../base/errors";
 import { create } from "zustand";
-import { errorText, reportToShell } from "../desktop/bridge";
+import { reportToShell } from "../desktop/bridge";
 import type { OpenPath, RecoveryRecord } from "../desktop/startupDocuments";
 import type { Document } from "../schema/types";
 import { currentSession } from "../session/backendSession";

@@ -1,6 +1,7 @@
 // The generated field for one schema node. Every kind of field spec has its
 // widget here; the rules for which kind a node is live in fieldSpec.ts.
 
+import { isRecord } from "../base/json";
 import { useMemo, useState } from "react";
 import { previewExpression } from "../expr";
 import type { SchemaNode } from "../schema";
@@ -48,7 +49,6 @@ export interface SchemaFieldProps {
 }
 
 type Rec = Record<string, unknown>;
-const isRecord = (v: unknown): v is Rec => typeof v === "object" && v !== null && !Array.isArray(v);
 const toKey = (value: string) => (value === "" ? NONE_KEY : value);
 const fromKey = (key: string) => (key === NONE_KEY ? "" : key);
 

@@ -1,6 +1,7 @@
 // Default values of fields, and what is kept when the user picks another
 // variant of a union.
 
+import { isRecord } from "../base/json";
 import { resolveRef, type Defs, type SchemaNode } from "../schema";
 import { discriminatorOf, fieldSpec, type ExprFieldKind, type UnionSpec } from "./fieldSpec";
 import { validate } from "./validate";
@@ -13,10 +14,6 @@ export const EXPR_DEFAULTS: Record<ExprFieldKind, string> = {
 };
 
 type Rec = Record<string, unknown>;
-
-function isRecord(value: unknown): value is Rec {
-  return typeof value === "object" && value !== null && !Array.isArray(value);
-}
 
 function copy<T>(value: T): T {
   return value === undefined ? value : structuredClone(value);

@@ -1,6 +1,7 @@
 // How a schema node becomes a form field: its kind, the data its widget needs,
 // its label and hint. Pure functions of (node, definitions, property name).
 
+import { isRecord } from "../base/json";
 import { isPlainTitle, refName, resolveRef, type Defs, type SchemaNode } from "../schema";
 
 export type ExprFieldKind = "length" | "angle" | "count" | "scalar";
@@ -52,12 +53,6 @@ export const NONE_KEY = "__none__";
 export const NONE_TITLE = "None";
 /** Longer descriptions are the backend's documentation, not a hint. */
 const HINT_LIMIT = 120;
-
-type Rec = Record<string, unknown>;
-
-function isRecord(value: unknown): value is Rec {
-  return typeof value === "object" && value !== null && !Array.isArray(value);
-}
 
 function strings(value: unknown): string[] {
   return Array.isArray(value) ? value.filter((v): v is string => typeof v === "string") : [];

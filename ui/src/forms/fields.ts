@@ -2,6 +2,7 @@
 // them: errors are listed under the deepest drawn field whose path starts their
 // own, and the others go to the box below the form.
 
+import { isRecord } from "../base/json";
 import { resolveRef, type Defs, type SchemaNode } from "../schema";
 import { fieldSpec, type FieldSpec } from "./fieldSpec";
 import { childAt, pathKey, type Path } from "./paths";
@@ -16,12 +17,6 @@ export interface ListedField {
 export interface PathError {
   path?: readonly (string | number)[] | null;
   message: string;
-}
-
-type Rec = Record<string, unknown>;
-
-function isRecord(value: unknown): value is Rec {
-  return typeof value === "object" && value !== null && !Array.isArray(value);
 }
 
 const DISCRIMINATOR_SPEC: FieldSpec = { kind: "string" };

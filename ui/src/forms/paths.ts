@@ -1,3 +1,4 @@
+import { isRecord } from "../base/json";
 // Paths into form values: lists of property names and item indices from the
 // form's root. Error paths come from the backend and hide-when paths from the
 // schema, so every walk here reads own properties only, refuses the names that
@@ -15,10 +16,6 @@ export function pathKey(path: readonly PathElement[]): string {
 
 export function isForbiddenSegment(segment: PathElement): boolean {
   return typeof segment === "string" && FORBIDDEN.has(segment);
-}
-
-function isRecord(value: unknown): value is Record<string, unknown> {
-  return typeof value === "object" && value !== null && !Array.isArray(value);
 }
 
 /** A list index named by a path element: a whole number, or its decimal text. */

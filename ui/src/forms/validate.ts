@@ -2,6 +2,7 @@
 // in a value. Pure functions of (value, schema node, definitions): the feature
 // dialog runs them before sending, and the mock backend runs them on every op.
 
+import { isRecord } from "../base/json";
 import { resolveRef, type Defs, type SchemaNode } from "../schema";
 import { getDotted, type Path } from "./paths";
 
@@ -29,10 +30,6 @@ export interface RefUse {
 export const REQUIRED = "required";
 
 type Rec = Record<string, unknown>;
-
-function isRecord(value: unknown): value is Rec {
-  return typeof value === "object" && value !== null && !Array.isArray(value);
-}
 
 interface Discriminator {
   propertyName: string;

@@ -1,4 +1,5 @@
 /** The ten-tab material editor: a draft with undo, the checks below the tabs, Create or Save. */
+import { MATERIAL_DESIGNATION_SYSTEMS } from "../schema/defs/document";
 import { useMemo, useState, type KeyboardEvent } from "react";
 import { Button } from "../ui/Button";
 import { cx } from "../ui/cx";
@@ -328,20 +329,6 @@ const splitList = (text: string, separator: RegExp) =>
     .map((s) => s.trim())
     .filter(Boolean);
 
-const DESIGNATION_SYSTEMS = [
-  "EN",
-  "EN_number",
-  "DIN",
-  "ISO",
-  "ASTM",
-  "AISI",
-  "SAE",
-  "UNS",
-  "JIS",
-  "GB",
-  "trade",
-];
-
 function IdentityTab({ draft, id, change, issues }: TabProps & { id: string }) {
   const designations = draft.designations ?? [];
   const setDesignations = (next: typeof designations) => change({ ...draft, designations: next });
@@ -383,7 +370,7 @@ function IdentityTab({ draft, id, change, issues }: TabProps & { id: string }) {
             <Choice
               label={"System of designation " + (i + 1)}
               value={d.system}
-              options={DESIGNATION_SYSTEMS.map((s) => [s, s.replace(/_/g, " ")] as const)}
+              options={MATERIAL_DESIGNATION_SYSTEMS.map((s) => [s, s.replace(/_/g, " ")] as const)}
               onChange={(system) =>
                 setDesignations(designations.map((x, k) => (k === i ? { ...x, system } : x)))
               }

@@ -1,4 +1,6 @@
 /** What the material UI asks of the backend: library requests, document operations and their toasts. */
+import { RPC_CODES } from "../backend/errors";
+import { errorText } from "../base/errors";
 import { duplicateMaterial, materialIdFor, namePart, scopeOf } from "./ids";
 import { materialState, useMaterialStore, type BodyMaterials } from "./materialStore";
 import { assignmentOps, hasBodies, TARGET_TEXTS, type MaterialTarget, type Op } from "./targets";
@@ -28,10 +30,9 @@ export const ACTION_TEXTS = {
     (skipped > 0 ? ", " + skipped + " skipped" : ""),
 } as const;
 
-/** -32601: the backend offers no material libraries; the lists stay empty without a warning. */
-const notOffered = (error: unknown) => (error as { code?: unknown } | null)?.code === -32601;
-
-const message = (error: unknown) => (error instanceof Error ? error.message : String(error));
+/** Method not found: the backend offers no material libraries; the lists stay empty without a warning. */
+const notOffered = (error: unknown) =>
+  (error as { code?: unknown } | null)?.code === RPC_CODES.methodNotFound;
 
 /** A library request; a failure is shown as an error toast and answers null. */
 export async function ask<T>(
@@ -42,7 +43,7 @@ export async function ask<T>(
   try {
     return await backend.request<T>(method, params, MATERIAL_REQUEST_MS);
   } catch (error) {
-    backend.toast("error", ACTION_TEXTS.label + ": " + message(error));
+    backend.toast("error", ACTION_TEXTS.label + ": " + errorText(error));
     return null;
   }
 }

@@ -1,4 +1,5 @@
 /** Import previews with remembered column mappings, imports and exports of material files. */
+import { errorText } from "../base/errors";
 import { ACTION_TEXTS, ask, type MaterialBackend } from "./actions";
 import { materialState } from "./materialStore";
 import { headerSignature, rememberMapping, type KeyValueStorage, loadMappings, saveMappings } from "./prefs";
@@ -216,10 +217,7 @@ export async function exportMaterials(
     if (path !== null) backend.toast("info", ACTION_TEXTS.exported(path));
     return path;
   } catch (error) {
-    backend.toast(
-      "error",
-      ACTION_TEXTS.label + ": " + (error instanceof Error ? error.message : String(error)),
-    );
+    backend.toast("error", ACTION_TEXTS.label + ": " + errorText(error));
     return null;
   }
 }

@@ -1,4 +1,5 @@
 /** Plugs the material UI into the page: its commands, the browser dialog, the viewport chip, body materials and colours. */
+import { pageStorage } from "../base/storage";
 import { extendTestHook } from "../registry/testHook";
 import { bodyRows } from "../browser/bodyRows";
 import { componentTarget } from "../browser/componentCommands";
@@ -111,7 +112,7 @@ export function installMaterials(): () => void {
       },
       save: (name, bytes, mime) => saveFile(name, bytes, mime, [MATERIAL_FILTER]),
       decode: fromBase64,
-      storage: () => (typeof localStorage === "undefined" ? null : localStorage),
+      storage: pageStorage,
     }),
     joinSlot("dialogs", BrowserHost),
     joinSlot("viewportOverlays", ViewportMaterialChip),

@@ -1,4 +1,5 @@
 /** The material UI's one store: what is open, focused and compared, the lists, and the remembered preferences. */
+import { pageStorage } from "../base/storage";
 import { create } from "zustand";
 import type { MaterialTarget } from "./targets";
 import type { MaterialRow } from "./types";
@@ -45,14 +46,6 @@ export interface MaterialActions {
 export type MaterialStore = MaterialState & MaterialActions;
 
 let storage: KeyValueStorage | null = null;
-
-function browserStorage(): KeyValueStorage | null {
-  try {
-    return typeof localStorage === "undefined" ? null : localStorage;
-  } catch {
-    return null;
-  }
-}
 
 const initial = (): MaterialState => ({
   open: false,
@@ -106,10 +99,10 @@ export const useMaterialStore = create<MaterialStore>()((set, get) => {
 export const materialState = () => useMaterialStore.getState();
 
 /** Back to a fresh store reading the given storage (the page's local storage by default). */
-export function resetMaterialStore(next: KeyValueStorage | null = browserStorage()): void {
+export function resetMaterialStore(next: KeyValueStorage | null = pageStorage()): void {
   storage = next;
   useMaterialStore.setState(initial());
 }
 
-storage = browserStorage();
+storage = pageStorage();
 useMaterialStore.setState(loadPrefs(storage));

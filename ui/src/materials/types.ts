@@ -1,4 +1,5 @@
 /** The material record as the page reads and writes it; the backend keeps any field not named here. */
+import { MATERIAL_ELASTIC_NAMES } from "../schema/defs/document";
 
 export type MaterialScope = "builtin" | "user" | "doc";
 export type Basis = "typical" | "minimum";
@@ -31,23 +32,7 @@ export interface Designation {
 
 export type ElasticKind = "transversely_isotropic" | "orthotropic";
 
-export const ELASTIC_NAMES = [
-  "e1",
-  "e2",
-  "e3",
-  "g12",
-  "g13",
-  "g23",
-  "nu12",
-  "nu13",
-  "nu23",
-  "alpha1",
-  "alpha2",
-  "alpha3",
-  "k1",
-  "k2",
-  "k3",
-] as const;
+export const ELASTIC_NAMES = MATERIAL_ELASTIC_NAMES;
 export type ElasticName = (typeof ELASTIC_NAMES)[number];
 export type Elastic = { kind: ElasticKind } & { [K in ElasticName]?: MaterialValue | null };
 

@@ -5,7 +5,7 @@
  * one error text, so the caller can keep showing what it had.
  */
 
-import { isRecord } from "../schema/json";
+import { isRecord } from "../base/json";
 
 export const QOVR_MAGIC = "QOVR";
 export const QOVR_VERSION = 1;

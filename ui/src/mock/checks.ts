@@ -2,6 +2,7 @@
 // every expression input of every feature must evaluate, and every feature
 // reference must name an earlier feature of the right kind.
 
+import { errorText } from "../base/errors";
 import {
   displayUnits,
   documentScope,
@@ -27,10 +28,6 @@ import type { OpError } from "./opError";
 
 /** Reference kinds that name features; the others name sketch entities, occurrences and such. */
 const FEATURE_REF_TYPES = new Set(["feature", "sketch", "plane", "axis", "csys", "field"]);
-
-function messageOf(error: unknown): string {
-  return error instanceof Error ? error.message : String(error);
-}
 
 function codeOf(error: unknown): string {
   return isExprError(error) ? error.code : "expr_syntax";
@@ -129,7 +126,7 @@ export function checkState(doc: Document, schema: OpsSchema): OpError[] {
       } catch (error) {
         errors.push({
           code: codeOf(error),
-          message: feature.name + ": " + messageOf(error),
+          message: feature.name + ": " + errorText(error),
           path: [],
           target: ["features", feature.id, "inputs", ...use.path],
         });

@@ -20,9 +20,4 @@ export {
   type MockOptions,
   type Params,
 } from "./server";
-export { CODES, SERVER_VERSION, TEXTS } from "./texts";
-
-/** Whether the page's address asks for the mock backend (`mock=1`). */
-export function wantsMock(search: string): boolean {
-  return new URLSearchParams(search).get("mock") === "1";
-}
+export { SERVER_VERSION, TEXTS } from "./texts";

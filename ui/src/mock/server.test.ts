@@ -1,7 +1,8 @@
 import { afterEach, describe, expect, it } from "vitest";
 import { RpcClient } from "../backend/rpcClient";
 import { RpcError } from "../backend/errors";
-import { MockServer, wantsMock } from ".";
+import { isMockMode } from "../session/boot";
+import { MockServer } from ".";
 
 const clients: RpcClient[] = [];
 
@@ -46,7 +47,7 @@ const sketchOp = {
 
 describe("mock server", () => {
   it("switches on for mock=1 only", () => {
-    expect([wantsMock("?mock=1"), wantsMock("?mock=0"), wantsMock("")]).toEqual([true, false, false]);
+    expect([isMockMode("?mock=1"), isMockMode("?mock=0"), isMockMode("")]).toEqual([true, false, false]);
   });
 
   it.each([

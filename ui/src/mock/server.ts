@@ -3,12 +3,16 @@
 // capture, answered over JSON-RPC through a transport that behaves like the
 // backend's WebSocket. The same class serves the development backend in Node.
 
+import { isRecord } from "../base/json";
+import { errorText } from "../base/errors";
+import { RPC_CODES } from "../backend/errors";
 import type { Transport, TransportFactory, TransportHandlers } from "../backend/transport";
 import { evaluateAs, featureScope, type ExprDocument } from "../expr";
 import {
   opEntry,
   opsSchema,
   type Actor,
+  type BranchInfo,
   type Document,
   type Feature,
   type Json,
@@ -20,7 +24,7 @@ import { applyOperation, type Op } from "./apply";
 import { featureRefs } from "./checks";
 import { newDocument, UNTITLED } from "./document";
 import type { OpError } from "./opError";
-import { CODES, SERVER_VERSION, TEXTS } from "./texts";
+import { SERVER_VERSION, TEXTS } from "./texts";
 
 export interface MockOptions {
   schema?: OpsSchema;
@@ -65,16 +69,6 @@ interface LogRow {
   timestamp: string;
   parent_rev: number;
   caused_by?: number;
-}
-
-interface BranchInfo {
-  name: string;
-  base_branch: string | null;
-  base_rev: number;
-  status: "open" | "accepted" | "rejected";
-  created: string;
-  head_rev: number;
-  closed_rev?: number;
 }
 
 interface Branch {
@@ -144,15 +138,9 @@ const nowIso = () => new Date().toISOString();
 const nowSeconds = () => Date.now() / 1000;
 
 function text(value: unknown, name: string): string {
-  if (typeof value !== "string") throw new RpcFault(CODES.invalidParams, name + " missing");
+  if (typeof value !== "string") throw new RpcFault(RPC_CODES.invalidParams, name + " missing");
   return value;
 }
-
-function isRecord(value: unknown): value is Params {
-  return typeof value === "object" && value !== null && !Array.isArray(value);
-}
-
-const errorText = (error: unknown) => (error instanceof Error ? error.message : String(error));
 
 /** A JSON-RPC id as an error answer may carry it: a number or a text, else null. */
 const plainId = (id: unknown) => (typeof id === "number" || typeof id === "string" ? id : null);
@@ -249,7 +237,7 @@ export class MockServer {
     try {
       return JSON.stringify(message);
     } catch (error) {
-      const fault = new RpcFault(CODES.internal, TEXTS.unanswerable(errorText(error)));
+      const fault = new RpcFault(RPC_CODES.internal, TEXTS.unanswerable(errorText(error)));
       const failed = (m: unknown) =>
         isRecord(m) && "id" in m ? this.errorResponse(plainId(m.id), fault) : null;
       const errors = (Array.isArray(message) ? message : [message]).map(failed).filter((e) => e !== null);
@@ -282,11 +270,11 @@ export class MockServer {
     try {
       message = JSON.parse(raw);
     } catch {
-      return { jsonrpc: "2.0", id: null, error: { code: CODES.parseError, message: TEXTS.parseError } };
+      return { jsonrpc: "2.0", id: null, error: { code: RPC_CODES.parseError, message: TEXTS.parseError } };
     }
     if (Array.isArray(message)) {
       if (message.length === 0)
-        return this.errorResponse(null, new RpcFault(CODES.invalidRequest, TEXTS.invalidRequest));
+        return this.errorResponse(null, new RpcFault(RPC_CODES.invalidRequest, TEXTS.invalidRequest));
       const answers = message.map((m) => this.handleMessage(connection, m)).filter((a) => a !== null);
       return answers.length > 0 ? answers : null;
     }
@@ -301,7 +289,7 @@ export class MockServer {
             message: error.message,
             ...(error.data === undefined ? {} : { data: error.data }),
           }
-        : { code: CODES.internal, message: errorText(error) };
+        : { code: RPC_CODES.internal, message: errorText(error) };
     return { jsonrpc: "2.0", id, error: body };
   }
 
@@ -311,7 +299,7 @@ export class MockServer {
         isRecord(message) && (typeof message.id === "number" || typeof message.id === "string")
           ? message.id
           : null;
-      return this.errorResponse(id, new RpcFault(CODES.invalidRequest, TEXTS.invalidRequest));
+      return this.errorResponse(id, new RpcFault(RPC_CODES.invalidRequest, TEXTS.invalidRequest));
     }
     const id = message.id;
     const method = message.method;
@@ -383,13 +371,13 @@ export class MockServer {
 
   private doc(id: unknown): MockDoc {
     const doc = typeof id === "string" ? this.docs.get(id) : undefined;
-    if (!doc) throw new RpcFault(CODES.notFound, TEXTS.docNotFound(String(id)));
+    if (!doc) throw new RpcFault(RPC_CODES.notFound, TEXTS.docNotFound(String(id)));
     return doc;
   }
 
   private branch(doc: MockDoc, name: string): Branch {
     const branch = doc.branches.get(name);
-    if (!branch) throw new RpcFault(CODES.notFound, TEXTS.branchNotFound(name));
+    if (!branch) throw new RpcFault(RPC_CODES.notFound, TEXTS.branchNotFound(name));
     return branch;
   }
 
@@ -398,7 +386,7 @@ export class MockServer {
   }
 
   private createBranch(doc: MockDoc, name: string, from: Document): Branch {
-    if (doc.branches.has(name)) throw new RpcFault(CODES.conflict, TEXTS.branchExists(name));
+    if (doc.branches.has(name)) throw new RpcFault(RPC_CODES.conflict, TEXTS.branchExists(name));
     const rev = from.revision ?? 0;
     const branch: Branch = {
       info: { name, base_branch: MAIN, base_rev: rev, status: "open", created: nowIso(), head_rev: rev },
@@ -423,14 +411,14 @@ export class MockServer {
 
   private require(connection: MockConnection, level: Permission): void {
     if (LEVELS[permissionOf(connection.actor)] < LEVELS[level])
-      throw new RpcFault(CODES.permissionDenied, TEXTS.lacks(connection.key, level));
+      throw new RpcFault(RPC_CODES.permissionDenied, TEXTS.lacks(connection.key, level));
   }
 
   /** The branch a request writes to: a writer's requested one, a proposer's own. */
   private writeBranch(connection: MockConnection, doc: MockDoc, requested: unknown): Branch {
     const name = typeof requested === "string" && requested !== "" ? requested : null;
     if (permissionOf(connection.actor) === "write") return this.branch(doc, name ?? MAIN);
-    if (name === MAIN) throw new RpcFault(CODES.permissionDenied, TEXTS.proposeToMain);
+    if (name === MAIN) throw new RpcFault(RPC_CODES.permissionDenied, TEXTS.proposeToMain);
     if (name !== null) return this.branch(doc, name);
     const own = this.freeName(
       doc,
@@ -471,12 +459,12 @@ export class MockServer {
   }
 
   private rejected(errors: OpError[]): never {
-    throw new RpcFault(CODES.opRejected, errors.map((e) => e.message).join("; "), { errors });
+    throw new RpcFault(RPC_CODES.opRejected, errors.map((e) => e.message).join("; "), { errors });
   }
 
   private requireOpen(branch: Branch): void {
     if (branch.info.status !== "open")
-      throw new RpcFault(CODES.conflict, TEXTS.branchIs(branch.info.name, branch.info.status));
+      throw new RpcFault(RPC_CODES.conflict, TEXTS.branchIs(branch.info.name, branch.info.status));
   }
 
   /** Solves the sketches an edit left unsolved, then makes the state the branch's head at that revision. */
@@ -582,7 +570,7 @@ export class MockServer {
         conflicting_seq: other.seq,
         conflicting_actor: actorKey(other.actor),
       };
-      throw new RpcFault(CODES.conflict, message, { errors: [{ code: "conflict", message, details }] });
+      throw new RpcFault(RPC_CODES.conflict, message, { errors: [{ code: "conflict", message, details }] });
     }
     if (verb === "undo") stack.push(row.seq);
     else stack.pop();
@@ -681,7 +669,7 @@ export class MockServer {
             error: { code: "geometry_failed", message: TEXTS.extrudePositive, input_path: path },
           };
       } catch (error) {
-        const message = error instanceof Error ? error.message : String(error);
+        const message = errorText(error);
         return { state: "error", error: { code: "invalid_input", message, input_path: path } };
       }
     }
@@ -692,7 +680,7 @@ export class MockServer {
 
   private sketch(state: Document, id: unknown): SketchRecord {
     const sketch = ((state.sketches ?? []) as SketchRecord[]).find((s) => s.id === id);
-    if (!sketch) throw new RpcFault(CODES.notFound, TEXTS.sketchNotFound(String(id)));
+    if (!sketch) throw new RpcFault(RPC_CODES.notFound, TEXTS.sketchNotFound(String(id)));
     return sketch;
   }
 
@@ -701,10 +689,10 @@ export class MockServer {
     const id = text(params.entity_id, "entity_id");
     const target = params.target as [number, number];
     if (!Array.isArray(target) || target.length < 2)
-      throw new RpcFault(CODES.invalidParams, "target missing");
+      throw new RpcFault(RPC_CODES.invalidParams, "target missing");
     const entities = new Map((sketch.entities ?? []).map((e) => [e.id, e]));
     const entity = entities.get(id);
-    if (!entity || isReserved(id)) throw new RpcFault(CODES.invalidParams, TEXTS.entityNotFound(id));
+    if (!entity || isReserved(id)) throw new RpcFault(RPC_CODES.invalidParams, TEXTS.entityNotFound(id));
     if (entity.type === "point") return { points: { [id]: [target[0], target[1]] } };
     if (entity.type === "circle") {
       const centre = entities.get(entity.center as string);
@@ -713,7 +701,7 @@ export class MockServer {
     }
     const anchor = params.anchor as [number, number] | undefined;
     if (!Array.isArray(anchor) || anchor.length < 2)
-      throw new RpcFault(CODES.invalidParams, TEXTS.needsAnchor(entity.type));
+      throw new RpcFault(RPC_CODES.invalidParams, TEXTS.needsAnchor(entity.type));
     const dx = target[0] - anchor[0];
     const dy = target[1] - anchor[1];
     const points: Record<string, [number, number]> = {};
@@ -831,7 +819,7 @@ export class MockServer {
         const doc = this.doc(params.doc_id);
         if (params.revision !== undefined && params.revision !== null) {
           const snapshot = typeof params.revision === "number" ? doc.history.get(params.revision) : undefined;
-          if (!snapshot) throw new RpcFault(CODES.invalidParams, TEXTS.badRevision(params.revision));
+          if (!snapshot) throw new RpcFault(RPC_CODES.invalidParams, TEXTS.badRevision(params.revision));
           return { doc_id: doc.id, revision: params.revision, branch: MAIN, document: snapshot };
         }
         const branch = this.branch(doc, typeof params.branch === "string" ? params.branch : MAIN);
@@ -877,12 +865,12 @@ export class MockServer {
         const doc = this.doc(params.doc_id);
         const op = params.op;
         if (!isRecord(op))
-          throw new RpcFault(CODES.invalidParams, TEXTS.opMissing, {
+          throw new RpcFault(RPC_CODES.invalidParams, TEXTS.opMissing, {
             errors: [{ code: "invalid_input", message: TEXTS.opMissing, path: ["op"] }],
           });
         const name = typeof op.op === "string" ? op.op : "";
         if (opEntry(this.schema, name)?.derived)
-          throw new RpcFault(CODES.permissionDenied, TEXTS.serverOnly(name));
+          throw new RpcFault(RPC_CODES.permissionDenied, TEXTS.serverOnly(name));
         return this.applyOnBranch(
           doc,
           this.writeBranch(connection, doc, params.branch),
@@ -913,7 +901,8 @@ export class MockServer {
         if (params.from_revision !== undefined && params.from_revision !== null) {
           const snapshot =
             typeof params.from_revision === "number" ? doc.history.get(params.from_revision) : undefined;
-          if (!snapshot) throw new RpcFault(CODES.invalidParams, TEXTS.notARevision(params.from_revision));
+          if (!snapshot)
+            throw new RpcFault(RPC_CODES.invalidParams, TEXTS.notARevision(params.from_revision));
           from = snapshot;
         }
         return this.createBranch(doc, name, from).info;
@@ -993,7 +982,7 @@ export class MockServer {
         const proposed = (Array.isArray(params.entities) ? params.entities : []) as SketchEntity[];
         const have = new Set((sketch.entities ?? []).map((e) => e.id));
         const existing = proposed.map((e) => e.id).filter((id) => have.has(id) || isReserved(id));
-        if (existing.length > 0) throw new RpcFault(CODES.invalidParams, TEXTS.entitiesExist(existing));
+        if (existing.length > 0) throw new RpcFault(RPC_CODES.invalidParams, TEXTS.entitiesExist(existing));
         const constraints = (
           Array.isArray(params.constraints) ? params.constraints : []
         ) as SketchRecord["constraints"];
@@ -1036,18 +1025,18 @@ export class MockServer {
         const actor = typeof params.actor === "string" ? parseActor(params.actor) : null;
         const record = this.newestSelection(docId, actor);
         if (record) return record;
-        if (docId === null) throw new RpcFault(CODES.notFound, TEXTS.noSelection);
+        if (docId === null) throw new RpcFault(RPC_CODES.notFound, TEXTS.noSelection);
         return { doc_id: docId, actor: null, items: [] };
       }
       case "context.capture":
         return this.capture(connection, this.doc(params.doc_id), params);
       default:
-        throw new RpcFault(CODES.methodNotFound, TEXTS.methodNotFound(method));
+        throw new RpcFault(RPC_CODES.methodNotFound, TEXTS.methodNotFound(method));
     }
   }
 
   private accept(doc: MockDoc, name: string) {
-    if (name === MAIN) throw new RpcFault(CODES.invalidParams, TEXTS.cannotAcceptMain);
+    if (name === MAIN) throw new RpcFault(RPC_CODES.invalidParams, TEXTS.cannotAcceptMain);
     const branch = this.branch(doc, name);
     this.requireOpen(branch);
     const main = this.main(doc);
@@ -1075,7 +1064,10 @@ export class MockServer {
         message: c.message,
         details: { seq: c.seq },
       }));
-      throw new RpcFault(CODES.conflict, TEXTS.cannotAccept(name, conflicts.length), { conflicts, errors });
+      throw new RpcFault(RPC_CODES.conflict, TEXTS.cannotAccept(name, conflicts.length), {
+        conflicts,
+        errors,
+      });
     }
     const oldName = main.head.name;
     const applied: number[] = [];

@@ -2,6 +2,7 @@
 // one sketch, with the reference solver's edit checks. Every change resets the
 // sketch's solve state, so the server solves it again when it sets the head.
 
+import { errorText } from "../base/errors";
 import { evaluateAs, featureScope, isExprError, isParameterName, type ExprDocument } from "../expr";
 import type { Document, Parameter } from "../schema";
 import {
@@ -77,7 +78,7 @@ function dimensionValue(doc: Document, sketchId: string, d: SketchDimension, pat
     );
   } catch (error) {
     if (isExprError(error)) fail(error.code, error.message, path);
-    fail("expr_syntax", error instanceof Error ? error.message : String(error), path);
+    fail("expr_syntax", errorText(error), path);
   }
 }
 

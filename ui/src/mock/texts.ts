@@ -1,18 +1,7 @@
-// Texts and codes the mock backend answers with; its tests read the same ones.
+// Texts the mock backend answers with; its tests read the same ones. Its error codes
+// are the page's one table, `RPC_CODES`.
 
 export const SERVER_VERSION = "mock-0.1";
-
-export const CODES = {
-  parseError: -32700,
-  invalidRequest: -32600,
-  methodNotFound: -32601,
-  invalidParams: -32602,
-  internal: -32603,
-  permissionDenied: -32003,
-  notFound: -32004,
-  opRejected: -32010,
-  conflict: -32011,
-} as const;
 
 export const TEXTS = {
   parseError: "parse error",

@@ -3,7 +3,7 @@
 // the texts shown.
 
 import type { TopoRef } from "../schema";
-import { isRecord } from "../schema/json";
+import { isRecord } from "../base/json";
 
 export type AnchorState = "ok" | "pending" | "moved" | "lost";
 

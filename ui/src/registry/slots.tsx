@@ -1,6 +1,6 @@
-// Named slots of the frame. A later part of the page fills a slot with its
-// component (`fillSlot("viewport", Viewport)`); the frame renders what is
-// there and never reaches into it.
+// Named slots of the frame. A part of the page fills a slot with its component
+// (`fillSlot("browser", BrowserTree)`); the frame renders what is there and never
+// reaches into it. A slot no part fills renders its fallback, most often nothing.
 import { createElement, type ComponentType, type ReactNode } from "react";
 import { create } from "zustand";
 
@@ -24,7 +24,7 @@ export type SlotName =
   | "menus"
   | "dialogs";
 
-/** Dialogs by the kind of the main store's dialog request ("params", "configurations", …). */
+/** A dialog, named by the kind of the main store's dialog request: `dialog.<kind>`. */
 export type DialogSlot = `dialog.${string}`;
 
 interface SlotStore {

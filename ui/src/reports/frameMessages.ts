@@ -1,7 +1,7 @@
 // The messages a report frame may send, read from untrusted data: only objects
 // marked `talvo` = 1 with a known type and well-formed members count.
 
-import { isRecord } from "../schema/json";
+import { isRecord } from "../base/json";
 
 export type FrameMessage =
   | { type: "link"; href: string }

@@ -2,6 +2,7 @@
 // "kelda.ribbon.lastUsed". Storage that cannot be read or written is ignored:
 // each family then starts with its first command.
 
+import { pageStorage } from "../base/storage";
 import { create } from "zustand";
 
 export const LAST_USED_KEY = "kelda.ribbon.lastUsed";
@@ -10,13 +11,7 @@ export type LastUsed = Record<string, string>;
 
 type Store = Pick<Storage, "getItem" | "setItem">;
 
-const storage = (): Store | null => {
-  try {
-    return globalThis.localStorage ?? null;
-  } catch {
-    return null;
-  }
-};
+const storage = (): Store | null => pageStorage();
 
 /** The stored record with every entry whose value is not text dropped; empty when unreadable. */
 export function readLastUsed(store: Store | null = storage()): LastUsed {

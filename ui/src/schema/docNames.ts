@@ -1,7 +1,7 @@
 // Texts that op titles and feature summaries take from loosely typed JSON: scalar
 // values as they read inside a line, and names looked up in the document.
 
-import { asList, asRecord, isRecord } from "./json";
+import { asList, asRecord, isRecord } from "../base/json";
 import type { DocumentLike } from "./types";
 
 /** Text of a scalar as it is shown inside a title; absent values show as nothing. */

@@ -57,5 +57,5 @@ export {
   type RibbonPlaces,
 } from "./defs/features";
 export { OP_RECORDS, opRecord, type OpRecord, type OpTitle } from "./defs/ops";
-export { asList, asRecord, isRecord } from "./json";
+export { asList, asRecord, isRecord } from "../base/json";
 export type * from "./types";

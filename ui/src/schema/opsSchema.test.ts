@@ -2,8 +2,11 @@ import { describe, expect, it } from "vitest";
 import { type SchemaNode } from "./build";
 import { opsSchema } from "./opsSchema";
 import { featureInputsSchema, opPayloadSchema, refName, resolveRef } from "./resolve";
+import { storedSchema } from "./testing";
 
 const defs = opsSchema.$defs;
+// Lists the contract fixes are read from its stored copy, so an addition names itself.
+const stored = storedSchema();
 
 const PICK_TARGETS = new Set([
   "profile",
@@ -104,19 +107,25 @@ describe("embedded operation schema", () => {
     expect(unresolved).toEqual([]);
   });
 
-  it("lists 99 feature types and 189 ops, each with a definition of its own", () => {
+  it("lists the stored copy's feature types and ops, each with a definition of its own", () => {
     const types = Object.values(opsSchema["x-kelda-feature-types"]);
     const ops = Object.values(opsSchema["x-kelda-ops"]);
-    expect(types).toHaveLength(99);
-    expect(ops).toHaveLength(189);
+    expect(Object.keys(opsSchema["x-kelda-feature-types"])).toEqual(
+      Object.keys(stored["x-kelda-feature-types"]),
+    );
+    expect(Object.keys(opsSchema["x-kelda-ops"])).toEqual(Object.keys(stored["x-kelda-ops"]));
     for (const entry of [...types, ...ops]) expect(Object.hasOwn(defs, refName(entry.$ref) ?? "")).toBe(true);
-    expect(new Set(types.map((e) => e.$ref)).size).toBe(99);
-    expect(new Set(ops.map((e) => e.$ref)).size).toBe(189);
+    expect(new Set(types.map((e) => e.$ref)).size).toBe(types.length);
+    expect(new Set(ops.map((e) => e.$ref)).size).toBe(ops.length);
   });
 
   it("marks the derived and server-only ops", () => {
     const ops = Object.entries(opsSchema["x-kelda-ops"]);
-    expect(ops.filter(([, e]) => e.derived).map(([name]) => name)).toHaveLength(13);
+    const derived = (schema: typeof opsSchema) =>
+      Object.entries(schema["x-kelda-ops"])
+        .filter(([, e]) => e.derived)
+        .map(([name]) => name);
+    expect(derived(opsSchema)).toEqual(derived(stored));
     expect(
       ops
         .filter(([, e]) => e.server_only)
@@ -129,10 +138,11 @@ describe("embedded operation schema", () => {
 
   it("says what each feature type produces", () => {
     const catalogue = opsSchema["x-kelda-feature-types"];
-    const bodyOnly = Object.values(catalogue).filter(
-      (e) => e.produces.length === 1 && e.produces[0] === "body",
-    );
-    expect(bodyOnly).toHaveLength(88);
+    const bodyOnly = (schema: typeof opsSchema) =>
+      Object.entries(schema["x-kelda-feature-types"])
+        .filter(([, e]) => e.produces.length === 1 && e.produces[0] === "body")
+        .map(([type]) => type);
+    expect(bodyOnly(opsSchema)).toEqual(bodyOnly(stored));
     expect(catalogue.canvas.produces).toEqual([]);
     expect(catalogue.construction_csys.produces).toEqual(["csys", "plane", "point"]);
     expect(catalogue.implicit_surface.produces).toEqual(["body", "field"]);
@@ -152,7 +162,9 @@ describe("embedded operation schema", () => {
       properties: { inputs: { discriminator: { propertyName: string; mapping: object } } };
     };
     expect(feature.properties.inputs.discriminator.propertyName).toBe("type");
-    expect(Object.keys(feature.properties.inputs.discriminator.mapping)).toHaveLength(99);
+    expect(Object.keys(feature.properties.inputs.discriminator.mapping).sort()).toEqual(
+      Object.keys(opsSchema["x-kelda-feature-types"]).sort(),
+    );
     expect(opPayloadSchema(opsSchema, "browser.delete_folder")?.title).toBe("BrowserFolderDelete");
     expect(featureInputsSchema(opsSchema, "extrude")?.title).toBe("ExtrudeInputs");
   });
@@ -298,9 +310,11 @@ describe("embedded operation schema", () => {
     expect(defs.JsonValue.properties).toBeUndefined();
   });
 
-  it("gives the document its 38 keys", () => {
+  it("gives the document the stored copy's keys", () => {
     const doc = defs.Document as { properties: object; required: string[] };
-    expect(Object.keys(doc.properties)).toHaveLength(38);
+    expect(Object.keys(doc.properties)).toEqual(
+      Object.keys((stored.$defs.Document as typeof doc).properties),
+    );
     expect(doc.required).toEqual(["schema_version", "id"]);
   });
 

@@ -5,7 +5,7 @@
 
 import { opInWords, opRecord } from "./defs/ops";
 import { text } from "./docNames";
-import { isRecord } from "./json";
+import { isRecord } from "../base/json";
 import type { DocumentLike } from "./types";
 
 export { errorsText, OPERATION_FAILED } from "./errorsText";

@@ -2,6 +2,7 @@
 // documents. Notifications for the shown document go through the reducers into
 // the main store; those for a background tab go into that tab's snapshot.
 
+import { errorText } from "../base/errors";
 import {
   actorFor,
   type ApplyResult,
@@ -17,8 +18,8 @@ import {
   type TransportFactory,
   webSocketTransport,
   webSocketUrl,
-  isRecord,
 } from "../backend";
+import { isRecord } from "../base/json";
 import { decodeMeshFrame, type FrameHeader, peekFrameHeader, type QovrMesh } from "../mesh/qovr";
 import { opsSchema } from "../schema";
 import type { Document } from "../schema/types";
@@ -83,10 +84,6 @@ export interface SessionOptions {
   /** Replaces the WebSocket; tests drive the session through a fake transport. */
   transport?: TransportFactory;
   client?: Omit<RpcClientOptions, "transport">;
-}
-
-export function errorText(error: unknown): string {
-  return error instanceof Error ? error.message : String(error);
 }
 
 function failed(code: string, message: string): ApplyResult {

@@ -2,9 +2,10 @@
 // The application root calls this once; a failed start shows a toast, and a
 // start that lost the connection runs again by itself at the next open.
 
+import { errorText } from "../base/errors";
 import { resolveBackendUrl } from "../desktop/bridge";
 import { mainState, useMainStore } from "../store/mainStore";
-import { BackendSession, currentSession, errorText, SESSION_TEXTS } from "./backendSession";
+import { BackendSession, currentSession, SESSION_TEXTS } from "./backendSession";
 import { tabTitle, useTabsStore } from "./tabs";
 
 export interface BootOptions {

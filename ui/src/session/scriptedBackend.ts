@@ -3,7 +3,7 @@
 // method. Tests of the session reach it through an in-page transport; the
 // browser harness serves the same script over a real WebSocket.
 
-import type { RpcErrorObject } from "../backend/errors";
+import { RPC_CODES, type RpcErrorObject } from "../backend/errors";
 import type { Transport, TransportFactory, TransportHandlers } from "../backend/transport";
 
 export interface ScriptedDoc {
@@ -77,7 +77,7 @@ export class ScriptedBackend {
 
   doc(id: unknown): ScriptedDoc {
     const doc = typeof id === "string" ? this.docs.get(id) : undefined;
-    if (!doc) throw new RpcFailure({ code: -32004, message: "no document " + String(id) });
+    if (!doc) throw new RpcFailure({ code: RPC_CODES.notFound, message: "no document " + String(id) });
     return doc;
   }
 
@@ -133,14 +133,18 @@ export class ScriptedBackend {
     const handler = this.handlers.get(method);
     Promise.resolve()
       .then(() => {
-        if (!handler) throw new RpcFailure({ code: -32601, message: "method not found: " + method });
+        if (!handler)
+          throw new RpcFailure({ code: RPC_CODES.methodNotFound, message: "method not found: " + method });
         return handler(params, this);
       })
       .then(
         (result) => reply({ result: result ?? null }),
         (error) =>
           reply({
-            error: error instanceof RpcFailure ? error.error : { code: -32603, message: String(error) },
+            error:
+              error instanceof RpcFailure
+                ? error.error
+                : { code: RPC_CODES.internal, message: String(error) },
           }),
       );
   }

@@ -2,6 +2,7 @@
 // shown document; a background tab parks a snapshot of all of it, and the
 // session keeps that snapshot current from the backend's notifications.
 
+import { pageStorage } from "../base/storage";
 import { create } from "zustand";
 import { invoke, isDesktop } from "../desktop/ipc";
 import type { Document } from "../schema/types";
@@ -142,7 +143,7 @@ function parkedFrom(docId: string, document: Document): Snapshot {
 }
 
 /** The saved tab list of a plain browser, or null when there is none or it is not one. */
-export function readTabList(storage: Pick<Storage, "getItem"> | null = browserStorage()): TabList | null {
+export function readTabList(storage: Pick<Storage, "getItem"> | null = pageStorage()): TabList | null {
   try {
     const text = storage?.getItem(TAB_LIST_KEY);
     if (!text) return null;
@@ -169,14 +170,6 @@ export function startList(saved: TabList | null, addressDocId: string | null, ba
   else if (saved?.active != null && docs.includes(saved.active)) active = saved.active;
   else active = docs[0] ?? null;
   return { docs, active };
-}
-
-function browserStorage(): Storage | null {
-  try {
-    return typeof localStorage === "undefined" ? null : localStorage;
-  } catch {
-    return null;
-  }
 }
 
 /** How the close question saves the shown document; the file module installs its own. */
@@ -453,7 +446,7 @@ export const useTabsStore = create<TabsStore>()((set, get) => {
       const docs = kept.map((t) => t.docId);
       const active = shown && docs.includes(shown.docId) ? shown.docId : null;
       try {
-        browserStorage()?.setItem(TAB_LIST_KEY, JSON.stringify({ docs, active }));
+        pageStorage()?.setItem(TAB_LIST_KEY, JSON.stringify({ docs, active }));
       } catch {
         // A full or refused storage only costs the remembered tabs.
       }

@@ -2,8 +2,9 @@
 // texts, and the shell's update check. Each opening fetches everything again;
 // closing drops answers still on their way.
 
+import { errorText } from "../base/errors";
 import { create } from "zustand";
-import { errorText, invokeCommand, isDesktop } from "../desktop/bridge";
+import { invokeCommand, isDesktop } from "../desktop/bridge";
 import { mainState } from "../store/mainStore";
 
 export interface AboutInfo {

@@ -1,5 +1,6 @@
 // The auto-save settings, kept on this computer under "kelda.autosave".
 
+import { pageStorage } from "../base/storage";
 import { create } from "zustand";
 
 export const AUTOSAVE_KEY = "kelda.autosave";
@@ -17,14 +18,6 @@ export const AUTOSAVE_DEFAULTS: Readonly<AutoSaveSettings> = Object.freeze({
 });
 
 type Storage = Pick<globalThis.Storage, "getItem" | "setItem">;
-
-function pageStorage(): Storage | null {
-  try {
-    return typeof localStorage === "undefined" ? null : localStorage;
-  } catch {
-    return null;
-  }
-}
 
 /** The stored settings, each field repaired to its default when it is not one of its values. */
 export function readAutoSaveSettings(storage: Storage | null = pageStorage()): AutoSaveSettings {

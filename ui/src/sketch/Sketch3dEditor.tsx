@@ -7,7 +7,8 @@ import type { PickRef } from "../selection/types";
 import { Button, ToggleButton } from "../ui/Button";
 import { Checkbox, Segment, SegmentedChoice } from "../ui/Choice";
 import { NumberField } from "../ui/Field";
-import { notOwnBody, useCurrentViewport, vertexWorld } from "./Sketch3dOverlay";
+import { useCurrentViewport } from "../viewport/useCurrentViewport";
+import { notOwnBody, vertexWorld } from "./Sketch3dOverlay";
 import {
   addPoint,
   addPointButton,

@@ -3,7 +3,8 @@
 // tool. Clicks of a drawing tool reach it through the "sketch3d:draw" pick input (model vertices
 // and faces) or land on the working plane; handles are pressed to draw, select and drag.
 
-import { useEffect, useReducer, useRef, useState } from "react";
+import { useCurrentViewport } from "../viewport/useCurrentViewport";
+import { useEffect, useReducer, useRef } from "react";
 import { createPortal } from "react-dom";
 import { Vector3 } from "three";
 import { isTextField } from "../registry/keyboard";
@@ -12,7 +13,6 @@ import { topologyCodec } from "../selection/codecs";
 import { registryState } from "../selection/inputRegistry";
 import type { BodyInfo, PickRef, Point3 } from "../selection/types";
 import type { ViewportController } from "../viewport/controller";
-import { currentViewport } from "../viewport/current";
 import {
   axisArrows,
   axisDragTarget,
@@ -47,18 +47,6 @@ const DRAG_START_PX = 3;
 const AXES: Record<"x" | "y" | "z", Vec3> = { x: [1, 0, 0], y: [0, 1, 0], z: [0, 0, 1] };
 
 type Ray = { origin: Vec3; direction: Vec3 };
-
-/** The viewport controller, once the viewport has made one (and again when it makes another). */
-export function useCurrentViewport(): ViewportController | null {
-  const [viewport, setViewport] = useState<ViewportController | null>(() => currentViewport());
-  useEffect(() => {
-    const look = () => setViewport(currentViewport());
-    look();
-    const timer = setInterval(look, 250);
-    return () => clearInterval(timer);
-  }, []);
-  return viewport;
-}
 
 /** The world position of a picked model vertex, as the viewport draws it. */
 export function vertexWorld(viewport: ViewportController, pick: PickRef): Vec3 | null {

@@ -4,13 +4,13 @@
 // turns pointer presses on the viewport canvas into sketch points for the session. Every text
 // in it is an SVG text node; the right-click menu stands over it.
 
-import { useEffect, useReducer, useState } from "react";
+import { useCurrentViewport } from "../viewport/useCurrentViewport";
+import { useEffect, useReducer } from "react";
 import { useShallow } from "zustand/react/shallow";
 import { displayUnits, evaluateAs, featureScope, type ExprDocument } from "../expr";
 import type { Document } from "../schema";
 import { useMainStore } from "../store/mainStore";
 import type { ViewportController } from "../viewport/controller";
-import { currentViewport } from "../viewport/current";
 import { DRAG_THRESHOLD_PX } from "../viewport/input";
 import { dimensionItems, dimensionSegments, dimensionShapes, type DimensionShape } from "./dimensionsView";
 import { toWorld, type PlaneFrame } from "./frames";
@@ -27,22 +27,10 @@ import { DimensionPreviews, Dimensions, SketchItemMenu } from "./SketchDimension
 import { useSketchStore } from "./store";
 import { SketchView } from "./view";
 
-/** The viewport controller, once the viewport has made one (and again when it makes another). */
-function useViewport(): ViewportController | null {
-  const [viewport, setViewport] = useState<ViewportController | null>(() => currentViewport());
-  useEffect(() => {
-    const look = () => setViewport(currentViewport());
-    look();
-    const timer = setInterval(look, 250);
-    return () => clearInterval(timer);
-  }, []);
-  return viewport;
-}
-
 const placer = new GlyphPlacer();
 
 export function SketchOverlay() {
-  const viewport = useViewport();
+  const viewport = useCurrentViewport();
   const sketch = useSketchStore();
   const main = useMainStore(
     useShallow((s) => ({ document: s.document, mesh: s.mesh, revision: s.revision })),

@@ -3,6 +3,7 @@
 // expression in the sketch's own scope, the one its driving values are evaluated in, so the
 // preview is the value the dimension will take.
 
+import { errorText } from "../base/errors";
 import { evaluateAs, type ExprDocument, type ExpressionPreview } from "../expr";
 import type { Op } from "../session/backendSession";
 import { sketchDimensionScope } from "./drivingValues";
@@ -98,7 +99,7 @@ export function inputPreview(
       bad: false,
     };
   } catch (error) {
-    return { preview: error instanceof Error ? error.message : String(error), bad: true };
+    return { preview: errorText(error), bad: true };
   }
 }
 

@@ -118,7 +118,8 @@ function pointToLine(p: Vec2, l: [Vec2, Vec2]): number {
   return n > 0 ? Math.abs(cross(d, sub(p, l[0]))) / n : dist(p, l[0]);
 }
 
-function roundOf(view: SketchView, id: unknown): { c: Vec2; r: number } | null {
+/** A circle's or an arc's centre and radius, by curve id. */
+export function roundOf(view: SketchView, id: unknown): { c: Vec2; r: number } | null {
   const g = typeof id === "string" ? view.curveById.get(id)?.geom : undefined;
   return g && (g.kind === "circle" || g.kind === "arc") ? { c: g.c, r: g.r } : null;
 }

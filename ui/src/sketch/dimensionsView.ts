@@ -4,7 +4,7 @@
 
 import type { Units } from "../expr";
 import type { ItemPart, ScreenItem } from "./boxSelect";
-import { measureDimension } from "./dimensionTool";
+import { measureDimension, roundOf } from "./dimensionTool";
 import {
   alignedLayout,
   angleLayout,
@@ -43,11 +43,6 @@ type Line = [Vec2, Vec2];
 function lineOf(view: SketchView, id: unknown): Line | null {
   const g = typeof id === "string" ? view.curveById.get(id)?.geom : undefined;
   return g?.kind === "line" ? [g.a, g.b] : null;
-}
-
-function roundOf(view: SketchView, id: unknown): { c: Vec2; r: number } | null {
-  const g = typeof id === "string" ? view.curveById.get(id)?.geom : undefined;
-  return g && (g.kind === "circle" || g.kind === "arc") ? { c: g.c, r: g.r } : null;
 }
 
 /** The foot of p on the (infinite) line. */

@@ -2,6 +2,7 @@
 // latest pointer target sent once per animation frame, and on release `sketch.drag_end` plus the
 // constraints a snap at the end implies, all undone as one step.
 
+import { errorText } from "../base/errors";
 import { RPC_CODES, RpcError } from "../backend/errors";
 import type { Op } from "../session/backendSession";
 import type { Vec2 } from "./geometry";
@@ -74,8 +75,6 @@ type DragState = {
   ids: { docId: string; sketchId: string };
   tol: number;
 };
-
-const message = (error: unknown) => (error instanceof Error ? error.message : String(error));
 
 /** Whether a fix constraint holds the entity, directly or through a fixed entity built on the point. */
 export function heldByFix(
@@ -341,7 +340,7 @@ export class DragController {
       }
       if (s.snapPoint && s.snap) steps += await this.addSnapConstraints(s.ids.sketchId, s.snapPoint, s.snap);
     } catch (error) {
-      host.toast("error", DRAG_TEXTS.failed(message(error)));
+      host.toast("error", DRAG_TEXTS.failed(errorText(error)));
     } finally {
       host.pushUndoGroup(steps);
       if (this.state === s) this.state = null;

@@ -1,6 +1,7 @@
 // The sketch edit pipeline: one queue for every sketch edit, undo groups that make one tool
 // action one undo step, the key table and the order in which Escape cancels things.
 
+import { errorText } from "../base/errors";
 import type { ApplyResult } from "../backend/api";
 import { RPC_CODES, RpcError } from "../backend/errors";
 import type { Op } from "../session/backendSession";
@@ -28,8 +29,6 @@ export interface EditBackend {
 function messages(result: ApplyResult): string {
   return (result.errors ?? []).map((e) => e.message).join("; ");
 }
-
-const message = (error: unknown) => (error instanceof Error ? error.message : String(error));
 
 type Dropped = { kind?: string; type?: string; id?: string; name?: string; reason?: string };
 
@@ -138,7 +137,7 @@ export class EditPipeline {
         if (result.ok) done++;
         else firstError ??= messages(result) || EDIT_TEXTS.rejected;
       } catch (error) {
-        firstError ??= message(error) || EDIT_TEXTS.rejected;
+        firstError ??= errorText(error) || EDIT_TEXTS.rejected;
       }
     }
     if (firstError !== null) this.backend.toast("error", firstError);
@@ -159,7 +158,7 @@ export class EditPipeline {
       try {
         result = await this.backend.apply(op);
       } catch (error) {
-        this.backend.toast("error", message(error));
+        this.backend.toast("error", errorText(error));
         return false;
       }
       if (!result.ok) {
@@ -190,7 +189,7 @@ export class EditPipeline {
         ok = result.ok;
         if (!ok) this.backend.toast("error", messages(result) || rejected);
       } catch (error) {
-        this.backend.toast("error", message(error) || rejected);
+        this.backend.toast("error", errorText(error) || rejected);
       }
       if (ok) this.pushUndoGroup(1);
       await this.backend.reload();

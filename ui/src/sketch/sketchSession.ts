@@ -2,6 +2,7 @@
 // looking straight at it, the creation tools fed by the overlay's pointer events, and every
 // edit through one queue with undo groups. One instance serves the page.
 
+import { errorText } from "../base/errors";
 import { Vector3 } from "three";
 import { RPC_CODES, RpcError } from "../backend/errors";
 import type { ExpressionPreview } from "../expr";
@@ -128,8 +129,6 @@ export function glyphItems(groups: readonly GlyphGroup[]): ScreenItem[] {
 }
 
 type Suspended = { sketchId: string; undo: number[]; redo: number[]; projection: Projection | null };
-
-const errorText = (error: unknown) => (error instanceof Error ? error.message : String(error));
 
 export class SketchSession {
   /** Millimetres per overlay pixel, set by the overlay on every draw. */

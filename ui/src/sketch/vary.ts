@@ -1,5 +1,6 @@
 // Promoting a dimension to a parameter that the optimisation study can vary.
 
+import { errorText } from "../base/errors";
 import type { ApplyResult } from "../backend/api";
 import { referencedNames } from "../expr";
 import type { Op } from "../session/backendSession";
@@ -103,7 +104,7 @@ export async function promoteDimension(
   try {
     result = await host.apply(promoteOp(name, sketchId, dimension.id));
   } catch (error) {
-    host.toast("error", (error instanceof Error ? error.message : String(error)) || VARY_TEXTS.failed);
+    host.toast("error", errorText(error) || VARY_TEXTS.failed);
     return null;
   }
   if (!result.ok) {

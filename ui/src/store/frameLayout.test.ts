@@ -1,4 +1,5 @@
 import { describe, expect, it } from "vitest";
+import { memoryStorage } from "../base/testing";
 import {
   clampSidebarWidth,
   drawerWidth,
@@ -8,16 +9,6 @@ import {
   SIDEBAR_KEY,
   writeSidebarWidth,
 } from "./frameLayout";
-
-function memoryStorage(initial: Record<string, string> = {}) {
-  const map = new Map(Object.entries(initial));
-  return {
-    map,
-    getItem: (k: string) => map.get(k) ?? null,
-    setItem: (k: string, v: string) => void map.set(k, v),
-    removeItem: (k: string) => void map.delete(k),
-  };
-}
 
 describe("layout by window width", () => {
   it.each([

@@ -1,6 +1,7 @@
 // Layout rules of the frame that depend only on the window's width: which
 // layout class applies, whether the workspaces fit as tabs, and how wide the
 // browser sidebar may be.
+import type { KeyValueStore } from "../base/storage";
 
 export type LayoutClass = "phone" | "tablet" | "desktop";
 
@@ -37,11 +38,8 @@ export function drawerWidth(width: number, windowWidth: number): number {
   return Math.max(0, Math.min(clampSidebarWidth(width, windowWidth), windowWidth - DRAWER_MARGIN));
 }
 
-/** The part of the Storage interface the frame uses, so tests can hand in a map. */
-export type KeyValueStore = Pick<Storage, "getItem" | "setItem" | "removeItem">;
-
 /** The stored width, or the default when none or not a number is stored. */
-export function readSidebarWidth(storage: KeyValueStore | undefined): number {
+export function readSidebarWidth(storage: KeyValueStore | null | undefined): number {
   let text: string | null;
   try {
     text = storage?.getItem(SIDEBAR_KEY) ?? null;
@@ -53,19 +51,10 @@ export function readSidebarWidth(storage: KeyValueStore | undefined): number {
   return Number.isFinite(value) ? value : SIDEBAR_DEFAULT;
 }
 
-export function writeSidebarWidth(storage: KeyValueStore | undefined, width: number): void {
+export function writeSidebarWidth(storage: KeyValueStore | null | undefined, width: number): void {
   try {
     storage?.setItem(SIDEBAR_KEY, String(Math.round(width)));
   } catch {
     // A full or blocked storage only costs the remembered width.
-  }
-}
-
-/** The page's local storage, or none where the environment has none. */
-export function pageStorage(): KeyValueStore | undefined {
-  try {
-    return globalThis.localStorage ?? undefined;
-  } catch {
-    return undefined;
   }
 }

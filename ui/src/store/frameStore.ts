@@ -4,7 +4,8 @@
 // being picked, an armed selection input, the material browser, a report in
 // front, the joint dialog).
 import { create } from "zustand";
-import { pageStorage, readSidebarWidth, writeSidebarWidth } from "./frameLayout";
+import { pageStorage } from "../base/storage";
+import { readSidebarWidth, writeSidebarWidth } from "./frameLayout";
 
 export const PANEL_IDS = ["versions", "notes", "assistant", "optimisation", "plugins"] as const;
 export type PanelId = (typeof PANEL_IDS)[number];

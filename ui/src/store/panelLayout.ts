@@ -3,7 +3,8 @@
 // usable view leave, the earlier ones in the stacking order first; on a tablet
 // a panel lies over the view, and on a phone it fills the window.
 
-import { DRAWER_MARGIN, layoutClass, type KeyValueStore } from "./frameLayout";
+import type { KeyValueStore } from "../base/storage";
+import { DRAWER_MARGIN, layoutClass } from "./frameLayout";
 
 /** The side panels, in the order they stack at the right. */
 export const SIDE_PANEL_ORDER = [
@@ -27,7 +28,7 @@ export const panelWidthKey = (id: string) => "kelda.panel." + id + ".width";
 
 /** The remembered width in whole pixels, at least the minimum; the default when none or not a number is stored. */
 export function readPanelWidth(
-  storage: KeyValueStore | undefined,
+  storage: KeyValueStore | null | undefined,
   id: string,
   fallback = PANEL_DEFAULT,
 ): number {
@@ -42,7 +43,11 @@ export function readPanelWidth(
   return Number.isFinite(value) ? Math.max(PANEL_MIN, Math.round(value)) : fallback;
 }
 
-export function writePanelWidth(storage: KeyValueStore | undefined, id: string, width: number | null): void {
+export function writePanelWidth(
+  storage: KeyValueStore | null | undefined,
+  id: string,
+  width: number | null,
+): void {
   try {
     if (width === null) storage?.removeItem(panelWidthKey(id));
     else storage?.setItem(panelWidthKey(id), String(Math.round(width)));

@@ -1,13 +1,15 @@
-// Workspace stores hold only the shown document. Each one that keeps per-document
+// Workspace stores hold only the shown document. A store that keeps per-document
 // state registers a slice here, so a background tab can park that state and get
-// it back when it is shown again. The tab code knows the slices only by name.
+// it back when it is shown again. The camera, the selection and the sketch editor
+// are parked the same way once their part sets a participant. The tab code knows
+// them only by name.
 
 import type { StoreApi } from "zustand";
 
 export type SliceFields = Record<string, unknown>;
 
 export interface TabSlice {
-  /** The key under the snapshot's `slices`: "assembly", "fea", "am", "drawing". */
+  /** The key under the snapshot's `slices`: the store's name. */
   name: string;
   /** Ends what must not survive a switch (an open dialog, a drag mode, an animation). */
   leave?(): void;

@@ -22,7 +22,7 @@ import {
   type Rect,
   type Size,
 } from "./dialogLayout";
-import { pageStorage } from "../store/frameLayout";
+import { pageStorage } from "../base/storage";
 import { IconButton } from "./Button";
 import { cx } from "./cx";
 

@@ -1,4 +1,5 @@
 import { describe, expect, it } from "vitest";
+import { memoryStorage } from "../base/testing";
 import {
   besideRect,
   DIALOG_LAYOUT_KEY,
@@ -16,16 +17,6 @@ import {
 } from "./dialogLayout";
 
 const container = { width: 1000, height: 800 };
-
-function memoryStorage(initial: Record<string, string> = {}) {
-  const map = new Map(Object.entries(initial));
-  return {
-    map,
-    getItem: (k: string) => map.get(k) ?? null,
-    setItem: (k: string, v: string) => void map.set(k, v),
-    removeItem: (k: string) => void map.delete(k),
-  };
-}
 
 describe("stored layouts", () => {
   it.each([

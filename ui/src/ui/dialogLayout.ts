@@ -2,7 +2,8 @@
 // its placement puts it) and a natural size; the user moves and resizes it,
 // and the difference is remembered per persistence key in local storage.
 // Everything here is plain geometry on numbers, so it is tested without a DOM.
-import type { KeyValueStore } from "../store/frameLayout";
+import { isRecord } from "../base/json";
+import type { KeyValueStore } from "../base/storage";
 
 export const DIALOG_LAYOUT_KEY = "kelda.dialogs.layout";
 
@@ -42,13 +43,9 @@ function finite(value: unknown): value is number {
   return typeof value === "number" && Number.isFinite(value);
 }
 
-function isObject(value: unknown): value is Record<string, unknown> {
-  return typeof value === "object" && value !== null && !Array.isArray(value);
-}
-
 /** One stored entry, or none when it is not a layout. */
 export function parseLayout(value: unknown): PanelLayout | undefined {
-  if (!isObject(value) || !finite(value.x) || !finite(value.y)) return undefined;
+  if (!isRecord(value) || !finite(value.x) || !finite(value.y)) return undefined;
   const layout: PanelLayout = { x: value.x, y: value.y };
   for (const side of ["width", "height"] as const) {
     const size = value[side];
@@ -68,7 +65,7 @@ export function parseLayouts(text: string | null): PanelLayouts {
   } catch {
     return {};
   }
-  if (!isObject(value)) return {};
+  if (!isRecord(value)) return {};
   const layouts: PanelLayouts = {};
   for (const [key, entry] of Object.entries(value)) {
     const layout = parseLayout(entry);
@@ -77,7 +74,7 @@ export function parseLayouts(text: string | null): PanelLayouts {
   return layouts;
 }
 
-export function readLayouts(storage: KeyValueStore | undefined): PanelLayouts {
+export function readLayouts(storage: KeyValueStore | null | undefined): PanelLayouts {
   try {
     return parseLayouts(storage?.getItem(DIALOG_LAYOUT_KEY) ?? null);
   } catch {
@@ -87,7 +84,7 @@ export function readLayouts(storage: KeyValueStore | undefined): PanelLayouts {
 
 /** Writes one key's layout, or removes it when the layout is none. */
 export function storeLayout(
-  storage: KeyValueStore | undefined,
+  storage: KeyValueStore | null | undefined,
   key: string,
   layout: PanelLayout | null,
 ): void {

@@ -2,6 +2,7 @@
 // mount, feeds it the mesh and the graphics settings, and frees it on unmount.
 // A machine without WebGL gets a message in the viewport and a page that
 // otherwise works.
+import { errorText } from "../base/errors";
 import { useEffect, useRef } from "react";
 import { useStore } from "zustand";
 import type { QovrMesh } from "../mesh/qovr";
@@ -58,7 +59,7 @@ export function ViewportHost({
       const note = host.ownerDocument.createElement("div");
       note.setAttribute("role", "status");
       note.className = "viewport-unavailable";
-      note.textContent = `${VIEWPORT_UNAVAILABLE}: ${error instanceof Error ? error.message : String(error)}`;
+      note.textContent = `${VIEWPORT_UNAVAILABLE}: ${errorText(error)}`;
       host.appendChild(note);
       return () => note.remove();
     }

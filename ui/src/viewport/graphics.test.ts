@@ -1,4 +1,5 @@
 import { describe, expect, it } from "vitest";
+import { memoryStorage } from "../base/testing";
 import {
   GRAPHICS_KEY,
   GRAPHICS_PRESETS,
@@ -8,15 +9,7 @@ import {
   parseGraphics,
 } from "./graphicsSettings";
 
-function memory(initial?: string) {
-  const map = new Map<string, string>(initial === undefined ? [] : [[GRAPHICS_KEY, initial]]);
-  return {
-    map,
-    getItem: (k: string) => map.get(k) ?? null,
-    setItem: (k: string, v: string) => void map.set(k, v),
-    removeItem: (k: string) => void map.delete(k),
-  };
-}
+const memory = (initial?: string) => memoryStorage(initial === undefined ? {} : { [GRAPHICS_KEY]: initial });
 
 describe("graphics settings", () => {
   it.each([

@@ -3,6 +3,7 @@
  * "kelda.graphics" read field by field, and the store that applies a
  * lighter preset on software renderers unless the user chose otherwise.
  */
+import { pageStorage } from "../base/storage";
 import { createStore, type StoreApi } from "zustand/vanilla";
 
 export type Tessellation = "coarse" | "standard" | "fine";
@@ -207,14 +208,6 @@ export function createGraphicsStore(
 }
 
 let pageStore: StoreApi<GraphicsState> | null = null;
-
-function pageStorage(): SettingsStorage | null {
-  try {
-    return typeof localStorage === "undefined" ? null : localStorage;
-  } catch {
-    return null;
-  }
-}
 
 /** The page-wide graphics store, made on first use from local storage. */
 export function graphicsStore(): StoreApi<GraphicsState> {

@@ -30,10 +30,6 @@ export function clickMode(modifiers: { ctrl?: boolean; meta?: boolean; shift?: b
   return "replace";
 }
 
-export function pickKey(ref: PickRef): string {
-  return [ref.bodyId, ref.kind, ref.name].join("\0");
-}
-
 export type PickHits = { face?: WindowHit; edge?: WindowHit; vertex?: WindowHit; any?: WindowHit };
 
 /** Turns a hit into a reference and its facts; null when the body or entity has no name. */

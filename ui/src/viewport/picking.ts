@@ -4,7 +4,8 @@
  * mode its modifiers choose, or goes to the armed form input's handler.
  */
 import type { PickRef } from "./highlights";
-import { clickMode, pickKey, type SelectionMode } from "./pickFilter";
+import { pickKey } from "../selection/types";
+import { clickMode, type SelectionMode } from "./pickFilter";
 import type { PickHandler } from "./controller";
 
 /** The selection the viewport feeds. */

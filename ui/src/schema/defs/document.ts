@@ -20,6 +20,40 @@ import {
   vec,
 } from "../build";
 
+/** The naming systems a material's designation may belong to. */
+export const MATERIAL_DESIGNATION_SYSTEMS = [
+  "EN",
+  "EN_number",
+  "DIN",
+  "ISO",
+  "ASTM",
+  "AISI",
+  "SAE",
+  "UNS",
+  "JIS",
+  "GB",
+  "trade",
+] as const;
+
+/** The elastic constants of a material with axes, in the order the record lists them. */
+export const MATERIAL_ELASTIC_NAMES = [
+  "e1",
+  "e2",
+  "e3",
+  "g12",
+  "g13",
+  "g23",
+  "nu12",
+  "nu13",
+  "nu23",
+  "alpha1",
+  "alpha2",
+  "alpha3",
+  "k1",
+  "k2",
+  "k3",
+] as const;
+
 const listOf = (name: string) => list(ref(name), { default: [] });
 
 /** Motion fields of a joint that both turns about and slides along its axis. */
@@ -439,19 +473,7 @@ export const documentDefs: Defs = {
 
   MaterialDesignation: record(
     {
-      system: oneOfText([
-        "EN",
-        "EN_number",
-        "DIN",
-        "ISO",
-        "ASTM",
-        "AISI",
-        "SAE",
-        "UNS",
-        "JIS",
-        "GB",
-        "trade",
-      ]),
+      system: oneOfText(MATERIAL_DESIGNATION_SYSTEMS),
       value: str(),
     },
     { required: ["system", "value"] },
@@ -460,25 +482,7 @@ export const documentDefs: Defs = {
   MaterialElastic: record(
     {
       kind: oneOfText(["transversely_isotropic", "orthotropic"]),
-      ...Object.fromEntries(
-        [
-          "e1",
-          "e2",
-          "e3",
-          "g12",
-          "g13",
-          "g23",
-          "nu12",
-          "nu13",
-          "nu23",
-          "alpha1",
-          "alpha2",
-          "alpha3",
-          "k1",
-          "k2",
-          "k3",
-        ].map((name) => [name, nullable(ref("MaterialValue"))]),
-      ),
+      ...Object.fromEntries(MATERIAL_ELASTIC_NAMES.map((name) => [name, nullable(ref("MaterialValue"))])),
     },
     { required: ["kind"] },
   ),

@@ -27,7 +27,7 @@ import {
   vec,
 } from "../build";
 import { featureName, text } from "../docNames";
-import { asList, asRecord, isRecord } from "../json";
+import { asList, asRecord, isRecord } from "../../base/json";
 import type { DocumentLike } from "../types";
 
 export type Produces = "body" | "curve" | "axis" | "plane" | "point" | "csys" | "sketch" | "mesh" | "field";

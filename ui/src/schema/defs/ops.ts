@@ -31,7 +31,7 @@ import {
   scopedName,
   text as shown,
 } from "../docNames";
-import { asRecord, isRecord } from "../json";
+import { asRecord, isRecord } from "../../base/json";
 import type { DocumentLike } from "../types";
 import { sketchConstraintUnion, sketchDimensionUnion, sketchEntityUnion } from "./contract";
 import { commentAnchor, placementTransform, pmiItem } from "./document";
