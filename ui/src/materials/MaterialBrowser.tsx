@@ -480,7 +480,11 @@ function useShownRows(study: boolean): MaterialRow[] {
 }
 
 function LeftColumn() {
-  const { scope, pick, filters, expanded } = useBrowserQuery();
+  // Selected one by one, so a keystroke in the search field leaves the column alone.
+  const scope = useBrowserQuery((q) => q.scope);
+  const pick = useBrowserQuery((q) => q.pick);
+  const filters = useBrowserQuery((q) => q.filters);
+  const expanded = useBrowserQuery((q) => q.expanded);
   const rows = useMaterialStore((s) => s.rows);
   const favourites = useMaterialStore((s) => s.favourites);
   const recent = useMaterialStore((s) => s.recent);
