@@ -1,6 +1,8 @@
 // Copies the three embedded font families from their npm packages into
-// public/fonts under the short names the page and index.html use.
-import { copyFileSync, mkdirSync } from "node:fs";
+// public/fonts under the short names the page and index.html use. Several page
+// builds may run at once (the test script's lanes, the build's own): a font
+// already in place is left alone, and a new one appears whole or not at all.
+import { copyFileSync, mkdirSync, readFileSync, renameSync } from "node:fs";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
 
@@ -15,6 +17,18 @@ const fonts = {
 
 const out = join(ui, "public", "fonts");
 mkdirSync(out, { recursive: true });
+const same = (a, b) => {
+  try {
+    return readFileSync(a).equals(readFileSync(b));
+  } catch {
+    return false;
+  }
+};
 for (const [name, source] of Object.entries(fonts)) {
-  copyFileSync(join(ui, "node_modules", source), join(out, name));
+  const from = join(ui, "node_modules", source);
+  const to = join(out, name);
+  if (same(from, to)) continue;
+  const part = `${to}.${process.pid}.part`;
+  copyFileSync(from, part);
+  renameSync(part, to);
 }
