@@ -62,17 +62,21 @@ describe("the 3D viewport", () => {
 
   it("switches to orthographic, accumulates anti-aliasing at rest, and gives a PNG", async () => {
     const r = await demo();
+    const asked = await r.page.evaluate(`${HOOK}.session.server.requests.length`);
     await r.page.evaluate(`${HOOK}.viewport.setProjection("orthographic")`);
     expect(await data(r, "projection")).toBe("orthographic");
+    // The new camera goes to the backend once it rests. Frames with ambient occlusion on a
+    // software GPU hold the page for seconds each, on a loaded machine longer than a
+    // request may wait: they start once that request has its answer.
+    await r.until(
+      `${HOOK}.session.server.requests.slice(${asked}).includes("selection.set") && ${HOOK}.session.client.pending.size === 0`,
+      "the resting camera's sync answered",
+    );
     await r.page.evaluate(`(() => {
       const v = ${HOOK}.viewport;
       v.setGraphics({ ...v.getGraphics(), ao: true, aaAtRest: true, aaFrames: 8 });
     })()`);
-    await r.until(
-      `document.querySelector("${CANVAS}").dataset.aa === "8"`,
-      "eight accumulated frames",
-      30_000,
-    );
+    await r.until(`document.querySelector("${CANVAS}").dataset.aa === "8"`, "eight accumulated frames");
     const png = (await r.page.evaluate(`(async () => {
       const blob = await ${HOOK}.viewport.screenshot();
       return [blob.type, Array.from(new Uint8Array(await blob.arrayBuffer()))];

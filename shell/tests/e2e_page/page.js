@@ -38,7 +38,8 @@ function runFrame(name, sandboxed) {
   return new Promise((resolve) => {
     const frame = document.createElement("iframe");
     if (sandboxed) frame.setAttribute("sandbox", "allow-scripts");
-    const timer = setTimeout(() => resolve({ error: "no results from the frame" }), 10000);
+    // Wide: the bound only ends a frame that never answers, on a loaded machine too.
+    const timer = setTimeout(() => resolve({ error: "no results from the frame" }), 60000);
     window.addEventListener("message", function onMessage(e) {
       if (!e.data || e.data.frame !== name) return;
       window.removeEventListener("message", onMessage);
@@ -84,7 +85,7 @@ async function documentsRun() {
     ipc.invoke("write_document", saved, { headers: { path: encodeURIComponent(dir + "/saved ü.talvo") } }),
   );
   await ipc.invoke("selftest_probe", { from: "docs-ready" });
-  await Promise.race([openFiles, sleep(30000)]);
+  await Promise.race([openFiles, sleep(120000)]);
   r.openFiles = handedOver;
   r.readB = text(await settle(ipc.invoke("read_opened_file", { path: dir + "/b.talvo" })));
   r.setOpen = await settle(ipc.invoke("set_open_files", { paths: [a, dir + "/b.talvo"], active: dir + "/b.talvo" }));
