@@ -1,7 +1,7 @@
 // The study dialog's Connections tab: how touching bodies are joined by
 // default, and the study's explicit contact pairs.
 
-import { asList, isRecord } from "../schema/json";
+import { asList, isRecord } from "../base/json";
 import { Button } from "../ui/Button";
 import { NoteBanner } from "../ui/Feedback";
 import { Section, useSettings, type SettingSpec } from "./settingFields";

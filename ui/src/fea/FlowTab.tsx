@@ -1,7 +1,7 @@
 // The study dialog's Flow tab for CFD studies: the stream, the fluid,
 // turbulence, ground, reference values, domain, fluid mesh and solver.
 
-import { asList, asRecord } from "../schema/json";
+import { asList, asRecord } from "../base/json";
 import { Button } from "../ui/Button";
 import { ListItem, Select } from "../ui/Choice";
 import { FLUIDS, flowSummary, fluidValues, reynoldsText, wallResolved } from "./flow";

@@ -5,7 +5,7 @@
 
 import { useEffect, useState } from "react";
 import { Plus, X } from "lucide-react";
-import { asList } from "../schema/json";
+import { asList } from "../base/json";
 import { parseTable, TABLE_COLUMNS, tableText } from "../materials/curves";
 import { Button, IconButton } from "../ui/Button";
 import { Checkbox, ListItem, Select, Switch } from "../ui/Choice";

@@ -4,7 +4,7 @@
 
 import { useState } from "react";
 import { Plus, X } from "lucide-react";
-import { asList, asRecord, isRecord } from "../schema/json";
+import { asList, asRecord, isRecord } from "../base/json";
 import { Button, IconButton } from "../ui/Button";
 import { Checkbox, ListItem, Select } from "../ui/Choice";
 import { NoteBanner } from "../ui/Feedback";

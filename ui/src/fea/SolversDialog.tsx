@@ -4,7 +4,7 @@
 
 import { useEffect, useState } from "react";
 import { Copy } from "lucide-react";
-import { asList, asRecord, isRecord } from "../schema/json";
+import { asList, asRecord, isRecord } from "../base/json";
 import { notAvailable } from "../registry/placeholder";
 import { mainState, useMainStore } from "../store/mainStore";
 import { Button, IconButton } from "../ui/Button";

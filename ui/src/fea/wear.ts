@@ -1,7 +1,7 @@
 // Recommended wear coefficients: asked of the backend once per page life (a
 // failure lets the next use ask again) and shown as the wear fields' tooltips.
 
-import { asList, asRecord, isRecord } from "../schema/json";
+import { asList, asRecord, isRecord } from "../base/json";
 import { call } from "./feaApi";
 
 type Rec = Record<string, unknown>;
