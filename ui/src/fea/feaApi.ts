@@ -123,8 +123,11 @@ const MERGED_KEYS = ["mesh", "solver", "connections", "exclusion", "defeature", 
 export function mergeForUpdate(stored: unknown, next: unknown): unknown {
   if (!isRecord(next) || !isRecord(stored)) return next;
   const out: Rec = {};
-  for (const key of Object.keys(stored)) if (!Object.hasOwn(next, key)) out[key] = null;
-  for (const [key, value] of Object.entries(next)) out[key] = mergeForUpdate(stored[key], value);
+  const put = (key: string, value: unknown) =>
+    Object.defineProperty(out, key, { value, enumerable: true, writable: true, configurable: true });
+  for (const key of Object.keys(stored)) if (!Object.hasOwn(next, key)) put(key, null);
+  for (const [key, value] of Object.entries(next))
+    put(key, mergeForUpdate(Object.hasOwn(stored, key) ? stored[key] : undefined, value));
   return out;
 }
 

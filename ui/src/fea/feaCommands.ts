@@ -33,7 +33,7 @@ const newStudyTool = (analysis: AnalysisEntry): ToolCommand => ({
   label: analysis.label,
   ariaLabel: "New " + analysis.label + " study",
   hint: "New study: " + analysis.hint,
-  icon: "new_" + analysis.id,
+  icon: analysis.id === "topology" ? "optimize" : analysis.id,
   run: () => openNewStudy(analysis),
 });
 

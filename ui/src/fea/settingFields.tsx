@@ -3,7 +3,7 @@
 // and the default while unchanged, and offers a reset once changed. Sections
 // count their changed keys and fold their advanced keys away.
 
-import { createContext, useContext, useState, type ReactNode } from "react";
+import { createContext, memo, useContext, useState, type ReactNode } from "react";
 import { RotateCcw } from "lucide-react";
 import { useStore } from "zustand";
 import { IconButton } from "../ui/Button";
@@ -249,7 +249,7 @@ function CheckSetting({ spec }: { spec: SettingSpec }) {
   );
 }
 
-export function Setting({ spec }: { spec: SettingSpec }) {
+function SettingField({ spec }: { spec: SettingSpec }) {
   return (
     <Row spec={spec}>
       {spec.kind === "select" ? (
@@ -263,6 +263,16 @@ export function Setting({ spec }: { spec: SettingSpec }) {
   );
 }
 
+/** Two specs that draw the same field; the cleaning function goes with the key. */
+function sameSpec(a: { spec: SettingSpec }, b: { spec: SettingSpec }): boolean {
+  const { clean: _a, ...x } = a.spec;
+  const { clean: _b, ...y } = b.spec;
+  return JSON.stringify(x) === JSON.stringify(y);
+}
+
+/** One setting's field; redrawn only when its own state or its spec changes. */
+export const Setting = memo(SettingField, sameSpec);
+
 /** A labelled line of the dialog that is no single setting (a name, a path, a list). */
 export function Line({ label, children, hint }: { label: string; children: ReactNode; hint?: string }) {
   return (
@@ -274,6 +284,14 @@ export function Line({ label, children, hint }: { label: string; children: React
       <span />
     </div>
   );
+}
+
+/** How many of a section's keys are changed; its own component, so a count redraws only itself. */
+function ChangedCount({ keys }: { keys: readonly string[] }) {
+  const changed = useSettings((s) => keys.filter((k) => isModified(s.root, s.draft, k)).length);
+  return changed > 0 ? (
+    <span className="zorvi-caption text-signal">{FIELD_TEXTS.changed(changed)}</span>
+  ) : null;
 }
 
 /**
@@ -298,7 +316,6 @@ export function Section({
   footer?: ReactNode;
 }) {
   const keys = [...settings, ...tail, ...advanced].map((s) => s.key);
-  const changed = useSettings((s) => keys.filter((k) => isModified(s.root, s.draft, k)).length);
   const focusHere = useSettings((s) => s.focus !== null && advanced.some((a) => a.key === s.focus));
   const [stored, setStored] = useState(() => readAdvanced(pageStorage())[id] === true);
   const open = stored || focusHere;
@@ -306,9 +323,7 @@ export function Section({
     <section className="flex flex-col gap-1.5" aria-label={title} data-section={id}>
       <header className="flex items-center gap-2 border-b border-hairline pb-0.5">
         <h3 className="zorvi-label flex-1 text-fg">{title}</h3>
-        {changed > 0 ? (
-          <span className="zorvi-caption text-signal">{FIELD_TEXTS.changed(changed)}</span>
-        ) : null}
+        <ChangedCount keys={keys} />
         {advanced.length > 0 ? (
           <Checkbox
             aria-label={FIELD_TEXTS.advanced + " " + title}

@@ -2,6 +2,7 @@
 // setting keys; when a setting counts as changed; the defaults that depend on
 // the rest of the study; the solution profiles; and the records saving sends.
 
+import { getAtPath, isForbiddenSegment } from "../forms/paths";
 import type { Defs } from "../schema";
 import { asList, isRecord } from "../base/json";
 import { analysisOf, type Analysis } from "./catalogue";
@@ -90,13 +91,7 @@ function rootOf(key: string): SettingRoot | null {
 /** The draft's value of a setting; undefined where it holds none. */
 export function draftValue(draft: Pick<StudyDraft, SettingRoot>, key: string): unknown {
   const root = rootOf(key);
-  if (!root) return undefined;
-  let current: unknown = draft[root];
-  for (const segment of key.split(".").slice(1)) {
-    if (!isRecord(current) || !Object.hasOwn(current, segment)) return undefined;
-    current = current[segment];
-  }
-  return current;
+  return root ? getAtPath(draft[root], key.split(".").slice(1)) : undefined;
 }
 
 function written(container: Rec, path: readonly string[], value: SettingValue): Rec {
@@ -124,7 +119,8 @@ export function withSetting<D extends Pick<StudyDraft, SettingRoot>>(
 ): D {
   const root = rootOf(key);
   const path = key.split(".").slice(1);
-  if (!root || path.length === 0) return draft;
+  // A key from a link names no prototype member.
+  if (!root || path.length === 0 || path.some(isForbiddenSegment)) return draft;
   return { ...draft, [root]: written(draft[root], path, value) };
 }
 
