@@ -13,6 +13,8 @@ import { installTimeline } from "../timeline/Timeline";
 import { installBrowser } from "../browser/BrowserTree";
 import { installMenus } from "../browser/Menus";
 import { installTabs } from "../tabs/DocumentTabs";
+import { installNotes } from "../notes/install";
+import { installReports } from "../reports/install";
 import { startPage } from "./startup";
 
 installCommands();
@@ -27,6 +29,8 @@ installTimeline();
 installBrowser();
 installMenus();
 installTabs();
+installNotes();
+installReports();
 
 export function App() {
   useEffect(

@@ -13,7 +13,7 @@ import { Overlays } from "./Overlays";
 import { SidePanels } from "./SidePanels";
 import { Sidebar } from "./Sidebar";
 import { StatusBar } from "./StatusBar";
-import { useWindowWidth } from "./useWindowWidth";
+import { useWindowWidth } from "../ui/useWindowWidth";
 import { onWindowKey } from "./keys";
 
 /** The page root carries the theme as its class and as `data-theme`. */

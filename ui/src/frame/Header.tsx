@@ -18,6 +18,7 @@ import { RibbonStrip } from "./RibbonStrip";
 import type { LayoutClass } from "../store/frameLayout";
 import { useCommandState } from "../ui/useCommand";
 import { Workspaces } from "./Workspaces";
+import { NotesToggle } from "../notes/NotesToggle";
 
 const PHONE_PANELS: [string, PanelId | "review"][] = [
   ["panel.review", "review"],
@@ -91,7 +92,7 @@ function HeaderActions() {
         {count > 0 ? <Badge intent="ai">{count}</Badge> : null}
       </CommandToggle>
       <CommandToggle id="panel.versions" selected={panels.versions} />
-      <CommandToggle id="panel.notes" selected={panels.notes} />
+      <NotesToggle />
       <CommandToggle
         id="panel.assistant"
         selected={panels.assistant}

@@ -38,19 +38,22 @@ export function MainColumn() {
   return (
     <main data-connection={connection} data-doc={docId ?? ""} className="flex min-w-0 flex-1 flex-col">
       <Slot name="tabs" />
-      <section
-        aria-label="Viewport"
-        id="viewport-region"
-        className="relative min-h-0 flex-1 overflow-hidden"
-        style={{ background: "var(--cad-viewport-bg)" }}
-      >
-        <Slot name="viewport" />
-        <Slot name="viewportOverlays" />
-        <ViewportDialog />
-      </section>
-      <Separator />
-      <Slot name="timeline" />
-      <Slot name="reportPane" />
+      {/* The report pane lies over the view and the timeline while a report is in front. */}
+      <div className="relative flex min-h-0 flex-1 flex-col">
+        <section
+          aria-label="Viewport"
+          id="viewport-region"
+          className="relative min-h-0 flex-1 overflow-hidden"
+          style={{ background: "var(--cad-viewport-bg)" }}
+        >
+          <Slot name="viewport" />
+          <Slot name="viewportOverlays" />
+          <ViewportDialog />
+        </section>
+        <Separator />
+        <Slot name="timeline" />
+        <Slot name="reportPane" />
+      </div>
     </main>
   );
 }

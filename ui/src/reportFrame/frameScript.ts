@@ -5,6 +5,9 @@
 //
 // The page trusts none of these messages: a report's own scripts can post the
 // same ones, so the page checks every one of them (see the reports' links).
+// The first message of every document is "start", posted before the report's
+// own scripts run: the page counts documents by it and stops a report that
+// reloads itself again and again.
 
 /** Scroll messages are posted at most this often. */
 export const SCROLL_MESSAGE_MS = 120;
@@ -19,6 +22,8 @@ export const FRAME_SCRIPT = String.raw`(function () {
     message.talvo = 1;
     parent.postMessage(message, "*");
   }
+
+  post({ type: "start" });
 
   function anchorOf(event) {
     var target = event.target;

@@ -4,6 +4,8 @@
 import { isRecord } from "../base/json";
 
 export type FrameMessage =
+  /** A document began in the frame. */
+  | { type: "start" }
   | { type: "link"; href: string }
   | { type: "scroll"; x: number; y: number }
   | { type: "key"; key: "tab" | "w"; shift: boolean }
@@ -25,6 +27,8 @@ export function frameMessage(data: unknown): FrameMessage | null {
       return null;
     case "printed":
       return { type: "printed" };
+    case "start":
+      return { type: "start" };
     default:
       return null;
   }

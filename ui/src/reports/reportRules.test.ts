@@ -4,6 +4,8 @@ import { reportFileName } from "./fileName";
 import { frameMessage } from "./frameMessages";
 import { applyReportChange, type ReportRecord } from "./reportChanges";
 import { parseReportLink } from "./reportLinks";
+import { ActivationGate } from "./linkGate";
+import { nearView, pageWidth, stepZoom } from "./pdfLayout";
 
 const short = (text: string) =>
   text.length > 60 ? text.slice(0, 40) + "… (" + text.length + " characters)" : text;
@@ -86,6 +88,7 @@ describe("frame messages", () => {
     ],
     [{ talvo: 1, type: "key", key: "q" }, null],
     [{ talvo: 1, type: "printed" }, { type: "printed" }],
+    [{ talvo: 1, type: "start" }, { type: "start" }],
     ["talvo", null],
   ])("%j reads as %j", (data, message) => {
     expect(frameMessage(data)).toEqual(message);
@@ -162,5 +165,62 @@ describe("report.changed", () => {
     expect(applyReportChange(open, "close", record("r9", 1), false)).toBe(open);
     const noHtml = { report_id: "r3", revision: 1 };
     expect(applyReportChange(open, "open", noHtml, false)).toBe(open);
+  });
+});
+
+describe("PDF layout", () => {
+  it.each([
+    [100, 1, 125],
+    [100, -1, 80],
+    [300, 1, 300],
+    [50, -1, 50],
+    [90, 1, 100],
+  ] as const)("from %d %% one step %d is %d %%", (zoom, direction, next) => {
+    expect(stepZoom(zoom, direction)).toBe(next);
+  });
+
+  it.each([
+    [800, 100, 768],
+    [100, 100, 200],
+    [2000, 100, 900],
+    [800, 125, 960],
+  ])("a %d px pane at %d %% draws pages %d px wide", (pane, zoom, width) => {
+    expect(pageWidth(pane, zoom)).toBe(width);
+  });
+
+  it("draws pages within 600 px of the visible area", () => {
+    expect([
+      nearView(1300, 1400, 0, 700),
+      nearView(1301, 1400, 0, 700),
+      nearView(-700, -600, 0, 700),
+    ]).toEqual([true, false, true]);
+  });
+});
+
+describe("web links from reports", () => {
+  const timers: (() => void)[] = [];
+  const gate = (state: { isActive: boolean } | undefined) =>
+    new ActivationGate(
+      () => state,
+      (fn) => {
+        timers.push(fn);
+        return timers.length as unknown as ReturnType<typeof setInterval>;
+      },
+      () => {},
+    );
+
+  it("open once per click, and ask where the web view cannot tell", () => {
+    const activation = { isActive: false };
+    const clicks = gate(activation);
+    expect(clicks.check()).toBe("drop");
+    activation.isActive = true;
+    expect([clicks.check(), clicks.check()]).toEqual(["open", "drop"]);
+    timers.forEach((t) => t());
+    expect(clicks.check()).toBe("drop");
+    activation.isActive = false;
+    timers.forEach((t) => t());
+    activation.isActive = true;
+    expect(clicks.check()).toBe("open");
+    expect(gate(undefined).check()).toBe("ask");
   });
 });

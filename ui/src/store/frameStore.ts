@@ -26,6 +26,8 @@ export interface FrameState {
   demos: MenuEntry[];
   /** The Startup entry's state, or none when the shell does not answer it. */
   reopenLast: { on: boolean; toggle(on: boolean): void } | null;
+  /** The widths the open side panels want, by panel id; each panel enters its own while shown. */
+  panelWidths: Record<string, number>;
 }
 
 export interface MenuEntry {
@@ -38,6 +40,8 @@ export interface FrameActions {
   togglePanel(id: PanelId): void;
   /** Sets the width and remembers it. */
   setSidebarWidth(width: number): void;
+  /** Enters a shown side panel's wanted width, or takes it out (null) when the panel goes. */
+  setPanelWidth(id: string, width: number | null): void;
 }
 
 export type FrameStore = FrameState & FrameActions;
@@ -56,6 +60,7 @@ export function initialFrameState(): FrameState {
     jointDialogOpen: false,
     demos: [],
     reopenLast: null,
+    panelWidths: {},
   };
 }
 
@@ -66,6 +71,12 @@ export const useFrameStore = create<FrameStore>()((set, get) => ({
   setSidebarWidth: (width) => {
     set({ sidebarWidth: width });
     writeSidebarWidth(pageStorage(), width);
+  },
+  setPanelWidth: (id, width) => {
+    const panelWidths = { ...get().panelWidths };
+    if (width === null) delete panelWidths[id];
+    else panelWidths[id] = width;
+    set({ panelWidths });
   },
 }));
 

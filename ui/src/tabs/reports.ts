@@ -81,6 +81,9 @@ interface ReportTabsActions {
   /** Opens or replaces a PDF tab, one revision higher, in front. */
   showPdf(file: PdfFile): void;
   setPrinting(printing: Printing | null): void;
+  setListed(listed: ListedReport[]): void;
+  /** A new connection asks the backend again. */
+  setOffered(offered: boolean): void;
   /** Asks the backend for the listing; a backend without reports switches them off. */
   refreshListing(): Promise<void>;
 }
@@ -174,6 +177,8 @@ export const useReportTabs = create<ReportTabsStore>()((set, get) => ({
     });
   },
   setPrinting: (printing) => set({ printing }),
+  setListed: (listed) => set({ listed }),
+  setOffered: (offered) => set(offered ? { offered } : { offered, listed: [] }),
   refreshListing: async () => {
     const session = currentSession();
     if (!session || !get().offered) return;

@@ -145,3 +145,30 @@ describe("viewport controller without a renderer", () => {
     expect([canvas.dataset.displayStyle, canvas.dataset.hiddenEdges]).toEqual(["wireframe", "true"]);
   });
 });
+
+describe("screen projector", () => {
+  it("projects many points as `project` does, in both projections", () => {
+    const { c } = controller();
+    c.setMesh(decodeQovr(encodeQovr(demoBodies())));
+    const points = [
+      [0, 0, 0],
+      [40, -25, 10],
+      [-120, 60, 35],
+    ];
+    for (const projection of ["perspective", "orthographic"] as const) {
+      c.setProjection(projection);
+      const projector = c.screenProjector();
+      for (const p of points) {
+        const one = c.project(p);
+        const many = projector.project(p);
+        expect(many.x).toBeCloseTo(one.x, 6);
+        expect(many.y).toBeCloseTo(one.y, 6);
+        expect(many.behind).toBe(false);
+      }
+    }
+    c.setProjection("perspective");
+    const eye = c.getCameraState().position;
+    const beyond = eye.map((v, i) => v + (v - c.getCameraState().target[i]));
+    expect(c.screenProjector().project(beyond).behind).toBe(true);
+  });
+});

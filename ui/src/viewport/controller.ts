@@ -128,6 +128,17 @@ export interface CameraInfo {
   fov: number;
 }
 
+/** Projects many points with one camera update (see `screenProjector`). */
+export interface ScreenProjector {
+  /** The canvas's size in CSS pixels. */
+  width: number;
+  height: number;
+  /** A world point in canvas pixels; `behind` when it lies behind the camera. */
+  project(point: readonly number[]): { x: number; y: number; behind: boolean };
+  /** The direction from a world point towards the camera (not normalised). */
+  toCamera(point: readonly number[]): [number, number, number];
+}
+
 export interface FpsResult {
   fps: number;
   frames: number;
@@ -1049,6 +1060,31 @@ export class ViewportController {
     v.project(this.rig.camera);
     const r = this.canvas.getBoundingClientRect();
     return { x: r.left + ((v.x + 1) / 2) * this.width, y: r.top + ((1 - v.y) / 2) * this.height };
+  }
+
+  /**
+   * One camera update and one matrix for many points, in canvas pixels: for
+   * overlays that follow every frame (`project` measures the canvas per point).
+   */
+  screenProjector(): ScreenProjector {
+    this.rig.update();
+    const camera = this.rig.camera;
+    const m = new Matrix4().multiplyMatrices(camera.projectionMatrix, camera.matrixWorldInverse).elements;
+    const { width, height } = this;
+    const eye = this.rig.position();
+    const back = this.rig.back();
+    const perspective = this.rig.projection === "perspective";
+    return {
+      width,
+      height,
+      project: ([x, y, z]) => {
+        const w = m[3] * x + m[7] * y + m[11] * z + m[15];
+        const nx = (m[0] * x + m[4] * y + m[8] * z + m[12]) / w;
+        const ny = (m[1] * x + m[5] * y + m[9] * z + m[13]) / w;
+        return { x: ((nx + 1) / 2) * width, y: ((1 - ny) / 2) * height, behind: w <= 0 };
+      },
+      toCamera: ([x, y, z]) => (perspective ? [eye.x - x, eye.y - y, eye.z - z] : [back.x, back.y, back.z]),
+    };
   }
 
   inFront(point: Vector3 | number[]): boolean {

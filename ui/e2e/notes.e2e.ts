@@ -1,0 +1,146 @@
+// Notes and side panels in mock mode: the panel and its empty state, the new-note
+// form against the mock's refusal of note operations, the panel's remembered and
+// limited width, and notes placed in the shown document through the main store.
+import { describe, expect, it } from "vitest";
+import type { Page } from "playwright-core";
+import { ARTIFACTS, HOOK, pageSuite } from "./harness";
+
+// Mock mode asks for "/demo/mesh", which the test's static server does not have.
+const suite = pageSuite([/status of 404/]);
+
+const ready = `${HOOK}?.tabs.getState().tabs.length === 1`;
+const widthKey = "kelda.panel.notes.width";
+
+const panelOf = (page: Page) => page.getByRole("complementary", { name: "Notes", exact: true });
+const panelWidth = async (page: Page) => Math.round((await panelOf(page).boundingBox())!.width);
+
+/** Puts notes into the shown document, as the backend would send them. */
+function setNotes(page: Page, comments: unknown[]): Promise<void> {
+  return page.evaluate(`(() => {
+    const state = ${HOOK}.mainStore.getState();
+    state.set({ document: { ...state.document, comments: ${JSON.stringify(comments)} } });
+  })()`);
+}
+
+describe("notes panel", () => {
+  it('opens from "Notes (0 open)" with its counts, filter and empty text', async () => {
+    const run = await suite.open("/?mock=1", ready);
+    await run.page.getByRole("button", { name: "Notes (0 open)" }).click();
+    const panel = panelOf(run.page);
+    await panel.waitFor();
+    expect(await panel.getByRole("heading", { name: "Notes" }).count()).toBe(1);
+    expect(await panel.getByText("0 open · 0 resolved").count()).toBe(1);
+    expect(await panel.getByLabel("Note filter").count()).toBe(1);
+    for (const choice of ["Open", "Resolved", "All"])
+      expect(await panel.getByRole("radio", { name: choice }).count()).toBe(1);
+    expect(
+      await panel.getByText("No notes yet. Select geometry and add a note to pin it to the model.").count(),
+    ).toBe(1);
+    await run.page.screenshot({ path: ARTIFACTS + "/notes-empty.png" });
+  });
+
+  it("adds a note only with text, offers no screenshot in mock mode, and keeps the form when refused", async () => {
+    const run = await suite.open("/?mock=1", ready);
+    await run.page.getByRole("button", { name: "Notes (0 open)" }).click();
+    await panelOf(run.page).getByRole("button", { name: "New note" }).click();
+    const form = run.page.getByRole("form", { name: "New note" });
+    await form.waitFor();
+    const add = form.getByRole("button", { name: "Add note" });
+    expect(await add.isDisabled()).toBe(true);
+    expect(await form.getByText("Attach viewport screenshot").count()).toBe(0);
+    await form.getByLabel("Note text").fill("Thicken the rib");
+    expect(await add.isDisabled()).toBe(false);
+    await add.click();
+    await run.until(
+      `${HOOK}.mainStore.getState().toasts.some((t) => t.text.includes("comment.create is not supported by the mock server"))`,
+      "the mock's refusal as a toast",
+    );
+    expect(await form.isVisible()).toBe(true);
+    expect(await form.getByLabel("Note text").inputValue()).toBe("Thicken the rib");
+    expect(await panelOf(run.page).getByRole("button", { name: "New note" }).count()).toBe(0);
+  });
+
+  it("shows an open note with safe Markdown, and a resolved one only under All", async () => {
+    const run = await suite.open("/?mock=1", ready);
+    await setNotes(run.page, [
+      {
+        id: "t1",
+        number: 1,
+        text: "Make it **thicker** [x](javascript:alert(1)) <img src=x onerror=alert(1)>",
+        author: { kind: "user", id: "ana" },
+        created_at: "2024-03-05T09:07:00Z",
+        anchors: [{ kind: "topo", ref: { feature_id: "f1", role: "face[2]", kind: "face" } }],
+        anchor_status: [{ state: "ok" }],
+        replies: [],
+      },
+      { id: "t2", number: 2, text: "Done already", status: "resolved", anchors: [], replies: [] },
+    ]);
+    const toggle = run.page.getByRole("button", { name: "Notes (1 open)" });
+    await toggle.waitFor();
+    await toggle.click();
+    const first = run.page.getByRole("article", { name: "Note #1" });
+    await first.waitFor();
+    expect(await run.page.getByRole("article", { name: "Note #2" }).count()).toBe(0);
+    expect(await first.locator("strong").textContent()).toBe("thicker");
+    expect(await first.locator("a, img").count()).toBe(0);
+    expect(await first.getByText("<img src=x onerror=alert(1)>").count()).toBe(1);
+    await panelOf(run.page).getByRole("radio", { name: "All" }).click();
+    await run.page.getByRole("article", { name: "Note #2" }).waitFor();
+    await run.page.screenshot({ path: ARTIFACTS + "/notes-threads.png" });
+  });
+});
+
+describe("side panel width", () => {
+  it("starts at the default for a bad stored width, moves by keys and drags, and remembers", async () => {
+    const run = await suite.open(
+      "/?mock=1",
+      ready,
+      `localStorage.setItem(${JSON.stringify(widthKey)}, "abc")`,
+    );
+    await run.page.getByRole("button", { name: "Notes (0 open)" }).click();
+    await panelOf(run.page).waitFor();
+    expect(await panelWidth(run.page)).toBe(320);
+    const handle = run.page.getByRole("separator", { name: "Resize notes" });
+    expect(await handle.getAttribute("title")).toBe("Drag to resize, double-click to reset");
+    await handle.focus();
+    const steps: [string, number][] = [
+      ["ArrowLeft", 336],
+      ["Shift+ArrowLeft", 400],
+      ["ArrowRight", 384],
+      ["Shift+ArrowRight", 320],
+    ];
+    for (const [key, width] of steps) {
+      await handle.press(key);
+      await run.until(
+        `document.querySelector('aside[aria-label="Notes"]').getBoundingClientRect().width === ${width}`,
+        key + " to " + width,
+      );
+    }
+    const box = (await handle.boundingBox())!;
+    const x = box.x + box.width / 2;
+    const y = box.y + box.height / 2;
+    await run.page.mouse.move(x, y);
+    await run.page.mouse.down();
+    await run.page.mouse.move(x - 60, y, { steps: 4 });
+    await run.page.mouse.move(x - 100, y, { steps: 4 });
+    await run.page.mouse.up();
+    await run.until(
+      `localStorage.getItem(${JSON.stringify(widthKey)}) === "420"`,
+      "the dragged width stored",
+    );
+    expect(await panelWidth(run.page)).toBe(420);
+  });
+
+  it("keeps a stored width of 5000 within the window", async () => {
+    const run = await suite.open(
+      "/?mock=1",
+      ready,
+      `localStorage.setItem(${JSON.stringify(widthKey)}, "5000")`,
+    );
+    await run.page.getByRole("button", { name: "Notes (0 open)" }).click();
+    await panelOf(run.page).waitFor();
+    const limit = await run.page.evaluate(() => innerWidth - 256 - 360);
+    expect(await panelWidth(run.page)).toBe(limit);
+    expect(await run.page.evaluate((key) => localStorage.getItem(key), widthKey)).toBe("5000");
+  });
+});

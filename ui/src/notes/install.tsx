@@ -1,0 +1,67 @@
+// Notes join the page: their side panel, the pins over the viewport, the
+// highlight layer "notes", and the test hook's handle on their store.
+import { fillSlot, joinSlot } from "../registry/slots";
+import { extendTestHook } from "../registry/testHook";
+import { useFrameStore } from "../store/frameStore";
+import { useMainStore } from "../store/mainStore";
+import { readThreads } from "./noteRules";
+import { showNoteLayers } from "./notePicks";
+import { NotePins, pinTiming, resetPinTiming } from "./NotePins";
+import { NotesPanel } from "./NotesPanel";
+import { initialNotesState, notesState, useNotesStore } from "./notesStore";
+
+function refreshHighlight(): void {
+  const { document, qovr, mesh } = useMainStore.getState();
+  const notes = notesState();
+  showNoteLayers(
+    {
+      panelOpen: useFrameStore.getState().panels.notes,
+      threads: readThreads(document?.comments),
+      activeId: notes.activeId,
+      hover: notes.hover,
+      hoverRef: notes.hoverRef,
+    },
+    qovr ?? mesh,
+  );
+}
+
+let installed = false;
+
+export function installNotes(): () => void {
+  if (installed) return () => {};
+  installed = true;
+  extendTestHook({
+    notesStore: useNotesStore,
+    notePinTiming: { read: () => ({ ...pinTiming }), reset: resetPinTiming },
+  });
+  const stops = [
+    fillSlot("panel.notes", NotesPanel),
+    joinSlot("viewportOverlays", NotePins),
+    useFrameStore.subscribe((state, before) => {
+      if (state.panels.notes === before.panels.notes) return;
+      // Opening or closing the panel ends a pending re-anchor pick.
+      notesState().set({ reanchor: null });
+      refreshHighlight();
+    }),
+    useNotesStore.subscribe((state, before) => {
+      if (
+        state.activeId !== before.activeId ||
+        state.hover !== before.hover ||
+        state.hoverRef !== before.hoverRef
+      )
+        refreshHighlight();
+    }),
+    useMainStore.subscribe((state, before) => {
+      if (state.docId !== before.docId) {
+        const { filter, shots } = notesState();
+        notesState().set({ ...initialNotesState(), filter, shots });
+      }
+      if (state.document !== before.document || state.qovr !== before.qovr || state.mesh !== before.mesh)
+        refreshHighlight();
+    }),
+  ];
+  return () => {
+    installed = false;
+    for (const stop of stops) stop();
+  };
+}

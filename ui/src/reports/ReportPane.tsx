@@ -1,0 +1,236 @@
+// The report in front, drawn over the view: every open report keeps its own
+// sandboxed frame (hidden ones stay loaded), PDF tabs show the PDF viewer, and
+// a print runs in a hidden frame of its own.
+//
+// A frame runs the report's scripts with an opaque origin: it cannot reach the
+// page, its storage or the network. Its messages are heard only from its own
+// window, and links and keys only from the report in front.
+import { useEffect, useMemo, useRef, useState } from "react";
+import { frameDocument } from "../reportFrame/frameDocument";
+import { pageColourVars } from "../reportFrame/theme";
+import { runCommand } from "../registry/commands";
+import { useMainStore } from "../store/mainStore";
+import { reportTabsState, useReportTabs, type Printing, type ReportTab } from "../tabs/reports";
+import { cx } from "../ui/cx";
+import { NoteBanner } from "../ui/Feedback";
+import { useConfirm } from "../ui/services";
+import { frameMessage } from "./frameMessages";
+import { PdfView } from "./PdfView";
+import { REPORT_TEXTS, reportLink, setUrlConfirm } from "./reportActions";
+
+/** Nothing of the page's features reaches a report frame. */
+export const FRAME_ALLOW =
+  "camera 'none'; microphone 'none'; geolocation 'none'; clipboard-read 'none'; clipboard-write 'none'; " +
+  "fullscreen 'none'; payment 'none'; usb 'none'; serial 'none'; bluetooth 'none'; display-capture 'none'";
+export const PRINT_TIMEOUT_MS = 60_000;
+/** A load that no "start" follows within this time was a navigation away from the report. */
+export const UNEXPLAINED_LOAD_MS = 1_000;
+const STOPPED_DOCUMENT = "<!doctype html><title>stopped</title>";
+
+/** A short hash of a text (FNV-1a), to tell one report's HTML from the next. */
+function textHash(text: string): string {
+  let hash = 0x811c9dc5;
+  for (let i = 0; i < text.length; i++) hash = Math.imul(hash ^ text.charCodeAt(i), 0x01000193);
+  return (hash >>> 0).toString(36) + ":" + text.length;
+}
+
+const readVariable = (name: string) => getComputedStyle(document.documentElement).getPropertyValue(name);
+
+function ReportFrame({ tab, front }: { tab: ReportTab; front: boolean }) {
+  const theme = useMainStore((s) => s.theme);
+  const ref = useRef<HTMLIFrameElement>(null);
+  const latest = useRef(tab);
+  const [stopped, setStopped] = useState<string | null>(null);
+  const htmlHash = useMemo(() => textHash(tab.html), [tab.html]);
+  // What the page builds the frame from; a change of any part builds it anew.
+  const buildKey = [tab.id, tab.revision, theme, tab.title, htmlHash].join("\0");
+  useEffect(() => {
+    latest.current = tab;
+  });
+
+  // Each build the page starts may be redone once when the report reloads or
+  // navigates itself; a second time the report is stopped. A reload shows as a
+  // second "start" of the frame script; a navigation to a page without it as a
+  // load that no "start" follows.
+  const started = useRef<() => void>(() => {});
+  useEffect(() => {
+    const frame = ref.current;
+    if (!frame) return;
+    const current = latest.current;
+    const doc = frameDocument(current.html, {
+      theme,
+      vars: pageColourVars(readVariable),
+      scroll: current.scroll,
+      mode: "app",
+      title: current.title,
+    });
+    let starts = 0;
+    let loadExpected = true;
+    let rebuilt = false;
+    let dead = false;
+    let unexplained: ReturnType<typeof setTimeout> | null = null;
+    const settle = () => {
+      if (unexplained !== null) clearTimeout(unexplained);
+      unexplained = null;
+    };
+    const assign = (html: string) => {
+      starts = 0;
+      loadExpected = true;
+      settle();
+      frame.srcdoc = html;
+    };
+    const unexpected = () => {
+      if (dead) return;
+      if (!rebuilt) {
+        rebuilt = true;
+        assign(doc);
+        return;
+      }
+      dead = true;
+      settle();
+      frame.srcdoc = STOPPED_DOCUMENT;
+      setStopped(buildKey);
+    };
+    started.current = () => {
+      if (dead) return;
+      settle();
+      starts++;
+      if (starts > 1) unexpected();
+    };
+    const onLoad = () => {
+      if (dead) return;
+      if (loadExpected) {
+        loadExpected = false;
+        return;
+      }
+      settle();
+      unexplained = setTimeout(unexpected, UNEXPLAINED_LOAD_MS);
+    };
+    frame.addEventListener("load", onLoad);
+    assign(doc);
+    return () => {
+      dead = true;
+      settle();
+      started.current = () => {};
+      frame.removeEventListener("load", onLoad);
+    };
+    // The build key stands for the report's HTML, title, revision and the theme.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [buildKey]);
+
+  useEffect(() => {
+    const onMessage = (event: MessageEvent) => {
+      const frame = ref.current;
+      if (!frame || event.source !== frame.contentWindow) return;
+      const message = frameMessage(event.data);
+      if (!message) return;
+      const current = latest.current;
+      const inFront = reportTabsState().front === current.id;
+      switch (message.type) {
+        case "scroll":
+          reportTabsState().setScroll(current.id, { x: message.x, y: message.y });
+          return;
+        case "link":
+          if (inFront) reportLink(current, message.href);
+          return;
+        case "key":
+          if (inFront)
+            runCommand(message.key === "w" ? "tabs.close" : message.shift ? "tabs.previous" : "tabs.next");
+          return;
+        case "start":
+          started.current();
+          return;
+        case "printed":
+          return;
+      }
+    };
+    window.addEventListener("message", onMessage);
+    return () => window.removeEventListener("message", onMessage);
+  }, []);
+
+  return (
+    <div className={cx("absolute inset-0", front ? "visible" : "invisible")} data-report={tab.id}>
+      <iframe
+        ref={ref}
+        title={tab.title}
+        sandbox="allow-scripts"
+        referrerPolicy="no-referrer"
+        allow={FRAME_ALLOW}
+        className="size-full border-0 bg-bg"
+      />
+      {stopped === buildKey ? (
+        <div className="absolute inset-0 flex items-start justify-center bg-bg p-8">
+          <NoteBanner intent="danger" className="max-w-lg">
+            {REPORT_TEXTS.navigated}
+          </NoteBanner>
+        </div>
+      ) : null}
+    </div>
+  );
+}
+
+/** The hidden frame a report prints from; the print ends on its "printed" or after a minute. */
+function PrintFrame({ printing }: { printing: Printing }) {
+  const ref = useRef<HTMLIFrameElement>(null);
+  useEffect(() => {
+    const frame = ref.current;
+    if (!frame) return;
+    const done = () => {
+      if (reportTabsState().printing === printing) reportTabsState().setPrinting(null);
+    };
+    const onMessage = (event: MessageEvent) => {
+      if (event.source === frame.contentWindow && frameMessage(event.data)?.type === "printed") done();
+    };
+    const timer = setTimeout(done, PRINT_TIMEOUT_MS);
+    window.addEventListener("message", onMessage);
+    frame.srcdoc = frameDocument(printing.html, { theme: "light", mode: "print", title: printing.title });
+    return () => {
+      clearTimeout(timer);
+      window.removeEventListener("message", onMessage);
+    };
+  }, [printing]);
+  return (
+    <iframe
+      ref={ref}
+      title={printing.title}
+      sandbox="allow-scripts allow-modals"
+      referrerPolicy="no-referrer"
+      aria-hidden="true"
+      tabIndex={-1}
+      className="border-0"
+      style={{ position: "fixed", left: -10_000, top: 0, width: 794, height: 1123 }}
+    />
+  );
+}
+
+export function ReportPane() {
+  const confirm = useConfirm();
+  useEffect(
+    () => setUrlConfirm((url) => confirm({ title: REPORT_TEXTS.confirmUrl(url), confirmLabel: "Open" })),
+    [confirm],
+  );
+  const reports = useReportTabs((s) => s.reports);
+  const front = useReportTabs((s) => s.front);
+  const printing = useReportTabs((s) => s.printing);
+  if (reports.length === 0 && !printing) return null;
+  return (
+    <>
+      <div
+        data-testid="report-pane"
+        aria-hidden={front === null ? true : undefined}
+        className={cx("absolute inset-0 z-20 bg-bg", front === null && "pointer-events-none invisible")}
+      >
+        {reports.map((tab) =>
+          tab.pdf ? (
+            tab.id === front ? (
+              <PdfView key={tab.id + ":" + tab.revision} tab={tab} />
+            ) : null
+          ) : (
+            <ReportFrame key={tab.id} tab={tab} front={tab.id === front} />
+          ),
+        )}
+      </div>
+      {printing ? <PrintFrame printing={printing} /> : null}
+    </>
+  );
+}
