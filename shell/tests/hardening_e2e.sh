@@ -76,7 +76,7 @@ export TALVO_E2E_CANARY="canary-$RANDOM$RANDOM"
 echo "$TALVO_E2E_CANARY" >"$work/canary"
 unset DISPLAY DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY
 
-timeout -k 5 270 dbus-run-session -- xvfb-run -a -s "-screen 0 1600x1000x24 -nolisten tcp" \
+timeout -k 5 450 dbus-run-session -- xvfb-run -a -s "-screen 0 1600x1000x24 -nolisten tcp" \
   bash "$0" --inner "$bin" "$work" >"$work/harness.log" 2>&1 || {
   echo "harness failed or timed out"; cat "$work/harness.log"; exit 1; }
 

@@ -12,10 +12,11 @@ if [ "${1:-}" = "--inner" ]; then
   "$bin" >"$TALVO_SELFTEST/talvo.log" 2>&1 &
   pid=$!
   trap 'kill -KILL $pid 2>/dev/null || true' EXIT
-  # The page says through the self-test probe when the bodies are drawn; the
-  # bound is wide for a loaded machine.
+  # The page says through the self-test probe when the bodies are drawn. The
+  # bound only ends a hung run: a first start in a fresh HOME on a machine
+  # loaded tenfold took over two minutes.
   drawn() { grep -q '^viewport ' "$TALVO_SELFTEST/ipc-reached.txt" 2>/dev/null; }
-  wait_for 120 $pid "the demonstration bodies drawn" drawn || { echo "the page never drew the demonstration bodies"; exit 1; }
+  wait_for 300 $pid "the demonstration bodies drawn" drawn || { echo "the page never drew the demonstration bodies"; exit 1; }
   drawn=$(grep '^viewport ' "$TALVO_SELFTEST/ipc-reached.txt")
   echo "$drawn"
   echo "$drawn" | grep -Eq '^viewport 3 bodies [1-9][0-9]* triangles$' ||
@@ -31,7 +32,7 @@ if [ "${1:-}" = "--inner" ]; then
       [ "$shades" -gt 300 ]
   }
   shown=no
-  wait_for 60 $pid "the bodies on the screen" on_screen && shown=yes
+  wait_for 120 $pid "the bodies on the screen" on_screen && shown=yes
   echo "shades in the middle of the viewport: $shades"
   kill -TERM $pid
   wait $pid || true
@@ -49,7 +50,7 @@ export HOME="$work" XDG_RUNTIME_DIR="$work/run" XDG_CONFIG_HOME="$work/.config" 
 export XDG_CACHE_HOME="$work/.cache" TALVO_SELFTEST="$work/selftest"
 unset DISPLAY DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY KELDA_PYTHON
 status=0
-timeout -k 5 180 dbus-run-session -- xvfb-run -a -s "-screen 0 1400x900x24 -nolisten tcp" \
+timeout -k 5 450 dbus-run-session -- xvfb-run -a -s "-screen 0 1400x900x24 -nolisten tcp" \
   bash "$0" --inner "$bin" "$out" >"$work/harness.log" 2>&1 || status=$?
 cat "$work/harness.log"
 [ $status -eq 0 ] || { cat "$work/selftest/talvo.log" 2>/dev/null | tail -20; exit $status; }
