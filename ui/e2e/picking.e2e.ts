@@ -145,10 +145,10 @@ describe("viewport picking and selection", () => {
     const p = await local(r, at);
     const raw = (await r.page.evaluate(`(() => {
       const v = ${HOOK}.viewport;
-      const i = v.pickRanges.findIndex((range) => range.bodyId === "box-copy2");
-      v.pickRanges[i].base = ${base};
-      v.pickRanges.slice(i + 1).forEach((range, k) => (range.base = ${base} + 1000 * (k + 1)));
-      v.pickRanges.forEach((range) => v.bodyView(range.bodyId).setPickBase(range.base));
+      const i = v.pickRangeList().findIndex((range) => range.bodyId === "box-copy2");
+      v.pickRangeList()[i].base = ${base};
+      v.pickRangeList().slice(i + 1).forEach((range, k) => (range.base = ${base} + 1000 * (k + 1)));
+      v.pickRangeList().forEach((range) => v.bodyView(range.bodyId).setPickBase(range.base));
       v.requestRender();
       return new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() =>
         resolve({ raw: v.pickRaw(${p.x}, ${p.y}), face: v.bodyView("box-copy2").faceIndex.get("top") }))));

@@ -3,6 +3,7 @@
  * through which the page theme sets it; the theme refresh reads them back.
  */
 import { Color } from "three";
+import type { CubeTheme } from "./viewCube";
 
 export const COLOR_ROLES = {
   background: ["--cad-viewport-bg", "#182131"],
@@ -107,4 +108,22 @@ export function resolveCssColors(variables: readonly string[], root: HTMLElement
     probe.remove();
   }
   return out;
+}
+
+/**
+ * Reads the theme's colour variables into the colours (a role whose variable
+ * does not resolve keeps its colour); answers the view cube's theme when all
+ * seven of its variables resolve.
+ */
+export function readTheme(root: HTMLElement, colors: ViewportColors): CubeTheme | null {
+  const names = Object.values(COLOR_ROLES).map(([v]) => v);
+  const resolved = resolveCssColors([...names, ...Object.values(CUBE_VARIABLES)], root);
+  for (const [role, [variable]] of Object.entries(COLOR_ROLES)) {
+    const c = resolved.get(variable);
+    if (c) colors[role as ColorRole].copy(c);
+  }
+  const cube = Object.values(CUBE_VARIABLES).map((v) => resolved.get(v));
+  if (!cube.every(Boolean)) return null;
+  const [face, text, edge, hover, x, y, z] = cube as Color[];
+  return { face, text, edge, hover, axes: [x, y, z] };
 }

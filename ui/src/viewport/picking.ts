@@ -6,7 +6,13 @@
 import type { PickRef } from "./highlights";
 import { pickKey } from "../selection/types";
 import { clickMode, type SelectionMode } from "./pickFilter";
-import type { PickHandler } from "./controller";
+
+/** Takes clicks while a form input is armed: the pick, the mode and, for a face, the surface point. */
+export type PickHandler = (
+  pick: PickRef | null,
+  mode: SelectionMode,
+  point: [number, number, number] | null,
+) => void;
 
 /** The selection the viewport feeds. */
 export interface PickSelection {
