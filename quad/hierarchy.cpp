@@ -62,8 +62,11 @@ std::uint64_t descending_code(double x) { return std::isnan(x) ? UINT64_MAX : ~a
 using KeyedIndex = std::pair<std::uint64_t, std::uint64_t>;
 
 // Sorts by a 64-bit key and keeps entries of equal key in their order: a least
-// significant digit radix sort, 16 bits a pass, skipping the passes in which
-// every entry has the same digit. Short lists go to the library's stable sort.
+// significant digit radix sort, 11 bits a pass, skipping the passes in which
+// every entry has the same digit. One read of the keys counts every digit at
+// once; 2048 buckets a pass keep the scatter's write streams within the caches,
+// where 65536 spread them over more lines than the caches hold. Short lists go
+// to the library's stable sort.
 template <typename T, typename KeyOf>
 void sort_by_key(std::vector<T>& items, KeyOf key_of) {
     const std::size_t n = items.size();
@@ -71,19 +74,26 @@ void sort_by_key(std::vector<T>& items, KeyOf key_of) {
         std::stable_sort(items.begin(), items.end(), [&](const T& a, const T& b) { return key_of(a) < key_of(b); });
         return;
     }
+    constexpr int bits = 11;
+    constexpr int passes = (64 + bits - 1) / bits;
+    constexpr std::size_t buckets = std::size_t{1} << bits;
+    std::vector<std::size_t> count(passes * buckets, 0);
+    for (const T& item : items) {
+        const std::uint64_t key = key_of(item);
+        for (int p = 0; p < passes; ++p) ++count[p * buckets + ((key >> (p * bits)) & (buckets - 1))];
+    }
     std::vector<T> buffer(n);
-    std::vector<std::size_t> count(1 << 16);
-    for (int shift = 0; shift < 64; shift += 16) {
-        std::fill(count.begin(), count.end(), 0);
-        for (const T& item : items) ++count[(key_of(item) >> shift) & 0xffff];
-        if (count[(key_of(items[0]) >> shift) & 0xffff] == n) continue;
+    for (int p = 0; p < passes; ++p) {
+        std::size_t* start = count.data() + p * buckets;
+        const int shift = p * bits;
+        if (start[(key_of(items[0]) >> shift) & (buckets - 1)] == n) continue;
         std::size_t sum = 0;
-        for (std::size_t& c : count) {
-            std::size_t here = c;
-            c = sum;
+        for (std::size_t b = 0; b < buckets; ++b) {
+            const std::size_t here = start[b];
+            start[b] = sum;
             sum += here;
         }
-        for (const T& item : items) buffer[count[(key_of(item) >> shift) & 0xffff]++] = item;
+        for (const T& item : items) buffer[start[(key_of(item) >> shift) & (buckets - 1)]++] = item;
         items.swap(buffer);
     }
 }
