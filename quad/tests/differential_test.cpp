@@ -126,6 +126,19 @@ Mesh with_hub() {
     return mesh;
 }
 
+// A flat grid whose orientation is held along x (codes 2 and 3 fix it), every
+// other vertex pinned to its position: with the scale equal to the grid step,
+// lattice coordinates fall exactly halfway between integers, where the
+// rounding's order of operations decides the integer.
+Mesh on_halfway_lattice() {
+    Mesh mesh = quadtest::grid(9, 7, 0.5);
+    for (std::size_t v = 0; v < mesh.vertex_count(); ++v) {
+        mesh.types[v] = v % 2 == 0 ? 2 : 3;
+        mesh.constraint_dirs[3 * v] = 1;
+    }
+    return mesh;
+}
+
 std::vector<double> ramp(std::size_t n, double low, double high) {
     std::vector<double> s(n);
     for (std::size_t i = 0; i < n; ++i) s[i] = low + (high - low) * static_cast<double>(i) / static_cast<double>(n);
@@ -191,6 +204,7 @@ std::vector<Case> cases() {
          5},
         {"isolated_vertices", lonely, "scales=0.2 spacing=nan", {ramp(lonely.vertex_count(), 0.15, 0.25)}, 5},
         {"non_finite", with_non_finite(), "scales=0.3 spacing=0 orientation_iterations=6 position_iterations=6", {}, 4},
+        {"halfway_roundings", on_halfway_lattice(), "scales=0.5,1 spacing=0,1", {std::vector<double>(63, 0.5)}, 3},
         {"hub",
          with_hub(),
          "scales=0.3 spacing=1 orientation_iterations=6 position_iterations=6",
