@@ -1,4 +1,5 @@
 import { describe, expect, it } from "vitest";
+import { Box3, Vector3 } from "three";
 import { decodeQovr, encodeQovr, type QovrMesh } from "../mesh/qovr";
 import { boxWithHole, cylinder, demoBodies } from "../mesh/demoBodies";
 import { ViewportController } from "./controller";
@@ -170,5 +171,39 @@ describe("screen projector", () => {
     const eye = c.getCameraState().position;
     const beyond = eye.map((v, i) => v + (v - c.getCameraState().target[i]));
     expect(c.screenProjector().project(beyond).behind).toBe(true);
+  });
+});
+
+describe("callbacks taken by registration", () => {
+  it("fits the registered selection box, and everything once the registration is removed", () => {
+    const { c } = controller();
+    c.setMesh(decodeQovr(encodeQovr(demoBodies())));
+    const remove = c.provideSelectionBox(() => new Box3(new Vector3(10, 20, 30), new Vector3(12, 22, 32)));
+    c.fitSelection(false);
+    c.rig.step(1e9);
+    expect(c.getCameraState().target).toEqual([11, 21, 31]);
+    remove();
+    c.fitSelection(false);
+    c.rig.step(1e9);
+    expect(c.getCameraState().target).toEqual(c.visibleBox().getCenter(new Vector3()).toArray());
+  });
+
+  it("sends clicks to the selection attached last, even after an earlier one detaches", () => {
+    const { host, pointer } = fakeHost();
+    const c = new ViewportController(host, { createRenderer: () => null, ...manualFrames(), now: () => 0 });
+    const cleared: string[] = [];
+    const selection = (name: string) => ({ select() {}, clear: () => cleared.push(name), setHover() {} });
+    const click = () => {
+      pointer("pointerdown", 10, 10);
+      pointer("pointerup", 10, 10);
+    };
+    const detachFirst = c.attachSelection(selection("first"));
+    const detachSecond = c.attachSelection(selection("second"));
+    detachFirst();
+    click();
+    expect(cleared).toEqual(["second"]);
+    detachSecond();
+    click();
+    expect(cleared).toEqual(["second"]);
   });
 });
