@@ -38,8 +38,8 @@ export class BodyLook {
 }
 
 export class SceneBodies {
-  /** The scene group the bodies drawn on their own hang in. */
-  readonly group = new Group();
+  /** The scene group the bodies drawn on their own, and the batches, hang in. */
+  private readonly group = new Group();
   private readonly cache = new BodyGeometryCache();
   private views = new Map<string, BodyView>();
   private order: string[] = [];
