@@ -2,6 +2,7 @@
 // viewport, the solver back-ends dialog, the active study's rule, the test
 // hook's handles, and what each connection resets.
 
+import { registerStudyLinkOpener } from "../registry/simulationLinks";
 import { extendTestHook } from "../registry/testHook";
 import { joinSlot } from "../registry/slots";
 import { registerSessionService } from "../session/services";
@@ -34,6 +35,8 @@ export function installFea(): () => void {
   extendTestHook({ feaStore: useFeaStore, feaLinks: { open: openStudyLink, resolve: resolveLink } });
   const stops = [
     joinSlot("viewportOverlays", StudyDialogHost),
+    // Study links in reports, notes and messages open here.
+    registerStudyLinkOpener((link) => void openStudyLink(link)),
     joinSlot("dialogs", SolversDialogHost),
     useMainStore.subscribe((state, before) => {
       if (state.docId !== before.docId) resetForDocument();

@@ -68,11 +68,12 @@ function pinsOf(threads: readonly NoteThread[]): Pin[] {
   return pins;
 }
 
-/** How long moving the pins took, per rendered frame (read by the benchmark). */
-export const pinTiming = { frames: 0, totalMs: 0, maxMs: 0 };
+/** How long moving the pins took per rendered frame, the last few thousand frames (read by the benchmark). */
+export const pinTiming: { samples: number[] } = { samples: [] };
+const TIMING_SAMPLES = 4_000;
 
 export function resetPinTiming(): void {
-  Object.assign(pinTiming, { frames: 0, totalMs: 0, maxMs: 0 });
+  pinTiming.samples = [];
 }
 
 /** Moves every pin to its anchor's place on screen; reads everything before it writes. */
@@ -97,10 +98,8 @@ function placePins(
     element.style.visibility = place.shown ? "visible" : "hidden";
     if (element.dataset.faded !== String(place.faded)) element.dataset.faded = String(place.faded);
   });
-  const spent = performance.now() - start;
-  pinTiming.frames++;
-  pinTiming.totalMs += spent;
-  pinTiming.maxMs = Math.max(pinTiming.maxMs, spent);
+  if (pinTiming.samples.length >= TIMING_SAMPLES) pinTiming.samples.shift();
+  pinTiming.samples.push(performance.now() - start);
 }
 
 /** The viewport controller, once the viewport has made one (and again when it makes another). */

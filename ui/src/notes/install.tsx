@@ -32,7 +32,7 @@ export function installNotes(): () => void {
   installed = true;
   extendTestHook({
     notesStore: useNotesStore,
-    notePinTiming: { read: () => ({ ...pinTiming }), reset: resetPinTiming },
+    notePinTiming: { read: () => [...pinTiming.samples], reset: resetPinTiming },
   });
   const stops = [
     fillSlot("panel.notes", NotesPanel),

@@ -2,39 +2,47 @@
 // the assistant's messages: a study setting ("kelda://fea/" + study [+ "/" +
 // setting path]) and a study's results. Reports and Markdown check and explain
 // links themselves; opening belongs to the simulation part, which registers
-// here. Until it does, following such a link says plainly that it is not there.
+// its openers here. Until one is registered, following such a link says
+// plainly that it is not there yet.
 
 import { mainState } from "../store/mainStore";
 import { notAvailable } from "./placeholder";
 
-export interface SimulationLinks {
-  /** Opens the study setting a link names, in the shown document (its FEA workspace, dialog and tab). */
-  openStudyLink(link: string): void;
-  /** Shows a study's results (and a field of them) in the FEA workspace. */
-  openResults(studyId: string, field: string | null): void;
-}
+/** Opens the study setting a link names, in the shown document (its FEA workspace, dialog and tab). */
+export type StudyLinkOpener = (link: string) => void;
+/** Shows a study's results (and a field of them) in the FEA workspace. */
+export type ResultsOpener = (studyId: string, field: string | null) => void;
 
-export const SIMULATION_LINKS_LABEL = "Opening simulation studies";
+export const SIMULATION_LINK_LABELS = {
+  study: "Opening simulation studies",
+  results: "Opening simulation results",
+} as const;
 
-let registered: SimulationLinks | null = null;
+let studyOpener: StudyLinkOpener | null = null;
+let resultsOpener: ResultsOpener | null = null;
 
-export function registerSimulationLinks(links: SimulationLinks): () => void {
-  registered = links;
+export function registerStudyLinkOpener(open: StudyLinkOpener): () => void {
+  studyOpener = open;
   return () => {
-    if (registered === links) registered = null;
+    if (studyOpener === open) studyOpener = null;
   };
 }
 
-function missing(): void {
-  mainState().toast("info", notAvailable(SIMULATION_LINKS_LABEL));
+export function registerResultsOpener(open: ResultsOpener): () => void {
+  resultsOpener = open;
+  return () => {
+    if (resultsOpener === open) resultsOpener = null;
+  };
 }
 
+const missing = (label: string) => mainState().toast("info", notAvailable(label));
+
 export function openStudyLink(link: string): void {
-  if (registered) registered.openStudyLink(link);
-  else missing();
+  if (studyOpener) studyOpener(link);
+  else missing(SIMULATION_LINK_LABELS.study);
 }
 
 export function openStudyResults(studyId: string, field: string | null): void {
-  if (registered) registered.openResults(studyId, field);
-  else missing();
+  if (resultsOpener) resultsOpener(studyId, field);
+  else missing(SIMULATION_LINK_LABELS.results);
 }

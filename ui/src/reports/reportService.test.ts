@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { installFakeShell, type FakeShell } from "../desktop/testing";
-import { registerSimulationLinks } from "../registry/simulationLinks";
+import { registerResultsOpener, registerStudyLinkOpener } from "../registry/simulationLinks";
 import type { Document } from "../schema/types";
 import { BackendSession } from "../session/backendSession";
 import { RpcFailure, ScriptedBackend } from "../session/scriptedBackend";
@@ -215,10 +215,10 @@ describe("report actions", () => {
     await start();
     const tab = { docId: null };
     const opened: string[] = [];
-    const stop = registerSimulationLinks({
-      openStudyLink: (link) => opened.push(link),
-      openResults: (study) => opened.push("results:" + study),
-    });
+    const stops = [
+      registerStudyLinkOpener((link) => void opened.push(link)),
+      registerResultsOpener((study) => void opened.push("results:" + study)),
+    ];
     try {
       await followLink(tab, parseReportLink("kelda://fea/st1/solver.nlgeom")!);
       await followLink(tab, parseReportLink("kelda://fea-results/st9")!);
@@ -229,7 +229,7 @@ describe("report actions", () => {
       await followLink(tab, parseReportLink("kelda://fea-results/st1/von_mises")!);
       expect(opened).toEqual(["kelda://fea/st1/solver.nlgeom", "results:st1"]);
     } finally {
-      stop();
+      for (const stop of stops) stop();
     }
     // The test's runtime cannot tell a click from a script: the user is asked first.
     const asked: string[] = [];
