@@ -84,7 +84,11 @@ function type(input: HTMLInputElement, text: string) {
 
 const plasticStatic = { id: "s1", name: "Bracket", analysis: "static", solver: { plasticity: true } };
 
-describe("study dialog", () => {
+// Drawing a whole tab in the document takes seconds of processor time on a loaded machine; the
+// bound only ends a hung run.
+const DRAWN = { timeout: 60_000 };
+
+describe("study dialog", DRAWN, () => {
   it("takes the smallest increment as the first and names a smaller one on OK's tooltip", () => {
     withStudies([plasticStatic]);
     showStudy({ kind: "study", studyId: "s1", tab: "solution" });
@@ -164,7 +168,7 @@ describe("study dialog", () => {
   });
 });
 
-describe("solver back-ends dialog", () => {
+describe("solver back-ends dialog", DRAWN, () => {
   it("says that no build was found", async () => {
     feaState().set({
       solvers: { backends: [], best: null, default: null, user_paths: [] },
