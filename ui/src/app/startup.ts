@@ -12,6 +12,8 @@ import { runCommand } from "../registry/commands";
 import { startupHooks } from "../registry/startup";
 import { extendTestHook, publishTestHook } from "../registry/testHook";
 import { useFrameStore } from "../store/frameStore";
+import { mockHandles } from "../session/mockHandles";
+import { selectionHandles } from "../selection/testHandles";
 
 export interface StartOptions {
   backendSetting?: string | null;
@@ -43,7 +45,12 @@ export function startPage(options: StartOptions = {}): () => void {
     }
     if (stopped) return;
     if (mock || options.testHook) {
-      extendTestHook({ frame: useFrameStore, runCommand });
+      extendTestHook({
+        frame: useFrameStore,
+        runCommand,
+        ...selectionHandles,
+        ...mockHandles(currentSession),
+      });
       publishTestHook(installTestHook);
     }
     await bootSession({ backendSetting: options.backendSetting, testHook: options.testHook });
