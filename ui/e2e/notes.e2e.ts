@@ -90,6 +90,43 @@ describe("notes panel", () => {
   });
 });
 
+describe("note pins", () => {
+  it("stand over the view, faded when facing away, and open the panel on their note", async () => {
+    const run = await suite.open("/?mock=1", `${ready} && ${HOOK}.viewport != null`);
+    const camera = await run.page.evaluate(`${HOOK}.viewport.getCameraState()`);
+    const { target, direction, up, distance } = camera as Record<string, number[]> & { distance: number };
+    // Each pin a little higher on screen than the one before.
+    const place = (n: number) => target.map((v, k) => v + up[k] * distance * 0.1 * n);
+    const note = (n: number, normal: number[], status = "open") => ({
+      id: "t" + n,
+      number: n,
+      text: "Pin " + n,
+      status,
+      author: { kind: "user", id: "ana" },
+      anchors: [{ kind: "topo", ref: { feature_id: "f1", role: "face[" + n + "]", kind: "face" } }],
+      anchor_status: [{ state: "ok", position: place(n), normal }],
+      replies: [],
+    });
+    await setNotes(run.page, [
+      note(1, direction),
+      note(
+        2,
+        direction.map((v) => -v),
+      ),
+      note(3, direction, "resolved"),
+    ]);
+    const first = run.page.getByRole("button", { name: "Note 1", exact: true });
+    await run.until(
+      `[...document.querySelectorAll('[aria-label="Note pins"] button')].map((b) => b.style.visibility + ":" + b.dataset.faded).join() === "visible:false,visible:true"`,
+      "two pins shown, the one facing away faded, none for the resolved note",
+    );
+    await first.click();
+    const article = run.page.getByRole("article", { name: "Note #1" });
+    await article.waitFor();
+    expect(await article.getByRole("button", { expanded: true }).count()).toBe(1);
+  });
+});
+
 describe("side panel width", () => {
   it("starts at the default for a bad stored width, moves by keys and drags, and remembers", async () => {
     const run = await suite.open(

@@ -8,7 +8,7 @@ import { useFrameStore } from "../store/frameStore";
 import { useMainStore } from "../store/mainStore";
 import { cx } from "../ui/cx";
 import type { ViewportController } from "../viewport/controller";
-import { currentViewport } from "../viewport/current";
+import { useCurrentViewport } from "../viewport/useCurrentViewport";
 import {
   anchorState,
   authorLabel,
@@ -76,42 +76,52 @@ export function resetPinTiming(): void {
   pinTiming.samples = [];
 }
 
-/** Moves every pin to its anchor's place on screen; reads everything before it writes. */
+/** What a pin shows now, kept so that a frame writes only what changed. */
+interface PinLook {
+  transform: string;
+  /** Null until the first frame writes it. */
+  shown: boolean | null;
+  faded: boolean | null;
+}
+
+/** Moves every pin to its anchor's place on screen, writing only what changed since the last frame. */
 function placePins(
   viewport: ViewportController,
   pins: readonly Pin[],
   elements: readonly (HTMLElement | null)[],
+  looks: PinLook[],
 ) {
   const start = performance.now();
   const projector = viewport.screenProjector();
   const { width, height } = projector;
-  const places = pins.map((pin) => {
+  for (let i = 0; i < pins.length; i++) {
+    const element = elements[i];
+    if (!element) continue;
+    const pin = pins[i];
     const p = projector.project(pin.position);
     const shown = !p.behind && pinInView(p.x, p.y, width, height);
-    const faded = pin.resolved || facesAway(pin.normal, projector.toCamera(pin.position));
-    return { x: p.x - PIN_SIZE / 2, y: p.y - PIN_SIZE / 2, shown, faded };
-  });
-  places.forEach((place, i) => {
-    const element = elements[i];
-    if (!element) return;
-    element.style.transform = "translate(" + place.x.toFixed(1) + "px," + place.y.toFixed(1) + "px)";
-    element.style.visibility = place.shown ? "visible" : "hidden";
-    if (element.dataset.faded !== String(place.faded)) element.dataset.faded = String(place.faded);
-  });
+    const look = (looks[i] ??= { transform: "", shown: null, faded: null });
+    if (shown) {
+      const x = Math.round((p.x - PIN_SIZE / 2) * 10) / 10;
+      const y = Math.round((p.y - PIN_SIZE / 2) * 10) / 10;
+      const transform = "translate(" + x + "px," + y + "px)";
+      if (transform !== look.transform) {
+        look.transform = transform;
+        element.style.transform = transform;
+      }
+      const faded = pin.resolved || facesAway(pin.normal, projector.toCamera(pin.position));
+      if (faded !== look.faded) {
+        look.faded = faded;
+        element.dataset.faded = String(faded);
+      }
+    }
+    if (shown !== look.shown) {
+      look.shown = shown;
+      element.style.visibility = shown ? "visible" : "hidden";
+    }
+  }
   if (pinTiming.samples.length >= TIMING_SAMPLES) pinTiming.samples.shift();
   pinTiming.samples.push(performance.now() - start);
-}
-
-/** The viewport controller, once the viewport has made one (and again when it makes another). */
-function useViewport(): ViewportController | null {
-  const [viewport, setViewport] = useState<ViewportController | null>(() => currentViewport());
-  useEffect(() => {
-    const look = () => setViewport(currentViewport());
-    look();
-    const timer = setInterval(look, 250);
-    return () => clearInterval(timer);
-  }, []);
-  return viewport;
 }
 
 function PinCard({ pin, at }: { pin: Pin; at: { x: number; y: number } }) {
@@ -144,7 +154,7 @@ export function NotePins() {
   const comments = useMainStore((s) => s.document?.comments);
   const panelOpen = useFrameStore((s) => s.panels.notes);
   const { filter, activeId } = useNotesStore(useShallow((s) => ({ filter: s.filter, activeId: s.activeId })));
-  const viewport = useViewport();
+  const viewport = useCurrentViewport();
   const pins = useMemo(
     () => pinsOf(pinnedThreads(readThreads(comments), panelOpen, filter)),
     [comments, panelOpen, filter],
@@ -155,7 +165,8 @@ export function NotePins() {
   useEffect(() => {
     elements.current.length = pins.length;
     if (!viewport || pins.length === 0) return;
-    const follow = () => placePins(viewport, pins, elements.current);
+    const looks: PinLook[] = [];
+    const follow = () => placePins(viewport, pins, elements.current, looks);
     follow();
     return viewport.onRender(follow);
   }, [viewport, pins]);

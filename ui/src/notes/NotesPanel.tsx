@@ -46,7 +46,8 @@ export const PANEL_TEXTS = {
   add: "Add note",
 } as const;
 
-const NONE = "none";
+// No feature or parameter id starts with a NUL character.
+const NONE = "\u0000none";
 
 /** Names of features and sketches by id, for anchor labels. */
 function useNameOf(): NameOf {
@@ -65,6 +66,37 @@ export function startDraft(): NoteDraft {
     parameter: null,
     screenshot: true,
   };
+}
+
+/** A select of "none" and the options, by id. */
+function NoneOrOne({
+  label,
+  name,
+  value,
+  options,
+  onChange,
+}: {
+  label: string;
+  name: string;
+  value: string | null;
+  options: [string, string][];
+  onChange(value: string | null): void;
+}) {
+  return (
+    <Select
+      label={label}
+      aria-label={name}
+      size="sm"
+      selectedKey={value ?? NONE}
+      onSelectionChange={(key) => onChange(key === null || key === NONE ? null : String(key))}
+    >
+      {[[NONE, "none"], ...options].map(([id, text]) => (
+        <ListItem key={id} id={id}>
+          {text}
+        </ListItem>
+      ))}
+    </Select>
+  );
 }
 
 function NoteComposer({ draft }: { draft: NoteDraft }) {
@@ -124,42 +156,20 @@ function NoteComposer({ draft }: { draft: NoteDraft }) {
         <Label>{PANEL_TEXTS.anchors}</Label>
         <SelectionInputWidget input={anchors} label={PANEL_TEXTS.anchorsInput} what="anchors" />
       </div>
-      <Select
+      <NoneOrOne
         label={PANEL_TEXTS.feature}
-        aria-label={PANEL_TEXTS.featureInput}
-        size="sm"
-        selectedKey={draft.featureId ?? NONE}
-        onSelectionChange={(key) => update({ featureId: key === null || key === NONE ? null : String(key) })}
-      >
-        {[
-          <ListItem key={NONE} id={NONE}>
-            none
-          </ListItem>,
-          ...(features ?? []).map((f) => (
-            <ListItem key={f.id} id={f.id}>
-              {f.name || f.id}
-            </ListItem>
-          )),
-        ]}
-      </Select>
-      <Select
+        name={PANEL_TEXTS.featureInput}
+        value={draft.featureId}
+        options={(features ?? []).map((f) => [f.id, f.name || f.id])}
+        onChange={(featureId) => update({ featureId })}
+      />
+      <NoneOrOne
         label={PANEL_TEXTS.parameter}
-        aria-label={PANEL_TEXTS.parameterInput}
-        size="sm"
-        selectedKey={draft.parameter ?? NONE}
-        onSelectionChange={(key) => update({ parameter: key === null || key === NONE ? null : String(key) })}
-      >
-        {[
-          <ListItem key={NONE} id={NONE}>
-            none
-          </ListItem>,
-          ...(parameters ?? []).map((p) => (
-            <ListItem key={"p:" + p.name} id={p.name}>
-              {p.name}
-            </ListItem>
-          )),
-        ]}
-      </Select>
+        name={PANEL_TEXTS.parameterInput}
+        value={draft.parameter}
+        options={(parameters ?? []).map((p) => [p.name, p.name])}
+        onChange={(parameter) => update({ parameter })}
+      />
       {mock ? null : (
         <Checkbox isSelected={draft.screenshot} onChange={(screenshot) => update({ screenshot })}>
           {PANEL_TEXTS.screenshot}
