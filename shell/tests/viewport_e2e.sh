@@ -41,8 +41,11 @@ if [ "${1:-}" = "--inner" ]; then
   exit 0
 fi
 bin=$(readlink -f "$1")
-out=$(readlink -f "${2:-$(dirname "$bin")/../../artifacts/page}")
+# Made before it is resolved: readlink -f fails on a path whose folder is not
+# there yet, as in a fresh build whose browser tests have not written theirs.
+out=${2:-$(dirname "$bin")/../../artifacts/page}
 mkdir -p "$out"
+out=$(readlink -f "$out")
 work=$(mktemp -d /tmp/talvo-viewport-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/run" "$work/selftest" && chmod 700 "$work/run"
