@@ -34,6 +34,10 @@ function textHash(text: string): string {
   return (hash >>> 0).toString(36) + ":" + text.length;
 }
 
+/** A message of that frame's own window; a sandboxed frame's origin reads "null". */
+const fromFrame = (event: MessageEvent, frame: HTMLIFrameElement | null) =>
+  frame !== null && event.source === frame.contentWindow && event.origin === "null";
+
 const readVariable = (name: string) => getComputedStyle(document.documentElement).getPropertyValue(name);
 
 function ReportFrame({ tab, front }: { tab: ReportTab; front: boolean }) {
@@ -121,7 +125,7 @@ function ReportFrame({ tab, front }: { tab: ReportTab; front: boolean }) {
   useEffect(() => {
     const onMessage = (event: MessageEvent) => {
       const frame = ref.current;
-      if (!frame || event.source !== frame.contentWindow) return;
+      if (!fromFrame(event, frame)) return;
       const message = frameMessage(event.data);
       if (!message) return;
       const current = latest.current;
@@ -179,7 +183,7 @@ function PrintFrame({ printing }: { printing: Printing }) {
       if (reportTabsState().printing === printing) reportTabsState().setPrinting(null);
     };
     const onMessage = (event: MessageEvent) => {
-      if (event.source === frame.contentWindow && frameMessage(event.data)?.type === "printed") done();
+      if (fromFrame(event, frame) && frameMessage(event.data)?.type === "printed") done();
     };
     const timer = setTimeout(done, PRINT_TIMEOUT_MS);
     window.addEventListener("message", onMessage);
