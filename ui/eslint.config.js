@@ -50,6 +50,9 @@ export const LAYERS = [
       sketch: ["ribbon", "files"],
       dialog: ["sketch"],
       mock: ["sketch"],
+      // Assistant sessions, their transcripts, the branch view and follow mode.
+      assistant: ["sketch", "ribbon"],
+      versions: ["assistant"],
       // The command families that belong to no one feature, and the one list of all families.
       commands: ["ribbon", "tabs", "browser", "timeline", "files", "sketch", "dialog", "fea"],
     },

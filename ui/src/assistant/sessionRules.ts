@@ -1,0 +1,224 @@
+// Rules of the assistant's sessions that hold without a backend: which record
+// wins, what a status change announces, how the panel writes costs, ages,
+// durations and token counts, and where an API key goes.
+
+import { asRecord, isRecord } from "../base/json";
+
+export type SessionStatus = "starting" | "running" | "needs_you" | "review" | "done" | "failed" | "sleeping";
+
+/** A session as the backend sends it; the page reads these fields and keeps the rest. */
+export interface SessionRecord {
+  id: string;
+  doc_id: string;
+  docs?: string[];
+  title?: string;
+  status?: SessionStatus | string;
+  attention?: {
+    reason?: string;
+    question?: unknown;
+    branch?: string;
+    doc_id?: string;
+  } | null;
+  branch?: string | null;
+  mode?: "agent" | "ask" | string;
+  agent?: string | null;
+  archived?: boolean;
+  last_activity?: number;
+  updated_at?: number;
+  process?: string;
+  pending?: unknown[];
+  summary?: {
+    branch?: string;
+    doc_id?: string;
+    doc_name?: string;
+    op_count?: number;
+    op_names?: Record<string, number>;
+    text?: string;
+    renders?: { before?: string; after?: string };
+  } | null;
+  error?: { code?: string; message?: string; log_tail?: string[] } | null;
+  provider?: string;
+  model?: string | null;
+  [key: string]: unknown;
+}
+
+export const PROVIDERS = [
+  { id: "claude-code", label: "Claude (signed-in Claude app)", short: "Claude" },
+  { id: "claude-api", label: "Claude API (your API key)", short: "Claude API" },
+  { id: "local", label: "Local model (Ollama / LM Studio)", short: "Local model" },
+] as const;
+
+export const EFFORTS = ["low", "medium", "high", "xhigh", "max"] as const;
+
+export const SESSION_TEXTS = {
+  asksQuestion: (title: string) => "“" + title + "” asks you a question",
+  asksPermission: (title: string) => "“" + title + "” asks for permission",
+  waiting: (title: string) => "“" + title + "” is waiting for your reply",
+  ready: (title: string) => "“" + title + "” is ready for review",
+  failed: (title: string, message: string | null) =>
+    "“" + title + "” failed: " + (message || "unknown error"),
+  osTitle: (what: "ready for review" | "failed" | "needs you") => "Talvo Assistant: " + what,
+  osTag: (id: string) => "kelda-session-" + id,
+  noKeychain: (error: string) =>
+    "No OS keychain available (" + error + "): the key is kept for this run only.",
+  notificationsUnavailable: "System notifications are not available here.",
+  notificationsRefused: "System notifications were not allowed.",
+  listFailed: "session.list failed",
+  loadFailed: (error: string) => "Session: " + error,
+  createFailed: (error: string) => "Assistant: " + error,
+  sendFailed: (error: string) => "Send failed: " + error,
+  permissionFailed: (error: string) => "Permission: " + error,
+  settingsFailed: (error: string) => "Settings: " + error,
+  keyFailed: (error: string) => "API key: " + error,
+  modelsFailed: (error: string) => "Models: " + error,
+  contextFailed: (error: string) => "Context not attached: " + error,
+  openFailed: (name: string, error: string) => "Could not open " + name + ": " + error,
+} as const;
+
+/** Whether a session belongs to a document: its own, or one it touches. */
+export function concernsDocument(
+  session: Pick<SessionRecord, "doc_id" | "docs">,
+  docId: string | null,
+): boolean {
+  if (docId === null) return false;
+  return session.doc_id === docId || (Array.isArray(session.docs) && session.docs.includes(docId));
+}
+
+/** The answer replaces the stored record unless the stored one was updated later. */
+export function upsertRecord(stored: SessionRecord | undefined, incoming: SessionRecord): SessionRecord {
+  if (stored && (stored.updated_at ?? 0) > (incoming.updated_at ?? 0)) return stored;
+  return incoming;
+}
+
+/** Reads a session record from an answer, or null when it is none. */
+export function readSession(value: unknown): SessionRecord | null {
+  if (!isRecord(value) || typeof value.id !== "string") return null;
+  return { ...value, doc_id: typeof value.doc_id === "string" ? value.doc_id : "" } as SessionRecord;
+}
+
+export interface StatusNotice {
+  text: string;
+  tone: "info" | "error";
+  os: "ready for review" | "failed" | "needs you";
+}
+
+const titleOf = (s: SessionRecord) => s.title || s.id;
+
+/** What a status change announces; none when status and attention reason are unchanged. */
+export function statusNotice(before: SessionRecord | undefined, after: SessionRecord): StatusNotice | null {
+  if (before && before.status === after.status && before.attention?.reason === after.attention?.reason)
+    return null;
+  const title = titleOf(after);
+  switch (after.status) {
+    case "needs_you": {
+      const attention = after.attention ?? {};
+      const text =
+        attention.reason === "permission"
+          ? attention.question
+            ? SESSION_TEXTS.asksQuestion(title)
+            : SESSION_TEXTS.asksPermission(title)
+          : SESSION_TEXTS.waiting(title);
+      return { text, tone: "info", os: "needs you" };
+    }
+    case "review":
+      return { text: SESSION_TEXTS.ready(title), tone: "info", os: "ready for review" };
+    case "failed":
+      if (before?.status === "failed") return null;
+      return {
+        text: SESSION_TEXTS.failed(title, after.error?.message ?? null),
+        tone: "error",
+        os: "failed",
+      };
+    default:
+      return null;
+  }
+}
+
+/** Where a notice goes: a toast unless the user looks at that chat; the system too while the page is hidden. */
+export function noticeRoutes(options: {
+  panelOnChat: boolean;
+  pageVisible: boolean;
+  osNotify: boolean;
+  permission: string | null;
+}): { toast: boolean; os: boolean } {
+  return {
+    toast: !(options.panelOnChat && options.pageVisible),
+    os: options.osNotify && !options.pageVisible && options.permission === "granted",
+  };
+}
+
+// ---- formats ----------------------------------------------------------------------------
+
+export function formatCost(usd: number): string {
+  return "$" + usd.toFixed(usd < 0.01 ? 4 : 2);
+}
+
+/** Age of a time in seconds at `now` (ms). */
+export function formatAge(seconds: number, now: number = Date.now()): string {
+  const elapsed = now / 1000 - seconds;
+  if (elapsed < 45) return "just now";
+  if (elapsed < 3600) return Math.round(elapsed / 60) + " min ago";
+  if (elapsed < 86_400) return Math.round(elapsed / 3600) + " h ago";
+  return new Date(seconds * 1000).toLocaleDateString();
+}
+
+export function formatDuration(ms: number): string {
+  const seconds = Math.round(ms / 1000);
+  if (seconds < 60) return seconds + " s";
+  return Math.floor(seconds / 60) + " min " + String(seconds % 60).padStart(2, "0") + " s";
+}
+
+export function formatTokens(n: number): string {
+  if (n < 1000) return "~" + n + " tokens";
+  return "~" + (n / 1000).toFixed(1) + "k tokens";
+}
+
+export function poweredBy(provider: string | null | undefined, model: string | null | undefined): string {
+  if (provider === "local") return model ? "local model · " + model : "local model";
+  return "powered by Claude";
+}
+
+// ---- the API key ------------------------------------------------------------------------
+
+/** What the shell answered when offered the key: true (in the keychain), false (removed), or its error. */
+export type ShellKeyAnswer = { ok: true; value: boolean } | { ok: false; error: string } | null;
+
+/**
+ * The `session.set_key` params and the info to show, from the shell's answer
+ * (null: no shell). The key never goes to a file: without the keychain the
+ * backend keeps it in memory for this run.
+ */
+export function keyRequest(
+  key: string | null,
+  shell: ShellKeyAnswer,
+): { params: { key: string | null; persist: "memory"; source?: "keychain" }; info: string | null } {
+  if (shell?.ok && shell.value) return { params: { key, persist: "memory", source: "keychain" }, info: null };
+  const info = shell && !shell.ok && key !== null ? SESSION_TEXTS.noKeychain(shell.error) : null;
+  return { params: { key, persist: "memory" }, info };
+}
+
+/** The key info of an answer: {set, hint, source}. */
+export function readKeyInfo(value: unknown): { set: boolean; hint: string | null; source: string | null } {
+  const r = asRecord(value);
+  return {
+    set: r.set === true,
+    hint: typeof r.hint === "string" ? r.hint : null,
+    source: typeof r.source === "string" ? r.source : null,
+  };
+}
+
+// ---- board ------------------------------------------------------------------------------
+
+export const BOARD_COLUMNS = [
+  { label: "Needs you", statuses: ["needs_you"] },
+  { label: "Running", statuses: ["running", "starting"] },
+  { label: "Review", statuses: ["review"] },
+  { label: "Done", statuses: ["done"] },
+  { label: "Failed", statuses: ["failed"] },
+  { label: "Sleeping", statuses: ["sleeping"] },
+] as const;
+
+/** Whether follow mode can take a session. */
+export function followable(s: SessionRecord): boolean {
+  return s.mode !== "ask" && !s.archived && s.status !== "done" && s.status !== "failed" && Boolean(s.branch);
+}

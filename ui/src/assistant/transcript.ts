@@ -1,0 +1,542 @@
+// A session's transcript as the page shows it: the backend streams numbered
+// events (`session.event`) and the page folds them into entries. Folding is
+// pure: the same events give the same entries, and an event at or below the
+// last seen `seq` changes nothing, so a load and the live stream can overlap.
+
+import { asList, asRecord, isRecord } from "../base/json";
+
+export type Json = unknown;
+export type SessionEvent = Record<string, unknown> & { type?: unknown; seq?: unknown; ts?: unknown };
+
+interface EntryBase {
+  key: string;
+  /** Seconds. */
+  ts: number;
+}
+
+export interface UserEntry extends EntryBase {
+  kind: "user";
+  text: string;
+  anchors: Json[];
+  screenshot: Json | null;
+  images: Json[];
+  attachments: Json[];
+}
+
+export interface AssistantEntry extends EntryBase {
+  kind: "assistant";
+  messageId: string;
+  text: string;
+  streaming: boolean;
+  parent: string | null;
+}
+
+export interface ThinkingEntry extends EntryBase {
+  kind: "thinking";
+  messageId: string;
+  text: string;
+  streaming: boolean;
+  redacted: boolean;
+  parent: string | null;
+  durationMs: number | null;
+  tokens: number | null;
+}
+
+export interface ToolResult {
+  is_error: boolean;
+  text: string;
+  images: number;
+  imageRefs: Json[];
+}
+
+export interface Subagent {
+  state: Json;
+  background: boolean;
+  summary: Json | null;
+  durationMs: number | null;
+}
+
+export interface ToolEntry extends EntryBase {
+  kind: "tool";
+  name: string;
+  server: string | null;
+  tool: string | null;
+  input: Json;
+  parent: string | null;
+  result: ToolResult | null;
+  subagent: Subagent | null;
+}
+
+export interface PermissionDecision {
+  allow: boolean;
+  remember: boolean;
+  rememberIgnored: boolean;
+  rules: Json[];
+  message: Json;
+  by: string;
+  answers?: Json;
+}
+
+export interface PermissionEntry extends EntryBase {
+  kind: "permission";
+  request: Record<string, unknown>;
+  decision: PermissionDecision | null;
+  cancelled: boolean;
+}
+
+export interface NoticeEntry extends EntryBase {
+  kind: "notice";
+  text: string;
+  tone: "info" | "warn" | "error";
+}
+
+export interface TurnEndEntry extends EntryBase {
+  kind: "turn_end";
+  isError: boolean;
+  interrupted: boolean;
+  costUsd: number | null;
+  durationMs: number | null;
+  errors: Json[];
+}
+
+export interface ReviewEntry extends EntryBase {
+  kind: "review";
+  summary: Json;
+}
+
+export interface StatusEntry extends EntryBase {
+  kind: "status";
+  status: string;
+  reason: string;
+  error: Json | null;
+}
+
+export type TranscriptEntry =
+  | UserEntry
+  | AssistantEntry
+  | ThinkingEntry
+  | ToolEntry
+  | PermissionEntry
+  | NoticeEntry
+  | TurnEndEntry
+  | ReviewEntry
+  | StatusEntry;
+
+export interface Transcript {
+  entries: readonly TranscriptEntry[];
+  lastSeq: number;
+  loaded: boolean;
+  /** The token of the running load, or null. */
+  fetching: number | null;
+  /** Events that came while a load ran. */
+  buffer: readonly SessionEvent[];
+  /** The buffer was full and events were left out: the load pages on from `lastSeq` when it ends. */
+  overflow: boolean;
+}
+
+export const BUFFER_LIMIT = 5_000;
+
+export const TRANSCRIPT_TEXTS = {
+  denied: (tool: string, message: string | null) =>
+    tool + " was denied by your Claude settings" + (message ? ": " + message : ""),
+  interrupted: (by: string) => "Interrupted by " + by,
+  queued: (limit: Json) => "Waiting for a free assistant slot (" + String(limit) + " at once)",
+  opened: (name: string) => "Opened " + name + " in the app",
+  configured: (items: string[]) => "Settings changed: " + items.join(", ") + " (from the next message)",
+  orphanTool: "tool",
+  you: "you",
+} as const;
+
+export const emptyTranscript = (): Transcript => ({
+  entries: [],
+  lastSeq: 0,
+  loaded: false,
+  fetching: null,
+  buffer: [],
+  overflow: false,
+});
+
+const str = (v: unknown, fallback = ""): string => (typeof v === "string" ? v : fallback);
+const num = (v: unknown): number | null => (typeof v === "number" && Number.isFinite(v) ? v : null);
+const strOrNull = (v: unknown): string | null => (typeof v === "string" ? v : null);
+
+/** Who acted: "you" for the user, else kind + ":" + id; a text is taken as it is. */
+export function actorText(by: unknown): string {
+  if (typeof by === "string") return by;
+  const r = asRecord(by);
+  if (r.kind === "user") return TRANSCRIPT_TEXTS.you;
+  return str(r.kind) + ":" + str(r.id);
+}
+
+/** The event's own key: "s" + seq, or "t" + ts without one. */
+export function eventKey(event: SessionEvent): string {
+  const seq = num(event.seq);
+  return seq !== null ? "s" + seq : "t" + String(num(event.ts) ?? 0);
+}
+
+/**
+ * A working copy of the entries for a run of events: the list is copied once
+ * and entries are replaced, never changed, so earlier renders keep theirs.
+ */
+class Fold {
+  readonly entries: TranscriptEntry[];
+  lastSeq: number;
+  /** key -> indices of entries with that key, in list order. */
+  private readonly byKey = new Map<string, number[]>();
+
+  constructor(t: Pick<Transcript, "entries" | "lastSeq">) {
+    this.entries = t.entries.slice();
+    this.lastSeq = t.lastSeq;
+    this.entries.forEach((e, i) => this.index(e.key, i));
+  }
+
+  private index(key: string, i: number): void {
+    const list = this.byKey.get(key);
+    if (list) list.push(i);
+    else this.byKey.set(key, [i]);
+  }
+
+  push(entry: TranscriptEntry): void {
+    this.entries.push(entry);
+    this.index(entry.key, this.entries.length - 1);
+  }
+
+  /** The latest entry with the key that matches, with its index. */
+  last<K extends TranscriptEntry["kind"]>(
+    key: string,
+    kind: K,
+    test: (e: Extract<TranscriptEntry, { kind: K }>) => boolean = () => true,
+  ): [Extract<TranscriptEntry, { kind: K }>, number] | null {
+    const list = this.byKey.get(key);
+    if (!list) return null;
+    for (let j = list.length - 1; j >= 0; j--) {
+      const e = this.entries[list[j]];
+      if (e.kind === kind && test(e as Extract<TranscriptEntry, { kind: K }>))
+        return [e as Extract<TranscriptEntry, { kind: K }>, list[j]];
+    }
+    return null;
+  }
+
+  /** The first entry of a kind in list order that matches. */
+  first<K extends TranscriptEntry["kind"]>(
+    kind: K,
+    test: (e: Extract<TranscriptEntry, { kind: K }>) => boolean,
+  ): [Extract<TranscriptEntry, { kind: K }>, number] | null {
+    for (let i = 0; i < this.entries.length; i++) {
+      const e = this.entries[i];
+      if (e.kind === kind && test(e as Extract<TranscriptEntry, { kind: K }>))
+        return [e as Extract<TranscriptEntry, { kind: K }>, i];
+    }
+    return null;
+  }
+
+  replace(i: number, entry: TranscriptEntry): void {
+    const old = this.entries[i];
+    this.entries[i] = entry;
+    if (old.key !== entry.key) {
+      const list = this.byKey.get(old.key);
+      if (list) list.splice(list.indexOf(i), 1);
+      this.index(entry.key, i);
+      this.byKey.get(entry.key)!.sort((a, b) => a - b);
+    }
+  }
+
+  notice(event: SessionEvent, text: string, tone: NoticeEntry["tone"]): void {
+    this.push({ kind: "notice", key: eventKey(event), ts: num(event.ts) ?? 0, text, tone });
+  }
+
+  /** Folds one event; false when its `seq` was seen already. */
+  apply(event: SessionEvent): boolean {
+    const seq = num(event.seq);
+    if (seq !== null) {
+      if (seq <= this.lastSeq) return false;
+      this.lastSeq = seq;
+    }
+    applyEvent(this, event);
+    return true;
+  }
+}
+
+/** Streaming thinking finishes: its duration is its own, else the time since it began. */
+function finishThinking(e: ThinkingEntry, nowTs: number): ThinkingEntry {
+  return {
+    ...e,
+    streaming: false,
+    durationMs: e.durationMs ?? Math.round((nowTs - e.ts) * 1000),
+  };
+}
+
+function applyEvent(f: Fold, event: SessionEvent): void {
+  const ts = num(event.ts) ?? 0;
+  const key = eventKey(event);
+  const messageId = str(event.message_id);
+  const parent = strOrNull(event.parent);
+  switch (event.type) {
+    case "user_message": {
+      const context = asRecord(event.context);
+      f.push({
+        kind: "user",
+        key,
+        ts,
+        text: str(event.text),
+        anchors: asList(context.anchors),
+        screenshot: context.screenshot ?? null,
+        images: asList(event.images),
+        attachments: asList(event.attachments),
+      });
+      return;
+    }
+    case "assistant_delta": {
+      const deltaKey = "d:" + messageId + ":" + String(event.index ?? 0);
+      const found = f.last(deltaKey, "assistant", (e) => e.streaming);
+      if (found) f.replace(found[1], { ...found[0], text: found[0].text + str(event.text) });
+      else
+        f.push({
+          kind: "assistant",
+          key: deltaKey,
+          ts,
+          messageId,
+          text: str(event.text),
+          streaming: true,
+          parent,
+        });
+      return;
+    }
+    case "assistant_text": {
+      const found = f.first("assistant", (e) => e.streaming && e.messageId === messageId);
+      if (found) f.replace(found[1], { ...found[0], text: str(event.text), streaming: false });
+      else f.push({ kind: "assistant", key, ts, messageId, text: str(event.text), streaming: false, parent });
+      return;
+    }
+    case "thinking_delta": {
+      const text = str(event.text);
+      const deltaKey = "dt:" + messageId + ":" + String(event.index ?? 0);
+      const found = f.last(deltaKey, "thinking", (e) => e.streaming);
+      if (found) {
+        if (text) f.replace(found[1], { ...found[0], text: found[0].text + text });
+      } else
+        f.push({
+          kind: "thinking",
+          key: deltaKey,
+          ts,
+          messageId,
+          text,
+          streaming: true,
+          redacted: false,
+          parent,
+          durationMs: null,
+          tokens: null,
+        });
+      return;
+    }
+    case "thinking_tokens": {
+      const given = typeof event.message_id === "string";
+      for (let i = f.entries.length - 1; i >= 0; i--) {
+        const e = f.entries[i];
+        if (e.kind === "thinking" && e.streaming && (!given || e.messageId === messageId)) {
+          f.replace(i, { ...e, tokens: num(event.tokens) });
+          return;
+        }
+      }
+      return;
+    }
+    case "thinking": {
+      const found = f.first("thinking", (e) => e.streaming && e.messageId === messageId);
+      const streamed = found?.[0];
+      const entry: ThinkingEntry = {
+        kind: "thinking",
+        key: streamed?.key ?? key,
+        ts: streamed?.ts ?? ts,
+        messageId,
+        text: typeof event.text === "string" ? event.text : (streamed?.text ?? ""),
+        streaming: false,
+        redacted: event.redacted === true,
+        parent: streamed?.parent ?? parent,
+        durationMs: num(event.duration_ms) ?? (streamed ? Math.round((ts - streamed.ts) * 1000) : null),
+        tokens: num(event.tokens) ?? streamed?.tokens ?? null,
+      };
+      if (found) f.replace(found[1], entry);
+      else f.push(entry);
+      return;
+    }
+    case "tool_use":
+      f.push({
+        kind: "tool",
+        key: "tool:" + str(event.tool_use_id),
+        ts,
+        name: str(event.name),
+        server: strOrNull(event.server),
+        tool: strOrNull(event.tool),
+        input: event.input ?? {},
+        parent,
+        result: null,
+        subagent: null,
+      });
+      return;
+    case "tool_result": {
+      const toolKey = "tool:" + str(event.tool_use_id);
+      const result: ToolResult = {
+        is_error: event.is_error === true,
+        text: str(event.text),
+        images: num(event.images) ?? 0,
+        imageRefs: asList(event.image_refs),
+      };
+      const found = f.last(toolKey, "tool");
+      if (found) f.replace(found[1], { ...found[0], result });
+      else
+        f.push({
+          kind: "tool",
+          key: toolKey,
+          ts,
+          name: TRANSCRIPT_TEXTS.orphanTool,
+          server: null,
+          tool: null,
+          input: {},
+          parent,
+          result,
+          subagent: null,
+        });
+      return;
+    }
+    case "subagent": {
+      const found = f.last("tool:" + str(event.tool_use_id), "tool");
+      if (!found) return;
+      const before = found[0].subagent;
+      const background =
+        typeof event.background === "boolean" ? event.background : (before?.background ?? false);
+      f.replace(found[1], {
+        ...found[0],
+        subagent: {
+          state: event.state ?? null,
+          background,
+          summary: event.summary ?? before?.summary ?? null,
+          durationMs: num(event.duration_ms) ?? before?.durationMs ?? null,
+        },
+      });
+      return;
+    }
+    case "permission_request": {
+      const { type: _type, ts: _ts, seq: _seq, ...request } = event;
+      f.push({
+        kind: "permission",
+        key: "perm:" + str(event.request_id),
+        ts,
+        request,
+        decision: null,
+        cancelled: false,
+      });
+      return;
+    }
+    case "permission_decision": {
+      const found = f.last("perm:" + str(event.request_id), "permission");
+      if (!found) return;
+      const decision: PermissionDecision = {
+        allow: event.allow === true,
+        remember: event.remember === true,
+        rememberIgnored: event.remember_ignored === true,
+        rules: asList(event.rules),
+        message: event.message ?? null,
+        by: actorText(event.by ?? { kind: "user" }),
+      };
+      if (event.answers !== undefined) decision.answers = event.answers;
+      f.replace(found[1], { ...found[0], decision });
+      return;
+    }
+    case "permission_cancelled": {
+      const found = f.last("perm:" + str(event.request_id), "permission");
+      if (found) f.replace(found[1], { ...found[0], cancelled: true });
+      return;
+    }
+    case "permission_denied":
+      f.notice(event, TRANSCRIPT_TEXTS.denied(str(event.tool_name), strOrNull(event.message)), "warn");
+      return;
+    case "interrupt":
+      f.notice(event, TRANSCRIPT_TEXTS.interrupted(actorText(event.by)), "info");
+      return;
+    case "turn_end": {
+      for (let i = 0; i < f.entries.length; i++) {
+        const e = f.entries[i];
+        if (e.kind === "assistant" && e.streaming) f.replace(i, { ...e, streaming: false });
+        else if (e.kind === "thinking" && e.streaming) f.replace(i, finishThinking(e, ts));
+      }
+      f.push({
+        kind: "turn_end",
+        key,
+        ts,
+        isError: event.is_error === true,
+        interrupted: event.interrupted === true,
+        costUsd: num(event.cost_usd),
+        durationMs: num(event.duration_ms),
+        errors: asList(event.errors),
+      });
+      return;
+    }
+    case "review":
+      f.push({ kind: "review", key, ts, summary: event.summary ?? null });
+      return;
+    case "status": {
+      const status = str(event.status);
+      if (status !== "failed" && status !== "done" && status !== "sleeping") return;
+      f.push({ kind: "status", key, ts, status, reason: str(event.reason), error: event.error ?? null });
+      return;
+    }
+    case "error":
+      f.notice(event, str(event.message) || str(event.code, String(event.code ?? "")), "error");
+      return;
+    case "queued":
+      f.notice(event, TRANSCRIPT_TEXTS.queued(event.limit), "info");
+      return;
+    case "branch_closed":
+      f.notice(event, str(event.branch) + " " + str(event.result), "info");
+      return;
+    case "doc_activated":
+      f.notice(event, TRANSCRIPT_TEXTS.opened(str(event.name) || str(event.doc_id)), "info");
+      return;
+    case "configured": {
+      const items = [
+        "model " + (str(event.model) || "default"),
+        "effort " + (str(event.effort) || "default"),
+      ];
+      if (event.approve_all) items.push("ask before every tool");
+      f.notice(event, TRANSCRIPT_TEXTS.configured(items), "info");
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+/** Folds events in order onto a transcript's entries; seen `seq`s are skipped. */
+export function foldEvents<T extends Pick<Transcript, "entries" | "lastSeq">>(
+  t: T,
+  events: readonly SessionEvent[],
+): T {
+  if (events.length === 0) return t;
+  const f = new Fold(t);
+  let changed = false;
+  for (const event of events) if (isRecord(event) && f.apply(event)) changed = true;
+  return changed ? { ...t, entries: f.entries, lastSeq: f.lastSeq } : t;
+}
+
+export const foldEvent = <T extends Pick<Transcript, "entries" | "lastSeq">>(t: T, event: SessionEvent): T =>
+  foldEvents(t, [event]);
+
+/** Entries shown at the top level; those whose `parent` names a tool entry of this transcript go inside it. */
+export function groupEntries(entries: readonly TranscriptEntry[]): {
+  top: TranscriptEntry[];
+  children: Map<string, TranscriptEntry[]>;
+} {
+  const tools = new Set(entries.filter((e) => e.kind === "tool").map((e) => e.key));
+  const top: TranscriptEntry[] = [];
+  const children = new Map<string, TranscriptEntry[]>();
+  for (const e of entries) {
+    const parent = "parent" in e ? e.parent : null;
+    const toolKey = parent ? "tool:" + parent : null;
+    if (toolKey && tools.has(toolKey) && toolKey !== e.key) {
+      const list = children.get(toolKey);
+      if (list) list.push(e);
+      else children.set(toolKey, [e]);
+    } else top.push(e);
+  }
+  return { top, children };
+}
