@@ -10,9 +10,9 @@ import { sketchSession } from "./sketchSession";
 import { useSketchStore } from "./store";
 
 export function DimensionInputLayer() {
-  const input = useSketchStore((s) => s.dimInput);
-  // The overlay's map moves with the camera and the preview with the document.
-  useSketchStore((s) => s.tick);
+  // Its place follows the overlay's map and the sketch's view, which follow every change of the
+  // store and every frame of the camera; its preview follows the document.
+  const input = useSketchStore().dimInput;
   useMainStore((s) => s.document);
   const [, rendered] = useReducer((n: number) => n + 1, 0);
   const open = input !== null;

@@ -118,9 +118,8 @@ function DimensionLabel({ shape }: { shape: DimensionShape }) {
 
 /** The open right-click menu, over the overlay. */
 export function SketchItemMenu() {
-  const request = useSketchStore((s) => s.menu);
-  // The menu reads the sketch as it is now: re-render with every change.
-  useSketchStore((s) => s.tick);
+  // The menu reads the sketch as it is now: re-render with every change of the store.
+  const request = useSketchStore().menu;
   const menu = request ? sketchSession.openMenu() : null;
   if (!request || !menu) return null;
   return (

@@ -118,7 +118,7 @@ export function SketchStatus({ s, sketchId }: { s: SketchStore; sketchId: string
           unsupported={s.status?.unsupported ?? {}}
           highlight={s.highlight}
           dragSamples={s.dragStats.samples}
-          onToggle={(id) => s.set((st) => ({ ...toggleListed(st.highlight, id), tick: st.tick + 1 }))}
+          onToggle={(id) => s.set((st) => toggleListed(st.highlight, id))}
         />
         {s.autoDims ? (
           <div className="flex flex-wrap items-center gap-1">

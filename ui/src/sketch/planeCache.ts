@@ -19,7 +19,7 @@ export class PlaneCache {
 
   constructor(
     private readonly fetch: PlaneFetch,
-    private readonly changed: () => void,
+    private readonly changed: (key: PlaneKey, frame: PlaneFrame) => void,
   ) {}
 
   /**
@@ -37,7 +37,7 @@ export class PlaneCache {
             const before = this.entries.get(id)?.frame ?? null;
             if (frame) {
               this.entries.set(id, { revision, frame });
-              if (!sameFrame(before, frame)) this.changed();
+              if (!sameFrame(before, frame)) this.changed(key, frame);
             } else this.entries.set(id, { revision, frame: before });
           },
           (error: unknown) => {

@@ -10,7 +10,7 @@ import { mainState, resetMainStore } from "../store/mainStore";
 import { clearSliceRegistry } from "../store/slices";
 import { sketchSession } from "./sketchSession";
 import { PANEL_TEXTS, SketchStatus } from "./SketchPanels";
-import { sketchState } from "./store";
+import { sketchState, useSketchStore } from "./store";
 import { segments } from "./testing";
 
 const SKETCH = {
@@ -154,5 +154,54 @@ describe("the item menus of an editable sketch", () => {
     // Far from any geometry, with nothing selected, no menu applies: the click escapes instead.
     sketchState().set({ selection: [] });
     expect(sketchSession.contextMenu([500, 500], 5, 6)).toBe(false);
+  });
+});
+
+describe("the editor's mode", () => {
+  it("follows presses, tools and the value box, and every change reaches the store's subscribers", async () => {
+    sketchSession.enter("s1");
+    expect(sketchState().mode).toBe("select");
+
+    // A press on geometry drags it until the release; a tool chosen meanwhile takes over then.
+    sketchSession.pointerDown([40, 0]);
+    expect(sketchState()).toMatchObject({ mode: "dragging", selection: ["l1.e"] });
+    sketchSession.setTool("line");
+    expect(sketchState()).toMatchObject({ mode: "dragging", tool: "line" });
+    sketchSession.pointerUp([40, 0]);
+    expect(sketchState().mode).toBe("creating");
+    expect(sketchSession.creationTool()?.id).toBe("line");
+    sketchSession.escape();
+    expect(sketchState()).toMatchObject({ mode: "select", tool: "select", creation: null });
+
+    // A press on empty space boxes until the release.
+    sketchSession.setScreen({ toScreen: (p) => p, toSketch: (p) => p, items: [] });
+    sketchSession.pointerDown([500, 500]);
+    expect(sketchState().mode).toBe("boxing");
+    sketchSession.pointerMove([520, 520]);
+    sketchSession.pointerUp([520, 520]);
+    expect(sketchState()).toMatchObject({ mode: "select", box: null });
+
+    // The value box opens over the tool, and a press in the sketch sends it.
+    sketchSession.setTool("dimension");
+    sketchSession.editDimension("d1");
+    expect(sketchState().mode).toBe("valueBox");
+    sketchSession.setDimText("45");
+    sketchSession.pointerDown([500, 500]);
+    await sketchSession.idle();
+    expect(sent()).toEqual([
+      { op: "sketch.set_dimension", sketch_id: "s1", dimension_id: "d1", expression: "45" },
+    ]);
+    expect(sketchState().mode).toBe("dimensioning");
+
+    // The cursor lives in the store: a move is a change its subscribers see.
+    const seen: unknown[] = [];
+    const stop = useSketchStore.subscribe((s) => seen.push(s.cursor));
+    sketchSession.pointerMove([3, 4]);
+    sketchSession.pointerLeave();
+    stop();
+    expect(seen).toEqual([[3, 4], null]);
+
+    sketchSession.exit(false);
+    expect(sketchState()).toMatchObject({ mode: "idle", cursor: null });
   });
 });

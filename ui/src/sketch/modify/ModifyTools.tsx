@@ -46,9 +46,11 @@ function useViewportRenders(on: boolean): void {
 }
 
 export function ModifyTools() {
-  const edit = useSketchStore((s) => s.edit) as ModifyEdit | null;
-  const selected = useSketchStore((s) => s.selection.length);
-  useSketchStore((s) => s.tick);
+  // The panel and the value box read the session as it is now: re-render with every change of
+  // the store.
+  const s = useSketchStore();
+  const edit = s.edit as ModifyEdit | null;
+  const selected = s.selection.length;
   useMainStore((m) => m.document);
   useViewportRenders(edit !== null);
   const modify = sketchSession.modify;

@@ -45,6 +45,10 @@ export const MODIFY_TOOLS: Readonly<Record<ModifyToolId, { label: string; prompt
   text: { label: "Text", prompt: "Click to place the text (Shift+click a curve: text on the curve)" },
 };
 
+export function isModifyTool(id: string): id is ModifyToolId {
+  return Object.hasOwn(MODIFY_TOOLS, id);
+}
+
 export const MODIFY_PROMPTS = {
   mirrorObjects: "Select the objects to mirror, then Enter / Mirror line",
   mirrorAxis: "Pick the mirror line",

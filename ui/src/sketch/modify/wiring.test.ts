@@ -60,7 +60,7 @@ function openSketch(entities = ENTITIES) {
       sketches: [{ id: "s1", entities, constraints: [], dimensions: [] }],
     } as never,
   });
-  useSketchStore.setState({ ...closedSketchState(), sketchId: "s1" });
+  useSketchStore.setState({ ...closedSketchState(), sketchId: "s1", mode: "select" });
   sketchSession.mmPerPx = 0.1;
   sketchSession.setTool("select");
 }

@@ -19,11 +19,7 @@ import {
   type Modifiers,
   type ModifyEdit,
 } from "./modifier";
-import { MODIFY_TOOLS, type ModifyToolId } from "./ops";
-
-export function isModifyTool(id: string): id is ModifyToolId {
-  return Object.hasOwn(MODIFY_TOOLS, id);
-}
+import { isModifyTool, type ModifyToolId } from "./ops";
 
 /** What the wiring needs of the sketch session. */
 export interface ModifySession {
@@ -145,7 +141,7 @@ export class ModifyWiring {
   /** Mirrors the record and its prompt into the store, unless another tool took over meanwhile. */
   private sync(m: SketchModifier | null): void {
     if (!m || m !== this.modifier || !this.active()) return;
-    sketchState().set((st) => ({ edit: m.edit, prompt: m.promptOf(), tick: st.tick + 1 }));
+    sketchState().set({ edit: m.edit, prompt: m.promptOf() });
   }
 
   /** Runs a modifier call and mirrors its effect now and once any op it sent has settled. */
