@@ -109,6 +109,38 @@ describe("the 3D viewport", () => {
     }
   });
 
+  it("fits all on Home and the selection on Shift+Home, but not while the focus is in a text field", async () => {
+    const r = await demo();
+    const zoomIn = r.page.getByRole("toolbar", { name: "View navigation" }).getByRole("button", {
+      name: "Zoom in",
+      exact: true,
+    });
+    const settled = () => r.until(`${HOOK}.viewport.rig.anim === null`, "the end of the view change");
+    const distance = () => r.page.evaluate(`${HOOK}.viewport.getCameraState().distance`) as Promise<number>;
+    const fitted = await distance();
+
+    await zoomIn.click();
+    await settled();
+    await r.page.keyboard.press("Home");
+    await settled();
+    expect(await distance()).toBeCloseTo(fitted, 6);
+
+    // Nothing selected: fitting the selection fits all.
+    await zoomIn.click();
+    await settled();
+    await r.page.keyboard.press("Shift+Home");
+    await settled();
+    expect(await distance()).toBeCloseTo(fitted, 6);
+
+    await zoomIn.click();
+    await settled();
+    const zoomed = await distance();
+    await r.page.getByRole("searchbox", { name: "Filter the browser" }).focus();
+    await r.page.keyboard.press("Home");
+    await settled();
+    expect(await distance()).toBeCloseTo(zoomed, 6);
+  });
+
   it("works from the navigation bar: zoom, fit, previous view, projection and display style", async () => {
     const r = await demo();
     const bar = r.page.getByRole("toolbar", { name: "View navigation" });

@@ -4,7 +4,8 @@
 import { useEffect, useMemo, useRef } from "react";
 import { X } from "lucide-react";
 import { activateLevel } from "./componentCommands";
-import { implement } from "../registry/commands";
+import { command, implement } from "../registry/commands";
+import { hintWithKeys } from "../registry/keyboard";
 import { fillSlot } from "../registry/slots";
 import { Icon } from "../icons/Icon";
 import { featureTypeRecord } from "../schema";
@@ -378,7 +379,7 @@ export function BrowserTree() {
       >
         <SearchField
           aria-label="Filter the browser"
-          placeholder="Filter (Ctrl+F)"
+          placeholder={hintWithKeys("Filter", command("browser.filter")?.keys)}
           size="sm"
           value={filter}
           onChange={setFilter}

@@ -1,8 +1,9 @@
 // Undo, redo and the selected feature: delete, rename, deselect; closing an
 // open context menu; disarming a selection input.
-import { provided } from "../registry/commands";
+import { hintWithKeys } from "../registry/keyboard";
+import { deactivateActiveInput } from "../selection/inputRegistry";
 import { currentSession, hasDocument, mainState } from "../session/commandContext";
-import type { Command } from "../registry/commandTypes";
+import type { Command, KeyBinding } from "../registry/commandTypes";
 import { sketchSession } from "../sketch/sketchSession";
 import { sketchState } from "../sketch/store";
 
@@ -12,13 +13,19 @@ const menuOpen = () => {
   return menu !== null || bodyMenu !== null || treeMenu !== null;
 };
 
+const UNDO_KEYS: readonly KeyBinding[] = [{ chord: "Mod+Z", tier: "document" }];
+const REDO_KEYS: readonly KeyBinding[] = [
+  { chord: "Mod+Shift+Z", tier: "document" },
+  { chord: "Mod+Y", tier: "document" },
+];
+
 export const EDIT_COMMANDS: Command[] = [
   {
     id: "doc.undo",
     label: "Undo",
     icon: "undo",
-    hint: "Undo (Ctrl+Z)",
-    keys: [{ chord: "Mod+Z", tier: "document" }],
+    hint: hintWithKeys("Undo", UNDO_KEYS),
+    keys: UNDO_KEYS,
     enabled: hasDocument,
     // Inside a sketch, one step is one tool action.
     run: () => (sketchState().sketchId !== null ? sketchSession.undo() : currentSession()?.undo()),
@@ -27,11 +34,8 @@ export const EDIT_COMMANDS: Command[] = [
     id: "doc.redo",
     label: "Redo",
     icon: "redo",
-    hint: "Redo (Ctrl+Shift+Z)",
-    keys: [
-      { chord: "Mod+Shift+Z", tier: "document" },
-      { chord: "Mod+Y", tier: "document" },
-    ],
+    hint: hintWithKeys("Redo", REDO_KEYS),
+    keys: REDO_KEYS,
     enabled: hasDocument,
     run: () => (sketchState().sketchId !== null ? sketchSession.redo() : currentSession()?.redo()),
   },
@@ -66,6 +70,10 @@ export const EDIT_COMMANDS: Command[] = [
     enabled: menuOpen,
     run: () => mainState().set({ menu: null, bodyMenu: null, treeMenu: null }),
   },
-  // The selection inputs belong to the feature dialog's part of the page.
-  provided({ id: "selection.disarm", label: "Stop Picking", keys: [{ chord: "Escape", tier: "input" }] }),
+  {
+    id: "selection.disarm",
+    label: "Stop Picking",
+    keys: [{ chord: "Escape", tier: "input" }],
+    run: deactivateActiveInput,
+  },
 ];

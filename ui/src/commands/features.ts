@@ -4,14 +4,22 @@
 // says otherwise: an import runs the File menu's import, a sketch starts by
 // picking its plane. Each only where the schema's catalogue has the type.
 // Escape cancels the plane pick, and closes the feature dialog from outside it.
+// The editors that edit a feature in place of the dialog: the sketcher, the
+// form editor.
 import { openDialogModel } from "../dialog/openDialog";
 import { featureCommandId } from "../ribbon/toolMap";
 import type { ToolCommand } from "../ribbon/tools";
-import { FEATURE_TYPE_RECORDS, featureTypeEntry, type FeatureTypeRecord } from "../schema";
+import {
+  EDIT_FORM,
+  EDIT_SKETCH,
+  FEATURE_TYPE_RECORDS,
+  featureTypeEntry,
+  type FeatureTypeRecord,
+} from "../schema";
 import { hasDocument, mainState } from "../session/commandContext";
 import { sketchSession } from "../sketch/sketchSession";
 import { isEnabled, runCommand } from "../registry/commands";
-import { notAvailable } from "../registry/placeholder";
+import { notAvailable, placeholder } from "../registry/placeholder";
 import type { Command } from "../registry/commandTypes";
 
 export const FEATURE_DIALOG_CANCEL = "featureDialog.cancel";
@@ -52,6 +60,16 @@ export function featureCommands(): ToolCommand[] {
 const featureDialogOpen = () => mainState().dialog?.kind === "feature";
 
 export const FEATURE_COMMANDS: Command[] = [
+  {
+    id: EDIT_SKETCH,
+    label: "Sketch editing",
+    run: () => {
+      const id = mainState().selectedFeatureId;
+      if (id) sketchSession.enter(id);
+    },
+  },
+  // The Form workspace's editor provides it.
+  placeholder({ id: EDIT_FORM, label: "Form editing" }),
   {
     id: "sketch.cancelPlanePick",
     label: "Cancel",

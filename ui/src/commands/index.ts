@@ -6,7 +6,7 @@ import { EDIT_COMMANDS } from "./edit";
 import { FEATURE_COMMANDS, featureCommands } from "./features";
 import { FEATURE_MENU_COMMANDS } from "../browser/featureMenu";
 import { feaToolCommands } from "../fea/feaCommands";
-import { FILE_COMMANDS } from "./file";
+import { FILE_COMMANDS } from "../files/fileCommands";
 import { NAVIGATION_COMMANDS } from "../viewport/navigationRecords";
 import { registerCommands } from "../registry/commands";
 import { sketchCommands } from "../sketch/sketchCommands";

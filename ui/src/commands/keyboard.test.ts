@@ -1,6 +1,13 @@
 import { describe, expect, it } from "vitest";
 import { installCommands } from ".";
-import { chordText, dispatchKey, isTextField, type KeyContext, type KeyInput } from "../registry/keyboard";
+import {
+  chordText,
+  dispatchKey,
+  isTextField,
+  takesOwnKeys,
+  type KeyContext,
+  type KeyInput,
+} from "../registry/keyboard";
 import { keyBindings } from "../registry/commands";
 
 installCommands();
@@ -15,6 +22,8 @@ const idle: KeyContext = {
   dialog: null,
   materialBrowserOpen: false,
   jointDialogOpen: false,
+  viewportShown: false,
+  inWidget: false,
 };
 
 function key(text: string): KeyInput {
@@ -98,6 +107,13 @@ describe("the keyboard dispatcher", () => {
     ["F2", { dialog: "params" }, null],
     ["Control", {}, null],
     ["x", {}, null],
+    // Home fits the view while it shows a model, unless the focus is in a widget that moves on it.
+    ["Home", { viewportShown: true }, "view.fit"],
+    ["Shift+Home", { viewportShown: true, dialog: "feature", sketchEditing: true }, "view.fitSelection"],
+    ["Home", {}, null],
+    ["Home", { viewportShown: true, inWidget: true }, null],
+    ["Home", { viewportShown: true, inTextField: true }, null],
+    ["Ctrl+Home", { viewportShown: true }, null],
   ] as [string, Partial<KeyContext>, string | null][])("%s with %o → %s", (text, ctx, expected) => {
     expect(decide(text, ctx)).toBe(expected);
   });
@@ -123,6 +139,25 @@ describe("the keyboard dispatcher", () => {
   it("shows chords as the user reads them", () => {
     expect(chordText("Mod+Shift+z")).toBe("Ctrl+Shift+Z");
     expect(chordText("F2")).toBe("F2");
+  });
+});
+
+describe("controls and widgets that take keys such as Home themselves", () => {
+  const element = (tagName: string, role: string | null, parentElement: object | null = null) => ({
+    tagName,
+    getAttribute: (name: string) => (name === "role" ? role : null),
+    parentElement,
+  });
+  it.each([
+    [element("INPUT", null), true],
+    [element("SELECT", null), true],
+    [element("DIV", "slider"), true],
+    [element("SPAN", null, element("DIV", "null", element("UL", "listbox"))), true],
+    [element("BUTTON", null, element("DIV", "toolbar")), false],
+    [element("CANVAS", null), false],
+    [null, false],
+  ])("%#: %s", (el, expected) => {
+    expect(takesOwnKeys(el)).toBe(expected);
   });
 });
 

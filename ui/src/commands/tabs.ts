@@ -2,7 +2,7 @@
 // document and report tabs, and the report tab menu's entries.
 import { REPORT_KEY_PREFIX, reportKey, reportTabsState, ringNeighbour } from "../tabs/reports";
 import { currentSession, mainState, tabsState } from "../session/commandContext";
-import { placeholder } from "../registry/placeholder";
+import { exportReportHtml, exportReportPdf, savePdfTab } from "../reports/reportActions";
 import type { Command } from "../registry/commandTypes";
 
 function ring(): string[] {
@@ -29,6 +29,12 @@ function go(step: number): unknown {
 const menuReport = () => {
   const id = reportTabsState().menuReport;
   return reportTabsState().reports.find((r) => r.id === id);
+};
+
+/** The tab menu's commands act on the report whose menu was opened. */
+const onMenuReport = (action: (id: string) => Promise<void>) => () => {
+  const report = menuReport();
+  return report === undefined ? undefined : action(report.id);
 };
 
 export const TAB_COMMANDS: Command[] = [
@@ -59,14 +65,25 @@ export const TAB_COMMANDS: Command[] = [
       return docId && tabsState().closeTab(docId);
     },
   },
-  // The reports part of the page provides these; they act on the report whose tab menu was opened.
-  placeholder({ id: "report.savePdf", label: "Save as…", enabled: () => menuReport()?.pdf !== undefined }),
-  placeholder({
+  // The report tab menu's entries, on the report whose menu was opened.
+  {
+    id: "report.savePdf",
+    label: "Save as…",
+    enabled: () => menuReport()?.pdf !== undefined,
+    run: onMenuReport(savePdfTab),
+  },
+  {
     id: "report.exportHtml",
     label: "Export as HTML…",
     enabled: () => menuReport() !== undefined,
-  }),
-  placeholder({ id: "report.exportPdf", label: "Export as PDF…", enabled: () => menuReport() !== undefined }),
+    run: onMenuReport(exportReportHtml),
+  },
+  {
+    id: "report.exportPdf",
+    label: "Export as PDF…",
+    enabled: () => menuReport() !== undefined,
+    run: onMenuReport(exportReportPdf),
+  },
   {
     id: "report.close",
     label: "Close",

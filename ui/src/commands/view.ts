@@ -4,6 +4,8 @@ import { frameState, hasDocument, mainState } from "../session/commandContext";
 import { provided } from "../registry/commands";
 import type { Command } from "../registry/commandTypes";
 import type { PanelId } from "../store/frameStore";
+import { PARAMETERS_CHORD } from "../ribbon/tools/modelTools";
+import { useSettingsDialog } from "../settings/settingsText";
 
 const otherTheme = () => (mainState().theme === "dark" ? "light" : "dark");
 
@@ -21,7 +23,13 @@ export const VIEW_COMMANDS: Command[] = [
     icon: "theme",
     run: () => mainState().toggleTheme(),
   },
-  provided({ id: "view.settings", label: "Settings", icon: "settings", hint: "Settings (graphics)" }),
+  {
+    id: "view.settings",
+    label: "Settings",
+    icon: "settings",
+    hint: "Settings (graphics)",
+    run: () => useSettingsDialog.setState({ open: true }),
+  },
   {
     id: "view.browser",
     label: "Browser",
@@ -44,10 +52,15 @@ export const VIEW_COMMANDS: Command[] = [
     id: "params.open",
     label: "Parameters",
     icon: "params",
-    keys: [{ chord: "Mod+Shift+P", tier: "file" }],
+    keys: [{ chord: PARAMETERS_CHORD, tier: "file" }],
     enabled: hasDocument,
     run: () => mainState().openDialog({ kind: "params" }),
   },
-  // The browser tree owns its filter field.
-  provided({ id: "browser.filter", label: "Filter the Browser", keys: [{ chord: "Mod+F", tier: "find" }] }),
+  // The browser tree provides it while its filter field is on screen.
+  provided({
+    id: "browser.filter",
+    label: "Filter the Browser",
+    keys: [{ chord: "Mod+F", tier: "find" }],
+    later: "screen",
+  }),
 ];

@@ -1,64 +1,24 @@
 // Plugs the files, the desktop bridge, auto-save, recovery and About into
-// the frame: their commands' actions, the running operation's
-// label, the dialogs, the start-up hooks and the test hook.
+// the frame: the running operation's label, the dialogs, the start-up hooks
+// and the test hook.
 
 import { errorText } from "../base/errors";
 import { onStartup } from "../registry/startup";
 import { extendTestHook } from "../registry/testHook";
-import { implement } from "../registry/commands";
 import { frameState } from "../store/frameStore";
-import { fillSlot } from "../registry/slots";
+import { joinSlot } from "../registry/slots";
 import { BRIDGE_TEXTS, fileNameOf } from "../desktop/bridge";
 import { loadShellMenus } from "../desktop/shellMenus";
 import { AboutDialog } from "../settings/AboutDialog";
-import { openAbout, useAboutStore } from "../settings/about";
+import { useAboutStore } from "../settings/about";
 import { SettingsDialog } from "../settings/SettingsDialog";
 import { useSettingsDialog } from "../settings/settingsText";
 import { mainState } from "../store/mainStore";
 import { useAutoSaveSettings } from "../settings/autosaveSettings";
 import { startDesktopAfterSession, startDesktopEarly } from "./desktopStartup";
-import {
-  exportAs,
-  exportStepAp242,
-  exportView,
-  importDxf,
-  importIges,
-  importMesh,
-  importStep,
-  newDocument,
-  openFile,
-  openShellPath,
-  save,
-  saveAs,
-  useExchangeStore,
-} from "./exchange";
+import { openShellPath, useExchangeStore } from "./exchange";
 import { RecoveryDialog } from "./RecoveryDialog";
 import { useRecoveryStore } from "./recovery";
-
-const ACTIONS: [string, () => unknown][] = [
-  ["file.new", newDocument],
-  ["file.open", openFile],
-  ["file.save", save],
-  ["file.saveAs", saveAs],
-  ["import.step", importStep],
-  ["import.iges", importIges],
-  ["import.mesh", importMesh],
-  ["import.dxf", importDxf],
-  ["export.step", () => exportAs("step")],
-  ["export.step242", exportStepAp242],
-  ["export.iges", () => exportAs("iges")],
-  ["export.stl", () => exportAs("stl")],
-  ["export.3mf", () => exportAs("3mf")],
-  ["export.obj", () => exportAs("obj")],
-  ["export.glb", () => exportAs("glb")],
-  ["export.sketchDxf", () => exportAs("dxf")],
-  ["export.sketchSvg", () => exportAs("svg")],
-  ["export.png", () => exportView("png")],
-  ["export.pdf", () => exportView("pdf")],
-  ["export.python", () => exportAs("py")],
-  ["help.about", () => openAbout()],
-  ["view.settings", () => useSettingsDialog.setState({ open: true })],
-];
 
 function FilesDialogs() {
   return (
@@ -85,9 +45,8 @@ let installed = false;
 export function installFiles(): void {
   if (installed) return;
   installed = true;
-  for (const [id, run] of ACTIONS) implement(id, run);
   useExchangeStore.subscribe((state) => frameState().set({ fileBusy: state.busy }));
-  fillSlot("dialogs", FilesDialogs);
+  joinSlot("dialogs", FilesDialogs);
   onStartup({
     early: () => {
       const stop = startDesktopEarly();

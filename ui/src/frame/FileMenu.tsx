@@ -1,7 +1,7 @@
 // The main menu "File": document, import, export, help and the start-up setting.
 import { Button } from "../ui/Button";
 import { Menu, MenuItem, MenuPopover, MenuSection, MenuSeparator, MenuTrigger } from "../ui/Menu";
-import { EXPORTS, IMPORTS } from "../commands/file";
+import { EXPORTS, IMPORTS } from "../files/fileCommands";
 import { CommandItem } from "../ui/CommandControls";
 import { useFrameStore } from "../store/frameStore";
 import { useCommandState } from "../ui/useCommand";

@@ -1,11 +1,11 @@
 // The main column: document tabs, the viewport region with its overlays and
 // the dialogs drawn over the model, then the timeline and the report pane.
-import { useMainStore } from "../store/mainStore";
+import { useMainStore, type DialogKind } from "../store/mainStore";
 import { Separator } from "../ui/Feedback";
-import { Slot, type DialogSlot } from "../registry/slots";
+import { dialogSlot, Slot } from "../registry/slots";
 
 /** Dialog kinds drawn inside the viewport region; the others stand over the whole frame. */
-export const VIEWPORT_DIALOGS = ["feature", "occurrence", "saveFamily", "fasteners"] as const;
+export const VIEWPORT_DIALOGS: readonly DialogKind[] = ["feature", "occurrence", "saveFamily", "fasteners"];
 
 /** One dialog per request identity: a new identity starts a fresh dialog. */
 export function dialogIdentity(dialog: Record<string, unknown> | null): string | null {
@@ -16,8 +16,7 @@ export function dialogIdentity(dialog: Record<string, unknown> | null): string |
 
 function ViewportDialog() {
   const dialog = useMainStore((s) => s.dialog);
-  if (!dialog || !(VIEWPORT_DIALOGS as readonly string[]).includes(dialog.kind)) return null;
-  const slot = (dialog.kind === "feature" ? "featureDialog" : "dialog." + dialog.kind) as DialogSlot;
+  if (!dialog || !VIEWPORT_DIALOGS.includes(dialog.kind)) return null;
   return (
     <div
       key={dialogIdentity(dialog)}
@@ -26,7 +25,7 @@ function ViewportDialog() {
       data-feature-type={typeof dialog.featureType === "string" ? dialog.featureType : undefined}
       className="contents"
     >
-      <Slot name={slot} />
+      <Slot name={dialogSlot(dialog.kind)} />
     </div>
   );
 }

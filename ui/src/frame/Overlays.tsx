@@ -7,13 +7,13 @@ import { Button } from "../ui/Button";
 import { ModalDialog } from "../ui/Dialog";
 import { useToast } from "../ui/services";
 import { VIEWPORT_DIALOGS, dialogIdentity } from "./MainColumn";
-import { Slot, type DialogSlot } from "../registry/slots";
+import { dialogSlot, Slot } from "../registry/slots";
 import { toastContent } from "../ui/toasts";
 
 function FrameDialog() {
   const dialog = useMainStore((s) => s.dialog);
-  if (!dialog || (VIEWPORT_DIALOGS as readonly string[]).includes(dialog.kind)) return null;
-  return <Slot key={dialogIdentity(dialog)} name={("dialog." + dialog.kind) as DialogSlot} />;
+  if (!dialog || VIEWPORT_DIALOGS.includes(dialog.kind)) return null;
+  return <Slot key={dialogIdentity(dialog)} name={dialogSlot(dialog.kind)} />;
 }
 
 function SaveQuestion() {

@@ -1,6 +1,13 @@
 // The window-level key handler: builds the dispatcher's context from the
 // stores and runs the command it picks.
-import { dispatchKey, isTextField, sketchKeyHandler, type KeyContext } from "../registry/keyboard";
+import {
+  dispatchKey,
+  isTextField,
+  sketchKeyHandler,
+  takesOwnKeys,
+  type KeyContext,
+} from "../registry/keyboard";
+import { currentViewport } from "../viewport/current";
 import { isEnabled, keyBindings, runCommand } from "../registry/commands";
 import { mainState } from "../store/mainStore";
 import { frameState } from "../store/frameStore";
@@ -18,6 +25,8 @@ export function keyContext(target: EventTarget | null): KeyContext {
     dialog: main.dialog?.kind ?? null,
     materialBrowserOpen: frame.materialBrowserOpen,
     jointDialogOpen: frame.jointDialogOpen,
+    viewportShown: currentViewport()?.showsModel() ?? false,
+    inWidget: takesOwnKeys(document.activeElement),
     sketchKey: sketchKeyHandler() ?? undefined,
   };
 }

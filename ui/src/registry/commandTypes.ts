@@ -13,10 +13,22 @@
  * - "input": outside text fields while a selection input is armed;
  * - "menu": outside text fields while a context menu is open;
  * - "dialog": outside text fields while a dialog is open (Escape closes it);
+ * - "view": while the viewport shows a model, with the focus in no control or widget that takes
+ *   such keys itself (Home fits the view, but moves a slider);
  * - "canvas": single keys, only with no modifier, no text field, no dialog and no sketch.
  */
 export type KeyTier =
-  "always" | "find" | "sketch" | "planePick" | "document" | "file" | "input" | "menu" | "dialog" | "canvas";
+  | "always"
+  | "find"
+  | "sketch"
+  | "planePick"
+  | "document"
+  | "file"
+  | "input"
+  | "menu"
+  | "dialog"
+  | "view"
+  | "canvas";
 
 export interface KeyBinding {
   /** "Mod+Shift+Z", "F2", "e": Mod is Ctrl, or Cmd on a Mac keyboard. */
@@ -35,6 +47,14 @@ export interface Command {
   /** Whether the command can run now; absent means always. */
   enabled?: () => boolean;
   run: () => unknown;
+  /**
+   * Where the action comes from when the record carries none of its own, through
+   * `implement` (./commands.ts): "part", from the part of the page that owns it once
+   * that part is installed (until then it is disabled, or says it is not available
+   * yet); "screen", from the part only while it is on screen (the viewport's camera,
+   * the browser tree's filter field).
+   */
+  later?: "part" | "screen";
 }
 
 export function labelOf(command: Pick<Command, "label">): string {

@@ -1,6 +1,8 @@
-// The one table of commands. Families register their records here; commands
-// whose action belongs to a later part of the page (files, parameters, the
-// sketcher) are registered with that part's `implement` call and stay
+// The one table of commands. Families register their records here, each with
+// its action where the family can import the module that owns it. A record
+// whose action belongs to a part of the page its family cannot import (a part
+// built on top of it, or one that exists only while mounted, like the
+// viewport's camera) gets it from that part's `implement` call and stays
 // disabled until then.
 import type { Command, KeyBinding } from "./commandTypes";
 
@@ -42,6 +44,12 @@ export function isEnabled(id: string): boolean {
   }
 }
 
+/** Whether the command has an action now: its own, or one provided for a record that waits for it. */
+export function hasAction(id: string): boolean {
+  const record = commands.get(id);
+  return record !== undefined && (record.later === undefined || implementations.has(id));
+}
+
 /** Runs a command when it exists and is enabled; answers whether it ran. */
 export function runCommand(id: string): boolean {
   const record = commands.get(id);
@@ -72,6 +80,7 @@ export function provided(record: Omit<Command, "run">, enabled?: () => boolean):
     ...record,
     enabled: () => implementations.has(record.id) && (enabled ? enabled() : true),
     run: () => implementations.get(record.id)?.(),
+    later: record.later ?? "part",
   };
 }
 

@@ -3,7 +3,8 @@
 // the browser filter; the sketcher when it is being edited and the focus is
 // not in a text field (its own keys, then its palette's shortcuts); undo and redo outside text fields; save and open
 // anywhere; then Escape goes to an armed selection input before an open menu,
-// and an open menu before a dialog; the single-key shortcuts apply only when nothing else is going on (no
+// and an open menu before a dialog; the view's keys (Home) while the viewport shows a model and the
+// focus is in no widget of its own; the single-key shortcuts apply only when nothing else is going on (no
 // modifier, no text field, no dialog, no material browser, no sketch).
 import type { KeyBinding, KeyTier } from "./commandTypes";
 
@@ -27,6 +28,10 @@ export interface KeyContext {
   dialog: string | null;
   materialBrowserOpen: boolean;
   jointDialogOpen: boolean;
+  /** The viewport shows a model on screen. */
+  viewportShown: boolean;
+  /** The focus is in a control or widget that takes keys such as Home itself (`takesOwnKeys`). */
+  inWidget: boolean;
   /** Offered the key first while a sketch is edited; answers whether it used it. */
   sketchKey?: (key: KeyInput) => boolean;
 }
@@ -68,6 +73,12 @@ export function chordText(text: string): string {
     .join("+");
 }
 
+/** A hint with the command's first shortcut as the user reads it: "Undo (Ctrl+Z)". */
+export function hintWithKeys(text: string, keys: readonly KeyBinding[] | undefined): string {
+  const first = keys?.[0];
+  return first ? text + " (" + chordText(first.chord) + ")" : text;
+}
+
 export function matches(chord: string, key: KeyInput): boolean {
   const c = parseChord(chord);
   const mod = key.ctrlKey || key.metaKey;
@@ -93,6 +104,8 @@ function tierOpen(tier: KeyTier, ctx: KeyContext): boolean {
       return !ctx.inTextField && ctx.menuOpen;
     case "dialog":
       return !ctx.inTextField && ctx.dialog !== null;
+    case "view":
+      return ctx.viewportShown && !ctx.inTextField && !ctx.inWidget;
     case "canvas":
       return (
         !ctx.inTextField &&
@@ -115,6 +128,7 @@ const AFTER_SKETCH: readonly KeyTier[] = [
   "input",
   "menu",
   "dialog",
+  "view",
   "canvas",
 ];
 
@@ -162,11 +176,13 @@ const NOT_TEXT_INPUTS = new Set([
   "image",
 ]);
 
-/** The part of an element the text-field test reads. */
+/** The part of an element the text-field and widget tests read. */
 export interface ElementLike {
   tagName?: string;
   type?: string;
   isContentEditable?: boolean;
+  getAttribute?(name: string): string | null;
+  parentElement?: ElementLike | null;
 }
 
 /** Inputs that take text, text areas, selects and editable content. */
@@ -176,5 +192,28 @@ export function isTextField(element: ElementLike | null | undefined): boolean {
   const tag = (element.tagName ?? "").toUpperCase();
   if (tag === "TEXTAREA" || tag === "SELECT") return true;
   if (tag === "INPUT") return !NOT_TEXT_INPUTS.has((element.type ?? "text").toLowerCase());
+  return false;
+}
+
+/** Roles of widgets that move within themselves on keys such as Home and End. */
+const WIDGET_ROLES = new Set([
+  "slider",
+  "listbox",
+  "grid",
+  "treegrid",
+  "tree",
+  "menu",
+  "tablist",
+  "dialog",
+  "alertdialog",
+]);
+
+/** Any form control, editable content, or an element inside a widget of one of the roles above. */
+export function takesOwnKeys(element: ElementLike | null | undefined): boolean {
+  if (!element) return false;
+  const tag = (element.tagName ?? "").toUpperCase();
+  if (tag === "INPUT" || tag === "TEXTAREA" || tag === "SELECT" || element.isContentEditable) return true;
+  for (let el: ElementLike | null | undefined = element; el; el = el.parentElement)
+    if (WIDGET_ROLES.has(el.getAttribute?.("role") ?? "")) return true;
   return false;
 }

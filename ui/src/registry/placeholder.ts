@@ -21,5 +21,9 @@ export function placeholder<T extends Omit<Command, "run">>(
   record: T,
   fallback?: () => unknown,
 ): T & Command {
-  return { ...record, run: runOrReport(record.id, () => labelOf(record), fallback) };
+  return {
+    ...record,
+    run: runOrReport(record.id, () => labelOf(record), fallback),
+    ...(fallback ? {} : { later: "part" as const }),
+  };
 }

@@ -1,43 +1,57 @@
 // Named slots of the frame. A part of the page fills a slot with its component
-// (`fillSlot("browser", BrowserTree)`); the frame renders what is there and never
-// reaches into it. A slot no part fills renders its fallback, most often nothing.
+// (`fillSlot("browser", BrowserTree)`), or joins a shared slot beside the other
+// parts there (`joinSlot("viewportOverlays", SketchLayer)`); the frame renders
+// what is there and never reaches into it. A slot no part fills renders its
+// fallback, most often nothing.
 import { createElement, type ComponentType, type ReactNode } from "react";
 import { create } from "zustand";
+import type { DialogKind } from "../store/mainStore";
 
-export type SlotName =
-  | "viewport"
-  | "viewportOverlays"
-  | "browser"
-  | "studyBrowser"
-  | "printBrowser"
-  | "tabs"
-  | "timeline"
-  | "reportPane"
-  | "ribbon"
-  | "featureDialog"
-  | "panel.changeSets"
-  | "panel.notes"
-  | "panel.assistant"
-  | "panel.versions"
-  | "panel.optimisation"
-  | "panel.plugins"
-  | "menus"
-  | "dialogs";
+/** The slots one part fills. */
+export const SINGLE_SLOTS = [
+  "viewport",
+  "browser",
+  "studyBrowser",
+  "printBrowser",
+  "tabs",
+  "timeline",
+  "reportPane",
+  "ribbon",
+  "featureDialog",
+  "panel.changeSets",
+  "panel.notes",
+  "panel.assistant",
+  "panel.versions",
+  "panel.optimisation",
+  "panel.plugins",
+  "menus",
+] as const;
 
-/** A dialog, named by the kind of the main store's dialog request: `dialog.<kind>`. */
-export type DialogSlot = `dialog.${string}`;
+/** The slots every part that has something there joins: overlays over the viewport, dialogs over the frame. */
+export const SHARED_SLOTS = ["viewportOverlays", "dialogs"] as const;
+
+export type SingleSlotName = (typeof SINGLE_SLOTS)[number];
+export type SharedSlotName = (typeof SHARED_SLOTS)[number];
+export type SlotName = SingleSlotName | SharedSlotName;
+
+/** Dialogs by the kind of the main store's dialog request ("dialog.params"); the feature dialog has a slot of its own. */
+export type DialogSlot = `dialog.${Exclude<DialogKind, "feature">}`;
+
+export function dialogSlot(kind: DialogKind): "featureDialog" | DialogSlot {
+  return kind === "feature" ? "featureDialog" : `dialog.${kind}`;
+}
 
 interface SlotStore {
-  slots: Partial<Record<SlotName | DialogSlot, ComponentType>>;
-  /** Components that share a slot with whatever fills it, drawn after it in joining order. */
-  shared: Partial<Record<SlotName, readonly ComponentType[]>>;
+  slots: Partial<Record<SingleSlotName | DialogSlot, ComponentType>>;
+  /** The components of each shared slot, drawn in joining order. */
+  shared: Partial<Record<SharedSlotName, readonly ComponentType[]>>;
 }
 
 const NONE: readonly ComponentType[] = [];
 
 const useSlotStore = create<SlotStore>()(() => ({ slots: {}, shared: {} }));
 
-export function fillSlot(name: SlotName | DialogSlot, component: ComponentType): () => void {
+export function fillSlot(name: SingleSlotName | DialogSlot, component: ComponentType): () => void {
   useSlotStore.setState((state) => ({ slots: { ...state.slots, [name]: component } }));
   return () =>
     useSlotStore.setState((state) => {
@@ -48,8 +62,8 @@ export function fillSlot(name: SlotName | DialogSlot, component: ComponentType):
     });
 }
 
-/** Adds a component beside the slot's own (overlays, dialogs): several parts draw there at once. */
-export function joinSlot(name: SlotName, component: ComponentType): () => void {
+/** Adds a component to a shared slot beside those already there: several parts draw there at once. */
+export function joinSlot(name: SharedSlotName, component: ComponentType): () => void {
   useSlotStore.setState((state) => ({
     shared: { ...state.shared, [name]: [...(state.shared[name] ?? NONE), component] },
   }));
@@ -59,22 +73,19 @@ export function joinSlot(name: SlotName, component: ComponentType): () => void {
     }));
 }
 
-export function useSlot(name: SlotName | DialogSlot): ComponentType | undefined {
-  return useSlotStore((state) => state.slots[name]);
+const isShared = (name: string): name is SharedSlotName => (SHARED_SLOTS as readonly string[]).includes(name);
+
+/** Whether something fills the slot now: its component, or for a shared slot at least one. */
+export function slotFilled(name: SlotName | DialogSlot): boolean {
+  const state = useSlotStore.getState();
+  return isShared(name) ? (state.shared[name] ?? NONE).length > 0 : state.slots[name] !== undefined;
 }
 
 export function Slot({ name, fallback = null }: { name: SlotName | DialogSlot; fallback?: ReactNode }) {
-  const Filled = useSlot(name);
-  const shared = useSlotStore((state) =>
-    name.startsWith("dialog.") ? NONE : (state.shared[name as SlotName] ?? NONE),
-  );
-  // The filled components are module-level components registered once, not made here.
-  const own = Filled ? createElement(Filled) : <>{fallback}</>;
-  if (shared.length === 0) return own;
-  return (
-    <>
-      {own}
-      {shared.map((component, i) => createElement(component, { key: i }))}
-    </>
-  );
+  // The components are module-level components registered once, not made here.
+  const own = useSlotStore((state) => (isShared(name) ? undefined : state.slots[name]));
+  const shared = useSlotStore((state) => (isShared(name) ? (state.shared[name] ?? NONE) : NONE));
+  if (own) return createElement(own);
+  if (shared.length === 0) return <>{fallback}</>;
+  return <>{shared.map((component, i) => createElement(component, { key: i }))}</>;
 }

@@ -1,9 +1,8 @@
 // What the browser tree, the timeline and their menus do to the document: each
 // an op through the session's `run`, which reports a refusal in a toast.
 import { currentSession, type Op } from "./backendSession";
-import { implementation } from "../registry/commands";
+import { command } from "../registry/commands";
 import { mainState } from "../store/mainStore";
-import { notAvailable } from "../registry/placeholder";
 import { featureTypeRecord } from "../schema";
 
 export const send = (op: Op): Promise<boolean> => currentSession()?.run(op) ?? Promise.resolve(false);
@@ -42,9 +41,7 @@ export function editFeature(featureId: string): void {
     mainState().openDialog({ kind: "feature", mode: "edit", featureId });
     return;
   }
-  const run = implementation(editor.command);
   // The editors open the selected feature.
   mainState().selectFeature(featureId);
-  if (run) run();
-  else mainState().toast("info", notAvailable(editor.label));
+  void command(editor)?.run();
 }

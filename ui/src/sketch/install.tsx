@@ -1,17 +1,13 @@
-// Plugs the sketcher into the page: the overlay and its panels over the viewport, the
-// commands it provides (Create Sketch, cancelling the plane pick, editing a sketch), what the
+// Plugs the sketcher into the page: the overlay and its panels over the viewport, what the
 // keyboard dispatcher must know while a sketch is edited, and the test hook's handles.
 
 import { extendTestHook } from "../registry/testHook";
-import { implement } from "../registry/commands";
 import { setSketchKeys } from "../registry/keyboard";
 import { setSketchTarget } from "../files/exchange";
 import { useFrameStore } from "../store/frameStore";
-import { fillSlot } from "../registry/slots";
-import { mainState, useMainStore } from "../store/mainStore";
+import { joinSlot } from "../registry/slots";
+import { useMainStore } from "../store/mainStore";
 import { setParticipant } from "../store/slices";
-import { sketchCommandId } from "./sketchCommands";
-import { EDIT_SKETCH } from "../schema";
 import { DimensionInputLayer } from "./DimensionInputLayer";
 import { SketchOverlay } from "./SketchOverlay";
 import { CreateSketchPanel, SketchStatusPanel } from "./SketchPanels";
@@ -37,12 +33,7 @@ let installed = false;
 export function installSketcher(): void {
   if (installed) return;
   installed = true;
-  fillSlot("viewportOverlays", SketchLayer);
-  implement(sketchCommandId("dimension"), () => sketchSession.chooseTool("dimension"));
-  implement(EDIT_SKETCH, () => {
-    const id = mainState().selectedFeatureId;
-    if (id) sketchSession.enter(id);
-  });
+  joinSlot("viewportOverlays", SketchLayer);
   setSketchTarget(() => useSketchStore.getState().sketchId);
   reportSketchSelection();
   setParticipant("sketch", {

@@ -7,9 +7,7 @@ import { sketchState } from "./store";
 import { createTool } from "./tools";
 import { CONSTRAINT_GLYPHS } from "./glyphs";
 import { MODIFY_TOOLS, type ModifyToolId } from "./modify/ops";
-import { mainState } from "../session/commandContext";
-import { implementation } from "../registry/commands";
-import { notAvailable } from "../registry/placeholder";
+import { hintWithKeys } from "../registry/keyboard";
 import type { ToolCommand } from "../ribbon/tools";
 import type { KeyBinding } from "../registry/commandTypes";
 
@@ -20,7 +18,8 @@ const editing = () => sketchState().sketchId !== null && sketchState().readOnly 
 const keyOf = (letter?: string): KeyBinding[] | undefined =>
   letter ? [{ chord: letter.toLowerCase(), tier: "sketch" }] : undefined;
 
-const withKey = (text: string, letter?: string) => (letter ? text + " (" + letter + ")" : text);
+const DIMENSION_KEYS = keyOf("D");
+const CONSTRUCTION_KEYS = keyOf("X");
 
 /** Creation tools: id, palette text, icon character, shortcut. */
 const CREATION: readonly [string, string, string, string?][] = [
@@ -65,35 +64,17 @@ const scaling = () => {
 };
 
 function toolRecord(id: string, text: string, icon: string, ariaLabel: string, letter?: string): ToolCommand {
+  const keys = keyOf(letter);
   return {
     id: sketchCommandId(id),
     label: text,
     ariaLabel,
-    hint: withKey(ariaLabel, letter),
+    hint: hintWithKeys(ariaLabel, keys),
     icon,
-    keys: keyOf(letter),
+    keys,
     enabled: editing,
     selected: () => sketchState().tool === id,
     run: () => sketchSession.chooseTool(id),
-  };
-}
-
-/** A tool whose part of the sketcher is not built yet: it says so, until that part provides it. */
-function laterTool(id: string, text: string, icon: string, hint: string, letter?: string): ToolCommand {
-  const commandId = sketchCommandId(id);
-  return {
-    id: commandId,
-    label: text,
-    hint: withKey(hint, letter),
-    icon,
-    keys: keyOf(letter),
-    enabled: editing,
-    selected: () => sketchState().tool === id,
-    run: () => {
-      const provided = implementation(commandId);
-      if (provided) return provided();
-      mainState().toast("info", notAvailable(text));
-    },
   };
 }
 
@@ -142,7 +123,16 @@ export function sketchCommands(): ToolCommand[] {
     ...Object.entries(CONSTRAINT_GLYPHS).map(([type, { label, glyph }]) =>
       toolRecord("constraint:" + type, label, glyph, label),
     ),
-    laterTool("dimension", "Dimension", "↔", "Dimension", "D"),
+    {
+      id: sketchCommandId("dimension"),
+      label: "Dimension",
+      hint: hintWithKeys("Dimension", DIMENSION_KEYS),
+      icon: "↔",
+      keys: DIMENSION_KEYS,
+      enabled: editing,
+      selected: () => sketchState().tool === "dimension",
+      run: () => sketchSession.chooseTool("dimension"),
+    },
     {
       id: sketchCommandId("auto_dimension"),
       label: "Auto Dim",
@@ -174,10 +164,13 @@ export function sketchCommands(): ToolCommand[] {
       "construction",
       "Construction",
       "┄",
-      "Draw construction geometry; with a selection, toggle it between construction and normal (X)",
+      hintWithKeys(
+        "Draw construction geometry; with a selection, toggle it between construction and normal",
+        CONSTRUCTION_KEYS,
+      ),
       () => sketchState().construction,
       () => sketchSession.toggleConstruction(),
-      { keys: keyOf("X") },
+      { keys: CONSTRUCTION_KEYS },
     ),
     toggle(
       "grid_snap",

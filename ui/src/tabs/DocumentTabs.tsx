@@ -13,6 +13,10 @@ import { tabTitle, useTabsStore, type Tab } from "../session/tabs";
 import { useMainStore } from "../store/mainStore";
 import { cx } from "../ui/cx";
 import { IconButton } from "../ui/Button";
+import { command } from "../registry/commands";
+import { hintWithKeys } from "../registry/keyboard";
+
+const closeTip = () => hintWithKeys("Close", command("tabs.close")?.keys);
 
 export const TAB_TYPE = "application/x-talvo-tab";
 export const REPORT_TAB_TYPE = "application/x-talvo-report-tab";
@@ -81,7 +85,7 @@ function DocumentTab({ tab, index, shown }: { tab: Tab; index: number; shown: bo
       <IconButton
         icon={<X size={12} />}
         label={"Close " + title}
-        tip="Close (Ctrl+W)"
+        tip={closeTip()}
         size="sq-xs"
         onPress={close}
       />
@@ -127,7 +131,7 @@ function ReportTab({ report, index, shown }: { report: Report; index: number; sh
       <IconButton
         icon={<X size={12} />}
         label={"Close " + report.title}
-        tip="Close (Ctrl+W)"
+        tip={closeTip()}
         size="sq-xs"
         onPress={close}
       />

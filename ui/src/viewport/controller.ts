@@ -176,7 +176,6 @@ export class ViewportController {
     this.history = this.camera.history;
     this.input = new ViewportInput(
       view,
-      host.ownerDocument,
       this.rig,
       this.cube,
       this.navigation,
@@ -381,6 +380,11 @@ export class ViewportController {
   }
 
   // -- Camera ----------------------------------------------------------------------
+
+  /** A model has been shown and the canvas is on screen: the view's keys (Home) act on it. */
+  showsModel(): boolean {
+    return this.camera.hasShown && this.canvas.offsetParent !== null;
+  }
 
   fit(animate = true) {
     this.camera.fit(animate);

@@ -8,7 +8,8 @@ import type { DisplayStyle } from "./bodyView";
 import { selectionState } from "../selection/selectionStore";
 import { mainState } from "../session/commandContext";
 import { provided } from "../registry/commands";
-import type { Command } from "../registry/commandTypes";
+import { hintWithKeys } from "../registry/keyboard";
+import type { Command, KeyBinding } from "../registry/commandTypes";
 
 export const NAVIGATION_TEXTS = {
   bar: "View navigation",
@@ -50,6 +51,13 @@ function toggleSectionCut(): void {
   section().setSection(docId, cut ? null : newSectionCut(currentViewport()?.sectionBounds() ?? null));
 }
 
+const FIT_KEYS: readonly KeyBinding[] = [{ chord: "Home", tier: "view" }];
+const FIT_SELECTION_KEYS: readonly KeyBinding[] = [{ chord: "Shift+Home", tier: "view" }];
+
+/** A camera command: the viewport provides it while its controller exists (./navigationCommands.ts). */
+const camera = (record: Omit<Command, "run">, enabled?: () => boolean) =>
+  provided({ ...record, later: "screen" }, enabled);
+
 const style = (name: DisplayStyle): Command => ({
   id: STYLE_COMMANDS[name],
   label: STYLE_LABELS[name],
@@ -57,19 +65,21 @@ const style = (name: DisplayStyle): Command => ({
 });
 
 export const NAVIGATION_COMMANDS: Command[] = [
-  provided({ id: "view.fit", label: "Fit all", hint: "Fit all (Home)" }),
-  provided({ id: "view.fitSelection", label: "Fit selection", hint: "Fit selection (Shift+Home)" }),
-  provided(
-    { id: "view.lookAt", label: "Look at", hint: "Look at the selected planar face" },
-    oneFaceSelected,
-  ),
-  provided({ id: "view.zoomIn", label: "Zoom in" }),
-  provided({ id: "view.zoomOut", label: "Zoom out" }),
-  provided(
+  camera({ id: "view.fit", label: "Fit all", hint: hintWithKeys("Fit all", FIT_KEYS), keys: FIT_KEYS }),
+  camera({
+    id: "view.fitSelection",
+    label: "Fit selection",
+    hint: hintWithKeys("Fit selection", FIT_SELECTION_KEYS),
+    keys: FIT_SELECTION_KEYS,
+  }),
+  camera({ id: "view.lookAt", label: "Look at", hint: "Look at the selected planar face" }, oneFaceSelected),
+  camera({ id: "view.zoomIn", label: "Zoom in" }),
+  camera({ id: "view.zoomOut", label: "Zoom out" }),
+  camera(
     { id: "view.previous", label: "Previous view" },
     () => (currentViewport()?.viewHistoryLength() ?? 0) > 0,
   ),
-  provided({
+  camera({
     id: "view.orthographic",
     label: "Orthographic",
     hint: "Orthographic projection (off: perspective)",

@@ -40,29 +40,6 @@ type Press = {
   toggle: boolean;
 };
 
-const HOME_BLOCKING_ROLES = [
-  "slider",
-  "listbox",
-  "grid",
-  "treegrid",
-  "tree",
-  "menu",
-  "tablist",
-  "dialog",
-  "alertdialog",
-];
-
-function isEditable(element: Element | null): boolean {
-  if (!element) return false;
-  const tag = element.tagName;
-  return (
-    tag === "INPUT" ||
-    tag === "TEXTAREA" ||
-    tag === "SELECT" ||
-    (element as HTMLElement).isContentEditable === true
-  );
-}
-
 export class ViewportInput {
   /** Set while a tool (the sketcher) owns left clicks. */
   toolActive = false;
@@ -76,7 +53,6 @@ export class ViewportInput {
 
   constructor(
     private readonly canvas: ViewportCanvas,
-    private readonly document: Document,
     private readonly rig: CameraRig,
     private readonly cube: ViewCube,
     private readonly navigation: NavigationOptions,
@@ -98,7 +74,6 @@ export class ViewportInput {
     this.listen(c, "contextmenu", (e) => {
       if (this.navigation.rightDrag !== "none") e.preventDefault();
     });
-    if (typeof window !== "undefined") this.listen(window, "keydown", (e) => this.homeKey(e));
   }
 
   /** Sends hover and clicks to the picking until the returned function runs. */
@@ -246,25 +221,6 @@ export class ViewportInput {
     const p = this.canvas.fromClient(e.clientX, e.clientY);
     if (this.cube.hit(p.x, p.y, this.canvas.width)) return;
     if (!this.picker.surfaceAt(p.x, p.y)) this.camera.fit(true);
-  }
-
-  // -- Keys -------------------------------------------------------------------------------
-
-  /**
-   * Home fits all and Shift+Home the selection, once a mesh has been shown
-   * and the canvas is displayed, unless the focus is typing or in a widget
-   * that takes Home itself.
-   */
-  private homeKey(e: KeyboardEvent) {
-    if (e.defaultPrevented) return;
-    if (e.key !== "Home" || e.ctrlKey || e.metaKey || e.altKey) return;
-    const active = this.document.activeElement;
-    if (!this.camera.hasShown || isEditable(active) || this.canvas.element.offsetParent === null) return;
-    for (let el: Element | null = active; el; el = el.parentElement)
-      if (HOME_BLOCKING_ROLES.includes(el.getAttribute("role") ?? "")) return;
-    e.preventDefault();
-    if (e.shiftKey) this.camera.fitSelection(true);
-    else this.camera.fit(true);
   }
 
   // -- Touch: one finger orbits (or works the cube), two pan and zoom -------------------------

@@ -2,7 +2,11 @@
 // modelling workspaces (library, plug-ins, flat pattern, annotations).
 import { toolCommandId } from "../toolMap";
 import { runCommand } from "../../registry/commands";
+import { hintWithKeys } from "../../registry/keyboard";
 import { tool, type ToolCommand } from "./tool";
+
+/** The parameter table's shortcut, on the header's command that opens it ("params.open"). */
+export const PARAMETERS_CHORD = "Mod+Shift+P";
 
 // Model and shared tools are the same command in every workspace.
 const id = (name: string) => toolCommandId("Solid", name);
@@ -10,7 +14,7 @@ const id = (name: string) => toolCommandId("Solid", name);
 export const MODEL_TOOL_COMMANDS: ToolCommand[] = [
   tool(id("parameters"), {
     label: "Parameters",
-    hint: "Parameter table (Ctrl+Shift+P)",
+    hint: hintWithKeys("Parameter table", [{ chord: PARAMETERS_CHORD, tier: "file" }]),
     fallback: () => runCommand("params.open"),
   }),
   tool(id("configurations"), {

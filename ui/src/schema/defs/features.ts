@@ -95,8 +95,8 @@ export type FeatureTypeRecord = {
   picksPlane?: true;
   /** Ribbon tools that show wherever the type is offered. */
   bringsTools?: readonly string[];
-  /** Editing one opens this editor command instead of the dialog; until it exists, `label` is not available. */
-  editedBy?: { command: string; label: string };
+  /** The command of the editor that edits one in place of the feature dialog. */
+  editedBy?: string;
   dialog?: FeatureDialogHooks;
 };
 
@@ -107,7 +107,6 @@ export const EDIT_FORM = "form.edit";
 const LIBRARY_TOOLS = ["standard_parts", "plugins"] as const;
 const REVEALED: FeatureDialogHooks = { revealed: true };
 const K_FACTOR: FeatureDialogHooks = { extras: { rule: "kFactor" } };
-const FORM_EDITOR = { command: EDIT_FORM, label: "Form editing" };
 
 export const DEFAULT_OPERATION = "new";
 export const DEFAULT_REVOLVE_EXTENT = "full";
@@ -359,7 +358,7 @@ export const FEATURE_TYPE_RECORDS: readonly FeatureTypeRecord[] = [
     type: "form",
     title: "Form",
     produces: ["body"],
-    editedBy: FORM_EDITOR,
+    editedBy: EDIT_FORM,
     dialog: { preview: formPreview, editInputs: formEditInputs },
     inputs: {
       // The start shape exists only while the feature is being created.
@@ -377,7 +376,7 @@ export const FEATURE_TYPE_RECORDS: readonly FeatureTypeRecord[] = [
     type: "freeform",
     title: "Freeform",
     produces: ["body"],
-    editedBy: FORM_EDITOR,
+    editedBy: EDIT_FORM,
     inputs: {
       cage: ref("FreeformCage", { "x-kelda-hidden": true }),
       file: nullable(file()),
@@ -737,7 +736,7 @@ export const FEATURE_TYPE_RECORDS: readonly FeatureTypeRecord[] = [
     toolLabel: "Create Sketch",
     shortcut: "s",
     picksPlane: true,
-    editedBy: { command: EDIT_SKETCH, label: "Sketch editing" },
+    editedBy: EDIT_SKETCH,
     dialog: REVEALED,
     named: true,
     inputs: { plane: plane({ "x-kelda-pick": ["plane"] }) },

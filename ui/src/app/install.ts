@@ -1,0 +1,38 @@
+// Every part of the page plugs itself in here, once, before the frame is drawn:
+// the command families, then the parts that fill the frame's slots and provide
+// the actions of commands their families cannot import.
+import { installCommands } from "../commands";
+import { installFeatureDialog } from "../dialog/install";
+import { installFiles } from "../files/install";
+import { installMaterials } from "../materials/install";
+import { installFea } from "../fea/install";
+import { installViewport } from "../viewport/install";
+import { installSketcher } from "../sketch/install";
+import { installRibbon } from "../ribbon/WorkspaceRibbon";
+import { installTimeline } from "../timeline/Timeline";
+import { installBrowser } from "../browser/BrowserTree";
+import { installMenus } from "../browser/Menus";
+import { installTabs } from "../tabs/DocumentTabs";
+import { installNotes } from "../notes/install";
+import { installReports } from "../reports/install";
+
+let installed = false;
+
+export function installPage(): void {
+  if (installed) return;
+  installed = true;
+  installCommands();
+  installFeatureDialog();
+  installViewport();
+  installSketcher();
+  installFiles();
+  installMaterials();
+  installFea();
+  installRibbon();
+  installTimeline();
+  installBrowser();
+  installMenus();
+  installTabs();
+  installNotes();
+  installReports();
+}
