@@ -209,7 +209,7 @@ export function opTarget(op: PendingOp, doc: Document, inEffect: string): Target
     if ((op.name === "feature.create" || op.name === "feature.edit") && first && isSketchFeature(doc, first))
       return { sketch: first };
     const type = first ? featureOf(doc, first)?.inputs?.type : undefined;
-    if (type && featureTypeRecord(type)?.editedBy?.command === EDIT_FORM) return { workspace: "Form" };
+    if (type && featureTypeRecord(type)?.editedBy === EDIT_FORM) return { workspace: "Form" };
     return { workspace: modelWorkspaceFor(first === undefined ? undefined : type, inEffect) };
   }
   const prefix = PREFIX_WORKSPACES.find(([p]) => op.name.startsWith(p));
