@@ -22,9 +22,9 @@ import { isEnabled, runCommand } from "../registry/commands";
 import { notAvailable, placeholder } from "../registry/placeholder";
 import type { Command } from "../registry/commandTypes";
 
-export const FEATURE_DIALOG_CANCEL = "featureDialog.cancel";
+const FEATURE_DIALOG_CANCEL = "featureDialog.cancel";
 
-export function catalogueHas(type: string): boolean {
+function catalogueHas(type: string): boolean {
   const schema = mainState().schema;
   return schema !== null && featureTypeEntry(schema, type) !== undefined;
 }
