@@ -15,7 +15,7 @@ import { chromium } from "playwright-core";
 
 const dist = process.env.PAGE_DIST ?? fileURLToPath(new URL("../dist", import.meta.url));
 const NOTES = Number(process.env.NOTES ?? 200);
-const ORBIT_MS = Number(process.env.ORBIT_MS ?? 8_000);
+const ORBIT_MS = Number(process.env.ORBIT_MS ?? 15_000);
 const TYPES = {
   ".html": "text/html",
   ".js": "text/javascript",
@@ -104,6 +104,7 @@ try {
         pins: pinsShown(),
         frames: samples.length,
         mean,
+        median: samples[samples.length >> 1],
         p95: samples[Math.floor(samples.length * 0.95)],
         max: samples[samples.length - 1],
         fps: fps.fps,
@@ -114,7 +115,7 @@ try {
   console.log(`renderer: ${result.renderer}`);
   console.log(`${result.pins} pins, ${result.frames} frames of orbit (${result.fps.toFixed(1)} fps)`);
   console.log(
-    `pins following a frame: mean ${result.mean.toFixed(3)} ms, p95 ${result.p95.toFixed(3)} ms, max ${result.max.toFixed(3)} ms (aim: under 4 ms)`,
+    `pins following a frame: mean ${result.mean.toFixed(3)} ms, median ${result.median.toFixed(3)} ms, p95 ${result.p95.toFixed(3)} ms, max ${result.max.toFixed(3)} ms (aim: under 4 ms)`,
   );
 } finally {
   await browser.close();
