@@ -1,104 +1,34 @@
 // The page's simulation calls: document operations that create and change
 // studies (through the session's apply path, so they undo and save with the
-// document), the study status, the solver back-ends and the build agent.
+// document), the study status, jobs and their results, the solver back-ends and
+// the build agent.
 
-import { RPC_CODES, RpcError, type ApplyResult } from "../backend";
-import { errorsText } from "../schema";
+import { RPC_CODES, RpcError } from "../backend";
 import { asList, isRecord } from "../base/json";
 import { errorText } from "../base/errors";
-import { currentSession, type Op } from "../session";
-import { mainState, type ToastKind } from "../store/mainStore";
+import type { Op } from "../session";
+import { applyOp, call, FEA_TEXTS, feaHost, onHostChange, refreshStatus } from "./feaHost";
 import { feaState } from "./feaStore";
-import { mergeStudyStatus } from "./jobs";
-import { storedStudies } from "./study";
+
+export {
+  applyOp,
+  call,
+  CALL_TIMEOUT_MS,
+  FEA_TEXTS,
+  feaHost,
+  refreshStatus,
+  sessionHost,
+  setBranchShown,
+  setFeaHost,
+  type FeaHost,
+} from "./feaHost";
 
 type Rec = Record<string, unknown>;
 
-export const CALL_TIMEOUT_MS = 120_000;
-
-export const FEA_TEXTS = {
-  noSession: "no session",
-  rejected: "the change was rejected",
-  statusFailed: "fea.study_status failed",
-  solvers: (message: string) => "Solver backends: " + message,
-  addSolver: (message: string) => "Add solver: " + message,
-  buildAgent: (message: string) => "Build agent: " + message,
-} as const;
-
-/** What the calls need of the page: the session's client and apply path, the open document, toasts. */
-export interface FeaHost {
-  request(method: string, params: unknown, timeoutMs: number): Promise<unknown>;
-  apply(op: Op): Promise<ApplyResult>;
-  docId(): string | null;
-  /** The open document's studies as stored. */
-  studies(): Rec[];
-  toast(kind: ToastKind, text: string): void;
-  /** Whether the page shows an assistant's proposal branch instead of the document. */
-  branchShown(): boolean;
-}
-
-function session() {
-  const s = currentSession();
-  if (!s) throw new Error(FEA_TEXTS.noSession);
-  return s;
-}
-
-export const sessionHost: FeaHost = {
-  request: async (method, params, timeoutMs) => session().client.request(method, params, timeoutMs),
-  apply: async (op) => session().apply(op),
-  docId: () => mainState().docId,
-  studies: () => storedStudies(mainState().document),
-  toast: (kind, text) => mainState().toast(kind, text),
-  branchShown: () => branchShown(),
-};
-
-let host: FeaHost = sessionHost;
-
-/** Replaces the page's host (tests drive the calls through a scripted one); null restores the session's. */
-export function setFeaHost(next: FeaHost | null): void {
-  host = next ?? sessionHost;
-  statusRuns.clear();
-  solversGeneration++;
-}
-
-let shownBranch: () => boolean = () => false;
-
-/** The assistant's branch view tells whether a proposal branch is shown. */
-export function setBranchShown(query: () => boolean): () => void {
-  shownBranch = query;
-  return () => {
-    if (shownBranch === query) shownBranch = () => false;
-  };
-}
-
-function branchShown(): boolean {
-  return shownBranch();
-}
-
-/** A backend method on the session's client; fails with "no session" without one. */
-export function call<T = unknown>(
-  method: string,
-  params: unknown = {},
-  timeoutMs = CALL_TIMEOUT_MS,
-): Promise<T> {
-  return host.request(method, params, timeoutMs) as Promise<T>;
-}
-
-/** One document operation: the apply report, or null after an error toast. */
-export async function applyOp(op: Op): Promise<Rec | null> {
-  try {
-    const result = await host.apply(op);
-    if (result.ok) return { ...result };
-    host.toast("error", errorsText(result.errors) || FEA_TEXTS.rejected);
-  } catch (error) {
-    const messages = error instanceof RpcError ? errorsText(error.errors) : "";
-    host.toast("error", messages || errorText(error) || FEA_TEXTS.rejected);
-  }
-  return null;
-}
-
 function storedStudy(studyId: string): Rec | undefined {
-  return host.studies().find((s) => s.id === studyId);
+  return feaHost()
+    .studies()
+    .find((s) => s.id === studyId);
 }
 
 /** "fs-" and 8 random hexadecimal digits. */
@@ -238,7 +168,7 @@ export interface JointLoadsRequest {
 }
 
 export async function previewJointLoads(request: JointLoadsRequest): Promise<Rec | null> {
-  const docId = host.docId();
+  const docId = feaHost().docId();
   if (!docId) return null;
   try {
     return await call<Rec>(
@@ -255,61 +185,15 @@ export async function previewJointLoads(request: JointLoadsRequest): Promise<Rec
       300_000,
     );
   } catch (error) {
-    host.toast("error", errorText(error));
+    feaHost().toast("error", errorText(error));
     return null;
   }
-}
-
-// ---- study status -------------------------------------------------------------------
-
-interface StatusRun {
-  promise: Promise<void>;
-  again: boolean;
-}
-
-const statusRuns = new Map<string, StatusRun>();
-
-async function statusPass(studyId: string): Promise<void> {
-  const docId = host.docId();
-  if (!docId || host.branchShown()) return;
-  try {
-    const answer = await call<unknown>("fea.study_status", { doc_id: docId, study_id: studyId });
-    if (!isRecord(answer)) return;
-    feaState().set((state) => mergeStudyStatus(state, studyId, answer));
-  } catch (error) {
-    console.warn(FEA_TEXTS.statusFailed, error);
-  }
-}
-
-/**
- * The study's status, one request at a time per study. A call while one runs
- * asks for one more pass after it, so a change made meanwhile is not answered
- * by a status taken before it.
- */
-export function refreshStatus(studyId: string): Promise<void> {
-  const running = statusRuns.get(studyId);
-  if (running) {
-    running.again = true;
-    return running.promise;
-  }
-  const run: StatusRun = { promise: Promise.resolve(), again: false };
-  run.promise = (async () => {
-    try {
-      do {
-        run.again = false;
-        await statusPass(studyId);
-      } while (run.again);
-    } finally {
-      if (statusRuns.get(studyId) === run) statusRuns.delete(studyId);
-    }
-  })();
-  statusRuns.set(studyId, run);
-  return run.promise;
 }
 
 // ---- solver back-ends -----------------------------------------------------------------
 
 let solversGeneration = 0;
+onHostChange(() => solversGeneration++);
 
 const isUnsupported = (error: unknown) =>
   error instanceof RpcError && error.code === RPC_CODES.methodNotFound;
@@ -334,7 +218,7 @@ export async function refreshSolvers(rescan = false): Promise<Rec | null> {
     const message = errorText(error);
     const off = isUnsupported(error);
     feaState().set({ solversLoading: false, solversError: message, ...(off ? { solversOff: true } : {}) });
-    if (!off) host.toast("error", FEA_TEXTS.solvers(message));
+    if (!off) feaHost().toast("error", FEA_TEXTS.solvers(message));
     return null;
   }
 }
@@ -354,7 +238,7 @@ export async function addSolver(path: string): Promise<boolean> {
   try {
     await call("fea.solvers_add", { path }, 60_000);
   } catch (error) {
-    host.toast("error", FEA_TEXTS.addSolver(errorText(error)));
+    feaHost().toast("error", FEA_TEXTS.addSolver(errorText(error)));
     return false;
   }
   await refreshSolvers();
@@ -365,7 +249,7 @@ export async function removeSolver(path: string): Promise<boolean> {
   try {
     await call("fea.solvers_remove", { path });
   } catch (error) {
-    host.toast("error", FEA_TEXTS.solvers(errorText(error)));
+    feaHost().toast("error", FEA_TEXTS.solvers(errorText(error)));
     return false;
   }
   await refreshSolvers();
@@ -380,7 +264,7 @@ export async function setDefaultSolver(backendId: string | null): Promise<boolea
     if (isRecord(answer)) feaState().set({ solvers: answer, solversLoading: false, solversError: null });
     return true;
   } catch (error) {
-    host.toast("error", FEA_TEXTS.solvers(errorText(error)));
+    feaHost().toast("error", FEA_TEXTS.solvers(errorText(error)));
     return false;
   }
 }
@@ -411,7 +295,7 @@ export function openAssistant(sessionId: string): boolean {
 
 /** Starts the build agent; the id of its assistant session, or null after an error toast. */
 export async function buildSolver(request: BuildRequest): Promise<string | null> {
-  const docId = host.docId();
+  const docId = feaHost().docId();
   if (!docId) return null;
   try {
     const answer = await call<unknown>("fea.build_solver", { doc_id: docId, ...request }, 60_000);
@@ -419,7 +303,7 @@ export async function buildSolver(request: BuildRequest): Promise<string | null>
     if (id === null) throw new Error("no assistant session in the answer");
     return id;
   } catch (error) {
-    host.toast("error", FEA_TEXTS.buildAgent(errorText(error)));
+    feaHost().toast("error", FEA_TEXTS.buildAgent(errorText(error)));
     return null;
   }
 }
@@ -463,3 +347,19 @@ export async function applyInTurn(ops: readonly Op[]): Promise<boolean> {
   for (const op of ops) if (!(await applyOp(op))) return false;
   return true;
 }
+
+// ---- jobs and results (./jobCalls.ts) -------------------------------------------------
+
+export {
+  applyFix,
+  cancelJob,
+  feaExtractClient,
+  jobFinished,
+  meshStudy,
+  refreshJob,
+  restartStudy,
+  setExtractClient,
+  showJobResult,
+  solveStudy,
+} from "./jobCalls";
+export { LARGE_NODES, largeNodes, feaRoot, loadResult } from "./loadResult";

@@ -6,6 +6,7 @@
 import { create } from "zustand";
 import type { Analysis } from "./catalogue";
 import type { StudyTab } from "./links";
+import type { FeaResult } from "./resultFile";
 
 type Rec = Record<string, unknown>;
 
@@ -40,6 +41,12 @@ export interface JobRecord extends Rec {
   started_at?: number;
 }
 
+/** A job's result in the store: loading, loaded with where extraction reads it, or the failure. */
+export type ResultState =
+  | { state: "loading" }
+  | { state: "ready"; result: FeaResult; source: { kind: "local" | "sidecar"; url: string } }
+  | { state: "error"; message: string };
+
 export interface FeaState {
   studyId: string | null;
   view: FeaView;
@@ -57,7 +64,8 @@ export interface FeaState {
   /** Study id -> the job shown for it. */
   current: Record<string, string>;
   events: Record<string, Rec[]>;
-  results: Record<string, unknown>;
+  /** Job id -> its result, oldest first; at most four. */
+  results: ReadonlyMap<string, ResultState>;
   runPanel: boolean;
   field: string | null;
   component: string;
@@ -117,7 +125,7 @@ export const initialFeaState = (): FeaState => ({
   jobs: {},
   current: {},
   events: {},
-  results: {},
+  results: new Map(),
   runPanel: false,
   field: null,
   component: "magnitude",

@@ -12,6 +12,7 @@ import { feaState, initialFeaState, useFeaStore } from "./feaStore";
 import { SolversDialogHost } from "./SolversDialog";
 import { StudyDialogHost } from "./StudyDialog";
 import { storedStudies } from "./study";
+import { startJobFeed } from "./jobFeed";
 import { openStudyLink, resolveLink } from "./studyLinks";
 
 /** The back-end list belongs to the backend, not to a document: it stays across documents. */
@@ -42,10 +43,15 @@ export function installFea(): () => void {
       if (state.docId !== before.docId) resetForDocument();
       if (state.docId !== before.docId || state.document !== before.document) keepActiveStudy();
     }),
-    // Another connection may reach another backend: it is asked for its back-ends again.
+    // Another connection may reach another backend: it is asked for its back-ends again. Job
+    // notifications count while the session lasts.
     registerSessionService("feaJobs", (session) => {
       forgetSolversOff();
-      return session.client.onOpen((reconnected) => reconnected && forgetSolversOff());
+      const stops = [
+        session.client.onOpen((reconnected) => reconnected && forgetSolversOff()),
+        startJobFeed(session.client),
+      ];
+      return () => stops.forEach((stop) => stop());
     }),
   ];
   return () => stops.forEach((stop) => stop());

@@ -60,3 +60,212 @@ export function mergeStudyStatus(
   if (current[studyId] === undefined && listed.length > 0) current[studyId] = listed[0].job_id;
   return { status: { ...state.status, [studyId]: answer }, jobs, current };
 }
+
+// ---- folding jobs and their events -------------------------------------------------
+
+export const RESIDUALS_MAX = 2_000;
+export const INCREMENTS_KEEP = 500;
+export const ITERATIONS_KEEP = 5_000;
+export const EVENTS_KEEP = 400;
+
+export interface JobEvent extends Rec {
+  seq: number;
+  type: string;
+  t?: number;
+}
+
+/** A job record and, from a notification, the event it came with. */
+export interface JobUpdate {
+  job: JobRecord;
+  event?: JobEvent;
+}
+
+type JobMaps = Pick<FeaState, "jobs" | "current" | "events">;
+
+const num = (value: unknown): value is number => typeof value === "number" && Number.isFinite(value);
+
+const lastSeq = (list: readonly Rec[]) => (list.length > 0 ? seqOf(list[list.length - 1]) : -Infinity);
+
+const omit = (record: Rec, keys: readonly string[]): Rec => {
+  const out: Rec = { ...record };
+  for (const key of keys) delete out[key];
+  return out;
+};
+
+/** Every second entry counted from the end, so the newest stays. */
+export function thinFromEnd<T>(list: readonly T[]): T[] {
+  const kept: T[] = [];
+  for (let i = list.length - 1; i >= 0; i -= 2) kept.push(list[i]);
+  return kept.reverse();
+}
+
+/**
+ * The residual curve after an `iter` event. It grows while `k` grows; a newer
+ * event whose `k` falls back (a solver restarting `k` each increment) starts it
+ * again, and an event delivered again changes nothing.
+ */
+export function addResidual(
+  residuals: readonly [number, number][],
+  event: JobEvent,
+  newer: boolean,
+): [number, number][] | null {
+  if (!num(event.k) || !num(event.residual)) return null;
+  const last = residuals[residuals.length - 1];
+  let next: [number, number][];
+  if (!last || last[0] < event.k) next = [...residuals, [event.k, event.residual]];
+  else if (newer) next = [[event.k, event.residual]];
+  else return null;
+  return next.length > RESIDUALS_MAX ? thinFromEnd(next) : next;
+}
+
+/** A job's own lists after one event (residuals, increments, Newton steps, topology history). */
+function foldEventIntoJob(job: JobRecord, event: JobEvent, newer: boolean): JobRecord {
+  switch (event.type) {
+    case "iter": {
+      const residuals = addResidual(asList(job.residuals) as [number, number][], event, newer);
+      return residuals ? { ...job, residuals } : job;
+    }
+    case "increment": {
+      const list = asList(job.increments).filter(isRecord);
+      if (seqOf(event) <= lastSeq(list)) return job;
+      const count = num(job.increment_count) ? job.increment_count : list.length + 1;
+      const entry = { ...omit(event, ["type", "t"]), seq: event.seq, n: Math.max(0, count - 1) };
+      return { ...job, increments: [...list, entry].slice(-INCREMENTS_KEEP) };
+    }
+    case "step": {
+      if (!num(event.residual)) return job;
+      const list = asList(job.iterations).filter(isRecord);
+      if (seqOf(event) <= lastSeq(list)) return job;
+      const n = num(job.increment_count) ? job.increment_count : 0;
+      return { ...job, iterations: [...list, { ...event, seq: event.seq, n }].slice(-ITERATIONS_KEEP) };
+    }
+    case "topology_setup": {
+      const topology = asRecord(job.topology);
+      return { ...job, topology: { setup: omit(event, ["seq"]), history: asList(topology.history) } };
+    }
+    case "topology": {
+      if (!num(event.iteration)) return job;
+      const topology = asRecord(job.topology);
+      const history = asList(topology.history).filter(isRecord);
+      if (seqOf(event) <= lastSeq(history)) return job;
+      const row = { ...omit(event, ["live", "max_iterations"]), seq: event.seq };
+      return { ...job, topology: { ...topology, history: [...history, row].slice(-HISTORY_KEEP) } };
+    }
+    default:
+      return job;
+  }
+}
+
+/** A job's event list with new events: appended when all are newer, else merged by `seq`. */
+export function mergeEvents(list: readonly Rec[], added: readonly JobEvent[]): Rec[] {
+  if (added.length === 0) return list as Rec[];
+  let inOrder = true;
+  let last = lastSeq(list);
+  for (const event of added) {
+    if (seqOf(event) <= last) inOrder = false;
+    last = seqOf(event);
+  }
+  if (inOrder) return [...list, ...added].slice(-EVENTS_KEEP);
+  const bySeq = new Map<number, Rec>();
+  for (const event of [...list, ...added]) bySeq.set(seqOf(event), event);
+  return [...bySeq.entries()]
+    .sort(([a], [b]) => a - b)
+    .map(([, event]) => event)
+    .slice(-EVENTS_KEEP);
+}
+
+const startedAt = (job: JobRecord | undefined) => (num(job?.started_at) ? job.started_at : -Infinity);
+
+/** Whether a job becomes its study's current one: none yet, itself, unknown, or started no later. */
+function becomesCurrent(state: Pick<FeaState, "jobs" | "current">, job: JobRecord): boolean {
+  if (typeof job.study_id !== "string") return false;
+  const currentId = state.current[job.study_id];
+  if (currentId === undefined || currentId === job.job_id) return true;
+  const current = state.jobs[currentId];
+  return !current || startedAt(job) >= startedAt(current);
+}
+
+/** Folds one job record with its optional event into the job. Null when nothing changes. */
+export function foldJob(stored: JobRecord | undefined, update: JobUpdate): JobRecord | null {
+  const { job, event } = update;
+  const storedNewer = stored !== undefined && seqOf(stored) > seqOf(job);
+  if (storedNewer && !event) return null;
+  let next: JobRecord = storedNewer ? { ...stored } : overlayJob(stored, job);
+  if (storedNewer) {
+    const topology = mergePart(stored.topology, job.topology, "setup");
+    if (topology) next.topology = topology;
+    const cfd = mergePart(stored.cfd, job.cfd, "domain");
+    if (cfd) next.cfd = cfd;
+  }
+  if (event) next = foldEventIntoJob(next, event, seqOf(event) > seqOf(stored));
+  return next;
+}
+
+/**
+ * The store's jobs, current jobs and event lists after a batch of job records
+ * with their events, folded in order.
+ */
+export function foldUpdates(state: JobMaps, updates: readonly JobUpdate[]): JobMaps {
+  const jobs = { ...state.jobs };
+  const current = { ...state.current };
+  const added = new Map<string, JobEvent[]>();
+  for (const update of updates) {
+    const id = update.job.job_id;
+    const next = foldJob(jobs[id], update);
+    if (next === null) continue;
+    jobs[id] = next;
+    if (update.event && update.event.type !== "heartbeat") {
+      const list = added.get(id);
+      if (list) list.push(update.event);
+      else added.set(id, [update.event]);
+    }
+    if (becomesCurrent({ jobs, current }, next)) current[next.study_id as string] = id;
+  }
+  let events = state.events;
+  if (added.size > 0) {
+    events = { ...state.events };
+    for (const [id, list] of added) events[id] = mergeEvents(asList(events[id]).filter(isRecord), list);
+  }
+  return { jobs, current, events };
+}
+
+/** Jobs moved to the main branch (an accepted proposal), taken in the order they started. */
+export function mergeMovedJobs(
+  state: Pick<FeaState, "jobs" | "current">,
+  moved: readonly JobRecord[],
+): Pick<FeaState, "jobs" | "current"> {
+  const jobs = { ...state.jobs };
+  const current = { ...state.current };
+  for (const job of [...moved].sort((a, b) => startedAt(a) - startedAt(b))) {
+    jobs[job.job_id] = overlayJob(jobs[job.job_id], job);
+    if (typeof job.study_id !== "string") continue;
+    const currentJob = jobs[current[job.study_id] ?? ""];
+    if (!currentJob || startedAt(currentJob) <= startedAt(job)) current[job.study_id] = job.job_id;
+  }
+  return { jobs, current };
+}
+
+export type JobKind = "solve" | "mesh";
+
+/** A finished job whose result can be shown: an ok job with a file, or a cancelled topology job with one. */
+export function hasResult(job: JobRecord | undefined): boolean {
+  if (!job || typeof job.result_file !== "string" || job.result_file === "") return false;
+  return job.status === "ok" || (job.status === "cancelled" && job.analysis === "topology");
+}
+
+const kindOf = (job: JobRecord): JobKind => (job.kind === "mesh" ? "mesh" : "solve");
+
+/** The job shown for a study: its current job of that kind with a result, else the newest such one. */
+export function jobShown(
+  state: Pick<FeaState, "jobs" | "current">,
+  studyId: string,
+  kind: JobKind,
+): JobRecord | null {
+  const current = state.jobs[state.current[studyId] ?? ""];
+  if (current && kindOf(current) === kind && hasResult(current)) return current;
+  let best: JobRecord | null = null;
+  for (const job of Object.values(state.jobs))
+    if (job.study_id === studyId && kindOf(job) === kind && hasResult(job))
+      if (!best || startedAt(job) > startedAt(best)) best = job;
+  return best;
+}

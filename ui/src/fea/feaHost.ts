@@ -1,0 +1,163 @@
+// The road from the simulation calls to the backend: the session's client and
+// apply path behind a replaceable host (tests script one), one JSON-RPC call,
+// one document operation with its error toast, and the study status asked one
+// request at a time per study.
+
+import { RpcError, type ApplyResult } from "../backend";
+import { errorsText } from "../schema";
+import { isRecord } from "../base/json";
+import { errorText } from "../base/errors";
+import { currentSession, type Op } from "../session";
+import { mainState, type ToastKind } from "../store/mainStore";
+import { feaState } from "./feaStore";
+import { mergeStudyStatus } from "./jobs";
+import { storedStudies } from "./study";
+
+type Rec = Record<string, unknown>;
+
+export const CALL_TIMEOUT_MS = 120_000;
+
+export const FEA_TEXTS = {
+  fea: (message: string) => "FEA: " + message,
+  cancel: (message: string) => "Cancel: " + message,
+  fix: (message: string) => "Fix: " + message,
+  fixApplied: (label: string, setting: string) => label + ": " + setting + " changed, solving again",
+  result: (message: string) => "FEA result: " + message,
+  jobStatusFailed: "fea.status failed",
+  noSession: "no session",
+  rejected: "the change was rejected",
+  statusFailed: "fea.study_status failed",
+  solvers: (message: string) => "Solver backends: " + message,
+  addSolver: (message: string) => "Add solver: " + message,
+  buildAgent: (message: string) => "Build agent: " + message,
+} as const;
+
+/** What the calls need of the page: the session's client and apply path, the open document, toasts. */
+export interface FeaHost {
+  request(method: string, params: unknown, timeoutMs: number): Promise<unknown>;
+  apply(op: Op): Promise<ApplyResult>;
+  docId(): string | null;
+  /** The open document's studies as stored. */
+  studies(): Rec[];
+  toast(kind: ToastKind, text: string): void;
+  /** Whether the page shows an assistant's proposal branch instead of the document. */
+  branchShown(): boolean;
+}
+
+function session() {
+  const s = currentSession();
+  if (!s) throw new Error(FEA_TEXTS.noSession);
+  return s;
+}
+
+export const sessionHost: FeaHost = {
+  request: async (method, params, timeoutMs) => session().client.request(method, params, timeoutMs),
+  apply: async (op) => session().apply(op),
+  docId: () => mainState().docId,
+  studies: () => storedStudies(mainState().document),
+  toast: (kind, text) => mainState().toast(kind, text),
+  branchShown: () => branchShown(),
+};
+
+let host: FeaHost = sessionHost;
+
+/** The host the calls go through now. */
+export const feaHost = (): FeaHost => host;
+
+const hostChanges = new Set<() => void>();
+
+/** Replaces the page's host (tests drive the calls through a scripted one); null restores the session's. */
+export function setFeaHost(next: FeaHost | null): void {
+  host = next ?? sessionHost;
+  statusRuns.clear();
+  for (const changed of hostChanges) changed();
+}
+
+/** Calls whose answers belong to one host forget them when it is replaced. */
+export function onHostChange(changed: () => void): () => void {
+  hostChanges.add(changed);
+  return () => hostChanges.delete(changed);
+}
+
+let shownBranch: () => boolean = () => false;
+
+/** The assistant's branch view tells whether a proposal branch is shown. */
+export function setBranchShown(query: () => boolean): () => void {
+  shownBranch = query;
+  return () => {
+    if (shownBranch === query) shownBranch = () => false;
+  };
+}
+
+function branchShown(): boolean {
+  return shownBranch();
+}
+
+/** A backend method on the session's client; fails with "no session" without one. */
+export function call<T = unknown>(
+  method: string,
+  params: unknown = {},
+  timeoutMs = CALL_TIMEOUT_MS,
+): Promise<T> {
+  return host.request(method, params, timeoutMs) as Promise<T>;
+}
+
+/** One document operation: the apply report, or null after an error toast. */
+export async function applyOp(op: Op): Promise<Rec | null> {
+  try {
+    const result = await host.apply(op);
+    if (result.ok) return { ...result };
+    host.toast("error", errorsText(result.errors) || FEA_TEXTS.rejected);
+  } catch (error) {
+    const messages = error instanceof RpcError ? errorsText(error.errors) : "";
+    host.toast("error", messages || errorText(error) || FEA_TEXTS.rejected);
+  }
+  return null;
+}
+
+// ---- study status -------------------------------------------------------------------
+
+interface StatusRun {
+  promise: Promise<void>;
+  again: boolean;
+}
+
+const statusRuns = new Map<string, StatusRun>();
+
+async function statusPass(studyId: string): Promise<void> {
+  const docId = host.docId();
+  if (!docId || host.branchShown()) return;
+  try {
+    const answer = await call<unknown>("fea.study_status", { doc_id: docId, study_id: studyId });
+    if (!isRecord(answer)) return;
+    feaState().set((state) => mergeStudyStatus(state, studyId, answer));
+  } catch (error) {
+    console.warn(FEA_TEXTS.statusFailed, error);
+  }
+}
+
+/**
+ * The study's status, one request at a time per study. A call while one runs
+ * asks for one more pass after it, so a change made meanwhile is not answered
+ * by a status taken before it.
+ */
+export function refreshStatus(studyId: string): Promise<void> {
+  const running = statusRuns.get(studyId);
+  if (running) {
+    running.again = true;
+    return running.promise;
+  }
+  const run: StatusRun = { promise: Promise.resolve(), again: false };
+  run.promise = (async () => {
+    try {
+      do {
+        run.again = false;
+        await statusPass(studyId);
+      } while (run.again);
+    } finally {
+      if (statusRuns.get(studyId) === run) statusRuns.delete(studyId);
+    }
+  })();
+  statusRuns.set(studyId, run);
+  return run.promise;
+}
