@@ -51,7 +51,7 @@ export const LAYERS = [
       dialog: ["sketch"],
       mock: ["sketch"],
       // Assistant sessions, their transcripts, the branch view and follow mode.
-      assistant: ["sketch", "ribbon"],
+      assistant: ["sketch", "ribbon", "files"],
       versions: ["assistant"],
       // The command families that belong to no one feature, and the one list of all families.
       commands: [

@@ -15,6 +15,8 @@ import { installMenus } from "../browser/Menus";
 import { installTabs } from "../tabs/DocumentTabs";
 import { installNotes } from "../notes/install";
 import { installReports } from "../reports/install";
+import { installAssistant } from "../assistant/install";
+import { installVersions } from "../versions/install";
 
 let installed = false;
 
@@ -35,4 +37,6 @@ export function installPage(): void {
   installTabs();
   installNotes();
   installReports();
+  installAssistant();
+  installVersions();
 }

@@ -189,9 +189,7 @@ export const NOT_BUILT_SLOTS: readonly (SlotName | DialogSlot)[] = [
   "studyBrowser",
   "printBrowser",
   // The side panels the header's buttons open.
-  "panel.changeSets",
   "panel.assistant",
-  "panel.versions",
   "panel.optimisation",
   "panel.plugins",
   // The parameter table (Parameters, Ctrl+Shift+P) and the dialogs of components and fasteners.

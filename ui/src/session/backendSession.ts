@@ -50,6 +50,7 @@ import {
   LATE_SERVICES,
   leaveBranchView,
   mockBackendFactory,
+  registeredBranchView,
   type ServiceName,
   sessionService,
 } from "./services";
@@ -359,7 +360,11 @@ export class BackendSession {
   private onFrame(data: ArrayBuffer): void {
     try {
       const { header } = peekFrameHeader(data);
-      if (header?.type === "preview") {
+      const view = registeredBranchView();
+      if (header && view?.takesFrame?.(header as FrameHeader)) {
+        const frame = decodeMeshFrame(data, ["mesh", "version"]);
+        view.frame?.(frame.header, frame.mesh);
+      } else if (header?.type === "preview") {
         const frame = decodeMeshFrame(data, ["preview"]);
         const id = frame.header.preview_id;
         if (frame.header.doc_id === mainState().docId && typeof id === "number") {
@@ -385,7 +390,9 @@ export class BackendSession {
 
   /** Handles a mesh frame as if the backend had sent it; for tests. */
   receiveFrame(header: FrameHeader, mesh: QovrMesh): void {
-    if (header.type === "mesh" && typeof header.doc_id === "string") {
+    const view = registeredBranchView();
+    if (view?.takesFrame?.(header)) view.frame?.(header, mesh);
+    else if (header.type === "mesh" && typeof header.doc_id === "string") {
       this.reduce(header.doc_id, (s) => meshLoaded(s, header, mesh));
     } else if (header.type === "preview" && typeof header.preview_id === "number") {
       this.previewFrames.set(header.preview_id, mesh);

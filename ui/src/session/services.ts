@@ -3,6 +3,7 @@
 // starts them in their fixed order and stops them when it stops.
 
 import type { TransportFactory } from "../backend";
+import type { FrameHeader, QovrMesh } from "../mesh/qovr";
 import type { BackendSession } from "./backendSession";
 
 /** A service returns the function that stops it. */
@@ -40,12 +41,21 @@ export function sessionService(name: ServiceName): SessionService | undefined {
 export interface BranchView {
   /** Returns to main; gives the branch that was shown, or null when main was shown already. */
   leave(): string | null;
+  /** Whether a mesh frame of another branch or a version is the view's, read from its header alone. */
+  takesFrame?(header: FrameHeader): boolean;
+  /** A frame the view takes. */
+  frame?(header: FrameHeader, mesh: QovrMesh): void;
 }
 
 let branchView: BranchView | null = null;
 
 export function setBranchView(view: BranchView | null): void {
   branchView = view;
+}
+
+/** The branch view, when one is registered. */
+export function registeredBranchView(): BranchView | null {
+  return branchView;
 }
 
 /** Leaves the branch view; the branch that was shown, or null. */

@@ -428,3 +428,25 @@ export function changeSetDescription(
     (actors.length ? " · " + actors.join(", ") : "")
   );
 }
+
+export interface BranchRow {
+  name: string;
+  status: string;
+  base_branch: string | null;
+  base_rev: number;
+  head_rev: number;
+  closed_rev: number | null;
+}
+
+/** A branch entry of the main store with its numbers read. */
+export function readBranch(entry: { name: string; status: string; [key: string]: unknown }): BranchRow {
+  const n = (v: unknown) => (typeof v === "number" ? v : 0);
+  return {
+    name: entry.name,
+    status: entry.status,
+    base_branch: typeof entry.base_branch === "string" ? entry.base_branch : null,
+    base_rev: n(entry.base_rev),
+    head_rev: n(entry.head_rev),
+    closed_rev: typeof entry.closed_rev === "number" ? entry.closed_rev : null,
+  };
+}

@@ -11,7 +11,8 @@ import { extendTestHook } from "../registry/testHook";
 import type { ViewportController } from "./controller";
 import { sectionPlane, useSectionStore } from "./sectionStore";
 import { setCurrentViewport } from "./current";
-import { bodyHidden, shownMesh } from "./viewportFeed";
+import { bodyHidden, EMPTY_MESH, shownMesh } from "./viewportFeed";
+import { useSceneLayerStore } from "./layers/layerStore";
 import { ViewportHost } from "./ViewportHost";
 import { NavigationBar } from "./NavigationBar";
 import { provideNavigation } from "./navigationCommands";
@@ -53,8 +54,10 @@ export function ViewportPanel() {
     })),
   );
 
-  const document = shownMesh(feed);
-  const useFixture = fixture !== null && feed.meshRevision <= fixture.since;
+  // A viewed branch shows its own meshes, the empty mesh until they come.
+  const branch = useSceneLayerStore((s) => s.branch);
+  const document = branch ? { mesh: branch.mesh ?? EMPTY_MESH, revision: branch.revision } : shownMesh(feed);
+  const useFixture = !branch && fixture !== null && feed.meshRevision <= fixture.since;
   const shown = useFixture ? fixture.mesh : document.mesh;
   const revision = useFixture ? -1 : document.revision;
 

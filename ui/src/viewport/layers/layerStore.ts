@@ -1,5 +1,6 @@
 /**
- * What the scene layers show, page-wide: the branch difference, the colour
+ * What the scene layers show, page-wide: a viewed branch's meshes (shown in
+ * place of the document's), the branch difference, the colour
  * map, the build volume, plate copies and placed reference images. The parts
  * of the page that compute them write here; the viewport panel hands them to
  * whichever controller is mounted, so a re-mounted viewport shows them again.
@@ -12,11 +13,14 @@ import type { ColorMap } from "./colorMap";
 import type { PlateCopy } from "./plateCopies";
 
 export interface SceneLayerState {
+  /** A viewed branch's or version's meshes, or null while main is shown. */
+  branch: { mesh: QovrMesh | null; revision: number } | null;
   diff: QovrMesh | null;
   colorMap: ColorMap | null;
   buildVolume: BuildVolume | null;
   copies: readonly PlateCopy[];
   canvases: readonly PlacedImage[];
+  setBranch(branch: { mesh: QovrMesh | null; revision: number } | null): void;
   setDiff(mesh: QovrMesh | null): void;
   setColorMap(map: ColorMap | null): void;
   setBuildVolume(volume: BuildVolume | null): void;
@@ -25,11 +29,13 @@ export interface SceneLayerState {
 }
 
 export const useSceneLayerStore = create<SceneLayerState>((set) => ({
+  branch: null,
   diff: null,
   colorMap: null,
   buildVolume: null,
   copies: [],
   canvases: [],
+  setBranch: (branch) => set({ branch }),
   setDiff: (diff) => set({ diff }),
   setColorMap: (colorMap) => set({ colorMap }),
   setBuildVolume: (buildVolume) => set({ buildVolume }),

@@ -1,0 +1,64 @@
+// The assistant joins the page: the sync and document activation as session
+// services, the branch view and follow mode, the pause rule on every press,
+// the banners over the viewport, and the test hook's handles.
+import { isUserBusy } from "../registry/userBusy";
+import { joinSlot } from "../registry/slots";
+import { extendTestHook } from "../registry/testHook";
+import { registerSessionService } from "../session/services";
+import { mainState } from "../store/mainStore";
+import { useAssistantStore } from "./assistantStore";
+import { AssistantOverlays } from "./AssistantOverlays";
+import {
+  closeBranchView,
+  installBranchView,
+  leaveBranchView,
+  toggleBranchView,
+  viewBranch,
+  viewSessionBranch,
+} from "./branchView";
+import { startDocActivation, useActivationStore } from "./docActivation";
+import { installFollow, setActiveDocReader } from "./follow";
+import { pressZone } from "./followHost";
+import { follow } from "./followInstance";
+import { sessions } from "./sessions";
+
+let installed = false;
+
+export function installAssistant(): () => void {
+  if (installed) return () => {};
+  installed = true;
+  setActiveDocReader(() => mainState().docId);
+  const onPointer = (event: PointerEvent) => follow.press("pointer", pressZone(event.target));
+  const onKey = (event: KeyboardEvent) => follow.press("key", pressZone(event.target), event.key);
+  if (typeof document !== "undefined") {
+    document.addEventListener("pointerdown", onPointer, true);
+    document.addEventListener("keydown", onKey, true);
+  }
+  extendTestHook({
+    assistantStore: useAssistantStore,
+    activationStore: useActivationStore,
+    sessions,
+    branchView: { viewBranch, viewSessionBranch, toggleBranchView, closeBranchView, leaveBranchView },
+    follow,
+  });
+  const stops = [
+    installBranchView(),
+    installFollow(follow),
+    registerSessionService("assistant", (session) => {
+      const sync = sessions.startSessionSync(session.client);
+      return () => sync.stop();
+    }),
+    registerSessionService("docActivate", (session) =>
+      startDocActivation(session.client, () => isUserBusy()),
+    ),
+    joinSlot("viewportOverlays", AssistantOverlays),
+  ];
+  return () => {
+    installed = false;
+    if (typeof document !== "undefined") {
+      document.removeEventListener("pointerdown", onPointer, true);
+      document.removeEventListener("keydown", onKey, true);
+    }
+    for (const stop of stops) stop();
+  };
+}

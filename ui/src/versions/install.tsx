@@ -1,0 +1,72 @@
+// Versions and change sets join the page: their side panels, the merge
+// dialog, and the loads their panels need while open (versions on the
+// document's changes and "versions.changed"; the review queue on branch and
+// session changes and every 15 s).
+import { fillSlot, joinSlot } from "../registry/slots";
+import { extendTestHook } from "../registry/testHook";
+import { useFrameStore } from "../store/frameStore";
+import { useMainStore } from "../store/mainStore";
+import { useAssistantStore } from "../assistant/assistantStore";
+import { ChangeSetsPanel } from "./ChangeSetsPanel";
+import { MergeDialog } from "./MergeDialog";
+import { VersionsPanel } from "./VersionsPanel";
+import {
+  initialVersionsState,
+  installVersionsSync,
+  loadQueue,
+  loadVersions,
+  useVersionsStore,
+} from "./versionsService";
+
+export const QUEUE_REFRESH_MS = 15_000;
+
+const branchesKey = (s: ReturnType<typeof useMainStore.getState>) =>
+  s.branches.map((b) => b.name + ":" + b.status + ":" + b.head_rev).join(",");
+const statusKey = (s: ReturnType<typeof useAssistantStore.getState>) =>
+  Object.values(s.sessions)
+    .map((x) => x.id + ":" + String(x.status))
+    .join(",");
+
+let installed = false;
+
+export function installVersions(): () => void {
+  if (installed) return () => {};
+  installed = true;
+  extendTestHook({ versionsStore: useVersionsStore });
+  let timer: ReturnType<typeof setInterval> | null = null;
+  const versionsOpen = () => useFrameStore.getState().panels.versions;
+  const reviewOpen = () => useMainStore.getState().reviewOpen;
+  const queueTimer = (on: boolean) => {
+    if (timer !== null) clearInterval(timer);
+    timer = on ? setInterval(() => void loadQueue(), QUEUE_REFRESH_MS) : null;
+  };
+  const stops = [
+    fillSlot("panel.versions", VersionsPanel),
+    fillSlot("panel.changeSets", ChangeSetsPanel),
+    joinSlot("dialogs", MergeDialog),
+    installVersionsSync(() => versionsOpen() && void loadVersions()),
+    useFrameStore.subscribe((state, before) => {
+      if (state.panels.versions && !before.panels.versions) void loadVersions();
+    }),
+    useMainStore.subscribe((state, before) => {
+      if (state.docId !== before.docId) {
+        const { queueSupported, queue } = useVersionsStore.getState();
+        useVersionsStore.setState({ ...initialVersionsState(), queueSupported, queue });
+      }
+      if (versionsOpen() && (state.docId !== before.docId || state.revision !== before.revision))
+        void loadVersions();
+      if (state.reviewOpen !== before.reviewOpen) {
+        queueTimer(state.reviewOpen);
+        if (state.reviewOpen) void loadQueue();
+      } else if (state.reviewOpen && branchesKey(state) !== branchesKey(before)) void loadQueue();
+    }),
+    useAssistantStore.subscribe((state, before) => {
+      if (reviewOpen() && statusKey(state) !== statusKey(before)) void loadQueue();
+    }),
+  ];
+  return () => {
+    installed = false;
+    queueTimer(false);
+    for (const stop of stops) stop();
+  };
+}

@@ -1,0 +1,404 @@
+// The Versions and Change sets panels' state and their backend calls:
+// versions and the history of main, saving, restoring and branching, the
+// merge dialog, the review queue, parameter and model diffs per branch and
+// before/after pictures. Answers for a document no longer shown are dropped.
+
+import { create } from "zustand";
+import { RPC_CODES, RpcError, type RpcClient } from "../backend";
+import { errorText } from "../base/errors";
+import { asList, asRecord, isRecord } from "../base/json";
+import { currentSession } from "../session/current";
+import { mainState } from "../store/mainStore";
+import type { Conflict, VersionInfo } from "../schema/types";
+import { assistantState } from "../assistant/assistantStore";
+import { closeBranchView, leaveBranchView, viewBranch } from "../assistant/branchView";
+import { addSyncHooks, sessions } from "../assistant/sessions";
+import {
+  conflictKey,
+  readQueue,
+  resolutionsOf,
+  VERSION_TEXTS,
+  type Choice,
+  type HistoryEntry,
+  type QueueItem,
+} from "./versionRules";
+
+export interface MergeState {
+  branch: string;
+  target: string;
+  conflicts: Conflict[];
+  choices: Record<string, Choice>;
+  loading: boolean;
+  busy: boolean;
+  error: string | null;
+}
+
+export interface Keyed<T> {
+  value: T | null;
+  loading: boolean;
+  error: string | null;
+  /** The head revision the answer was asked for. */
+  revision: number;
+  /** The backend lacks the method. */
+  missing?: boolean;
+}
+
+export interface VersionsState {
+  versions: VersionInfo[];
+  history: HistoryEntry[];
+  loading: boolean;
+  error: string | null;
+  merge: MergeState | null;
+  queue: QueueItem[];
+  queueSupported: boolean;
+  /** By document id + "\n" + branch. */
+  params: Record<string, Keyed<unknown>>;
+  pictures: Record<string, Keyed<string>>;
+  /** The branch whose accept or reject runs. */
+  deciding: string | null;
+}
+
+export const initialVersionsState = (): VersionsState => ({
+  versions: [],
+  history: [],
+  loading: false,
+  error: null,
+  merge: null,
+  queue: [],
+  queueSupported: true,
+  params: {},
+  pictures: {},
+  deciding: null,
+});
+
+export const useVersionsStore = create<VersionsState>()(() => initialVersionsState());
+const state = () => useVersionsStore.getState();
+const set = (update: Partial<VersionsState> | ((s: VersionsState) => Partial<VersionsState>)) =>
+  useVersionsStore.setState(update);
+
+export const branchKey = (docId: string, branch: string) => docId + "\n" + branch;
+
+const unknownMethod = (error: unknown) =>
+  error instanceof RpcError && error.code === RPC_CODES.methodNotFound;
+
+function client(): RpcClient | null {
+  return sessions.client ?? currentSession()?.client ?? null;
+}
+
+let loadSeq = 0;
+
+/** Loads versions and the history of main together; an answer for an earlier document is dropped. */
+export async function loadVersions(): Promise<void> {
+  const c = client();
+  const docId = mainState().docId;
+  if (!c || !docId) return;
+  const seq = ++loadSeq;
+  set({ loading: true });
+  try {
+    const [list, history] = await Promise.all([
+      c.request("version.list", { doc_id: docId }),
+      c.request("version.history", { doc_id: docId, branch: "main", limit: 80 }),
+    ]);
+    if (seq !== loadSeq || mainState().docId !== docId) return;
+    set({
+      versions: asList(asRecord(list).versions) as VersionInfo[],
+      history: asList(asRecord(history).entries) as HistoryEntry[],
+      loading: false,
+      error: null,
+    });
+  } catch (error) {
+    if (seq !== loadSeq || mainState().docId !== docId) return;
+    set({ loading: false, error: errorText(error) });
+  }
+}
+
+export async function saveVersion(name: string, note: string): Promise<boolean> {
+  const c = client();
+  const docId = mainState().docId;
+  if (!c || !docId) return false;
+  try {
+    const answer = asRecord(
+      await c.request("version.create", { doc_id: docId, name: name.trim(), branch: "main", note }),
+    );
+    mainState().toast(
+      "info",
+      VERSION_TEXTS.saved(String(answer.name ?? name.trim()), Number(answer.revision)),
+    );
+    void loadVersions();
+    return true;
+  } catch (error) {
+    mainState().toast("error", VERSION_TEXTS.saveFailed(errorText(error)));
+    return false;
+  }
+}
+
+export async function deleteVersion(name: string): Promise<void> {
+  const c = client();
+  const docId = mainState().docId;
+  if (!c || !docId) return;
+  try {
+    await c.request("version.delete", { doc_id: docId, name });
+    void loadVersions();
+  } catch (error) {
+    mainState().toast("error", VERSION_TEXTS.deleteFailed(errorText(error)));
+  }
+}
+
+/** Restores a version or a revision of main; any branch view is left first. */
+export async function restore(point: { version: string } | { revision: number }): Promise<boolean> {
+  const c = client();
+  const docId = mainState().docId;
+  if (!c || !docId) return false;
+  leaveBranchView();
+  const params =
+    "version" in point
+      ? { doc_id: docId, version: point.version }
+      : { doc_id: docId, branch: "main", revision: point.revision };
+  try {
+    await c.request("version.restore", params);
+    mainState().toast(
+      "info",
+      VERSION_TEXTS.restored("version" in point ? point.version : "rev " + point.revision),
+    );
+    void loadVersions();
+    return true;
+  } catch (error) {
+    mainState().toast("error", VERSION_TEXTS.restoreFailed(errorText(error)));
+    return false;
+  }
+}
+
+export async function createBranch(
+  name: string,
+  from?: { version?: string; branch?: string },
+): Promise<boolean> {
+  const c = client();
+  const docId = mainState().docId;
+  const trimmed = name.trim();
+  if (!c || !docId || !trimmed) return false;
+  const params: Record<string, unknown> = { doc_id: docId, name: trimmed };
+  if (from?.version) params.from_version = from.version;
+  if (from?.branch) params.from_branch = from.branch;
+  try {
+    await c.request("branch.create", params);
+    mainState().toast("info", VERSION_TEXTS.created(trimmed));
+    await currentSession()?.refreshBranches();
+    return true;
+  } catch (error) {
+    mainState().toast("error", VERSION_TEXTS.createFailed(errorText(error)));
+    return false;
+  }
+}
+
+// ---- the merge dialog ---------------------------------------------------------------------
+
+export async function openMerge(branch: string): Promise<void> {
+  set({
+    merge: { branch, target: "main", conflicts: [], choices: {}, loading: true, busy: false, error: null },
+  });
+  const c = client();
+  const docId = mainState().docId;
+  if (!c || !docId) return;
+  try {
+    const answer = asRecord(await c.request("branch.conflicts", { doc_id: docId, branch }));
+    if (state().merge?.branch !== branch) return;
+    set((s) => ({
+      merge: {
+        ...s.merge!,
+        target: typeof answer.target === "string" ? answer.target : s.merge!.target,
+        conflicts: asList(answer.conflicts) as Conflict[],
+        loading: false,
+      },
+    }));
+  } catch (error) {
+    if (state().merge?.branch !== branch) return;
+    set((s) => ({ merge: { ...s.merge!, loading: false, error: errorText(error) } }));
+  }
+}
+
+export function setChoice(key: string, choice: Choice): void {
+  set((s) => (s.merge ? { merge: { ...s.merge, choices: { ...s.merge.choices, [key]: choice } } } : {}));
+}
+
+export function closeMerge(): void {
+  set({ merge: null });
+}
+
+/** Merges the dialog's branch; on success views the target as a diff against its earlier head. */
+export async function runMerge(): Promise<boolean> {
+  const merge = state().merge;
+  const c = client();
+  const docId = mainState().docId;
+  if (!merge || !c || !docId) return false;
+  set({ merge: { ...merge, busy: true, error: null } });
+  try {
+    const branches = asList(await c.request("branch.list", { doc_id: docId }));
+    const target = branches.map(asRecord).find((b) => b.name === merge.target);
+    const headBefore = typeof target?.head_rev === "number" ? target.head_rev : null;
+    const answer = asRecord(
+      await c.request("branch.accept", {
+        doc_id: docId,
+        branch: merge.branch,
+        resolutions: resolutionsOf(merge.conflicts, merge.choices),
+      }),
+    );
+    set({ merge: null });
+    const into = typeof answer.target === "string" ? answer.target : merge.target;
+    mainState().toast("info", VERSION_TEXTS.merged(merge.branch, into, asList(answer.resolved).length));
+    const session = currentSession();
+    await Promise.all([session?.refreshBranches(), session?.refreshDoc(), loadVersions()]);
+    if (headBefore !== null)
+      viewBranch(into, {
+        diff: true,
+        base: { branch: into, revision: headBefore },
+        label: "merge of " + merge.branch,
+      });
+    return true;
+  } catch (error) {
+    const data = error instanceof RpcError ? asRecord(error.data) : {};
+    set((s) =>
+      s.merge
+        ? {
+            merge: {
+              ...s.merge,
+              busy: false,
+              error: errorText(error),
+              conflicts: Array.isArray(data.conflicts) ? (data.conflicts as Conflict[]) : s.merge.conflicts,
+            },
+          }
+        : {},
+    );
+    return false;
+  }
+}
+
+export { conflictKey };
+
+// ---- the review queue and a card's diffs --------------------------------------------------
+
+let queueSeq = 0;
+
+export async function loadQueue(): Promise<void> {
+  const c = client();
+  if (!c || !state().queueSupported) return;
+  const seq = ++queueSeq;
+  try {
+    const answer = await c.request("review.queue", {});
+    if (seq === queueSeq) set({ queue: readQueue(answer) });
+  } catch (error) {
+    if (unknownMethod(error)) set({ queueSupported: false, queue: [] });
+    else console.warn("review.queue failed", errorText(error));
+  }
+}
+
+/** `diff.params` of a branch, once per head revision. */
+export async function loadParams(branch: string, revision: number): Promise<void> {
+  const c = client();
+  const docId = mainState().docId;
+  if (!c || !docId) return;
+  const key = branchKey(docId, branch);
+  const held = state().params[key];
+  if (held && (held.revision === revision || held.missing)) return;
+  set((s) => ({
+    params: { ...s.params, [key]: { value: held?.value ?? null, loading: true, error: null, revision } },
+  }));
+  try {
+    const answer = await c.request("diff.params", { doc_id: docId, b: { branch } }, 60_000);
+    set((s) => ({
+      params: { ...s.params, [key]: { value: answer, loading: false, error: null, revision } },
+    }));
+  } catch (error) {
+    const missing = unknownMethod(error);
+    set((s) => ({
+      params: {
+        ...s.params,
+        [key]: { value: null, loading: false, error: missing ? null : errorText(error), revision, missing },
+      },
+    }));
+  }
+}
+
+/** The before/after picture of a branch over its base. */
+export async function loadPicture(
+  branch: string,
+  base: { branch: string; revision: number },
+  revision: number,
+) {
+  const c = client();
+  const docId = mainState().docId;
+  if (!c || !docId) return;
+  const key = branchKey(docId, branch);
+  const held = state().pictures[key];
+  if (held && held.revision === revision && (held.value || held.loading)) return;
+  set((s) => ({ pictures: { ...s.pictures, [key]: { value: null, loading: true, error: null, revision } } }));
+  try {
+    const answer = asRecord(
+      await c.request(
+        "render.compare",
+        {
+          doc_id: docId,
+          a: base,
+          b: { branch },
+          mode: "overlay",
+          volumes: true,
+          width: 520,
+          height: 360,
+          theme: mainState().theme,
+        },
+        120_000,
+      ),
+    );
+    const data = asRecord(answer.image).data;
+    const value =
+      typeof data === "string" && /^[A-Za-z0-9+/]*={0,2}$/.test(data)
+        ? "data:image/png;base64," + data
+        : null;
+    set((s) => ({
+      pictures: {
+        ...s.pictures,
+        [key]: { value, loading: false, error: value ? null : "no image", revision },
+      },
+    }));
+  } catch (error) {
+    set((s) => ({
+      pictures: { ...s.pictures, [key]: { value: null, loading: false, error: errorText(error), revision } },
+    }));
+  }
+}
+
+/** Accepts or rejects a branch of the shown document. */
+export async function decide(branch: string, accept: boolean): Promise<void> {
+  const session = currentSession();
+  if (!session || state().deciding) return;
+  set({ deciding: branch });
+  try {
+    if (assistantState().branchView?.branch === branch) closeBranchView();
+    if (accept) await session.accept(branch);
+    else await session.reject(branch);
+  } finally {
+    set({ deciding: null });
+  }
+  void loadQueue();
+}
+
+/** Acts on a branch of another document: switches to it and acts only when the switch landed. */
+export async function decideElsewhere(item: QueueItem, action: "open" | "accept" | "reject"): Promise<void> {
+  try {
+    await sessions.openDocument(item.doc_id);
+  } catch (error) {
+    mainState().toast("error", errorText(error));
+    return;
+  }
+  if (action === "open" || mainState().docId !== item.doc_id) return;
+  await decide(item.branch, action === "accept");
+}
+
+/** Joins the panels to the sync: "versions.changed" for the shown document. */
+export function installVersionsSync(reload: () => void): () => void {
+  return addSyncHooks({
+    start: (c) =>
+      c.on("versions.changed", (params) => {
+        if (isRecord(params) && params.doc_id === mainState().docId) reload();
+      }),
+  });
+}
