@@ -7,7 +7,7 @@
 import { RPC_CODES, RpcError, type RpcClient } from "../backend";
 import { errorText } from "../base/errors";
 import { asList, asRecord, isRecord } from "../base/json";
-import { invokeCommand, isDesktop } from "../desktop/bridge";
+import { isDesktop, storeAssistantKey } from "../desktop/bridge";
 import { meshIndex, registryState, topologyCodec, type PickRef } from "../selection";
 import { currentSession } from "../session/current";
 import { useTabsStore } from "../session/tabs";
@@ -501,7 +501,7 @@ class Sessions {
     let shell: ShellKeyAnswer;
     if (isDesktop()) {
       try {
-        shell = { ok: true, value: (await invokeCommand<boolean>("assistant_key_store", { key })) === true };
+        shell = { ok: true, value: await storeAssistantKey(key) };
       } catch (error) {
         shell = { ok: false, error: errorText(error) };
       }

@@ -94,3 +94,12 @@ export function backendStatusAction(event: StatusEvent, backendUrl: string | nul
       return { kind: "none" };
   }
 }
+
+/**
+ * Offers the assistant's API key to the shell's keychain (null removes it).
+ * True means the key now lives in the keychain; false that it was removed. The
+ * key goes straight to the shell and is never logged.
+ */
+export function storeAssistantKey(key: string | null): Promise<boolean> {
+  return invokeCommand<boolean>("assistant_key_store", { key }).then((answer) => answer === true);
+}

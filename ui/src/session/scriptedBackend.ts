@@ -107,6 +107,11 @@ export class ScriptedBackend {
     for (const peer of this.peers) peer.send(text);
   }
 
+  /** Sends a binary mesh frame to every peer. */
+  frame(data: ArrayBuffer): void {
+    for (const peer of this.peers) peer.send(data);
+  }
+
   /** Closes every connection, as a backend that went away. */
   dropAll(reason = "backend gone"): void {
     for (const peer of [...this.peers]) peer.close(reason);
