@@ -15,7 +15,7 @@ import { useSceneLayerStore } from "../viewport/layers/layerStore";
 import { assistantState, resetAssistantStore } from "./assistantStore";
 import { installBranchView, viewBranch } from "./branchView";
 import { startDocActivation, useActivationStore } from "./docActivation";
-import { sessions, type SessionSync } from "./sessions";
+import { imageDataUrl, sessions, type SessionSync } from "./sessions";
 
 function deferred<T = unknown>() {
   let resolve!: (value: T) => void;
@@ -312,4 +312,18 @@ describe("documents the assistant asks to show", () => {
     expect(toasts()).toEqual(["Could not open Lost: no such document"]);
     stop();
   });
+});
+
+describe("images of a session", () => {
+  it.each([
+    ["image/png", "iVBORw0KGgo=", "data:image/png;base64,iVBORw0KGgo="],
+    ["IMAGE/JPEG", "AAAA", "data:image/jpeg;base64,AAAA"],
+    ["image/gif", "R0lG", "data:image/gif;base64,R0lG"],
+    ["image/webp", "UklG", "data:image/webp;base64,UklG"],
+    ["image/svg+xml", "PHN2Zz4=", null],
+    ["text/html", "PGI+", null],
+    ["image/png", "not base64!", null],
+  ])("makes a data URL of %s only for the four raster types", (mime, data, want) =>
+    expect(imageDataUrl(mime, data)).toBe(want),
+  );
 });

@@ -315,3 +315,58 @@ describe("loading a transcript", () => {
     expect(failed).toMatchObject({ fetching: null, buffer: [] });
   });
 });
+
+describe("folding in one run, event by event and in chunks", () => {
+  /** A seeded stream of the event types that change entries in place. */
+  function stream(seed: number, count: number): SessionEvent[] {
+    let s = seed;
+    const random = () => ((s = (s * 16807) % 2147483647) - 1) / 2147483646;
+    const pick = <T>(list: readonly T[]) => list[Math.floor(random() * list.length)];
+    const messages = ["m1", "m2", "m3"];
+    const events: SessionEvent[] = [];
+    for (let seq = 1; seq <= count; seq++) {
+      const m = pick(messages);
+      const base = { seq: random() < 0.05 ? seq - 1 : seq, ts: seq / 4, message_id: m };
+      const type = pick([
+        "assistant_delta",
+        "assistant_delta",
+        "thinking_delta",
+        "thinking_tokens",
+        "assistant_text",
+        "thinking",
+        "tool_use",
+        "tool_result",
+        "subagent",
+        "turn_end",
+        "permission_request",
+        "permission_decision",
+      ]);
+      const tool = "t" + Math.floor(random() * 4);
+      events.push({
+        ...base,
+        type,
+        index: Math.floor(random() * 2),
+        text: random() < 0.2 ? "" : "x" + seq,
+        tokens: seq,
+        tool_use_id: tool,
+        request_id: tool,
+        allow: true,
+        state: "running",
+      });
+    }
+    return events;
+  }
+
+  it.each([1, 2, 3, 4, 5, 6, 7, 8])("gives the same entries for stream %i", (seed) => {
+    const events = stream(seed, 400);
+    const whole = foldEvents(emptyTranscript(), events);
+    let single = emptyTranscript();
+    for (const e of events) single = foldEvents(single, [e]);
+    let chunked = emptyTranscript();
+    for (let at = 0; at < events.length; at += 1 + (at % 37))
+      chunked = foldEvents(chunked, events.slice(at, at + 1 + (at % 37)));
+    expect(single.entries).toEqual(whole.entries);
+    expect(chunked.entries).toEqual(whole.entries);
+    expect(single.lastSeq).toBe(whole.lastSeq);
+  });
+});

@@ -183,22 +183,66 @@ class Fold {
   lastSeq: number;
   /** key -> indices of entries with that key, in list order. */
   private readonly byKey = new Map<string, number[]>();
+  /** kind + message id -> indices of assistant and thinking entries of that message, in list order. */
+  private readonly byMessage = new Map<string, number[]>();
+  /** Entries made during this fold: no one has seen them yet, so they may change in place. */
+  private readonly owned = new Set<TranscriptEntry>();
+  /** Indices of the assistant and thinking entries still streaming. */
+  readonly streaming = new Set<number>();
+
+  private track(i: number): void {
+    const e = this.entries[i];
+    if ((e.kind === "assistant" || e.kind === "thinking") && e.streaming) this.streaming.add(i);
+    else this.streaming.delete(i);
+  }
 
   constructor(t: Pick<Transcript, "entries" | "lastSeq">) {
     this.entries = t.entries.slice();
     this.lastSeq = t.lastSeq;
-    this.entries.forEach((e, i) => this.index(e.key, i));
+    this.entries.forEach((e, i) => {
+      this.index(e, i);
+      this.track(i);
+    });
   }
 
-  private index(key: string, i: number): void {
-    const list = this.byKey.get(key);
+  private index(e: TranscriptEntry, i: number): void {
+    const list = this.byKey.get(e.key);
     if (list) list.push(i);
-    else this.byKey.set(key, [i]);
+    else this.byKey.set(e.key, [i]);
+    if (e.kind === "assistant" || e.kind === "thinking") {
+      const key = e.kind + "\n" + e.messageId;
+      const own = this.byMessage.get(key);
+      if (own) own.push(i);
+      else this.byMessage.set(key, [i]);
+    }
   }
 
   push(entry: TranscriptEntry): void {
     this.entries.push(entry);
-    this.index(entry.key, this.entries.length - 1);
+    this.owned.add(entry);
+    this.index(entry, this.entries.length - 1);
+    this.track(this.entries.length - 1);
+  }
+
+  /** Changes an entry's fields: in place when this fold made it, else as a new entry. */
+  update<E extends TranscriptEntry>(i: number, entry: E, patch: Partial<E>): void {
+    if (this.owned.has(entry)) {
+      Object.assign(entry, patch);
+      this.track(i);
+    } else this.replace(i, { ...entry, ...patch });
+  }
+
+  /** The first streaming entry of a message, of one kind. */
+  firstStreaming<K extends "assistant" | "thinking">(
+    kind: K,
+    messageId: string,
+  ): [Extract<TranscriptEntry, { kind: K }>, number] | null {
+    for (const i of this.byMessage.get(kind + "\n" + messageId) ?? []) {
+      const e = this.entries[i];
+      if (e.kind === kind && (e as AssistantEntry | ThinkingEntry).streaming)
+        return [e as Extract<TranscriptEntry, { kind: K }>, i];
+    }
+    return null;
   }
 
   /** The latest entry with the key that matches, with its index. */
@@ -217,27 +261,19 @@ class Fold {
     return null;
   }
 
-  /** The first entry of a kind in list order that matches. */
-  first<K extends TranscriptEntry["kind"]>(
-    kind: K,
-    test: (e: Extract<TranscriptEntry, { kind: K }>) => boolean,
-  ): [Extract<TranscriptEntry, { kind: K }>, number] | null {
-    for (let i = 0; i < this.entries.length; i++) {
-      const e = this.entries[i];
-      if (e.kind === kind && test(e as Extract<TranscriptEntry, { kind: K }>))
-        return [e as Extract<TranscriptEntry, { kind: K }>, i];
-    }
-    return null;
-  }
-
   replace(i: number, entry: TranscriptEntry): void {
     const old = this.entries[i];
     this.entries[i] = entry;
+    this.owned.add(entry);
+    this.track(i);
     if (old.key !== entry.key) {
       const list = this.byKey.get(old.key);
       if (list) list.splice(list.indexOf(i), 1);
-      this.index(entry.key, i);
-      this.byKey.get(entry.key)!.sort((a, b) => a - b);
+      const now = this.byKey.get(entry.key);
+      if (now) {
+        now.push(i);
+        now.sort((a, b) => a - b);
+      } else this.byKey.set(entry.key, [i]);
     }
   }
 
@@ -289,7 +325,7 @@ function applyEvent(f: Fold, event: SessionEvent): void {
     case "assistant_delta": {
       const deltaKey = "d:" + messageId + ":" + String(event.index ?? 0);
       const found = f.last(deltaKey, "assistant", (e) => e.streaming);
-      if (found) f.replace(found[1], { ...found[0], text: found[0].text + str(event.text) });
+      if (found) f.update(found[1], found[0], { text: found[0].text + str(event.text) });
       else
         f.push({
           kind: "assistant",
@@ -303,8 +339,8 @@ function applyEvent(f: Fold, event: SessionEvent): void {
       return;
     }
     case "assistant_text": {
-      const found = f.first("assistant", (e) => e.streaming && e.messageId === messageId);
-      if (found) f.replace(found[1], { ...found[0], text: str(event.text), streaming: false });
+      const found = f.firstStreaming("assistant", messageId);
+      if (found) f.update(found[1], found[0], { text: str(event.text), streaming: false });
       else f.push({ kind: "assistant", key, ts, messageId, text: str(event.text), streaming: false, parent });
       return;
     }
@@ -313,7 +349,7 @@ function applyEvent(f: Fold, event: SessionEvent): void {
       const deltaKey = "dt:" + messageId + ":" + String(event.index ?? 0);
       const found = f.last(deltaKey, "thinking", (e) => e.streaming);
       if (found) {
-        if (text) f.replace(found[1], { ...found[0], text: found[0].text + text });
+        if (text) f.update(found[1], found[0], { text: found[0].text + text });
       } else
         f.push({
           kind: "thinking",
@@ -331,17 +367,18 @@ function applyEvent(f: Fold, event: SessionEvent): void {
     }
     case "thinking_tokens": {
       const given = typeof event.message_id === "string";
-      for (let i = f.entries.length - 1; i >= 0; i--) {
+      const open = [...f.streaming].sort((a, b) => b - a);
+      for (const i of open) {
         const e = f.entries[i];
-        if (e.kind === "thinking" && e.streaming && (!given || e.messageId === messageId)) {
-          f.replace(i, { ...e, tokens: num(event.tokens) });
+        if (e.kind === "thinking" && (!given || e.messageId === messageId)) {
+          f.update(i, e, { tokens: num(event.tokens) });
           return;
         }
       }
       return;
     }
     case "thinking": {
-      const found = f.first("thinking", (e) => e.streaming && e.messageId === messageId);
+      const found = f.firstStreaming("thinking", messageId);
       const streamed = found?.[0];
       const entry: ThinkingEntry = {
         kind: "thinking",
@@ -454,10 +491,10 @@ function applyEvent(f: Fold, event: SessionEvent): void {
       f.notice(event, TRANSCRIPT_TEXTS.interrupted(actorText(event.by)), "info");
       return;
     case "turn_end": {
-      for (let i = 0; i < f.entries.length; i++) {
+      for (const i of [...f.streaming].sort((a, b) => a - b)) {
         const e = f.entries[i];
-        if (e.kind === "assistant" && e.streaming) f.replace(i, { ...e, streaming: false });
-        else if (e.kind === "thinking" && e.streaming) f.replace(i, finishThinking(e, ts));
+        if (e.kind === "assistant") f.update(i, e, { streaming: false });
+        else if (e.kind === "thinking") f.update(i, e, finishThinking(e, ts));
       }
       f.push({
         kind: "turn_end",
