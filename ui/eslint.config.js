@@ -46,6 +46,8 @@ export const LAYERS = [
       timeline: ["browser"],
       files: ["settings"],
       materials: ["browser", "files"],
+      // Parameters, configurations and occurrence overrides: material cells open the material browser.
+      params: ["browser", "materials"],
       fea: ["materials", "ribbon", "browser"],
       sketch: ["ribbon", "files"],
       dialog: ["sketch"],

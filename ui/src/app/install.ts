@@ -17,6 +17,7 @@ import { installNotes } from "../notes/install";
 import { installReports } from "../reports/install";
 import { installAssistant } from "../assistant/install";
 import { installVersions } from "../versions/install";
+import { installParams } from "../params/install";
 
 let installed = false;
 
@@ -39,4 +40,5 @@ export function installPage(): void {
   installReports();
   installAssistant();
   installVersions();
+  installParams();
 }

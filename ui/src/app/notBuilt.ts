@@ -19,8 +19,6 @@ export const NOT_BUILT_COMMANDS: readonly string[] = [
   "component.externalise",
   "component.breakLink",
   "component.lightweight",
-  "component.properties",
-  "component.configurations",
   "component.saveLibrary",
   "component.newInstance",
   "component.copy",
@@ -32,8 +30,7 @@ export const NOT_BUILT_COMMANDS: readonly string[] = [
   "featureMenu.meshTools",
   "featureMenu.toSmooth",
   "featureMenu.toBrep",
-  // Configurations, the standard parts library, plug-ins, the flat pattern and 3D annotations.
-  "tool.configurations",
+  // The standard parts library, plug-ins, the flat pattern and 3D annotations.
   "tool.standard_parts",
   "tool.plugins",
   "tool.flat_pattern",
@@ -192,9 +189,7 @@ export const NOT_BUILT_SLOTS: readonly (SlotName | DialogSlot)[] = [
   "panel.assistant",
   "panel.optimisation",
   "panel.plugins",
-  // The parameter table (Parameters, Ctrl+Shift+P) and the dialogs of components and fasteners.
-  "dialog.params",
-  "dialog.occurrence",
+  // The dialogs of library parts and fasteners.
   "dialog.saveFamily",
   "dialog.fasteners",
 ];

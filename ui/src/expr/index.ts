@@ -25,7 +25,7 @@ export { MAX_NESTING, parseExpression } from "./parser";
 export { resolveParameters, type NameFallback, type ParamResult } from "./params";
 export { previewExpression, type ExpressionPreview } from "./preview";
 export type { Quantity } from "./quantity";
-export { documentScope, featureScope, type ScopeOverride } from "./scope";
+export { documentScope, featureScope, resolveDraft, type ScopeOverride } from "./scope";
 export {
   DEFAULT_UNITS,
   displayUnits,

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { ExprDocument } from "./document";
 import { evaluateAs, evaluateExpression, type ExprScope } from "./evaluate";
-import { documentScope, featureScope } from "./scope";
+import { documentScope, featureScope, resolveDraft } from "./scope";
 
 // Root holds Arm (cA) and Cap (cC, edited in context); Arm holds Bolt (cB).
 const DOC: ExprDocument = {
@@ -219,5 +219,23 @@ describe("featureScope", () => {
     expect(value(featureScope(DOC, "missing", "cB"), "d").v).toBe(25);
     expect(value(featureScope(DOC, "", "cA"), "len").v).toBe(20);
     expect(message(featureScope(DOC, null), "len")).toBe("unknown name len");
+  });
+});
+
+describe("resolveDraft", () => {
+  const outcome = (component: string | null, name: string, expression: string, unit = "mm") => {
+    const result = resolveDraft(DOC, component, { name, expression, unit });
+    return result.error ? result.error.message : result.q.v;
+  };
+
+  it.each([
+    ["a draft in place of a stored record", null, "width", "3", "cm", 30],
+    ["a new name, appended to the scope", "cA", "extra", "len * 2", "mm", 40],
+    ["a name of an ancestor's scope", "cB", "more", "width + 1 mm", "mm", 41],
+    ["a name the scope holds over its parent's", "cA", "len", "shared + 0", "", 5],
+    ["a draft that uses itself", "cB", "d", "d + 1", "mm", "cycle: d -> d"],
+    ["the draft's own error, never the stored value", "cB", "bad", "nope", "deg", "unknown name nope"],
+  ])("%s", (_, component, name, expression, unit, expected) => {
+    expect(outcome(component, name, expression, unit)).toBe(expected);
   });
 });

@@ -1,6 +1,6 @@
 import type { ComponentRecord, ExprDocument, ParameterRecord } from "./document";
 import type { ExprScope } from "./evaluate";
-import { resolveParameters } from "./params";
+import { resolveParameters, type ParamResult } from "./params";
 import { angle, length, type Quantity } from "./quantity";
 import { displayUnits, unitDimensions, type Units } from "./units";
 
@@ -29,6 +29,7 @@ function push<K, V>(map: Map<K, V[]>, key: K, value: V): void {
 class DocumentScopes {
   readonly units: Units;
   private readonly entries = new Map<ScopeKey, ReadonlyMap<string, Quantity>>();
+  private readonly results = new Map<ScopeKey, Map<string, ParamResult>>();
   private readonly building = new Set<ScopeKey>();
   private parents: Map<string, ScopeKey> | null = null;
   private sketchNames: Map<ScopeKey, Map<string, Quantity>> | null = null;
@@ -42,6 +43,12 @@ class DocumentScopes {
     private readonly override: ScopeOverride | null,
   ) {
     this.units = displayUnits(document.units);
+  }
+
+  /** How one parameter of a scope resolved, its error included (the scope itself falls back to stored values). */
+  result(component: ScopeKey, name: string): ParamResult | undefined {
+    this.scopeEntries(component);
+    return this.results.get(component)?.get(name);
   }
 
   scope(component: ScopeKey): ExprScope {
@@ -192,6 +199,7 @@ class DocumentScopes {
     };
     const parameters = this.scopeParameters(key);
     const results = resolveParameters(parameters, this.units, fallback);
+    this.results.set(key, results);
     const names = new Map(sketch);
     for (const p of parameters) {
       const result = results.get(p.name);
@@ -226,4 +234,23 @@ export function featureScope(
 ): ExprScope {
   const feature = featureId ? (document.features ?? []).find((f) => f.id === featureId) : undefined;
   return documentScope(document, feature ? (feature.component ?? null) : component);
+}
+
+/**
+ * A parameter as it would resolve with a draft in place of its stored record (a new one
+ * when `replaces` names none): the draft's quantity in internal units, or its error.
+ * Parameters of the scope that use the name see the draft too, so cycles show.
+ */
+export function resolveDraft(
+  document: ExprDocument,
+  component: string | null,
+  draft: ParameterRecord,
+  replaces: string = draft.name,
+): ParamResult {
+  const own = (document.parameters ?? []).filter((p) => (p.component ?? null) === component);
+  const at = own.findIndex((p) => p.name === replaces);
+  const record = { ...draft, component };
+  const parameters = at < 0 ? [...own, record] : own.map((p, i) => (i === at ? record : p));
+  const scopes = new DocumentScopes(document, { scope: component, parameters });
+  return scopes.result(component, draft.name) as ParamResult;
 }

@@ -67,7 +67,14 @@ export type Health =
   { status: "pending" } | { status: "ok"; version: string } | { status: "error"; message: string };
 
 /** The dialogs the frame can be asked for, by kind; each is drawn in a frame slot of its own. */
-export const DIALOG_KINDS = ["feature", "params", "occurrence", "saveFamily", "fasteners"] as const;
+export const DIALOG_KINDS = [
+  "feature",
+  "params",
+  "configurations",
+  "occurrence",
+  "saveFamily",
+  "fasteners",
+] as const;
 export type DialogKind = (typeof DIALOG_KINDS)[number];
 
 /** What the frame should show as a dialog; `kind` picks the dialog. */

@@ -1,0 +1,39 @@
+// The parameters, configurations and occurrence properties dialogs join the
+// page: their dialog slots and the commands that open them.
+import { componentTarget } from "../browser/componentCommands";
+import { implement } from "../registry/commands";
+import { fillSlot } from "../registry/slots";
+import { extendTestHook } from "../registry/testHook";
+import { mainState } from "../store/mainStore";
+import { ConfigurationsDialog } from "./ConfigurationsDialog";
+import { OccurrenceDialog } from "./OccurrenceDialog";
+import { useParamDrafts } from "./paramDrafts";
+import { ParametersDialog } from "./ParametersDialog";
+
+let installed = false;
+
+export function installParams(): () => void {
+  if (installed) return () => {};
+  installed = true;
+  extendTestHook({ paramDrafts: useParamDrafts });
+  const stops = [
+    fillSlot("dialog.params", ParametersDialog),
+    fillSlot("dialog.configurations", ConfigurationsDialog),
+    fillSlot("dialog.occurrence", OccurrenceDialog),
+    implement("tool.configurations", () =>
+      mainState().openDialog({ kind: "configurations", component: mainState().activeComponent }),
+    ),
+    implement("component.configurations", () => {
+      const target = componentTarget();
+      if (target) mainState().openDialog({ kind: "configurations", component: target.component });
+    }),
+    implement("component.properties", () => {
+      const path = componentTarget()?.path;
+      if (path) mainState().openDialog({ kind: "occurrence", path });
+    }),
+  ];
+  return () => {
+    installed = false;
+    stops.forEach((stop) => stop());
+  };
+}
