@@ -48,6 +48,8 @@ export const LAYERS = [
       materials: ["browser", "files"],
       // Parameters, configurations and occurrence overrides: material cells open the material browser.
       params: ["browser", "materials"],
+      // Components, joints and dragging; component files come through the file chooser.
+      assembly: ["browser", "ribbon", "files"],
       fea: ["materials", "ribbon", "browser"],
       sketch: ["ribbon", "files"],
       dialog: ["sketch"],

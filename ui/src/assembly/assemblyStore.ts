@@ -1,0 +1,70 @@
+// The Assembly workspace's state: the joint status, drag mode and the drag
+// under way, the placement preview, the joint dialog, the selected joint, the
+// joint menu and rename box, the animation and the drag solver's step count.
+
+import { create } from "zustand";
+import type { JointDraft } from "./jointDraft";
+import type { AssemblyStatus } from "./jointTexts";
+import type { PlacementPreview } from "./placement";
+
+export interface JointDialogState {
+  draft: JointDraft;
+  /** The stored joint being edited, or null for a new one. */
+  editing: string | null;
+  errors: string[];
+  busy: boolean;
+}
+
+export interface AssemblyState {
+  status: AssemblyStatus | null;
+  statusRevision: number;
+  statusError: string | null;
+  dragMode: boolean;
+  /** The occurrence being dragged. */
+  dragging: string | null;
+  preview: PlacementPreview | null;
+  dialog: JointDialogState | null;
+  selectedJoint: string | null;
+  jointMenu: { x: number; y: number; jointId: string } | null;
+  renaming: { x: number; y: number; jointId: string } | null;
+  animating: string | null;
+  steps: number;
+  lastStepMs: number;
+}
+
+export interface AssemblyStore extends AssemblyState {
+  set(update: Partial<AssemblyState>): void;
+}
+
+export const initialAssemblyState = (): AssemblyState => ({
+  status: null,
+  statusRevision: -1,
+  statusError: null,
+  dragMode: false,
+  dragging: null,
+  preview: null,
+  dialog: null,
+  selectedJoint: null,
+  jointMenu: null,
+  renaming: null,
+  animating: null,
+  steps: 0,
+  lastStepMs: 0,
+});
+
+export const useAssemblyStore = create<AssemblyStore>()((set) => ({
+  ...initialAssemblyState(),
+  set: (update) => set(update),
+}));
+
+export const assemblyState = (): AssemblyStore => useAssemblyStore.getState();
+
+/** The fields a background tab keeps. */
+export const PARKED_FIELDS = [
+  "status",
+  "statusRevision",
+  "statusError",
+  "selectedJoint",
+  "jointMenu",
+  "renaming",
+] as const;
