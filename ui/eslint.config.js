@@ -47,9 +47,9 @@ export const LAYERS = [
       files: ["settings"],
       materials: ["browser", "files"],
       // Parameters, configurations and occurrence overrides: material cells open the material browser.
-      params: ["browser", "materials"],
+      params: ["browser", "materials", "assistant"],
       // Components, joints and dragging; component files come through the file chooser.
-      assembly: ["browser", "ribbon", "files"],
+      assembly: ["browser", "ribbon", "files", "assistant"],
       fea: ["materials", "ribbon", "browser"],
       sketch: ["ribbon", "files"],
       dialog: ["sketch"],

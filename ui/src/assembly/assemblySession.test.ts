@@ -4,7 +4,7 @@ import type { BodyMeta, QovrBody, QovrMesh } from "../mesh/qovr";
 import type { Document } from "../schema/types";
 import { initialRegistry, useInputRegistry } from "../selection/inputRegistry";
 import { selectionState } from "../selection/selectionStore";
-import { useBranchViewStore } from "../store/branchView";
+import { assistantState } from "../assistant/assistantStore";
 import { initialDocFields, mainState } from "../store/mainStore";
 import { AssemblySession } from "./assemblySession";
 import { assemblyState, initialAssemblyState } from "./assemblyStore";
@@ -80,7 +80,7 @@ beforeEach(() => {
   });
   assemblyState().set(initialAssemblyState());
   useInputRegistry.setState(initialRegistry());
-  useBranchViewStore.setState({ viewed: null });
+  assistantState().set({ branchView: null });
   selectionState().clear();
   host = new ScriptedAssemblyHost();
   view = new FakeViewport();
@@ -404,7 +404,20 @@ describe("the joint status and animation", () => {
 
   it("names the viewed branch", async () => {
     host.answer("assembly.status", { revision: 1, joints: [] });
-    useBranchViewStore.setState({ viewed: { branch: "agent/a1", label: "agent/a1", document: DOC } });
+    assistantState().set({
+      branchView: {
+        sessionId: null,
+        branch: "agent/a1",
+        qovr: null,
+        revision: 3,
+        error: null,
+        diff: null,
+        at: null,
+        base: null,
+        label: null,
+        doc: DOC,
+      },
+    });
     await session.status.refresh();
     expect(host.sent("assembly.status")).toEqual([{ doc_id: "doc-1", branch: "agent/a1" }]);
   });

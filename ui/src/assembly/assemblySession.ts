@@ -3,7 +3,7 @@
 // component commands). It follows the workspace and the shown document, and
 // ends what must not outlive them.
 
-import { useBranchViewStore } from "../store/branchView";
+import { useAssistantStore } from "../assistant/assistantStore";
 import { mainState, useMainStore } from "../store/mainStore";
 import { pageHost, pageViewport, type AssemblyHost, type AssemblyViewport } from "./assemblyHost";
 import { assemblyState, useAssemblyStore } from "./assemblyStore";
@@ -78,9 +78,13 @@ export class AssemblySession {
           void this.status.refresh();
         if (state.meshRevision !== before.meshRevision || state.qovr !== before.qovr) this.meshChanged();
       }),
-      useBranchViewStore.subscribe((state, before) => {
-        if (!inAssembly() || state.viewed === before.viewed) return;
-        if ((state.viewed?.branch ?? null) !== (before.viewed?.branch ?? null))
+      useAssistantStore.subscribe((state, before) => {
+        const now = state.branchView;
+        const was = before.branchView;
+        if (!inAssembly() || ((now?.doc ?? null) === (was?.doc ?? null) && (now === null) === (was === null)))
+          return;
+        // Another branch, or a view opening or closing: its status starts over.
+        if ((now?.branch ?? null) !== (was?.branch ?? null) || (now === null) !== (was === null))
           assemblyState().set({ statusRevision: -1 });
         void this.status.refresh();
       }),

@@ -4,11 +4,14 @@
 // never replaced by an older revision.
 
 import { errorText } from "../base/errors";
-import { viewedBranch } from "../store/branchView";
+import { assistantState } from "../assistant/assistantStore";
 import { mainState } from "../store/mainStore";
 import type { AssemblyHost } from "./assemblyHost";
 import { assemblyState } from "./assemblyStore";
 import { readStatus } from "./jointTexts";
+
+/** The branch or version the panels show read-only, if any. */
+export const viewedBranch = () => assistantState().branchView;
 
 export class StatusRefresh {
   private running: Promise<void> | null = null;
@@ -36,7 +39,7 @@ export class StatusRefresh {
     const host = this.host();
     const docId = mainState().docId;
     const viewed = viewedBranch();
-    const doc = viewed?.document ?? mainState().document;
+    const doc = viewed ? viewed.doc : mainState().document;
     if (!host || docId === null || !doc) return;
     if ((doc.occurrences ?? []).length === 0) {
       assemblyState().set({ status: null, statusRevision: doc.revision ?? 0, statusError: null });

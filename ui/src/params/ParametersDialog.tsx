@@ -3,7 +3,7 @@
 // viewed branch. It opens for the dialog request "params" (optionally for one
 // component) and clears the model preview when it closes.
 import { useEffect, useMemo, useState } from "react";
-import { useBranchViewStore } from "../store/branchView";
+import { useAssistantStore } from "../assistant/assistantStore";
 import { mainState, useMainStore } from "../store/mainStore";
 import { Button } from "../ui/Button";
 import { ModalPanel } from "./ModalPanel";
@@ -44,6 +44,9 @@ export const PARAM_COLUMNS = [
   "Source",
   "Comment",
 ] as const;
+
+/** A viewed branch whose document is still on its way. */
+const EMPTY_BRANCH: Document = { schema_version: 1, id: "", parameters: [] };
 
 function emptyText(section: ParamSection, readOnly: boolean): string {
   if (readOnly) return PARAMS_TEXTS.emptyBranch;
@@ -94,8 +97,9 @@ function SectionTable({
 function ParametersBody({ requested }: { requested: string | null }) {
   const shown = useMainStore((s) => s.document);
   const active = useMainStore((s) => s.activeComponent);
-  const viewed = useBranchViewStore((s) => s.viewed);
-  const doc: Document | null = viewed?.document ?? shown;
+  // A branch or version viewed read-only shows its parameters in place of main's.
+  const viewed = useAssistantStore((s) => s.branchView);
+  const doc: Document | null = viewed ? (viewed.doc ?? EMPTY_BRANCH) : shown;
   const readOnly = viewed !== null;
   const [showAll, setShowAll] = useState(false);
   const [filter, setFilter] = useState("");
@@ -130,7 +134,7 @@ function ParametersBody({ requested }: { requested: string | null }) {
             aria-label={PARAMS_TEXTS.readOnlyLabel}
             className="zorvi-caption rounded-mark bg-raised px-1.5 py-0.5 text-fg-muted"
           >
-            {PARAMS_TEXTS.readOnly(viewed.label)}
+            {PARAMS_TEXTS.readOnly(viewed.label || viewed.branch)}
           </span>
         ) : null}
         {requestedName !== null && !showAll ? (
