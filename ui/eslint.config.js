@@ -57,6 +57,10 @@ export const LAYERS = [
       // Assistant sessions, their transcripts, the branch view and follow mode.
       assistant: ["sketch", "ribbon", "files"],
       versions: ["assistant"],
+      // The Inspect workspace's tools and the mesh tools.
+      inspect: ["materials", "browser"],
+      // Form and freeform editing, and converting meshes to smooth bodies.
+      form: ["browser"],
       // The command families that belong to no one feature, and the one list of all families.
       commands: [
         "ribbon",
@@ -69,6 +73,8 @@ export const LAYERS = [
         "dialog",
         "fea",
         "reports",
+        "inspect",
+        "form",
       ],
     },
   ],

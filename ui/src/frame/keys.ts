@@ -20,6 +20,7 @@ export function keyContext(target: EventTarget | null): KeyContext {
     reportInFront: frame.reportInFront,
     sketchEditing: frame.sketchEditing,
     planePicking: frame.planePicking,
+    formEditing: frame.formEditing,
     inputArmed: frame.inputArmed,
     menuOpen: main.menu !== null || main.bodyMenu !== null || main.treeMenu !== null,
     dialog: main.dialog?.kind ?? null,

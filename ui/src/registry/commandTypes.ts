@@ -10,6 +10,8 @@
  * - "planePick": while a sketch plane is being picked;
  * - "document": outside text fields (undo and redo);
  * - "file": anywhere but under a report (save, open);
+ * - "form": outside text fields while a form's cage is edited (a gizmo drag, the loop tool and
+ *   leaving the form take Escape, around the armed input's own turn);
  * - "input": outside text fields while a selection input is armed;
  * - "menu": outside text fields while a context menu is open;
  * - "dialog": outside text fields while a dialog is open (Escape closes it);
@@ -24,6 +26,7 @@ export type KeyTier =
   | "planePick"
   | "document"
   | "file"
+  | "form"
   | "input"
   | "menu"
   | "dialog"

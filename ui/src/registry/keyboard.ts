@@ -22,6 +22,8 @@ export interface KeyContext {
   /** A sketch is being edited (the sketcher sees keys first). */
   sketchEditing: boolean;
   planePicking: boolean;
+  /** A form's or freeform's cage is being edited. */
+  formEditing?: boolean;
   inputArmed: boolean;
   menuOpen: boolean;
   /** The open dialog's kind, or none. */
@@ -98,6 +100,8 @@ function tierOpen(tier: KeyTier, ctx: KeyContext): boolean {
       return ctx.planePicking && !ctx.inTextField;
     case "document":
       return !ctx.inTextField;
+    case "form":
+      return !ctx.inTextField && ctx.formEditing === true;
     case "input":
       return !ctx.inTextField && ctx.inputArmed;
     case "menu":
@@ -125,6 +129,7 @@ const AFTER_SKETCH: readonly KeyTier[] = [
   "planePick",
   "document",
   "file",
+  "form",
   "input",
   "menu",
   "dialog",

@@ -1,7 +1,7 @@
 // The frame's own state: the sidebar, the drawer, the side panels' open
 // flags, the running file operation, and what other parts of the page tell
 // the keyboard dispatcher about themselves (a sketch being edited, a plane
-// being picked, an armed selection input, the material browser, a report in
+// being picked, a form being edited, an armed selection input, the material browser, a report in
 // front, the joint dialog).
 import { create } from "zustand";
 import { pageStorage } from "../base/storage";
@@ -18,6 +18,8 @@ export interface FrameState {
   fileBusy: string | null;
   sketchEditing: boolean;
   planePicking: boolean;
+  /** A form's or freeform's cage is being edited. */
+  formEditing: boolean;
   inputArmed: boolean;
   materialBrowserOpen: boolean;
   reportInFront: boolean;
@@ -54,6 +56,7 @@ export function initialFrameState(): FrameState {
     fileBusy: null,
     sketchEditing: false,
     planePicking: false,
+    formEditing: false,
     inputArmed: false,
     materialBrowserOpen: false,
     reportInFront: false,

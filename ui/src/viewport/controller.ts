@@ -22,7 +22,7 @@ import type { PlacedImage } from "./layers/canvasLayer";
 import type { ColorMap } from "./layers/colorMap";
 import type { PlateCopy } from "./layers/plateCopies";
 import { SceneLayers } from "./layers/sceneLayers";
-import { Shading } from "./materials";
+import { Shading, type Analysis } from "./materials";
 import type { PickFilter } from "./pickFilter";
 import type { KindFilter, PickRange } from "./pickIds";
 import type { PickHandler, PickSelection } from "./picking";
@@ -39,6 +39,7 @@ import { ViewportInput } from "./viewportInput";
 export type { CameraInfo, ScreenProjector } from "./cameraActions";
 export type { FpsResult } from "./renderLoop";
 export type { PickHandler } from "./picking";
+export type { Analysis } from "./materials";
 
 export type RendererFactory = (canvas: HTMLCanvasElement) => WebGLRenderer | null;
 
@@ -291,6 +292,13 @@ export class ViewportController {
     return this.layers.colorMap.colors(bodyId);
   }
 
+  /** Draft or zebra shading of the model faces, or none. */
+  setAnalysis(analysis: Analysis | null) {
+    this.shading.setAnalysis(analysis);
+    this.view.setData({ analysis: analysis?.mode ?? "off" });
+    this.loop.requestRender();
+  }
+
   /** The printer's build volume. */
   setBuildVolume(volume: BuildVolume | null) {
     this.layers.buildVolume.set(volume);
@@ -519,6 +527,18 @@ export class ViewportController {
   hitPoint(clientX: number, clientY: number, bodyId?: string, test?: (bodyId: string) => boolean) {
     const p = this.view.fromClient(clientX, clientY);
     return this.picker.hitAt(p.x, p.y, bodyId, test);
+  }
+  /** Where an entity's label sits in the world (a body's sphere centre); null when unknown. */
+  labelPoint(ref: PickRef): [number, number, number] | null {
+    return this.picker.labelPoint(ref)?.toArray() ?? null;
+  }
+  /** An edge's polyline or a vertex's point in the world; null for other entities. */
+  entityPoints(ref: PickRef): [number, number, number][] | null {
+    return this.picker.entityPoints(ref)?.map((p) => p.toArray()) ?? null;
+  }
+  /** The unit sum of a face's vertex normals in the world; null otherwise. */
+  faceNormalSum(ref: PickRef): [number, number, number] | null {
+    return this.picker.faceNormalSum(ref)?.toArray() ?? null;
   }
   /** A planar face's area-weighted centroid and normal, in world space; null otherwise. */
   facePlane(ref: PickRef): { origin: Vector3; normal: Vector3 } | null {

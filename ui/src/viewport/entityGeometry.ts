@@ -164,3 +164,10 @@ export function faceAreaNormal(body: BodyArrays, face: FaceRange): Vec3 | null {
   }
   return length(sum) > 0 ? normalise(sum) : null;
 }
+
+/** The unit sum of a face's vertex normals; null when they cancel out. */
+export function faceNormalSum(body: BodyArrays, face: FaceRange): Vec3 | null {
+  let sum: Vec3 = [0, 0, 0];
+  for (const v of faceVertices(body, face)) sum = add(sum, at(body.normals, v));
+  return length(sum) > 1e-12 ? normalise(sum) : null;
+}

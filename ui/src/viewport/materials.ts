@@ -38,6 +38,19 @@ export const FACE_STATE = {
 
 export const TONE_MAP_INDEX = { none: 0, neutral: 1, agx: 2, aces: 3 } as const;
 
+/** The analysis shading of model faces: draft against a pull direction, or zebra stripes. */
+export interface Analysis {
+  mode: "draft" | "zebra";
+  /** The pull or stripe direction; normalised when set. */
+  direction: readonly [number, number, number];
+  /** Draft: the required draft angle in degrees (default 1). */
+  draftAngle?: number;
+  /** Zebra: the stripe frequency (default 12). */
+  frequency?: number;
+}
+
+const ANALYSIS_MODE = { draft: 1, zebra: 2 } as const;
+
 /** Uniforms every model material reads. */
 export class Shading {
   readonly uniforms = {
@@ -61,6 +74,17 @@ export class Shading {
     kEmphasis: { value: new Color() },
     kHover: { value: new Color() },
   };
+
+  /** Turns the analysis shading on (draft or zebra) or off (null). */
+  setAnalysis(analysis: Analysis | null) {
+    const u = this.uniforms;
+    u.kAnalysisMode.value = analysis ? ANALYSIS_MODE[analysis.mode] : 0;
+    if (!analysis) return;
+    const direction = new Vector3(...analysis.direction);
+    if (direction.lengthSq() > 1e-24) u.kAnalysisDir.value.copy(direction.normalize());
+    u.kDraftThreshold.value = Math.sin(((analysis.draftAngle ?? 1) * Math.PI) / 180);
+    u.kZebraFrequency.value = analysis.frequency ?? 12;
+  }
 
   setColors(c: ViewportColors) {
     const u = this.uniforms;

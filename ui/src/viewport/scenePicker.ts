@@ -8,7 +8,7 @@
 import { Color, Ray, Vector2, Vector3, WebGLRenderTarget, type Scene, type WebGLRenderer } from "three";
 import type { BodyView, ViewContext } from "./bodyView";
 import type { CameraRig } from "./cameraRig";
-import { edgeLabelPoint, faceAreaNormal, faceLabelPoint } from "./entityGeometry";
+import { edgeLabelPoint, edgePoints, faceAreaNormal, faceLabelPoint, faceNormalSum } from "./entityGeometry";
 import type { PickRef } from "./highlights";
 import { faceAreaPlane, resolveFiltered, surfaceAlongRay, type PickFilter } from "./pickFilter";
 import {
@@ -253,6 +253,29 @@ export class ScenePicker {
       }
     }
     return local && new Vector3(...local).applyMatrix4(view.drawnMatrix());
+  }
+
+  /** An edge's polyline or a vertex's point, in world space; null for other entities or when unknown. */
+  entityPoints(ref: PickRef): Vector3[] | null {
+    const view = this.bodies.view(ref.bodyId);
+    if (!view || (ref.kind !== "edge" && ref.kind !== "vertex")) return null;
+    const matrix = view.drawnMatrix();
+    const meta = view.local.meta;
+    if (ref.kind === "edge") {
+      const edge = meta.edges[view.edgeIndex.get(ref.name) ?? -1];
+      return edge ? edgePoints(view.local, edge).map((p) => new Vector3(...p).applyMatrix4(matrix)) : null;
+    }
+    const point = this.labelPoint(ref);
+    return point ? [point] : null;
+  }
+
+  /** The unit sum of a face's vertex normals, in world space; null otherwise. */
+  faceNormalSum(ref: PickRef): Vector3 | null {
+    const view = ref.kind === "face" ? this.bodies.view(ref.bodyId) : undefined;
+    const index = view?.faceIndex.get(ref.name);
+    if (!view || index === undefined) return null;
+    const normal = faceNormalSum(view.local, view.local.meta.faces[index]);
+    return normal ? new Vector3(...normal).transformDirection(view.drawnMatrix()) : null;
   }
 
   /** A planar face's area-weighted centroid and normal, in world space; null otherwise. */

@@ -71,28 +71,40 @@ export function mapPalette(colors: ViewportColors): MapPalette {
   return { low: colors.mapLow, ok: colors.mapOk, high: colors.mapHigh, none: colors.mapNone };
 }
 
+/** What a class of a classes map means; unknown classes have no meaning. */
+export function classRole(value: string): MapRole {
+  return Object.hasOwn(CLASS_ROLES, value) ? CLASS_ROLES[value] : "none";
+}
+
 /**
- * The colour of one map value. Past a limit the colour starts half way from
- * ok towards the limit's colour and reaches it a quarter of the limit further on.
+ * Where a map value sits: the role whose colour it takes and how far (`w`, 0 to 1)
+ * from ok towards it. Past a limit the mix starts half way and reaches the limit's
+ * colour a quarter of the limit further on.
  */
+export function mapValueMix(
+  value: number | string | null | undefined,
+  thresholds: MapThresholds | null | undefined,
+): { role: MapRole; w: number } {
+  if (typeof value === "string") return { role: classRole(value), w: 1 };
+  if (value === null || value === undefined || !Number.isFinite(value)) return { role: "none", w: 1 };
+  const low = thresholds?.low;
+  const high = thresholds?.high;
+  if (typeof low === "number" && value < low)
+    return { role: "low", w: 0.5 + 0.5 * Math.min(1, (low - value) / Math.max(0.25 * low, 1e-9)) };
+  if (typeof high === "number" && value > high)
+    return { role: "high", w: 0.5 + 0.5 * Math.min(1, (value - high) / Math.max(0.25 * high, 1e-9)) };
+  return { role: "ok", w: 0 };
+}
+
+/** The colour of one map value. */
 export function mapValueColor(
   value: number | string | null | undefined,
   thresholds: MapThresholds | null | undefined,
   palette: MapPalette,
 ): Color {
-  if (typeof value === "string") return palette[CLASS_ROLES[value] ?? "none"].clone();
-  if (value === null || value === undefined || !Number.isFinite(value)) return palette.none.clone();
-  const low = thresholds?.low;
-  const high = thresholds?.high;
-  if (typeof low === "number" && value < low) {
-    const w = 0.5 + 0.5 * Math.min(1, (low - value) / Math.max(0.25 * low, 1e-9));
-    return palette.ok.clone().lerp(palette.low, w);
-  }
-  if (typeof high === "number" && value > high) {
-    const w = 0.5 + 0.5 * Math.min(1, (value - high) / Math.max(0.25 * high, 1e-9));
-    return palette.ok.clone().lerp(palette.high, w);
-  }
-  return palette.ok.clone();
+  const { role, w } = mapValueMix(value, thresholds);
+  if (role === "none" || role === "ok" || w >= 1) return palette[role].clone();
+  return palette.ok.clone().lerp(palette[role], w);
 }
 
 /** Three floats a vertex, the colours of one map body. */

@@ -1,12 +1,13 @@
 /**
  * What the scene layers show, page-wide: a viewed branch's meshes (shown in
- * place of the document's), the branch difference, the colour
- * map, the build volume, plate copies and placed reference images. The parts
+ * place of the document's), the branch difference, the colour map, the
+ * analysis shading, the build volume, plate copies and placed reference images. The parts
  * of the page that compute them write here; the viewport panel hands them to
  * whichever controller is mounted, so a re-mounted viewport shows them again.
  */
 import { create } from "zustand";
 import type { QovrMesh } from "../../mesh/qovr";
+import type { Analysis } from "../materials";
 import type { BuildVolume } from "./buildVolume";
 import type { PlacedImage } from "./canvasLayer";
 import type { ColorMap } from "./colorMap";
@@ -17,12 +18,14 @@ export interface SceneLayerState {
   branch: { mesh: QovrMesh | null; revision: number } | null;
   diff: QovrMesh | null;
   colorMap: ColorMap | null;
+  analysis: Analysis | null;
   buildVolume: BuildVolume | null;
   copies: readonly PlateCopy[];
   canvases: readonly PlacedImage[];
   setBranch(branch: { mesh: QovrMesh | null; revision: number } | null): void;
   setDiff(mesh: QovrMesh | null): void;
   setColorMap(map: ColorMap | null): void;
+  setAnalysis(analysis: Analysis | null): void;
   setBuildVolume(volume: BuildVolume | null): void;
   setCopies(copies: readonly PlateCopy[]): void;
   setCanvases(images: readonly PlacedImage[]): void;
@@ -32,12 +35,14 @@ export const useSceneLayerStore = create<SceneLayerState>((set) => ({
   branch: null,
   diff: null,
   colorMap: null,
+  analysis: null,
   buildVolume: null,
   copies: [],
   canvases: [],
   setBranch: (branch) => set({ branch }),
   setDiff: (diff) => set({ diff }),
   setColorMap: (colorMap) => set({ colorMap }),
+  setAnalysis: (analysis) => set({ analysis }),
   setBuildVolume: (buildVolume) => set({ buildVolume }),
   setCopies: (copies) => set({ copies }),
   setCanvases: (canvases) => set({ canvases }),

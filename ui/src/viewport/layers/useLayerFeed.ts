@@ -12,6 +12,7 @@ export function useLayerFeed(controller: ViewportController | null) {
   const buildVolume = useSceneLayerStore((s) => s.buildVolume);
   const copies = useSceneLayerStore((s) => s.copies);
   const canvases = useSceneLayerStore((s) => s.canvases);
+  const analysis = useSceneLayerStore((s) => s.analysis);
 
   useEffect(() => controller?.setPreview(preview), [controller, preview]);
   useEffect(() => controller?.setDiff(diff), [controller, diff]);
@@ -19,4 +20,5 @@ export function useLayerFeed(controller: ViewportController | null) {
   useEffect(() => controller?.setBuildVolume(buildVolume), [controller, buildVolume]);
   useEffect(() => controller?.setCopies(copies), [controller, copies]);
   useEffect(() => controller?.setCanvases(canvases), [controller, canvases]);
+  useEffect(() => controller?.setAnalysis(analysis), [controller, analysis]);
 }

@@ -1,0 +1,38 @@
+// Three-component vectors as plain number triples, for page logic that works
+// with world and cage points without three.js.
+
+export type Vec3 = [number, number, number];
+
+export function isVec3(value: unknown): value is Vec3 {
+  return (
+    Array.isArray(value) &&
+    value.length === 3 &&
+    value.every((v) => typeof v === "number" && Number.isFinite(v))
+  );
+}
+
+export const add = (a: Vec3, b: Vec3): Vec3 => [a[0] + b[0], a[1] + b[1], a[2] + b[2]];
+export const sub = (a: Vec3, b: Vec3): Vec3 => [a[0] - b[0], a[1] - b[1], a[2] - b[2]];
+export const scale = (a: Vec3, s: number): Vec3 => [a[0] * s, a[1] * s, a[2] * s];
+export const dot = (a: Vec3, b: Vec3): number => a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+export const cross = (a: Vec3, b: Vec3): Vec3 => [
+  a[1] * b[2] - a[2] * b[1],
+  a[2] * b[0] - a[0] * b[2],
+  a[0] * b[1] - a[1] * b[0],
+];
+export const length = (a: Vec3): number => Math.sqrt(dot(a, a));
+export const distance = (a: Vec3, b: Vec3): number => length(sub(a, b));
+
+/** The unit vector along `a`, or null when it is shorter than `eps`. */
+export function unit(a: Vec3, eps = 1e-12): Vec3 | null {
+  const l = length(a);
+  return l < eps ? null : scale(a, 1 / l);
+}
+
+/** The mean of points; the origin for none. */
+export function mean(points: readonly Vec3[]): Vec3 {
+  if (points.length === 0) return [0, 0, 0];
+  let sum: Vec3 = [0, 0, 0];
+  for (const p of points) sum = add(sum, p);
+  return scale(sum, 1 / points.length);
+}
