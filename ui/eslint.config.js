@@ -54,6 +54,13 @@ export const LAYERS = [
       sketch: ["ribbon", "files"],
       dialog: ["sketch"],
       mock: ["sketch"],
+      // Sheet-metal flat patterns; the drawing workspace's flat views read the same bodies.
+      sheetmetal: ["files", "dialog", "browser"],
+      // Standard parts, fasteners and library families.
+      library: ["dialog", "browser", "files"],
+      plugins: [],
+      // Reference images on a plane and their dialog.
+      canvas: ["dialog", "sketch", "files"],
       // Assistant sessions, their transcripts, the branch view and follow mode.
       assistant: ["sketch", "ribbon", "files"],
       versions: ["assistant"],

@@ -6,6 +6,7 @@ import {
   fileSizeText,
   parseWholeNumber,
   pickComponentFile,
+  pinChoice,
   stepIndex,
   useFileRequestStore,
 } from "./fileBrowser";
@@ -81,6 +82,18 @@ describe("file browser rules", () => {
   });
 });
 
+describe("pinned revisions", () => {
+  it.each([
+    ["12", { path: "/p.talvo", revision: 12 }],
+    ["", { path: "/p.talvo" }],
+    [" 7 ", { path: "/p.talvo", revision: 7 }],
+    ["12a", null],
+    ["-1", null],
+  ])("pin %j chooses %j", (text, choice) => {
+    expect(pinChoice("/p.talvo", text)).toEqual(choice);
+  });
+});
+
 describe("file requests", () => {
   let shell: FakeShell | null = null;
   afterEach(() => {
@@ -112,7 +125,7 @@ describe("file requests", () => {
     await new Promise((resolve) => setTimeout(resolve, 0));
     const request = useFileRequestStore.getState().request!;
     expect(request.picked).toBe("/w/part.talvo");
-    request.resolve({ path: "/w/part.talvo", revision: "r3" });
-    expect(await choosing).toEqual({ path: "/w/part.talvo", revision: "r3" });
+    request.resolve({ path: "/w/part.talvo", revision: 3 });
+    expect(await choosing).toEqual({ path: "/w/part.talvo", revision: 3 });
   });
 });

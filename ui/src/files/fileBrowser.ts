@@ -7,7 +7,8 @@ import { open as openDialog, type DialogFilter } from "../desktop/dialog";
 
 export interface FileChoice {
   path: string;
-  revision?: string | null;
+  /** A pinned revision; none means the latest. */
+  revision?: number;
 }
 
 export interface FileRequest {
@@ -116,6 +117,13 @@ export function parseWholeNumber(text: string): number | null | "invalid" {
   const trimmed = text.trim();
   if (trimmed === "") return null;
   return /^\d+$/.test(trimmed) ? Number(trimmed) : "invalid";
+}
+
+/** The choice of a path with the "Pin to revision" text: blank is the latest, digits pin, anything else none. */
+export function pinChoice(path: string, revisionText: string): FileChoice | null {
+  const revision = parseWholeNumber(revisionText);
+  if (revision === "invalid") return null;
+  return revision === null ? { path } : { path, revision };
 }
 
 /** Moves a list selection by a step, clamped to the list; -1 in an empty list. */

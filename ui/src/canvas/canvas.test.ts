@@ -1,0 +1,125 @@
+import { describe, expect, it, vi } from "vitest";
+import {
+  applyCalibration,
+  canvasScale,
+  imageMime,
+  pixelToPlane,
+  planeCorners,
+  planeToPixel,
+  readCanvasInputs,
+  type Placement,
+} from "./canvasRules";
+import { loadPicture } from "./picture";
+
+const PNG = new Uint8Array([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0, 0, 0, 13]);
+const JPEG = new Uint8Array([0xff, 0xd8, 0xff, 0xe0, 0, 16]);
+const SVG = new TextEncoder().encode('<svg xmlns="http://www.w3.org/2000/svg"/>');
+
+const mm = (text: string) => {
+  const m = /^([\d.]+) mm$/.exec(text);
+  return m ? Number(m[1]) : null;
+};
+
+describe("canvas images", () => {
+  it.each([
+    [PNG, "image/png"],
+    [JPEG, "image/jpeg"],
+    [SVG, null],
+    [new Uint8Array([0x89, 0x50]), null],
+  ])("tells the picture by its signature (%#)", (bytes, mime) => {
+    expect(imageMime(bytes)).toBe(mime);
+  });
+
+  it.each<[string, { name: string; bytes: Uint8Array }, { ok: boolean; mime?: string }]>([
+    ["PNG bytes named .jpg", { name: "photo.jpg", bytes: PNG }, { ok: true, mime: "image/png" }],
+    ["SVG named .png", { name: "drawing.png", bytes: SVG }, { ok: false }],
+  ])("%s", async (_case, file, expected) => {
+    const decode = vi.fn(async (blob: Blob) => ({ width: 4, height: 3, image: { type: blob.type } }));
+    const upload = vi.fn(async () => "abc");
+    const result = await loadPicture(file, { decode, upload });
+    expect(result.ok).toBe(expected.ok);
+    if (result.ok) {
+      expect(result.picture).toMatchObject({
+        mime: expected.mime,
+        width: 4,
+        height: 3,
+        sha256: "abc",
+        size: file.bytes.length,
+      });
+      expect(decode.mock.calls[0][0].type).toBe(expected.mime);
+    } else {
+      expect(result.message).toBe("Image failed: not a PNG or JPEG image");
+      expect(decode).not.toHaveBeenCalled();
+      expect(upload).not.toHaveBeenCalled();
+    }
+  });
+
+  it("reports a refused upload as an image failure", async () => {
+    const result = await loadPicture(
+      { name: "a.png", bytes: PNG },
+      {
+        decode: async () => ({ width: 1, height: 1, image: {} }),
+        upload: async () => {
+          throw new Error("method exchange.upload_blob not found");
+        },
+      },
+    );
+    expect(result).toEqual({ ok: false, message: "Image failed: method exchange.upload_blob not found" });
+  });
+
+  const placement = (extra: Partial<Placement> = {}): Placement => ({
+    anchor: [200, 150],
+    position: [0, 0],
+    scale: 0.1,
+    rotation: 0,
+    flip: false,
+    ...extra,
+  });
+
+  it.each([
+    ["plain", {}, [-20, 15]],
+    ["flipped", { flip: true }, [20, 15]],
+    ["at 90°", { rotation: 90 }, [-15, -20]],
+    ["moved", { position: [5, -5] as [number, number] }, [-15, 10]],
+  ])("maps pixel (0, 0) of a 400 × 300 image %s", (_case, extra, point) => {
+    const p = placement(extra);
+    const [x, y] = pixelToPlane(p, [0, 0]);
+    expect(x).toBeCloseTo(point[0], 9);
+    expect(y).toBeCloseTo(point[1], 9);
+    const back = planeToPixel(p, [x, y]);
+    expect(back[0]).toBeCloseTo(0, 9);
+    expect(back[1]).toBeCloseTo(0, 9);
+  });
+
+  it("mirrors a flipped image about its anchor", () => {
+    const plain = planeCorners(placement(), [400, 300]);
+    const flipped = planeCorners(placement({ flip: true }), [400, 300]);
+    flipped.forEach((corner, i) => {
+      expect(corner[0]).toBeCloseTo(-plain[i][0], 9);
+      expect(corner[1]).toBeCloseTo(plain[i][1], 9);
+    });
+  });
+
+  it("a calibration of two pixels 200 apart set to 50 mm gives 0.25 mm per pixel", () => {
+    const p = placement({ scale: 0.1 });
+    const applied = applyCalibration(p, [0, 0], [200, 0], 50);
+    expect(applied.calibration).toEqual({ a: [0, 0], b: [200, 0], distance: "50 mm" });
+    expect(applied.position).toEqual(pixelToPlane(p, [0, 0]));
+    expect(canvasScale({ scale: 0.1, calibration: applied.calibration }, mm)).toBe(0.25);
+    expect(canvasScale({ scale: 0.1, calibration: { ...applied.calibration!, distance: "x" } }, mm)).toBe(
+      0.1,
+    );
+  });
+
+  it("fills a canvas feature's defaults", () => {
+    expect(readCanvasInputs({})).toMatchObject({
+      plane: { kind: "standard", plane: "XZ" },
+      scale: 0.1,
+      opacity: 0.5,
+      rotation: "0 deg",
+      flip: false,
+      calibration: null,
+      image: null,
+    });
+  });
+});

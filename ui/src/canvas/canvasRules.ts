@@ -1,0 +1,208 @@
+// Reference images on a plane, apart from React and WebGL: what kind of picture
+// the bytes are, the image-to-plane mapping with scale, rotation, flip and
+// anchor (and its inverse), calibration, the corners the viewport draws, and
+// the feature inputs the dialog edits.
+
+import { asList, asRecord } from "../base/json";
+
+export const CANVAS_TEXTS = {
+  title: "Canvas",
+  editTitle: (name: string) => "Edit " + name,
+  layoutKey: "canvas",
+  name: "Name",
+  automatic: "automatic",
+  image: "Image",
+  choose: "Choose image…",
+  replace: "Replace…",
+  chooseTitle: "Choose image",
+  filter: "Image",
+  none: "none",
+  imageLine: (name: string, w: number, h: number) => name + " (" + w + " × " + h + " px)",
+  failed: (message: string) => "Image failed: " + message,
+  notAnImage: "not a PNG or JPEG image",
+  plane: "Plane",
+  planeLabel: "Canvas plane",
+  face: "Face",
+  opacity: "Opacity",
+  scale: "Scale",
+  scaleLabel: "Scale (mm per pixel)",
+  scaleUnit: "mm/px",
+  calibrated: "(calibrated)",
+  rotation: "Rotation",
+  rotationLabel: "Rotation (deg)",
+  flip: "Flip",
+  position: "Position",
+  positionX: "Position x (mm)",
+  positionY: "Position y (mm)",
+  sizeOnPlane: (w: number, h: number) =>
+    "Image size on the plane: " + w.toFixed(1) + " × " + h.toFixed(1) + " mm",
+  afterOk: "The image is shown on its plane after OK (then edit it to calibrate).",
+  calibrate: "Calibrate…",
+  firstPoint: "Click the first point on the image (Esc cancels)",
+  secondPoint: "Click the second point on the image (Esc cancels)",
+  knownDistance: "Known distance (mm)",
+  apply: "Apply",
+  clear: "Clear",
+  calibration: (pixels: number, distance: string) => pixels.toFixed(1) + " px = " + distance,
+  needImage: "Choose an image first",
+  ok: "OK",
+  cancel: "Cancel",
+} as const;
+
+export const IMAGE_FILTER = { name: CANVAS_TEXTS.filter, extensions: ["png", "jpg", "jpeg"] };
+export const DEFAULT_SCALE = 0.1;
+export const MIN_SCALE = 1e-6;
+
+export type ImageMime = "image/png" | "image/jpeg";
+
+const PNG_SIGNATURE = [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a];
+const JPEG_SIGNATURE = [0xff, 0xd8, 0xff];
+
+const startsWith = (bytes: Uint8Array, signature: readonly number[]) =>
+  bytes.length >= signature.length && signature.every((b, i) => bytes[i] === b);
+
+/** PNG or JPEG by the bytes' own signature, whatever the name or the backend says; none for anything else. */
+export function imageMime(bytes: Uint8Array): ImageMime | null {
+  if (startsWith(bytes, PNG_SIGNATURE)) return "image/png";
+  if (startsWith(bytes, JPEG_SIGNATURE)) return "image/jpeg";
+  return null;
+}
+
+export type Vec2 = [number, number];
+
+export interface Calibration {
+  a: Vec2;
+  b: Vec2;
+  /** A length expression: the typed distance and " mm". */
+  distance: string;
+}
+
+export interface CanvasInputs {
+  type: "canvas";
+  plane: Record<string, unknown>;
+  image: { sha256: string; filename: string; size: number } | null;
+  pixel_size: Vec2;
+  anchor: Vec2;
+  position: Vec2;
+  scale: number;
+  rotation: string;
+  flip: boolean;
+  opacity: number;
+  calibration: Calibration | null;
+}
+
+const num = (v: unknown, fallback: number) => (typeof v === "number" && Number.isFinite(v) ? v : fallback);
+const vec2 = (v: unknown, fallback: Vec2): Vec2 => {
+  const l = asList(v);
+  return l.length >= 2 ? [num(l[0], fallback[0]), num(l[1], fallback[1])] : fallback;
+};
+
+/** A canvas feature's inputs with every default filled in. */
+export function readCanvasInputs(raw: unknown): CanvasInputs {
+  const r = asRecord(raw);
+  const image = asRecord(r.image);
+  const cal = r.calibration ? asRecord(r.calibration) : null;
+  return {
+    type: "canvas",
+    plane: r.plane ? asRecord(r.plane) : { kind: "standard", plane: "XZ" },
+    image:
+      typeof image.sha256 === "string"
+        ? { sha256: image.sha256, filename: String(image.filename ?? ""), size: num(image.size, 0) }
+        : null,
+    pixel_size: vec2(r.pixel_size, [0, 0]),
+    anchor: vec2(r.anchor, [0, 0]),
+    position: vec2(r.position, [0, 0]),
+    scale: num(r.scale, DEFAULT_SCALE),
+    rotation: typeof r.rotation === "string" ? r.rotation : "0 deg",
+    flip: r.flip === true,
+    opacity: num(r.opacity, 0.5),
+    calibration: cal
+      ? { a: vec2(cal.a, [0, 0]), b: vec2(cal.b, [0, 0]), distance: String(cal.distance ?? "") }
+      : null,
+  };
+}
+
+export const pixelDistance = (a: Vec2, b: Vec2) => Math.hypot(b[0] - a[0], b[1] - a[1]);
+
+/**
+ * Millimetres per pixel: the calibration's distance over its pixel distance when the
+ * distance evaluates, else the typed scale, else 0.1.
+ */
+export function canvasScale(
+  inputs: Pick<CanvasInputs, "scale" | "calibration">,
+  lengthMm: (expression: string) => number | null,
+): number {
+  const cal = inputs.calibration;
+  if (cal) {
+    const pixels = pixelDistance(cal.a, cal.b);
+    const mm = lengthMm(cal.distance);
+    if (pixels > 0 && mm !== null && mm > 0) return mm / pixels;
+  }
+  return inputs.scale > 0 ? inputs.scale : DEFAULT_SCALE;
+}
+
+export interface Placement {
+  anchor: Vec2;
+  position: Vec2;
+  scale: number;
+  /** Degrees, counter-clockwise. */
+  rotation: number;
+  flip: boolean;
+}
+
+/** The plane point of an image pixel: position + R(rotation) (dx, dy); image rows run downwards. */
+export function pixelToPlane(p: Placement, pixel: Vec2): Vec2 {
+  const dx = (pixel[0] - p.anchor[0]) * p.scale * (p.flip ? -1 : 1);
+  const dy = (p.anchor[1] - pixel[1]) * p.scale;
+  const r = (p.rotation * Math.PI) / 180;
+  const c = Math.cos(r);
+  const s = Math.sin(r);
+  return [p.position[0] + c * dx - s * dy, p.position[1] + s * dx + c * dy];
+}
+
+/** The image pixel under a plane point. */
+export function planeToPixel(p: Placement, point: Vec2): Vec2 {
+  const r = (p.rotation * Math.PI) / 180;
+  const c = Math.cos(r);
+  const s = Math.sin(r);
+  const ux = point[0] - p.position[0];
+  const uy = point[1] - p.position[1];
+  const dx = c * ux + s * uy;
+  const dy = -s * ux + c * uy;
+  return [p.anchor[0] + (dx / p.scale) * (p.flip ? -1 : 1), p.anchor[1] - dy / p.scale];
+}
+
+/** The plane points of the pixels (0, 0), (w, 0), (w, h) and (0, h). */
+export function planeCorners(p: Placement, size: Vec2): Vec2[] {
+  const [w, h] = size;
+  return [
+    [0, 0],
+    [w, 0],
+    [w, h],
+    [0, h],
+  ].map((px) => pixelToPlane(p, px as Vec2));
+}
+
+/** What "Apply" of a calibration changes: the anchor is the first pick, kept where it lies now. */
+export function applyCalibration(
+  p: Placement,
+  a: Vec2,
+  b: Vec2,
+  distanceMm: number,
+): Pick<CanvasInputs, "anchor" | "position" | "calibration"> {
+  return {
+    anchor: a,
+    position: pixelToPlane(p, a),
+    calibration: { a, b, distance: distanceMm + " mm" },
+  };
+}
+
+/** A first image sits anchored at its centre on the plane's origin. */
+export function firstImagePlacement(size: Vec2): Pick<CanvasInputs, "anchor" | "position" | "pixel_size"> {
+  return { anchor: [size[0] / 2, size[1] / 2], position: [0, 0], pixel_size: size };
+}
+
+/** The rotation in degrees from its stored expression "30 deg"; 0 when it does not read. */
+export function rotationDegrees(expression: string, angleDeg: (text: string) => number | null): number {
+  return angleDeg(expression) ?? 0;
+}
