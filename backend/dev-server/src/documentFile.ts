@@ -3,6 +3,7 @@
 // canonical (the same document always gives the same bytes), so a document that
 // is opened and saved again without edits does not change on disk.
 
+import { isRecord } from "../../../ui/src/base/json";
 import { validate } from "../../../ui/src/forms/validate";
 import { opsSchema, type Document } from "../../../ui/src/schema";
 import { jsonShape, MAX_JSON_DEPTH } from "./jsonShape";
@@ -60,10 +61,6 @@ function tooLarge(size: number | null): DocumentFileError {
       MAX_FILE_BYTES / MIB +
       " MiB",
   );
-}
-
-function isRecord(value: unknown): value is Record<string, unknown> {
-  return typeof value === "object" && value !== null && !Array.isArray(value);
 }
 
 /** Reads a file's bytes; anything but a whole, valid document file is refused with the reason. */

@@ -21,18 +21,14 @@ export function featureMenuTarget(): Feature | null {
 }
 
 export function editLabel(type: string): string {
-  if (type === "sketch") return "Edit Sketch";
-  if (type === "form") return "Edit Form";
-  if (type === "freeform") return "Edit Cage";
-  return "Edit Feature";
+  return featureTypeRecord(type)?.editLabel ?? "Edit Feature";
 }
 
-const NO_MATERIAL = new Set(["sketch", "sketch3d", "reference_surface", "canvas"]);
-
-/** Whether a feature's type can carry a material: not sketches, construction, reference surfaces or canvases. */
+/** Whether a feature's type can carry a material: not construction geometry, nor a type whose record says no. */
 export function takesMaterial(type: string): boolean {
-  if (NO_MATERIAL.has(type)) return false;
-  const made = featureTypeRecord(type)?.produces ?? [];
+  const record = featureTypeRecord(type);
+  if (record?.takesMaterial === false) return false;
+  const made = record?.produces ?? [];
   return !made.some((p) => p === "plane" || p === "axis" || p === "point" || p === "csys");
 }
 
@@ -112,7 +108,7 @@ export function featureMenuIds(type: string): string[] {
   const ids = ["featureMenu.edit", "featureMenu.rename", "featureMenu.comment"];
   if (takesMaterial(type)) ids.push("featureMenu.material", "featureMenu.materialOfSelection");
   ids.push("featureMenu.suppress", "featureMenu.rollback");
-  if (type === "import_mesh") ids.push("featureMenu.meshTools", "featureMenu.toSmooth", "featureMenu.toBrep");
+  ids.push(...(featureTypeRecord(type)?.menuCommands ?? []));
   ids.push(MENU_SEPARATOR, "featureMenu.delete");
   return ids;
 }

@@ -179,7 +179,7 @@ export class MockServer {
       try {
         fn();
       } catch (error) {
-        console.error("mock server:", error instanceof Error ? error.message : error);
+        console.error("mock server:", errorText(error));
       }
     }, ms);
   }

@@ -54,7 +54,9 @@ const STATE_INTENT: Record<AnchorState, Intent> = {
 
 const percent = (score: number) => Math.round(score * 100) + " %";
 
-/** Ctrl or Cmd + Enter. */
+/** Sends a note or a reply from its text field: Ctrl or Cmd + Enter. */
+export const SUBMIT_CHORD = "Mod+Enter";
+
 export const isSubmitKey = (event: KeyboardEvent) =>
   event.key === "Enter" && (event.ctrlKey || event.metaKey);
 

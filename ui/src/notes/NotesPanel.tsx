@@ -6,6 +6,7 @@ import { meshIndex, selectionState, topologyCodec } from "../selection";
 import { deactivateActiveInput } from "../selection/inputRegistry";
 import { useSelectionInput } from "../selection/useSelectionInput";
 import type { TopoRef } from "../schema";
+import { chordText } from "../registry/keyboard";
 import { mainState, useMainStore } from "../store/mainStore";
 import { Button } from "../ui/Button";
 import { Checkbox, ListItem, Segment, SegmentedChoice, Select } from "../ui/Choice";
@@ -24,7 +25,7 @@ import {
 import { createNote } from "./noteOps";
 import { NOTE_PICK_KINDS, selectionRefs } from "./notePicks";
 import { NEW_NOTE, notesState, toggleNotesPanel, useNotesStore, type NoteDraft } from "./notesStore";
-import { isSubmitKey, NoteThreadView } from "./NoteThreadView";
+import { isSubmitKey, NoteThreadView, SUBMIT_CHORD } from "./NoteThreadView";
 
 export const PANEL_TEXTS = {
   label: "Notes",
@@ -42,7 +43,7 @@ export const PANEL_TEXTS = {
   parameter: "Parameter",
   parameterInput: "Parameter anchor",
   screenshot: "Attach viewport screenshot",
-  submitHint: "Ctrl+Enter",
+  submitHint: chordText(SUBMIT_CHORD),
   add: "Add note",
 } as const;
 

@@ -3,6 +3,7 @@
 // session keeps that snapshot current from the backend's notifications.
 
 import { pageStorage } from "../base/storage";
+import { movedTo } from "../base/lists";
 import { create } from "zustand";
 import { invoke, isDesktop } from "../desktop/ipc";
 import type { Document } from "../schema/types";
@@ -350,11 +351,8 @@ export const useTabsStore = create<TabsStore>()((set, get) => {
     },
 
     moveTab: (docId, index) => {
-      const tabs = [...get().tabs];
-      const from = tabs.findIndex((t) => t.docId === docId);
-      if (from < 0) return;
-      const [tab] = tabs.splice(from, 1);
-      tabs.splice(Math.max(0, Math.min(index, tabs.length)), 0, tab);
+      const tabs = movedTo(get().tabs, (t) => t.docId === docId, index);
+      if (!tabs) return;
       set({ tabs });
       get().saveTabList();
     },

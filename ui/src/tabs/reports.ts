@@ -4,6 +4,7 @@
 // the start-up loading) opens and updates tabs through this store.
 
 import { create } from "zustand";
+import { movedTo } from "../base/lists";
 import { RPC_CODES, RpcError } from "../backend";
 import { frameState } from "../store/frameStore";
 import { currentSession } from "../session/backendSession";
@@ -151,12 +152,8 @@ export const useReportTabs = create<ReportTabsStore>()((set, get) => ({
     syncFrame(front);
   },
   move: (id, index) => {
-    const reports = [...get().reports];
-    const from = reports.findIndex((r) => r.id === id);
-    if (from < 0) return;
-    const [tab] = reports.splice(from, 1);
-    reports.splice(Math.max(0, Math.min(index, reports.length)), 0, tab);
-    set({ reports });
+    const reports = movedTo(get().reports, (r) => r.id === id, index);
+    if (reports) set({ reports });
   },
   setMenuReport: (menuReport) => set({ menuReport }),
   setOpen: ({ reports, front }) => {

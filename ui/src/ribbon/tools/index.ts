@@ -2,7 +2,8 @@
 // records, ../../commands/features.ts): one command record per tool of every
 // workspace. A tool whose part of the page is not built yet says so when
 // pressed, until that part provides its action (`implement`).
-import { RIBBON_CATALOGUE, type RibbonWorkspace } from "../catalogue";
+import { RIBBON_CATALOGUE, SKETCH_EDIT, type RibbonWorkspace } from "../catalogue";
+import { MODELLING_WORKSPACES } from "../offered";
 import { toolCommandId } from "../toolMap";
 import { ASSEMBLY_TOOL_COMMANDS } from "./assembly";
 import { FEA_TOOL_COMMANDS } from "./fea";
@@ -18,7 +19,7 @@ function plainLabel(id: string): string {
 }
 
 // The modelling workspaces offer feature types; the sketch editor's palette has records of its own (../sketch.ts).
-const OWN_RECORDS: readonly RibbonWorkspace[] = ["Solid", "Surface", "Sheet Metal", "Sketch", "Sketch Edit"];
+const OWN_RECORDS: readonly RibbonWorkspace[] = [...MODELLING_WORKSPACES, SKETCH_EDIT];
 
 export function toolCommands(): ToolCommand[] {
   const records: ToolCommand[] = [];

@@ -1,10 +1,11 @@
 // Every feature type the page knows, one record each: its tag, its title, what it
 // produces, its inputs definition and the summary that op titles show, where the
-// ribbons offer it and how it starts, and how the feature dialog treats it. The
-// catalogue, the schema's inputs definitions, the title tables, the ribbons'
-// feature tools and shortcuts and the dialog's hooks all derive from these
-// records, so a type is added or changed here alone. Types whose inputs no
-// dialog of the page builds carry only their tag.
+// ribbons offer it and how it starts, how the feature dialog treats it and what
+// the feature menu offers on one. The catalogue, the schema's inputs
+// definitions, the title tables, the ribbons' feature tools and shortcuts, the
+// dialog's hooks and the feature menu's entries all derive from these records,
+// so a type is added or changed here alone. Types whose inputs no dialog of the
+// page builds carry only their tag.
 
 import {
   anyJson,
@@ -97,6 +98,12 @@ export type FeatureTypeRecord = {
   bringsTools?: readonly string[];
   /** The command of the editor that edits one in place of the feature dialog. */
   editedBy?: string;
+  /** The feature menu's edit entry where it is not "Edit Feature". */
+  editLabel?: string;
+  /** Its features carry no material (construction geometry never does). */
+  takesMaterial?: false;
+  /** The feature menu's commands for this type alone, after Roll Back To Here. */
+  menuCommands?: readonly string[];
   dialog?: FeatureDialogHooks;
 };
 
@@ -186,6 +193,7 @@ export const FEATURE_TYPE_RECORDS: readonly FeatureTypeRecord[] = [
     produces: [],
     ribbon: { Solid: ["Insert", "import", 4] },
     bringsTools: LIBRARY_TOOLS,
+    takesMaterial: false,
     inputs: {
       plane: plane({ default: { kind: "standard", plane: "XZ" }, "x-kelda-pick": ["plane"] }),
       image: nullable(file()),
@@ -359,6 +367,7 @@ export const FEATURE_TYPE_RECORDS: readonly FeatureTypeRecord[] = [
     title: "Form",
     produces: ["body"],
     editedBy: EDIT_FORM,
+    editLabel: "Edit Form",
     dialog: { preview: formPreview, editInputs: formEditInputs },
     inputs: {
       // The start shape exists only while the feature is being created.
@@ -377,6 +386,7 @@ export const FEATURE_TYPE_RECORDS: readonly FeatureTypeRecord[] = [
     title: "Freeform",
     produces: ["body"],
     editedBy: EDIT_FORM,
+    editLabel: "Edit Cage",
     inputs: {
       cage: ref("FreeformCage", { "x-kelda-hidden": true }),
       file: nullable(file()),
@@ -439,6 +449,7 @@ export const FEATURE_TYPE_RECORDS: readonly FeatureTypeRecord[] = [
     ribbon: { Solid: ["Insert", "import", 2] },
     importCommand: "import.mesh",
     bringsTools: LIBRARY_TOOLS,
+    menuCommands: ["featureMenu.meshTools", "featureMenu.toSmooth", "featureMenu.toBrep"],
     named: true,
     inputs: {
       file: file(),
@@ -602,6 +613,7 @@ export const FEATURE_TYPE_RECORDS: readonly FeatureTypeRecord[] = [
     title: "Reference Surface",
     produces: ["body"],
     ribbon: { Solid: ["Construct", "plane", 5], Surface: ["Construct", "plane", 5] },
+    takesMaterial: false,
   },
   {
     type: "replace_face",
@@ -737,6 +749,8 @@ export const FEATURE_TYPE_RECORDS: readonly FeatureTypeRecord[] = [
     shortcut: "s",
     picksPlane: true,
     editedBy: EDIT_SKETCH,
+    editLabel: "Edit Sketch",
+    takesMaterial: false,
     dialog: REVEALED,
     named: true,
     inputs: { plane: plane({ "x-kelda-pick": ["plane"] }) },
@@ -751,6 +765,7 @@ export const FEATURE_TYPE_RECORDS: readonly FeatureTypeRecord[] = [
     produces: ["curve"],
     ribbon: { Solid: ["Create", "sketch", 1], Surface: ["Create", "sketch", 1] },
     dialog: { editor: "sketch3d", revealed: true },
+    takesMaterial: false,
     inputs: {
       points: list(ref("Sketch3dPoint"), { default: [] }),
       curves: list(tagged("type", { line: "Sketch3dLine", arc: "Sketch3dArc", spline: "Sketch3dSpline" }), {
