@@ -326,7 +326,14 @@ describe("folding in one run, event by event and in chunks", () => {
     const events: SessionEvent[] = [];
     for (let seq = 1; seq <= count; seq++) {
       const m = pick(messages);
-      const base = { seq: random() < 0.05 ? seq - 1 : seq, ts: seq / 4, message_id: m };
+      const roll = random();
+      // Some events repeat the last seq, some carry none.
+      const base =
+        roll < 0.05
+          ? { seq: seq - 1, ts: seq / 4, message_id: m }
+          : roll < 0.08
+            ? { ts: seq / 4, message_id: m }
+            : { seq, ts: seq / 4, message_id: m };
       const type = pick([
         "assistant_delta",
         "assistant_delta",
@@ -340,6 +347,10 @@ describe("folding in one run, event by event and in chunks", () => {
         "turn_end",
         "permission_request",
         "permission_decision",
+        "permission_cancelled",
+        "user_message",
+        "status",
+        "queued",
       ]);
       const tool = "t" + Math.floor(random() * 4);
       events.push({
@@ -352,10 +363,21 @@ describe("folding in one run, event by event and in chunks", () => {
         request_id: tool,
         allow: true,
         state: "running",
+        status: pick(["running", "failed", "done"]),
+        limit: 2,
+        ...(random() < 0.3 ? { parent: tool } : {}),
       });
     }
     return events;
   }
+
+  it.each(Array.from({ length: 24 }, (_, i) => i + 1))("agrees with the plain fold for stream %i", (seed) => {
+    const events = stream(seed, 600);
+    const fast = foldEvents(emptyTranscript(), events);
+    const plain = plainFold(events);
+    expect(fast.entries).toEqual(plain.entries);
+    expect(fast.lastSeq).toBe(plain.lastSeq);
+  });
 
   it.each([1, 2, 3, 4, 5, 6, 7, 8])("gives the same entries for stream %i", (seed) => {
     const events = stream(seed, 400);
@@ -370,3 +392,234 @@ describe("folding in one run, event by event and in chunks", () => {
     expect(single.lastSeq).toBe(whole.lastSeq);
   });
 });
+
+/**
+ * The fold written plainly from its table, with linear searches and a fresh
+ * list per event: the reference the indexed fold is checked against.
+ */
+function plainFold(events: readonly SessionEvent[]): { entries: unknown[]; lastSeq: number } {
+  type E = Record<string, unknown> & { kind: string; key: string };
+  let entries: E[] = [];
+  let lastSeq = 0;
+  const lastIndex = (test: (e: E) => boolean) => {
+    for (let i = entries.length - 1; i >= 0; i--) if (test(entries[i])) return i;
+    return -1;
+  };
+  const firstIndex = (test: (e: E) => boolean) => entries.findIndex(test);
+  const put = (i: number, e: E) => (entries = entries.map((x, j) => (j === i ? e : x)));
+  const push = (e: E) => (entries = [...entries, e]);
+  const str = (v: unknown) => (typeof v === "string" ? v : "");
+  const num = (v: unknown) => (typeof v === "number" ? v : null);
+  for (const ev of events) {
+    const seq = num(ev.seq);
+    if (seq !== null) {
+      if (seq <= lastSeq) continue;
+      lastSeq = seq;
+    }
+    const ts = num(ev.ts) ?? 0;
+    const key = seq !== null ? "s" + seq : "t" + ts;
+    const messageId = str(ev.message_id);
+    const parent = typeof ev.parent === "string" ? ev.parent : null;
+    const notice = (text: string, tone: string) => push({ kind: "notice", key, ts, text, tone });
+    const toolKey = "tool:" + str(ev.tool_use_id);
+    const permKey = "perm:" + str(ev.request_id);
+    switch (ev.type) {
+      case "user_message": {
+        const context = (ev.context ?? {}) as Record<string, unknown>;
+        push({
+          kind: "user",
+          key,
+          ts,
+          text: str(ev.text),
+          anchors: Array.isArray(context.anchors) ? context.anchors : [],
+          screenshot: context.screenshot ?? null,
+          images: Array.isArray(ev.images) ? ev.images : [],
+          attachments: Array.isArray(ev.attachments) ? ev.attachments : [],
+        });
+        break;
+      }
+      case "assistant_delta": {
+        const k = "d:" + messageId + ":" + String(ev.index ?? 0);
+        const i = lastIndex((e) => e.kind === "assistant" && e.key === k && e.streaming === true);
+        if (i >= 0) put(i, { ...entries[i], text: str(entries[i].text) + str(ev.text) });
+        else push({ kind: "assistant", key: k, ts, messageId, text: str(ev.text), streaming: true, parent });
+        break;
+      }
+      case "assistant_text": {
+        const i = firstIndex(
+          (e) => e.kind === "assistant" && e.messageId === messageId && e.streaming === true,
+        );
+        if (i >= 0) put(i, { ...entries[i], text: str(ev.text), streaming: false });
+        else push({ kind: "assistant", key, ts, messageId, text: str(ev.text), streaming: false, parent });
+        break;
+      }
+      case "thinking_delta": {
+        const k = "dt:" + messageId + ":" + String(ev.index ?? 0);
+        const i = lastIndex((e) => e.kind === "thinking" && e.key === k && e.streaming === true);
+        if (i >= 0) {
+          if (str(ev.text)) put(i, { ...entries[i], text: str(entries[i].text) + str(ev.text) });
+        } else
+          push({
+            kind: "thinking",
+            key: k,
+            ts,
+            messageId,
+            text: str(ev.text),
+            streaming: true,
+            redacted: false,
+            parent,
+            durationMs: null,
+            tokens: null,
+          });
+        break;
+      }
+      case "thinking_tokens": {
+        const given = typeof ev.message_id === "string";
+        const i = lastIndex(
+          (e) => e.kind === "thinking" && e.streaming === true && (!given || e.messageId === messageId),
+        );
+        if (i >= 0) put(i, { ...entries[i], tokens: num(ev.tokens) });
+        break;
+      }
+      case "thinking": {
+        const i = firstIndex(
+          (e) => e.kind === "thinking" && e.messageId === messageId && e.streaming === true,
+        );
+        const s = i >= 0 ? entries[i] : null;
+        const done: E = {
+          kind: "thinking",
+          key: s ? s.key : key,
+          ts: s ? (s.ts as number) : ts,
+          messageId,
+          text: typeof ev.text === "string" ? ev.text : s ? str(s.text) : "",
+          streaming: false,
+          redacted: ev.redacted === true,
+          // The finished entry keeps the streamed one's parent, else takes the event's.
+          parent: (s?.parent as string | null) ?? parent,
+          durationMs: num(ev.duration_ms) ?? (s ? Math.round((ts - (s.ts as number)) * 1000) : null),
+          tokens: num(ev.tokens) ?? (s ? (s.tokens as number | null) : null),
+        };
+        if (i >= 0) put(i, done);
+        else push(done);
+        break;
+      }
+      case "tool_use":
+        push({
+          kind: "tool",
+          key: toolKey,
+          ts,
+          name: str(ev.name),
+          server: typeof ev.server === "string" ? ev.server : null,
+          tool: typeof ev.tool === "string" ? ev.tool : null,
+          input: ev.input ?? {},
+          parent,
+          result: null,
+          subagent: null,
+        });
+        break;
+      case "tool_result": {
+        const result = {
+          is_error: ev.is_error === true,
+          text: str(ev.text),
+          images: num(ev.images) ?? 0,
+          imageRefs: Array.isArray(ev.image_refs) ? ev.image_refs : [],
+        };
+        const i = lastIndex((e) => e.kind === "tool" && e.key === toolKey);
+        if (i >= 0) put(i, { ...entries[i], result });
+        else
+          push({
+            kind: "tool",
+            key: toolKey,
+            ts,
+            name: "tool",
+            server: null,
+            tool: null,
+            input: {},
+            parent,
+            result,
+            subagent: null,
+          });
+        break;
+      }
+      case "subagent": {
+        const i = lastIndex((e) => e.kind === "tool" && e.key === toolKey);
+        if (i < 0) break;
+        const before = entries[i].subagent as Record<string, unknown> | null;
+        put(i, {
+          ...entries[i],
+          subagent: {
+            state: ev.state ?? null,
+            background: typeof ev.background === "boolean" ? ev.background : (before?.background ?? false),
+            summary: ev.summary ?? before?.summary ?? null,
+            durationMs: num(ev.duration_ms) ?? before?.durationMs ?? null,
+          },
+        });
+        break;
+      }
+      case "permission_request": {
+        const { type: _t, ts: _ts, seq: _s, ...request } = ev;
+        push({ kind: "permission", key: permKey, ts, request, decision: null, cancelled: false });
+        break;
+      }
+      case "permission_decision": {
+        const i = lastIndex((e) => e.kind === "permission" && e.key === permKey);
+        if (i < 0) break;
+        const by = (ev.by ?? { kind: "user" }) as Record<string, unknown>;
+        const decision: Record<string, unknown> = {
+          allow: ev.allow === true,
+          remember: ev.remember === true,
+          rememberIgnored: ev.remember_ignored === true,
+          rules: Array.isArray(ev.rules) ? ev.rules : [],
+          message: ev.message ?? null,
+          by: by.kind === "user" ? "you" : str(by.kind) + ":" + str(by.id),
+        };
+        if (ev.answers !== undefined) decision.answers = ev.answers;
+        put(i, { ...entries[i], decision });
+        break;
+      }
+      case "permission_cancelled": {
+        const i = lastIndex((e) => e.kind === "permission" && e.key === permKey);
+        if (i >= 0) put(i, { ...entries[i], cancelled: true });
+        break;
+      }
+      case "turn_end":
+        entries = entries.map((e) =>
+          e.streaming !== true
+            ? e
+            : e.kind === "assistant"
+              ? { ...e, streaming: false }
+              : {
+                  ...e,
+                  streaming: false,
+                  durationMs: (e.durationMs as number | null) ?? Math.round((ts - (e.ts as number)) * 1000),
+                },
+        );
+        push({
+          kind: "turn_end",
+          key,
+          ts,
+          isError: ev.is_error === true,
+          interrupted: ev.interrupted === true,
+          costUsd: num(ev.cost_usd),
+          durationMs: num(ev.duration_ms),
+          errors: Array.isArray(ev.errors) ? ev.errors : [],
+        });
+        break;
+      case "status":
+        if (ev.status === "failed" || ev.status === "done" || ev.status === "sleeping")
+          push({
+            kind: "status",
+            key,
+            ts,
+            status: ev.status,
+            reason: str(ev.reason),
+            error: ev.error ?? null,
+          });
+        break;
+      case "queued":
+        notice("Waiting for a free assistant slot (" + String(ev.limit) + " at once)", "info");
+        break;
+    }
+  }
+  return { entries, lastSeq };
+}
