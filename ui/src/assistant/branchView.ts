@@ -14,27 +14,14 @@ import { setBranchView } from "../session/services";
 import { useFrameStore } from "../store/frameStore";
 import { mainState, useMainStore } from "../store/mainStore";
 import { useSceneLayerStore } from "../viewport/layers/layerStore";
-import { assistantState, type BranchViewState, type DiffState } from "./assistantStore";
-import {
-  acceptsFrame,
-  FOLLOW_TIMING,
-  sameView,
-  VIEW_TEXTS,
-  type DiffBase,
-  type ViewPoint,
-} from "./followRules";
+import { assistantState, useAssistantStore, type BranchViewState, type DiffState } from "./assistantStore";
+import { acceptsFrame, FOLLOW_TIMING, sameView, VIEW_TEXTS, type ViewOptions } from "./followRules";
 import type { SessionRecord } from "./sessionRules";
 import { addSyncHooks, registerViewHooks, sessions } from "./sessions";
 
 export const DIFF_LAYER = "review:diff";
 
-export interface ViewOptions {
-  sessionId?: string | null;
-  diff?: boolean;
-  at?: ViewPoint | null;
-  base?: DiffBase | null;
-  label?: string | null;
-}
+export type { ViewOptions };
 
 const emptyDiff = (): DiffState => ({ mesh: null, result: null, revision: -1, loading: true, error: null });
 
@@ -304,10 +291,13 @@ export function installBranchView(): () => void {
     takesFrame: (header) => branchViewer.takesFrame(header),
     frame: (header, mesh) => branchViewer.frame(header, mesh),
   });
-  registerViewHooks(
-    (id) => followSession?.(id),
-    () => branchViewer.closeBranchView(),
-  );
+  registerViewHooks((id) => followSession?.(id), {
+    viewBranch: (branch, options) => branchViewer.viewBranch(branch, options),
+    viewSessionBranch: (session, diff) => branchViewer.viewSessionBranch(session, diff),
+    toggleBranchView: (session) => branchViewer.toggleBranchView(session),
+    closeBranchView: () => branchViewer.closeBranchView(),
+    leaveBranchView: () => branchViewer.leaveBranchView(),
+  });
   const stops = [
     addSyncHooks({
       start: (client) => {
@@ -338,6 +328,11 @@ export function installBranchView(): () => void {
       }
       branchViewer.closeBranchView();
     }),
+    // The panels show the viewed branch's document while the view holds one.
+    useAssistantStore.subscribe((state) => {
+      const doc = state.branchView?.doc ?? null;
+      if (mainState().branchDocument !== doc) mainState().set({ branchDocument: doc });
+    }),
     useFrameStore.subscribe((state, before) => {
       if (!assistantState().branchView || follow?.running()) return;
       if ((state.sketchEditing && !before.sketchEditing) || (state.planePicking && !before.planePicking))
@@ -346,6 +341,7 @@ export function installBranchView(): () => void {
   ];
   return () => {
     setBranchView(null);
+    registerViewHooks(() => {}, null);
     for (const stop of stops) stop();
   };
 }

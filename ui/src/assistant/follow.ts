@@ -454,7 +454,7 @@ export function installFollow(follow: Follow): () => void {
     },
     onDocumentChanged: () => follow.stop(),
   });
-  // The view showing another branch, or closing while following unpaused, ends following.
+  // The session going, the view showing another branch, or closing while following unpaused, ends following.
   const unwatch = watchView(follow);
   return () => {
     stop();
@@ -475,12 +475,14 @@ function watchView(follow: Follow): () => void {
   let before = assistantState().branchView;
   return sessions.store.subscribe((state) => {
     const view = state.branchView;
-    if (view === before) return;
+    const gone = state.follow !== null && !state.sessions[state.follow.sessionId];
+    if (view === before && !gone) return;
     before = view;
     const f = state.follow;
     const run = follow.run;
     if (!f || !run) return;
-    if (view && view.branch !== f.branch) follow.stop(true);
+    if (!state.sessions[f.sessionId]) follow.stop();
+    else if (view && view.branch !== f.branch) follow.stop(true);
     else if (!view && !f.paused) follow.stop();
   });
 }

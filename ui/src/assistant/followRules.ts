@@ -23,6 +23,15 @@ export interface DiffBase {
   version?: string | null;
 }
 
+/** How a branch is viewed: for a session, as a diff, at a version point, against a base, under a label. */
+export interface ViewOptions {
+  sessionId?: string | null;
+  diff?: boolean;
+  at?: ViewPoint | null;
+  base?: DiffBase | null;
+  label?: string | null;
+}
+
 export interface ViewKey {
   branch: string;
   at: ViewPoint | null;
@@ -80,6 +89,23 @@ export const VIEW_TEXTS = {
   backTo: (name: string | null) => "Back to " + (name || "the previous document"),
   openFailed: (name: string, error: string) => "Could not open " + name + ": " + error,
 } as const;
+
+/** The follow toggle of a session: none unless it can be followed or is followed. */
+export function followToggle(
+  session: { id: string; title?: string | null; followable: boolean },
+  followedId: string | null,
+  compact = false,
+): { text: string; label: string; tip: string; selected: boolean } | null {
+  const selected = followedId === session.id;
+  if (!selected && !session.followable) return null;
+  const text = compact ? (selected ? "Following" : "Follow") : selected ? "Following live" : "Follow live";
+  return {
+    text,
+    label: "Follow " + (session.title || session.id) + " live",
+    tip: VIEW_TEXTS.followTip,
+    selected,
+  };
+}
 
 export function branchBanner(view: {
   branch: string;

@@ -5,6 +5,7 @@ import {
   activationDecision,
   branchBanner,
   followBanner,
+  followToggle,
   opTarget,
   pausesFollow,
   sameView,
@@ -14,12 +15,14 @@ import {
   type Step,
 } from "./followRules";
 import {
+  boardColumns,
   formatAge,
   formatCost,
   formatDuration,
   formatTokens,
   keyRequest,
   noticeRoutes,
+  processState,
   statusNotice,
   upsertRecord,
   type SessionRecord,
@@ -138,6 +141,36 @@ describe("session records and notices", () => {
     expect(request.params).toEqual(params);
     expect(request.info).toBe(info);
   });
+});
+
+describe("the board and the chat", () => {
+  it("puts the document's sessions that are not archived in six columns, newest activity first", () => {
+    const list = [
+      session({ id: "a", status: "running", last_activity: 1 }),
+      session({ id: "b", status: "starting", last_activity: 3 }),
+      session({ id: "c", status: "needs_you", last_activity: 2 }),
+      session({ id: "d", status: "review", archived: true }),
+      session({ id: "e", status: "done", doc_id: "other" }),
+      session({ id: "f", status: "done", doc_id: "other", docs: ["d1"] }),
+      session({ id: "g", status: "sleeping" }),
+    ];
+    expect(boardColumns(list, "d1").map((c) => [c.label, c.sessions.map((s) => s.id)])).toEqual([
+      ["Needs you", ["c"]],
+      ["Running", ["b", "a"]],
+      ["Review", []],
+      ["Done", ["f"]],
+      ["Failed", []],
+      ["Sleeping", ["g"]],
+    ]);
+  });
+
+  it.each([
+    [{ process: "stopping", status: "failed" }, "stopping"],
+    [{ process: "stopped", status: "failed" }, "error"],
+    [{ process: "running", status: "starting" }, "running"],
+    [{ process: "stopped", status: "review" }, "stopped"],
+    [{ process: "idle", status: "review" }, "idle"],
+  ])("gives the chat's process state of %j", (fields, want) => expect(processState(fields)).toBe(want));
 });
 
 describe("branch view", () => {
@@ -292,6 +325,23 @@ describe("follow mode", () => {
   ] as const)("decides on a doc.activate of %s", (_name, docId, branch, busy, want) =>
     expect(activationDecision({ docId, branch, activeDocId: "d", busy })).toBe(want),
   );
+
+  it.each([
+    ["a session that can be followed", true, null, false, "Follow live", false],
+    ["the followed one", false, "s1", false, "Following live", true],
+    ["in compact form", true, null, true, "Follow", false],
+    ["followed, in compact form", true, "s1", true, "Following", true],
+  ] as const)("offers the follow toggle for %s", (_name, can, followed, compact, text, selected) =>
+    expect(followToggle({ id: "s1", title: "T", followable: can }, followed, compact)).toEqual({
+      text,
+      label: "Follow T live",
+      tip: VIEW_TEXTS.followTip,
+      selected,
+    }),
+  );
+
+  it("offers no follow toggle for a session that cannot be followed", () =>
+    expect(followToggle({ id: "s1", followable: false }, "s2")).toBeNull());
 
   it("writes the activation texts", () => {
     expect(VIEW_TEXTS.wantsToShow("Bracket")).toBe("The assistant wants to show Bracket");

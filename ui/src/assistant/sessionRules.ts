@@ -218,6 +218,41 @@ export const BOARD_COLUMNS = [
   { label: "Sleeping", statuses: ["sleeping"] },
 ] as const;
 
+export const STATUS_LABELS: Record<SessionStatus, string> = {
+  starting: "Starting",
+  running: "Running",
+  needs_you: "Needs you",
+  review: "Review",
+  done: "Done",
+  failed: "Failed",
+  sleeping: "Sleeping",
+};
+
+/** The board: the document's sessions that are not archived, by column, newest activity first. */
+export function boardColumns(
+  sessions: Iterable<SessionRecord>,
+  docId: string | null,
+): { label: string; sessions: SessionRecord[] }[] {
+  const shown = [...sessions].filter((s) => !s.archived && concernsDocument(s, docId));
+  return BOARD_COLUMNS.map((column) => ({
+    label: column.label,
+    sessions: shown
+      .filter((s) => (column.statuses as readonly unknown[]).includes(s.status))
+      .sort((a, b) => (b.last_activity ?? 0) - (a.last_activity ?? 0)),
+  }));
+}
+
+export type ProcessState = "stopping" | "error" | "running" | "stopped" | "idle";
+
+/** The process state the chat shows. */
+export function processState(s: Pick<SessionRecord, "process" | "status">): ProcessState {
+  if (s.process === "stopping") return "stopping";
+  if (s.status === "failed") return "error";
+  if (s.status === "running" || s.status === "starting") return "running";
+  if (s.process === "stopped") return "stopped";
+  return "idle";
+}
+
 /** Whether follow mode can take a session. */
 export function followable(s: SessionRecord): boolean {
   return s.mode !== "ask" && !s.archived && s.status !== "done" && s.status !== "failed" && Boolean(s.branch);

@@ -11,6 +11,7 @@ import { setBranchView } from "../session/services";
 import { resetTabsStore } from "../session/tabs";
 import { mainState, resetMainStore } from "../store/mainStore";
 import { clearSliceRegistry } from "../store/slices";
+import { installViewportLinks } from "../viewport/backendLinks";
 import { useSceneLayerStore } from "../viewport/layers/layerStore";
 import { assistantState, resetAssistantStore } from "./assistantStore";
 import { installBranchView, viewBranch } from "./branchView";
@@ -33,6 +34,9 @@ const settle = async (rounds = 10) => {
 };
 
 const review = (seq: number) => ({ type: "review", seq, ts: seq, summary: null });
+
+// The assistant's context goes through the viewport's capture, started with each session.
+installViewportLinks();
 
 let backend: ScriptedBackend;
 let session: BackendSession;
@@ -179,6 +183,45 @@ describe("the session sync", () => {
   });
 });
 
+describe("new sessions", () => {
+  const created = { id: "s9", doc_id: "", title: "T", status: "starting", updated_at: 1 };
+  beforeEach(() => {
+    backend.handlers.set("session.create", (p) => ({ ...created, doc_id: p.doc_id }));
+    backend.handlers.set("session.get", () => ({ events: [] }));
+  });
+
+  it.each([
+    [
+      "a draft context without the selection or a picture",
+      { attach: false, screenshot: false },
+      { selection: { items: [] } },
+      true,
+    ],
+    ["a draft context with the selection", { attach: true, screenshot: false }, {}, true],
+    ["a context given as it is", { anchors: ["a"] }, null, false],
+  ])("captures %s first", async (_name, context, capture, captured) => {
+    backend.handlers.set("context.capture", (p) => ({ version: 1, doc_id: p.doc_id, text: "ctx" }));
+    await started();
+    const record = await sessions.createSession({ prompt: "  Thicker wall ", context });
+    expect(record?.id).toBe("s9");
+    expect(calls("context.capture")).toEqual(captured ? [{ doc_id: docId, ...capture }] : []);
+    const params = calls("session.create")[0];
+    expect(params).toMatchObject({ doc_id: docId, prompt: "Thicker wall" });
+    expect(params.context).toEqual(captured ? { version: 1, doc_id: docId, text: "ctx" } : context);
+    expect(assistantState()).toMatchObject({ view: "chat", activeId: "s9", open: true });
+  });
+
+  it("goes on without a context the capture could not give", async () => {
+    backend.handlers.set("context.capture", () => {
+      throw new RpcFailure({ code: RPC_CODES.internal, message: "no renderer" });
+    });
+    await started();
+    await sessions.createSession({ prompt: "Thicker wall", context: { attach: true } });
+    expect(toasts()).toEqual(["Context not attached: no renderer"]);
+    expect(calls("session.create")[0]).not.toHaveProperty("context");
+  });
+});
+
 describe("the API key", () => {
   let shell: FakeShell | null = null;
   afterEach(() => {
@@ -251,6 +294,11 @@ describe("the branch view", () => {
     backend.frame(frame("agent/a", 9, "version"));
     await settle();
     expect(assistantState().branchView?.revision).toBe(4);
+    // The panels show the branch's document while the view holds it.
+    expect(mainState().branchDocument?.name).toBe("Part");
+    sessions.closeBranchView();
+    expect(mainState().branchDocument).toBeNull();
+    expect(sessions.viewBranch("agent/a")).toBe(true);
     // Main's frames still go to the document.
     backend.frame(frame("main", 2));
     await settle();

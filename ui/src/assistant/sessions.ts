@@ -10,6 +10,7 @@ import { asList, asRecord, isRecord } from "../base/json";
 import { isDesktop, storeAssistantKey } from "../desktop/bridge";
 import { meshIndex, registryState, topologyCodec, type PickRef } from "../selection";
 import { currentSession } from "../session/current";
+import { viewportRegistration } from "../viewport/backendLinks";
 import { useTabsStore } from "../session/tabs";
 import { mainState, useMainStore } from "../store/mainStore";
 import type { Document } from "../schema/types";
@@ -27,11 +28,24 @@ import {
   type ShellKeyAnswer,
   type StatusNotice,
 } from "./sessionRules";
+import type { ViewOptions } from "./followRules";
 import { emptyTranscript, type SessionEvent } from "./transcript";
 import { beginLoad, failLoad, finishLoad, pageEvents, receiveEvent } from "./transcriptLoad";
 
 export const SESSIONS_LAYER = "sessions";
 const NO_SHELL_KEYCHAIN = "not running in the desktop app";
+const NO_CAPTURE = "no viewport capture in this page";
+
+/** The composer's context, to be captured when sent: whether to attach the selection and a picture. */
+export interface DraftContext {
+  attach?: boolean;
+  screenshot?: boolean;
+}
+
+const isDraftContext = (context: unknown): context is DraftContext =>
+  isRecord(context) &&
+  Object.keys(context).length > 0 &&
+  Object.keys(context).every((k) => k === "attach" || k === "screenshot");
 
 /** Hooks the branch view and follow mode give the sync; set by their modules. */
 export interface SyncHooks {
@@ -283,14 +297,21 @@ class Sessions {
 
   // ---- actions ----------------------------------------------------------------------------
 
+  /**
+   * A draft context ({attach, screenshot}) is captured now, through the
+   * viewport's capture (the settled selection, the camera and, unless declined,
+   * a picture); any other context goes as it is. A failed capture is told and
+   * the message goes without one.
+   */
   private async withContext(context: unknown): Promise<unknown> {
-    if (!isRecord(context) || !("attach" in context || "screenshot" in context)) return context;
-    const docId = mainState().docId;
+    if (!isDraftContext(context)) return context;
     try {
-      return await this.client!.request("context.capture", {
-        doc_id: docId,
-        screenshot: context.screenshot !== false,
-      });
+      const registration = viewportRegistration();
+      if (!registration) throw new Error(NO_CAPTURE);
+      // Without the selection attached, the capture is given an empty one instead of the current.
+      const fields: Record<string, unknown> = { screenshot: context.screenshot !== false };
+      if (context.attach === false) fields.selection = { items: [] };
+      return await registration.contextCapture(fields);
     } catch (error) {
       this.toast("error", SESSION_TEXTS.contextFailed(errorText(error)));
       return undefined;
@@ -400,7 +421,7 @@ class Sessions {
   async reviewDecision(session: SessionRecord, accept: boolean): Promise<boolean> {
     const branch = session.summary?.branch || session.attention?.branch || session.branch;
     if (!branch) return false;
-    if (assistantState().branchView?.sessionId === session.id) closeBranchViewHook?.();
+    if (assistantState().branchView?.sessionId === session.id) this.closeBranchView();
     const docId = session.summary?.doc_id || session.attention?.doc_id;
     if (docId && docId !== mainState().docId) {
       await this.openDocument(docId);
@@ -597,6 +618,28 @@ class Sessions {
     return out;
   }
 
+  // ---- the branch view (branchView.ts registers it) ----------------------------------------
+
+  viewBranch(branch: string, options?: ViewOptions): boolean {
+    return views?.viewBranch(branch, options) ?? false;
+  }
+
+  viewSessionBranch(session: SessionRecord, diff = false): Promise<boolean> {
+    return views?.viewSessionBranch(session, diff) ?? Promise.resolve(false);
+  }
+
+  toggleBranchView(session: SessionRecord): void {
+    views?.toggleBranchView(session);
+  }
+
+  closeBranchView(): void {
+    views?.closeBranchView();
+  }
+
+  leaveBranchView(): string | null {
+    return views?.leaveBranchView() ?? null;
+  }
+
   highlightAnchors(anchors: readonly unknown[], style: "highlight" | "emphasis" | null): number {
     const refs = style ? this.anchorRefs(anchors) : [];
     registryState().setExtra(SESSIONS_LAYER, refs.length && style ? [{ refs, style }] : null);
@@ -614,13 +657,22 @@ export function imageDataUrl(mime: unknown, data: unknown): string | null {
   return "data:" + type + ";base64," + data;
 }
 
+/** The branch view's members, as the branch view registers them. */
+export interface BranchViewMembers {
+  viewBranch(branch: string, options?: ViewOptions): boolean;
+  viewSessionBranch(session: SessionRecord, diff?: boolean): Promise<boolean>;
+  toggleBranchView(session: SessionRecord): void;
+  closeBranchView(): void;
+  leaveBranchView(): string | null;
+}
+
 let followHook: ((sessionId: string) => void) | null = null;
-let closeBranchViewHook: (() => void) | null = null;
+let views: BranchViewMembers | null = null;
 
 /** Follow mode and the branch view register what the sessions call of them. */
-export function registerViewHooks(follow: (id: string) => void, closeView: () => void): void {
+export function registerViewHooks(follow: (id: string) => void, members: BranchViewMembers | null): void {
   followHook = follow;
-  closeBranchViewHook = closeView;
+  views = members;
 }
 
 export const sessions = new Sessions();

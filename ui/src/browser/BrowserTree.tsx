@@ -10,7 +10,8 @@ import { fillSlot } from "../registry/slots";
 import { Icon } from "../icons/Icon";
 import { featureTypeRecord } from "../schema";
 import type { Component, Feature } from "../schema/types";
-import { mainState, useMainStore } from "../store/mainStore";
+import { mainState, shownDocument, useMainStore } from "../store/mainStore";
+import { useSceneLayerStore } from "../viewport/layers/layerStore";
 import { SearchField } from "../ui/Field";
 import { IconButton } from "../ui/Button";
 import { currentSession } from "../session/backendSession";
@@ -279,7 +280,7 @@ function Unplaced({ components }: { components: readonly Component[] }) {
 
 /** Where the component being edited in context sits; each earlier name activates that level. */
 function Breadcrumb() {
-  const doc = useMainStore((s) => s.document);
+  const doc = useMainStore(shownDocument);
   const active = useMainStore((s) => s.activeComponent);
   const path = useMainStore((s) => s.activePath);
   if (!doc || active === null) return null;
@@ -322,9 +323,12 @@ function Breadcrumb() {
 }
 
 export function BrowserTree() {
-  const doc = useMainStore((s) => s.document);
+  const doc = useMainStore(shownDocument);
   const docId = useMainStore((s) => s.docId);
-  const qovr = useMainStore((s) => s.qovr);
+  // A viewed branch's bodies go with its document.
+  const mainQovr = useMainStore((s) => s.qovr);
+  const branch = useSceneLayerStore((s) => s.branch);
+  const qovr = branch ? branch.mesh : mainQovr;
   const statuses = useMainStore((s) => s.featureStatuses);
   const selection = useSelectionStore((s) => s.selection);
   const filter = useBrowserStore((s) => docBrowserState(s.docs, docId).filter);

@@ -9,10 +9,11 @@ import { useSettingsDialog } from "../settings/settingsText";
 
 const otherTheme = () => (mainState().theme === "dark" ? "light" : "dark");
 
-const panel = (id: PanelId, label: string, icon: string): Command => ({
+const panel = (id: PanelId, label: string, icon: string, hint?: string): Command => ({
   id: "panel." + id,
   label,
   icon,
+  ...(hint ? { hint } : {}),
   run: () => frameState().togglePanel(id),
 });
 
@@ -43,7 +44,7 @@ export const VIEW_COMMANDS: Command[] = [
     hint: "Agent change sets",
     run: () => mainState().set({ reviewOpen: !mainState().reviewOpen }),
   },
-  panel("versions", "Versions", "history"),
+  panel("versions", "Versions", "history", "Version history: versions, branches, merges"),
   panel("notes", "Notes", "note"),
   panel("assistant", "Assistant", "assistant"),
   panel("optimisation", "Optimisation", "optimize"),

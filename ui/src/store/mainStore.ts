@@ -141,6 +141,8 @@ export interface MainState extends DocFields {
   schema: OpsSchema | null;
   preview: PreviewState;
   heldQovr: QovrMesh | null;
+  /** The document of a branch or version viewed read-only in place of this one, or null. */
+  branchDocument: Document | null;
   theme: Theme;
   dialog: DialogRequest | null;
   reviewOpen: boolean;
@@ -227,6 +229,7 @@ export function initialMainState(): MainState {
     ...initialDocFields(),
     preview: initialPreview(),
     heldQovr: null,
+    branchDocument: null,
     theme: "dark",
     dialog: null,
     reviewOpen: false,
@@ -244,6 +247,10 @@ export function initialMainState(): MainState {
   };
 }
 
+/** The document the panels show: a viewed branch's while one is viewed, else the document's own. */
+export const shownDocument = (s: Pick<MainState, "document" | "branchDocument">): Document | null =>
+  s.branchDocument ?? s.document;
+
 /** The shown document's fields, as a tab parks them. */
 export function pickDocFields(state: DocFields): DocFields {
   const out = {} as Record<keyof DocFields, unknown>;
@@ -256,6 +263,7 @@ export function transientReset(): Partial<MainState> {
   return {
     preview: initialPreview(),
     heldQovr: null,
+    branchDocument: null,
     dialog: null,
     menu: null,
     bodyMenu: null,

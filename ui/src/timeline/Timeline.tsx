@@ -5,7 +5,7 @@ import { ChevronsLeft, ChevronsRight, ChevronLeft, ChevronRight, Group } from "l
 import { fillSlot } from "../registry/slots";
 import { Icon } from "../icons/Icon";
 import type { Feature } from "../schema/types";
-import { useMainStore, mainState } from "../store/mainStore";
+import { useMainStore, mainState, shownDocument } from "../store/mainStore";
 import { componentById, featuresOf, rollbackPosition, type TimelineGroup } from "../store/tree";
 import { IconButton } from "../ui/Button";
 import { cx } from "../ui/cx";
@@ -127,7 +127,7 @@ function GroupHeader({ group, count }: { group: TimelineGroup; count: number }) 
 }
 
 export function Timeline() {
-  const doc = useMainStore((s) => s.document);
+  const doc = useMainStore(shownDocument);
   const component = useMainStore((s) => s.activeComponent);
   const selected = useMainStore((s) => s.selectedFeatureId);
   const statuses = useMainStore((s) => s.featureStatuses);

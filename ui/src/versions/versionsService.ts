@@ -11,7 +11,7 @@ import { currentSession } from "../session/current";
 import { mainState } from "../store/mainStore";
 import type { Conflict, VersionInfo } from "../schema/types";
 import { assistantState } from "../assistant/assistantStore";
-import { closeBranchView, leaveBranchView, viewBranch } from "../assistant/branchView";
+import { leaveBranchView, viewBranch } from "../assistant/branchView";
 import { addSyncHooks, sessions } from "../assistant/sessions";
 import {
   conflictKey,
@@ -372,7 +372,7 @@ export async function decide(branch: string, accept: boolean): Promise<void> {
   if (!session || state().deciding) return;
   set({ deciding: branch });
   try {
-    if (assistantState().branchView?.branch === branch) closeBranchView();
+    if (assistantState().branchView?.branch === branch) leaveBranchView();
     if (accept) await session.accept(branch);
     else await session.reject(branch);
   } finally {
