@@ -18,6 +18,7 @@ import { installReports } from "../reports/install";
 import { installAssistant } from "../assistant/install";
 import { installVersions } from "../versions/install";
 import { installParams } from "../params/install";
+import { installSheetMetal } from "../sheetmetal/install";
 
 let installed = false;
 
@@ -41,4 +42,5 @@ export function installPage(): void {
   installAssistant();
   installVersions();
   installParams();
+  installSheetMetal();
 }

@@ -30,10 +30,11 @@ export const NOT_BUILT_COMMANDS: readonly string[] = [
   "featureMenu.meshTools",
   "featureMenu.toSmooth",
   "featureMenu.toBrep",
-  // The standard parts library, plug-ins, the flat pattern and 3D annotations.
+  // The body menu's fastener editor.
+  "bodyMenu.editFastener",
+  // The standard parts library, plug-ins and 3D annotations.
   "tool.standard_parts",
   "tool.plugins",
-  "tool.flat_pattern",
   "tool.pmi_annotation",
   "tool.pmi_show",
   ...tools("assembly", [

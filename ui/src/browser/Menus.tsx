@@ -6,7 +6,7 @@ import { ContextMenu } from "../ui/Display";
 import { MenuItem, MenuSeparator } from "../ui/Menu";
 import { mainState, useMainStore } from "../store/mainStore";
 import { editFeature, send, setVisible } from "../session/featureActions";
-import { featureMenuIds, featureMenuTarget, MENU_SEPARATOR } from "./featureMenu";
+import { bodyMenuTarget, featureMenuIds, featureMenuTarget, MENU_SEPARATOR } from "./featureMenu";
 import {
   componentMenuIds,
   componentMenuTitle,
@@ -14,8 +14,6 @@ import {
   SEPARATOR,
   targetFacts,
 } from "./componentCommands";
-import { runCommand } from "../registry/commands";
-import { toolCommandId } from "../ribbon/toolMap";
 import { CommandItem } from "../ui/CommandControls";
 import { useCommandState } from "../ui/useCommand";
 import { bodyRole, bodyRows } from "./bodyRows";
@@ -48,6 +46,7 @@ function FeatureMenu() {
 }
 
 function BodyMenu() {
+  useCommandState();
   const menu = useMainStore((s) => s.bodyMenu);
   const doc = useMainStore((s) => s.document);
   const qovr = useMainStore((s) => s.qovr);
@@ -62,6 +61,8 @@ function BodyMenu() {
   );
   const row = rows.find((r) => r.id === menu?.bodyId);
   if (!menu || !row) return null;
+  // Reading the target here keeps it for the command chosen after the menu closes.
+  bodyMenuTarget();
   const close = () => mainState().set({ bodyMenu: null });
   const name = row.occurrenceId === null ? row.name : row.sourceName;
   const feature = doc?.features?.find((f) => f.id === row.featureId);
@@ -94,11 +95,8 @@ function BodyMenu() {
       >
         {feature ? "Edit " + feature.name : "Edit Feature"}
       </MenuItem>
-      {row.sheetMetal ? (
-        <MenuItem id="flat" onAction={() => runCommand(toolCommandId("Sheet Metal", "flat_pattern"))}>
-          Flat Pattern…
-        </MenuItem>
-      ) : null}
+      {row.sheetMetal ? <CommandItem id="bodyMenu.flatPattern" /> : null}
+      {row.occurrenceId !== null ? <CommandItem id="bodyMenu.editFastener" /> : null}
       {row.featureId !== null && row.occurrenceId === null ? (
         <>
           <MenuSeparator />

@@ -32,6 +32,19 @@ export function takesMaterial(type: string): boolean {
   return !made.some((p) => p === "plane" || p === "axis" || p === "point" || p === "csys");
 }
 
+// The body menu closes before its command runs too: the body it was opened on is kept.
+let lastBody: { id: string; occurrence: string | null } | null = null;
+
+/** The body the body menu was opened on, with the occurrence path of an inserted part's body. */
+export function bodyMenuTarget(): { id: string; occurrence: string | null } | null {
+  const menu = mainState().bodyMenu;
+  if (menu && typeof menu.bodyId === "string") {
+    const meta = mainState().qovr?.bodies.find((b) => b.meta.id === menu.bodyId)?.meta;
+    lastBody = { id: menu.bodyId, occurrence: meta?.occurrence_id ?? null };
+  }
+  return lastBody;
+}
+
 const selectedBodies = () => new Set(selectionState().selection.map((p) => p.bodyId)).size;
 
 const withTarget = (run: (feature: Feature) => unknown) => () => {
@@ -93,6 +106,9 @@ export const FEATURE_MENU_COMMANDS: Command[] = [
     },
     enabled: hasDocument,
   }),
+  // The sheet-metal and fastener parts' entries, for the body the menu was opened on.
+  placeholder({ id: "bodyMenu.flatPattern", label: "Flat Pattern…", enabled: hasDocument }),
+  placeholder({ id: "bodyMenu.editFastener", label: "Edit Fastener…", enabled: hasDocument }),
   {
     id: "featureMenu.delete",
     label: "Delete",

@@ -2,7 +2,7 @@
 // the form generated from the feature type's inputs. A thin view over
 // FeatureDialogModel, which holds the behaviour.
 
-import { useEffect, useMemo, useState, useSyncExternalStore, type KeyboardEvent } from "react";
+import { createElement, useEffect, useMemo, useState, useSyncExternalStore, type KeyboardEvent } from "react";
 import { featureScope } from "../expr";
 import { FormProvider, type FormContextValue } from "../forms/FormContext";
 import { SchemaField } from "../forms/SchemaField";
@@ -37,6 +37,7 @@ import { FeatureDialogModel, type DialogHost, type DialogSession } from "./dialo
 import { InstanceMarkers } from "./markers";
 import { ProblemsBox, PROBLEMS_LAYER } from "./ProblemsBox";
 import { setOpenDialog } from "./openDialog";
+import { ownDialogOf } from "./ownDialogs";
 import { Sketch3dEditor } from "../sketch/Sketch3dEditor";
 import { Sketch3dOverlay } from "../sketch/Sketch3dOverlay";
 import { previewSolve, sketch3dInputs, type Sketch3dInputs } from "../sketch/sketch3d";
@@ -87,7 +88,10 @@ const ENTER_TYPES = new Set(["text", "number", "search", "email", "url", "tel", 
 export function FeatureDialog() {
   const request = useMainStore((s) => s.dialog) as FeatureDialogRequest | null;
   const schema = useMainStore((s) => s.schema);
+  const features = useMainStore((s) => s.document?.features);
   if (!request || request.kind !== "feature" || !schema) return null;
+  const own = ownDialogOf(request, features);
+  if (own) return createElement(own, { request });
   return <OpenFeatureDialog request={request} />;
 }
 

@@ -29,6 +29,7 @@ import {
   reworksFaceBody,
   RULE_SOURCE_TAGS,
   SOURCE_TAGS,
+  sourceTagClass,
   standardPartRequest,
   tagTooltip,
   valueRows,
@@ -86,12 +87,15 @@ function useExtraAnswer(request: ExtraRequest | null): Answer {
   return shown.key === key ? shown.answer : { status: "idle" };
 }
 
-function SourceTag({ tag, source, rules }: { tag: string; source?: string; rules?: boolean }) {
+/** A value's source badge; `rules` reads the tags as bend rules say them. */
+export function SourceTag({ tag, source, rules }: { tag: string; source?: string; rules?: boolean }) {
   const table = rules ? RULE_SOURCE_TAGS : SOURCE_TAGS;
   const intent = Object.hasOwn(table, tag) ? table[tag].intent : "neutral";
   return (
     <span title={tagTooltip(tag, source, table)}>
-      <Badge intent={intent}>{tag}</Badge>
+      <Badge intent={intent} className={sourceTagClass(tag)}>
+        {tag}
+      </Badge>
     </span>
   );
 }

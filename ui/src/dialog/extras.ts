@@ -64,6 +64,9 @@ export const RULE_SOURCE_TAGS: typeof SOURCE_TAGS = {
   USER: { text: "typed in the rule", intent: "info" },
 };
 
+/** A source badge's class: "source-tag tag-" and the tag in lower case. */
+export const sourceTagClass = (tag: string) => "source-tag tag-" + tag.toLowerCase();
+
 export function tagTooltip(tag: string, source: string | undefined, table = SOURCE_TAGS): string {
   const text = Object.hasOwn(table, tag) ? table[tag].text : tag;
   return source ? text + ": " + source : text;

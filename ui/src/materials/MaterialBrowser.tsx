@@ -28,7 +28,7 @@ import {
   type MaterialBackend,
 } from "./actions";
 import { HARDNESS, PROPERTIES, YIELD, YOUNGS, DENSITY, propertyAt, toStoredOrNull } from "./browserRules";
-import { Choice } from "./editorFields";
+import { Choice } from "../ui/plainFields";
 import { MaterialDetails, type DetailActions } from "./MaterialDetails";
 import { MaterialEditor } from "./MaterialEditor";
 import { duplicateMaterial, materialIdFor, newMaterial } from "./ids";

@@ -10,7 +10,7 @@ import { categoryText } from "./search";
 import { Swatch } from "./swatch";
 import { formatMaterialValue, getValue, storedNumber } from "./values";
 import type { Material } from "./types";
-import { Choice } from "./editorFields";
+import { Choice } from "../ui/plainFields";
 
 export const DETAIL_TEXTS = {
   changed: "The library's record of this material changed since the document copied it.",

@@ -32,7 +32,7 @@ import {
   usersText,
   type EditorTab,
 } from "./editorModel";
-import { Choice, Labelled, Lines, NumberInput, TextInput } from "./editorFields";
+import { Choice, Labelled, Lines, NumberInput, TextInput } from "../ui/plainFields";
 import { formatSignificant } from "./format";
 import { edit, redo, startHistory, undo, type DraftHistory } from "./history";
 import { materialIdFor, namePart } from "./ids";

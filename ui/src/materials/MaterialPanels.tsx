@@ -4,7 +4,7 @@ import { Button } from "../ui/Button";
 import { Badge } from "../ui/Feedback";
 import { PROPERTIES, TABLE_PROPERTIES } from "./catalogue";
 import { CurveChart } from "./charts";
-import { Choice, Labelled } from "./editorFields";
+import { Choice, Labelled } from "../ui/plainFields";
 import {
   MATERIAL_FORMATS,
   exportMaterials,

@@ -74,6 +74,32 @@ export function implementation(id: string): (() => unknown) | undefined {
   return implementations.get(id);
 }
 
+const toggles = new Map<string, () => boolean>();
+
+/**
+ * Provides whether a toggle command is on, read from the store of the part that
+ * owns it; `subscribe` tells when that store changed, so buttons redraw.
+ */
+export function implementSelected(
+  id: string,
+  selected: () => boolean,
+  subscribe: (listener: () => void) => () => void,
+): () => void {
+  toggles.set(id, selected);
+  const stop = subscribe(changed);
+  changed();
+  return () => {
+    stop();
+    if (toggles.get(id) === selected) toggles.delete(id);
+    changed();
+  };
+}
+
+/** Whether a toggle command is on; off until its part says otherwise. */
+export function isSelected(id: string): boolean {
+  return toggles.get(id)?.() ?? false;
+}
+
 /** A record whose action is provided later through `implement`. */
 export function provided(record: Omit<Command, "run">, enabled?: () => boolean): Command {
   return {

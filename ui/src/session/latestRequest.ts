@@ -3,6 +3,8 @@
 // debounce, and only the answer of the request wanted now is told. Asking again
 // for the request already wanted changes nothing.
 
+import { useEffect, useRef, useState } from "react";
+
 export type LatestOutcome<T> =
   | { status: "idle" }
   | { status: "pending"; key: string }
@@ -77,4 +79,29 @@ export class LatestRequest<T> {
       },
     );
   }
+}
+
+/**
+ * For React: the outcome of the request wanted now (none while `key` is null),
+ * sent once the key has held still for the debounce; answers of requests no
+ * longer wanted are never shown.
+ */
+export function useLatestRequest<T>(
+  key: string | null,
+  send: () => Promise<T>,
+  delayMs: number,
+): LatestOutcome<T> {
+  const [outcome, setOutcome] = useState<LatestOutcome<T>>({ status: "idle" });
+  const [guard] = useState(() => new LatestRequest<T>(delayMs, setOutcome));
+  const latest = useRef(send);
+  useEffect(() => {
+    latest.current = send;
+  });
+  useEffect(() => {
+    guard.want(key, () => latest.current());
+  }, [guard, key]);
+  useEffect(() => () => guard.dispose(), [guard]);
+  if (key === null) return { status: "idle" };
+  // Until the effect has told the new key, the outcome shown is the old key's: it is pending.
+  return "key" in outcome && outcome.key === key ? outcome : { status: "pending", key };
 }

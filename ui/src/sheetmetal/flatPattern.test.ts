@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { BodyMeta } from "../mesh/qovr";
+import { sourceTagClass } from "../dialog/extras";
 import {
   bendFaces,
   bendRow,
@@ -49,6 +50,7 @@ describe("flat pattern", () => {
     expect(facts["Area"].value).toBe("9670.1 mm²");
     expect(facts["K-factor"].value).toBe("0.441");
     expect(facts["K-factor"].tag).toEqual({ tag: "EST" });
+    expect(sourceTagClass(facts["K-factor"].tag!.tag)).toBe("source-tag tag-est");
     expect(facts["Bends"].value).toBe("0");
     expect(overlapText(flat)).toBe("The flat overlaps itself (2.50 mm²): flanges collide when unfolded.");
     expect(overlapText({ overlap: 1e-7 })).toBeNull();

@@ -1,6 +1,7 @@
 // The shape of a ribbon tool's command record and the one way to make one.
 import { hasDocument } from "../../session/commandContext";
 import { placeholder } from "../../registry/placeholder";
+import { isSelected } from "../../registry/commands";
 import type { Command } from "../../registry/commandTypes";
 
 /** A command as a ribbon tool: a toggle has `selected`. */
@@ -33,7 +34,7 @@ export function tool(id: string, spec: ToolSpec): ToolCommand {
       hint: spec.hint ?? spec.label,
       icon: id.slice(id.lastIndexOf(".") + 1),
       enabled: hasDocument,
-      ...(spec.toggle ? { selected: () => false } : {}),
+      ...(spec.toggle ? { selected: () => isSelected(id) } : {}),
     },
     spec.fallback,
   );

@@ -1,8 +1,8 @@
-/** Small fields of the material editor: text, numbers committed on Enter or leaving, plain choices. */
+/** Small plain fields for hand-written panels: text, numbers committed on Enter or leaving, plain choices. */
 import { useState, type ReactNode } from "react";
-import { cx } from "../ui/cx";
+import { cx } from "./cx";
 
-const FIELD =
+export const FIELD =
   "h-7 rounded-control border border-control bg-field px-2 text-fg outline-none focus:border-action disabled:opacity-50";
 
 export function Labelled({ label, children, hint }: { label: string; children: ReactNode; hint?: string }) {

@@ -1,0 +1,39 @@
+// The sheet-metal part joins the page: the Flat Pattern panel over the
+// viewport, the ribbon toggle that follows it, and the body menu's entry.
+import { bodyMenuTarget } from "../browser/featureMenu";
+import { implement, implementSelected } from "../registry/commands";
+import { joinSlot } from "../registry/slots";
+import { extendTestHook } from "../registry/testHook";
+import { mainState, useMainStore } from "../store/mainStore";
+import { FlatPatternPanel, toggleFlatPattern } from "./FlatPatternPanel";
+import { flatPatternState, useFlatPatternStore } from "./flatPatternStore";
+
+const FLAT_TOOL = "tool.flat_pattern";
+
+let installed = false;
+
+export function installSheetMetal(): () => void {
+  if (installed) return () => {};
+  installed = true;
+  extendTestHook({ flatPatternStore: useFlatPatternStore });
+  const stops = [
+    joinSlot("viewportOverlays", FlatPatternPanel),
+    implement(FLAT_TOOL, toggleFlatPattern),
+    implementSelected(FLAT_TOOL, () => flatPatternState().panel !== null, useFlatPatternStore.subscribe),
+    implement("bodyMenu.flatPattern", () => {
+      const target = bodyMenuTarget();
+      if (!target) return;
+      const at = target.id.indexOf("@");
+      const meta = mainState().qovr?.bodies.find((b) => b.meta.id === target.id)?.meta;
+      flatPatternState().open(at < 0 ? target.id : target.id.slice(0, at), meta?.component_id ?? null);
+    }),
+    // Another document has other bodies: the panel starts over.
+    useMainStore.subscribe((state, before) => {
+      if (state.docId !== before.docId) flatPatternState().close();
+    }),
+  ];
+  return () => {
+    installed = false;
+    stops.forEach((stop) => stop());
+  };
+}
