@@ -133,10 +133,7 @@ class BranchViewer {
 
   async viewSessionBranch(session: SessionRecord, diff = false): Promise<boolean> {
     const docId = session.summary?.doc_id || session.attention?.doc_id;
-    if (docId && docId !== mainState().docId) {
-      await sessions.openDocument(docId);
-      if (mainState().docId !== docId) return false;
-    }
+    if (docId && !(await sessions.bringForward(docId, session.summary?.doc_name))) return false;
     const branch = session.summary?.branch || session.branch;
     if (!branch) return false;
     return this.viewBranch(branch, { sessionId: session.id, diff });
@@ -228,7 +225,7 @@ class BranchViewer {
       const mesh =
         typeof result.mesh === "string" && result.mesh ? decodeQovr(fromBase64(result.mesh)) : null;
       const now = this.view;
-      if (now?.diff && now.branch === view.branch) {
+      if (now?.diff && sameView(now, view)) {
         this.setView({ diff: { mesh, result, revision, loading: false, error: null } });
         this.showDiff(mesh, result);
       }

@@ -86,7 +86,7 @@ export const activation = {
   back: async () => {
     const previous = useActivationStore.getState().current?.previous;
     set(null);
-    if (previous) await sessions.openDocument(previous.docId);
+    if (previous) await sessions.bringForward(previous.docId, previous.name);
   },
   dismiss: () => set(null),
 };

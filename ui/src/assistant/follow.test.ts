@@ -86,13 +86,34 @@ describe("following a session", () => {
     expect(assistantState().follow?.activity).toBe("Sketching Sketch1: line");
   });
 
+  it("goes back to the modelling workspace 1,500 ms after the last step once the turn ends", async () => {
+    const { host, log, delays, tick } = recordingHost([branchDoc(1, 0), branchDoc(2, 2)]);
+    assistantState().set({ follow: { sessionId: "s1", branch: "agent/a", paused: false, activity: null } });
+    const run = new FollowRun(host, "s1", "agent/a");
+    await run.fetch();
+    run.noteChange({ op_name: "sketch.add_entities", affected_feature_ids: ["sk"], revision: 2 });
+    await new Promise((r) => setTimeout(r, 0));
+    while (run.queue.length || run.timer !== null) tick();
+    expect(log.at(-1)).toBe("show 2");
+    run.statusChanged(
+      { id: "s1", doc_id: "d", status: "running" },
+      { id: "s1", doc_id: "d", status: "review" },
+    );
+    // The last reveal was shown 300 ms ago.
+    expect(delays.at(-1)).toBe(1_200);
+    tick();
+    expect(log.slice(-2)).toEqual(["leave sk", "workspace Solid"]);
+  });
+
   it("moves nothing for a maintenance op", async () => {
     const { host, log } = recordingHost([branchDoc(1, 2), branchDoc(2, 2)]);
     assistantState().set({ follow: { sessionId: "s1", branch: "agent/a", paused: false, activity: null } });
     const run = new FollowRun(host, "s1", "agent/a");
     await run.fetch();
     run.noteChange({ op_name: "feature.set_status", affected_feature_ids: ["sk"], revision: 2 });
-    await run.fetch();
+    await new Promise((r) => setTimeout(r, 0));
+    expect(run.doc?.revision).toBe(2);
+    expect(run.ops).toEqual([]);
     expect(log).toEqual([]);
   });
 

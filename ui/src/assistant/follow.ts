@@ -269,6 +269,11 @@ export class FollowRun {
     return id ?? null;
   }
 
+  /** Leaves the form feature follow mode entered, if any; the user's own form editing stays. */
+  clearForm(): void {
+    this.setForm(null);
+  }
+
   private setForm(id: string | null): void {
     if (id === this.form) return;
     this.form = id;
@@ -376,7 +381,7 @@ export class Follow {
         run.host.emphasise([]);
       } else run.restore();
     }
-    run.host.setFormFocus(null);
+    run.clearForm();
     run.host.emphasise([]);
   }
 

@@ -18,7 +18,9 @@ import {
 } from "./branchView";
 import { startDocActivation, useActivationStore } from "./docActivation";
 import { installFollow, setActiveDocReader } from "./follow";
-import { pressZone } from "./followHost";
+import { pressZone, registerFormFocus } from "./followHost";
+import { formSession } from "../form/formSession";
+import { formState } from "../form/formStore";
 import { follow } from "./followInstance";
 import { sessions } from "./sessions";
 
@@ -28,6 +30,11 @@ export function installAssistant(): () => void {
   if (installed) return () => {};
   installed = true;
   setActiveDocReader(() => mainState().docId);
+  // Follow mode edits the form the assistant works on; entering one leaves the previous with its selection.
+  registerFormFocus(
+    (id) => (id === null ? formSession.exit() : void formSession.enter(id)),
+    () => formState().featureId,
+  );
   const onPointer = (event: PointerEvent) => follow.press("pointer", pressZone(event.target));
   const onKey = (event: KeyboardEvent) => follow.press("key", pressZone(event.target), event.key);
   if (typeof document !== "undefined") {
@@ -55,6 +62,7 @@ export function installAssistant(): () => void {
   ];
   return () => {
     installed = false;
+    registerFormFocus(null);
     if (typeof document !== "undefined") {
       document.removeEventListener("pointerdown", onPointer, true);
       document.removeEventListener("keydown", onKey, true);

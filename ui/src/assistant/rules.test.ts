@@ -16,6 +16,7 @@ import {
 } from "./followRules";
 import {
   boardColumns,
+  effortsOf,
   formatAge,
   formatCost,
   formatDuration,
@@ -163,6 +164,20 @@ describe("the board and the chat", () => {
       ["Sleeping", ["g"]],
     ]);
   });
+
+  it.each([
+    ["local", "m", null, []],
+    ["claude-api", "opus", null, ["low", "medium", "high", "xhigh", "max"]],
+    ["claude-code", "opus", { models: [{ id: "opus", efforts: ["low", "high"] }] }, ["low", "high"]],
+    [
+      "claude-code",
+      "haiku",
+      { models: [{ id: "opus", efforts: ["low"] }] },
+      ["low", "medium", "high", "xhigh", "max"],
+    ],
+  ] as const)("offers %s's %s the efforts %j", (provider, model, status, want) =>
+    expect(effortsOf(provider, model, status)).toEqual(want),
+  );
 
   it.each([
     [{ process: "stopping", status: "failed" }, "stopping"],

@@ -2,7 +2,7 @@
 // wins, what a status change announces, how the panel writes costs, ages,
 // durations and token counts, and where an API key goes.
 
-import { asRecord, isRecord } from "../base/json";
+import { asList, asRecord, isRecord } from "../base/json";
 
 export type SessionStatus = "starting" | "running" | "needs_you" | "review" | "done" | "failed" | "sleeping";
 
@@ -49,6 +49,19 @@ export const PROVIDERS = [
 ] as const;
 
 export const EFFORTS = ["low", "medium", "high", "xhigh", "max"] as const;
+
+/** The thinking efforts a provider's model offers: none for the local model; a listed model's own list wins. */
+export function effortsOf(
+  provider: string,
+  model: string | null | undefined,
+  status: { models?: unknown } | null | undefined,
+): readonly string[] {
+  if (provider !== "claude-code" && provider !== "claude-api") return [];
+  const listed = asList(status?.models)
+    .filter(isRecord)
+    .find((m) => m.id === model);
+  return listed && Array.isArray(listed.efforts) ? listed.efforts.map(String) : EFFORTS;
+}
 
 export const SESSION_TEXTS = {
   asksQuestion: (title: string) => "“" + title + "” asks you a question",

@@ -183,6 +183,73 @@ describe("the session sync", () => {
   });
 });
 
+describe("reviews and notices", () => {
+  const proposal = {
+    id: "s1",
+    doc_id: "doc-2",
+    title: "T",
+    status: "review",
+    branch: "agent/s1",
+    summary: { branch: "agent/s1-final", doc_id: "doc-2", doc_name: "Bracket" },
+  };
+
+  it("settles a review on the document the proposal belongs to", async () => {
+    backend.handlers.set("branch.accept", () => ({ ok: true, target: "main" }));
+    await started();
+    expect(await sessions.reviewDecision(proposal, true)).toBe(true);
+    expect(mainState().docId).toBe("doc-2");
+    expect(calls("branch.accept")).toEqual([{ doc_id: "doc-2", branch: "agent/s1-final", force: false }]);
+    expect(toasts()).toContain("Accepted agent/s1-final");
+  });
+
+  it("settles nothing when the proposal's document cannot be opened", async () => {
+    await started();
+    const lost = { ...proposal, summary: { ...proposal.summary, doc_id: "gone", doc_name: "Lost" } };
+    expect(await sessions.reviewDecision(lost, false)).toBe(false);
+    expect(mainState().docId).toBe(docId);
+    expect(calls("branch.reject")).toEqual([]);
+    expect(toasts()).toEqual(["Could not open Lost: no document gone"]);
+  });
+
+  it("tells a hidden page's user through the system, and a click opens the chat", async () => {
+    const shown: { title: string; options: NotificationOptions; onclick: (() => void) | null }[] = [];
+    class FakeNotification {
+      static permission = "granted";
+      onclick: (() => void) | null = null;
+      constructor(title: string, options: NotificationOptions) {
+        shown.push(this as never);
+        Object.assign(this, { title, options });
+      }
+    }
+    const focus = vi.fn();
+    vi.stubGlobal("Notification", FakeNotification);
+    vi.stubGlobal("document", { visibilityState: "hidden" });
+    vi.stubGlobal("window", { focus });
+    backend.handlers.set("session.list", () => ({
+      sessions: [{ id: "s1", doc_id: docId, title: "T", status: "running", updated_at: 1 }],
+    }));
+    backend.handlers.set("session.get", () => ({ events: [] }));
+    await started();
+    await sessions.enableOsNotifications(true);
+    expect(assistantState().osNotify).toBe(true);
+    backend.notify("session.status", {
+      session_id: "s1",
+      session: { id: "s1", doc_id: docId, title: "T", status: "needs_you", updated_at: 2 },
+    });
+    await settle();
+    expect(shown).toMatchObject([
+      {
+        title: "Talvo Assistant: needs you",
+        options: { body: "“T” is waiting for your reply", tag: "kelda-session-s1" },
+      },
+    ]);
+    expect(toasts()).toEqual(["“T” is waiting for your reply"]);
+    shown[0].onclick!();
+    expect(focus).toHaveBeenCalled();
+    expect(assistantState()).toMatchObject({ open: true, view: "chat", activeId: "s1" });
+  });
+});
+
 describe("new sessions", () => {
   const created = { id: "s9", doc_id: "", title: "T", status: "starting", updated_at: 1 };
   beforeEach(() => {

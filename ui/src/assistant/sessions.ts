@@ -423,15 +423,24 @@ class Sessions {
     if (!branch) return false;
     if (assistantState().branchView?.sessionId === session.id) this.closeBranchView();
     const docId = session.summary?.doc_id || session.attention?.doc_id;
-    if (docId && docId !== mainState().docId) {
-      await this.openDocument(docId);
-      if (mainState().docId !== docId) return false;
-    }
+    if (docId && !(await this.bringForward(docId, session.summary?.doc_name))) return false;
     const backend = currentSession();
     if (!backend) return false;
     if (accept) return backend.accept(branch);
     await backend.reject(branch);
     return true;
+  }
+
+  /** Makes a document the active one; whether it became so (a failure is told). */
+  async bringForward(docId: string, name?: string | null): Promise<boolean> {
+    if (docId === mainState().docId) return true;
+    try {
+      await this.openDocument(docId);
+    } catch (error) {
+      this.toast("error", SESSION_TEXTS.openFailed(name || docId, errorText(error)));
+      return false;
+    }
+    return mainState().docId === docId;
   }
 
   /** Brings a document to front: its tab, or a new tab from `doc.get`. */

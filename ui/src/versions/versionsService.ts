@@ -383,13 +383,7 @@ export async function decide(branch: string, accept: boolean): Promise<void> {
 
 /** Acts on a branch of another document: switches to it and acts only when the switch landed. */
 export async function decideElsewhere(item: QueueItem, action: "open" | "accept" | "reject"): Promise<void> {
-  try {
-    await sessions.openDocument(item.doc_id);
-  } catch (error) {
-    mainState().toast("error", errorText(error));
-    return;
-  }
-  if (action === "open" || mainState().docId !== item.doc_id) return;
+  if (!(await sessions.bringForward(item.doc_id, item.doc_name)) || action === "open") return;
   await decide(item.branch, action === "accept");
 }
 
