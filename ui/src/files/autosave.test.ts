@@ -1,4 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { memoryStorage } from "../base/testing";
 import { installFakeShell, type FakeShell } from "../desktop/testing";
 import type { BackendSession } from "../session/backendSession";
 import { useTabsStore } from "../session/tabs";
@@ -164,11 +165,9 @@ describe("tracker", () => {
   let storage: Map<string, string>;
 
   beforeEach(async () => {
-    storage = new Map();
-    vi.stubGlobal("localStorage", {
-      getItem: (key: string) => storage.get(key) ?? null,
-      setItem: (key: string, value: string) => void storage.set(key, value),
-    });
+    const local = memoryStorage();
+    storage = local.map;
+    vi.stubGlobal("localStorage", local);
     useAutoSaveSettings.setState({ saveInPlace: false, intervalMin: 2 });
     ({ backend, session } = await startFilesSession());
     shell = installFakeShell();

@@ -1,5 +1,5 @@
 /** The editor's tabs, which tab an issue belongs to, and the line under the tabs. */
-import { propertyAt, type SectionId } from "./catalogue";
+import { propertyAt, SECTIONS, type SectionId } from "./catalogue";
 import { checkMaterial, type DisplayUnits } from "./checks";
 import type { Material, MaterialIssue } from "./types";
 
@@ -7,12 +7,8 @@ export type EditorTab = "identity" | SectionId | "appearance" | "tables" | "sour
 
 export const EDITOR_TABS: readonly { id: EditorTab; label: string }[] = [
   { id: "identity", label: "Identity" },
-  { id: "physical", label: "Physical" },
-  { id: "mechanical", label: "Mechanical" },
-  { id: "strength", label: "Strength" },
-  { id: "thermal", label: "Thermal" },
-  { id: "elastic", label: "Elastic (axes)" },
-  { id: "axis_strength", label: "Strength (axes)" },
+  // A tab for each section of properties, as the details show them.
+  ...SECTIONS,
   { id: "appearance", label: "Appearance & process" },
   { id: "tables", label: "Tables & curves" },
   { id: "sources", label: "Sources" },

@@ -4,7 +4,7 @@
 import { describe, expect, it } from "vitest";
 import { DIMENSION_TEXTS } from "../sketch/dimensionTool";
 import { commitOp } from "../sketch/dimensionInput";
-import { mockLineSketch } from "./mockSketch";
+import { mockLineSketch } from "./testing";
 import type { SketchRecord } from "../sketch/sketchRecord";
 
 const length = (s: SketchRecord) => {

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { mockLineSketch } from "./mockSketch";
+import { mockLineSketch } from "./testing";
 import { breakOp, extendOp, includeOp, mirrorOp, offsetOp, textOp, trimOp } from "../sketch/modify/ops";
 import { fixedScope } from "../expr/testing";
 

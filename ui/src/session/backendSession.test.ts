@@ -1,4 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { memoryStorage } from "../base/testing";
 import type { QovrMesh } from "../mesh/qovr";
 import { mainState, resetMainStore } from "../store/mainStore";
 import { clearSliceRegistry } from "../store/slices";
@@ -29,11 +30,9 @@ beforeEach(() => {
   clearSliceRegistry();
   setBranchView(null);
   vi.spyOn(console, "warn").mockImplementation(() => {});
-  storage = new Map();
-  vi.stubGlobal("localStorage", {
-    getItem: (key: string) => storage.get(key) ?? null,
-    setItem: (key: string, value: string) => void storage.set(key, value),
-  });
+  const local = memoryStorage();
+  storage = local.map;
+  vi.stubGlobal("localStorage", local);
   backend = new ScriptedBackend();
 });
 

@@ -1,4 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { memoryStorage } from "../base/testing";
 import type { Document } from "../schema/types";
 import { mainState, resetMainStore } from "../store/mainStore";
 import { clearSliceRegistry, registerSlice, setParticipant } from "../store/slices";
@@ -23,11 +24,9 @@ beforeEach(async () => {
   resetTabsStore();
   clearSliceRegistry();
   vi.spyOn(console, "warn").mockImplementation(() => {});
-  storage = new Map();
-  vi.stubGlobal("localStorage", {
-    getItem: (key: string) => storage.get(key) ?? null,
-    setItem: (key: string, value: string) => void storage.set(key, value),
-  });
+  const local = memoryStorage();
+  storage = local.map;
+  vi.stubGlobal("localStorage", local);
   backend = new ScriptedBackend();
   session = new BackendSession({ transport: backend.transport() });
   await session.start();

@@ -25,6 +25,29 @@ function useCut(docId: string | null): [SectionCut | null, (cut: SectionCut | nu
   return [cut, set];
 }
 
+/** The cut's offset as a slider over its range, in the bar and in the compact control alike. */
+function OffsetSlider({
+  offset,
+  range,
+  onChange,
+}: {
+  offset: number;
+  range: ReturnType<typeof offsetRange>;
+  onChange: (offset: number) => void;
+}) {
+  return (
+    <input
+      type="range"
+      aria-label="Section offset"
+      min={range.low}
+      max={range.high}
+      step={range.step}
+      value={offset}
+      onChange={(e) => onChange(Number(e.target.value))}
+    />
+  );
+}
+
 /**
  * A plane cut through a planar face or a construction plane, keeping the flip;
  * null for anything else. A construction plane picked as a body cuts through
@@ -163,15 +186,7 @@ export function SectionBar({ docId, controller }: SectionControlProps) {
           Pick section plane
         </button>
       )}
-      <input
-        type="range"
-        aria-label="Section offset"
-        min={range.low}
-        max={range.high}
-        step={range.step}
-        value={cut.offset}
-        onChange={(e) => setOffset(Number(e.target.value))}
-      />
+      <OffsetSlider offset={cut.offset} range={range} onChange={setOffset} />
       <input
         type="number"
         aria-label="Section offset value"
@@ -234,15 +249,7 @@ export function SectionCompact({ docId, controller }: SectionControlProps) {
       </label>
       {cut && range && (
         <>
-          <input
-            type="range"
-            aria-label="Section offset"
-            min={range.low}
-            max={range.high}
-            step={range.step}
-            value={cut.offset}
-            onChange={(e) => setCut({ ...cut, offset: Number(e.target.value) })}
-          />
+          <OffsetSlider offset={cut.offset} range={range} onChange={(offset) => setCut({ ...cut, offset })} />
           <label>
             <input
               type="checkbox"

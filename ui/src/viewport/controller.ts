@@ -544,9 +544,6 @@ export class ViewportController {
   facePlane(ref: PickRef): { origin: Vector3; normal: Vector3 } | null {
     return this.picker.facePlane(ref);
   }
-  faceNormal(ref: PickRef): { origin: Vector3; normal: Vector3 } | null {
-    return this.picker.facePlane(ref);
-  }
   /** Where an entity's label sits on screen, in client pixels; null when unknown. */
   screenPoint(ref: PickRef): { x: number; y: number } | null {
     const point = this.picker.labelPoint(ref);
