@@ -372,6 +372,32 @@ describe("the branch view", () => {
     expect(mainState().meshRevision).toBe(2);
   });
 
+  it("compares the branch once at a time and again when its meshes move on", async () => {
+    const answers: ((value: unknown) => void)[] = [];
+    backend.handlers.set("diff.geometry", () => new Promise((r) => answers.push(r)));
+    await started();
+    viewBranch("agent/a", { diff: true });
+    await settle();
+    expect(calls("diff.geometry")).toEqual([{ doc_id: docId, b: { branch: "agent/a" } }]);
+    expect(assistantState().branchView?.diff).toMatchObject({ loading: true, result: null });
+    // Meshes of a newer revision arrive while the diff runs: one more diff after it.
+    backend.frame(frame("agent/a", 6));
+    backend.frame(frame("agent/a", 7));
+    await settle();
+    expect(calls("diff.geometry")).toHaveLength(1);
+    answers.shift()!({ added_volume: 1234.5, faces: { changed: 2, added: 1, removed: 0 } });
+    await settle();
+    expect(calls("diff.geometry")).toHaveLength(2);
+    answers.shift()!({ added_volume: 10 });
+    await settle();
+    expect(assistantState().branchView?.diff).toMatchObject({
+      loading: false,
+      revision: 7,
+      result: { added_volume: 10 },
+    });
+    expect(calls("diff.geometry")).toHaveLength(2);
+  });
+
   it("refreshes once 250 ms after the last of three quick changes", async () => {
     await started();
     viewBranch("agent/a");

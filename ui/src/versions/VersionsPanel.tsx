@@ -32,6 +32,7 @@ import {
   restore,
   saveVersion,
   useVersionsStore,
+  versionPlaceholder,
 } from "./versionsService";
 
 export const VERSIONS_TEXTS = {
@@ -61,12 +62,9 @@ function Section({ title, children }: { title: ReactNode; children: ReactNode })
 function SaveForm({ versions }: { versions: readonly VersionInfo[] }) {
   const [name, setName] = useState("");
   const [note, setNote] = useState("");
-  const placeholder = freeName(
-    "v",
-    versions.map((v) => v.name),
-  );
+  const placeholder = versionPlaceholder(versions);
   const save = async () => {
-    if (await saveVersion(name.trim() || placeholder, note)) {
+    if (await saveVersion(name, note)) {
       setName("");
       setNote("");
     }

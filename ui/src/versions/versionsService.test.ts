@@ -11,11 +11,15 @@ import { assistantState, resetAssistantStore } from "../assistant/assistantStore
 import { installBranchView, viewBranch } from "../assistant/branchView";
 import { sessions, type SessionSync } from "../assistant/sessions";
 import {
+  decideElsewhere,
   initialVersionsState,
+  installVersionsSync,
+  loadQueue,
   loadVersions,
   openMerge,
   restore,
   runMerge,
+  saveVersion,
   setChoice,
   useVersionsStore,
 } from "./versionsService";
@@ -61,6 +65,40 @@ afterEach(() => {
 const toasts = () => mainState().toasts.map((t) => t.text);
 
 describe("versions", () => {
+  it("saves under the first free name when none is typed, and reloads", async () => {
+    backend.handlers.set("version.list", () => ({
+      versions: [
+        { name: "v1", branch: "main", revision: 2 },
+        { name: "v3", branch: "main", revision: 5 },
+      ],
+    }));
+    backend.handlers.set("version.history", () => ({ entries: [] }));
+    backend.handlers.set("version.create", (p) => ({ name: p.name, revision: 7 }));
+    await loadVersions();
+    expect(await saveVersion("  ", "before the fillets")).toBe(true);
+    expect(backend.calls.find((c) => c.method === "version.create")?.params).toEqual({
+      doc_id: docId,
+      name: "v2",
+      branch: "main",
+      note: "before the fillets",
+    });
+    expect(toasts()).toEqual(["Saved version v2 (rev 7)"]);
+    await settle();
+    expect(backend.calls.filter((c) => c.method === "version.list")).toHaveLength(2);
+  });
+
+  it("reloads on versions.changed of the shown document only", async () => {
+    let reloads = 0;
+    const stop = installVersionsSync(() => reloads++);
+    sync.stop();
+    sync = sessions.startSessionSync(session.client);
+    backend.notify("versions.changed", { doc_id: "doc-other" });
+    backend.notify("versions.changed", { doc_id: docId });
+    await settle();
+    expect(reloads).toBe(1);
+    stop();
+  });
+
   it("restores revision 12 of main after leaving the branch view", async () => {
     let viewWhenAsked: unknown = "unset";
     backend.handlers.set("version.restore", () => {
@@ -148,5 +186,35 @@ describe("merging", () => {
       base: { branch: "main", revision: 3 },
       label: "merge of agent/a",
     });
+  });
+});
+
+describe("the review queue", () => {
+  it("stops asking, silently, a backend without the queue", async () => {
+    await loadQueue();
+    await loadQueue();
+    expect(backend.calls.filter((c) => c.method === "review.queue")).toHaveLength(1);
+    expect(useVersionsStore.getState()).toMatchObject({ queueSupported: false, queue: [] });
+    expect(console.warn).not.toHaveBeenCalled();
+  });
+
+  it("accepts a branch waiting in another document there, and refreshes the queue", async () => {
+    const other = backend.addDoc("Bracket").doc_id;
+    backend.handlers.set("review.queue", () => ({
+      items: [{ doc_id: other, doc_name: "Bracket", branch: "agent/b", op_count: 2, actors: ["agent:b"] }],
+    }));
+    backend.handlers.set("branch.accept", () => ({ ok: true, target: "main" }));
+    await loadQueue();
+    const [item] = useVersionsStore.getState().queue;
+    await decideElsewhere(item, "accept");
+    expect(mainState().docId).toBe(other);
+    expect(backend.calls.find((c) => c.method === "branch.accept")?.params).toEqual({
+      doc_id: other,
+      branch: "agent/b",
+      force: false,
+    });
+    expect(toasts()).toContain("Accepted agent/b");
+    await settle();
+    expect(backend.calls.filter((c) => c.method === "review.queue")).toHaveLength(2);
   });
 });

@@ -15,6 +15,7 @@ import { leaveBranchView, viewBranch } from "../assistant/branchView";
 import { addSyncHooks, sessions } from "../assistant/sessions";
 import {
   conflictKey,
+  freeName,
   readQueue,
   resolutionsOf,
   VERSION_TEXTS,
@@ -112,18 +113,24 @@ export async function loadVersions(): Promise<void> {
   }
 }
 
+/** The name a new version takes when none is typed: the first free "v" + number. */
+export const versionPlaceholder = (versions: readonly { name: string }[]) =>
+  freeName(
+    "v",
+    versions.map((v) => v.name),
+  );
+
+/** Saves a version of main; an empty name takes the placeholder. */
 export async function saveVersion(name: string, note: string): Promise<boolean> {
   const c = client();
   const docId = mainState().docId;
   if (!c || !docId) return false;
+  const chosen = name.trim() || versionPlaceholder(state().versions);
   try {
     const answer = asRecord(
-      await c.request("version.create", { doc_id: docId, name: name.trim(), branch: "main", note }),
+      await c.request("version.create", { doc_id: docId, name: chosen, branch: "main", note }),
     );
-    mainState().toast(
-      "info",
-      VERSION_TEXTS.saved(String(answer.name ?? name.trim()), Number(answer.revision)),
-    );
+    mainState().toast("info", VERSION_TEXTS.saved(String(answer.name ?? chosen), Number(answer.revision)));
     void loadVersions();
     return true;
   } catch (error) {
