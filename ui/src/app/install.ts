@@ -19,6 +19,7 @@ import { installAssistant } from "../assistant/install";
 import { installVersions } from "../versions/install";
 import { installParams } from "../params/install";
 import { installSheetMetal } from "../sheetmetal/install";
+import { installAssembly } from "../assembly/install";
 
 let installed = false;
 
@@ -43,4 +44,5 @@ export function installPage(): void {
   installVersions();
   installParams();
   installSheetMetal();
+  installAssembly();
 }

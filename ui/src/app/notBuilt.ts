@@ -11,20 +11,8 @@ const tools = (workspace: string, ids: readonly string[]) => ids.map((id) => "to
 export const NOT_BUILT_COMMANDS: readonly string[] = [
   // The form editor, which edits forms and freeforms.
   "form.edit",
-  // Components, linked documents and library parts.
-  "component.new",
-  "component.insert",
-  "component.insertCopy",
-  "component.editLinked",
-  "component.externalise",
-  "component.breakLink",
-  "component.lightweight",
+  // Library parts.
   "component.saveLibrary",
-  "component.newInstance",
-  "component.copy",
-  "component.isolate",
-  "component.flexible",
-  "component.delete",
   // The feature menu: comments, mesh tools and conversions.
   "featureMenu.comment",
   "featureMenu.meshTools",
@@ -37,15 +25,8 @@ export const NOT_BUILT_COMMANDS: readonly string[] = [
   "tool.plugins",
   "tool.pmi_annotation",
   "tool.pmi_show",
+  // The assembly's panels: motion, patterns, studies, contact sets, exploded views, interference, BOM.
   ...tools("assembly", [
-    "new_component",
-    "insert_component",
-    "joint",
-    "as_built_joint",
-    "ground",
-    "rigid_group",
-    "drag",
-    "animate",
     "motion_link",
     "pattern",
     "mirror",

@@ -6,7 +6,7 @@ import { X } from "lucide-react";
 import { activateLevel } from "./componentCommands";
 import { command, implement } from "../registry/commands";
 import { hintWithKeys } from "../registry/keyboard";
-import { fillSlot } from "../registry/slots";
+import { fillSlot, Slot } from "../registry/slots";
 import { Icon } from "../icons/Icon";
 import { featureTypeRecord } from "../schema";
 import type { Component, Feature } from "../schema/types";
@@ -409,6 +409,7 @@ export function BrowserTree() {
           </button>
           <ul className="pl-2">
             <LevelContents node={tree.root} filtering={filtering} facts={facts} />
+            <Slot name="browserJoints" />
             {tree.unplaced.length > 0 ? (
               <>
                 <li role="separator" className="my-1 border-t border-hairline" />

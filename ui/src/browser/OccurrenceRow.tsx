@@ -122,6 +122,7 @@ export function OccurrenceRow({
   const activePath = useMainStore((s) => s.activePath);
   const renaming = useMainStore((s) => s.renamingPath === path);
   const focused = useBrowserStore((s) => s.focusedPath === path);
+  const dof = useBrowserStore((s) => s.dof[path]);
   const [open, toggle] = useFolder(node.key, false);
   if (!doc) return null;
   const hidden = occurrenceHidden(doc, path, occurrence);
@@ -131,6 +132,7 @@ export function OccurrenceRow({
     occurrence,
     component,
     failed: facts.failed.has(occurrence.component_id),
+    dof,
     dependencies,
     linkedConfigurations: facts.linkedConfigurations,
   });

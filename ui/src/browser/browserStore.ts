@@ -45,9 +45,11 @@ interface BrowserStore {
   dependencies: Record<string, { revision: number; components: Dependencies }>;
   /** Configuration id -> name of a linked component's file, by source (path, document, revision). */
   configurations: Record<string, Record<string, string>>;
+  /** Degrees of freedom of occurrences by path, when the assembly status gives them. */
+  dof: Record<string, number>;
   update(docId: string, change: (state: DocBrowserState) => DocBrowserState): void;
   focus(path: string | null): void;
-  set(update: Partial<Pick<BrowserStore, "dependencies" | "configurations">>): void;
+  set(update: Partial<Pick<BrowserStore, "dependencies" | "configurations" | "dof">>): void;
 }
 
 export const useBrowserStore = create<BrowserStore>()((set) => ({
@@ -55,6 +57,7 @@ export const useBrowserStore = create<BrowserStore>()((set) => ({
   focusedPath: null,
   dependencies: {},
   configurations: {},
+  dof: {},
   update: (docId, change) =>
     set((s) => ({ docs: { ...s.docs, [docId]: change(s.docs[docId] ?? emptyDocState()) } })),
   focus: (focusedPath) => set({ focusedPath }),

@@ -110,6 +110,11 @@ export function provided(record: Omit<Command, "run">, enabled?: () => boolean):
   };
 }
 
+/** A state that labels, enabled rules or toggles read changed outside the stores the controls follow. */
+export function commandsChanged(): void {
+  changed();
+}
+
 /** For React: re-render when commands or implementations change. */
 export function subscribeCommands(listener: () => void): () => void {
   listeners.add(listener);

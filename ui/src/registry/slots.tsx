@@ -11,6 +11,8 @@ import type { DialogKind } from "../store/mainStore";
 export const SINGLE_SLOTS = [
   "viewport",
   "browser",
+  // The assembly's joints, a folder of the browser tree under the root.
+  "browserJoints",
   "studyBrowser",
   "printBrowser",
   "tabs",

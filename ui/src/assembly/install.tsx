@@ -1,0 +1,190 @@
+// The Assembly workspace joins the page: the session follows the workspace and
+// the shown document, the component and joint commands get their actions, the
+// joint markers join the viewport's overlays, the joint dialog and menus join
+// the frame's dialogs, the Joints folder fills its place in the browser tree,
+// and the store travels with its tab.
+import { useBrowserStore } from "../browser/browserStore";
+import { componentTarget } from "../browser/componentCommands";
+import { command, commandsChanged, implement, registerCommands } from "../registry/commands";
+import { fillSlot, joinSlot } from "../registry/slots";
+import { extendTestHook } from "../registry/testHook";
+import { toolCommandId } from "../ribbon/toolMap";
+import type { ToolCommand } from "../ribbon/tools";
+import { frameState } from "../store/frameStore";
+import { mainState } from "../store/mainStore";
+import { registerSlice } from "../store/slices";
+import { assemblySession } from "./assemblySession";
+import { assemblyState, initialAssemblyState, PARKED_FIELDS, useAssemblyStore } from "./assemblyStore";
+import { occurrenceDof } from "./jointTexts";
+import { JointDialog } from "./JointDialog";
+import { JointMenus } from "./JointMenus";
+import { JointOverlay } from "./JointOverlay";
+import { JointsFolder } from "./JointsFolder";
+
+export const ASSEMBLY_TEXTS = {
+  selectJoint: "Select a joint in the browser first",
+  animate: "Animate Joint",
+  stop: "Stop",
+} as const;
+
+const toolId = (name: string) => toolCommandId("Assembly", name);
+
+/** Runs a component command on the component or occurrence its menu was opened on. */
+function onTarget(run: (target: { component: string | null; path: string | null }) => unknown) {
+  return () => {
+    const target = componentTarget();
+    return target ? run(target) : undefined;
+  };
+}
+
+function onPath(run: (path: string) => unknown) {
+  return onTarget((target) => (target.path !== null ? run(target.path) : undefined));
+}
+
+function onComponent(run: (component: string) => unknown) {
+  return onTarget((target) => (target.component !== null ? run(target.component) : undefined));
+}
+
+const occurrenceOf = (path: string) => {
+  const doc = mainState().document;
+  const id = path.slice(path.lastIndexOf("/") + 1);
+  return doc?.occurrences?.find((o) => o.id === id) ?? null;
+};
+
+/** The joint to animate: the one selected in the browser, else a toast. */
+export function toggleAnimation(): void {
+  const session = assemblySession();
+  const { animating, selectedJoint } = assemblyState();
+  if (animating !== null) {
+    session.stopAnimation();
+    return;
+  }
+  if (selectedJoint === null) {
+    mainState().toast("info", ASSEMBLY_TEXTS.selectJoint);
+    return;
+  }
+  void session.animate(selectedJoint);
+}
+
+/** The ribbon's Drag and Animate tools show whether they are on; Animate reads "Stop" while it runs. */
+function toggleRecords(): () => void {
+  const before = [toolId("drag"), toolId("animate")].map((id) => command(id) as ToolCommand | undefined);
+  const [drag, animate] = before;
+  if (!drag || !animate) return () => {};
+  const toggles: ToolCommand[] = [
+    { ...drag, selected: () => assemblyState().dragMode },
+    {
+      ...animate,
+      label: () => (assemblyState().animating !== null ? ASSEMBLY_TEXTS.stop : ASSEMBLY_TEXTS.animate),
+      selected: () => assemblyState().animating !== null,
+    },
+  ];
+  registerCommands(toggles);
+  const stop = useAssemblyStore.subscribe((state, was) => {
+    if (state.dragMode !== was.dragMode || state.animating !== was.animating) commandsChanged();
+  });
+  return () => {
+    stop();
+    registerCommands([drag, animate]);
+  };
+}
+
+let installed = false;
+
+export function installAssembly(): () => void {
+  if (installed) return () => {};
+  installed = true;
+  const session = assemblySession();
+  const components = session.components;
+  const stops: (() => void)[] = [
+    session.start(),
+    // Tools of the workspace's ribbon.
+    implement(toolId("new_component"), () => components.newComponent()),
+    implement(toolId("insert_component"), () => components.insertFromRibbon()),
+    implement(toolId("joint"), () => session.openJoint("revolute")),
+    implement(toolId("as_built_joint"), () => session.openJoint("rigid", true)),
+    implement(toolId("ground"), () => components.ground()),
+    implement(toolId("rigid_group"), () => components.rigidGroup()),
+    implement(toolId("drag"), () => session.setDragMode(!assemblyState().dragMode)),
+    implement(toolId("animate"), toggleAnimation),
+    toggleRecords(),
+    // The component menu of the browser tree.
+    implement("component.new", () => components.newComponent(componentTarget()?.component ?? null)),
+    implement("component.insert", () => components.insert(componentTarget()?.component ?? null, "link")),
+    implement("component.insertCopy", () => components.insert(componentTarget()?.component ?? null, "copy")),
+    implement(
+      "component.editLinked",
+      onComponent((id) => components.editLinked(id)),
+    ),
+    implement(
+      "component.externalise",
+      onComponent((id) => components.externalise(id)),
+    ),
+    implement(
+      "component.breakLink",
+      onComponent((id) => components.breakLink(id)),
+    ),
+    implement(
+      "component.lightweight",
+      onComponent((id) => {
+        const component = mainState().document?.components?.find((c) => c.id === id);
+        return components.setLightweight(id, component?.lightweight !== true);
+      }),
+    ),
+    implement(
+      "component.newInstance",
+      onPath((path) => components.newInstance(path)),
+    ),
+    implement(
+      "component.copy",
+      onPath((path) => components.copy(path)),
+    ),
+    implement(
+      "component.isolate",
+      onPath((path) => components.isolate(path)),
+    ),
+    implement(
+      "component.flexible",
+      onPath((path) => components.setFlexible(path, occurrenceOf(path)?.flexible !== true)),
+    ),
+    implement(
+      "component.delete",
+      onPath((path) => components.remove(path)),
+    ),
+    // What the workspace draws.
+    joinSlot("viewportOverlays", JointOverlay),
+    joinSlot("dialogs", JointDialog),
+    joinSlot("dialogs", JointMenus),
+    fillSlot("browserJoints", JointsFolder),
+    // The open joint dialog keeps single-key tools away.
+    useAssemblyStore.subscribe((state, was) => {
+      if ((state.dialog === null) !== (was.dialog === null))
+        frameState().set({ jointDialogOpen: state.dialog !== null });
+    }),
+    // Degrees of freedom of occurrences, where the status gives them.
+    useAssemblyStore.subscribe((state, was) => {
+      if (state.status !== was.status) useBrowserStore.getState().set({ dof: occurrenceDof(state.status) });
+    }),
+    registerSlice({
+      name: "assembly",
+      leave: () => session.leave(),
+      park: () => {
+        const state = assemblyState();
+        return Object.fromEntries(PARKED_FIELDS.map((field) => [field, state[field]]));
+      },
+      restore: (fields) => {
+        session.clearPreview();
+        const initial = initialAssemblyState();
+        const kept = Object.fromEntries(
+          PARKED_FIELDS.map((field) => [field, fields?.[field] ?? initial[field]]),
+        );
+        assemblyState().set({ ...kept, dragMode: false, dragging: null, dialog: null, animating: null });
+      },
+    }),
+  ];
+  extendTestHook({ assemblyStore: useAssemblyStore, assemblySession: session });
+  return () => {
+    installed = false;
+    stops.forEach((stop) => stop());
+  };
+}
