@@ -227,20 +227,10 @@ export function initialMainState(): MainState {
     mock: false,
     schema: null,
     ...initialDocFields(),
-    preview: initialPreview(),
-    heldQovr: null,
-    branchDocument: null,
+    ...transientReset(),
     theme: "dark",
-    dialog: null,
     reviewOpen: false,
     toasts: [],
-    menu: null,
-    bodyMenu: null,
-    treeMenu: null,
-    renamingId: null,
-    renamingBodyId: null,
-    renamingPath: null,
-    renamingDoc: false,
     backendUrl: null,
     health: { status: "pending" },
     mesh: null,
@@ -259,7 +249,7 @@ export function pickDocFields(state: DocFields): DocFields {
 }
 
 /** Fields that belong to what is on screen right now, not to a document; a tab switch resets them. */
-export function transientReset(): Partial<MainState> {
+export function transientReset() {
   return {
     preview: initialPreview(),
     heldQovr: null,
@@ -272,7 +262,7 @@ export function transientReset(): Partial<MainState> {
     renamingBodyId: null,
     renamingPath: null,
     renamingDoc: false,
-  };
+  } satisfies Partial<MainState>;
 }
 
 export const INFO_TOAST_MS = 4_000;
