@@ -37,42 +37,8 @@ export const NOT_BUILT_COMMANDS: readonly string[] = [
     "interference",
     "bom",
   ]),
-  ...tools("fea", [
-    "materials",
-    "bolt",
-    "weld_seam",
-    "weld_spot",
-    "joint_loads",
-    "contact_pair",
-    "generate_mesh",
-    "mesh_settings",
-    "solve",
-    "show_results",
-    "show_mesh",
-    "report",
-    "fixed",
-    "displacement",
-    "frictionless",
-    "remote_displacement",
-    "connector_spring",
-    "connector_coupling",
-    "connector_mass",
-    "force",
-    "pressure",
-    "moment",
-    "remote_force",
-    "bearing_load",
-    "gravity",
-    "acceleration",
-    "body_temperature",
-    "initial_velocity",
-    "aerodynamic",
-    "bolt_preload",
-    "temperature",
-    "heat_flux",
-    "convection",
-    "heat_source",
-  ]),
+  // The study's PDF report, with the results view.
+  ...tools("fea", ["report"]),
   ...tools("form", [
     "box",
     "cylinder",
@@ -164,8 +130,7 @@ export const NOT_BUILT_COMMANDS: readonly string[] = [
 ];
 
 export const NOT_BUILT_SLOTS: readonly (SlotName | DialogSlot)[] = [
-  // The FEA and Print workspaces' browsers.
-  "studyBrowser",
+  // The Print workspace's browser.
   "printBrowser",
   // The side panels the header's buttons open.
   "panel.assistant",

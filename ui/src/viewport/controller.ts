@@ -21,6 +21,7 @@ import type { BuildVolume } from "./layers/buildVolume";
 import type { PlacedImage } from "./layers/canvasLayer";
 import type { ColorMap } from "./layers/colorMap";
 import type { PlateCopy } from "./layers/plateCopies";
+import type { FeaScene } from "./layers/feaLayer";
 import { SceneLayers } from "./layers/sceneLayers";
 import { Shading, type Analysis } from "./materials";
 import type { PickFilter } from "./pickFilter";
@@ -119,6 +120,7 @@ export class ViewportController {
         follow: (camera) => {
           this.pivotMarker.place(this.input.orbitPivot(), camera, view.height);
           this.bodies.follow(camera);
+          this.layers.fea.follow(camera, view.height);
         },
         sectionPlane: () => this.looks.cut?.plane ?? null,
         triangleCount: () => this.bodies.triangleCount(),
@@ -185,8 +187,8 @@ export class ViewportController {
       this.loop,
     );
 
-    // The layers' dataset keys; no simulation result or analysis shading is shown.
-    view.setData({ ...this.layers.data(), fea: "off", analysis: "off" });
+    // The layers' dataset keys; no analysis shading is shown.
+    view.setData({ ...this.layers.data(), analysis: "off" });
     this.observeSize();
     this.refreshTheme();
   }
@@ -273,8 +275,9 @@ export class ViewportController {
   pickRangeList(): readonly PickRange[] {
     return this.bodies.pickRangeList();
   }
+  /** The simulation markers shown: their count and their glyphs'; null while none are. */
   feaInfo() {
-    return null;
+    return this.layers.fea.info();
   }
 
   // -- Scene layers ------------------------------------------------------------
@@ -313,6 +316,13 @@ export class ViewportController {
   /** Extra placed copies of bodies (print plates). */
   setCopies(copies: readonly PlateCopy[]) {
     this.layers.copies.set(copies);
+    this.view.setData(this.layers.data());
+    this.loop.requestRender();
+  }
+
+  /** The simulation setup's markers. */
+  setFea(scene: FeaScene | null) {
+    this.layers.fea.set(scene);
     this.view.setData(this.layers.data());
     this.loop.requestRender();
   }

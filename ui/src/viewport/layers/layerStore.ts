@@ -1,7 +1,8 @@
 /**
  * What the scene layers show, page-wide: a viewed branch's meshes (shown in
  * place of the document's), the branch difference, the colour map, the
- * analysis shading, the build volume, plate copies and placed reference images. The parts
+ * analysis shading, the build volume, plate copies, placed reference images
+ * and the simulation setup's markers. The parts
  * of the page that compute them write here; the viewport panel hands them to
  * whichever controller is mounted, so a re-mounted viewport shows them again.
  */
@@ -12,6 +13,7 @@ import type { BuildVolume } from "./buildVolume";
 import type { PlacedImage } from "./canvasLayer";
 import type { ColorMap } from "./colorMap";
 import type { PlateCopy } from "./plateCopies";
+import type { FeaScene } from "./feaLayer";
 
 export interface SceneLayerState {
   /** A viewed branch's or version's meshes, or null while main is shown. */
@@ -22,6 +24,7 @@ export interface SceneLayerState {
   buildVolume: BuildVolume | null;
   copies: readonly PlateCopy[];
   canvases: readonly PlacedImage[];
+  fea: FeaScene | null;
   setBranch(branch: { mesh: QovrMesh | null; revision: number } | null): void;
   setDiff(mesh: QovrMesh | null): void;
   setColorMap(map: ColorMap | null): void;
@@ -29,6 +32,7 @@ export interface SceneLayerState {
   setBuildVolume(volume: BuildVolume | null): void;
   setCopies(copies: readonly PlateCopy[]): void;
   setCanvases(images: readonly PlacedImage[]): void;
+  setFea(scene: FeaScene | null): void;
 }
 
 export const useSceneLayerStore = create<SceneLayerState>((set) => ({
@@ -39,6 +43,7 @@ export const useSceneLayerStore = create<SceneLayerState>((set) => ({
   buildVolume: null,
   copies: [],
   canvases: [],
+  fea: null,
   setBranch: (branch) => set({ branch }),
   setDiff: (diff) => set({ diff }),
   setColorMap: (colorMap) => set({ colorMap }),
@@ -46,4 +51,5 @@ export const useSceneLayerStore = create<SceneLayerState>((set) => ({
   setBuildVolume: (buildVolume) => set({ buildVolume }),
   setCopies: (copies) => set({ copies }),
   setCanvases: (canvases) => set({ canvases }),
+  setFea: (fea) => set({ fea }),
 }));

@@ -1,6 +1,6 @@
 /**
  * The scene layers drawn besides the bodies: colour maps, the build volume,
- * plate copies and reference images. The controller holds one of these and
+ * plate copies, reference images and the simulation setup's markers. The controller holds one of these and
  * passes on what they share: the section, the theme, the drawn bounds.
  */
 import type { Box3, Object3D, Plane } from "three";
@@ -10,6 +10,7 @@ import { BuildVolumeLayer } from "./buildVolume";
 import { CanvasLayer } from "./canvasLayer";
 import { ColorMapLayer, mapPalette } from "./colorMap";
 import { CopyLayer, type CopySource } from "./plateCopies";
+import { FeaLayer } from "./feaLayer";
 
 export interface LayerHooks {
   isHidden(bodyId: string): boolean;
@@ -21,12 +22,14 @@ export class SceneLayers {
   readonly buildVolume: BuildVolumeLayer;
   readonly copies: CopyLayer;
   readonly canvases = new CanvasLayer();
+  readonly fea: FeaLayer;
 
   constructor(scene: Object3D, shading: Shading, colors: ViewportColors, hooks: LayerHooks) {
     this.colorMap = new ColorMapLayer(shading, mapPalette(colors), hooks.isHidden);
     this.buildVolume = new BuildVolumeLayer(colors);
     this.copies = new CopyLayer(shading, hooks.copySource);
-    scene.add(this.colorMap.group, this.buildVolume.group, this.copies.group, this.canvases.group);
+    this.fea = new FeaLayer(colors);
+    scene.add(this.colorMap.group, this.buildVolume.group, this.copies.group, this.canvases.group, this.fea.group);
   }
 
   /** Grows a box by everything the layers draw. */
@@ -35,6 +38,7 @@ export class SceneLayers {
     this.buildVolume.bounds(into);
     this.copies.bounds(into);
     this.canvases.bounds(into);
+    this.fea.bounds(into);
   }
 
   setSection(plane: Plane | null) {
@@ -44,6 +48,7 @@ export class SceneLayers {
   refreshTheme(colors: ViewportColors) {
     this.colorMap.setPalette(mapPalette(colors));
     this.buildVolume.setColors(colors);
+    this.fea.setColors(colors);
   }
 
   /** The canvas dataset keys of the layers. */
@@ -52,6 +57,7 @@ export class SceneLayers {
       colormap: this.colorMap.label,
       buildVolume: this.buildVolume.label,
       copies: String(this.copies.count),
+      fea: this.fea.label,
     };
   }
 
@@ -60,5 +66,6 @@ export class SceneLayers {
     this.buildVolume.dispose();
     this.copies.dispose();
     this.canvases.dispose();
+    this.fea.dispose();
   }
 }

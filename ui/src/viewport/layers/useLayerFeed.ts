@@ -13,6 +13,7 @@ export function useLayerFeed(controller: ViewportController | null) {
   const copies = useSceneLayerStore((s) => s.copies);
   const canvases = useSceneLayerStore((s) => s.canvases);
   const analysis = useSceneLayerStore((s) => s.analysis);
+  const fea = useSceneLayerStore((s) => s.fea);
 
   useEffect(() => controller?.setPreview(preview), [controller, preview]);
   useEffect(() => controller?.setDiff(diff), [controller, diff]);
@@ -21,4 +22,5 @@ export function useLayerFeed(controller: ViewportController | null) {
   useEffect(() => controller?.setCopies(copies), [controller, copies]);
   useEffect(() => controller?.setCanvases(canvases), [controller, canvases]);
   useEffect(() => controller?.setAnalysis(analysis), [controller, analysis]);
+  useEffect(() => controller?.setFea(fea), [controller, fea]);
 }

@@ -1,0 +1,140 @@
+// Keeps the viewport's simulation markers in step with the page: while the FEA
+// workspace shows the setup of an active study, its markers (with the draft of
+// an open dialog) go to the scene layer and to the callouts and legend.
+
+import { create } from "zustand";
+import { asRecord } from "../base/json";
+import { mainState, useMainStore } from "../store/mainStore";
+import { useSceneLayerStore } from "../viewport";
+import { feaState, useFeaStore } from "./feaStore";
+import { buildMarkers, DRAFT_ID, MarkerModel, type BcMarker, type MarkerBody, type Vec3 } from "./markers";
+import { readStudy, storedStudies, storedStudy, studyDefs } from "./study";
+
+export interface MarkerState {
+  markers: readonly BcMarker[];
+  /** The marker drawn emphasised: the one edited, else the selected one. */
+  emphasis: string | null;
+  /** A dialog edits one marker: the others are dimmed. */
+  dim: boolean;
+  /** The model's centre, where callout leaders point away from. */
+  centre: Vec3;
+}
+
+const NONE: MarkerState = { markers: [], emphasis: null, dim: false, centre: [0, 0, 0] };
+
+export const useMarkerStore = create<MarkerState>(() => NONE);
+
+const EDITING = new Set(["load", "contact", "connector", "weld"]);
+
+let cachedMesh: unknown = null;
+let cachedModel: MarkerModel | null = null;
+
+/** The displayed solid bodies as a marker model, made once per mesh. */
+function markerModel(): MarkerModel {
+  const mesh = mainState().qovr;
+  if (mesh !== cachedMesh || !cachedModel) {
+    cachedMesh = mesh;
+    const bodies = (mesh?.bodies ?? []).filter(
+      (b) => b.meta.kind === undefined && b.meta.preview === undefined && b.meta.hidden !== true,
+    );
+    cachedModel = new MarkerModel(bodies as unknown as MarkerBody[]);
+  }
+  return cachedModel;
+}
+
+/** The markers of the page now; none outside the FEA workspace's setup view. */
+export function currentMarkers(): MarkerState {
+  const main = mainState();
+  const fea = feaState();
+  const none = NONE;
+  if (main.workspace !== "FEA" || fea.view !== "setup" || fea.studyId === null) return none;
+  const stored = storedStudy(main.document, fea.studyId);
+  if (!stored) return none;
+  const defs = studyDefs(main.schema);
+  const studies = storedStudies(main.document);
+  const markers = buildMarkers(readStudy(stored, defs), fea, fea.status[fea.studyId], {
+    model: markerModel(),
+    streamOf: (id) => {
+      const cfd = asRecord(studies.find((s) => s.id === id)?.cfd);
+      const direction = Array.isArray(cfd.direction) ? (cfd.direction as Vec3) : null;
+      return studies.some((s) => s.id === id && s.analysis === "cfd") ? (direction ?? [1, 0, 0]) : null;
+    },
+  }, (id) => {
+    const name = studies.find((s) => s.id === id)?.name;
+    return typeof name === "string" ? name : undefined;
+  });
+  const dialog = fea.dialog;
+  const editing = dialog !== null && EDITING.has(dialog.kind);
+  const draft = fea.draftLoad ?? fea.draftPair ?? fea.draftConnector ?? fea.draftWeld;
+  const draftId = draft && typeof draft.id === "string" && draft.id !== "" ? draft.id : DRAFT_ID;
+  return { markers, emphasis: editing ? draftId : fea.selectedLoad, dim: editing, centre: markerModel().centre };
+}
+
+/** Follows the stores; the returned function stops and clears the markers. */
+export function startMarkerFeed(): () => void {
+  let queued = false;
+  const refresh = () => {
+    if (queued) return;
+    queued = true;
+    queueMicrotask(() => {
+      queued = false;
+      const state = currentMarkers();
+      useMarkerStore.setState(state);
+      useSceneLayerStore
+        .getState()
+        .setFea(state.markers.length > 0 || (mainState().workspace === "FEA" && feaState().studyId !== null) ? state : null);
+    });
+  };
+  const stops = [
+    useMainStore.subscribe((s, b) => {
+      if (s.workspace !== b.workspace || s.document !== b.document || s.qovr !== b.qovr || s.schema !== b.schema)
+        refresh();
+    }),
+    useFeaStore.subscribe((s, b) => {
+      if (
+        s.studyId !== b.studyId ||
+        s.view !== b.view ||
+        s.dialog !== b.dialog ||
+        s.selectedLoad !== b.selectedLoad ||
+        s.draftLoad !== b.draftLoad ||
+        s.draftPair !== b.draftPair ||
+        s.draftConnector !== b.draftConnector ||
+        s.draftWeld !== b.draftWeld ||
+        s.status !== b.status
+      )
+        refresh();
+    }),
+  ];
+  refresh();
+  return () => {
+    stops.forEach((stop) => stop());
+    useMarkerStore.setState(NONE);
+    useSceneLayerStore.getState().setFea(null);
+  };
+}
+
+/** Opens the dialog of a study's condition, pair, connector or weld. */
+export function openItemDialog(studyId: string, what: BcMarker["what"], id: string): void {
+  const study = readStudy(storedStudy(mainState().document, studyId) ?? {}, studyDefs(mainState().schema));
+  const open = feaState().openDialog;
+  switch (what) {
+    case "load": {
+      const load = study.loads.find((l) => l.id === id);
+      if (load) open({ kind: "load", studyId, loadId: id, loadKind: String(load.kind) });
+      break;
+    }
+    case "pair":
+      open({ kind: "contact", studyId, pairId: id });
+      break;
+    case "connector": {
+      const connector = study.connectors.find((c) => c.id === id);
+      if (connector) open({ kind: "connector", studyId, connectorId: id, connectorKind: String(connector.kind ?? "spring") });
+      break;
+    }
+    case "weld": {
+      const weld = study.welds.find((w) => w.id === id);
+      if (weld) open({ kind: "weld", studyId, weldId: id, weldKind: String(weld.kind ?? "fillet") });
+      break;
+    }
+  }
+}
