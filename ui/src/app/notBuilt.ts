@@ -37,8 +37,19 @@ export const NOT_BUILT_COMMANDS: readonly string[] = [
     "interference",
     "bom",
   ]),
-  // The study's PDF report, with the results view.
-  ...tools("fea", ["report"]),
+  // The study's PDF report, with the results view; the dialogs of connectors, bolts, welds,
+  // loads from motion and contact pairs.
+  ...tools("fea", [
+    "report",
+    "connector_spring",
+    "connector_coupling",
+    "connector_mass",
+    "bolt",
+    "weld_seam",
+    "weld_spot",
+    "joint_loads",
+    "contact_pair",
+  ]),
   ...tools("form", [
     "box",
     "cylinder",

@@ -162,7 +162,11 @@ export function MarkerOverlay() {
   if (markers.length === 0) return null;
   const faded = (m: BcMarker) => dim && m.id !== emphasis;
   return (
-    <div className="pointer-events-none absolute inset-0 z-10 overflow-hidden" role="group" aria-label="Simulation markers">
+    <div
+      className="pointer-events-none absolute inset-0 z-10 overflow-hidden"
+      role="group"
+      aria-label="Simulation markers"
+    >
       <Callouts markers={markers} faded={faded} />
       <Legend markers={markers} faded={faded} />
     </div>

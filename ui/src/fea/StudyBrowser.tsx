@@ -53,7 +53,13 @@ import { readStudy, storedStudies, studyDefs, type FeaStudy } from "./study";
 import { studyFacts, isNonlinear } from "./studyChecks";
 import { currentProfile, draftFromStudy } from "./studyDraft";
 import { STUDY_STATE_LABELS, studyState, type StudyStateKey } from "./studyState";
-import { conditionSummary, connectorSummary, contactNumerics, contactSummary, weldSummary } from "./summaries";
+import {
+  conditionSummary,
+  connectorSummary,
+  contactNumerics,
+  contactSummary,
+  weldSummary,
+} from "./summaries";
 
 type Rec = Record<string, unknown>;
 
@@ -180,7 +186,10 @@ function ItemRow({ id, letter, name, badges, summary, dimmed, onEdit, onDelete }
           onDoubleClick={onEdit}
         >
           {letter ? (
-            <span className="rounded-mark bg-raised px-1 font-mono text-[10px] font-semibold text-fg" data-letter>
+            <span
+              className="rounded-mark bg-raised px-1 font-mono text-[10px] font-semibold text-fg"
+              data-letter
+            >
               {letter}
             </span>
           ) : null}
@@ -216,7 +225,8 @@ function BodiesGroup({ study, status }: { study: FeaStudy; status: Rec | undefin
   const bodies = asList(status?.bodies).filter(isRecord);
   const cfd = study.analysis === "cfd";
   const directional = bodies.filter((b) => b.directional === true);
-  const openAxes = (ids: string[]) => feaState().openDialog({ kind: "material_axes", studyId: study.id, bodies: ids });
+  const openAxes = (ids: string[]) =>
+    feaState().openDialog({ kind: "material_axes", studyId: study.id, bodies: ids });
   const openMaterials = (list: Rec[]) =>
     openMaterialBrowser({
       kind: "fea",
@@ -225,7 +235,8 @@ function BodiesGroup({ study, status }: { study: FeaStudy; status: Rec | undefin
       orientation: (bodyId) => {
         const body = asRecord(list.find((b) => b.id === bodyId));
         const out: Rec = {};
-        for (const key of ["orientation", "cylinder", "csys"]) if (body[key] !== undefined) out[key] = body[key];
+        for (const key of ["orientation", "cylinder", "csys"])
+          if (body[key] !== undefined) out[key] = body[key];
         return out;
       },
     });
@@ -261,7 +272,12 @@ function BodiesGroup({ study, status }: { study: FeaStudy; status: Rec | undefin
       ) : null}
       {!cfd ? (
         <li>
-          <Button size="xs" intent="outline" isDisabled={bodies.length === 0} onPress={() => openMaterials(bodies)}>
+          <Button
+            size="xs"
+            intent="outline"
+            isDisabled={bodies.length === 0}
+            onPress={() => openMaterials(bodies)}
+          >
             {T.assign}
           </Button>
         </li>
@@ -328,7 +344,13 @@ function MeshGroup({ study, text }: { study: FeaStudy; text: string }) {
           intent="ghost"
           onPress={() =>
             study.analysis === "cfd"
-              ? feaState().openDialog({ kind: "study", studyId: study.id, tab: "flow", focus: "cfd.surface_size", nonce: Date.now() })
+              ? feaState().openDialog({
+                  kind: "study",
+                  studyId: study.id,
+                  tab: "flow",
+                  focus: "cfd.surface_size",
+                  nonce: Date.now(),
+                })
               : feaState().openDialog({ kind: "mesh", studyId: study.id })
           }
         >
@@ -377,13 +399,21 @@ function SetupGroups({ study, status }: { study: FeaStudy; status: Rec | undefin
             dimmed={load.suppressed === true}
             badges={
               <>
-                <LostBadge n={lostCount(status?.loads, load.id)} tip={T.lostTip(lostCount(status?.loads, load.id))} />
+                <LostBadge
+                  n={lostCount(status?.loads, load.id)}
+                  tip={T.lostTip(lostCount(status?.loads, load.id))}
+                />
                 {load.control === "displacement" ? <Badge>{T.displacementBadge}</Badge> : null}
               </>
             }
             summary={conditionSummary(load, studyName)}
             onEdit={() =>
-              feaState().openDialog({ kind: "load", studyId: study.id, loadId: String(load.id), loadKind: String(load.kind) })
+              feaState().openDialog({
+                kind: "load",
+                studyId: study.id,
+                loadId: String(load.id),
+                loadKind: String(load.kind),
+              })
             }
             onDelete={() => void deleteLoad(study.id, String(load.id))}
           />
@@ -391,7 +421,9 @@ function SetupGroups({ study, status }: { study: FeaStudy; status: Rec | undefin
       </Group>
       {pairs.length > 0 || contactMode || autoPairs.length > 0 ? (
         <Group title={T.contacts} count={pairs.length}>
-          {contactMode ? <li className="zorvi-caption px-1 text-fg-subtle">{contactModeText(connections)}</li> : null}
+          {contactMode ? (
+            <li className="zorvi-caption px-1 text-fg-subtle">{contactModeText(connections)}</li>
+          ) : null}
           {autoPairs.map((pair) => {
             const { text, tip } = autoPairText(pair);
             return (
@@ -420,7 +452,9 @@ function SetupGroups({ study, status }: { study: FeaStudy; status: Rec | undefin
                   </>
                 }
                 summary={contactSummary(pair, friction)}
-                onEdit={() => feaState().openDialog({ kind: "contact", studyId: study.id, pairId: String(pair.id) })}
+                onEdit={() =>
+                  feaState().openDialog({ kind: "contact", studyId: study.id, pairId: String(pair.id) })
+                }
                 onDelete={() => void deletePair(study.id, String(pair.id))}
               />
             );
@@ -428,7 +462,10 @@ function SetupGroups({ study, status }: { study: FeaStudy; status: Rec | undefin
         </Group>
       ) : null}
       {study.bolts.length > 0 || statusBolts.some((b) => b.fastener === true) ? (
-        <Group title={T.bolts} count={study.bolts.length + statusBolts.filter((b) => b.fastener === true).length}>
+        <Group
+          title={T.bolts}
+          count={study.bolts.length + statusBolts.filter((b) => b.fastener === true).length}
+        >
           {[...study.bolts, ...statusBolts.filter((b) => b.fastener === true)].map((bolt) => {
             const fastener = bolt.fastener === true;
             const message = asRecord(statusBolts.find((b) => b.id === bolt.id)).message;
@@ -446,7 +483,12 @@ function SetupGroups({ study, status }: { study: FeaStudy; status: Rec | undefin
                   ) : null
                 }
                 summary={boltText({ ...asRecord(statusBolts.find((b) => b.id === bolt.id)), ...bolt })}
-                onEdit={fastener ? undefined : () => feaState().openDialog({ kind: "bolt", studyId: study.id, boltId: String(bolt.id) })}
+                onEdit={
+                  fastener
+                    ? undefined
+                    : () =>
+                        feaState().openDialog({ kind: "bolt", studyId: study.id, boltId: String(bolt.id) })
+                }
                 onDelete={fastener ? undefined : () => void deleteBolt(study.id, String(bolt.id))}
               />
             );
@@ -501,7 +543,12 @@ function SetupGroups({ study, status }: { study: FeaStudy; status: Rec | undefin
                 }
                 summary={weldSummary(weld)}
                 onEdit={() =>
-                  feaState().openDialog({ kind: "weld", studyId: study.id, weldId: String(weld.id), weldKind: String(weld.kind ?? "fillet") })
+                  feaState().openDialog({
+                    kind: "weld",
+                    studyId: study.id,
+                    weldId: String(weld.id),
+                    weldKind: String(weld.kind ?? "fillet"),
+                  })
                 }
                 onDelete={() => void deleteWeld(study.id, String(weld.id))}
               />
@@ -513,13 +560,21 @@ function SetupGroups({ study, status }: { study: FeaStudy; status: Rec | undefin
   );
 }
 
-function SolutionNode({ study, status, job }: { study: FeaStudy; status: Rec | undefined; job: JobRecord | undefined }) {
+function SolutionNode({
+  study,
+  status,
+  job,
+}: {
+  study: FeaStudy;
+  status: Rec | undefined;
+  job: JobRecord | undefined;
+}) {
   const schema = useMainStore((s) => s.schema);
   const stored = asRecord(storedStudies(mainState().document).find((s) => s.id === study.id));
   const defs = studyDefs(schema);
   const draft = draftFromStudy(stored);
   const nonlinear = isNonlinear(draft, studyFacts(stored, status));
-  let summary = "";
+  let summary: string;
   try {
     summary = solutionSummary(defs, draft, { nonlinear, lastRun: linearRun(job ?? null) });
   } catch {

@@ -9,6 +9,7 @@ import { toolCommandId } from "../ribbon/toolMap";
 import type { ToolCommand } from "../ribbon/tools/tool";
 import { openMaterialBrowser } from "../materials/install";
 import { hasDocument } from "../session/commandContext";
+import { placeholder } from "../registry/placeholder";
 import {
   ANALYSES,
   analysisOf,
@@ -90,12 +91,21 @@ function openStudyMaterials(studyId: string): void {
     studyId,
     bodies,
     orientation: (bodyId) => {
-      const body = asRecord(asList(feaState().status[studyId]?.bodies).find((b) => asRecord(b).id === bodyId));
+      const body = asRecord(
+        asList(feaState().status[studyId]?.bodies).find((b) => asRecord(b).id === bodyId),
+      );
       const out: Record<string, unknown> = {};
-      for (const key of ["orientation", "cylinder", "csys"]) if (body[key] !== undefined) out[key] = body[key];
+      for (const key of ["orientation", "cylinder", "csys"])
+        if (body[key] !== undefined) out[key] = body[key];
       return out;
     },
   });
+}
+
+/** A tool whose dialog the page does not have yet: pressed, it says so. */
+function dialogLater(tool: ToolCommand): ToolCommand {
+  const { run: _run, ...record } = tool;
+  return placeholder(record);
 }
 
 const newStudyTool = (analysis: AnalysisEntry): ToolCommand => ({
@@ -116,7 +126,11 @@ const conditionTool = (kind: ConditionKind): ToolCommand => ({
   enabled: () => {
     const id = activeStudyId();
     const analysis = activeAnalysis();
-    return id !== null && analysis !== null && offeredKinds(analysis, prestressed(id)).some((k) => k.kind === kind.kind);
+    return (
+      id !== null &&
+      analysis !== null &&
+      offeredKinds(analysis, prestressed(id)).some((k) => k.kind === kind.kind)
+    );
   },
   run: withStudy((studyId) => {
     feaState().openDialog({ kind: "load", studyId, loadKind: kind.kind });
@@ -124,15 +138,18 @@ const conditionTool = (kind: ConditionKind): ToolCommand => ({
   }),
 });
 
-const connectorTool = (kind: (typeof CONNECTOR_KINDS)[number]): ToolCommand => ({
-  id: feaTool("connector_" + kind.id),
-  label: kind.label,
-  ariaLabel: "New " + kind.label.toLowerCase() + " connector",
-  hint: kind.hint ?? kind.label,
-  icon: "connector_" + kind.id,
-  enabled: studyNot("thermal", "cfd"),
-  run: withStudy((studyId) => feaState().openDialog({ kind: "connector", studyId, connectorKind: kind.id })),
-});
+const connectorTool = (kind: (typeof CONNECTOR_KINDS)[number]): ToolCommand =>
+  dialogLater({
+    id: feaTool("connector_" + kind.id),
+    label: kind.label,
+    ariaLabel: "New " + kind.label.toLowerCase() + " connector",
+    hint: kind.hint ?? kind.label,
+    icon: "connector_" + kind.id,
+    enabled: studyNot("thermal", "cfd"),
+    run: withStudy((studyId) =>
+      feaState().openDialog({ kind: "connector", studyId, connectorKind: kind.id }),
+    ),
+  });
 
 export function feaToolCommands(): ToolCommand[] {
   return [
@@ -156,7 +173,7 @@ export function feaToolCommands(): ToolCommand[] {
     },
     ...CONDITION_KINDS.map(conditionTool),
     ...CONNECTOR_KINDS.map(connectorTool),
-    {
+    dialogLater({
       id: feaTool("bolt"),
       label: "Bolt",
       ariaLabel: "New simplified bolt",
@@ -164,8 +181,8 @@ export function feaToolCommands(): ToolCommand[] {
       icon: "bolt",
       enabled: studyNot("thermal", "cfd"),
       run: withStudy((studyId) => feaState().openDialog({ kind: "bolt", studyId })),
-    },
-    {
+    }),
+    dialogLater({
       id: feaTool("weld_seam"),
       label: "Seam Weld",
       ariaLabel: "New seam weld",
@@ -173,8 +190,8 @@ export function feaToolCommands(): ToolCommand[] {
       icon: "weld_seam",
       enabled: studyNot("cfd", "topology"),
       run: withStudy((studyId) => feaState().openDialog({ kind: "weld", studyId, weldKind: "fillet" })),
-    },
-    {
+    }),
+    dialogLater({
       id: feaTool("weld_spot"),
       label: "Spot Weld",
       ariaLabel: "New spot weld or rivet",
@@ -182,18 +199,17 @@ export function feaToolCommands(): ToolCommand[] {
       icon: "weld_spot",
       enabled: studyNot("cfd", "topology", "thermal"),
       run: withStudy((studyId) => feaState().openDialog({ kind: "weld", studyId, weldKind: "spot" })),
-    },
-    {
+    }),
+    dialogLater({
       id: feaTool("joint_loads"),
       label: "From Motion",
       ariaLabel: "Loads from a motion study",
       hint: "Joint reactions of a motion study as loads on an instance's joint faces (a chosen frame or each joint's peak)",
       icon: "joint_loads",
-      enabled: () =>
-        studyNot("thermal", "cfd")() && asList(mainState().document?.motion_studies).length > 0,
+      enabled: () => studyNot("thermal", "cfd")() && asList(mainState().document?.motion_studies).length > 0,
       run: withStudy((studyId) => feaState().openDialog({ kind: "joint_loads", studyId })),
-    },
-    {
+    }),
+    dialogLater({
       id: feaTool("contact_pair"),
       label: "Contact",
       ariaLabel: "New contact pair",
@@ -201,7 +217,7 @@ export function feaToolCommands(): ToolCommand[] {
       icon: "contact_pair",
       enabled: studyNot("cfd"),
       run: withStudy((studyId) => feaState().openDialog({ kind: "contact", studyId })),
-    },
+    }),
     {
       id: feaTool("generate_mesh"),
       label: "Generate Mesh",
@@ -221,7 +237,13 @@ export function feaToolCommands(): ToolCommand[] {
       enabled: () => activeStudyId() !== null,
       run: withStudy((studyId) =>
         activeAnalysis() === "cfd"
-          ? feaState().openDialog({ kind: "study", studyId, tab: "flow", focus: "cfd.surface_size", nonce: Date.now() })
+          ? feaState().openDialog({
+              kind: "study",
+              studyId,
+              tab: "flow",
+              focus: "cfd.surface_size",
+              nonce: Date.now(),
+            })
           : feaState().openDialog({ kind: "mesh", studyId }),
       ),
     },

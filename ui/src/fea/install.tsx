@@ -1,18 +1,25 @@
-// Plugs the simulation setup into the page: the study dialog over the
-// viewport, the solver back-ends dialog, the active study's rule, the test
+// Plugs the simulation setup into the page: the study browser, the markers
+// with their callouts and legend, the study dialog over the viewport, the
+// solver back-ends dialog, the active study's rule, the test
 // hook's handles, and what each connection resets.
 
 import { registerStudyLinkOpener } from "../registry/simulationLinks";
+import { commandsChanged } from "../registry/commands";
 import { extendTestHook } from "../registry/testHook";
-import { joinSlot } from "../registry/slots";
+import { fillSlot, joinSlot } from "../registry/slots";
 import { registerSessionService } from "../session/services";
 import { useMainStore } from "../store/mainStore";
 import { forgetSolversOff, refreshStatus } from "./feaApi";
+import { activeJobRunning } from "./feaCommands";
 import { feaState, initialFeaState, useFeaStore } from "./feaStore";
 import { SolversDialogHost } from "./SolversDialog";
 import { StudyDialogHost } from "./StudyDialog";
 import { storedStudies } from "./study";
 import { startJobFeed } from "./jobFeed";
+import { MarkerOverlay } from "./MarkerOverlay";
+import { startMarkerFeed } from "./markerFeed";
+import { StudyBrowser } from "./StudyBrowser";
+import { EditDialogHost } from "./EditDialogHost";
 import { openStudyLink, resolveLink } from "./studyLinks";
 
 /** The back-end list belongs to the backend, not to a document: it stays across documents. */
@@ -32,17 +39,41 @@ function keepActiveStudy(): void {
   if (first !== null) void refreshStatus(first);
 }
 
+/**
+ * The FEA tools' enabled rules and toggles read the active study, the view and
+ * whether the study's job runs; events change the jobs ten times a second, so
+ * only a change of what the rules read redraws the tools.
+ */
+function followToolRules(): () => void {
+  let running = activeJobRunning();
+  return useFeaStore.subscribe((state, before) => {
+    const nowRunning = activeJobRunning();
+    if (state.studyId !== before.studyId || state.view !== before.view || nowRunning !== running) {
+      running = nowRunning;
+      commandsChanged();
+    }
+  });
+}
+
 export function installFea(): () => void {
   extendTestHook({ feaStore: useFeaStore, feaLinks: { open: openStudyLink, resolve: resolveLink } });
   const stops = [
+    fillSlot("studyBrowser", StudyBrowser),
+    joinSlot("viewportOverlays", MarkerOverlay),
     joinSlot("viewportOverlays", StudyDialogHost),
+    joinSlot("viewportOverlays", EditDialogHost),
+    startMarkerFeed(),
     // Study links in reports, notes and messages open here.
     registerStudyLinkOpener((link) => void openStudyLink(link)),
     joinSlot("dialogs", SolversDialogHost),
     useMainStore.subscribe((state, before) => {
       if (state.docId !== before.docId) resetForDocument();
-      if (state.docId !== before.docId || state.document !== before.document) keepActiveStudy();
+      if (state.docId !== before.docId || state.document !== before.document) {
+        keepActiveStudy();
+        commandsChanged();
+      }
     }),
+    followToolRules(),
     // Another connection may reach another backend: it is asked for its back-ends again. Job
     // notifications count while the session lasts.
     registerSessionService("feaJobs", (session) => {

@@ -52,22 +52,33 @@ export function currentMarkers(): MarkerState {
   if (!stored) return none;
   const defs = studyDefs(main.schema);
   const studies = storedStudies(main.document);
-  const markers = buildMarkers(readStudy(stored, defs), fea, fea.status[fea.studyId], {
-    model: markerModel(),
-    streamOf: (id) => {
-      const cfd = asRecord(studies.find((s) => s.id === id)?.cfd);
-      const direction = Array.isArray(cfd.direction) ? (cfd.direction as Vec3) : null;
-      return studies.some((s) => s.id === id && s.analysis === "cfd") ? (direction ?? [1, 0, 0]) : null;
+  const markers = buildMarkers(
+    readStudy(stored, defs),
+    fea,
+    fea.status[fea.studyId],
+    {
+      model: markerModel(),
+      streamOf: (id) => {
+        const cfd = asRecord(studies.find((s) => s.id === id)?.cfd);
+        const direction = Array.isArray(cfd.direction) ? (cfd.direction as Vec3) : null;
+        return studies.some((s) => s.id === id && s.analysis === "cfd") ? (direction ?? [1, 0, 0]) : null;
+      },
     },
-  }, (id) => {
-    const name = studies.find((s) => s.id === id)?.name;
-    return typeof name === "string" ? name : undefined;
-  });
+    (id) => {
+      const name = studies.find((s) => s.id === id)?.name;
+      return typeof name === "string" ? name : undefined;
+    },
+  );
   const dialog = fea.dialog;
   const editing = dialog !== null && EDITING.has(dialog.kind);
   const draft = fea.draftLoad ?? fea.draftPair ?? fea.draftConnector ?? fea.draftWeld;
   const draftId = draft && typeof draft.id === "string" && draft.id !== "" ? draft.id : DRAFT_ID;
-  return { markers, emphasis: editing ? draftId : fea.selectedLoad, dim: editing, centre: markerModel().centre };
+  return {
+    markers,
+    emphasis: editing ? draftId : fea.selectedLoad,
+    dim: editing,
+    centre: markerModel().centre,
+  };
 }
 
 /** Follows the stores; the returned function stops and clears the markers. */
@@ -82,12 +93,21 @@ export function startMarkerFeed(): () => void {
       useMarkerStore.setState(state);
       useSceneLayerStore
         .getState()
-        .setFea(state.markers.length > 0 || (mainState().workspace === "FEA" && feaState().studyId !== null) ? state : null);
+        .setFea(
+          state.markers.length > 0 || (mainState().workspace === "FEA" && feaState().studyId !== null)
+            ? state
+            : null,
+        );
     });
   };
   const stops = [
     useMainStore.subscribe((s, b) => {
-      if (s.workspace !== b.workspace || s.document !== b.document || s.qovr !== b.qovr || s.schema !== b.schema)
+      if (
+        s.workspace !== b.workspace ||
+        s.document !== b.document ||
+        s.qovr !== b.qovr ||
+        s.schema !== b.schema
+      )
         refresh();
     }),
     useFeaStore.subscribe((s, b) => {
@@ -128,7 +148,13 @@ export function openItemDialog(studyId: string, what: BcMarker["what"], id: stri
       break;
     case "connector": {
       const connector = study.connectors.find((c) => c.id === id);
-      if (connector) open({ kind: "connector", studyId, connectorId: id, connectorKind: String(connector.kind ?? "spring") });
+      if (connector)
+        open({
+          kind: "connector",
+          studyId,
+          connectorId: id,
+          connectorKind: String(connector.kind ?? "spring"),
+        });
       break;
     }
     case "weld": {

@@ -137,9 +137,12 @@ export class MarkerModel {
           lo[k] = Math.min(lo[k], p[i + k]);
           hi[k] = Math.max(hi[k], p[i + k]);
         }
-      const put = <T>(map: Map<string, T[]>, name: string, entry: T) => map.set(name, [...(map.get(name) ?? []), entry]);
-      for (const f of body.meta.faces) put(this.faces, f.name, { body, start: f.tri_start, count: f.tri_count });
-      for (const e of body.meta.edges) put(this.edges, e.name, { body, start: e.pt_start, count: e.pt_count });
+      const put = <T>(map: Map<string, T[]>, name: string, entry: T) =>
+        map.set(name, [...(map.get(name) ?? []), entry]);
+      for (const f of body.meta.faces)
+        put(this.faces, f.name, { body, start: f.tri_start, count: f.tri_count });
+      for (const e of body.meta.edges)
+        put(this.edges, e.name, { body, start: e.pt_start, count: e.pt_count });
       for (const v of body.meta.vertices) put(this.vertices, v.name, { body, index: v.index });
     }
     const empty = lo[0] > hi[0];
@@ -203,12 +206,16 @@ export function candidates(gathered: Gathered, modelSize: number): Candidate[] {
         for (let j = 0; i + j < n; j++) {
           // The upright sub-triangle's centre, and the inverted one's beside it.
           out.push({ at: add(t.a, add(scale(u, i + 1 / 3), scale(v, j + 1 / 3))), normal: t.normal });
-          if (i + j < n - 1) out.push({ at: add(t.a, add(scale(u, i + 2 / 3), scale(v, j + 2 / 3))), normal: t.normal });
+          if (i + j < n - 1)
+            out.push({ at: add(t.a, add(scale(u, i + 2 / 3), scale(v, j + 2 / 3))), normal: t.normal });
         }
     }
   for (const line of gathered.edges)
     for (let s = 0; s + 1 < line.length; s++) {
-      const n = Math.min(EDGE_POINTS, Math.max(1, Math.ceil(Math.sqrt(dist2(line[s], line[s + 1])) / spacing)));
+      const n = Math.min(
+        EDGE_POINTS,
+        Math.max(1, Math.ceil(Math.sqrt(dist2(line[s], line[s + 1])) / spacing)),
+      );
       for (let i = 0; i < n; i++)
         out.push({ at: add(line[s], scale(sub(line[s + 1], line[s]), (i + 0.5) / n)), normal: null });
     }
@@ -248,7 +255,7 @@ function closestOnTriangle(p: Vec3, t: Triangle): Vec3 {
 /** Where the callout points: the area-weighted centroid (else the mean point), put onto the geometry. */
 export function anchorOf(gathered: Gathered, cands: readonly Candidate[]): Vec3 | null {
   const triangles = gathered.faces.flat();
-  let centre: Vec3 | null = null;
+  let centre: Vec3;
   let area = 0;
   let sum: Vec3 = [0, 0, 0];
   for (const t of triangles) {
@@ -323,10 +330,18 @@ function fillOf(gathered: Gathered): MarkerFill {
     for (let i = 0; i + 1 < line.length; i++) lines.push(...line[i], ...line[i + 1]);
   const points: number[] = [];
   for (const v of gathered.vertices) points.push(...v);
-  return { triangles: new Float32Array(triangles), lines: new Float32Array(lines), points: new Float32Array(points) };
+  return {
+    triangles: new Float32Array(triangles),
+    lines: new Float32Array(lines),
+    points: new Float32Array(points),
+  };
 }
 
-const EMPTY_FILL: MarkerFill = { triangles: new Float32Array(0), lines: new Float32Array(0), points: new Float32Array(0) };
+const EMPTY_FILL: MarkerFill = {
+  triangles: new Float32Array(0),
+  lines: new Float32Array(0),
+  points: new Float32Array(0),
+};
 
 const meanNormal = (gathered: Gathered): Vec3 => {
   let sum: Vec3 = [0, 0, 0];
@@ -377,11 +392,23 @@ export interface MarkerContext {
   streamOf(studyId: string): Vec3 | null;
 }
 
-function loadGlyphs(load: Rec, role: MarkerRole, g: Gathered, anchor: Vec3 | null, ctx: MarkerContext): Glyph[] {
+function loadGlyphs(
+  load: Rec,
+  role: MarkerRole,
+  g: Gathered,
+  anchor: Vec3 | null,
+  ctx: MarkerContext,
+): Glyph[] {
   const centre = ctx.model.centre;
   const here = anchor ?? centre;
   const normal = meanNormal(g);
-  const glyph = (shape: GlyphShape, at: Vec3, dir: Vec3, size: number, extra: Partial<Glyph> = {}): Glyph => ({
+  const glyph = (
+    shape: GlyphShape,
+    at: Vec3,
+    dir: Vec3,
+    size: number,
+    extra: Partial<Glyph> = {},
+  ): Glyph => ({
     shape,
     role,
     at,
@@ -400,7 +427,9 @@ function loadGlyphs(load: Rec, role: MarkerRole, g: Gathered, anchor: Vec3 | nul
       return [glyph("roller", here, normal, 34)];
     case "displacement": {
       const set = AXIS_DIRS.filter(([c]) => num(load[c]));
-      return set.length === 0 ? [glyph("dot", here, normal, 10.2)] : set.map(([, d]) => glyph("double", here, d, 40.8));
+      return set.length === 0
+        ? [glyph("dot", here, normal, 10.2)]
+        : set.map(([, d]) => glyph("double", here, d, 40.8));
     }
     case "remote_displacement":
       return [glyph("anchor", vecOf(load.point) ?? here, normal, 34)];
@@ -416,7 +445,10 @@ function loadGlyphs(load: Rec, role: MarkerRole, g: Gathered, anchor: Vec3 | nul
     case "moment":
       return [glyph("double", here, norm(vector ?? [0, 0, 1]), 47.6)];
     case "remote_force":
-      return [glyph("arrow", vecOf(load.point) ?? here, norm(vector ?? [0, 0, -1]), 52.8), glyph("dot", here, normal, 8.5)];
+      return [
+        glyph("arrow", vecOf(load.point) ?? here, norm(vector ?? [0, 0, -1]), 52.8),
+        glyph("dot", here, normal, 8.5),
+      ];
     case "bearing_load": {
       const v = norm(vector ?? [1, 0, 0]);
       const facing = cands().filter((c) => c.normal !== null && dot(c.normal, v) < 0);
@@ -451,7 +483,9 @@ function loadGlyphs(load: Rec, role: MarkerRole, g: Gathered, anchor: Vec3 | nul
 }
 
 /** Letters in marker order: conditions, then pairs, connectors, welds. */
-export function markerOrder(study: Pick<FeaStudy, "loads" | "connections" | "connectors" | "welds">): Map<string, string> {
+export function markerOrder(
+  study: Pick<FeaStudy, "loads" | "connections" | "connectors" | "welds">,
+): Map<string, string> {
   const ids = [
     ...study.loads,
     ...asList(asRecord(study.connections).pairs).filter(isRecord),
@@ -522,7 +556,11 @@ export function buildMarkers(
     const letter = next();
     const a = model.gather(asList(pair.a));
     const b = model.gather(asList(pair.b));
-    const both = { faces: [...a.faces, ...b.faces], edges: [...a.edges, ...b.edges], vertices: [...a.vertices, ...b.vertices] };
+    const both = {
+      faces: [...a.faces, ...b.faces],
+      edges: [...a.edges, ...b.edges],
+      vertices: [...a.vertices, ...b.vertices],
+    };
     const centreA = anchorOf(a, candidates(a, model.size));
     markers.push({
       id: idOf(pair),
@@ -534,7 +572,9 @@ export function buildMarkers(
       value: contactSummary(pair, friction),
       anchor: centreA,
       fill: fillOf(both),
-      glyphs: centreA ? [{ shape: "double", role: "contact", at: centreA, dir: meanNormal(a), size: 34 }] : [],
+      glyphs: centreA
+        ? [{ shape: "double", role: "contact", at: centreA, dir: meanNormal(a), size: 34 }]
+        : [],
     });
   }
   for (const connector of connectors) {
@@ -542,18 +582,36 @@ export function buildMarkers(
     if (connector.suppressed === true) continue;
     const endA = model.gather(asList(asRecord(connector.a).targets));
     const hasB = isRecord(connector.b);
-    const endB = hasB ? model.gather(asList(asRecord(connector.b).targets)) : { faces: [], edges: [], vertices: [] };
+    const endB = hasB
+      ? model.gather(asList(asRecord(connector.b).targets))
+      : { faces: [], edges: [], vertices: [] };
     const pa = vecOf(asRecord(connector.a).point) ?? anchorOf(endA, candidates(endA, model.size));
-    const pb = hasB ? (vecOf(asRecord(connector.b).point) ?? anchorOf(endB, candidates(endB, model.size))) : null;
+    const pb = hasB
+      ? (vecOf(asRecord(connector.b).point) ?? anchorOf(endB, candidates(endB, model.size)))
+      : null;
     const glyphs: Glyph[] = [];
     const role: MarkerRole = "contact";
-    if (pa) glyphs.push({ shape: "dot", role, at: pa, dir: [0, 0, 1], size: connector.kind === "mass" ? 34 * 0.55 : 34 * 0.3 });
+    if (pa)
+      glyphs.push({
+        shape: "dot",
+        role,
+        at: pa,
+        dir: [0, 0, 1],
+        size: connector.kind === "mass" ? 34 * 0.55 : 34 * 0.3,
+      });
     if (connector.kind === "spring" && pa) {
       if (pb) {
         glyphs.push({ shape: "dot", role, at: pb, dir: [0, 0, 1], size: 10.2 });
         const span = sub(pb, pa);
         if (len(span) > 1e-9)
-          glyphs.push({ shape: "double", role, at: scale(add(pa, pb), 0.5), dir: norm(span), size: 0.8 * len(span), world: true });
+          glyphs.push({
+            shape: "double",
+            role,
+            at: scale(add(pa, pb), 0.5),
+            dir: norm(span),
+            size: 0.8 * len(span),
+            world: true,
+          });
       } else {
         const toGround = vecOf(connector.direction) ?? [0, 0, -1];
         glyphs.push({ shape: "double", role, at: pa, dir: norm(toGround), size: 47.6 });
@@ -568,7 +626,11 @@ export function buildMarkers(
       kind: labelOf(CONNECTOR_KINDS, connector.kind ?? "spring"),
       value: connectorSummary(connector),
       anchor: pa,
-      fill: fillOf({ faces: [...endA.faces, ...endB.faces], edges: [...endA.edges, ...endB.edges], vertices: [...endA.vertices, ...endB.vertices] }),
+      fill: fillOf({
+        faces: [...endA.faces, ...endB.faces],
+        edges: [...endA.edges, ...endB.edges],
+        vertices: [...endA.vertices, ...endB.vertices],
+      }),
       glyphs,
     });
   }
@@ -579,7 +641,11 @@ export function buildMarkers(
     const kind = weldKind(weld.kind);
     const fromStatus = statusWelds.find((w) => w.id === weld.id);
     const paths = asList(fromStatus?.paths)
-      .map((path) => asList(path).map(vecOf).filter((p): p is Vec3 => p !== null))
+      .map((path) =>
+        asList(path)
+          .map(vecOf)
+          .filter((p): p is Vec3 => p !== null),
+      )
       .filter((path) => path.length > 1);
     const g = model.gather([...asList(weld.edges), ...asList(weld.holes)]);
     const lines = paths.length > 0 ? { faces: g.faces, edges: paths, vertices: [] } : g;

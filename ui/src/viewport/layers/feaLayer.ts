@@ -182,7 +182,9 @@ export class FeaLayer {
       this.group.add(
         new LineSegments(
           this.geometry(lines),
-          this.material(new LineBasicMaterial({ color, transparent: true, opacity: faded ? 0.25 : 1, depthTest: false })),
+          this.material(
+            new LineBasicMaterial({ color, transparent: true, opacity: faded ? 0.25 : 1, depthTest: false }),
+          ),
         ),
       );
     if (points.length > 0)
@@ -190,7 +192,14 @@ export class FeaLayer {
         new Points(
           this.geometry(points),
           this.material(
-            new PointsMaterial({ color, size: 7, sizeAttenuation: false, transparent: true, opacity: faded ? 0.25 : 1, depthTest: false }),
+            new PointsMaterial({
+              color,
+              size: 7,
+              sizeAttenuation: false,
+              transparent: true,
+              opacity: faded ? 0.25 : 1,
+              depthTest: false,
+            }),
           ),
         ),
       );

@@ -29,7 +29,13 @@ export class SceneLayers {
     this.buildVolume = new BuildVolumeLayer(colors);
     this.copies = new CopyLayer(shading, hooks.copySource);
     this.fea = new FeaLayer(colors);
-    scene.add(this.colorMap.group, this.buildVolume.group, this.copies.group, this.canvases.group, this.fea.group);
+    scene.add(
+      this.colorMap.group,
+      this.buildVolume.group,
+      this.copies.group,
+      this.canvases.group,
+      this.fea.group,
+    );
   }
 
   /** Grows a box by everything the layers draw. */

@@ -1,0 +1,222 @@
+// The fields the simulation's editing dialogs share: numbers that may be
+// empty, three-component vectors, segmented choices, picked targets and the
+// study's bodies.
+
+import { useMemo, type ReactNode } from "react";
+import { asList, isRecord } from "../base/json";
+import { bodyRows } from "../browser/bodyRows";
+import { SelectionInputWidget } from "../forms/SelectionField";
+import type { TopoRef } from "../schema";
+import { useSelectionInput } from "../selection/useSelectionInput";
+import { useMainStore } from "../store/mainStore";
+import { Checkbox, Segment, SegmentedChoice } from "../ui/Choice";
+import { Label, NumberField } from "../ui/Field";
+import { useFeaStore } from "./feaStore";
+import { feaTopoCodec } from "./picks";
+
+export const num = (value: unknown): value is number => typeof value === "number" && Number.isFinite(value);
+
+/** A number field whose empty state is null. */
+export function NumField({
+  label,
+  value,
+  onChange,
+  placeholder,
+  suffix,
+  min,
+  max,
+  step,
+  description,
+}: {
+  label: string;
+  value: unknown;
+  onChange: (value: number | null) => void;
+  placeholder?: string;
+  suffix?: string;
+  min?: number;
+  max?: number;
+  step?: number;
+  description?: ReactNode;
+}) {
+  return (
+    <NumberField
+      label={label}
+      size="sm"
+      steppers={false}
+      value={num(value) ? value : NaN}
+      onChange={(v) => onChange(Number.isFinite(v) ? v : null)}
+      placeholder={placeholder}
+      suffix={suffix}
+      minValue={min}
+      maxValue={max}
+      step={step}
+      formatOptions={{ maximumFractionDigits: 12, useGrouping: false }}
+      description={description}
+    />
+  );
+}
+
+const AXES = ["X", "Y", "Z"] as const;
+
+/** Three components; an unset vector shows empty and a typed component fills the rest with 0. */
+export function VecField({
+  label,
+  value,
+  onChange,
+  suffix,
+}: {
+  label: string;
+  value: unknown;
+  onChange: (value: [number, number, number]) => void;
+  suffix?: string;
+}) {
+  const vector = Array.isArray(value) && value.length === 3 ? (value as unknown[]) : null;
+  return (
+    <fieldset className="flex flex-col gap-1">
+      <legend className="zorvi-eyebrow">{label}</legend>
+      <div className="grid grid-cols-3 gap-1">
+        {AXES.map((axis, i) => (
+          <NumField
+            key={axis}
+            label={axis}
+            value={vector?.[i]}
+            suffix={suffix}
+            onChange={(v) => {
+              const next = AXES.map((_, j) => (vector && num(vector[j]) ? (vector[j] as number) : 0)) as [
+                number,
+                number,
+                number,
+              ];
+              next[i] = v ?? 0;
+              onChange(next);
+            }}
+          />
+        ))}
+      </div>
+    </fieldset>
+  );
+}
+
+/** One of a few options as a row of segments. */
+export function Choose<T extends string>({
+  label,
+  value,
+  options,
+  onChange,
+}: {
+  label: string;
+  value: T;
+  options: readonly { id: T; label: string }[];
+  onChange: (value: T) => void;
+}) {
+  return (
+    <div className="flex flex-col gap-1">
+      <Label>{label}</Label>
+      <SegmentedChoice
+        aria-label={label}
+        selectedKeys={[value]}
+        onSelectionChange={(keys) => {
+          const [key] = [...keys];
+          if (key !== undefined) onChange(String(key) as T);
+        }}
+      >
+        {options.map((o) => (
+          <Segment key={o.id} id={o.id} size="xs">
+            {o.label}
+          </Segment>
+        ))}
+      </SegmentedChoice>
+    </div>
+  );
+}
+
+const PICK_KINDS = {
+  faces: ["face"],
+  edges: ["edge"],
+  geometry: ["face", "edge", "vertex"],
+} as const;
+
+/** Faces, edges or vertices picked in the viewport. */
+export function TargetsField({
+  id,
+  label,
+  what,
+  on,
+  value,
+  onChange,
+  autoActivate,
+}: {
+  id: string;
+  label: string;
+  what: string;
+  on: keyof typeof PICK_KINDS;
+  value: unknown;
+  onChange: (targets: TopoRef[]) => void;
+  autoActivate?: boolean;
+}) {
+  const values = useMemo(() => asList(value) as TopoRef[], [value]);
+  const input = useSelectionInput<TopoRef>({
+    id,
+    kinds: [...PICK_KINDS[on]],
+    values,
+    codec: feaTopoCodec,
+    multiple: true,
+    autoActivate: autoActivate ?? false,
+    onChange: (next) => onChange(next),
+  });
+  return (
+    <div className="flex flex-col gap-1">
+      <Label>{label}</Label>
+      <SelectionInputWidget input={input} label={label} what={what} />
+    </div>
+  );
+}
+
+export interface StudyBody {
+  id: string;
+  label: string;
+}
+
+/** The study's bodies: from its status, else the displayed solid bodies. */
+export function useStudyBodies(studyId: string): StudyBody[] {
+  const status = useFeaStore((s) => s.status[studyId]);
+  const document = useMainStore((s) => s.document);
+  const qovr = useMainStore((s) => s.qovr);
+  return useMemo(() => {
+    const listed = asList(status?.bodies).filter(isRecord);
+    if (listed.length > 0) return listed.map((b) => ({ id: String(b.id), label: String(b.label ?? b.id) }));
+    return bodyRows(
+      (qovr?.bodies ?? []).map((b) => b.meta),
+      document,
+    ).map((row) => ({ id: row.id, label: row.name }));
+  }, [status, document, qovr]);
+}
+
+/** A tick per body of the study. */
+export function BodiesField({
+  studyId,
+  value,
+  onChange,
+}: {
+  studyId: string;
+  value: unknown;
+  onChange: (bodies: string[]) => void;
+}) {
+  const bodies = useStudyBodies(studyId);
+  const chosen = asList(value).map(String);
+  return (
+    <fieldset className="flex flex-col gap-1">
+      <legend className="zorvi-eyebrow">Bodies</legend>
+      {bodies.length === 0 ? <span className="zorvi-caption text-fg-subtle">every body</span> : null}
+      {bodies.map((b) => (
+        <Checkbox
+          key={b.id}
+          isSelected={chosen.includes(b.id)}
+          onChange={(on) => onChange(on ? [...chosen, b.id] : chosen.filter((id) => id !== b.id))}
+        >
+          {b.label}
+        </Checkbox>
+      ))}
+    </fieldset>
+  );
+}
