@@ -17,7 +17,7 @@ import {
   conditionValid,
   preloadMode,
   preloadStep,
-  savedCavity,
+  loadToSave,
   withPreloadMode,
   type CavityDraft,
   type PreloadMode,
@@ -138,14 +138,6 @@ function CavityFields({ cavity, onChange }: { cavity: CavityDraft; onChange: (ne
   );
 }
 
-/** The saved record: body kinds carry no targets; a pressure carries its cavity only while the switch is on. */
-export function loadToSave(load: Rec, cavity: CavityDraft): Rec {
-  const out = { ...load };
-  if (conditionKind(String(load.kind))?.on === "bodies") delete out.targets;
-  if (load.kind === "pressure") out.cavity = savedCavity(cavity);
-  else delete out.cavity;
-  return out;
-}
 
 function AerodynamicFields({ load, set }: { load: Rec; set: (next: Rec) => void }) {
   const document = useMainStore((s) => s.document);

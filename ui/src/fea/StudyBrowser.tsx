@@ -375,7 +375,8 @@ function MeshGroup({ study, text }: { study: FeaStudy; text: string }) {
 function SetupGroups({ study, status }: { study: FeaStudy; status: Rec | undefined }) {
   const order = markerOrder(study);
   const letter = (id: unknown) => order.get(String(id));
-  const studies = useMainStore((s) => storedStudies(s.document));
+  const document = useMainStore((s) => s.document);
+  const studies = storedStudies(document);
   const studyName = (id: string) => {
     const found = studies.find((s) => s.id === id);
     return typeof found?.name === "string" ? found.name : undefined;

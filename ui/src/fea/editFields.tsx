@@ -73,14 +73,16 @@ export function VecField({
   const vector = Array.isArray(value) && value.length === 3 ? (value as unknown[]) : null;
   return (
     <fieldset className="flex flex-col gap-1">
-      <legend className="zorvi-eyebrow">{label}</legend>
+      <legend className="zorvi-eyebrow">
+        {label}
+        {suffix ? <span className="ml-1 normal-case text-fg-subtle">{suffix}</span> : null}
+      </legend>
       <div className="grid grid-cols-3 gap-1">
         {AXES.map((axis, i) => (
           <NumField
             key={axis}
             label={axis}
             value={vector?.[i]}
-            suffix={suffix}
             onChange={(v) => {
               const next = AXES.map((_, j) => (vector && num(vector[j]) ? (vector[j] as number) : 0)) as [
                 number,

@@ -6,6 +6,7 @@ import {
   cavityProblem,
   conditionValid,
   connectorValid,
+  loadToSave,
   newBolt,
   newConnector,
   newWeld,
@@ -74,6 +75,35 @@ describe("validity of the editing dialogs", () => {
       volumeControl: true,
       volume: 7,
     });
+  });
+
+  it.each([
+    [
+      "a gravity load drops its targets",
+      { kind: "gravity", targets: [face], vector: [0, 0, -1] },
+      true,
+      { kind: "gravity", vector: [0, 0, -1] },
+    ],
+    [
+      "a pressure with the cavity on",
+      { kind: "pressure", targets: [face], magnitude: 1 },
+      true,
+      { kind: "pressure", targets: [face], magnitude: 1, cavity: { bulk_modulus: 2 } },
+    ],
+    [
+      "a pressure with the cavity off",
+      { kind: "pressure", targets: [face], cavity: { volume: 3 } },
+      false,
+      { kind: "pressure", targets: [face], cavity: null },
+    ],
+    [
+      "a force keeps no cavity",
+      { kind: "force", targets: [face], cavity: { volume: 3 } },
+      true,
+      { kind: "force", targets: [face] },
+    ],
+  ])("saves %s", (_, load, on, saved) => {
+    expect(loadToSave(load, { on, volumeControl: false, volume: null, bulkModulus: 2 })).toEqual(saved);
   });
 
   it.each([

@@ -73,6 +73,15 @@ export function conditionValid(load: Rec): boolean {
   }
 }
 
+/** The saved record: body kinds carry no targets; a pressure carries its cavity only while the switch is on. */
+export function loadToSave(load: Rec, cavity: CavityDraft): Rec {
+  const out = { ...load };
+  if (conditionKind(String(load.kind))?.on === "bodies") delete out.targets;
+  if (load.kind === "pressure") out.cavity = savedCavity(cavity);
+  else delete out.cavity;
+  return out;
+}
+
 export const pairValid = (pair: Rec) => hasTargets(pair.a) && hasTargets(pair.b);
 
 export function connectorValid(connector: Rec): boolean {

@@ -1,0 +1,112 @@
+// The simulation setup in headless Chromium, in mock mode: the study browser's
+// empty state, the tools' disabled rules for the study put into the document,
+// a load's marker with its legend row and dialog, and the mock's refusal of a
+// solve. The mock has no simulation, so the study comes through the test hook.
+import { describe, expect, it } from "vitest";
+import type { Page } from "playwright-core";
+import { ARTIFACTS, HOOK, pageSuite, type PageRun } from "./harness";
+
+const suite = pageSuite([/status of 404/]);
+const CANVAS = "[data-testid=viewport] canvas";
+const EMPTY =
+  "No study yet: start one from the Study panel of the ribbon (Static stress, Modal, Thermal, Topology optimisation, CFD).";
+
+async function openFea(): Promise<{ run: PageRun; page: Page }> {
+  const run = await suite.open("/?mock=1");
+  const page = run.page;
+  await page.setViewportSize({ width: 1600, height: 900 });
+  await run.until(`${HOOK}?.mainStore.getState().document != null`, "a document");
+  await page.evaluate(`${HOOK}.mainStore.getState().setWorkspace("FEA")`);
+  await page.getByRole("toolbar", { name: "FEA tools" }).waitFor();
+  return { run, page };
+}
+
+/** Puts a study into the open document, as a study operation's answer would. */
+async function putStudy(run: PageRun, study: Record<string, unknown>): Promise<void> {
+  await run.page.evaluate(
+    `(() => {
+      const s = ${HOOK}.mainStore;
+      const doc = s.getState().document;
+      s.setState({ document: { ...doc, fea_studies: [${JSON.stringify(study)}] } });
+    })()`,
+  );
+  await run.until(`${HOOK}.feaStore.getState().studyId === ${JSON.stringify(study.id)}`, "the active study");
+}
+
+const toolDisabled = (page: Page, name: string) =>
+  page
+    .getByRole("toolbar", { name: "FEA tools" })
+    .getByRole("button", { name, exact: true })
+    .first()
+    .isDisabled();
+
+describe("FEA setup", () => {
+  it("shows the empty study browser and keeps the study tools off without a study", async () => {
+    const { page } = await openFea();
+    await page.getByText(EMPTY).waitFor();
+    for (const name of ["Solve", "Study settings", "Generate Mesh"])
+      expect(await toolDisabled(page, name), name).toBe(true);
+    await page.screenshot({ path: ARTIFACTS + "/fea-setup-empty.png" });
+  });
+
+  it("disables the tools a thermal or CFD study cannot take", async () => {
+    const { run, page } = await openFea();
+    await putStudy(run, { id: "t1", name: "Heat", analysis: "thermal" });
+    await run.until(
+      `document.querySelector('[aria-label="New simplified bolt"]')?.disabled === true`,
+      "Bolt off",
+    );
+    await page
+      .getByRole("toolbar", { name: "FEA tools" })
+      .getByRole("button", { name: "More weld tools" })
+      .click();
+    const spot = page.getByRole("menu", { name: "weld tools" }).getByRole("menuitem", { name: /Spot Weld/ });
+    expect(await spot.getAttribute("aria-disabled")).toBe("true");
+    await page.keyboard.press("Escape");
+    expect(await toolDisabled(page, "Materials")).toBe(false);
+    expect(await toolDisabled(page, "Solve")).toBe(false);
+    await putStudy(run, { id: "c1", name: "Flow", analysis: "cfd" });
+    await run.until(
+      `document.querySelector('[aria-label="New contact pair"]')?.disabled === true`,
+      "Contact off",
+    );
+    expect(await toolDisabled(page, "Materials")).toBe(true);
+  });
+
+  it("draws a gravity load as one glyph; its legend row opens the load dialog; Solve shows the refusal", async () => {
+    const { run, page } = await openFea();
+    await run.until(`${HOOK}?.viewport != null`, "the viewport");
+    await page.evaluate(`${HOOK}.loadFixture("demo")`);
+    await run.until(`document.querySelector("${CANVAS}")?.dataset.meshLoaded === "true"`, "the demo bodies");
+    await putStudy(run, {
+      id: "s1",
+      name: "Bracket",
+      analysis: "static",
+      loads: [{ id: "g1", kind: "gravity", vector: [0, 0, -9810] }],
+    });
+    await run.until(`document.querySelector("${CANVAS}")?.dataset.fea === "glyphs:1"`, "the gravity glyph");
+    const legend = page.getByTestId("fea-legend");
+    await legend.getByRole("heading", { name: "Boundary conditions" }).waitFor();
+    await page.getByTestId("fea-study-browser").getByText("Bracket").first().waitFor();
+    await page.screenshot({ path: ARTIFACTS + "/fea-setup-gravity.png" });
+
+    await legend.locator('[data-marker="g1"]').dblclick();
+    const dialog = page.getByTestId("fea-load-dialog");
+    await dialog.waitFor();
+    expect(await dialog.getAttribute("data-mode")).toBe("edit");
+    await dialog.getByText("Edit Gravity").waitFor();
+    await page.screenshot({ path: ARTIFACTS + "/fea-load-dialog.png" });
+    await dialog.getByRole("button", { name: "Cancel", exact: true }).click();
+    await run.until(`${HOOK}.feaStore.getState().dialog === null`, "the dialog closed");
+
+    await page
+      .getByRole("toolbar", { name: "FEA tools" })
+      .getByRole("button", { name: "Solve", exact: true })
+      .first()
+      .click();
+    await run.until(
+      `${HOOK}.mainStore.getState().toasts.some((t) => t.text === "FEA: method fea.solve not found")`,
+      "the refusal's toast",
+    );
+  });
+});
