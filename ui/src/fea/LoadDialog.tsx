@@ -138,7 +138,6 @@ function CavityFields({ cavity, onChange }: { cavity: CavityDraft; onChange: (ne
   );
 }
 
-
 function AerodynamicFields({ load, set }: { load: Rec; set: (next: Rec) => void }) {
   const document = useMainStore((s) => s.document);
   const cfdStudies = useMemo(() => storedStudies(document).filter((s) => s.analysis === "cfd"), [document]);
