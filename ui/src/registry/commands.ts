@@ -16,11 +16,6 @@ function changed(): void {
   for (const listener of [...listeners]) listener();
 }
 
-/** A part whose enabled rules or labels read its own store says when that store changed. */
-export function commandsChanged(): void {
-  changed();
-}
-
 export function registerCommands(records: readonly Command[]): void {
   for (const record of records) commands.set(record.id, record);
   changed();
