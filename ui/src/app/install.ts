@@ -1,6 +1,7 @@
 // Every part of the page plugs itself in here, once, before the frame is drawn:
 // the command families, then the parts that fill the frame's slots and provide
-// the actions of commands their families cannot import.
+// the actions of commands their families cannot import. A part's `install*`
+// plugs the whole part in; the registries' `register*` take one entry each.
 import { installCommands } from "../commands";
 import { installFeatureDialog } from "../dialog/install";
 import { installFiles } from "../files/install";
