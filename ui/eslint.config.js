@@ -63,7 +63,7 @@ export const LAYERS = [
       canvas: ["dialog", "sketch", "files"],
       // Assistant sessions, their transcripts, the branch view and follow mode.
       assistant: ["sketch", "ribbon", "files", "form"],
-      versions: ["assistant"],
+      versions: ["assistant", "params"],
       // The Inspect workspace's tools and the mesh tools.
       inspect: ["materials", "browser"],
       // Form and freeform editing, and converting meshes to smooth bodies.

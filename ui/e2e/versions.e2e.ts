@@ -87,6 +87,7 @@ describe("change sets", () => {
     await versions.getByRole("button", { name: "Merge agent/a3" }).click();
     const dialog = page.getByRole("dialog", { name: "Merge agent/a3" });
     await dialog.getByText("method branch.conflicts not found").waitFor();
+    await page.screenshot({ path: ARTIFACTS + "/merge.png" });
     await dialog.getByRole("button", { name: "Merge", exact: true }).click();
     await run.until(toastShown("Merged agent/a3 into main"), "the merge toast");
 

@@ -12,6 +12,7 @@ export function ModalPanel({
   onClose,
   testId,
   className,
+  footer,
   children,
 }: {
   title: ReactNode;
@@ -21,6 +22,7 @@ export function ModalPanel({
   onClose: () => void;
   testId?: string;
   className?: string;
+  footer?: ReactNode;
   children: ReactNode;
 }) {
   // Fields that use Escape (restoring their text) stop it before it gets here.
@@ -48,6 +50,7 @@ export function ModalPanel({
         closeLabel={closeLabel}
         testId={testId}
         className={className}
+        footer={footer}
       >
         {children}
       </FloatingPanel>

@@ -3,10 +3,10 @@
 import { useShallow } from "zustand/react/shallow";
 import { asList } from "../base/json";
 import type { Conflict } from "../schema/types";
+import { ModalPanel } from "../params/ModalPanel";
 import { useMainStore } from "../store/mainStore";
 import { Button } from "../ui/Button";
 import { Radio, RadioGroup } from "../ui/Choice";
-import { ModalDialog } from "../ui/Dialog";
 import { NoteBanner, Spinner } from "../ui/Feedback";
 import { TextField } from "../ui/Field";
 import {
@@ -62,12 +62,13 @@ export function MergeDialog() {
   const editEdit = merge.conflicts.filter((c) => c.kind === "edit_edit").length;
   const blockers = mergeBlockers(merge.conflicts, merge.choices);
   return (
-    <ModalDialog
-      isOpen
+    <ModalPanel
       label={"Merge " + merge.branch}
       title={"Merge " + merge.branch + " into " + merge.target}
-      onOpenChange={(open) => !open && closeMerge()}
-      size="lg"
+      layoutKey="versions.merge"
+      closeLabel="Close"
+      onClose={closeMerge}
+      className="w-[min(560px,calc(100%-32px))]"
       footer={
         <>
           <Button intent="ghost" onPress={closeMerge}>
@@ -86,7 +87,10 @@ export function MergeDialog() {
         {merge.loading ? (
           <Spinner label="Checking conflicts" />
         ) : merge.conflicts.length === 0 ? (
-          <p>{VERSION_TEXTS.noConflicts}</p>
+          // Without an answer about conflicts, none can be promised.
+          merge.error ? null : (
+            <p>{VERSION_TEXTS.noConflicts}</p>
+          )
         ) : editEdit > 0 ? (
           <p>{VERSION_TEXTS.conflicts(editEdit)}</p>
         ) : null}
@@ -106,6 +110,6 @@ export function MergeDialog() {
           </ul>
         ) : null}
       </div>
-    </ModalDialog>
+    </ModalPanel>
   );
 }
