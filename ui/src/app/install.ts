@@ -21,6 +21,7 @@ import { installVersions } from "../versions/install";
 import { installParams } from "../params/install";
 import { installSheetMetal } from "../sheetmetal/install";
 import { installAssembly } from "../assembly/install";
+import { installPlugins } from "../plugins/install";
 
 let installed = false;
 
@@ -46,4 +47,5 @@ export function installPage(): void {
   installParams();
   installSheetMetal();
   installAssembly();
+  installPlugins();
 }

@@ -20,9 +20,8 @@ export const NOT_BUILT_COMMANDS: readonly string[] = [
   "featureMenu.toBrep",
   // The body menu's fastener editor.
   "bodyMenu.editFastener",
-  // The standard parts library, plug-ins and 3D annotations.
+  // The standard parts library and 3D annotations.
   "tool.standard_parts",
-  "tool.plugins",
   "tool.pmi_annotation",
   "tool.pmi_show",
   // The assembly's panels: motion, patterns, studies, contact sets, exploded views, interference, BOM.
@@ -146,7 +145,6 @@ export const NOT_BUILT_SLOTS: readonly (SlotName | DialogSlot)[] = [
   // The side panels the header's buttons open.
   "panel.assistant",
   "panel.optimisation",
-  "panel.plugins",
   // The dialogs of library parts and fasteners.
   "dialog.saveFamily",
   "dialog.fasteners",

@@ -132,3 +132,101 @@ export function stepIndex(length: number, index: number, step: number): number {
   if (index < 0) return step > 0 ? 0 : length - 1;
   return Math.max(0, Math.min(length - 1, index + step));
 }
+
+// ---- the chooser ------------------------------------------------------------------
+
+export const CHOOSER_TEXTS = {
+  close: "Close file chooser",
+  closeTip: "Close (Esc)",
+  locations: "Locations",
+  path: "Path",
+  up: "Up",
+  upTip: "Up (Backspace)",
+  files: "Files",
+  empty: "No folders or matching files",
+  truncated: (count: number) => "Only the first " + count + " entries are shown",
+  notAllowed: (message: string) => "Not allowed: " + message,
+  notConnected: "not connected",
+  pin: "Pin to revision",
+  cancel: "Cancel",
+  openFolder: "Open folder",
+  choose: "Choose",
+  insert: "Insert",
+} as const;
+
+export interface BrowseEntry {
+  kind: "dir" | "file";
+  name: string;
+  path: string;
+  size: number | null;
+  mtime: number | null;
+}
+
+export interface Listing {
+  path: string;
+  root: Root | null;
+  roots: Root[];
+  parent: string | null;
+  entries: BrowseEntry[];
+  truncated: boolean;
+}
+
+const str = (v: unknown) => (typeof v === "string" ? v : "");
+const numOrNull = (v: unknown) => (typeof v === "number" && Number.isFinite(v) ? v : null);
+
+function readRoot(raw: unknown): Root | null {
+  if (typeof raw === "string") return raw === "" ? null : { path: raw };
+  const r = raw && typeof raw === "object" ? (raw as Record<string, unknown>) : {};
+  const path = str(r.path);
+  if (path === "") return null;
+  return typeof r.label === "string" ? { path, label: r.label } : { path };
+}
+
+/** A `doc.browse` answer: folders and the files whose extension the request asked for. */
+export function readListing(raw: unknown, extensions: readonly string[]): Listing {
+  const a = raw && typeof raw === "object" ? (raw as Record<string, unknown>) : {};
+  const roots = (Array.isArray(a.roots) ? a.roots : []).map(readRoot).filter((r): r is Root => r !== null);
+  const root = readRoot(a.root);
+  const matches = (name: string) => {
+    const dot = name.lastIndexOf(".");
+    return extensions.length === 0 || (dot > 0 && extensions.includes(name.slice(dot).toLowerCase()));
+  };
+  const entries = (Array.isArray(a.entries) ? a.entries : []).flatMap((raw): BrowseEntry[] => {
+    const e = raw && typeof raw === "object" ? (raw as Record<string, unknown>) : {};
+    const kind = e.kind === "dir" ? "dir" : e.kind === "file" ? "file" : null;
+    const name = str(e.name);
+    const path = str(e.path);
+    if (!kind || name === "" || path === "" || (kind === "file" && !matches(name))) return [];
+    return [{ kind, name, path, size: numOrNull(e.size), mtime: numOrNull(e.mtime) }];
+  });
+  return {
+    path: str(a.path),
+    root: root ? (roots.find((r) => r.path === root.path) ?? root) : null,
+    roots,
+    parent: typeof a.parent === "string" && a.parent !== "" ? a.parent : null,
+    entries,
+    truncated: a.truncated === true,
+  };
+}
+
+/** The filters as the chooser's title line shows them: "Talvo document (.talvo, .kelda); …". */
+export function filtersText(filters: readonly DialogFilter[]): string {
+  return filters
+    .map((f) => f.name + " (" + f.extensions.map((e) => "." + e.replace(/^\.+/, "")).join(", ") + ")")
+    .join("; ");
+}
+
+/** A listing failure as the chooser says it: outside the roots, or the error's own text. */
+export function listingError(error: unknown): string {
+  const message = error instanceof Error ? error.message : String(error);
+  const data = (error as { data?: unknown } | null)?.data;
+  const reason = data && typeof data === "object" ? (data as Record<string, unknown>).reason : undefined;
+  return reason === "path_not_allowed" ? CHOOSER_TEXTS.notAllowed(message) : message;
+}
+
+const DATE_TIME = new Intl.DateTimeFormat("en-US", { dateStyle: "medium", timeStyle: "short" });
+
+/** Seconds since the epoch as a medium date and a short time. */
+export function modifiedText(seconds: number | null): string {
+  return seconds === null ? "" : DATE_TIME.format(new Date(seconds * 1000));
+}

@@ -18,6 +18,7 @@ import { useAutoSaveSettings } from "../settings/autosaveSettings";
 import { startDesktopAfterSession, startDesktopEarly } from "./desktopStartup";
 import { openShellPath, useExchangeStore } from "./exchange";
 import { RecoveryDialog } from "./RecoveryDialog";
+import { FileRequestHost } from "./FileChooser";
 import { useRecoveryStore } from "./recovery";
 
 function FilesDialogs() {
@@ -26,6 +27,7 @@ function FilesDialogs() {
       <RecoveryDialog />
       <SettingsDialog />
       <AboutDialog />
+      <FileRequestHost />
     </>
   );
 }

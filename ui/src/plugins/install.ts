@@ -1,0 +1,26 @@
+// Plug-ins join the page: their side panel, following the frame's open flag,
+// and the ribbon tool that opens it.
+import { implement } from "../registry/commands";
+import { fillSlot } from "../registry/slots";
+import { extendTestHook } from "../registry/testHook";
+import { frameState } from "../store/frameStore";
+import { PluginsPanel } from "./PluginsPanel";
+import { usePluginStore } from "./pluginStore";
+
+let installed = false;
+
+export function installPlugins(): () => void {
+  if (installed) return () => {};
+  installed = true;
+  extendTestHook({ pluginStore: usePluginStore });
+  const stops = [
+    fillSlot("panel.plugins", PluginsPanel),
+    implement("tool.plugins", () => {
+      if (!frameState().panels.plugins) frameState().togglePanel("plugins");
+    }),
+  ];
+  return () => {
+    installed = false;
+    stops.forEach((stop) => stop());
+  };
+}
