@@ -75,3 +75,102 @@ describe("the Assembly workspace in mock mode", () => {
     expect(sent.filter((m) => m.startsWith("assembly."))).toEqual([]);
   });
 });
+
+const origin = (occurrence: string) => ({
+  occurrence_id: occurrence,
+  geometry: { feature_id: "f1", role: "face:top", kind: "face" },
+});
+
+/** Two stored joints and their status, given to the stores: the mock's documents have none. */
+const GIVE_JOINTS = `(() => {
+  const main = ${HOOK}.mainStore.getState();
+  main.set({
+    document: {
+      ...main.document,
+      joints: [
+        { id: "j1", name: "Hinge", a: ${JSON.stringify(origin("o1"))}, b: ${JSON.stringify(origin("o2"))},
+          motion: { type: "revolute", axis: "Z", min: "0 deg", max: "90 deg" } },
+        { id: "j2", name: "Rail", a: ${JSON.stringify(origin("o1"))}, b: ${JSON.stringify(origin("o3"))},
+          motion: { type: "slider", axis: "Z" } },
+      ],
+    },
+  });
+  ${HOOK}.assemblyStore.getState().set({
+    status: {
+      revision: main.revision,
+      joints: [
+        { id: "j1", type: "revolute", b: "o2", value: Math.PI / 2, min: 0, max: Math.PI / 2, at_limit: true },
+        { id: "j2", type: "slider", b: "o3", value: 12.5, error: "the rail leaves its face" },
+      ],
+    },
+  });
+})()`;
+
+/** Records every op the page applies, in `window.__ops`. */
+const RECORD_OPS = `(() => {
+  const api = ${HOOK}.session.api;
+  const apply = api.applyOp.bind(api);
+  window.__ops = [];
+  api.applyOp = (docId, op, branch) => {
+    window.__ops.push(op);
+    return apply(docId, op, branch);
+  };
+})()`;
+
+describe("the Joints folder in mock mode", () => {
+  it("rows, the warning mark, the limit badge, the rename box and the joint menu", async () => {
+    const r = await suite.open("/?mock=1");
+    const page = r.page;
+    await page.setViewportSize({ width: 1600, height: 1000 });
+    await r.until(`${HOOK}.mainStore.getState().document != null`, "the document");
+    await page.evaluate(RECORD_OPS);
+    await page.evaluate(GIVE_JOINTS);
+    const tree = page.getByRole("navigation", { name: "Browser" });
+    const folder = tree.locator("[data-joints-folder]");
+    const header = folder.getByRole("button", { name: /^Joints/ });
+    await header.waitFor();
+    // Closed at first; its mark counts the joint with a problem and lists it in its tooltip.
+    expect(await header.getAttribute("aria-expanded")).toBe("false");
+    expect(await folder.getByText("1 failed or over-constrained").count()).toBe(1);
+    expect(await folder.locator("[title]").first().getAttribute("title")).toBe(
+      "Rail: the rail leaves its face",
+    );
+    await header.click();
+    const hinge = folder.locator('[data-joint-row="j1"]');
+    expect(await hinge.innerText()).toContain("90.0°");
+    expect(await hinge.getByText("limit", { exact: true }).count()).toBe(1);
+    expect(await folder.locator('[data-joint-row="j2"]').getByText("limit", { exact: true }).count()).toBe(0);
+    expect(await folder.locator('[data-joint-row="j2"]').innerText()).toContain("12.50 mm");
+
+    // F2 opens the rename box under the row; Escape cancels and sends nothing.
+    await hinge.getByRole("button", { name: "Hinge", exact: true }).press("F2");
+    const box = page.getByRole("textbox", { name: "New name for Hinge" });
+    await box.waitFor();
+    await box.press("Escape");
+    await r.until(`${HOOK}.assemblyStore.getState().renaming === null`, "the rename box closed");
+    expect(await page.evaluate("window.__ops")).toEqual([]);
+
+    // Shift+F10 opens the joint menu.
+    await hinge.getByRole("button", { name: "Hinge", exact: true }).press("Shift+F10");
+    const menu = page.getByRole("menu", { name: "Hinge actions" });
+    await menu.waitFor();
+    expect((await menu.getByRole("menuitem").allTextContents()).map((t) => t.trim())).toEqual([
+      "Edit Joint…",
+      "Rename",
+      "Animate",
+      "Suppress",
+      "Delete",
+    ]);
+    await page.screenshot({ path: ARTIFACTS + "/joints-folder.png" });
+    // Suppress sends the stored joint, changed, which the mock refuses.
+    await menu.getByRole("menuitem", { name: "Suppress" }).click();
+    await r.until(`window.__ops.length === 1`, "the suppress op");
+    const [op] = (await page.evaluate("window.__ops")) as { op: string; joint: Record<string, unknown> }[];
+    expect(op.op).toBe("joint.edit");
+    expect(op.joint).toMatchObject({ id: "j1", name: "Hinge", suppressed: true });
+    await r.until(
+      `${HOOK}.mainStore.getState().toasts.some((t) => t.text.includes("joint.edit is not supported by the mock server"))`,
+      "the mock's refusal",
+    );
+  });
+});

@@ -3,7 +3,7 @@
 // joints that failed or are over-constrained, and the row keys (F2 renames,
 // Alt+Enter edits, the context-menu key or Shift+F10 opens the joint menu).
 import { useEffect, useMemo, type KeyboardEvent } from "react";
-import { ChevronDown, ChevronRight } from "lucide-react";
+import { ChevronDown, ChevronRight, Play, Square, Trash2 } from "lucide-react";
 import { docBrowserState, useBrowserStore, withOpen } from "../browser/browserStore";
 import { useFolder } from "../browser/rows";
 import { Icon } from "../icons/Icon";
@@ -77,19 +77,21 @@ function JointRowView({ row }: { row: JointRow }) {
         <button
           type="button"
           aria-label={(animating ? "Stop " : "Animate ") + row.name}
-          className="zorvi-caption rounded-mark px-1 text-fg-muted hover:text-fg"
+          title={animating ? "Stop" : "Animate"}
+          className="rounded-mark p-0.5 text-fg-subtle hover:text-fg"
           onClick={() => (animating ? session.stopAnimation() : void session.animate(row.id))}
         >
-          {animating ? "Stop" : "Animate"}
+          {animating ? <Square size={12} aria-hidden /> : <Play size={12} aria-hidden />}
         </button>
       ) : null}
       <button
         type="button"
         aria-label={"Delete " + row.name}
-        className="zorvi-caption rounded-mark px-1 text-fg-muted hover:text-danger"
+        title="Delete"
+        className="rounded-mark p-0.5 text-fg-subtle hover:text-danger"
         onClick={() => void session.joints.remove(row.id)}
       >
-        Delete
+        <Trash2 size={12} aria-hidden />
       </button>
     </li>
   );

@@ -171,6 +171,20 @@ describe("dragging", () => {
     expect(useInputRegistry.getState().extra["assembly:contacts"]).toBeUndefined();
   });
 
+  it("lays a live preview on the bodies of a new mesh at the viewport's next frame", async () => {
+    session.start();
+    host.answer("assembly.drag", dragAnswer(7));
+    session.drag.begin(0, 0);
+    session.drag.move(0, 5);
+    await settle();
+    // The viewport makes new bodies for the new mesh: their matrices are gone until the next frame.
+    view.matrices.clear();
+    mainState().set({ qovr: { ...MESH }, meshRevision: 5 });
+    expect(view.matrices.size).toBe(0);
+    view.frame();
+    expect(view.matrices.get("B2")).toEqual(translation(0, 0, 7));
+  });
+
   it("clears at once when the drag end moves nothing, and says why it failed", async () => {
     host.answer("assembly.drag", dragAnswer(7));
     host.answer("assembly.drag_end", { revision: 6, moved: [] });

@@ -33,10 +33,13 @@ export class AssemblySession {
   readonly animation: JointAnimation;
   readonly components: ComponentActions;
   private readonly stops: (() => void)[] = [];
+  private readonly viewport: () => AssemblyViewport | null;
+  private relay: (() => void) | null = null;
 
   constructor(options: AssemblySessionOptions = {}) {
     const host = options.host ?? (() => pageHost);
     const viewport = options.viewport ?? pageViewport;
+    this.viewport = viewport;
     this.display = new PreviewDisplay(viewport);
     this.status = new StatusRefresh(host);
     this.animation = new JointAnimation({
@@ -134,8 +137,23 @@ export class AssemblySession {
   /** A kept preview whose revision's mesh arrived ends here; a live one waits for the new bodies. */
   private meshChanged(): void {
     const preview = assemblyState().preview;
-    if (preview?.untilRevision != null && mainState().meshRevision >= preview.untilRevision)
+    if (preview?.untilRevision != null && mainState().meshRevision >= preview.untilRevision) {
       this.display.clear();
+      return;
+    }
+    if (!preview) return;
+    // The viewport makes the new bodies after the store changed: the preview is laid on them at its next frame.
+    const view = this.viewport();
+    if (!view || this.relay) return;
+    let done = false;
+    this.relay = view.onRender(() => {
+      if (done) return;
+      done = true;
+      const stop = this.relay;
+      this.relay = null;
+      queueMicrotask(() => stop?.());
+      this.meshShown();
+    });
   }
 
   /** The viewport shows a new mesh: the preview is laid on its bodies again. */

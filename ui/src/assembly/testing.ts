@@ -127,4 +127,9 @@ export class FakeViewport implements AssemblyViewport {
     this.listeners.add(listener);
     return () => this.listeners.delete(listener);
   }
+
+  /** Draws a frame: the render listeners run. */
+  frame(): void {
+    for (const listener of [...this.listeners]) listener();
+  }
 }
