@@ -92,6 +92,8 @@ const GIVE_JOINTS = `(() => {
           motion: { type: "revolute", axis: "Z", min: "0 deg", max: "90 deg" } },
         { id: "j2", name: "Rail", a: ${JSON.stringify(origin("o1"))}, b: ${JSON.stringify(origin("o3"))},
           motion: { type: "slider", axis: "Z" } },
+        { id: "j3", name: "Stop", a: ${JSON.stringify(origin("o1"))}, b: ${JSON.stringify(origin("o4"))},
+          motion: { type: "rigid" }, suppressed: true },
       ],
     },
   });
@@ -99,8 +101,11 @@ const GIVE_JOINTS = `(() => {
     status: {
       revision: main.revision,
       joints: [
-        { id: "j1", type: "revolute", b: "o2", value: Math.PI / 2, min: 0, max: Math.PI / 2, at_limit: true },
-        { id: "j2", type: "slider", b: "o3", value: 12.5, error: "the rail leaves its face" },
+        { id: "j1", type: "revolute", b: "o2", value: Math.PI / 2, min: 0, max: Math.PI / 2, at_limit: true,
+          frame: { origin: [0, 0, 0], x: [1, 0, 0], y: [0, 1, 0], z: [0, 0, 1] } },
+        { id: "j2", type: "slider", b: "o3", value: 12.5, error: "the rail leaves its face",
+          frame: { origin: [20, 0, 0], x: [1, 0, 0], y: [0, 1, 0], z: [0, 0, 1] } },
+        { id: "j3", type: "rigid", b: "o4", frame: { origin: [0, 20, 0], x: [1, 0, 0], y: [0, 1, 0], z: [0, 0, 1] } },
       ],
     },
   });
@@ -172,5 +177,38 @@ describe("the Joints folder in mock mode", () => {
       `${HOOK}.mainStore.getState().toasts.some((t) => t.text.includes("joint.edit is not supported by the mock server"))`,
       "the mock's refusal",
     );
+  });
+});
+
+describe("joint markers in mock mode", () => {
+  it("one per joint that is not suppressed, with its classes and label", async () => {
+    const r = await suite.open("/?mock=1");
+    const page = r.page;
+    await page.setViewportSize({ width: 1600, height: 1000 });
+    await r.until(`${HOOK}.mainStore.getState().document != null`, "the document");
+    await page.getByRole("tab", { name: "Assembly" }).click();
+    await r.until(`${HOOK}.assemblyStore.getState().statusRevision >= 0`, "the status of a plain document");
+    await page.evaluate(GIVE_JOINTS);
+    const overlay = page.locator("svg[data-assembly-overlay]");
+    await overlay.locator('[data-joint="j1"]').waitFor();
+    expect(await overlay.locator("[data-joint]").count()).toBe(2);
+    expect(await overlay.locator('[data-joint="j1"]').getAttribute("class")).toBe(
+      "asm-joint t-revolute at-limit",
+    );
+    expect(await overlay.locator('[data-joint="j1"] text').textContent()).toBe("Hinge 90.0°");
+    expect(await overlay.locator('[data-joint="j2"] text').textContent()).toBe("Rail 12.50 mm");
+    // A click selects the joint; drag mode marks the overlay.
+    await overlay.locator('[data-joint="j2"] .asm-dot').click();
+    await r.until(`${HOOK}.assemblyStore.getState().selectedJoint === "j2"`, "the joint selected");
+    expect(await overlay.locator('[data-joint="j2"]').getAttribute("class")).toContain("selected");
+    await page
+      .getByRole("toolbar", { name: "Assembly tools" })
+      .getByRole("button", { name: "Drag", exact: true })
+      .click();
+    await r.until(
+      `document.querySelector("svg[data-assembly-overlay]").classList.contains("drag")`,
+      "drag mode",
+    );
+    await page.screenshot({ path: ARTIFACTS + "/joint-markers.png" });
   });
 });
