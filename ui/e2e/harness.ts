@@ -18,7 +18,8 @@ import { fileURLToPath } from "node:url";
 import { type Browser, chromium, type Page } from "playwright-core";
 import { afterAll, afterEach, beforeAll, inject } from "vitest";
 import { WebSocketServer, type WebSocket } from "ws";
-import { type Peer, ScriptedBackend } from "../src/session/scriptedBackend";
+import { demoQovr } from "../src/mesh/demoBodies";
+import { FAKE_SERVER_VERSION, type Peer, ScriptedBackend } from "../src/session/scriptedBackend";
 import { BACKEND_PLACEHOLDER } from "./workers";
 
 export const CHROMIUM = process.env.CHROMIUM_PATH ?? "/usr/bin/chromium";
@@ -117,24 +118,44 @@ export class StaticServer {
   }
 }
 
-/** The scripted backend, reached by the page at its usual "/ws" and "/health". */
-export class FakeBackendServer {
+/** What a backend served over the socket does: it keeps its peers and answers their texts. */
+export interface PeerBackend {
+  readonly peers: Set<Peer>;
+  receive(peer: Peer, text: string): void;
+  /** The peer's socket closed. */
+  left?(peer: Peer): void;
+}
+
+/**
+ * A backend (the scripted one unless another is given), reached by the page at its usual
+ * "/ws", "/health" and "/demo/mesh".
+ */
+export class FakeBackendServer<B extends PeerBackend = ScriptedBackend> {
   readonly sockets = new Set<WebSocket>();
   private connections = 0;
   private readonly waiters: { count: number; resolve(): void }[] = [];
 
   private constructor(
-    readonly backend: ScriptedBackend,
+    readonly backend: B,
     private readonly http: Server,
     private readonly wss: WebSocketServer,
   ) {}
 
-  static async start(port: number, backend = new ScriptedBackend()): Promise<FakeBackendServer> {
+  static start(port: number): Promise<FakeBackendServer>;
+  static start<B extends PeerBackend>(port: number, backend: B): Promise<FakeBackendServer<B>>;
+  static async start(
+    port: number,
+    backend: PeerBackend = new ScriptedBackend(),
+  ): Promise<FakeBackendServer<PeerBackend>> {
+    let demoMesh: Uint8Array | null = null;
     const http = createServer((request, response) => {
       const headers = { "Content-Type": "application/json", "Access-Control-Allow-Origin": "*" };
       if (request.url === "/health")
-        response.writeHead(200, headers).end('{"ok":true,"version":"scripted-1"}');
-      else response.writeHead(404, headers).end("{}");
+        response.writeHead(200, headers).end(`{"ok":true,"version":"${FAKE_SERVER_VERSION}"}`);
+      else if (request.url === "/demo/mesh") {
+        demoMesh ??= demoQovr();
+        response.writeHead(200, { ...headers, "Content-Type": "application/octet-stream" }).end(demoMesh);
+      } else response.writeHead(404, headers).end("{}");
     });
     const wss = new WebSocketServer({ server: http, path: "/ws" });
     const fake = new FakeBackendServer(backend, http, wss);
@@ -156,6 +177,7 @@ export class FakeBackendServer {
     socket.on("close", () => {
       this.sockets.delete(socket);
       this.backend.peers.delete(peer);
+      this.backend.left?.(peer);
     });
     this.connections++;
     for (const waiter of this.waiters.filter((w) => w.count <= this.connections)) {

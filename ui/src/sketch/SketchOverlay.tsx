@@ -18,7 +18,7 @@ import { dist, type Vec2 } from "./geometry";
 import { constraintLabel, GlyphPlacer, glyphOf, type GlyphGroup } from "./glyphs";
 import { isReserved, type SketchEntity } from "./sketchRecord";
 import { ModifyPreviewLayer } from "./modify/ModifyPreview";
-import { conflictIds, entityStates, overlayCamera, pathOf } from "./overlayModel";
+import { conflictIds, entityStates, overlayCamera, passiveSketchIds, pathOf } from "./overlayModel";
 import { boxMode, rectOf, type BoxState } from "./boxSelect";
 import { gridLines, screenMap, visibleRect, type ScreenMap } from "./screenMap";
 import { glyphItems, PICK_PX, sketchSession } from "./sketchSession";
@@ -563,23 +563,27 @@ function SnapMarks({ snap, map }: { snap: SnapResult; map: ScreenMap }) {
  * document's mesh has not arrived (the mesh draws them once it is there).
  */
 function Passive({ camera }: { camera: ReturnType<typeof overlayCamera> }) {
-  const hidden = useMainStore((s) => s.hidden);
-  const withCurves = !sketchSession.meshLoaded();
+  const view = useMainStore(
+    useShallow((s) => ({
+      hidden: s.hidden,
+      revealedSketches: s.revealedSketches,
+      mesh: s.heldQovr ?? s.qovr,
+    })),
+  );
   const doc = sketchSession.doc();
+  const withCurves = view.mesh === null;
   return (
     <>
-      {(doc?.sketches ?? []).map((record) => {
-        const feature = sketchSession.feature(record.id);
-        if (!feature || feature.inputs.type !== "sketch" || feature.suppressed || hidden[feature.id])
-          return null;
-        const frame = sketchSession.frame(record.id);
+      {passiveSketchIds(doc, view, view.mesh).map((id) => {
+        const frame = sketchSession.frame(id);
         const map = frame ? screenMap(frame, camera) : null;
-        if (!map) return null;
-        const view = passiveView(record.entities as SketchEntity[] | undefined);
+        const record = sketchSession.record(id);
+        if (!map || !record) return null;
+        const sketch = passiveView(record.entities as SketchEntity[] | undefined);
         return (
-          <g key={record.id} className="sk-passive" data-sketch={record.id}>
+          <g key={id} className="sk-passive" data-sketch={id}>
             {withCurves
-              ? view.curves.map((c) => (
+              ? sketch.curves.map((c) => (
                   <path
                     key={c.id}
                     className={"sk-curve" + (c.construction ? " construction" : "")}
@@ -587,7 +591,7 @@ function Passive({ camera }: { camera: ReturnType<typeof overlayCamera> }) {
                   />
                 ))
               : null}
-            <SketchTexts sketchId={record.id} view={view} toScreen={map.toScreen} selected={NONE} />
+            <SketchTexts sketchId={id} view={sketch} toScreen={map.toScreen} selected={NONE} />
           </g>
         );
       })}

@@ -2,7 +2,9 @@ import { describe, expect, it } from "vitest";
 import type { Vec2 } from "./geometry";
 import { anchorIds, GlyphPlacer, placeGlyphs, SegmentGrid, segmentMeetsBox } from "./glyphs";
 import type { SketchConstraint, SketchEntity, SketchRecord } from "./sketchRecord";
-import { entityStates } from "./overlayModel";
+import { entityStates, passiveSketchIds } from "./overlayModel";
+import type { MeshBody, QovrMesh } from "../mesh/qovr";
+import type { Document } from "../schema";
 import { SketchView } from "./view";
 
 const pt = (id: string, x: number, y: number): SketchEntity => ({ id, type: "point", x, y });
@@ -167,5 +169,49 @@ describe("entity states", () => {
       "conflict",
       "free",
     ]);
+  });
+});
+
+describe("sketches drawn with none open", () => {
+  const sketch = (id: string, extra: Record<string, unknown> = {}) => ({
+    id,
+    name: id,
+    inputs: { type: "sketch", plane: { kind: "standard", plane: "XY" } },
+    ...extra,
+  });
+  const doc = {
+    schema_version: 1,
+    id: "d",
+    features: [
+      sketch("s1"),
+      sketch("s2", { suppressed: true }),
+      sketch("s3"),
+      sketch("s4"),
+      { id: "e1", name: "e1", inputs: { type: "extrude" } },
+    ],
+    sketches: ["s1", "s2", "s3", "s4", "e1"].map((id) => ({ id, entities: [] })),
+  } as unknown as Document;
+  const body = (feature: string, extra: Record<string, unknown> = {}) =>
+    ({
+      meta: { id: feature + "/sketch", feature_id: feature, kind: "sketch", ...extra },
+    }) as unknown as MeshBody;
+  const view = { hidden: { s3: true }, revealedSketches: [] };
+
+  it.each([
+    ["no mesh: every visible sketch", null, ["s1", "s4"]],
+    ["a mesh: only the sketches it shows", { version: 1, bodies: [body("s4")] }, ["s4"]],
+    [
+      "a consumed sketch body stays out",
+      { version: 1, bodies: [body("s1", { consumed: true }), body("s4")] },
+      ["s4"],
+    ],
+    ["an empty mesh shows none", { version: 1, bodies: [] }, []],
+  ] as const)("%s", (_, mesh, ids) => {
+    expect(passiveSketchIds(doc, view, mesh as QovrMesh | null)).toEqual(ids);
+  });
+
+  it("a revealed consumed sketch counts", () => {
+    const mesh = { version: 1, bodies: [body("s1", { consumed: true })] } as unknown as QovrMesh;
+    expect(passiveSketchIds(doc, { hidden: {}, revealedSketches: ["s1"] }, mesh)).toEqual(["s1"]);
   });
 });

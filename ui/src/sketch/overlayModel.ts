@@ -1,6 +1,9 @@
 // What the overlay draws, computed without React: the entity states by solve status, the
 // screen map of the open sketch under the viewport camera, and paths of sampled curves.
 
+import type { MeshBody, QovrMesh } from "../mesh/qovr";
+import type { Document } from "../schema";
+import { bodyHidden } from "../viewport/viewportFeed";
 import type { Vec2 } from "./geometry";
 import type { SketchRecord } from "./sketchRecord";
 import { operandIds } from "./sketchRecord";
@@ -78,4 +81,31 @@ export function overlayCamera(
     width: rect.width,
     height: rect.height,
   };
+}
+
+/**
+ * The sketches drawn while none is open: those of visible, not suppressed sketch features.
+ * Once a mesh is loaded only those whose sketch body it shows count (the mesh draws their
+ * curves; the overlay adds their texts).
+ */
+export function passiveSketchIds(
+  doc: Document | null,
+  view: { hidden: Readonly<Record<string, boolean>>; revealedSketches: readonly string[] },
+  mesh: QovrMesh | null,
+): string[] {
+  const shown = mesh
+    ? new Set(
+        mesh.bodies
+          .filter((b: MeshBody) => b.meta.kind === "sketch" && b.meta.feature_id && !bodyHidden(b, view))
+          .map((b) => b.meta.feature_id as string),
+      )
+    : null;
+  return (doc?.sketches ?? [])
+    .map((record) => record.id)
+    .filter((id) => {
+      const feature = doc?.features?.find((f) => f.id === id);
+      if (!feature || feature.inputs.type !== "sketch" || feature.suppressed || view.hidden[feature.id])
+        return false;
+      return shown === null || shown.has(id);
+    });
 }
