@@ -222,6 +222,15 @@ export const HOOK = "window.__kelda";
 /** A page-side test: the session's connection status is this one. */
 export const connectionIs = (status: string) => `${HOOK}?.mainStore.getState().connection === "${status}"`;
 
+const FAILED_LOAD = "Failed to load resource";
+
+/**
+ * Mock mode reads the backend's address all the same (its health, and the demonstration mesh
+ * when healthy); most mock tests run with nothing listening there, which the status bar shows.
+ */
+const unansweredBackend = (text: string, address: string) =>
+  text.includes("net::ERR_CONNECTION_REFUSED") && new URL(address).pathname === "/health";
+
 /**
  * Opens the page and waits until `ready` holds: by default, until its session
  * reports "open". A script may run before the page's own. The wait is wide because page loads
@@ -238,8 +247,14 @@ export async function openPage(
   if (initScript) await context.addInitScript(initScript);
   const page = await context.newPage();
   const errors: string[] = [];
+  const mock = new URL(url).searchParams.get("mock") === "1";
   page.on("console", (message) => {
-    if (message.type() === "error") errors.push(message.text());
+    if (message.type() !== "error") return;
+    const text = message.text();
+    // Chromium names no address in a failed load's text; the message's location holds it.
+    if (!text.startsWith(FAILED_LOAD)) errors.push(text);
+    else if (!(mock && unansweredBackend(text, message.location().url)))
+      errors.push(text + " (" + message.location().url + ")");
   });
   page.on("pageerror", (error) => errors.push("uncaught: " + error.message));
   const shown = () => (errors.length ? "\nbrowser console errors:\n  " + errors.join("\n  ") : "");

@@ -1,8 +1,8 @@
 import { describe, expect, it } from "vitest";
-import { HOOK, pageSuite, tabState } from "./harness";
+import { demoBodies } from "../src/mesh/demoBodies";
+import { backendPort, FakeBackendServer, HOOK, pageSuite, tabState } from "./harness";
 
 // Mock mode needs no backend: the page runs its own MockServer.
-// Mock mode asks for "/demo/mesh", which the test's static server does not have.
 const suite = pageSuite([/status of 404/]);
 
 describe("the page in mock mode", () => {
@@ -27,5 +27,28 @@ describe("the page in mock mode", () => {
     );
     expect(await run.page.evaluate(`${HOOK}.mainStore.getState().mock`)).toBe(true);
     run.expectNoErrors();
+  });
+
+  it("reads the backend's health at its address: an error with nothing there", async () => {
+    const run = await suite.open("/?mock=1", `${HOOK}?.mainStore.getState().health.status !== "pending"`);
+    const health = run.page.getByTestId("status-health");
+    await health.getByText(/^Backend error: /).waitFor();
+    expect(await health.textContent()).toMatch(/^Backend error: \S/);
+    expect(await run.page.evaluate(`${HOOK}.mainStore.getState().mesh`)).toBeNull();
+  });
+
+  it("reads the backend's health and demonstration mesh from a backend that answers", async () => {
+    const backend = await FakeBackendServer.start(backendPort());
+    try {
+      const run = await suite.open("/?mock=1", `${HOOK}?.mainStore.getState().mesh != null`);
+      expect(await run.page.getByTestId("status-health").textContent()).toBe("Backend OK (vscripted-1)");
+      expect(
+        await run.page.evaluate(`${HOOK}.mainStore.getState().mesh.bodies.map((b) => b.meta.id)`),
+      ).toEqual(demoBodies().map((b) => b.meta.id));
+      // The page still runs against its own mock, not against the backend that answered.
+      expect(backend.backend.calls).toEqual([]);
+    } finally {
+      await backend.close();
+    }
   });
 });

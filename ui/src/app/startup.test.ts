@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
-import { checkHealth } from "./health";
+import { checkHealth, fetchDemoMesh } from "./health";
+import { demoBodies, demoQovr } from "../mesh/demoBodies";
 import { sidewaysDelta } from "../frame/RibbonStrip";
 import { dialogIdentity } from "../frame/MainColumn";
 
@@ -19,6 +20,22 @@ describe("health check", () => {
     ],
   ])("%#", async (fetcher, expected) => {
     expect(await checkHealth("http://127.0.0.1:1", fetcher)).toEqual(expected);
+  });
+});
+
+describe("the demonstration mesh", () => {
+  const serving = (status: number, bytes: Uint8Array<ArrayBuffer>) =>
+    (async () => new Response(bytes, { status })) as unknown as typeof fetch;
+
+  it("decodes the bodies the backend serves", async () => {
+    const mesh = await fetchDemoMesh("http://127.0.0.1:1", serving(200, demoQovr()));
+    expect(mesh.bodies.map((b) => b.meta.id)).toEqual(demoBodies().map((b) => b.meta.id));
+  });
+
+  it("fails with the path and the status", async () => {
+    await expect(fetchDemoMesh("http://127.0.0.1:1", serving(404, new Uint8Array()))).rejects.toThrow(
+      "/demo/mesh: HTTP 404",
+    );
   });
 });
 

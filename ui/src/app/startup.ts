@@ -7,7 +7,7 @@ import { bootSession, installTestHook, isMockMode, resolveBackendUrl } from "../
 import { currentSession, SESSION_TEXTS } from "../session/backendSession";
 import { mainState } from "../store/mainStore";
 import { interceptExternalLinks, preventPagePinch } from "../desktop/externalLinks";
-import { checkHealth } from "./health";
+import { checkHealth, fetchDemoMesh } from "./health";
 import { runCommand } from "../registry/commands";
 import { startupHooks } from "../registry/startup";
 import { extendTestHook, publishTestHook } from "../registry/testHook";
@@ -33,13 +33,17 @@ export function startPage(options: StartOptions = {}): () => void {
     try {
       const base = await resolveBackendUrl(options.backendSetting);
       mainState().setBackendUrl(base);
-      if (mock) {
-        // The page's backend is the in-page mock, so its health is the mock's; no
-        // request goes to an address where nothing may listen.
-        mainState().setHealth({ status: "ok", version: (await import("../mock/texts")).SERVER_VERSION });
-      } else {
-        mainState().setHealth(await checkHealth(base));
-      }
+      const health = await checkHealth(base);
+      mainState().setHealth(health);
+      // Mock mode shows the backend's demonstration bodies until a document opens; with
+      // nothing answering at the address there is nothing to ask for.
+      if (mock && health.status === "ok")
+        fetchDemoMesh(base).then(
+          (mesh) => {
+            if (!stopped) mainState().setMesh(mesh);
+          },
+          (error: unknown) => console.warn("demo mesh:", errorText(error)),
+        );
     } catch (error) {
       mainState().setHealth({ status: "error", message: errorText(error) });
     }

@@ -1,5 +1,6 @@
 // The status bar: connection, revision, recompute; at the right the backend's
 // health and the triangle count (hidden on phones).
+import { shownMesh } from "../viewport/viewportFeed";
 import { useShallow } from "zustand/react/shallow";
 import { useMainStore } from "../store/mainStore";
 import { StatusDot } from "../ui/Feedback";
@@ -31,7 +32,7 @@ export function StatusBar({ phone }: { phone: boolean }) {
       recompute: m.recompute,
       health: m.health,
       backendUrl: m.backendUrl,
-      bodies: (m.heldQovr ?? m.qovr ?? m.mesh)?.bodies,
+      bodies: shownMesh(m).mesh?.bodies,
     })),
   );
   return (
