@@ -1,10 +1,12 @@
 // The feature dialog in headless Chromium against the scripted backend: "e"
 // opens "Extrude" with its profile field armed, Escape disarms before it
-// closes, an expression previews its value, an invalid one keeps OK disabled,
-// and OK creates the feature.
+// closes, an expression previews its value, OK with problems shows each at its
+// field and sends nothing, and OK creates the feature.
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, inject, it } from "vitest";
 import type { Browser, Page } from "playwright-core";
+import { join } from "node:path";
 import {
+  ARTIFACTS,
   backendPort,
   FakeBackendServer,
   HOOK,
@@ -101,7 +103,7 @@ describe("the feature dialog", () => {
     expect(await dialog(r.page).count()).toBe(0);
   });
 
-  it("previews an expression's value, keeps OK disabled for an invalid one, and creates the feature", async () => {
+  it("previews an expression's value, keeps OK enabled for an invalid one, and creates the feature", async () => {
     const r = await openExtrude();
     const field = distance(r.page).locator("input");
     const preview = distance(r.page).locator("[data-preview]");
@@ -117,14 +119,10 @@ describe("the feature dialog", () => {
     await field.press("Tab");
     expect(await preview.textContent()).toBe("unexpected end of expression");
     expect(await preview.getAttribute("data-preview")).toBe("bad");
-    expect(await ok.isDisabled()).toBe(true);
+    expect(await ok.isDisabled()).toBe(false);
 
     await field.fill("10 mm + 5");
     await field.press("Tab");
-    await r.until(
-      `!document.querySelector('[data-testid="feature-dialog"] footer button:last-child')?.hasAttribute("disabled")`,
-      "OK enabled",
-    );
 
     await r.page.getByRole("button", { name: "Add sketch to Profiles" }).click();
     await r.page.getByRole("menuitem", { name: "Sketch 1" }).click();
@@ -159,13 +157,33 @@ describe("the feature dialog", () => {
     expect(await r.page.evaluate(`${HOOK}.mainStore.getState().selectedFeatureId`)).toBe(applied.feature_id);
   });
 
-  it("shows local findings under their field and sends nothing", async () => {
+  it("shows each local problem under its field and sends nothing, by OK and by Enter", async () => {
     const r = await openExtrude();
-    await r.page.getByRole("button", { name: "OK", exact: true }).click();
-    await r.page.locator('[data-path="inputs.profiles"] [role="alert"]').waitFor();
-    expect(await r.page.locator('[data-path="inputs.profiles"] [role="alert"]').textContent()).toBe(
-      "select at least one",
-    );
+    const field = distance(r.page).locator("input");
+    await field.fill("10 mm +");
+    await field.press("Tab");
+    const profiles = r.page.locator('[data-path="inputs.profiles"] [role="alert"]');
+    const distanceAlert = distance(r.page).locator('[role="alert"]');
+    for (const press of [
+      () => r.page.getByRole("button", { name: "OK", exact: true }).click(),
+      () => field.press("Enter"),
+    ]) {
+      await press();
+      await profiles.waitFor();
+      expect(await profiles.textContent()).toBe("select at least one");
+      expect(await distanceAlert.textContent()).toBe("unexpected end of expression");
+      // Said once at the field: the alert takes the place of the preview line.
+      expect(await distance(r.page).getByText("unexpected end of expression").count()).toBe(1);
+      await r.page.screenshot({ path: join(ARTIFACTS, "feature-dialog-problems.png") });
+      // A change empties the dialog's own list; the next press finds the problems again.
+      await field.fill("10 mm + ");
+      await field.press("Tab");
+      await profiles.waitFor({ state: "detached" });
+      await field.fill("10 mm +");
+      await field.press("Tab");
+    }
     expect(backend!.backend.count("op.apply")).toBe(0);
+    expect(backend!.backend.count("feature.preview")).toBe(0);
+    expect(await r.page.evaluate(`${HOOK}.mainStore.getState().dialog?.kind`)).toBe("feature");
   });
 });

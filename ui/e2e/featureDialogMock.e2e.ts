@@ -6,7 +6,7 @@ import { HOOK, pageSuite } from "./harness";
 const suite = pageSuite();
 
 describe("the feature dialog in mock mode", () => {
-  it("creates an extrude from a sketch; an invalid distance keeps OK disabled", async () => {
+  it("creates an extrude from a sketch; OK with an invalid distance shows it and applies nothing", async () => {
     const r = await suite.open("/?mock=1");
     await r.until(`${HOOK}.mainStore.getState().document !== null`, "the document");
     await r.page.evaluate(`(() => {
@@ -36,7 +36,10 @@ describe("the feature dialog in mock mode", () => {
     await distance.locator("input").fill("10 mm +");
     await distance.locator("input").press("Tab");
     expect(await distance.locator("[data-preview]").textContent()).toBe("unexpected end of expression");
-    expect(await ok.isDisabled()).toBe(true);
+    await ok.click();
+    await distance.locator('[role="alert"]').waitFor();
+    expect(await distance.locator('[role="alert"]').textContent()).toBe("unexpected end of expression");
+    expect(await r.page.evaluate(`${HOOK}.mainStore.getState().document.features.length`)).toBe(1);
 
     await distance.locator("input").fill("10 mm + 5");
     expect(await distance.locator("[data-preview]").textContent()).toBe("= 15 mm");

@@ -64,6 +64,20 @@ describe("browser tree", () => {
     await r.page.keyboard.type("zzz");
     await tree.getByText("no matches", { exact: true }).waitFor();
     expect(await tree.getByText("XY plane").count()).toBe(0);
+
+    // Ctrl+F again, from elsewhere: the filter's whole text is selected, so typing replaces it.
+    const filter = tree.getByRole("searchbox");
+    await filter.evaluate((input: HTMLInputElement) => input.blur());
+    await r.page.keyboard.press("Control+f");
+    expect(
+      await filter.evaluate((input: HTMLInputElement) => [
+        input === document.activeElement,
+        input.selectionStart,
+        input.selectionEnd,
+      ]),
+    ).toEqual([true, 0, 3]);
+    await r.page.keyboard.type("YZ");
+    expect(await filter.inputValue()).toBe("YZ");
   });
 
   it("renaming a body to blank sends feature.rename_body with name null; names are text", async () => {

@@ -20,7 +20,7 @@ describe("ribbon", () => {
     await toolbar.getByRole("button", { name: "Fillet", exact: true }).waitFor();
     await toolbar.getByRole("button", { name: "More fillet tools" }).click();
     await run.page
-      .getByRole("menu", { name: "fillet tools" })
+      .getByRole("menu", { name: "fillet tools", exact: true })
       .getByRole("menuitem", { name: "Chamfer" })
       .click();
     expect(await run.page.evaluate(`${HOOK}.mainStore.getState().dialog`)).toMatchObject({
@@ -36,6 +36,25 @@ describe("ribbon", () => {
     await run.until(hasDocument, "a document after reload");
     await toolbar.getByRole("button", { name: "Chamfer", exact: true }).waitFor();
     expect(await toolbar.getByRole("button", { name: "Fillet", exact: true }).count()).toBe(0);
+  });
+
+  it("names each menu by its panel or family, not by the button that opens it", async () => {
+    const run = await suite.open(MOCK);
+    await run.page.setViewportSize({ width: 1600, height: 900 });
+    await run.until(hasDocument, "a document");
+    const toolbar = run.page.getByRole("toolbar", { name: "Solid tools" });
+    for (const [button, menu] of [
+      ["All Create tools", "Create tools"],
+      ["More fillet tools", "fillet tools"],
+    ]) {
+      await toolbar.getByRole("button", { name: button, exact: true }).click();
+      const shown = run.page.getByRole("menu", { name: menu, exact: true });
+      await shown.waitFor();
+      expect(await run.page.getByRole("menu").count()).toBe(1);
+      expect(await shown.getAttribute("aria-label")).toBe(menu);
+      await run.page.keyboard.press("Escape");
+      await shown.waitFor({ state: "detached" });
+    }
   });
 
   it("a tool whose part is not built says so", async () => {

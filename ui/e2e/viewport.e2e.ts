@@ -34,6 +34,35 @@ const camera = (r: PageRun) =>
     projection: string;
   }>;
 
+/**
+ * The contrast of a picture's ink to its ground (WCAG ratio): the ground is its commonest
+ * colour, the ink the pixel that stands out most from it.
+ */
+function inkContrast(r: PageRun, png: Buffer): Promise<number> {
+  return r.page.evaluate(`(async () => {
+    const bytes = Uint8Array.from(atob("${png.toString("base64")}"), (c) => c.charCodeAt(0));
+    const bitmap = await createImageBitmap(new Blob([bytes], { type: "image/png" }));
+    const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
+    const context = canvas.getContext("2d");
+    context.drawImage(bitmap, 0, 0);
+    const data = context.getImageData(0, 0, bitmap.width, bitmap.height).data;
+    const linear = (c) => (c /= 255) <= 0.04045 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
+    const luminance = (i) => 0.2126 * linear(data[i]) + 0.7152 * linear(data[i + 1]) + 0.0722 * linear(data[i + 2]);
+    const counts = new Map();
+    for (let i = 0; i < data.length; i += 4) {
+      const key = (data[i] << 16) | (data[i + 1] << 8) | data[i + 2];
+      counts.set(key, [(counts.get(key)?.[0] ?? 0) + 1, i]);
+    }
+    const ground = luminance([...counts.values()].sort((a, b) => b[0] - a[0])[0][1]);
+    let best = 1;
+    for (let i = 0; i < data.length; i += 4) {
+      const l = luminance(i);
+      best = Math.max(best, (Math.max(l, ground) + 0.05) / (Math.min(l, ground) + 0.05));
+    }
+    return best;
+  })()`) as Promise<number>;
+}
+
 describe("the 3D viewport", () => {
   it("draws the demonstration bodies and frames", async () => {
     const r = await demo();
@@ -139,6 +168,27 @@ describe("the 3D viewport", () => {
     await r.page.keyboard.press("Home");
     await settled();
     expect(await distance()).toBeCloseTo(zoomed, 6);
+  });
+
+  it("labels the view cube's faces readably in both themes", async () => {
+    const r = await suite.open("/?mock=1");
+    await r.page.setViewportSize({ width: 1400, height: 900 });
+    await r.until(`${HOOK}?.viewport != null`, "the viewport");
+    for (const theme of ["dark", "light"]) {
+      if ((await r.page.evaluate(`document.documentElement.dataset.theme`)) !== theme)
+        await r.page.evaluate(`${HOOK}.mainStore.getState().toggleTheme()`);
+      await r.until(`document.documentElement.dataset.theme === "${theme}"`, `the ${theme} theme`);
+      await r.page.evaluate(`${HOOK}.viewport.setView("front")`);
+      await drawAtRest(r);
+      const at = (await r.page.evaluate(`${HOOK}.viewport.viewCubePoint("-y")`)) as { x: number; y: number };
+      writeFileSync(
+        join(ARTIFACTS, `view-cube-${theme}.png`),
+        await r.page.screenshot({ clip: { x: at.x - 50, y: at.y - 50, width: 100, height: 100 } }),
+      );
+      // The label "FRONT" across the face's middle: its ink against the face, as drawn.
+      const label = await r.page.screenshot({ clip: { x: at.x - 20, y: at.y - 8, width: 40, height: 16 } });
+      expect(await inkContrast(r, label), theme).toBeGreaterThanOrEqual(4.5);
+    }
   });
 
   it("works from the navigation bar: zoom, fit, previous view, projection and display style", async () => {

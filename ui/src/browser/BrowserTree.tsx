@@ -336,7 +336,15 @@ export function BrowserTree() {
   const linkedConfigurations = useLinkedConfigurations();
   useDependencies();
   const box = useRef<HTMLDivElement>(null);
-  useEffect(() => implement("browser.filter", () => box.current?.querySelector("input")?.focus()), []);
+  useEffect(
+    () =>
+      implement("browser.filter", () => {
+        const input = box.current?.querySelector("input");
+        input?.focus();
+        input?.select();
+      }),
+    [],
+  );
   // The focused occurrence belongs to the document it was focused in.
   useEffect(() => useBrowserStore.getState().focus(null), [docId]);
   const metas = useMemo(() => (qovr?.bodies ?? []).map((b) => b.meta), [qovr]);

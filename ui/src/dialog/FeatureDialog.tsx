@@ -195,7 +195,8 @@ function OpenFeatureDialog({ request }: { request: FeatureDialogRequest }) {
         ? DIALOG_TEXTS.previewFailed
         : DIALOG_TEXTS.preview
       : null;
-  const okDisabled = state.busy || state.badExpressions.length > 0;
+  // OK waits only for an apply under way: pressing it otherwise validates and shows each problem.
+  const okDisabled = state.busy;
   const markers = markersOf(state.inputs, result);
   const sketch3d = hooks.editor === "sketch3d" ? sketch3dInputs(state.inputs) : null;
   // Only this feature's own names in the preview mesh carry solved positions and DOF.

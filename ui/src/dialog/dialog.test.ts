@@ -286,6 +286,22 @@ describe("applying and closing", () => {
     expect(m.getState().errors).toEqual([]);
   });
 
+  it("reports every local problem at once: an empty selection and an expression that fails", async () => {
+    const { m, session } = model(createExtrude);
+    const inputs = m.getState().inputs as { extent: Record<string, unknown> };
+    m.setInputs({ ...inputs, extent: { ...inputs.extent, distance: "10 mm +" } });
+    await m.apply();
+    expect(session.applied).toHaveLength(0);
+    expect(m.getState().errors).toEqual([
+      { code: "invalid_input", message: "select at least one", path: ["inputs", "profiles"] },
+      {
+        code: "invalid_input",
+        message: "unexpected end of expression",
+        path: ["inputs", "extent", "distance"],
+      },
+    ]);
+  });
+
   it("applies, selects the new feature, commits the preview at the revision and closes", async () => {
     const { m, session, host } = model(createExtrude);
     m.setInputs({ ...m.getState().inputs, profiles: [PROFILE] });

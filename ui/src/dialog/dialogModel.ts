@@ -94,7 +94,7 @@ export interface DialogState {
   committed: boolean;
   /** A preview waits for the debounce. */
   queued: boolean;
-  /** Expression texts that do not evaluate: OK waits until they do. */
+  /** Expression texts that do not evaluate: OK reports them at their fields and sends nothing. */
   badExpressions: FieldError[];
   fields: ListedField[];
 }

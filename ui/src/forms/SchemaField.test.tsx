@@ -47,6 +47,21 @@ describe("generated fields as rendered", () => {
     expect(text(bad)).toContain("unexpected end of expression");
   });
 
+  it("says once why an expression fails when its errors say it too", () => {
+    const length = { type: "string", "x-kelda-expr": "length" };
+    const said = { "inputs.field": [{ message: "unexpected end of expression" }] };
+    const html = render(length, "10 mm +", context({ errors: said }));
+    expect(text(html).split("unexpected end of expression")).toHaveLength(2);
+    expect(html).toMatch(/role="alert"[^>]*>.*unexpected end of expression/);
+    // Another error leaves the preview line in place.
+    const other = render(
+      length,
+      "10 mm +",
+      context({ errors: { "inputs.field": [{ message: "too deep" }] } }),
+    );
+    expect(other).toContain('data-preview="bad"');
+  });
+
   it("lists a field's errors under it as an alert", () => {
     const html = render(
       { type: "string" },

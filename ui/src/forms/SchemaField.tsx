@@ -265,6 +265,7 @@ function ExprInput({
   value,
   onChange,
   label,
+  path,
 }: KindProps & { spec: Extract<FieldSpec, { kind: "expr" }> }) {
   const ctx = useFormContext();
   const text = typeof value === "string" ? value : "";
@@ -275,6 +276,9 @@ function ExprInput({
     setDraft(text);
   }
   const preview = previewExpression(draft, spec.exprKind, ctx.scope, spec.variables, spec.implicit);
+  // Once the field's errors say why the text does not evaluate, the preview line would repeat it.
+  const repeated =
+    preview.bad && (ctx.errors[pathKey(path)] ?? []).some((error) => error.message === preview.preview);
   return (
     <>
       <CommittedText
@@ -285,12 +289,14 @@ function ExprInput({
         onDraft={setDraft}
         onCommit={(t) => onChange(t)}
       />
-      <div
-        className={"zorvi-caption " + (preview.bad ? "text-danger" : "text-fg-subtle")}
-        data-preview={preview.bad ? "bad" : "good"}
-      >
-        {preview.preview}
-      </div>
+      {repeated ? null : (
+        <div
+          className={"zorvi-caption " + (preview.bad ? "text-danger" : "text-fg-subtle")}
+          data-preview={preview.bad ? "bad" : "good"}
+        >
+          {preview.preview}
+        </div>
+      )}
     </>
   );
 }

@@ -2,9 +2,11 @@
 // and number fields that hand their value on only when committed, the label
 // row and the error lines under a control.
 
-import { useState, type KeyboardEvent, type ReactNode } from "react";
+import { useState, type ComponentProps, type ReactNode } from "react";
 import { TextArea } from "../ui/Display";
 import { TextField } from "../ui/Field";
+
+type FieldKeyEvent = Parameters<NonNullable<ComponentProps<typeof TextField>["onKeyDown"]>>[0];
 
 interface Committed<T> {
   value: T;
@@ -42,14 +44,16 @@ export function CommittedText({
   const commit = () => {
     if (draft !== value) onCommit(draft);
   };
-  const onKeyDown = (event: KeyboardEvent) => {
+  // The field's own keys stop at it, unless let on: Enter, once committed, also reaches the
+  // dialog around it (which applies), and shortcuts reach the page.
+  const onKeyDown = (event: FieldKeyEvent) => {
     if (event.key === "Enter" && !event.nativeEvent.isComposing) commit();
     if (event.key === "Escape" && draft !== value) {
       setDraft(value);
       onDraft?.(value);
       event.preventDefault();
       event.stopPropagation();
-    }
+    } else event.continuePropagation();
   };
   return (
     <TextField
@@ -102,7 +106,7 @@ export function CommittedNumber({
           setDraft(text);
           event.preventDefault();
           event.stopPropagation();
-        }
+        } else event.continuePropagation();
       }}
       {...(step !== undefined ? { step: String(step) } : {})}
     />

@@ -35,8 +35,15 @@ export function MenuPopover({ className, ...props }: PopoverProps & { className?
   );
 }
 
+/**
+ * A menu given a name of its own keeps it: its trigger would otherwise name it too (the
+ * trigger lends its id as the menu's aria-labelledby, which outweighs aria-label). An
+ * empty aria-labelledby holds no id, so the menu's aria-label alone names it.
+ */
 export function Menu<T extends object>({ className, ...props }: MenuProps<T> & { className?: string }) {
-  return <AriaMenu {...props} className={cx("outline-none", className)} />;
+  const ownName =
+    props["aria-label"] && props["aria-labelledby"] === undefined ? { "aria-labelledby": "" } : {};
+  return <AriaMenu {...props} {...ownName} className={cx("outline-none", className)} />;
 }
 
 export interface MenuItemProps extends Omit<AriaMenuItemProps, "children"> {

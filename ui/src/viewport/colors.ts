@@ -127,3 +127,27 @@ export function readTheme(root: HTMLElement, colors: ViewportColors): CubeTheme 
   const [face, text, edge, hover, x, y, z] = cube as Color[];
   return { face, text, edge, hover, axes: [x, y, z] };
 }
+
+/** WCAG's relative luminance of a colour, from its sRGB components. */
+export function relativeLuminance(color: Color): number {
+  const srgb = color.clone().convertLinearToSRGB();
+  const linear = (c: number) => (c <= 0.04045 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4);
+  return 0.2126 * linear(srgb.r) + 0.7152 * linear(srgb.g) + 0.0722 * linear(srgb.b);
+}
+
+/** WCAG's contrast ratio of two colours, 1 to 21. */
+export function contrastRatio(a: Color, b: Color): number {
+  const [hi, lo] = [relativeLuminance(a), relativeLuminance(b)].sort((x, y) => y - x);
+  return (hi + 0.05) / (lo + 0.05);
+}
+
+/** Text needs this contrast to its ground to be read comfortably. */
+export const READABLE_CONTRAST = 4.5;
+
+/** The ink for text on a ground: the theme's own when it reads well there, else black or white. */
+export function readableInk(ground: Color, ink: Color): Color {
+  if (contrastRatio(ground, ink) >= READABLE_CONTRAST) return ink;
+  const black = new Color(0, 0, 0);
+  const white = new Color(1, 1, 1);
+  return contrastRatio(ground, black) >= contrastRatio(ground, white) ? black : white;
+}

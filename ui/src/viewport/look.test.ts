@@ -1,3 +1,4 @@
+import { readFileSync } from "node:fs";
 import { describe, expect, it } from "vitest";
 import { Color, OrthographicCamera, PerspectiveCamera, Vector3 } from "three";
 import { decodeQovr, encodeQovr } from "../mesh/qovr";
@@ -5,7 +6,7 @@ import { boxWithHole } from "../mesh/demoBodies";
 import { BodyView } from "./bodyView";
 import { BodyGeometryCache } from "./geometryCache";
 import { Shading } from "./materials";
-import { defaultColors, wireShade } from "./colors";
+import { contrastRatio, defaultColors, READABLE_CONTRAST, readableInk, wireShade } from "./colors";
 import { drawsOwn, grownCapacity, projectedRadius } from "./batching";
 
 function view(alpha = 1, wire = 1) {
@@ -75,5 +76,40 @@ describe("batch levels", () => {
     [32, 33, 64],
   ])("capacity %i grows for %i members to %i", (capacity, needed, grown) => {
     expect(grownCapacity(capacity, needed)).toBe(grown);
+  });
+});
+
+describe("view cube labels", () => {
+  // The themes' own cube colours, as the style sheet gives them.
+  const tokens = readFileSync(new URL("../styles/tokens.css", import.meta.url), "utf8");
+  const themeColor = (theme: string, name: string) => {
+    const block = tokens.slice(tokens.indexOf("." + theme + " {"));
+    const value = block.match(new RegExp(`--cad-cube-${name}:\\s*(#[0-9a-f]{6})`))?.[1];
+    if (!value) throw new Error(`no --cad-cube-${name} in the ${theme} theme`);
+    return new Color(value);
+  };
+
+  it.each([
+    ["#000000", "#ffffff", 21],
+    ["#767676", "#ffffff", 4.54],
+    ["#2a2f38", "#2a2f38", 1],
+  ])("contrast of %s and %s is %f", (a, b, ratio) => {
+    expect(contrastRatio(new Color(a), new Color(b))).toBeCloseTo(ratio, 2);
+  });
+
+  it.each(["dark", "light"])(
+    "read at 4.5:1 or more in the %s theme, at rest and under the pointer",
+    (theme) => {
+      const text = themeColor(theme, "text");
+      for (const ground of [themeColor(theme, "face"), themeColor(theme, "hover")])
+        expect(contrastRatio(ground, readableInk(ground, text))).toBeGreaterThanOrEqual(READABLE_CONTRAST);
+      // At rest the theme's own text colour is used.
+      expect(readableInk(themeColor(theme, "face"), text)).toBe(text);
+    },
+  );
+
+  it("takes black or white where the theme's text would not read", () => {
+    expect(readableInk(new Color("#3d7bf2"), new Color("#d6dae2")).getHexString()).toBe("000000");
+    expect(readableInk(new Color("#1e3a8a"), new Color("#2b3039")).getHexString()).toBe("ffffff");
   });
 });

@@ -26,6 +26,7 @@ import {
   type WebGLRenderer,
 } from "three";
 import { cubeCells, type CubeCell } from "./viewCubeCells";
+import { readableInk } from "./colors";
 
 export const CUBE_SIZE_PX = 110;
 export const CUBE_MARGIN_PX = 8;
@@ -55,7 +56,8 @@ export class ViewCube {
   private meshes: Mesh[] = [];
   private outline: LineSegments;
   private axes: LineSegments;
-  private labels = new Map<string, CanvasTexture>();
+  /** Each labelled face's picture at rest and under the pointer: a face's colour is in its label. */
+  private labels = new Map<string, { rest: CanvasTexture; hover: CanvasTexture }>();
   hovered: string | null = null;
   theme: CubeTheme = defaultCubeTheme();
 
@@ -90,20 +92,18 @@ export class ViewCube {
 
   applyTheme(theme: CubeTheme) {
     this.theme = theme;
-    for (const mesh of this.meshes) {
-      const cell = this.cells[this.meshes.indexOf(mesh)];
-      const material = mesh.material as MeshBasicMaterial;
-      material.color.copy(cell.key === this.hovered ? theme.hover : theme.face);
-      if (cell.label) {
-        this.labels.get(cell.key)?.dispose();
-        const texture = labelTexture(cell.label, theme.text, cell.key === "-z");
-        if (texture) {
-          this.labels.set(cell.key, texture);
-          material.map = texture;
-          material.needsUpdate = true;
-        }
-      }
+    for (const cell of this.cells) {
+      if (!cell.label) continue;
+      const old = this.labels.get(cell.key);
+      old?.rest.dispose();
+      old?.hover.dispose();
+      this.labels.delete(cell.key);
+      const upsideDown = cell.key === "-z";
+      const rest = labelTexture(cell.label, theme.face, theme.text, upsideDown);
+      const hover = labelTexture(cell.label, theme.hover, theme.text, upsideDown);
+      if (rest && hover) this.labels.set(cell.key, { rest, hover });
     }
+    this.paintCells();
     (this.outline.material as LineBasicMaterial).color.copy(theme.edge);
     const colors = this.axes.geometry.getAttribute("color") as BufferAttribute;
     theme.axes.forEach((c, i) => {
@@ -116,11 +116,27 @@ export class ViewCube {
   setHovered(key: string | null) {
     if (key === this.hovered) return false;
     this.hovered = key;
-    for (let i = 0; i < this.meshes.length; i++)
-      (this.meshes[i].material as MeshBasicMaterial).color.copy(
-        this.cells[i].key === key ? this.theme.hover : this.theme.face,
-      );
+    this.paintCells();
     return true;
+  }
+
+  /**
+   * A labelled face shows its label's picture untinted (tinting would darken light text on a
+   * dark face); the other cells take the face or hover colour.
+   */
+  private paintCells() {
+    for (let i = 0; i < this.meshes.length; i++) {
+      const key = this.cells[i].key;
+      const material = this.meshes[i].material as MeshBasicMaterial;
+      const label = this.labels.get(key);
+      const map = label ? (key === this.hovered ? label.hover : label.rest) : null;
+      if (map) material.color.setRGB(1, 1, 1);
+      else material.color.copy(key === this.hovered ? this.theme.hover : this.theme.face);
+      if (material.map !== map) {
+        material.map = map;
+        material.needsUpdate = true;
+      }
+    }
   }
 
   /** The cube camera takes the main camera's orientation at distance 6. */
@@ -183,7 +199,10 @@ export class ViewCube {
       mesh.geometry.dispose();
       (mesh.material as MeshBasicMaterial).dispose();
     }
-    for (const t of this.labels.values()) t.dispose();
+    for (const t of this.labels.values()) {
+      t.rest.dispose();
+      t.hover.dispose();
+    }
     this.outline.geometry.dispose();
     this.axes.geometry.dispose();
   }
@@ -218,15 +237,15 @@ function axesGeometry(): BufferGeometry {
   return g;
 }
 
-function labelTexture(text: string, color: Color, upsideDown: boolean): CanvasTexture | null {
+function labelTexture(text: string, face: Color, ink: Color, upsideDown: boolean): CanvasTexture | null {
   if (typeof document === "undefined") return null;
   const canvas = document.createElement("canvas");
   canvas.width = canvas.height = 128;
   const ctx = canvas.getContext("2d");
   if (!ctx) return null;
-  ctx.fillStyle = "#fff";
+  ctx.fillStyle = "#" + face.getHexString();
   ctx.fillRect(0, 0, 128, 128);
-  ctx.fillStyle = "#" + color.getHexString();
+  ctx.fillStyle = "#" + readableInk(face, ink).getHexString();
   ctx.font = `600 ${text.length > 5 ? 24 : 28}px Inter, system-ui, sans-serif`;
   ctx.textAlign = "center";
   ctx.textBaseline = "middle";
