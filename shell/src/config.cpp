@@ -20,6 +20,23 @@ bool read(const json& obj, const char* key, T& out) {
 
 }  // namespace
 
+std::optional<webhost::Rgb> parse_rgb(std::string_view text) {
+    if (text.size() != 7 || text[0] != '#') return std::nullopt;
+    auto digit = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    unsigned char parts[3];
+    for (int i = 0; i < 3; ++i) {
+        int hi = digit(text[1 + 2 * i]), lo = digit(text[2 + 2 * i]);
+        if (hi < 0 || lo < 0) return std::nullopt;
+        parts[i] = static_cast<unsigned char>(hi * 16 + lo);
+    }
+    return webhost::Rgb{parts[0], parts[1], parts[2]};
+}
+
 base::Result<webhost::Config> parse_config(std::string_view conf_text,
                                            const std::map<std::string, std::string_view, std::less<>>& files) {
     auto refuse = [](std::string text) { return base::Result<webhost::Config>::failure(std::move(text)); };
@@ -49,6 +66,14 @@ base::Result<webhost::Config> parse_config(std::string_view conf_text,
         !read(*w, "zoomHotkeysEnabled", win.zoom_hotkeys_enabled))
         return refuse(std::string("talvo.conf.json: a window setting has the wrong type"));
     if (win.width <= 0 || win.height <= 0) return refuse(std::string("talvo.conf.json: the window needs a size"));
+    std::string background;
+    if (!read(*w, "backgroundColor", background))
+        return refuse(std::string("talvo.conf.json: a window setting has the wrong type"));
+    if (!background.empty()) {
+        win.background = parse_rgb(background);
+        if (!win.background)
+            return refuse("talvo.conf.json: the window's backgroundColor " + background + " is not #rrggbb");
+    }
 
     std::string icon_name;
     if (!read(conf, "icon", icon_name)) return refuse(std::string("talvo.conf.json: icon must be a file name"));

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,9 @@ namespace talvo {
 
 // The compiled-in files, keyed by their path relative to shell/.
 const std::map<std::string, std::string_view, std::less<>>& embedded_config_files();
+
+// A colour written "#rrggbb" (either case); nothing for any other text.
+std::optional<webhost::Rgb> parse_rgb(std::string_view text);
 
 // Builds the record from a configuration text and the files it names; the
 // failure text says what is wrong.

@@ -166,6 +166,39 @@ class Talvo {
   }
 }
 
+// From the window's first frame until the page has painted, the screen shows the page's dark
+// ground: the toolkit's and the web view's own white never flashes. Frames of the screen are
+// taken one after another; each must be at most a fifth white (the window covers most of the
+// screen), and the page has painted once a frame holds more than a few colours.
+function watchGround(talvo) {
+  const frame = path.join(work, "start-frame.png");
+  const output = (tool, ...args) => spawnSync(tool, args, { encoding: "utf8" }).stdout.trim();
+  // The share of the frame's pixels within 8 % of white.
+  const whiteShare = () => {
+    const [near, rest] = [["-fill", "white", "-opaque", "white"], ["-fill", "black", "+opaque", "white"]];
+    const mean = ["-format", "%[fx:mean]", "info:"];
+    return Number(output("/usr/bin/convert", frame, "-fuzz", "8%", ...rest, ...near, ...mean));
+  };
+  let shownYet = false;
+  return talvo.until("the page's first paint", () => {
+    if (!output("xwininfo", "-root", "-tree").includes('"Talvo"')) return false;
+    // A frame taken while the screen changes may fail; the next one is taken then.
+    if (spawnSync("import", ["-window", "root", frame]).status !== 0) return false;
+    const white = whiteShare();
+    ok(white <= 0.2, `a frame of the start is ${Math.round(white * 100)} % white`);
+    const colours = Number(output("identify", "-format", "%k", frame));
+    const painted = colours > 40;
+    // Kept: the first frame that shows the window (the screen alone is one colour), and the painted one.
+    if (process.env.PAGE_E2E_SHOTS && ((!shownYet && colours > 1) || painted)) {
+      fs.mkdirSync(process.env.PAGE_E2E_SHOTS, { recursive: true });
+      const name = painted ? "start-painted.png" : "start-first-frame.png";
+      fs.copyFileSync(frame, path.join(process.env.PAGE_E2E_SHOTS, name));
+    }
+    shownYet ||= colours > 1;
+    return painted;
+  });
+}
+
 // The tabs as the user sees them: documents with their file, title and state.
 const TABS = `
   const { tabs } = k.tabs.getState();
@@ -270,6 +303,7 @@ async function scenario(name, body) {
 await scenario("documents, Save, a second launch and closing over unsaved work", async () => {
   const first = new Talvo("documents", [a]);
   try {
+    await watchGround(first);
     deepEqual(await first.evaluate(waitForTab(a)), {
       tabs: [{ path: a, title: "a.talvo", dirty: false }],
       shown: a,

@@ -228,6 +228,20 @@ void on_dialog_response(GtkNativeDialog* dialog, gint response, gpointer data) {
         shown, nullptr);
 }
 
+// ---- the window's ground ----
+
+// Until the page paints, the window and the view show the page's own ground
+// rather than the toolkit's white, which flashes at every start.
+void paint_ground(GtkWidget* window, WebKitWebView* view, const Rgb& c) {
+    GdkRGBA rgba{c.r / 255.0, c.g / 255.0, c.b / 255.0, 1.0};
+    webkit_web_view_set_background_color(view, &rgba);
+    GCharPtr css(g_strdup_printf("window { background-color: #%02x%02x%02x; }", c.r, c.g, c.b));
+    auto provider = adopt(gtk_css_provider_new());
+    gtk_css_provider_load_from_data(provider.get(), css.get(), -1, nullptr);
+    gtk_style_context_add_provider(gtk_widget_get_style_context(window), GTK_STYLE_PROVIDER(provider.get()),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+}
+
 // ---- the engine ----
 
 class GtkEngine final : public Engine {
@@ -303,6 +317,7 @@ public:
         g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
         g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
         gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+        if (w.background) paint_ground(window_, view_, *w.background);
 
         webkit_web_view_load_uri(view_, spec.start_uri.c_str());
         if (w.visible) gtk_widget_show_all(window_);

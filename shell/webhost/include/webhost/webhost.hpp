@@ -29,12 +29,19 @@ struct Icon {
     std::string rgba;
 };
 
+struct Rgb {
+    unsigned char r = 0, g = 0, b = 0;
+    bool operator==(const Rgb&) const = default;
+};
+
 struct WindowConfig {
     std::string label = "main", url = "index.html", title;
     int width = 800, height = 600;
     bool resizable = true, decorated = true, visible = true;
     bool drag_drop_enabled = true;  // false: the page gets plain HTML drag-and-drop only
     bool zoom_hotkeys_enabled = false;
+    // What the window and the web view show until the page paints (the toolkit's own otherwise).
+    std::optional<Rgb> background;
 };
 
 struct Config {
