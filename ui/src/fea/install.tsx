@@ -20,6 +20,7 @@ import { MarkerOverlay } from "./MarkerOverlay";
 import { startMarkerFeed } from "./markerFeed";
 import { StudyBrowser } from "./StudyBrowser";
 import { EditDialogHost } from "./EditDialogHost";
+import { RunPanelHost } from "./RunPanel";
 import { openStudyLink, resolveLink } from "./studyLinks";
 
 /** The back-end list belongs to the backend, not to a document: it stays across documents. */
@@ -62,6 +63,7 @@ export function installFea(): () => void {
     joinSlot("viewportOverlays", MarkerOverlay),
     joinSlot("viewportOverlays", StudyDialogHost),
     joinSlot("viewportOverlays", EditDialogHost),
+    joinSlot("viewportOverlays", RunPanelHost),
     startMarkerFeed(),
     // Study links in reports, notes and messages open here.
     registerStudyLinkOpener((link) => void openStudyLink(link)),
