@@ -36,19 +36,8 @@ export const NOT_BUILT_COMMANDS: readonly string[] = [
     "interference",
     "bom",
   ]),
-  // The study's PDF report, with the results view; the dialogs of connectors, bolts, welds,
-  // loads from motion and contact pairs.
-  ...tools("fea", [
-    "report",
-    "connector_spring",
-    "connector_coupling",
-    "connector_mass",
-    "bolt",
-    "weld_seam",
-    "weld_spot",
-    "joint_loads",
-    "contact_pair",
-  ]),
+  // The study's PDF report, with the results view, and the loads-from-motion dialog.
+  ...tools("fea", ["report", "joint_loads"]),
   ...tools("form", [
     "box",
     "cylinder",

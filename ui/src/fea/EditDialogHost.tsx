@@ -6,6 +6,7 @@ import { useEffect, type ComponentType } from "react";
 import { notAvailable } from "../registry/placeholder";
 import { mainState } from "../store/mainStore";
 import { feaState, useFeaStore, type FeaDialog } from "./feaStore";
+import { BoltDialog, ConnectorDialog, ContactDialog, WeldDialog } from "./ItemDialogs";
 import { LoadDialog } from "./LoadDialog";
 
 type EditKind = Exclude<FeaDialog["kind"], "study" | "solvers">;
@@ -13,6 +14,10 @@ type EditKind = Exclude<FeaDialog["kind"], "study" | "solvers">;
 // eslint-disable-next-line @typescript-eslint/no-explicit-any
 const DIALOGS: Partial<Record<EditKind, ComponentType<{ request: any }>>> = {
   load: LoadDialog,
+  contact: ContactDialog,
+  connector: ConnectorDialog,
+  bolt: BoltDialog,
+  weld: WeldDialog,
 };
 
 const DIALOG_NAMES: Record<EditKind, string> = {

@@ -138,18 +138,15 @@ const conditionTool = (kind: ConditionKind): ToolCommand => ({
   }),
 });
 
-const connectorTool = (kind: (typeof CONNECTOR_KINDS)[number]): ToolCommand =>
-  dialogLater({
-    id: feaTool("connector_" + kind.id),
-    label: kind.label,
-    ariaLabel: "New " + kind.label.toLowerCase() + " connector",
-    hint: kind.hint ?? kind.label,
-    icon: "connector_" + kind.id,
-    enabled: studyNot("thermal", "cfd"),
-    run: withStudy((studyId) =>
-      feaState().openDialog({ kind: "connector", studyId, connectorKind: kind.id }),
-    ),
-  });
+const connectorTool = (kind: (typeof CONNECTOR_KINDS)[number]): ToolCommand => ({
+  id: feaTool("connector_" + kind.id),
+  label: kind.label,
+  ariaLabel: "New " + kind.label.toLowerCase() + " connector",
+  hint: kind.hint ?? kind.label,
+  icon: "connector_" + kind.id,
+  enabled: studyNot("thermal", "cfd"),
+  run: withStudy((studyId) => feaState().openDialog({ kind: "connector", studyId, connectorKind: kind.id })),
+});
 
 export function feaToolCommands(): ToolCommand[] {
   return [
@@ -173,7 +170,7 @@ export function feaToolCommands(): ToolCommand[] {
     },
     ...CONDITION_KINDS.map(conditionTool),
     ...CONNECTOR_KINDS.map(connectorTool),
-    dialogLater({
+    {
       id: feaTool("bolt"),
       label: "Bolt",
       ariaLabel: "New simplified bolt",
@@ -181,8 +178,8 @@ export function feaToolCommands(): ToolCommand[] {
       icon: "bolt",
       enabled: studyNot("thermal", "cfd"),
       run: withStudy((studyId) => feaState().openDialog({ kind: "bolt", studyId })),
-    }),
-    dialogLater({
+    },
+    {
       id: feaTool("weld_seam"),
       label: "Seam Weld",
       ariaLabel: "New seam weld",
@@ -190,8 +187,8 @@ export function feaToolCommands(): ToolCommand[] {
       icon: "weld_seam",
       enabled: studyNot("cfd", "topology"),
       run: withStudy((studyId) => feaState().openDialog({ kind: "weld", studyId, weldKind: "fillet" })),
-    }),
-    dialogLater({
+    },
+    {
       id: feaTool("weld_spot"),
       label: "Spot Weld",
       ariaLabel: "New spot weld or rivet",
@@ -199,7 +196,7 @@ export function feaToolCommands(): ToolCommand[] {
       icon: "weld_spot",
       enabled: studyNot("cfd", "topology", "thermal"),
       run: withStudy((studyId) => feaState().openDialog({ kind: "weld", studyId, weldKind: "spot" })),
-    }),
+    },
     dialogLater({
       id: feaTool("joint_loads"),
       label: "From Motion",
@@ -209,7 +206,7 @@ export function feaToolCommands(): ToolCommand[] {
       enabled: () => studyNot("thermal", "cfd")() && asList(mainState().document?.motion_studies).length > 0,
       run: withStudy((studyId) => feaState().openDialog({ kind: "joint_loads", studyId })),
     }),
-    dialogLater({
+    {
       id: feaTool("contact_pair"),
       label: "Contact",
       ariaLabel: "New contact pair",
@@ -217,7 +214,7 @@ export function feaToolCommands(): ToolCommand[] {
       icon: "contact_pair",
       enabled: studyNot("cfd"),
       run: withStudy((studyId) => feaState().openDialog({ kind: "contact", studyId })),
-    }),
+    },
     {
       id: feaTool("generate_mesh"),
       label: "Generate Mesh",

@@ -1,0 +1,149 @@
+// @vitest-environment jsdom
+// The editing dialogs as drawn: their titles and modes, OK following the
+// validity rules as the draft changes, and what a save sends.
+import { act, type ReactNode } from "react";
+import { createRoot, type Root } from "react-dom/client";
+import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { mainState } from "../store/mainStore";
+import { EditDialogHost } from "./EditDialogHost";
+import { setFeaHost } from "./feaApi";
+import { feaState, type FeaDialog } from "./feaStore";
+import { ScriptedHost } from "./scriptedHost";
+
+(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
+globalThis.ResizeObserver ??= class {
+  observe() {}
+  unobserve() {}
+  disconnect() {}
+} as unknown as typeof ResizeObserver;
+(globalThis as { CSS?: { escape?: (text: string) => string } }).CSS ??= {
+  escape: (text: string) => text.replace(/[^\w-]/g, (c) => "\\" + c),
+};
+
+const face = (n: number) => ({ kind: "face", feature_id: "f1", role: "face" + n });
+
+let host: ScriptedHost;
+let root: Root;
+let container: HTMLElement;
+
+beforeEach(() => {
+  host = new ScriptedHost().answer("fea.study_status", { jobs: [] });
+  setFeaHost(host);
+  feaState().reset();
+  mainState().set({
+    docId: "doc-1",
+    document: {
+      id: "doc-1",
+      name: "Doc",
+      fea_studies: [
+        {
+          id: "s1",
+          name: "Bracket",
+          analysis: "static",
+          bolts: [
+            { id: "b1", name: "Top bolt", head: [face(1)], nut: [face(2)], size: "M8", level: "virtual" },
+          ],
+          welds: [{ id: "w1", kind: "fillet", edges: [face(3)], leg: 4 }],
+        },
+      ],
+    } as never,
+  });
+  container = document.createElement("div");
+  document.body.append(container);
+  root = createRoot(container);
+});
+
+afterEach(() => {
+  act(() => root.unmount());
+  container.remove();
+  setFeaHost(null);
+});
+
+function open(dialog: FeaDialog, node: ReactNode = <EditDialogHost />) {
+  act(() => root.render(node));
+  act(() => feaState().openDialog(dialog));
+}
+
+const panel = (testId: string) => container.querySelector(`[data-testid="${testId}"]`) as HTMLElement | null;
+const okButton = (p: HTMLElement) => [...p.querySelectorAll("button")].find((b) => b.textContent === "OK")!;
+const input = (p: HTMLElement, label: string) =>
+  [...p.querySelectorAll("label")]
+    .find((l) => l.textContent === label)
+    ?.parentElement?.querySelector("input") as HTMLInputElement | undefined;
+
+function type(element: HTMLInputElement, value: string) {
+  act(() => {
+    const setter = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value")!.set!;
+    setter.call(element, value);
+    element.dispatchEvent(new Event("input", { bubbles: true }));
+  });
+}
+
+describe("editing dialogs", () => {
+  it("a new contact pair needs both sides; its draft is the store's", () => {
+    open({ kind: "contact", studyId: "s1" });
+    const p = panel("fea-contact-dialog")!;
+    expect(p.dataset.mode).toBe("create");
+    expect(p.textContent).toContain("New contact");
+    expect(okButton(p).disabled).toBe(true);
+    act(() => feaState().set({ draftPair: { kind: "frictional", a: [face(1)], b: [] } }));
+    expect(okButton(p).disabled).toBe(true);
+    act(() => feaState().set({ draftPair: { kind: "frictional", a: [face(1)], b: [face(2)] } }));
+    expect(okButton(p).disabled).toBe(false);
+    expect(p.textContent).toContain("Pairs need separate meshes");
+  });
+
+  it("a spring of zeros cannot be saved; a stiffness makes it whole", () => {
+    open({ kind: "connector", studyId: "s1", connectorKind: "spring" });
+    const p = panel("fea-connector-dialog")!;
+    expect(p.textContent).toContain("New spring");
+    act(() =>
+      feaState().set({ draftConnector: { kind: "spring", a: { targets: [face(1)] }, b: null, axial: 0 } }),
+    );
+    expect(okButton(p).disabled).toBe(true);
+    act(() =>
+      feaState().set({ draftConnector: { kind: "spring", a: { targets: [face(1)] }, b: null, shear: 5 } }),
+    );
+    expect(okButton(p).disabled).toBe(false);
+  });
+
+  it.each([
+    ["8", true],
+    ["m8", true],
+    ["M10x1.25", false],
+  ])("a bolt of size %s: OK disabled %s", (size, disabled) => {
+    open({ kind: "bolt", studyId: "s1", boltId: "b1" });
+    const p = panel("fea-bolt-dialog")!;
+    expect(p.dataset.mode).toBe("edit");
+    expect(p.textContent).toContain("Edit Top bolt");
+    type(input(p, "Thread size")!, size);
+    expect(okButton(p).disabled).toBe(disabled);
+  });
+
+  it("a stored fillet weld shows both sizes, and a spot weld needs a point or two holes", () => {
+    open({ kind: "weld", studyId: "s1", weldId: "w1", weldKind: "fillet" });
+    const p = panel("fea-weld-dialog")!;
+    expect(p.textContent).toContain("Edit Fillet weld");
+    expect(input(p, "Leg z")!.value).toBe("4");
+    expect(input(p, "Throat a")!.value).toBe("2.82843");
+    act(() => feaState().set({ draftWeld: { kind: "spot", diameter: 5, point: null, holes: [face(1)] } }));
+    expect(okButton(p).disabled).toBe(true);
+    act(() => feaState().set({ draftWeld: { kind: "spot", diameter: 5, point: [0, 0, 0], holes: [] } }));
+    expect(okButton(p).disabled).toBe(false);
+  });
+
+  it("saves a new gravity load without targets and closes", async () => {
+    open({ kind: "load", studyId: "s1", loadKind: "gravity" });
+    const p = panel("fea-load-dialog")!;
+    expect(p.textContent).toContain("New Gravity");
+    await act(async () => {
+      okButton(p).click();
+      await host.requested("fea.study_status", 1);
+    });
+    expect(host.ops).toEqual([
+      { op: "fea.load_add", study_id: "s1", load: { kind: "gravity", vector: [0, 0, -9810] } },
+    ]);
+    expect(feaState().dialog).toBeNull();
+    expect(feaState().draftLoad).toBeNull();
+  });
+});
