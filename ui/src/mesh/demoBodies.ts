@@ -2,6 +2,7 @@
  * Bodies built in code for the mock mode's demonstration mesh, for tests and for
  * the decoder benchmark. Loaded on demand; nothing in the running page needs it.
  */
+import { cross, dot, sub } from "../base/vec3";
 import {
   encodeQovr,
   type EdgeRange,
@@ -18,13 +19,6 @@ export type PointMap = (p: Vec3) => Vec3;
 /** A body as the encoder takes it: a QOVR body before it has a hash. */
 export type BuiltBody = Omit<QovrBody, "hash" | "lods" | "level">;
 
-const sub = (a: Vec3, b: Vec3): Vec3 => [a[0] - b[0], a[1] - b[1], a[2] - b[2]];
-const dot = (a: Vec3, b: Vec3) => a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-const crossV = (a: Vec3, b: Vec3): Vec3 => [
-  a[1] * b[2] - a[2] * b[1],
-  a[2] * b[0] - a[0] * b[2],
-  a[0] * b[1] - a[1] * b[0],
-];
 const normalize = (a: Vec3): Vec3 => {
   const l = Math.hypot(a[0], a[1], a[2]) || 1;
   return [a[0] / l, a[1] / l, a[2] / l];
@@ -59,7 +53,7 @@ export class BodyBuilder {
     }
     const triStart = this.indices.length / 3;
     for (const [i, j, k] of triangles) {
-      const geometric = crossV(sub(p[j], p[i]), sub(p[k], p[i]));
+      const geometric = cross(sub(p[j], p[i]), sub(p[k], p[i]));
       const summed: Vec3 = [
         n[i][0] + n[j][0] + n[k][0],
         n[i][1] + n[j][1] + n[k][1],
@@ -74,8 +68,8 @@ export class BodyBuilder {
 
   /** A flat face: the outline minus the holes, triangulated in the plane's own basis. */
   planar(name: string, outline: Vec3[], normal: Vec3, holes: Vec3[][] = []): this {
-    const u = normalize(crossV(normal, Math.abs(normal[2]) >= 0.9 ? [1, 0, 0] : [0, 0, 1]));
-    const v = crossV(normal, u);
+    const u = normalize(cross(normal, Math.abs(normal[2]) >= 0.9 ? [1, 0, 0] : [0, 0, 1]));
+    const v = cross(normal, u);
     const flat = (q: Vec3): Vec2 => [dot(q, u), dot(q, v)];
     const triangles = triangulatePolygon(
       outline.map(flat),

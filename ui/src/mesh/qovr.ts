@@ -6,13 +6,14 @@
  */
 
 import { isRecord } from "../base/json";
+import type { Vec3 } from "../base/vec3";
 
 export const QOVR_MAGIC = "QOVR";
 export const QOVR_VERSION = 1;
 
 /** 4 x 4, row-major, translation at indices 3, 7 and 11. */
 export type Matrix4 = number[];
-export type Vec3 = [number, number, number];
+export type { Vec3 };
 export type Rgba = [number, number, number, number];
 
 export const DEFAULT_COLOR: Rgba = [0.7, 0.72, 0.76, 1];

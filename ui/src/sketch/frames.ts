@@ -1,6 +1,7 @@
 // Plane frames of sketches: the three standard planes and a planar face read from the mesh.
 
 import type { QovrBody, Vec3 } from "../mesh/qovr";
+import { cross as cross3, dot as dot3, sub as sub3 } from "../base/vec3";
 import type { Vec2 } from "./geometry";
 
 /** Sketch point (u, v) lies at origin + u x + v y. */
@@ -21,13 +22,6 @@ export type FaceRef = {
   fingerprint: { centroid: Vec3; normal: Vec3; size: number };
 };
 
-const sub3 = (a: Vec3, b: Vec3): Vec3 => [a[0] - b[0], a[1] - b[1], a[2] - b[2]];
-const dot3 = (a: Vec3, b: Vec3) => a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-const cross3 = (a: Vec3, b: Vec3): Vec3 => [
-  a[1] * b[2] - a[2] * b[1],
-  a[2] * b[0] - a[0] * b[2],
-  a[0] * b[1] - a[1] * b[0],
-];
 const norm3 = (a: Vec3): Vec3 => {
   const l = Math.hypot(a[0], a[1], a[2]);
   return l > 0 ? [a[0] / l, a[1] / l, a[2] / l] : [0, 0, 0];

@@ -2,6 +2,7 @@
 // drawing, a picking ray for the way back, and the grid drawn under the sketch.
 
 import type { Vec3 } from "../mesh/qovr";
+import { dot as dot3 } from "../base/vec3";
 import { toWorld, type PlaneFrame } from "./frames";
 import type { Vec2 } from "./geometry";
 
@@ -70,8 +71,6 @@ export function homography(from: readonly Vec2[], to: readonly Vec2[]): ((p: Vec
     return [(h[0] * u + h[1] * v + h[2]) / w, (h[3] * u + h[4] * v + h[5]) / w];
   };
 }
-
-const dot3 = (a: Vec3, b: Vec3) => a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
 
 /** The point where a ray meets the sketch plane, in sketch coordinates. */
 export function rayToSketch(frame: PlaneFrame, ray: Ray): Vec2 | null {

@@ -1,7 +1,9 @@
 // The 3D sketch editor's logic: a 3D sketch is a feature whose inputs hold points, curves through
 // them and constraints; every change here is a new inputs record for the feature dialog.
 
-export type Vec3 = [number, number, number];
+import { dot as dot3, sub as sub3, type Vec3 } from "../base/vec3";
+
+export type { Vec3 };
 
 export type Point3d = { id: string; x: number; y: number; z: number };
 export type Curve3d =
@@ -327,8 +329,6 @@ export function placeOnPlane(
 
 type Ray = { origin: Vec3; direction: Vec3 };
 
-const dot3 = (a: Vec3, b: Vec3) => a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-const sub3 = (a: Vec3, b: Vec3): Vec3 => [a[0] - b[0], a[1] - b[1], a[2] - b[2]];
 const along = (p: Vec3, d: Vec3, t: number): Vec3 => [p[0] + d[0] * t, p[1] + d[1] * t, p[2] + d[2] * t];
 
 /** A free drag: where the ray meets the plane through the point facing the camera at the press. */

@@ -3,6 +3,7 @@
  * labels: planar faces, linear edges, cylindrical faces, label points.
  */
 import type { EdgeRange, FaceRange, Vec3 } from "../mesh/qovr";
+import { add, cross, dot, length, scale, sub } from "../base/vec3";
 
 export interface BodyArrays {
   positions: ArrayLike<number>;
@@ -12,16 +13,6 @@ export interface BodyArrays {
 }
 
 const at = (a: ArrayLike<number>, i: number): Vec3 => [a[i * 3], a[i * 3 + 1], a[i * 3 + 2]];
-const sub = (a: Vec3, b: Vec3): Vec3 => [a[0] - b[0], a[1] - b[1], a[2] - b[2]];
-const add = (a: Vec3, b: Vec3): Vec3 => [a[0] + b[0], a[1] + b[1], a[2] + b[2]];
-const scale = (a: Vec3, s: number): Vec3 => [a[0] * s, a[1] * s, a[2] * s];
-const dot = (a: Vec3, b: Vec3) => a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-const cross = (a: Vec3, b: Vec3): Vec3 => [
-  a[1] * b[2] - a[2] * b[1],
-  a[2] * b[0] - a[0] * b[2],
-  a[0] * b[1] - a[1] * b[0],
-];
-const length = (a: Vec3) => Math.sqrt(dot(a, a));
 const normalise = (a: Vec3): Vec3 => {
   const l = length(a);
   return l > 0 ? scale(a, 1 / l) : [0, 0, 0];

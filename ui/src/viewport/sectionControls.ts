@@ -4,14 +4,13 @@
  * direction and millimetres per pixel.
  */
 import { Vector3 } from "three";
+import type { Vec3 } from "../base/vec3";
 import type { SectionAxis, SectionCut } from "./sectionStore";
 
 export interface SectionBounds {
   lo: [number, number, number];
   hi: [number, number, number];
 }
-
-type Vec3 = [number, number, number];
 
 /** The unit axis and origin the offset is measured from, before flipping. */
 function cutFrame(cut: Pick<SectionCut, "axis" | "base">): { axis: Vector3; origin: Vector3 } {
