@@ -311,6 +311,43 @@ await scenario("documents, Save, a second launch and closing over unsaved work",
     });
     await first.until("the opened toast", () => first.toasts().includes("Opened a.talvo"));
 
+    // A finished sketch stays on screen: the development backend makes no meshes, so the
+    // sketch overlay draws the sketch's curves itself.
+    const outline = await first.evaluate(`
+      const sketch = { kind: "standard", plane: "XY" };
+      const corners = [[0, 0], [60, 0], [60, 35], [0, 35]];
+      const ops = [
+        { op: "feature.create", feature_id: "s-outline", name: "Outline", inputs: { type: "sketch", plane: sketch } },
+        ...corners.map(([x, y], i) => ({ id: "p" + i, type: "point", x, y })),
+        ...corners.map((_, i) => ({ id: "l" + i, type: "line", start: "p" + i, end: "p" + ((i + 1) % 4) })),
+      ].map((entity) => (entity.op ? entity : { op: "sketch.add_entity", sketch_id: "s-outline", entity }));
+      for (const op of ops) {
+        const result = await k.session.apply(op);
+        if (!result.ok) throw new Error(JSON.stringify(result.errors));
+      }
+      const curves = () => [...document.querySelectorAll('.sk-passive[data-sketch="s-outline"] .sk-curve')];
+      await h.until(() => curves().length === 4, "the outline's four sides");
+      const box = document.querySelector('.sk-passive[data-sketch="s-outline"]').getBoundingClientRect();
+      return {
+        sides: curves().map((path) => ({ drawn: path.getTotalLength() > 10, stroke: getComputedStyle(path).stroke })),
+        box: [box.x, box.y, box.width, box.height].map(Math.round),
+      };`);
+    equal(outline.sides.length, 4);
+    for (const side of outline.sides) ok(side.drawn && side.stroke !== "none", JSON.stringify(side));
+    // On the screen too: the window sits at the screen's corner, so the outline's box on the page
+    // is its box on the screen, where its light strokes show once the web view has presented them.
+    const [x, y, width, height] = outline.box;
+    const shot = path.join(work, "sketch-frame.png");
+    await first.until("the outline on the screen", () => {
+      if (spawnSync("import", ["-window", "root", shot]).status !== 0) return false;
+      const crop = [`${width + 8}x${height + 8}+${x - 4}+${y - 4}`, "+repage", "-fuzz", "12%"];
+      const light = ["-fill", "black", "+opaque", "#e7e9ee", "-fill", "white", "-opaque", "#e7e9ee"];
+      const args = [shot, "-crop", ...crop, ...light, "-format", "%[fx:mean]", "info:"];
+      return Number(spawnSync("/usr/bin/convert", args, { encoding: "utf8" }).stdout) > 0.005;
+    });
+    if (process.env.PAGE_E2E_SHOTS)
+      fs.copyFileSync(shot, path.join(process.env.PAGE_E2E_SHOTS, "sketch-finished-no-mesh.png"));
+
     // Edit, then File > Save: the file holds what the backend exports, written by the shell.
     deepEqual((await first.evaluate(EDIT("Alpha edited"))).tabs, [
       { path: a, title: "a.talvo", dirty: true },
