@@ -22,6 +22,7 @@ import { installParams } from "../params/install";
 import { installSheetMetal } from "../sheetmetal/install";
 import { installAssembly } from "../assembly/install";
 import { installPlugins } from "../plugins/install";
+import { installLibrary } from "../library/install";
 
 let installed = false;
 
@@ -48,4 +49,5 @@ export function installPage(): void {
   installSheetMetal();
   installAssembly();
   installPlugins();
+  installLibrary();
 }

@@ -12,16 +12,12 @@ export const NOT_BUILT_COMMANDS: readonly string[] = [
   // The form editor, which edits forms and freeforms.
   "form.edit",
   // Library parts.
-  "component.saveLibrary",
   // The feature menu: comments, mesh tools and conversions.
   "featureMenu.comment",
   "featureMenu.meshTools",
   "featureMenu.toSmooth",
   "featureMenu.toBrep",
-  // The body menu's fastener editor.
-  "bodyMenu.editFastener",
-  // The standard parts library and 3D annotations.
-  "tool.standard_parts",
+  // 3D annotations.
   "tool.pmi_annotation",
   "tool.pmi_show",
   // The assembly's panels: motion, patterns, studies, contact sets, exploded views, interference, BOM.
@@ -134,7 +130,4 @@ export const NOT_BUILT_SLOTS: readonly (SlotName | DialogSlot)[] = [
   // The side panels the header's buttons open.
   "panel.assistant",
   "panel.optimisation",
-  // The dialogs of library parts and fasteners.
-  "dialog.saveFamily",
-  "dialog.fasteners",
 ];

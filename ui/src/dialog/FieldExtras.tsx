@@ -158,7 +158,8 @@ function HolePanel({ value }: { value: unknown }) {
   );
 }
 
-function PartPanel({
+/** The "Standard part" section of a part record; choosing a listed length sets it. */
+export function PartPanel({
   value,
   change,
   scope,

@@ -1,6 +1,8 @@
 // Save as Library Part: the defaults taken from the component, the source
 // fields each tag asks for, and the request the dry run and the save send.
 
+import type { Document } from "../schema/types";
+
 export const SAVE_FAMILY_TEXTS = {
   label: "Save as Library Part",
   title: (component: string) => "Save " + component + " as Library Part",
@@ -157,4 +159,48 @@ export function savedText(
   if (typeof answer.branch === "string" && answer.branch !== "" && answer.review !== false)
     return SAVE_FAMILY_TEXTS.forReview(title, answer.branch);
   return SAVE_FAMILY_TEXTS.saved(title, typeof answer.path === "string" ? answer.path : null);
+}
+
+/** What the dialog reads of a component: its parameters, configurations and any family it was saved as. */
+export function componentFacts(
+  doc: Pick<Document, "components" | "parameters" | "configurations"> | null,
+  componentId: string,
+): ComponentFacts | null {
+  const component = (doc?.components ?? []).find((c) => c.id === componentId);
+  if (!component) return null;
+  const family =
+    component.family && typeof component.family === "object"
+      ? (component.family as ComponentFacts["family"])
+      : null;
+  return {
+    id: component.id,
+    name: component.name,
+    family,
+    parameters: (doc?.parameters ?? [])
+      .filter((p) => p.component === componentId)
+      .map((p) => ({ name: p.name, expression: p.expression, exposed: p.exposed === true })),
+    hasConfigurations: (doc?.configurations ?? []).some(
+      (t) => t.component === componentId && (t.rows ?? []).length > 0,
+    ),
+  };
+}
+
+export interface CompanyRoot {
+  path: string;
+  label: string;
+}
+
+/** The writable company folders that report no error, from `library.levels`. */
+export function companyRoots(answer: unknown): CompanyRoot[] {
+  const levels = Array.isArray((answer as { levels?: unknown } | null)?.levels)
+    ? ((answer as { levels: unknown[] }).levels as Record<string, unknown>[])
+    : [];
+  return levels
+    .filter((l) => l && l.level === "company")
+    .flatMap((l) => (Array.isArray(l.roots) ? (l.roots as Record<string, unknown>[]) : []))
+    .filter((r) => r && r.writable === true && !r.error && typeof r.path === "string")
+    .map((r) => ({
+      path: r.path as string,
+      label: typeof r.label === "string" ? r.label : (r.path as string),
+    }));
 }

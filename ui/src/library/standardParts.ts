@@ -334,14 +334,6 @@ export function freePartOp(
   };
 }
 
-/** A new feature id: "f-" and 8 hexadecimal digits from 4 random bytes. */
-export function newFeatureId(
-  random: (bytes: Uint8Array) => Uint8Array = (b) => crypto.getRandomValues(b),
-): string {
-  const bytes = random(new Uint8Array(4));
-  return "f-" + [...bytes].map((b) => b.toString(16).padStart(2, "0")).join("");
-}
-
 // ---- findings -----------------------------------------------------------------
 
 export interface Finding {

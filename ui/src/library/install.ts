@@ -1,0 +1,33 @@
+// Standard parts join the page: the Standard Parts and Edit Fastener dialogs
+// (the "fasteners" kind), Save as Library Part, and the commands that open them.
+import { componentTarget } from "../browser/componentCommands";
+import { bodyMenuTarget } from "../browser/featureMenu";
+import { implement } from "../registry/commands";
+import { fillSlot } from "../registry/slots";
+import { mainState } from "../store/mainStore";
+import { SaveFamilyDialog } from "./SaveFamilyDialog";
+import { StandardPartsDialog } from "./StandardPartsDialog";
+
+let installed = false;
+
+export function installLibrary(): () => void {
+  if (installed) return () => {};
+  installed = true;
+  const stops = [
+    fillSlot("dialog.fasteners", StandardPartsDialog),
+    fillSlot("dialog.saveFamily", SaveFamilyDialog),
+    implement("tool.standard_parts", () => mainState().openDialog({ kind: "fasteners" })),
+    implement("bodyMenu.editFastener", () => {
+      const occurrence = bodyMenuTarget()?.occurrence;
+      if (occurrence) mainState().openDialog({ kind: "fasteners", occurrence });
+    }),
+    implement("component.saveLibrary", () => {
+      const component = componentTarget()?.component;
+      if (component) mainState().openDialog({ kind: "saveFamily", component });
+    }),
+  ];
+  return () => {
+    installed = false;
+    stops.forEach((stop) => stop());
+  };
+}
