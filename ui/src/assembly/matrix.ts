@@ -2,8 +2,10 @@
 // order with the translation at 3, 7 and 11. Plain functions over plain
 // arrays; vectors are [x, y, z].
 
+import type { Vec3 } from "../base/vec3";
+
 export type Mat4 = number[];
-export type Vec3 = [number, number, number];
+export type { Vec3 };
 
 export const IDENTITY: readonly number[] = Object.freeze([1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1]);
 
@@ -146,18 +148,6 @@ export function quatMatrix(rotation: readonly number[], translationOf: readonly 
 
 // ---- vectors ----------------------------------------------------------------------------------------------
 
-export const add = (a: Vec3, b: Vec3): Vec3 => [a[0] + b[0], a[1] + b[1], a[2] + b[2]];
-export const sub = (a: readonly number[], b: readonly number[]): Vec3 => [
-  a[0] - b[0],
-  a[1] - b[1],
-  a[2] - b[2],
-];
-export const scale = (a: Vec3, s: number): Vec3 => [a[0] * s, a[1] * s, a[2] * s];
-export const dot = (a: readonly number[], b: readonly number[]) => a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-export const cross = (a: readonly number[], b: readonly number[]): Vec3 => [
-  a[1] * b[2] - a[2] * b[1],
-  a[2] * b[0] - a[0] * b[2],
-  a[0] * b[1] - a[1] * b[0],
-];
+export { add, cross, dot, scale, sub } from "../base/vec3";
 export const length = (a: readonly number[]) => Math.hypot(a[0], a[1], a[2]);
 export const neg = (a: Vec3): Vec3 => [0 - a[0], 0 - a[1], 0 - a[2]];

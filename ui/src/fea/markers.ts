@@ -5,6 +5,7 @@
 // viewport draws. Plain arithmetic on the displayed bodies' arrays.
 
 import { asList, asRecord, isRecord } from "../base/json";
+import { add, cross, dot, scale, sub, type Vec3 } from "../base/vec3";
 import { conditionKind, CONNECTOR_KINDS, labelOf, weldKind } from "./catalogue";
 import { markerLetter } from "./markerNames";
 import { conditionName, itemName, weldName } from "./browserText";
@@ -12,7 +13,7 @@ import { conditionSummary, connectorSummary, contactSummary, weldSummary } from 
 import type { FeaStudy } from "./study";
 
 type Rec = Record<string, unknown>;
-export type Vec3 = [number, number, number];
+export type { Vec3 };
 
 export type MarkerWhat = "load" | "pair" | "connector" | "weld";
 export type MarkerRole = "support" | "load" | "thermal" | "contact";
@@ -74,15 +75,6 @@ const SPREAD = 8;
 
 // ---- vectors --------------------------------------------------------------------------
 
-const sub = (a: Vec3, b: Vec3): Vec3 => [a[0] - b[0], a[1] - b[1], a[2] - b[2]];
-const add = (a: Vec3, b: Vec3): Vec3 => [a[0] + b[0], a[1] + b[1], a[2] + b[2]];
-const scale = (a: Vec3, s: number): Vec3 => [a[0] * s, a[1] * s, a[2] * s];
-const dot = (a: Vec3, b: Vec3) => a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-const cross = (a: Vec3, b: Vec3): Vec3 => [
-  a[1] * b[2] - a[2] * b[1],
-  a[2] * b[0] - a[0] * b[2],
-  a[0] * b[1] - a[1] * b[0],
-];
 const len = (a: Vec3) => Math.hypot(a[0], a[1], a[2]);
 const dist2 = (a: Vec3, b: Vec3) => (a[0] - b[0]) ** 2 + (a[1] - b[1]) ** 2 + (a[2] - b[2]) ** 2;
 const norm = (a: Vec3): Vec3 => {

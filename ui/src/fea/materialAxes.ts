@@ -2,7 +2,10 @@
 // right-handed set, and the conversions between the model and a body's own
 // coordinates, in which the study stores them.
 
-export type Vec3 = [number, number, number];
+import { cross, dot, type Vec3 } from "../base/vec3";
+
+export { cross };
+export type { Vec3 };
 export type AxisNumber = 1 | 2 | 3;
 
 export interface AxesRow {
@@ -22,12 +25,6 @@ export const AXES_TEXTS = {
   noDirection: "the axis must be a non-zero direction",
 } as const;
 
-const dot = (a: readonly number[], b: readonly number[]) => a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-export const cross = (a: readonly number[], b: readonly number[]): Vec3 => [
-  a[1] * b[2] - a[2] * b[1],
-  a[2] * b[0] - a[0] * b[2],
-  a[0] * b[1] - a[1] * b[0],
-];
 const length = (a: readonly number[]) => Math.hypot(a[0], a[1], a[2]);
 
 /** The unit vector along a direction; null for one shorter than 1e-12. */
