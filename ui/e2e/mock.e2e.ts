@@ -1,3 +1,4 @@
+import { createServer, type Socket } from "node:net";
 import { describe, expect, it } from "vitest";
 import { demoBodies } from "../src/mesh/demoBodies";
 import { backendPort, FakeBackendServer, HOOK, pageSuite, tabState } from "./harness";
@@ -49,6 +50,22 @@ describe("the page in mock mode", () => {
       expect(backend.backend.calls).toEqual([]);
     } finally {
       await backend.close();
+    }
+  });
+
+  it("starts its session while the address takes a request and never answers", async () => {
+    const held = new Set<Socket>();
+    const silent = createServer((socket) => held.add(socket));
+    await new Promise<void>((resolve) => silent.listen(backendPort(), "127.0.0.1", resolve));
+    try {
+      const run = await suite.open("/?mock=1", `${HOOK}?.mainStore.getState().document != null`);
+      expect(await run.page.evaluate(`${HOOK}.mainStore.getState().health.status`)).toBe("pending");
+      expect(await run.page.getByTestId("status-health").textContent()).toBe("Backend: connecting…");
+      // The health request did reach the address, and is still unanswered.
+      if (held.size === 0) await new Promise((resolve) => silent.once("connection", resolve));
+    } finally {
+      for (const socket of held) socket.destroy();
+      await new Promise((resolve) => silent.close(resolve));
     }
   });
 });

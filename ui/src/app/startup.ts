@@ -33,17 +33,21 @@ export function startPage(options: StartOptions = {}): () => void {
     try {
       const base = await resolveBackendUrl(options.backendSetting);
       mainState().setBackendUrl(base);
-      const health = await checkHealth(base);
-      mainState().setHealth(health);
-      // Mock mode shows the backend's demonstration bodies until a document opens; with
-      // nothing answering at the address there is nothing to ask for.
-      if (mock && health.status === "ok")
-        fetchDemoMesh(base).then(
-          (mesh) => {
-            if (!stopped) mainState().setMesh(mesh);
-          },
-          (error: unknown) => console.warn("demo mesh:", errorText(error)),
-        );
+      const health = checkHealth(base).then((answer) => {
+        mainState().setHealth(answer);
+        // Mock mode shows the backend's demonstration bodies until a document opens; with
+        // nothing answering at the address there is nothing to ask for.
+        if (mock && answer.status === "ok")
+          fetchDemoMesh(base).then(
+            (mesh) => {
+              if (!stopped) mainState().setMesh(mesh);
+            },
+            (error: unknown) => console.warn("demo mesh:", errorText(error)),
+          );
+      });
+      // The mock session needs nothing from that address, so an address that never answers
+      // does not hold it up.
+      if (!mock) await health;
     } catch (error) {
       mainState().setHealth({ status: "error", message: errorText(error) });
     }
