@@ -45,6 +45,22 @@ export const PARAM_COLUMNS = [
   "Comment",
 ] as const;
 
+/** Widths of the columns, the actions last. */
+const COLUMN_WIDTHS = [
+  "8rem",
+  "14rem",
+  "5.5rem",
+  "9rem",
+  "5rem",
+  "5rem",
+  "4.5rem",
+  "6.5rem",
+  "4.5rem",
+  "9rem",
+  "10rem",
+  "2.5rem",
+];
+
 /** A viewed branch whose document is still on its way. */
 const EMPTY_BRANCH: Document = { schema_version: 1, id: "", parameters: [] };
 
@@ -65,7 +81,13 @@ function SectionTable({
   return (
     <section className="mb-3">
       <h3 className="zorvi-label mb-1 text-fg">{section.title}</h3>
-      <table aria-label={section.tableName} className="w-full border-collapse text-left text-xs">
+      {/* Fixed column widths: a value typed in one row never lays out the other rows again. */}
+      <table aria-label={section.tableName} className="w-full table-fixed border-collapse text-left text-xs">
+        <colgroup>
+          {COLUMN_WIDTHS.map((width, i) => (
+            <col key={i} style={{ width }} />
+          ))}
+        </colgroup>
         <thead>
           <tr className="zorvi-caption text-fg-subtle">
             {PARAM_COLUMNS.map((column) => (
