@@ -98,10 +98,35 @@ export function draftValue(
   draft: { name: string; expression: string; unit: string },
   replaces?: string,
 ): DraftValue {
-  const result = resolveDraft(doc, component, draft, replaces ?? draft.name);
-  if (result.error) return { text: result.error.message, error: true };
-  return { text: formatInUnit(result.q.v, draft.unit), error: false };
+  const by = replaces ?? draft.name;
+  // A keystroke asks twice (the preview's op, then the value cell): the last answer is kept.
+  const last = lastDraft;
+  if (
+    last?.doc === doc &&
+    last.component === component &&
+    last.name === draft.name &&
+    last.expression === draft.expression &&
+    last.unit === draft.unit &&
+    last.replaces === by
+  )
+    return last.value;
+  const result = resolveDraft(doc, component, draft, by);
+  const value = result.error
+    ? { text: result.error.message, error: true }
+    : { text: formatInUnit(result.q.v, draft.unit), error: false };
+  lastDraft = { doc, component, ...draft, replaces: by, value };
+  return value;
 }
+
+let lastDraft: {
+  doc: ExprDocument;
+  component: string | null;
+  name: string;
+  expression: string;
+  unit: string;
+  replaces: string;
+  value: DraftValue;
+} | null = null;
 
 /** The value of the new-parameter row's draft; blank while its expression is. */
 export function newRowValue(
