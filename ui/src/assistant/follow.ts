@@ -6,6 +6,7 @@
 
 import { errorText } from "../base/errors";
 import { asList, asRecord, isRecord } from "../base/json";
+import { featureName } from "../schema/docNames";
 import type { Document } from "../schema/types";
 import { assistantState } from "./assistantStore";
 import { branchViewer, linkFollow, setFollowStarter } from "./branchView";
@@ -63,8 +64,6 @@ export interface FollowHost {
 }
 
 const TURN_END = new Set(["review", "sleeping", "needs_you"]);
-
-const featureName = (doc: Document | null, id: string) => doc?.features?.find((f) => f.id === id)?.name ?? id;
 
 /** One following of one session. */
 export class FollowRun {

@@ -4,6 +4,7 @@
 // after the last keystroke; every request's errors show below the table.
 import { useEffect, useMemo, useState } from "react";
 import { Library, Trash2 } from "lucide-react";
+import { featureName } from "../schema/docNames";
 import type { ConfigurationRow, ConfigurationTable, Document } from "../schema/types";
 import { mainState, useMainStore } from "../store/mainStore";
 import { Button, IconButton } from "../ui/Button";
@@ -23,6 +24,7 @@ import {
   isSuppressed,
   materialOf,
   materialOp,
+  occurrenceName,
   occurrenceOptions,
   parameterOptions,
   propertyOp,
@@ -51,10 +53,6 @@ interface TableContext {
   /** Sends an op and reports its errors below the table; success commits the preview. */
   send(op: DialogOp): Promise<boolean>;
 }
-
-const featureName = (doc: Document, id: string) => (doc.features ?? []).find((f) => f.id === id)?.name ?? id;
-const occurrenceName = (doc: Document, id: string) =>
-  (doc.occurrences ?? []).find((o) => o.id === id)?.name ?? id;
 
 function ValueCell({ row, name, context }: { row: ConfigurationRow; name: string; context: TableContext }) {
   const stored = valueText(context.doc, context.scope, row, name);

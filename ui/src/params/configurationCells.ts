@@ -1,6 +1,7 @@
 // The configuration table of one scope as plain data: its columns and their
 // headers, the options of the column adders, and the op each cell sends.
 
+import { featureName } from "../schema/docNames";
 import type { ConfigurationRow, ConfigurationTable, Document, Feature } from "../schema/types";
 import { editableComponents } from "./paramRules";
 
@@ -76,8 +77,8 @@ export interface Column {
 
 type NamesDoc = Pick<Document, "features" | "occurrences">;
 
-const featureName = (doc: NamesDoc, id: string) => (doc.features ?? []).find((f) => f.id === id)?.name ?? id;
-const occurrenceName = (doc: NamesDoc, id: string) =>
+/** An occurrence's name by its id, the id itself when there is none. */
+export const occurrenceName = (doc: NamesDoc, id: string) =>
   (doc.occurrences ?? []).find((o) => o.id === id)?.name ?? id;
 
 /** The table's columns after "Configuration" and "Active", in kind order. */
