@@ -65,9 +65,9 @@ export const LAYERS = [
       assistant: ["sketch", "ribbon", "files", "form"],
       versions: ["assistant", "params"],
       // The Inspect workspace's tools and the mesh tools.
-      inspect: ["materials", "browser"],
+      inspect: ["materials", "browser", "ribbon"],
       // Form and freeform editing, and converting meshes to smooth bodies.
-      form: ["browser"],
+      form: ["browser", "ribbon"],
       // The command families that belong to no one feature, and the one list of all families.
       commands: [
         "ribbon",

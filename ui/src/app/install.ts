@@ -23,6 +23,7 @@ import { installSheetMetal } from "../sheetmetal/install";
 import { installAssembly } from "../assembly/install";
 import { installPlugins } from "../plugins/install";
 import { installLibrary } from "../library/install";
+import { installInspect } from "../inspect/install";
 
 let installed = false;
 
@@ -50,4 +51,5 @@ export function installPage(): void {
   installAssembly();
   installPlugins();
   installLibrary();
+  installInspect();
 }

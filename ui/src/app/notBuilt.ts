@@ -14,9 +14,7 @@ export const NOT_BUILT_COMMANDS: readonly string[] = [
   // Library parts.
   // The feature menu: comments, mesh tools and conversions.
   "featureMenu.comment",
-  "featureMenu.meshTools",
   "featureMenu.toSmooth",
-  "featureMenu.toBrep",
   // 3D annotations.
   "tool.pmi_annotation",
   "tool.pmi_show",
@@ -62,21 +60,6 @@ export const NOT_BUILT_COMMANDS: readonly string[] = [
     "flatten",
     "lists",
     "isometric",
-  ]),
-  ...tools("inspect", [
-    "measure",
-    "distance",
-    "mass",
-    "interference",
-    "section",
-    "draft",
-    "zebra",
-    "curvature",
-    "wall",
-    "undercut",
-    "overhang",
-    "clearance",
-    "mesh",
   ]),
   ...tools("print", [
     "new_job",

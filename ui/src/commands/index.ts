@@ -12,6 +12,7 @@ import { registerCommands } from "../registry/commands";
 import { sketchCommands } from "../sketch/sketchCommands";
 import { TAB_COMMANDS } from "./tabs";
 import { toolCommands } from "../ribbon/tools";
+import { inspectToolCommands } from "../inspect/inspectCommands";
 import { VIEW_COMMANDS } from "./view";
 
 let installed = false;
@@ -33,5 +34,7 @@ export function installCommands(): void {
   registerCommands(toolCommands());
   // The simulation part's study tools replace the ribbon's stand-ins for them.
   registerCommands(feaToolCommands());
+  // Likewise the Inspect workspace's tools.
+  registerCommands(inspectToolCommands());
   registerCommands(sketchCommands());
 }

@@ -27,8 +27,8 @@ export class Loader<P, T> {
     return this.current;
   }
 
-  /** Asks with these parameters at this mesh revision; null parameters mean nothing to ask and clear the data. */
-  request(params: P | null, revision: number): void {
+  /** Asks with these parameters at this mesh revision (or any other key of what the answer depends on); null parameters mean nothing to ask and clear the data. */
+  request(params: P | null, revision: unknown): void {
     if (params === null) {
       this.reset();
       return;

@@ -1,0 +1,41 @@
+// Plugs the Inspect workspace into the page: its overlay and panel over the
+// viewport, the feature menu's mesh tools and B-rep conversion, the test
+// hook's store, and closing the tool when the document or workspace changes.
+
+import { featureMenuTarget } from "../browser/featureMenu";
+import { implement } from "../registry/commands";
+import { joinSlot } from "../registry/slots";
+import { extendTestHook } from "../registry/testHook";
+import { mainState, useMainStore } from "../store/mainStore";
+import { InspectOverlay } from "./InspectOverlay";
+import { InspectPanel } from "./InspectPanel";
+import { inspectState, useInspectStore } from "./inspectStore";
+import { openToBrep } from "./MeshPanel";
+
+export function installInspect(): () => void {
+  extendTestHook({ inspectStore: useInspectStore });
+  const stops = [
+    joinSlot("viewportOverlays", InspectOverlay),
+    joinSlot("viewportOverlays", InspectPanel),
+    implement("featureMenu.meshTools", () => {
+      const feature = featureMenuTarget();
+      if (!feature) return;
+      inspectState().setMeshFeature(feature.id);
+      mainState().setWorkspace("Inspect");
+      inspectState().setTool("mesh");
+    }),
+    implement("featureMenu.toBrep", () => {
+      const feature = featureMenuTarget();
+      if (feature) openToBrep(feature);
+    }),
+    useMainStore.subscribe((state, before) => {
+      if (inspectState().tool === null) return;
+      if (
+        state.docId !== before.docId ||
+        (state.workspace !== before.workspace && state.workspace !== "Inspect")
+      )
+        inspectState().setTool(null);
+    }),
+  ];
+  return () => stops.forEach((stop) => stop());
+}
