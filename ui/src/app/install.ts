@@ -24,6 +24,7 @@ import { installAssembly } from "../assembly/install";
 import { installPlugins } from "../plugins/install";
 import { installLibrary } from "../library/install";
 import { installInspect } from "../inspect/install";
+import { installForm } from "../form/install";
 
 let installed = false;
 
@@ -52,4 +53,5 @@ export function installPage(): void {
   installPlugins();
   installLibrary();
   installInspect();
+  installForm();
 }

@@ -9,12 +9,8 @@ import type { DialogSlot, SlotName } from "../registry/slots";
 const tools = (workspace: string, ids: readonly string[]) => ids.map((id) => "tool." + workspace + "." + id);
 
 export const NOT_BUILT_COMMANDS: readonly string[] = [
-  // The form editor, which edits forms and freeforms.
-  "form.edit",
-  // Library parts.
-  // The feature menu: comments, mesh tools and conversions.
+  // The feature menu's comments.
   "featureMenu.comment",
-  "featureMenu.toSmooth",
   // 3D annotations.
   "tool.pmi_annotation",
   "tool.pmi_show",
@@ -32,18 +28,6 @@ export const NOT_BUILT_COMMANDS: readonly string[] = [
   ]),
   // The study's PDF report, with the results view, and the loads-from-motion dialog.
   ...tools("fea", ["report", "joint_loads"]),
-  ...tools("form", [
-    "box",
-    "cylinder",
-    "sphere",
-    "plane",
-    "form_loft",
-    "edit_form",
-    "insert_edge",
-    "display_smooth",
-    "display_box",
-    "finish_form",
-  ]),
   ...tools("routing", [
     "new_route",
     "draw_path",

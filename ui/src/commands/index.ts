@@ -13,6 +13,7 @@ import { sketchCommands } from "../sketch/sketchCommands";
 import { TAB_COMMANDS } from "./tabs";
 import { toolCommands } from "../ribbon/tools";
 import { inspectToolCommands } from "../inspect/inspectCommands";
+import { formCommands, formToolCommands } from "../form/formCommands";
 import { VIEW_COMMANDS } from "./view";
 
 let installed = false;
@@ -36,5 +37,7 @@ export function installCommands(): void {
   registerCommands(feaToolCommands());
   // Likewise the Inspect workspace's tools.
   registerCommands(inspectToolCommands());
+  // The Form workspace's tools and the form editor's own commands replace their stand-ins.
+  registerCommands([...formToolCommands(), ...formCommands()]);
   registerCommands(sketchCommands());
 }

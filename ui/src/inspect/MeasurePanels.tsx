@@ -78,6 +78,7 @@ function useSnaps(): Snap | null {
   const viewport = useCurrentViewport();
   const [pointer, setPointer] = useState<{ x: number; y: number } | null>(null);
   const [snaps, setSnaps] = useState<Snap[]>([]);
+  // Layers over the canvas may take the events first: the window sees every move.
   useEffect(() => {
     const canvas = viewport?.canvas;
     if (!canvas) return;
@@ -85,8 +86,8 @@ function useSnaps(): Snap | null {
       const box = canvas.getBoundingClientRect();
       setPointer({ x: e.clientX - box.left, y: e.clientY - box.top });
     };
-    canvas.addEventListener("pointermove", move);
-    return () => canvas.removeEventListener("pointermove", move);
+    addEventListener("pointermove", move, true);
+    return () => removeEventListener("pointermove", move, true);
   }, [viewport]);
   // The snaps of the last hovered edge or vertex stay while the pointer goes on to reach them.
   useEffect(() => {

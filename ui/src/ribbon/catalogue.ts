@@ -172,15 +172,26 @@ export const RIBBON_CATALOGUE: Record<RibbonWorkspace, readonly RibbonPanel[]> =
     ]),
     MODEL,
   ],
+  // Every inspect tool is a toggle of its own, none behind a menu.
   Inspect: [
     panel("Inspect", [
-      ["measure", ["measure", "distance"]],
+      ["measure", ["measure"]],
+      ["distance", ["distance"]],
       ["mass", ["mass"]],
       ["interference", ["interference"]],
       ["section", ["section"]],
     ]),
-    panel("Analysis", [["analysis", ["draft", "zebra", "curvature"]]]),
-    panel("Checks", [["checks", ["wall", "undercut", "overhang", "clearance"]]]),
+    panel("Analysis", [
+      ["draft", ["draft"]],
+      ["zebra", ["zebra"]],
+      ["curvature", ["curvature"]],
+    ]),
+    panel("Checks", [
+      ["wall", ["wall"]],
+      ["undercut", ["undercut"]],
+      ["overhang", ["overhang"]],
+      ["clearance", ["clearance"]],
+    ]),
     panel("Mesh", [["mesh", ["mesh"]]]),
     MODEL,
   ],

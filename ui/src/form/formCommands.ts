@@ -1,0 +1,167 @@
+// The Form ribbon's tools: new forms from a primitive or a loft, entering and
+// leaving the cage edit, the edge-loop tool and the display; the editor's own
+// command (opening a form or freeform from the browser) and Escape.
+
+import { defaultValue } from "../forms/defaults";
+import { EDIT_FORM } from "../schema";
+import { opsSchema } from "../schema/opsSchema";
+import { toolCommandId } from "../ribbon/toolMap";
+import type { ToolCommand } from "../ribbon/tools/tool";
+import type { Command } from "../registry/commandTypes";
+import { hasDocument } from "../session/commandContext";
+import { mainState } from "../store/mainStore";
+import { FORM_TEXTS, formSession } from "./formSession";
+import { formState } from "./formStore";
+
+const formTool = (name: string) => toolCommandId("Form", name);
+
+/** The defaults of a schema definition, or nothing when the schema has none by that name. */
+function definitionDefaults(name: string): Record<string, unknown> {
+  const defs = opsSchema.$defs;
+  const node = Object.hasOwn(defs, name) ? defs[name] : undefined;
+  const value = node ? defaultValue(node, defs, name) : undefined;
+  return value !== null && typeof value === "object" && !Array.isArray(value)
+    ? (value as Record<string, unknown>)
+    : {};
+}
+
+export type PrimitiveKind = "box" | "cylinder" | "sphere" | "plane" | "loft";
+
+/** A new form's start shape: the defaults of "Form" + the kind in capitals, and the kind; a loft has two sections. */
+export function primitiveOf(kind: PrimitiveKind): Record<string, unknown> {
+  const title = kind.charAt(0).toUpperCase() + kind.slice(1);
+  const primitive: Record<string, unknown> = { ...definitionDefaults("Form" + title), kind };
+  if (kind === "loft")
+    primitive.sections = [definitionDefaults("FormLoftSection"), definitionDefaults("FormLoftSection")];
+  return primitive;
+}
+
+export function createForm(kind: PrimitiveKind): void {
+  formSession.exit();
+  mainState().openDialog({
+    kind: "feature",
+    mode: "create",
+    featureType: "form",
+    inputs: { primitive: primitiveOf(kind) },
+  });
+}
+
+const editing = () => formState().featureId !== null;
+const editingForm = () => editing() && formSession.kind() === "form";
+
+/** The form to edit: the selected one, else the last form of the active component. */
+export function formToEdit(): string | null {
+  const main = mainState();
+  const features = main.document?.features ?? [];
+  const selected = features.find((f) => f.id === main.selectedFeatureId);
+  if (selected && (selected.inputs.type === "form" || selected.inputs.type === "freeform"))
+    return selected.id;
+  const component = main.activeComponent ?? null;
+  const forms = features.filter((f) => f.inputs.type === "form" && (f.component ?? null) === component);
+  return forms.length > 0 ? forms[forms.length - 1].id : null;
+}
+
+export function editForm(): void {
+  const id = formToEdit();
+  if (id === null) {
+    mainState().toast("info", FORM_TEXTS.createFirst);
+    return;
+  }
+  formSession.enter(id);
+}
+
+const primitive = (kind: PrimitiveKind, name: string, label: string, hint: string): ToolCommand => ({
+  id: formTool(name),
+  label,
+  hint,
+  icon: name,
+  enabled: hasDocument,
+  run: () => createForm(kind),
+});
+
+export function formToolCommands(): ToolCommand[] {
+  return [
+    primitive("box", "box", "Box", "Form from a box cage (size and faces per axis)"),
+    primitive("cylinder", "cylinder", "Cylinder", "Form from a cylinder cage (faces around and along)"),
+    primitive("sphere", "sphere", "Sphere", "Form from a quad sphere cage"),
+    primitive("plane", "plane", "Plane", "Open form (a surface body) from a quad grid"),
+    primitive(
+      "loft",
+      "form_loft",
+      "Loft",
+      "Form through sketch sections: regions and holes may split, merge, start or end; tilted / non-planar sections, guide curves",
+    ),
+    {
+      id: formTool("edit_form"),
+      label: "Edit Form",
+      hint: "Edit the selected form's cage (double-click a form in the browser or timeline)",
+      icon: "edit_form",
+      enabled: () => hasDocument() && !editing(),
+      run: editForm,
+    },
+    {
+      id: formTool("insert_edge"),
+      label: "Insert Edge",
+      hint: "Insert an edge loop: hover a cage edge to preview the loop across its ring, click to insert",
+      icon: "insert_edge",
+      enabled: editingForm,
+      selected: () => formState().tool === "loop",
+      run: () => {
+        const loop = formState().tool === "loop";
+        formState().set({ tool: loop ? "select" : "loop" });
+        if (loop) formSession.clearPreview();
+      },
+    },
+    {
+      id: formTool("display_smooth"),
+      label: "Smooth",
+      ariaLabel: "Smooth display",
+      hint: "The converted body with the cage over it",
+      icon: "display_smooth",
+      enabled: hasDocument,
+      selected: () => formState().display === "smooth",
+      run: () => formState().set({ display: "smooth" }),
+    },
+    {
+      id: formTool("display_box"),
+      label: "Box",
+      ariaLabel: "Box display",
+      hint: "The cage faces only (the body hidden while editing)",
+      icon: "display_box",
+      enabled: hasDocument,
+      selected: () => formState().display === "box",
+      run: () => formState().set({ display: "box" }),
+    },
+    {
+      id: formTool("finish_form"),
+      label: "Finish Form",
+      hint: "Leave the cage edit mode (Escape)",
+      icon: "finish_form",
+      enabled: editing,
+      run: () => formSession.exit(),
+    },
+  ];
+}
+
+export const FORM_ESCAPE = "form.escape";
+
+/** Opening a form or freeform from the browser or timeline, and Escape while editing one. */
+export function formCommands(): Command[] {
+  return [
+    {
+      id: EDIT_FORM,
+      label: "Form editing",
+      run: () => {
+        const id = mainState().selectedFeatureId;
+        if (id) formSession.enter(id);
+      },
+    },
+    {
+      id: FORM_ESCAPE,
+      label: "Leave the form",
+      keys: [{ chord: "Escape", tier: "form" }],
+      enabled: () => formSession.takesEscape(),
+      run: () => formSession.escape(),
+    },
+  ];
+}
