@@ -18,8 +18,9 @@ import {
 } from "../schema";
 import { hasDocument, mainState } from "../session/commandContext";
 import { sketchSession } from "../sketch/sketchSession";
+import { formSession } from "../form/formSession";
 import { isEnabled, runCommand } from "../registry/commands";
-import { notAvailable, placeholder } from "../registry/placeholder";
+import { notAvailable } from "../registry/placeholder";
 import type { Command } from "../registry/commandTypes";
 
 const FEATURE_DIALOG_CANCEL = "featureDialog.cancel";
@@ -68,8 +69,14 @@ export const FEATURE_COMMANDS: Command[] = [
       if (id) sketchSession.enter(id);
     },
   },
-  // The Form workspace's editor provides it.
-  placeholder({ id: EDIT_FORM, label: "Form editing" }),
+  {
+    id: EDIT_FORM,
+    label: "Form editing",
+    run: () => {
+      const id = mainState().selectedFeatureId;
+      if (id) formSession.enter(id);
+    },
+  },
   {
     id: "sketch.cancelPlanePick",
     label: "Cancel",

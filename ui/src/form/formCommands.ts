@@ -3,7 +3,6 @@
 // command (opening a form or freeform from the browser) and Escape.
 
 import { defaultValue } from "../forms/defaults";
-import { EDIT_FORM } from "../schema";
 import { opsSchema } from "../schema/opsSchema";
 import { toolCommandId } from "../ribbon/toolMap";
 import type { ToolCommand } from "../ribbon/tools/tool";
@@ -145,17 +144,9 @@ export function formToolCommands(): ToolCommand[] {
 
 export const FORM_ESCAPE = "form.escape";
 
-/** Opening a form or freeform from the browser or timeline, and Escape while editing one. */
+/** Escape while a cage is edited: a drag, the loop tool, then leaving the form. */
 export function formCommands(): Command[] {
   return [
-    {
-      id: EDIT_FORM,
-      label: "Form editing",
-      run: () => {
-        const id = mainState().selectedFeatureId;
-        if (id) formSession.enter(id);
-      },
-    },
     {
       id: FORM_ESCAPE,
       label: "Leave the form",
