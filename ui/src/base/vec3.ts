@@ -33,6 +33,18 @@ export function unit(a: Vec3, eps = 1e-12): Vec3 | null {
   return l < eps ? null : scale(a, 1 / l);
 }
 
+/** The rotation's rows and the translation of a 4 × 4 row-major matrix (translation at 3, 7 and 11). */
+export function splitMatrix(m: readonly number[]): { r: [Vec3, Vec3, Vec3]; t: Vec3 } {
+  return {
+    r: [
+      [m[0], m[1], m[2]],
+      [m[4], m[5], m[6]],
+      [m[8], m[9], m[10]],
+    ],
+    t: [m[3], m[7], m[11]],
+  };
+}
+
 /** The mean of points; the origin for none. */
 export function mean(points: readonly Vec3[]): Vec3 {
   if (points.length === 0) return [0, 0, 0];

@@ -2,7 +2,7 @@
 // right-handed set, and the conversions between the model and a body's own
 // coordinates, in which the study stores them.
 
-import { cross, dot, type Vec3 } from "../base/vec3";
+import { cross, dot, splitMatrix, type Vec3 } from "../base/vec3";
 
 export { cross };
 export type { Vec3 };
@@ -68,16 +68,7 @@ export const IDENTITY: Placement = {
 };
 
 export function placementOf(transform: readonly number[] | undefined | null): Placement {
-  if (!transform || transform.length !== 16) return IDENTITY;
-  const m = transform;
-  return {
-    r: [
-      [m[0], m[1], m[2]],
-      [m[4], m[5], m[6]],
-      [m[8], m[9], m[10]],
-    ],
-    t: [m[3], m[7], m[11]],
-  };
+  return transform && transform.length === 16 ? splitMatrix(transform) : IDENTITY;
 }
 
 /** R v: a body direction in the model. */

@@ -3,7 +3,7 @@
 // vertices, centre, normal and summary, and which of them still exist.
 
 import { asList, isRecord } from "../base/json";
-import { add, cross, isVec3, mean, sub, unit, type Vec3 } from "../base/vec3";
+import { add, cross, isVec3, mean, splitMatrix, sub, unit, type Vec3 } from "../base/vec3";
 import type { MeshBody } from "../mesh/qovr";
 import type { PickRef } from "../selection/types";
 
@@ -71,18 +71,6 @@ export function inputsCage(inputs: Record<string, unknown>): Cage {
     return [[i as number, j as number]];
   });
   return { vertices, faces, creases };
-}
-
-/** A 4 × 4 row-major matrix's rotation and translation. */
-function splitMatrix(m: readonly number[]): { r: number[][]; t: Vec3 } {
-  return {
-    r: [
-      [m[0], m[1], m[2]],
-      [m[4], m[5], m[6]],
-      [m[8], m[9], m[10]],
-    ],
-    t: [m[3], m[7], m[11]],
-  };
 }
 
 const IDENTITY = [1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1];
