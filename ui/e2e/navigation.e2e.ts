@@ -116,10 +116,8 @@ describe("browser tree", () => {
     await menu.getByRole("menuitem", { name: "Rename Document" }).waitFor();
     expect(await menu.getByRole("menuitem", { name: "Delete" }).count()).toBe(0);
     await menu.getByRole("menuitem", { name: "Insert Component…" }).click();
-    await r.until(
-      `${HOOK}.mainStore.getState().toasts.some((t) => t.text === "Insert Component… is not available yet")`,
-      "the not-available toast",
-    );
+    // Outside the shell the page's own chooser asks for the file.
+    await r.page.getByRole("dialog", { name: "Insert Component", exact: true }).waitFor();
   });
 });
 
