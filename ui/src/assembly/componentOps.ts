@@ -5,6 +5,7 @@ import type { BodyMeta } from "../mesh/qovr";
 import type { Document, Occurrence } from "../schema/types";
 import { instances, occurrenceByPath } from "../store/tree";
 import type { PickRef } from "../selection/types";
+import { linkedText } from "../browser/componentCommands";
 
 export type AssemblyOp = { op: string; [key: string]: unknown };
 
@@ -12,7 +13,7 @@ export const COMPONENT_TEXTS = {
   bodiesOfComponents:
     "New Component from bodies takes bodies of the root's timeline; these belong to a component. Create an empty component instead (nothing selected).",
   selectFreeBodies: "Select bodies that are not part of a component yet",
-  linked: (name: string) => name + " is linked: open its file to edit it (Edit linked)",
+  linked: linkedText,
   grounded: (name: string) => name + " is grounded",
   selectToGround: "Select a component to ground or unground",
   selectTwo: "Select at least two components for a rigid group",

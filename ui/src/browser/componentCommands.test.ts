@@ -1,7 +1,16 @@
-import { describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it } from "vitest";
 import type { Document } from "../schema/types";
+import type { BackendSession } from "../session/backendSession";
+import { setCurrentSession } from "../session/current";
+import { initialDocFields, mainState } from "../store/mainStore";
 import { featureMenuIds } from "./featureMenu";
-import { componentMenuIds, componentMenuTitle, hiddenPaths, targetFacts } from "./componentCommands";
+import {
+  activateLevel,
+  componentMenuIds,
+  componentMenuTitle,
+  hiddenPaths,
+  targetFacts,
+} from "./componentCommands";
 
 const doc = {
   schema_version: 1,
@@ -129,5 +138,26 @@ describe("feature menu", () => {
     ],
   ] as const)("for %s", (type, expected) => {
     expect(short(type)).toEqual(expected);
+  });
+});
+
+describe("activating a level", () => {
+  afterEach(() => setCurrentSession(null));
+
+  it("edits a component in place, but refuses a linked one with a note", () => {
+    const activated: unknown[][] = [];
+    setCurrentSession({
+      activate: (...args: unknown[]) => activated.push(args),
+    } as unknown as BackendSession);
+    mainState().set({ ...initialDocFields("d"), document: doc, toasts: [] });
+    activateLevel("o1");
+    activateLevel("o1/o2");
+    activateLevel(null, "L");
+    activateLevel(null);
+    expect(activated).toEqual([["A", "o1"], [null]]);
+    expect(mainState().toasts.map((t) => [t.kind, t.text])).toEqual([
+      ["info", "Bolt is linked: open its file to edit it (Edit linked)"],
+      ["info", "Bolt is linked: open its file to edit it (Edit linked)"],
+    ]);
   });
 });

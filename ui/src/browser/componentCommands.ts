@@ -74,17 +74,23 @@ function parentPath(path: string | null): string | null {
   return path.slice(0, path.lastIndexOf("/"));
 }
 
-/** Activates a level: null is the root. */
+/** Why a linked component is not edited in place. */
+export const linkedText = (name: string) => name + " is linked: open its file to edit it (Edit linked)";
+
+/** Activates a level: null is the root. A linked component is edited in its own file, not here. */
 export function activateLevel(path: string | null, component: string | null = null): void {
   const session = currentSession();
   if (!session) return;
-  if (path === null) {
-    session.activate(component);
+  const doc = mainState().document;
+  const occurrence = doc && path !== null ? occurrenceByPath(doc, path) : null;
+  const id = path === null ? component : (occurrence?.component_id ?? null);
+  const linked = doc && id !== null ? componentById(doc, id) : null;
+  if (linked?.source != null) {
+    mainState().toast("info", linkedText(linked.name));
     return;
   }
-  const doc = mainState().document;
-  const occurrence = doc ? occurrenceByPath(doc, path) : null;
-  if (occurrence) session.activate(occurrence.component_id, path);
+  if (path === null) session.activate(component);
+  else if (occurrence) session.activate(occurrence.component_id, path);
 }
 
 function toggleActive(): void {
