@@ -22,7 +22,7 @@ const PASSIVE_CURVES = `${OVERLAY}[data-mode=passive] .sk-passive .sk-curve`;
 
 describe("a finished sketch without a mesh", () => {
   it(
-    "draws the sketch's curves after Finish Sketch",
+    "draws the sketch's curves after Finish Sketch, and none while the sketch is hidden",
     async () => {
       const r = await suite.open(
         "/",
@@ -64,6 +64,12 @@ describe("a finished sketch without a mesh", () => {
       await r.page.mouse.move(700, 650);
       await drawAtRest(r);
       await r.page.screenshot({ path: join(ARTIFACTS, "sketch-finished-no-mesh.png") });
+
+      // Hidden by the browser's eye, the document no longer shows it; shown again, it is back.
+      await r.page.getByRole("button", { name: "Hide Sketch1" }).click();
+      await r.until(`document.querySelectorAll("${PASSIVE_CURVES}").length === 0`, "the sketch hidden");
+      await r.page.getByRole("button", { name: "Show Sketch1" }).click();
+      await r.until(`document.querySelectorAll("${PASSIVE_CURVES}").length === 4`, "the sketch shown");
     },
     FLOW_MS,
   );

@@ -187,9 +187,10 @@ describe("sketches drawn with none open", () => {
       sketch("s2", { suppressed: true }),
       sketch("s3"),
       sketch("s4"),
+      sketch("s5", { visible: false }),
       { id: "e1", name: "e1", inputs: { type: "extrude" } },
     ],
-    sketches: ["s1", "s2", "s3", "s4", "e1"].map((id) => ({ id, entities: [] })),
+    sketches: ["s1", "s2", "s3", "s4", "s5", "e1"].map((id) => ({ id, entities: [] })),
   } as unknown as Document;
   const body = (feature: string, extra: Record<string, unknown> = {}) =>
     ({
@@ -198,7 +199,7 @@ describe("sketches drawn with none open", () => {
   const view = { hidden: { s3: true }, revealedSketches: [] };
 
   it.each([
-    ["no mesh: every visible sketch", null, ["s1", "s4"]],
+    ["no mesh: every visible sketch, shown in the document and here", null, ["s1", "s4"]],
     ["a mesh: only the sketches it shows", { version: 1, bodies: [body("s4")] }, ["s4"]],
     [
       "a consumed sketch body stays out",

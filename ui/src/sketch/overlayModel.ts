@@ -104,8 +104,9 @@ export function passiveSketchIds(
     .map((record) => record.id)
     .filter((id) => {
       const feature = doc?.features?.find((f) => f.id === id);
-      if (!feature || feature.inputs.type !== "sketch" || feature.suppressed || view.hidden[feature.id])
-        return false;
+      if (!feature || feature.inputs.type !== "sketch" || feature.suppressed) return false;
+      // Hidden in the document (the browser's eye) or only on this screen.
+      if (feature.visible === false || view.hidden[feature.id]) return false;
       return shown === null || shown.has(id);
     });
 }
