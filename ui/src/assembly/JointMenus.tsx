@@ -1,6 +1,6 @@
 // The joint menu (from a marker or a row of the Joints folder) and the rename
 // box under a joint row: Enter or a click elsewhere commits, Escape cancels.
-import { useRef, useState } from "react";
+import { RenameField } from "../browser/rows";
 import { ContextMenu } from "../ui/Display";
 import { MenuItem, MenuSeparator } from "../ui/Menu";
 import { assemblySession } from "./assemblySession";
@@ -65,28 +65,14 @@ function RenameBox() {
 }
 
 function RenameInput({ x, y, id, initial }: { x: number; y: number; id: string; initial: string }) {
-  const [text, setText] = useState(initial);
-  const done = useRef(false);
-  const finish = (name: string | null) => {
-    if (done.current) return;
-    done.current = true;
-    assemblyState().set({ renaming: null });
-    if (name !== null) void assemblySession().joints.rename(id, name);
-  };
   return (
-    <input
-      aria-label={"New name for " + (initial || id)}
-      autoFocus
-      value={text}
-      onChange={(event) => setText(event.target.value)}
-      onKeyDown={(event) => {
-        if (event.key === "Enter") finish(text);
-        else if (event.key === "Escape") finish(null);
-        else return;
-        event.preventDefault();
-        event.stopPropagation();
+    <RenameField
+      label={"New name for " + (initial || id)}
+      initial={initial}
+      onDone={(name) => {
+        assemblyState().set({ renaming: null });
+        if (name !== null) void assemblySession().joints.rename(id, name);
       }}
-      onBlur={() => finish(text)}
       className="zorvi-body-s fixed z-50 w-48 rounded-mark border border-control bg-surface px-1 shadow-float"
       style={{ left: x, top: y }}
     />

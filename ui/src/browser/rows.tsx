@@ -1,6 +1,6 @@
 // Pieces every row of the browser tree uses: folders with their remembered
 // open state, eye buttons, the inline rename field, and the row keys.
-import { useRef, useState, type KeyboardEvent, type ReactNode } from "react";
+import { useRef, useState, type CSSProperties, type KeyboardEvent, type ReactNode } from "react";
 import { ChevronDown, ChevronRight, Eye, EyeOff } from "lucide-react";
 import { useMainStore } from "../store/mainStore";
 import { docBrowserState, isOpen, useBrowserStore, withOpen } from "./browserStore";
@@ -63,15 +63,19 @@ export function EyeButton({ name, shown, onPress }: { name: string; shown: boole
   );
 }
 
-/** An inline name field: Enter or leaving commits, Escape cancels. */
+/** An inline name field: Enter or leaving commits, Escape cancels. A floating one brings its own look and place. */
 export function RenameField({
   label,
   initial,
   onDone,
+  className = "zorvi-body-s min-w-0 flex-1 rounded-mark border border-control bg-surface px-1",
+  style,
 }: {
   label: string;
   initial: string;
   onDone: (name: string | null) => void;
+  className?: string;
+  style?: CSSProperties;
 }) {
   const [text, setText] = useState(initial);
   const done = useRef(false);
@@ -94,7 +98,8 @@ export function RenameField({
         event.stopPropagation();
       }}
       onBlur={() => finish(text)}
-      className="zorvi-body-s min-w-0 flex-1 rounded-mark border border-control bg-surface px-1"
+      className={className}
+      style={style}
     />
   );
 }
