@@ -1,0 +1,89 @@
+// The Assembly workspace as installed in the page: its toggles read the store,
+// its state parks with its tab, and the frame and the browser follow it.
+import { beforeAll, beforeEach, describe, expect, it } from "vitest";
+import { useBrowserStore } from "../browser/browserStore";
+import { command, registerCommands } from "../registry/commands";
+import { labelOf } from "../registry/commandTypes";
+import { toolCommands, type ToolCommand } from "../ribbon/tools";
+import { frameState } from "../store/frameStore";
+import { initialDocFields, mainState } from "../store/mainStore";
+import { registeredSlices } from "../store/slices";
+import { assemblyState, initialAssemblyState } from "./assemblyStore";
+import { freshDraft } from "./jointDraft";
+import { installAssembly } from "./install";
+
+const tool = (name: string) => command("tool.assembly." + name) as ToolCommand;
+
+beforeAll(() => {
+  registerCommands(toolCommands());
+  installAssembly();
+});
+
+beforeEach(() => {
+  mainState().set({ ...initialDocFields("doc-1"), document: { schema_version: 1, id: "doc-1" }, toasts: [] });
+  assemblyState().set(initialAssemblyState());
+});
+
+describe("the installed workspace", () => {
+  it("toggles drag mode, and animates only a selected joint", async () => {
+    expect(tool("drag").selected?.()).toBe(false);
+    // Pressed as the ribbon does, past the rule that wants a session.
+    await tool("drag").run();
+    expect(assemblyState().dragMode).toBe(true);
+    expect(tool("drag").selected?.()).toBe(true);
+
+    await tool("animate").run();
+    expect(mainState().toasts.map((t) => [t.kind, t.text])).toEqual([
+      ["info", "Select a joint in the browser first"],
+    ]);
+    expect(labelOf(tool("animate"))).toBe("Animate Joint");
+    assemblyState().set({ animating: "j1" });
+    expect(labelOf(tool("animate"))).toBe("Stop");
+    expect(tool("animate").selected?.()).toBe(true);
+  });
+
+  it("parks what the tab keeps and ends the rest", () => {
+    const slice = registeredSlices().find((s) => s.name === "assembly")!;
+    const status = { revision: 3, joints: [] };
+    assemblyState().set({
+      status,
+      statusRevision: 3,
+      selectedJoint: "j1",
+      dragMode: true,
+      dialog: { draft: freshDraft(), editing: null, errors: [], busy: false },
+    });
+    const parked = slice.park();
+    expect(parked).toEqual({
+      status,
+      statusRevision: 3,
+      statusError: null,
+      selectedJoint: "j1",
+      jointMenu: null,
+      renaming: null,
+    });
+    slice.leave?.();
+    expect(assemblyState()).toMatchObject({ dragMode: false, dialog: null });
+    slice.restore(undefined);
+    expect(assemblyState()).toMatchObject({ status: null, statusRevision: -1, selectedJoint: null });
+    slice.restore(parked);
+    expect(assemblyState()).toMatchObject({ status, statusRevision: 3, selectedJoint: "j1", dialog: null });
+  });
+
+  it("tells the frame of the joint dialog and the browser of degrees of freedom the status gives", () => {
+    assemblyState().set({ dialog: { draft: freshDraft(), editing: null, errors: [], busy: false } });
+    expect(frameState().jointDialogOpen).toBe(true);
+    assemblyState().set({ dialog: null });
+    expect(frameState().jointDialogOpen).toBe(false);
+
+    assemblyState().set({ status: { revision: 1, joints: [] } });
+    expect(useBrowserStore.getState().dof).toEqual({});
+    assemblyState().set({
+      status: {
+        revision: 2,
+        joints: [],
+        occurrences: [{ path: "o1/o2", dof: 2 }, { id: "o3", dof: 0 }, { id: "o4" }],
+      },
+    });
+    expect(useBrowserStore.getState().dof).toEqual({ "o1/o2": 2, o3: 0 });
+  });
+});
