@@ -46,4 +46,29 @@ describe("library parts in mock mode", () => {
     expect(await form.getByRole("button", { name: "Install" }).isDisabled()).toBe(true);
     await run.page.screenshot({ path: ARTIFACTS + "/plugins-mock.png" });
   });
+
+  it("Canvas asks for an image before OK, decodes a PNG and shows the refused upload", async () => {
+    const run = await suite.open("/?mock=1", ready);
+    await run.page.evaluate(
+      `${HOOK}.mainStore.getState().openDialog({ kind: "feature", mode: "create", featureType: "canvas" })`,
+    );
+    const dialog = run.page.getByTestId("canvas-dialog");
+    await dialog.waitFor();
+    await dialog.getByRole("button", { name: "OK" }).click();
+    await dialog.getByRole("alert").filter({ hasText: "Choose an image first" }).waitFor();
+    const chooser = run.page.waitForEvent("filechooser");
+    await dialog.getByRole("button", { name: "Choose image…" }).click();
+    await (
+      await chooser
+    ).setFiles({ name: "plan.png", mimeType: "image/png", buffer: Buffer.from(PNG_1X1, "base64") });
+    await dialog
+      .getByRole("alert")
+      .filter({ hasText: "Image failed: method exchange.upload_blob not found" })
+      .waitFor();
+    await run.page.screenshot({ path: ARTIFACTS + "/canvas-mock.png" });
+  });
 });
+
+/** A 1 × 1 PNG: the browser's decoder takes it, so the failure that follows is the upload's. */
+const PNG_1X1 =
+  "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==";

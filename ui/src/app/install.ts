@@ -25,6 +25,7 @@ import { installPlugins } from "../plugins/install";
 import { installLibrary } from "../library/install";
 import { installInspect } from "../inspect/install";
 import { installForm } from "../form/install";
+import { installCanvas } from "../canvas/install";
 
 let installed = false;
 
@@ -54,4 +55,5 @@ export function installPage(): void {
   installLibrary();
   installInspect();
   installForm();
+  installCanvas();
 }

@@ -7,9 +7,12 @@ import {
   planeCorners,
   planeToPixel,
   readCanvasInputs,
+  scaleLocked,
+  type CanvasFrame,
   type Placement,
 } from "./canvasRules";
 import { loadPicture } from "./picture";
+import { placedImages, refreshPlacements } from "./placedCanvases";
 
 const PNG = new Uint8Array([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0, 0, 0, 13]);
 const JPEG = new Uint8Array([0xff, 0xd8, 0xff, 0xe0, 0, 16]);
@@ -106,6 +109,8 @@ describe("canvas images", () => {
     expect(applied.calibration).toEqual({ a: [0, 0], b: [200, 0], distance: "50 mm" });
     expect(applied.position).toEqual(pixelToPlane(p, [0, 0]));
     expect(canvasScale({ scale: 0.1, calibration: applied.calibration }, mm)).toBe(0.25);
+    expect(scaleLocked(applied)).toBe(true);
+    expect(scaleLocked({ calibration: null })).toBe(false);
     expect(canvasScale({ scale: 0.1, calibration: { ...applied.calibration!, distance: "x" } }, mm)).toBe(
       0.1,
     );
@@ -121,5 +126,80 @@ describe("canvas images", () => {
       calibration: null,
       image: null,
     });
+  });
+});
+
+describe("placed canvases", () => {
+  const feature = (id: string, extra: Record<string, unknown> = {}) => ({
+    id,
+    name: id,
+    inputs: { type: "canvas", image: { sha256: "s-" + id, filename: "a.png", size: 1 } },
+    ...extra,
+  });
+  const doc = { features: [feature("c1"), feature("c2", { suppressed: true }), feature("c3")] } as never;
+  const square = [
+    [0, 0, 0],
+    [1, 0, 0],
+    [1, 1, 0],
+    [0, 1, 0],
+  ] as [number, number, number][];
+  const picture = { width: 4, height: 2, image: { id: "bitmap" } };
+
+  it("draws placements with a loaded picture, skips suppressed ones and shows the edited one as drafted", () => {
+    const state = {
+      images: { "s-c1": picture, "s-c2": picture },
+      placements: {
+        c1: { sha256: "s-c1", corners: square, opacity: 0.4, frame: null, revision: 3 },
+        c2: { sha256: "s-c2", corners: square, opacity: 0.4, frame: null, revision: 3 },
+        c3: { sha256: "s-c3", corners: square, opacity: 0.4, frame: null, revision: 3 },
+      },
+      draft: null,
+    };
+    expect(placedImages(state, doc).map((p) => p.id)).toEqual(["c1"]);
+    const draft = {
+      featureId: "c1",
+      inputs: {
+        ...readCanvasInputs(feature("c1").inputs),
+        pixel_size: [4, 2] as [number, number],
+        anchor: [2, 1] as [number, number],
+      },
+      frame: { origin: [0, 0, 0], x: [1, 0, 0], y: [0, 1, 0], normal: [0, 0, 1] } as CanvasFrame,
+      scale: 1,
+      rotation: 0,
+      picks: [],
+      picking: false,
+    };
+    const drafted = placedImages({ ...state, draft }, doc);
+    expect(drafted.map((p) => [p.id, p.corners[0]])).toEqual([["c1", [-2, 1, 0]]]);
+  });
+
+  it("asks once per revision, for the picture only when not loaded, and again after a failure", async () => {
+    const asked: unknown[] = [];
+    let state = {
+      images: { "s-c1": picture } as Record<string, typeof picture>,
+      placements: { c3: { sha256: "s-c3", corners: square, opacity: 1, frame: null, revision: 5 } },
+      draft: null,
+      set(update: object) {
+        state = { ...state, ...update };
+      },
+    };
+    const deps = {
+      request: async (_method: string, params: unknown) => {
+        asked.push(params);
+        if ((params as { feature_id: string }).feature_id === "c1") throw new Error("busy");
+        return {};
+      },
+      decode: async () => picture,
+      get: () => state as never,
+      warn: vi.fn(),
+    };
+    await refreshPlacements("d1", doc, 5, deps);
+    expect(asked).toEqual([{ doc_id: "d1", feature_id: "c1", image: false }]);
+    expect(deps.warn).toHaveBeenCalledTimes(1);
+    await refreshPlacements("d1", doc, 6, deps);
+    expect(asked.slice(1)).toEqual([
+      { doc_id: "d1", feature_id: "c1", image: false },
+      { doc_id: "d1", feature_id: "c3", image: true },
+    ]);
   });
 });

@@ -141,6 +141,9 @@ export function canvasScale(
   return inputs.scale > 0 ? inputs.scale : DEFAULT_SCALE;
 }
 
+/** A calibrated canvas takes its scale from the calibration: the typed scale is not offered. */
+export const scaleLocked = (inputs: Pick<CanvasInputs, "calibration">) => inputs.calibration !== null;
+
 export interface Placement {
   anchor: Vec2;
   position: Vec2;
@@ -205,4 +208,61 @@ export function firstImagePlacement(size: Vec2): Pick<CanvasInputs, "anchor" | "
 /** The rotation in degrees from its stored expression "30 deg"; 0 when it does not read. */
 export function rotationDegrees(expression: string, angleDeg: (text: string) => number | null): number {
   return angleDeg(expression) ?? 0;
+}
+
+// ---- the plane in the world -------------------------------------------------------
+
+export type Vec3 = [number, number, number];
+
+/** A placement plane: its origin and in-plane axes in world millimetres. */
+export interface CanvasFrame {
+  origin: Vec3;
+  x: Vec3;
+  y: Vec3;
+  normal: Vec3;
+}
+
+const vec3 = (v: unknown): Vec3 | null => {
+  const l = asList(v);
+  return l.length >= 3 && l.slice(0, 3).every((n) => typeof n === "number" && Number.isFinite(n))
+    ? [l[0] as number, l[1] as number, l[2] as number]
+    : null;
+};
+
+/** The backend's plane record; none when it lacks an origin or axes. */
+export function readFrame(raw: unknown): CanvasFrame | null {
+  const r = asRecord(raw);
+  const origin = vec3(r.origin);
+  const x = vec3(r.x ?? r.x_dir ?? r.xdir);
+  const normal = vec3(r.normal ?? r.z);
+  if (!origin || !x || !normal) return null;
+  const y = vec3(r.y ?? r.y_dir ?? r.ydir) ?? cross(normal, x);
+  return { origin, x, y, normal };
+}
+
+const cross = (a: Vec3, b: Vec3): Vec3 => [
+  a[1] * b[2] - a[2] * b[1],
+  a[2] * b[0] - a[0] * b[2],
+  a[0] * b[1] - a[1] * b[0],
+];
+const dot = (a: Vec3, b: Vec3) => a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+
+/** The world point of a plane point. */
+export function planeToWorld(frame: CanvasFrame, p: Vec2): Vec3 {
+  return [0, 1, 2].map((i) => frame.origin[i] + p[0] * frame.x[i] + p[1] * frame.y[i]) as Vec3;
+}
+
+/** Where a ray meets the plane, as a plane point; none when it runs along the plane or away from it. */
+export function rayOnPlane(frame: CanvasFrame, origin: Vec3, direction: Vec3): Vec2 | null {
+  const along = dot(direction, frame.normal);
+  if (Math.abs(along) < 1e-12) return null;
+  const t = dot([0, 1, 2].map((i) => frame.origin[i] - origin[i]) as Vec3, frame.normal) / along;
+  if (t < 0) return null;
+  const hit = [0, 1, 2].map((i) => origin[i] + t * direction[i] - frame.origin[i]) as Vec3;
+  return [dot(hit, frame.x), dot(hit, frame.y)];
+}
+
+/** The world corners of an image placed on a plane. */
+export function worldCorners(frame: CanvasFrame, placement: Placement, size: Vec2): Vec3[] {
+  return planeCorners(placement, size).map((p) => planeToWorld(frame, p));
 }
