@@ -55,7 +55,11 @@ describe("the Assembly workspace in mock mode", () => {
     expect(await dialog.getByRole("button", { name: "Origin A" }).getAttribute("aria-pressed")).toBe("true");
     expect(await page.evaluate(`${HOOK}.frame.getState().jointDialogOpen`)).toBe(true);
     await page.screenshot({ path: ARTIFACTS + "/joint-dialog.png" });
-    await dialog.getByRole("button", { name: "Cancel" }).click();
+    // Escape lets go of the armed picker first, then closes.
+    const name = dialog.getByRole("textbox", { name: "Name" });
+    await name.press("Escape");
+    expect(await dialog.getByRole("button", { name: "Origin A" }).getAttribute("aria-pressed")).toBe("false");
+    await name.press("Escape");
     await r.until(`${HOOK}.assemblyStore.getState().dialog === null`, "the dialog closed");
 
     await tools.getByRole("button", { name: "Drag", exact: true }).click();

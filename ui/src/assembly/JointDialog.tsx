@@ -4,7 +4,7 @@
 import { useEffect } from "react";
 import { useShallow } from "zustand/react/shallow";
 import type { BodyInfo, PickRef } from "../selection/types";
-import { registryState, useInputRegistry } from "../selection/inputRegistry";
+import { deactivateActiveInput, registryState, useInputRegistry } from "../selection/inputRegistry";
 import { mainState } from "../store/mainStore";
 import { Button } from "../ui/Button";
 import { FloatingPanel } from "../ui/FloatingPanel";
@@ -263,7 +263,8 @@ export function JointDialog() {
           } else if (event.key === "Escape") {
             event.preventDefault();
             event.stopPropagation();
-            close();
+            // An armed origin picker is let go first.
+            if (!deactivateActiveInput()) close();
           }
         }}
       >
