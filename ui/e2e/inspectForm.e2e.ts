@@ -190,5 +190,34 @@ describe("Form workspace", () => {
       inputs: { primitive: { kind: "box" } },
     });
     await r.page.getByRole("dialog", { name: /Form/ }).first().waitFor();
+
+    // The mock creates the feature; editing it shows the panel, asks for the status, and Escape
+    // disarms the cage input before it leaves.
+    await r.page.getByRole("button", { name: "OK", exact: true }).click();
+    await r.until(
+      `${HOOK}.mainStore.getState().document.features.some((f) => f.inputs.type === "form")`,
+      "the new form",
+    );
+    const name = (await r.page.evaluate(
+      `${HOOK}.mainStore.getState().document.features.find((f) => f.inputs.type === "form").name`,
+    )) as string;
+    await toolbar(r, "Form").getByRole("button", { name: "Edit Form", exact: true }).click();
+    const panelTitle = "Edit Form";
+    await r.page
+      .getByRole("dialog", { name: panelTitle, exact: true })
+      .getByText("Edit Form: " + name)
+      .waitFor();
+    await r.until(`window.__sent.some((s) => s.method === "form.status")`, "the status request");
+    await r.until(`${HOOK}.inputRegistry.getState().active === "form:cage"`, "the cage input armed");
+    expect(
+      await toolbar(r, "Form").getByRole("button", { name: "Edit Form", exact: true }).isDisabled(),
+    ).toBe(true);
+    await r.page.screenshot({ path: join(ARTIFACTS, "form-panel.png") });
+    await r.page.keyboard.press("Escape");
+    await r.until(`${HOOK}.inputRegistry.getState().active === null`, "the cage input disarmed");
+    expect(await r.page.evaluate(`${HOOK}.formStore.getState().featureId`)).not.toBeNull();
+    await r.page.keyboard.press("Escape");
+    await r.until(`${HOOK}.formStore.getState().featureId === null`, "leaving the form");
+    await r.page.getByRole("dialog", { name: panelTitle, exact: true }).waitFor({ state: "detached" });
   });
 });

@@ -2,74 +2,15 @@
 // applying with refusals and warnings, status, picks that vanish, a cage that
 // vanishes, Escape's order, gizmo drags, and the refit's progress.
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
-import type { ApplyResult, PreviewAnswer } from "../backend";
 import { registryState, useInputRegistry, initialRegistry } from "../selection/inputRegistry";
-import type { Op, PreviewMethod } from "../session/backendSession";
 import type { Document, Feature } from "../schema/types";
 import { mainState, resetMainStore } from "../store/mainStore";
 import { useSceneLayerStore } from "../viewport/layers/layerStore";
 import { cageRef } from "./cage";
-import type { FormBackend } from "./formBackend";
 import { formState, initialFormState, useFormStore } from "./formStore";
 import { FormSession } from "./formSession";
-import { cubeCage } from "./testing";
-
-interface Held<T> {
-  resolve(value: T): void;
-  reject(error: unknown): void;
-}
-
-/** A backend whose answers the test gives: each call waits until the test settles it. */
-class ScriptedFormBackend implements FormBackend {
-  readonly previews: {
-    op: Op;
-    method: PreviewMethod;
-    featureId?: string;
-    answer: Held<PreviewAnswer | null>;
-  }[] = [];
-  readonly applied: { op: Op; answer: Held<ApplyResult> }[] = [];
-  readonly requests: { method: string; params: Record<string, unknown>; answer: Held<unknown> }[] = [];
-  readonly toasts: [string, string][] = [];
-  readonly listeners = new Map<string, Set<(params: unknown) => void>>();
-  cleared = 0;
-  committed: number[] = [];
-
-  docId = () => mainState().docId;
-  document = () => mainState().document;
-  preview(op: Op, method: PreviewMethod, featureId?: string) {
-    return new Promise<PreviewAnswer | null>((resolve, reject) =>
-      this.previews.push({ op, method, featureId, answer: { resolve, reject } }),
-    );
-  }
-  clearPreview() {
-    this.cleared++;
-  }
-  apply(op: Op) {
-    return new Promise<ApplyResult>((resolve, reject) =>
-      this.applied.push({ op, answer: { resolve, reject } }),
-    );
-  }
-  commitPreview(revision: number) {
-    this.committed.push(revision);
-  }
-  request<T>(method: string, params: Record<string, unknown>) {
-    return new Promise<T>((resolve, reject) =>
-      this.requests.push({ method, params, answer: { resolve: resolve as (v: unknown) => void, reject } }),
-    );
-  }
-  on(method: string, listener: (params: unknown) => void) {
-    const set = this.listeners.get(method) ?? new Set();
-    this.listeners.set(method, set);
-    set.add(listener);
-    return () => set.delete(listener);
-  }
-  notify(method: string, params: unknown) {
-    for (const listener of this.listeners.get(method) ?? []) listener(params);
-  }
-  toast(kind: string, text: string) {
-    this.toasts.push([kind, text]);
-  }
-}
+import { cubeCage, ScriptedFormBackend } from "./testing";
+import type { Op } from "../session/backendSession";
 
 const settle = () => new Promise((r) => setTimeout(r, 0));
 

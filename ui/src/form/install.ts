@@ -3,7 +3,7 @@
 // form tier, following document changes, and the test hook's stores.
 
 import { featureMenuTarget } from "../browser/featureMenu";
-import { implement } from "../registry/commands";
+import { commandsChanged, implement } from "../registry/commands";
 import { joinSlot } from "../registry/slots";
 import { extendTestHook } from "../registry/testHook";
 import { frameState } from "../store/frameStore";
@@ -27,6 +27,13 @@ export function installForm(): () => void {
     }),
     useFormStore.subscribe((state, before) => {
       if (state.featureId !== before.featureId) frameState().set({ formEditing: state.featureId !== null });
+      // The ribbon's Edit Form, Insert Edge, display toggles and Finish Form follow the editor.
+      if (
+        state.featureId !== before.featureId ||
+        state.tool !== before.tool ||
+        state.display !== before.display
+      )
+        commandsChanged();
     }),
     useMainStore.subscribe((state, before) => {
       if (state.docId !== before.docId) {

@@ -1,6 +1,11 @@
-// Shared fixtures of the form editing tests.
+// Shared fixtures of the form editing tests: a cube's cage and a backend whose
+// answers the test gives.
+import type { ApplyResult, PreviewAnswer } from "../backend";
 import type { Vec3 } from "../base/vec3";
+import type { Op, PreviewMethod } from "../session/backendSession";
+import { mainState } from "../store/mainStore";
 import type { Cage } from "./cage";
+import type { FormBackend } from "./formBackend";
 
 /** A unit cube's cage: 8 vertices, 6 quads. */
 export function cubeCage(): Cage {
@@ -23,4 +28,61 @@ export function cubeCage(): Cage {
     [3, 0, 4, 7],
   ];
   return { vertices, faces, creases: [] };
+}
+
+interface Held<T> {
+  resolve(value: T): void;
+  reject(error: unknown): void;
+}
+
+/** A backend whose answers the test gives: each call waits until the test settles it. */
+export class ScriptedFormBackend implements FormBackend {
+  readonly previews: {
+    op: Op;
+    method: PreviewMethod;
+    featureId?: string;
+    answer: Held<PreviewAnswer | null>;
+  }[] = [];
+  readonly applied: { op: Op; answer: Held<ApplyResult> }[] = [];
+  readonly requests: { method: string; params: Record<string, unknown>; answer: Held<unknown> }[] = [];
+  readonly toasts: [string, string][] = [];
+  readonly listeners = new Map<string, Set<(params: unknown) => void>>();
+  cleared = 0;
+  committed: number[] = [];
+
+  docId = () => mainState().docId;
+  document = () => mainState().document;
+  preview(op: Op, method: PreviewMethod, featureId?: string) {
+    return new Promise<PreviewAnswer | null>((resolve, reject) =>
+      this.previews.push({ op, method, featureId, answer: { resolve, reject } }),
+    );
+  }
+  clearPreview() {
+    this.cleared++;
+  }
+  apply(op: Op) {
+    return new Promise<ApplyResult>((resolve, reject) =>
+      this.applied.push({ op, answer: { resolve, reject } }),
+    );
+  }
+  commitPreview(revision: number) {
+    this.committed.push(revision);
+  }
+  request<T>(method: string, params: Record<string, unknown>) {
+    return new Promise<T>((resolve, reject) =>
+      this.requests.push({ method, params, answer: { resolve: resolve as (v: unknown) => void, reject } }),
+    );
+  }
+  on(method: string, listener: (params: unknown) => void) {
+    const set = this.listeners.get(method) ?? new Set();
+    this.listeners.set(method, set);
+    set.add(listener);
+    return () => set.delete(listener);
+  }
+  notify(method: string, params: unknown) {
+    for (const listener of this.listeners.get(method) ?? []) listener(params);
+  }
+  toast(kind: string, text: string) {
+    this.toasts.push([kind, text]);
+  }
 }

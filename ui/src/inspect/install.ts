@@ -3,7 +3,7 @@
 // hook's store, and closing the tool when the document or workspace changes.
 
 import { featureMenuTarget } from "../browser/featureMenu";
-import { implement } from "../registry/commands";
+import { commandsChanged, implement } from "../registry/commands";
 import { joinSlot } from "../registry/slots";
 import { extendTestHook } from "../registry/testHook";
 import { mainState, useMainStore } from "../store/mainStore";
@@ -27,6 +27,10 @@ export function installInspect(): () => void {
     implement("featureMenu.toBrep", () => {
       const feature = featureMenuTarget();
       if (feature) openToBrep(feature);
+    }),
+    // The ribbon's toggles show the open tool.
+    useInspectStore.subscribe((state, before) => {
+      if (state.tool !== before.tool) commandsChanged();
     }),
     useMainStore.subscribe((state, before) => {
       if (inspectState().tool === null) return;
