@@ -2,7 +2,7 @@
 // drawing with bend lines, the facts and the bend table, Unfold and Export DXF.
 // A thin view over flatPattern.ts; hovering a bend links drawing, table and faces.
 
-import { memo, useEffect, useMemo, useState } from "react";
+import { memo, useCallback, useEffect, useMemo, useState } from "react";
 import { errorText } from "../base/errors";
 import { SourceTag } from "../dialog/FieldExtras";
 import { currentSession } from "../session/backendSession";
@@ -29,7 +29,9 @@ import {
   readFlat,
   segmentsPath,
   sheetMetalGroups,
+  type BendRow,
   type FlatAnswer,
+  type FlatBend,
   type FlatPanel,
   type SheetBody,
 } from "./flatPattern";
@@ -250,11 +252,49 @@ const Outline = memo(function Outline({ flat }: { flat: FlatAnswer }) {
   return <path className="flat-outline" d={outlinePath(flat.outline)} fill="none" stroke="currentColor" />;
 });
 
+interface BendShape {
+  extent: string;
+  line: string;
+  direction: "up" | "down";
+}
+
+// A hover changes two bends: each bend's group and row redraw only when their own state does.
+const BendGroup = memo(function BendGroup({
+  index,
+  bend,
+  hovered,
+  stroke,
+  onHover,
+}: {
+  index: number;
+  bend: BendShape;
+  hovered: boolean;
+  stroke: number;
+  onHover(index: number | null): void;
+}) {
+  return (
+    <g
+      className={"flat-bend" + (hovered ? " hovered" : "")}
+      onPointerEnter={() => onHover(index)}
+      strokeWidth={hovered ? stroke * 3 : stroke}
+    >
+      <path className="flat-bend-extent" d={bend.extent} fill="none" stroke="currentColor" opacity={0.4} />
+      <path
+        className={"flat-bend-line" + bend.direction}
+        d={bend.line}
+        fill="none"
+        stroke={bend.direction === "up" ? "var(--color-success)" : "var(--color-danger)"}
+        strokeDasharray={stroke * 6}
+      />
+    </g>
+  );
+});
+
 function FlatDrawing({ flat, hovered, onHover }: HoverProps) {
   const frame = useMemo(() => flatFrame(flat), [flat]);
   const bends = useMemo(
     () =>
-      flat.bends.map((b) => ({
+      flat.bends.map((b): BendShape => ({
         extent: segmentsPath(b.extent),
         line: b.line ? segmentsPath([b.line]) : "",
         direction: b.direction,
@@ -273,32 +313,64 @@ function FlatDrawing({ flat, hovered, onHover }: HoverProps) {
     >
       <Outline flat={flat} />
       {bends.map((b, i) => (
-        <g
+        <BendGroup
           key={i}
-          className={"flat-bend" + (hovered === i ? " hovered" : "")}
-          onPointerEnter={() => onHover(i)}
-          strokeWidth={hovered === i ? frame.stroke * 3 : frame.stroke}
-        >
-          <path className="flat-bend-extent" d={b.extent} fill="none" stroke="currentColor" opacity={0.4} />
-          <path
-            className={"flat-bend-line" + b.direction}
-            d={b.line}
-            fill="none"
-            stroke={b.direction === "up" ? "var(--color-success)" : "var(--color-danger)"}
-            strokeDasharray={frame.stroke * 6}
-          />
-        </g>
+          index={i}
+          bend={b}
+          hovered={hovered === i}
+          stroke={frame.stroke}
+          onHover={onHover}
+        />
       ))}
     </svg>
   );
 }
 
+const BendTableRow = memo(function BendTableRow({
+  index,
+  row,
+  bend,
+  hovered,
+  onHover,
+  onChoose,
+}: {
+  index: number;
+  row: BendRow;
+  bend: FlatBend;
+  hovered: boolean;
+  onHover(index: number | null): void;
+  onChoose(index: number): void;
+}) {
+  return (
+    <tr
+      aria-label={row.summary}
+      aria-selected={hovered}
+      className={hovered ? "hovered bg-hover" : "cursor-pointer"}
+      onPointerEnter={() => onHover(index)}
+      onClick={() => onChoose(index)}
+    >
+      <td>
+        <Badge intent={row.direction === "up" ? "success" : "danger"}>{row.direction}</Badge>
+      </td>
+      <td className="tabular-nums">{row.angle}</td>
+      <td className="tabular-nums">{row.radius}</td>
+      <td className="tabular-nums">
+        {row.k} <SourceTag tag={bend.k_tag} source={bend.k_source} rules />
+      </td>
+      <td className="tabular-nums">{row.allowance}</td>
+    </tr>
+  );
+});
+
 function BendTable({ flat, body, hovered, onHover }: HoverProps & { body: SheetBody }) {
   const rows = useMemo(() => flat.bends.map(bendRow), [flat]);
-  const choose = (index: number) => {
-    const refs = bendRefs(body, flat.bends[index].face);
-    if (refs.length > 0) selectionState().setSelection(refs);
-  };
+  const choose = useCallback(
+    (index: number) => {
+      const refs = bendRefs(body, flat.bends[index].face);
+      if (refs.length > 0) selectionState().setSelection(refs);
+    },
+    [body, flat],
+  );
   return (
     <table className="zorvi-caption w-full" aria-label={FLAT_TEXTS.bends}>
       <caption className="text-left font-medium text-fg">{FLAT_TEXTS.bends}</caption>
@@ -313,24 +385,15 @@ function BendTable({ flat, body, hovered, onHover }: HoverProps & { body: SheetB
       </thead>
       <tbody onPointerLeave={() => onHover(null)}>
         {rows.map((row, i) => (
-          <tr
+          <BendTableRow
             key={i}
-            aria-label={row.summary}
-            aria-selected={hovered === i}
-            className={hovered === i ? "hovered bg-hover" : "cursor-pointer"}
-            onPointerEnter={() => onHover(i)}
-            onClick={() => choose(i)}
-          >
-            <td>
-              <Badge intent={row.direction === "up" ? "success" : "danger"}>{row.direction}</Badge>
-            </td>
-            <td className="tabular-nums">{row.angle}</td>
-            <td className="tabular-nums">{row.radius}</td>
-            <td className="tabular-nums">
-              {row.k} <SourceTag tag={flat.bends[i].k_tag} source={flat.bends[i].k_source} rules />
-            </td>
-            <td className="tabular-nums">{row.allowance}</td>
-          </tr>
+            index={i}
+            row={row}
+            bend={flat.bends[i]}
+            hovered={hovered === i}
+            onHover={onHover}
+            onChoose={choose}
+          />
         ))}
       </tbody>
     </table>
