@@ -6,7 +6,9 @@ import { copyFileSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 
 const [ui, out, driver] = process.argv.slice(2);
-execFileSync("npx", ["vite", "build", "--outDir", out, "--emptyOutDir", "--logLevel", "warn"], {
+// The test script's page lane builds the page for its browser tests at the same
+// time; each build writes a folder of its own, so Vite's one-build lock is passed.
+execFileSync("npx", ["vite", "build", "--outDir", out, "--emptyOutDir", "--bypass-lock", "--logLevel", "warn"], {
   cwd: ui,
   stdio: "inherit",
   // A test environment would bundle React's development build.

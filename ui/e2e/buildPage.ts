@@ -48,17 +48,23 @@ async function freePorts(count: number): Promise<number[]> {
 export default async function setup(project: TestProject) {
   const backendPorts = await freePorts(E2E_WORKERS);
   await run("node", ["scripts/fonts.mjs"], { cwd: ui });
-  await run("npx", ["vite", "build", "--outDir", PAGE_DIR, "--emptyOutDir", "--logLevel", "error"], {
-    cwd: ui,
-    // Vitest sets NODE_ENV to "test", which would bundle the development build of React.
-    env: {
-      ...process.env,
-      NODE_ENV: "production",
-      VITE_BACKEND_URL: BACKEND_PLACEHOLDER,
-      VITE_TEST_HOOK: "1",
+  // The native lane of the test script builds the product's and talvo's test pages at the same
+  // time; each build writes a folder of its own, so Vite's one-build lock is passed.
+  await run(
+    "npx",
+    ["vite", "build", "--outDir", PAGE_DIR, "--emptyOutDir", "--bypass-lock", "--logLevel", "error"],
+    {
+      cwd: ui,
+      // Vitest sets NODE_ENV to "test", which would bundle the development build of React.
+      env: {
+        ...process.env,
+        NODE_ENV: "production",
+        VITE_BACKEND_URL: BACKEND_PLACEHOLDER,
+        VITE_TEST_HOOK: "1",
+      },
+      timeout: 170_000,
     },
-    timeout: 170_000,
-  });
+  );
   const scripts = readdirSync(join(PAGE_DIR, "assets")).filter((name) => name.endsWith(".js"));
   if (
     !scripts.some((name) =>
