@@ -8,6 +8,7 @@ import { mainState } from "../store/mainStore";
 import { feaState, useFeaStore, type FeaDialog } from "./feaStore";
 import { BoltDialog, ConnectorDialog, ContactDialog, WeldDialog } from "./ItemDialogs";
 import { LoadDialog } from "./LoadDialog";
+import { MeshDialog } from "./MeshDialog";
 
 type EditKind = Exclude<FeaDialog["kind"], "study" | "solvers">;
 
@@ -18,6 +19,7 @@ const DIALOGS: Partial<Record<EditKind, ComponentType<{ request: any }>>> = {
   connector: ConnectorDialog,
   bolt: BoltDialog,
   weld: WeldDialog,
+  mesh: MeshDialog,
 };
 
 const DIALOG_NAMES: Record<EditKind, string> = {

@@ -6,6 +6,7 @@ import { createRoot, type Root } from "react-dom/client";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { mainState } from "../store/mainStore";
 import { EditDialogHost } from "./EditDialogHost";
+import { meshCopy, meshToSave, withAutoRefine } from "./MeshDialog";
 import { setFeaHost } from "./feaApi";
 import { feaState, type FeaDialog } from "./feaStore";
 import { ScriptedHost } from "./scriptedHost";
@@ -77,6 +78,11 @@ function type(element: HTMLInputElement, value: string) {
     setter.call(element, value);
     element.dispatchEvent(new Event("input", { bubbles: true }));
   });
+  // A number field takes what was typed when it loses the focus.
+  act(() => {
+    element.focus();
+    element.blur();
+  });
 }
 
 describe("editing dialogs", () => {
@@ -145,5 +151,35 @@ describe("editing dialogs", () => {
     ]);
     expect(feaState().dialog).toBeNull();
     expect(feaState().draftLoad).toBeNull();
+  });
+
+  it("mesh settings: Save and generate saves the whole mesh, shows the mesh view and meshes the study", async () => {
+    host.documentStudies = [{ id: "s1", name: "Bracket", analysis: "static" }];
+    host.answer("fea.mesh", { job_id: "m1", study_id: "s1", kind: "mesh", status: "queued" });
+    open({ kind: "mesh", studyId: "s1" });
+    const p = panel("fea-mesh-dialog")!;
+    type(input(p, "Size")!, "3");
+    const button = [...p.querySelectorAll("button")].find((b) => b.textContent === "Save and generate")!;
+    await act(async () => {
+      button.click();
+      await host.requested("fea.mesh", 1);
+    });
+    expect(JSON.stringify(host.ops[0])).toContain('"size":3');
+    expect(JSON.stringify(host.ops[0])).toContain('"grading":0.3');
+    expect(feaState().view).toBe("mesh");
+    expect(feaState().dialog).toBeNull();
+  });
+});
+
+describe("mesh settings rules", () => {
+  it("fill the defaults, keep automatic refinement only while something is refined, and save a size that is not positive as automatic", () => {
+    expect(meshCopy(undefined)).toEqual({ order: 2, curved: true, grading: 0.3 });
+    expect(meshCopy({ order: 1 })).toMatchObject({ order: 1, grading: 0.3 });
+    const on = withAutoRefine({}, { contacts: true });
+    expect(on.auto_refine).toEqual({ contacts: true, bolts: false, factor: 0.5 });
+    expect(withAutoRefine(on, { contacts: false }).auto_refine).toBeNull();
+    expect(meshToSave({ size: 0 }).size).toBeNull();
+    expect(meshToSave({ size: -2 }).size).toBeNull();
+    expect(meshToSave({ size: 2 }).size).toBe(2);
   });
 });
