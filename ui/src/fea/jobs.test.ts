@@ -310,3 +310,70 @@ describe("job notifications and calls", () => {
     expect(feaState().events.j5.length).toBe(1);
   });
 });
+
+describe("folding in batches", () => {
+  /** A small generator with a seed, so a failing stream can be named. */
+  function random(seed: number) {
+    let s = seed >>> 0;
+    return () => {
+      s = (s * 1664525 + 1013904223) >>> 0;
+      return s / 2 ** 32;
+    };
+  }
+
+  /** A stream of two jobs' events: mostly rising, with repeats, late ones and `k` falling back. */
+  function stream(seed: number, count: number) {
+    const next = random(seed);
+    const updates: { job: JobRecord; event?: JobEvent }[] = [];
+    let seq = 0;
+    let k = 0;
+    for (let i = 0; i < count; i++) {
+      const r = next();
+      seq = r < 0.05 ? Math.max(1, seq - Math.floor(next() * 20)) : r < 0.08 ? seq : seq + 1;
+      // Streams from seed 5 on never restart `k`, so their curves grow past the thinning.
+      k = next() < (seed > 4 ? 0 : 0.02) ? 1 : k + 1;
+      const job_id = next() < 0.8 ? "j1" : "j2";
+      const kind = next();
+      const event: JobEvent =
+        kind < 0.5
+          ? { seq, type: "iter", k, residual: next() }
+          : kind < 0.7
+            ? { seq, type: "step", residual: next(), change: next() }
+            : kind < 0.8
+              ? { seq, type: "increment", family: "load", fraction: next(), status: "converged" }
+              : kind < 0.9
+                ? { seq, type: "topology", iteration: i, objective: next() }
+                : { seq, type: next() < 0.5 ? "heartbeat" : "phase", phase: "solve" };
+      updates.push({
+        job: { job_id, study_id: "s1", seq, status: "running", started_at: job_id === "j1" ? 1 : 2 },
+        event,
+      });
+    }
+    return updates;
+  }
+
+  it.each([1, 2, 3, 4, 5, 6, 7, 8])(
+    "gives the same store in batches as event by event (stream %i)",
+    (seed) => {
+      const updates = stream(seed, 6_000);
+      let one = { jobs: {}, current: {}, events: {} };
+      for (const update of updates) one = foldUpdates(one, [update]);
+      const next = random(seed + 100);
+      let batched = { jobs: {}, current: {}, events: {} };
+      for (let i = 0; i < updates.length;) {
+        const size = 1 + Math.floor(next() * 400);
+        batched = foldUpdates(batched, updates.slice(i, i + size));
+        i += size;
+      }
+      expect(batched).toEqual(one);
+    },
+  );
+
+  it("leaves the lists of the store it started from as they were", () => {
+    const updates = stream(9, 3_000);
+    const before = foldUpdates({ jobs: {}, current: {}, events: {} }, updates.slice(0, 1_000));
+    const copy = structuredClone(before);
+    foldUpdates(before, updates.slice(1_000));
+    expect(before).toEqual(copy);
+  });
+});

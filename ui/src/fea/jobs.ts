@@ -109,35 +109,80 @@ export function addResidual(
   event: JobEvent,
   newer: boolean,
 ): [number, number][] | null {
+  return residualsAfter(residuals, event, newer, new WeakSet());
+}
+
+/**
+ * Lists made while one batch is folded. A batch appends to them in place
+ * instead of copying a list of thousands for each of its events; lists of the
+ * store as it was are never changed.
+ */
+type Owned = WeakSet<object>;
+
+function own<T>(list: readonly T[], owned: Owned): T[] {
+  if (owned.has(list)) return list as T[];
+  const copy = [...list];
+  owned.add(copy);
+  return copy;
+}
+
+/** A job's list of records, owned by the batch. */
+function recordsOf(value: unknown, owned: Owned): Rec[] {
+  if (Array.isArray(value) && owned.has(value)) return value as Rec[];
+  const list = asList(value).filter(isRecord);
+  owned.add(list);
+  return list;
+}
+
+/** The list with an entry appended, the oldest beyond `keep` dropped. */
+function appendKept(list: Rec[], entry: Rec, keep: number): Rec[] {
+  list.push(entry);
+  if (list.length > keep) list.splice(0, list.length - keep);
+  return list;
+}
+
+function residualsAfter(
+  residuals: readonly [number, number][],
+  event: JobEvent,
+  newer: boolean,
+  owned: Owned,
+): [number, number][] | null {
   if (!num(event.k) || !num(event.residual)) return null;
   const last = residuals[residuals.length - 1];
   let next: [number, number][];
-  if (!last || last[0] < event.k) next = [...residuals, [event.k, event.residual]];
-  else if (newer) next = [[event.k, event.residual]];
-  else return null;
-  return next.length > RESIDUALS_MAX ? thinFromEnd(next) : next;
+  if (!last || last[0] < event.k) {
+    next = own(residuals, owned);
+    next.push([event.k, event.residual]);
+  } else if (newer) {
+    next = [[event.k, event.residual]];
+    owned.add(next);
+  } else return null;
+  if (next.length <= RESIDUALS_MAX) return next;
+  const thinned = thinFromEnd(next);
+  owned.add(thinned);
+  return thinned;
 }
 
 /** A job's own lists after one event (residuals, increments, Newton steps, topology history). */
-function foldEventIntoJob(job: JobRecord, event: JobEvent, newer: boolean): JobRecord {
+function foldEventIntoJob(job: JobRecord, event: JobEvent, newer: boolean, owned: Owned): JobRecord {
   switch (event.type) {
     case "iter": {
-      const residuals = addResidual(asList(job.residuals) as [number, number][], event, newer);
+      const residuals = residualsAfter(asList(job.residuals) as [number, number][], event, newer, owned);
       return residuals ? { ...job, residuals } : job;
     }
     case "increment": {
-      const list = asList(job.increments).filter(isRecord);
+      const list = recordsOf(job.increments, owned);
       if (seqOf(event) <= lastSeq(list)) return job;
       const count = num(job.increment_count) ? job.increment_count : list.length + 1;
       const entry = { ...omit(event, ["type", "t"]), seq: event.seq, n: Math.max(0, count - 1) };
-      return { ...job, increments: [...list, entry].slice(-INCREMENTS_KEEP) };
+      return { ...job, increments: appendKept(list, entry, INCREMENTS_KEEP) };
     }
     case "step": {
       if (!num(event.residual)) return job;
-      const list = asList(job.iterations).filter(isRecord);
+      const list = recordsOf(job.iterations, owned);
       if (seqOf(event) <= lastSeq(list)) return job;
       const n = num(job.increment_count) ? job.increment_count : 0;
-      return { ...job, iterations: [...list, { ...event, seq: event.seq, n }].slice(-ITERATIONS_KEEP) };
+      return { ...job, iterations: appendKept(list, { ...event, seq: event.seq, n }, ITERATIONS_KEEP) };
     }
     case "topology_setup": {
       const topology = asRecord(job.topology);
@@ -146,10 +191,10 @@ function foldEventIntoJob(job: JobRecord, event: JobEvent, newer: boolean): JobR
     case "topology": {
       if (!num(event.iteration)) return job;
       const topology = asRecord(job.topology);
-      const history = asList(topology.history).filter(isRecord);
+      const history = recordsOf(topology.history, owned);
       if (seqOf(event) <= lastSeq(history)) return job;
       const row = { ...omit(event, ["live", "max_iterations"]), seq: event.seq };
-      return { ...job, topology: { ...topology, history: [...history, row].slice(-HISTORY_KEEP) } };
+      return { ...job, topology: { ...topology, history: appendKept(history, row, HISTORY_KEEP) } };
     }
     default:
       return job;
@@ -186,7 +231,11 @@ function becomesCurrent(state: Pick<FeaState, "jobs" | "current">, job: JobRecor
 }
 
 /** Folds one job record with its optional event into the job. Null when nothing changes. */
-export function foldJob(stored: JobRecord | undefined, update: JobUpdate): JobRecord | null {
+export function foldJob(
+  stored: JobRecord | undefined,
+  update: JobUpdate,
+  owned: Owned = new WeakSet(),
+): JobRecord | null {
   const { job, event } = update;
   const storedNewer = stored !== undefined && seqOf(stored) > seqOf(job);
   if (storedNewer && !event) return null;
@@ -197,7 +246,7 @@ export function foldJob(stored: JobRecord | undefined, update: JobUpdate): JobRe
     const cfd = mergePart(stored.cfd, job.cfd, "domain");
     if (cfd) next.cfd = cfd;
   }
-  if (event) next = foldEventIntoJob(next, event, seqOf(event) > seqOf(stored));
+  if (event) next = foldEventIntoJob(next, event, seqOf(event) > seqOf(stored), owned);
   return next;
 }
 
@@ -209,9 +258,10 @@ export function foldUpdates(state: JobMaps, updates: readonly JobUpdate[]): JobM
   const jobs = { ...state.jobs };
   const current = { ...state.current };
   const added = new Map<string, JobEvent[]>();
+  const owned: Owned = new WeakSet();
   for (const update of updates) {
     const id = update.job.job_id;
-    const next = foldJob(jobs[id], update);
+    const next = foldJob(jobs[id], update, owned);
     if (next === null) continue;
     jobs[id] = next;
     if (update.event && update.event.type !== "heartbeat") {
