@@ -14,7 +14,7 @@ import { STANDARD_FRAMES, type StandardPlane } from "../sketch/frames";
 import { mainState, useMainStore } from "../store/mainStore";
 import { Button } from "../ui/Button";
 import { Checkbox } from "../ui/Choice";
-import { NoteBanner } from "../ui/Feedback";
+import { NoteBanner, ErrorAlert } from "../ui/Feedback";
 import { FloatingPanel } from "../ui/FloatingPanel";
 import { Choice, FIELD, Labelled } from "../ui/plainFields";
 import { currentViewport } from "../viewport/current";
@@ -280,11 +280,7 @@ export function CanvasDialog({ request }: { request: FeatureDialogRequest }) {
                   : T.none}
               </span>
             </div>
-            {imageError ? (
-              <NoteBanner intent="danger">
-                <span role="alert">{imageError}</span>
-              </NoteBanner>
-            ) : null}
+            {imageError ? <ErrorAlert>{imageError}</ErrorAlert> : null}
           </div>
           <div className="flex flex-wrap gap-2">
             <Labelled label={T.plane}>

@@ -5,9 +5,9 @@
 
 import { useCallback, useEffect, useRef, useState, type KeyboardEvent, type ReactNode } from "react";
 import { ArrowUp, File, Folder, X } from "lucide-react";
-import { currentSession } from "../session/backendSession";
+import { sessionRequest } from "../session/backendSession";
 import { Button, IconButton } from "../ui/Button";
-import { NoteBanner } from "../ui/Feedback";
+import { ErrorAlert } from "../ui/Feedback";
 import { FIELD, Labelled } from "../ui/plainFields";
 import { cx } from "../ui/cx";
 import {
@@ -29,11 +29,8 @@ import {
 /** Lists a folder on the backend's machine; none is the start folder. */
 export type Browse = (path: string | null, extensions: string[]) => Promise<unknown>;
 
-const sessionBrowse: Browse = (path, extensions) => {
-  const session = currentSession();
-  if (!session) return Promise.reject(new Error(CHOOSER_TEXTS.notConnected));
-  return session.client.request("doc.browse", { ...(path !== null ? { path } : {}), extensions });
-};
+const sessionBrowse: Browse = (path, extensions) =>
+  sessionRequest("doc.browse", { ...(path !== null ? { path } : {}), extensions });
 
 /** The open file request's dialog: the chooser in a browser, the pin dialog after a native pick. */
 export function FileRequestHost({ browse = sessionBrowse }: { browse?: Browse }) {
@@ -209,11 +206,7 @@ export function FileChooser({ request, browse }: { request: PendingFileRequest; 
               </span>
             ))}
           </nav>
-          {error ? (
-            <NoteBanner intent="danger">
-              <span role="alert">{error}</span>
-            </NoteBanner>
-          ) : null}
+          {error ? <ErrorAlert>{error}</ErrorAlert> : null}
           <ul
             role="listbox"
             aria-label={CHOOSER_TEXTS.files}

@@ -146,7 +146,6 @@ export const CHOOSER_TEXTS = {
   empty: "No folders or matching files",
   truncated: (count: number) => "Only the first " + count + " entries are shown",
   notAllowed: (message: string) => "Not allowed: " + message,
-  notConnected: "not connected",
   pin: "Pin to revision",
   cancel: "Cancel",
   openFolder: "Open folder",

@@ -5,12 +5,12 @@
 import { useEffect, useState } from "react";
 import { errorText } from "../base/errors";
 import { asRecord } from "../base/json";
-import { currentSession, type Op } from "../session/backendSession";
+import { currentSession, sessionRequest, type Op } from "../session/backendSession";
 import { requestKey, useLatestRequest } from "../session/latestRequest";
 import { mainState, useMainStore } from "../store/mainStore";
 import { Button } from "../ui/Button";
 import { Checkbox } from "../ui/Choice";
-import { NoteBanner } from "../ui/Feedback";
+import { ErrorAlert } from "../ui/Feedback";
 import { FloatingPanel } from "../ui/FloatingPanel";
 import { Choice, Labelled } from "../ui/plainFields";
 import {
@@ -21,12 +21,6 @@ import {
   type FastenerPart,
 } from "./fastenerEdit";
 import { DRY_RUN_MS, readFamilies, rejectionText } from "./standardParts";
-
-const request = (method: string, params: unknown) => {
-  const session = currentSession();
-  if (!session) return Promise.reject(new Error("not connected"));
-  return session.client.request(method, params);
-};
 
 const closeDialog = () => mainState().openDialog(null);
 
@@ -42,13 +36,7 @@ export function EditFastenerDialog({ path }: { path: string }) {
       testId="edit-fastener"
       className="w-[340px]"
     >
-      {"error" in part ? (
-        <NoteBanner intent="danger">
-          <span role="alert">{part.error}</span>
-        </NoteBanner>
-      ) : (
-        <Resize path={path} part={part} />
-      )}
+      {"error" in part ? <ErrorAlert>{part.error}</ErrorAlert> : <Resize path={path} part={part} />}
     </FloatingPanel>
   );
 }
@@ -65,7 +53,7 @@ function Resize({ path, part }: { path: string; part: FastenerPart }) {
 
   const offers = useLatestRequest(
     requestKey("library.search", offersParams(part)),
-    async () => readFamilies(await request("library.search", offersParams(part)))[0] ?? null,
+    async () => readFamilies(await sessionRequest("library.search", offersParams(part)))[0] ?? null,
     0,
   );
   const family = offers.status === "done" ? offers.answer : null;
@@ -74,7 +62,7 @@ function Resize({ path, part }: { path: string; part: FastenerPart }) {
   const planned = useLatestRequest<Op | null>(
     key,
     async () => {
-      const op = asRecord(await request("fastener.resize", params)).op;
+      const op = asRecord(await sessionRequest("fastener.resize", params)).op;
       return op && typeof op === "object" ? (op as Op) : null;
     },
     DRY_RUN_MS,
@@ -146,11 +134,7 @@ function Resize({ path, part }: { path: string; part: FastenerPart }) {
           {EDIT_FASTENER_TEXTS.holesToo}
         </Checkbox>
       </fieldset>
-      {shownError ? (
-        <NoteBanner intent="danger">
-          <span role="alert">{shownError}</span>
-        </NoteBanner>
-      ) : null}
+      {shownError ? <ErrorAlert>{shownError}</ErrorAlert> : null}
       <div className="flex justify-end gap-2">
         <Button size="sm" intent="ghost" onPress={closeDialog}>
           {EDIT_FASTENER_TEXTS.cancel}

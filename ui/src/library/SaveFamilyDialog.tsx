@@ -5,12 +5,12 @@
 import { useState } from "react";
 import { errorText } from "../base/errors";
 import { asList, asRecord } from "../base/json";
-import { currentSession } from "../session/backendSession";
+import { sessionRequest } from "../session/backendSession";
 import { requestKey, useLatestRequest } from "../session/latestRequest";
 import { mainState, useMainStore } from "../store/mainStore";
 import { Button } from "../ui/Button";
 import { Checkbox } from "../ui/Choice";
-import { NoteBanner } from "../ui/Feedback";
+import { ErrorAlert } from "../ui/Feedback";
 import { FloatingPanel } from "../ui/FloatingPanel";
 import { Choice, FIELD, Labelled } from "../ui/plainFields";
 import {
@@ -26,12 +26,6 @@ import {
   type ComponentFacts,
   type SaveFamilyForm,
 } from "./saveFamily";
-
-const request = (method: string, params: unknown) => {
-  const session = currentSession();
-  if (!session) return Promise.reject(new Error("not connected"));
-  return session.client.request(method, params);
-};
 
 const closeDialog = () => mainState().openDialog(null);
 
@@ -83,7 +77,7 @@ function SaveForm({ component }: { component: ComponentFacts }) {
 
   const levels = useLatestRequest(
     form.level === "company" ? "library.levels" : null,
-    () => request("library.levels", {}),
+    () => sessionRequest("library.levels", {}),
     0,
   );
   const roots = levels.status === "done" ? companyRoots(levels.answer) : [];
@@ -92,7 +86,7 @@ function SaveForm({ component }: { component: ComponentFacts }) {
   const params = docId ? saveFamilyParams(docId, component, shown, true) : null;
   const check = useLatestRequest(
     params ? requestKey("library.save_family", params) : null,
-    () => request("library.save_family", params),
+    () => sessionRequest("library.save_family", params),
     SAVE_DEBOUNCE_MS,
   );
   const ready = check.status === "done" && (form.level !== "company" || root !== "");
@@ -105,7 +99,7 @@ function SaveForm({ component }: { component: ComponentFacts }) {
     setError(null);
     try {
       const answer = asRecord(
-        await request("library.save_family", saveFamilyParams(docId, component, shown, false)),
+        await sessionRequest("library.save_family", saveFamilyParams(docId, component, shown, false)),
       );
       mainState().toast("info", savedText(form.title.trim(), answer));
       closeDialog();
@@ -232,14 +226,12 @@ function SaveForm({ component }: { component: ComponentFacts }) {
           />
         ))}
         {check.status === "failed" || levels.status === "failed" || error ? (
-          <NoteBanner intent="danger">
-            <span role="alert">
-              {error ??
-                errorText(
-                  check.status === "failed" ? check.error : levels.status === "failed" ? levels.error : "",
-                )}
-            </span>
-          </NoteBanner>
+          <ErrorAlert>
+            {error ??
+              errorText(
+                check.status === "failed" ? check.error : levels.status === "failed" ? levels.error : "",
+              )}
+          </ErrorAlert>
         ) : null}
         {columns.length > 0 ? (
           <table className="zorvi-caption w-full" aria-label={T.size}>

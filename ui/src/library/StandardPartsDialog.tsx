@@ -8,13 +8,13 @@ import { asList, asRecord } from "../base/json";
 import { PartPanel } from "../dialog/FieldExtras";
 import { newFeatureId } from "../dialog/logic";
 import { documentScope } from "../expr";
-import { currentSession, type Op } from "../session/backendSession";
+import { currentSession, sessionRequest, type Op } from "../session/backendSession";
 import { requestKey, useLatestRequest } from "../session/latestRequest";
 import { registryState, useInputRegistry } from "../selection/inputRegistry";
 import type { PickRef } from "../selection/types";
 import { mainState, useMainStore } from "../store/mainStore";
 import { Button } from "../ui/Button";
-import { NoteBanner } from "../ui/Feedback";
+import { NoteBanner, ErrorAlert } from "../ui/Feedback";
 import { FloatingPanel } from "../ui/FloatingPanel";
 import { Checkbox } from "../ui/Choice";
 import { Choice, FIELD, Labelled } from "../ui/plainFields";
@@ -60,12 +60,6 @@ import { TemplateSection } from "./TemplateSection";
 import { EditFastenerDialog } from "./EditFastenerDialog";
 
 const BORE_LAYER = "fastener:bores";
-
-const request = (method: string, params: unknown) => {
-  const session = currentSession();
-  if (!session) return Promise.reject(new Error("not connected"));
-  return session.client.request(method, params);
-};
 
 const closeDialog = () => mainState().openDialog(null);
 
@@ -178,7 +172,7 @@ function OpenPartsDialog() {
   const search = searchParams(choice, docId);
   const searched = useLatestRequest(
     requestKey("library.search", search),
-    async () => readFamilies(await request("library.search", search)),
+    async () => readFamilies(await sessionRequest("library.search", search)),
     DRY_RUN_MS,
   );
   const [families, setFamilies] = useState<Family[]>([]);
@@ -203,7 +197,7 @@ function OpenPartsDialog() {
   const planKey = planned ? requestKey(planned.method, planned.params) : null;
   const planOutcome = useLatestRequest<Plan>(
     planKey,
-    async () => readPlan(planKey!, await request(planned!.method, planned!.params), planned!.nested),
+    async () => readPlan(planKey!, await sessionRequest(planned!.method, planned!.params), planned!.nested),
     DRY_RUN_MS,
   );
   const plan = planOutcome.status === "done" ? planOutcome.answer : null;
@@ -391,11 +385,7 @@ function OpenPartsDialog() {
               </Labelled>
             ) : null}
           </div>
-          {searchError ? (
-            <NoteBanner intent="danger">
-              <span role="alert">{searchError}</span>
-            </NoteBanner>
-          ) : null}
+          {searchError ? <ErrorAlert>{searchError}</ErrorAlert> : null}
           {families.length > 0 ? (
             <ul aria-label={PARTS_TEXTS.parts} role="listbox" className="max-h-32 overflow-auto">
               {families.map((f) => (
@@ -553,11 +543,7 @@ function OpenPartsDialog() {
                   </ul>
                 </NoteBanner>
               ) : null}
-              {planError ? (
-                <NoteBanner intent="danger">
-                  <span role="alert">{planError}</span>
-                </NoteBanner>
-              ) : null}
+              {planError ? <ErrorAlert>{planError}</ErrorAlert> : null}
               {size !== "" ? (
                 <PartPanel
                   value={{
@@ -575,11 +561,7 @@ function OpenPartsDialog() {
               ) : null}
             </>
           ) : null}
-          {rejection ? (
-            <NoteBanner intent="danger">
-              <span role="alert">{rejection}</span>
-            </NoteBanner>
-          ) : null}
+          {rejection ? <ErrorAlert>{rejection}</ErrorAlert> : null}
         </div>
       </FloatingPanel>
     </div>

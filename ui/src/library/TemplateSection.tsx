@@ -6,18 +6,12 @@ import { useEffect, useState } from "react";
 import { errorText } from "../base/errors";
 import { asRecord } from "../base/json";
 import { SourceTag } from "../dialog/FieldExtras";
-import { currentSession, type Op } from "../session/backendSession";
+import { sessionRequest, type Op } from "../session/backendSession";
 import { requestKey, useLatestRequest } from "../session/latestRequest";
-import { Badge, NoteBanner } from "../ui/Feedback";
+import { Badge, NoteBanner, ErrorAlert } from "../ui/Feedback";
 import { Choice, FIELD, Labelled } from "../ui/plainFields";
 import { DRY_RUN_MS, INSERT_MODES, PARTS_TEXTS, type Family } from "./standardParts";
 import { describedFamily, insertParams, templateOrigin, valueText, type Described } from "./templateFamily";
-
-const request = (method: string, params: unknown) => {
-  const session = currentSession();
-  if (!session) return Promise.reject(new Error("not connected"));
-  return session.client.request(method, params);
-};
 
 export function TemplateSection({
   docId,
@@ -31,7 +25,7 @@ export function TemplateSection({
   const describeParams = { family: family.family, doc_id: docId };
   const described = useLatestRequest<Described>(
     requestKey("library.describe", describeParams),
-    async () => describedFamily(await request("library.describe", describeParams)),
+    async () => describedFamily(await sessionRequest("library.describe", describeParams)),
     0,
   );
   const info = described.status === "done" ? described.answer : null;
@@ -47,7 +41,7 @@ export function TemplateSection({
   const planned = useLatestRequest<Op | null>(
     planKey,
     async () => {
-      const plan = asRecord(asRecord(await request("library.insert", params)).plan);
+      const plan = asRecord(asRecord(await sessionRequest("library.insert", params)).plan);
       return plan.op && typeof plan.op === "object" ? (plan.op as Op) : null;
     },
     DRY_RUN_MS,
@@ -56,12 +50,7 @@ export function TemplateSection({
   useEffect(() => onPlan(op), [op, onPlan]);
   useEffect(() => () => onPlan(null), [onPlan]);
 
-  if (described.status === "failed")
-    return (
-      <NoteBanner intent="danger">
-        <span role="alert">{errorText(described.error)}</span>
-      </NoteBanner>
-    );
+  if (described.status === "failed") return <ErrorAlert>{errorText(described.error)}</ErrorAlert>;
   if (!info) return null;
   const row = info.rows.find((r) => r.name === chosenSize) ?? info.rows[0];
   return (
@@ -146,11 +135,7 @@ export function TemplateSection({
         </table>
       </details>
       {info.problems.length > 0 ? <NoteBanner intent="warning">{info.problems.join("; ")}</NoteBanner> : null}
-      {planned.status === "failed" ? (
-        <NoteBanner intent="danger">
-          <span role="alert">{errorText(planned.error)}</span>
-        </NoteBanner>
-      ) : null}
+      {planned.status === "failed" ? <ErrorAlert>{errorText(planned.error)}</ErrorAlert> : null}
       {planned.status === "done" && !op ? (
         <p className="zorvi-caption text-fg-subtle">{PARTS_TEXTS.notPlanned}</p>
       ) : null}

@@ -6,7 +6,7 @@ import { useEffect, useState } from "react";
 import { frameState } from "../store/frameStore";
 import { useMainStore } from "../store/mainStore";
 import { Button } from "../ui/Button";
-import { NoteBanner } from "../ui/Feedback";
+import { NoteBanner, ErrorAlert } from "../ui/Feedback";
 import { SidePanel } from "../ui/SidePanel";
 import { Choice, FIELD, Labelled } from "../ui/plainFields";
 import { installPlugin, insertPlugin, loadPlugins, removePlugin } from "./pluginActions";
@@ -41,11 +41,7 @@ export function PluginsPanel() {
       title={<h2 className="zorvi-title text-fg">{PLUGIN_TEXTS.label}</h2>}
     >
       <div className="flex flex-col gap-3 p-3">
-        {error ? (
-          <NoteBanner intent="danger">
-            <span role="alert">{error}</span>
-          </NoteBanner>
-        ) : null}
+        {error ? <ErrorAlert>{error}</ErrorAlert> : null}
         {plugins.length === 0 && !error ? (
           <p className="zorvi-body-s text-fg-muted">{PLUGIN_TEXTS.none}</p>
         ) : null}

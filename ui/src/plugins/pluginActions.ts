@@ -1,24 +1,18 @@
 // The plug-in calls: list, install from source text, remove, and insert a
 // plug-in's feature. Failures land in the panel; the source is only sent.
 import { errorText } from "../base/errors";
-import { currentSession } from "../session/backendSession";
+import { currentSession, sessionRequest } from "../session/backendSession";
 import { INSTALL_TIMEOUT_MS, PLUGIN_TEXTS, pluginInsertOp, readPlugins, type Plugin } from "./pluginRules";
 import { pluginState } from "./pluginStore";
 
 let listing = 0;
-
-function session() {
-  const current = currentSession();
-  if (!current) throw new Error("not connected");
-  return current;
-}
 
 /** Lists the plug-ins; only the newest listing's answer is kept. */
 export async function loadPlugins(): Promise<void> {
   const mine = ++listing;
   pluginState().set({ loading: true });
   try {
-    const plugins = readPlugins(await session().client.request("plugin.list", {}));
+    const plugins = readPlugins(await sessionRequest("plugin.list", {}));
     if (mine === listing) pluginState().set({ plugins, error: null, loading: false });
   } catch (error) {
     if (mine === listing) pluginState().set({ error: errorText(error), loading: false });
@@ -28,11 +22,9 @@ export async function loadPlugins(): Promise<void> {
 /** Installs a plug-in; answers the notice to show, or null when it failed (the failure is in the panel). */
 export async function installPlugin(source: string, filename: string): Promise<string | null> {
   try {
-    const answer = (await session().client.request(
-      "plugin.install",
-      { source, filename },
-      INSTALL_TIMEOUT_MS,
-    )) as { name?: unknown } | null;
+    const answer = (await sessionRequest("plugin.install", { source, filename }, INSTALL_TIMEOUT_MS)) as {
+      name?: unknown;
+    } | null;
     await loadPlugins();
     return PLUGIN_TEXTS.installed(typeof answer?.name === "string" ? answer.name : filename);
   } catch (error) {
@@ -43,7 +35,7 @@ export async function installPlugin(source: string, filename: string): Promise<s
 
 export async function removePlugin(plugin: Plugin): Promise<void> {
   try {
-    await session().client.request("plugin.remove", { sha256: plugin.sha256 });
+    await sessionRequest("plugin.remove", { sha256: plugin.sha256 });
     await loadPlugins();
   } catch (error) {
     pluginState().set({ error: errorText(error) });

@@ -125,6 +125,17 @@ const COMPONENT_OPS: ReadonlySet<string> = new Set(["feature.create", "timeline.
 
 export { currentSession };
 
+/** A call through the page-wide session; without a session it fails with "not connected". */
+export function sessionRequest<T = unknown>(
+  method: string,
+  params?: unknown,
+  timeoutMs?: number,
+): Promise<T> {
+  const session = currentSession();
+  if (!session) return Promise.reject(new Error("not connected"));
+  return session.client.request<T>(method, params, timeoutMs);
+}
+
 export class BackendSession {
   readonly client: RpcClient;
   readonly api: BackendApi;

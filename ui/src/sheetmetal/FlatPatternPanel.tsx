@@ -5,14 +5,14 @@
 import { memo, useCallback, useEffect, useMemo, useState } from "react";
 import { errorText } from "../base/errors";
 import { SourceTag } from "../dialog/FieldExtras";
-import { currentSession } from "../session/backendSession";
+import { sessionRequest } from "../session/backendSession";
 import { requestKey, useLatestRequest } from "../session/latestRequest";
 import { registryState, useInputRegistry } from "../selection/inputRegistry";
 import { selectionState } from "../selection/selectionStore";
 import type { PickRef } from "../selection/types";
 import { mainState, useMainStore } from "../store/mainStore";
 import { Button } from "../ui/Button";
-import { Badge, NoteBanner } from "../ui/Feedback";
+import { Badge, NoteBanner, ErrorAlert } from "../ui/Feedback";
 import { FloatingPanel } from "../ui/FloatingPanel";
 import { Choice, Labelled } from "../ui/plainFields";
 import {
@@ -164,11 +164,7 @@ function FlatView({ body, face }: { body: SheetBody; face: string | null }) {
   const key = params ? requestKey("sheet_metal.flat_pattern", [params, meshRevision]) : null;
   const outcome = useLatestRequest<FlatAnswer>(
     key,
-    async () => {
-      const session = currentSession();
-      if (!session) throw new Error("not connected");
-      return readFlat(await session.client.request("sheet_metal.flat_pattern", params, FLAT_TIMEOUT_MS));
-    },
+    async () => readFlat(await sessionRequest("sheet_metal.flat_pattern", params, FLAT_TIMEOUT_MS)),
     0,
   );
   const [hovered, setHovered] = useState<number | null>(null);
@@ -184,12 +180,7 @@ function FlatView({ body, face }: { body: SheetBody; face: string | null }) {
 
   if (outcome.status === "pending")
     return <p className="zorvi-body-s text-fg-muted">{FLAT_TEXTS.unfolding}</p>;
-  if (outcome.status === "failed")
-    return (
-      <NoteBanner intent="danger">
-        <span role="alert">{errorText(outcome.error)}</span>
-      </NoteBanner>
-    );
+  if (outcome.status === "failed") return <ErrorAlert>{errorText(outcome.error)}</ErrorAlert>;
   if (!flat) return null;
   const overlap = overlapText(flat);
   const isFlat = body.meta.sheet_metal?.flat === true;

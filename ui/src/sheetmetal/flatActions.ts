@@ -5,7 +5,7 @@
 import { errorText } from "../base/errors";
 import { fromBase64 } from "../files/bytes";
 import { FILTERS, saveFile } from "../files/exchange";
-import { currentSession } from "../session/backendSession";
+import { currentSession, sessionRequest } from "../session/backendSession";
 import { mainState } from "../store/mainStore";
 import {
   dxfFileName,
@@ -40,7 +40,7 @@ export async function exportFlatDxf(body: SheetBody, face: string | null): Promi
   if (exporting || !session || !docId) return;
   exporting = true;
   try {
-    const raw = await session.client.request(
+    const raw = await sessionRequest(
       "sheet_metal.flat_pattern",
       flatRequest(docId, body.id, face, true),
       FLAT_TIMEOUT_MS,

@@ -166,3 +166,14 @@ export function NoteBanner({
     </div>
   );
 }
+
+/** A failure shown in place: a danger banner whose text is announced as an alert. */
+export function ErrorAlert({ children, className }: { children: ReactNode; className?: string }) {
+  return (
+    <NoteBanner intent="danger" className={className}>
+      <span role="alert" className="whitespace-pre-line">
+        {children}
+      </span>
+    </NoteBanner>
+  );
+}
