@@ -1,11 +1,12 @@
 // The form or freeform panel of the feature being edited, over the viewport in
 // the Form workspace, and what the viewport shows of its cage.
 
-import { useEffect } from "react";
+import { useEffect, useRef } from "react";
 import { useMainStore } from "../store/mainStore";
 import { FloatingPanel } from "../ui/FloatingPanel";
 import { Button } from "../ui/Button";
 import { useCurrentViewport } from "../viewport/useCurrentViewport";
+import { bodyHidden } from "../viewport/viewportFeed";
 import { cageBodyId } from "./cage";
 import { formSession } from "./formSession";
 import { useFormStore } from "./formStore";
@@ -15,15 +16,22 @@ import { FREEFORM_TEXTS, FreeformPanelBody } from "./FreeformPanel";
 export const BOX_CAGE_OPACITY = 0.85;
 const CAGE_COLOUR: [number, number, number] = [0.55, 0.7, 1];
 
-/** Shows the edited feature's cage body in the Form workspace, hides the others; box display hides the form's body. */
+/**
+ * Shows the edited feature's cage body in the Form workspace and hides the
+ * others; box display hides the form's own body, which shows again as the
+ * document says once box display or the editing ends.
+ */
 function useCageDisplay(featureId: string | null, display: "smooth" | "box", workspace: string) {
   const viewport = useCurrentViewport();
   const mesh = useMainStore((s) => s.qovr);
   const hidden = useMainStore((s) => s.hidden);
+  const revealedSketches = useMainStore((s) => s.revealedSketches);
+  const hiddenByForm = useRef(new Set<string>());
   useEffect(() => {
     if (!viewport || !mesh) return;
     const editing = featureId !== null && workspace === "Form";
     const cage = featureId ? cageBodyId(featureId) : null;
+    const hide = new Set<string>();
     for (const body of mesh.bodies) {
       const meta = body.meta;
       if (meta.kind === "form_cage") {
@@ -35,9 +43,13 @@ function useCageDisplay(featureId: string | null, display: "smooth" | "box", wor
         );
       } else if (editing && display === "box" && meta.feature_id === featureId) {
         viewport.setVisibility(meta.id, false);
+        hide.add(meta.id);
+      } else if (hiddenByForm.current.has(meta.id)) {
+        viewport.setVisibility(meta.id, !bodyHidden(body, { hidden, revealedSketches }));
       }
     }
-  }, [viewport, mesh, hidden, featureId, display, workspace]);
+    hiddenByForm.current = hide;
+  }, [viewport, mesh, hidden, revealedSketches, featureId, display, workspace]);
 }
 
 export function FormPanelHost() {

@@ -3,6 +3,7 @@
 // after every rendered frame while a tool is open. Labels are text nodes.
 
 import { useEffect, useReducer } from "react";
+import { flushSync } from "react-dom";
 import type { Vec3 } from "../base/vec3";
 import type { ViewportController } from "../viewport/controller";
 import { useCurrentViewport } from "../viewport/useCurrentViewport";
@@ -11,7 +12,8 @@ import type { Overlay } from "./overlayItems";
 
 type Project = (p: Vec3) => { x: number; y: number; behind?: boolean };
 
-const xy = (p: { x: number; y: number }) => p.x.toFixed(1) + "," + p.y.toFixed(1);
+// Whole pixels: an overlay needs no finer places, and integers make short strings fast.
+const xy = (p: { x: number; y: number }) => Math.round(p.x) + "," + Math.round(p.y);
 
 /** A path of straight pieces, each from a point to its tip; one element however many teeth. */
 export function teethPath(points: readonly Vec3[], tips: readonly Vec3[], project: Project): string {
@@ -133,12 +135,28 @@ export function projector(viewport: ViewportController): Project {
   return (p) => screen.project(p);
 }
 
+/** How long redrawing the overlay after a rendered frame took, the last few thousand frames (read by the benchmark). */
+export const overlayTiming: { samples: number[] } = { samples: [] };
+const TIMING_SAMPLES = 4_000;
+
 export function InspectOverlay() {
   const tool = useInspectStore((s) => s.tool);
   const overlay = useInspectStore((s) => s.overlay);
   const viewport = useCurrentViewport();
   const [, redraw] = useReducer((n: number) => n + 1, 0);
-  useEffect(() => (tool && viewport ? viewport.onRender(redraw) : undefined), [tool, viewport]);
+  // Drawn at once after each frame, so the overlay never lags the view it marks.
+  useEffect(
+    () =>
+      tool && viewport
+        ? viewport.onRender(() => {
+            const start = performance.now();
+            flushSync(redraw);
+            overlayTiming.samples.push(performance.now() - start);
+            if (overlayTiming.samples.length > TIMING_SAMPLES) overlayTiming.samples.shift();
+          })
+        : undefined,
+    [tool, viewport],
+  );
   if (!tool || !viewport) return null;
   return (
     <svg

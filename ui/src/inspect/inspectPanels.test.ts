@@ -143,6 +143,6 @@ describe("comb teeth", () => {
       ],
       project,
     );
-    expect(path).toBe("M0.0,0.0L0.0,10.0M20.0,0.0L20.0,20.0");
+    expect(path).toBe("M0,0L0,10M20,0L20,20");
   });
 });

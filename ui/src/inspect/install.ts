@@ -7,13 +7,19 @@ import { commandsChanged, implement } from "../registry/commands";
 import { joinSlot } from "../registry/slots";
 import { extendTestHook } from "../registry/testHook";
 import { mainState, useMainStore } from "../store/mainStore";
-import { InspectOverlay } from "./InspectOverlay";
+import { InspectOverlay, overlayTiming } from "./InspectOverlay";
 import { InspectPanel } from "./InspectPanel";
 import { inspectState, useInspectStore } from "./inspectStore";
 import { openToBrep } from "./MeshPanel";
 
 export function installInspect(): () => void {
-  extendTestHook({ inspectStore: useInspectStore });
+  extendTestHook({
+    inspectStore: useInspectStore,
+    inspectOverlayTiming: {
+      read: () => [...overlayTiming.samples],
+      reset: () => void (overlayTiming.samples = []),
+    },
+  });
   const stops = [
     joinSlot("viewportOverlays", InspectOverlay),
     joinSlot("viewportOverlays", InspectPanel),
