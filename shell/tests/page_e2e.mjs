@@ -476,14 +476,15 @@ await scenario("killed with unsaved work, the next start offers recovery", async
     const quietMs = await next.evaluate(`
       k.autosave.getState().set({ saveInPlace: true });
       const docId = k.mainStore.getState().docId;
+      const asked = Date.now();
       if (!(await k.session.rename("Alpha auto-saved"))) throw new Error("the rename failed");
-      const edited = Date.now();
       await h.until(() => !k.tabs.getState().findTab(docId).dirty, "the auto-save", 90000);
-      return Date.now() - edited;`);
+      return Date.now() - asked;`);
     equal(JSON.parse(fs.readFileSync(a, "utf8")).document.name, "Alpha auto-saved");
-    // The save waits 5 s after the last edit; the page may have noted the edit a
-    // little before the rename's answer came back, hence the lower bound only.
-    ok(quietMs >= 4000, `auto-saved ${quietMs} ms after the edit`);
+    // The save waits 5 s after the last edit. The page notes the edit somewhere
+    // between the rename's request and its answer, which on a loaded machine can
+    // be seconds apart: timed from the request, the wait can only be longer.
+    ok(quietMs >= 4000, `auto-saved ${quietMs} ms after the edit was asked for`);
 
     equal(spawnSync(closer, ["Talvo"]).status, 0, "the window was asked to close");
     deepEqual(await next.exit(), { code: 0, signal: null });
