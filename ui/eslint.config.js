@@ -62,7 +62,7 @@ export const LAYERS = [
       // Reference images on a plane and their dialog.
       canvas: ["dialog", "sketch", "files"],
       // Assistant sessions, their transcripts, the branch view and follow mode.
-      assistant: ["sketch", "ribbon", "files", "form"],
+      assistant: ["sketch", "ribbon", "files", "form", "markdown", "notes"],
       versions: ["assistant", "params"],
       // The Inspect workspace's tools and the mesh tools.
       inspect: ["materials", "browser", "ribbon"],
