@@ -95,6 +95,5 @@ export const NOT_BUILT_SLOTS: readonly (SlotName | DialogSlot)[] = [
   // The Print workspace's browser.
   "printBrowser",
   // The side panels the header's buttons open.
-  "panel.assistant",
   "panel.optimisation",
 ];

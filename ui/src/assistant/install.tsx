@@ -2,7 +2,9 @@
 // services, the branch view and follow mode, the pause rule on every press,
 // the banners over the viewport, and the test hook's handles.
 import { isUserBusy } from "../registry/userBusy";
-import { joinSlot } from "../registry/slots";
+import { fillSlot, joinSlot } from "../registry/slots";
+import { frameState, useFrameStore } from "../store/frameStore";
+import { AssistantPanel } from "./AssistantPanel";
 import { extendTestHook } from "../registry/testHook";
 import { registerSessionService } from "../session/services";
 import { mainState } from "../store/mainStore";
@@ -59,6 +61,12 @@ export function installAssistant(): () => void {
       startDocActivation(session.client, () => isUserBusy()),
     ),
     joinSlot("viewportOverlays", AssistantOverlays),
+    fillSlot("panel.assistant", AssistantPanel),
+    // The sessions module opens the board or a chat by its store; the frame shows the panel.
+    useAssistantStore.subscribe((state, before) => {
+      if (state.open && !before.open && !useFrameStore.getState().panels.assistant)
+        frameState().togglePanel("assistant");
+    }),
   ];
   return () => {
     installed = false;

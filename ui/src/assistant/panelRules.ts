@@ -483,7 +483,7 @@ export function statusEntryText(e: Pick<StatusEntry, "status" | "reason" | "erro
 /** The line under the chat while the session runs. */
 export function workingLine(
   entries: readonly TranscriptEntry[],
-  session: { background?: unknown },
+  session: { background?: unknown; [key: string]: unknown },
   now: number,
 ): string {
   const last = entries[entries.length - 1];

@@ -19,6 +19,7 @@ import type { LayoutClass } from "../store/frameLayout";
 import { useCommandState } from "../ui/useCommand";
 import { Workspaces } from "./Workspaces";
 import { NotesToggle } from "../notes/NotesToggle";
+import { AssistantToggle } from "../assistant/AssistantToggle";
 
 const PHONE_PANELS: [string, PanelId | "review"][] = [
   ["panel.review", "review"],
@@ -93,11 +94,7 @@ function HeaderActions() {
       </CommandToggle>
       <CommandToggle id="panel.versions" selected={panels.versions} />
       <NotesToggle />
-      <CommandToggle
-        id="panel.assistant"
-        selected={panels.assistant}
-        icon={<Bot size={18} strokeWidth={1.75} />}
-      />
+      <AssistantToggle icon={<Bot size={18} strokeWidth={1.75} />} />
       <CommandButton id="view.theme" />
       <CommandButton id="view.settings" />
     </>
