@@ -739,14 +739,7 @@ function ToolCard({
       {children.length > 0 ? (
         <section aria-label="Sub-agent activity" className="pl-3">
           {children.map((c) => (
-            <EntryView
-              key={c.key}
-              entry={c}
-              session={session}
-              children={[]}
-              now={now}
-              latestReview={false}
-            />
+            <EntryView key={c.key} entry={c} session={session} children={[]} now={now} latestReview={false} />
           ))}
         </section>
       ) : null}
