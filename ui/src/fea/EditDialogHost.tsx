@@ -8,6 +8,7 @@ import { mainState } from "../store/mainStore";
 import { feaState, useFeaStore, type FeaDialog } from "./feaStore";
 import { BoltDialog, ConnectorDialog, ContactDialog, WeldDialog } from "./ItemDialogs";
 import { LoadDialog } from "./LoadDialog";
+import { MaterialAxesDialog } from "./MaterialAxesDialog";
 import { MeshDialog } from "./MeshDialog";
 
 type EditKind = Exclude<FeaDialog["kind"], "study" | "solvers">;
@@ -20,6 +21,7 @@ const DIALOGS: Partial<Record<EditKind, ComponentType<{ request: any }>>> = {
   bolt: BoltDialog,
   weld: WeldDialog,
   mesh: MeshDialog,
+  material_axes: MaterialAxesDialog,
 };
 
 const DIALOG_NAMES: Record<EditKind, string> = {

@@ -171,6 +171,39 @@ describe("editing dialogs", () => {
   });
 });
 
+describe("material axes dialog", () => {
+  const statusWith = (bodies: Record<string, unknown>[]) => feaState().set({ status: { s1: { bodies } } });
+
+  it("sends the rows' axes through the study's material assignment", async () => {
+    statusWith([{ id: "b1", label: "Plate", directional: true, material: "cfrp", material_name: "CFRP" }]);
+    open({ kind: "material_axes", studyId: "s1", bodies: ["b1"] });
+    const p = panel("fea-material-axes-dialog")!;
+    expect(p.textContent).toContain("What the constants of Plate refer to");
+    expect(p.textContent).toContain("OK assigns CFRP to Plate in this study");
+    await act(async () => {
+      okButton(p).click();
+      await host.requested("fea.study_status", 1);
+    });
+    expect(host.ops).toEqual([
+      {
+        op: "fea.material_assign",
+        study_id: "s1",
+        bodies: ["b1"],
+        material: "cfrp",
+        orientation: { axis1: [1, 0, 0], axis2: [0, 1, 0] },
+      },
+    ]);
+  });
+
+  it("has nothing to set without a direction-dependent body, and no system without one in the model", () => {
+    statusWith([{ id: "b1", label: "Plate", material: "steel" }]);
+    open({ kind: "material_axes", studyId: "s1", bodies: ["b1"] });
+    const p = panel("fea-material-axes-dialog")!;
+    expect(p.textContent).toContain("no direction-dependent body");
+    expect(okButton(p).disabled).toBe(true);
+  });
+});
+
 describe("mesh settings rules", () => {
   it("fill the defaults, keep automatic refinement only while something is refined, and save a size that is not positive as automatic", () => {
     expect(meshCopy(undefined)).toEqual({ order: 2, curved: true, grading: 0.3 });
