@@ -26,8 +26,8 @@ export const NOT_BUILT_COMMANDS: readonly string[] = [
     "interference",
     "bom",
   ]),
-  // The study's PDF report, with the results view, and the loads-from-motion dialog.
-  ...tools("fea", ["report", "joint_loads"]),
+  // The study's PDF report, with the results view.
+  ...tools("fea", ["report"]),
   ...tools("routing", [
     "new_route",
     "draw_path",

@@ -1,12 +1,10 @@
 // Shows the one editing dialog the store names, keyed so that another study,
-// item or kind opens a fresh dialog. A dialog that the page does not have yet
-// says so and closes instead of leaving an invisible one open.
+// item or kind opens a fresh dialog.
 
-import { useEffect, type ComponentType } from "react";
-import { notAvailable } from "../registry/placeholder";
-import { mainState } from "../store/mainStore";
-import { feaState, useFeaStore, type FeaDialog } from "./feaStore";
+import type { ComponentType } from "react";
+import { useFeaStore, type FeaDialog } from "./feaStore";
 import { BoltDialog, ConnectorDialog, ContactDialog, WeldDialog } from "./ItemDialogs";
+import { JointLoadsDialog } from "./JointLoadsDialog";
 import { LoadDialog } from "./LoadDialog";
 import { MaterialAxesDialog } from "./MaterialAxesDialog";
 import { MeshDialog } from "./MeshDialog";
@@ -14,7 +12,7 @@ import { MeshDialog } from "./MeshDialog";
 type EditKind = Exclude<FeaDialog["kind"], "study" | "solvers">;
 
 // eslint-disable-next-line @typescript-eslint/no-explicit-any
-const DIALOGS: Partial<Record<EditKind, ComponentType<{ request: any }>>> = {
+const DIALOGS: Record<EditKind, ComponentType<{ request: any }>> = {
   load: LoadDialog,
   contact: ContactDialog,
   connector: ConnectorDialog,
@@ -22,41 +20,22 @@ const DIALOGS: Partial<Record<EditKind, ComponentType<{ request: any }>>> = {
   weld: WeldDialog,
   mesh: MeshDialog,
   material_axes: MaterialAxesDialog,
+  joint_loads: JointLoadsDialog,
 };
 
-const DIALOG_NAMES: Record<EditKind, string> = {
-  load: "The load dialog",
-  contact: "The contact dialog",
-  connector: "The connector dialog",
-  bolt: "The bolt dialog",
-  weld: "The weld dialog",
-  joint_loads: "Loads from motion",
-  mesh: "Mesh settings",
-  material_axes: "Material axes",
-};
-
-const isEditKind = (kind: string): kind is EditKind => kind in DIALOG_NAMES;
+const isEditKind = (kind: string): kind is EditKind => kind in DIALOGS;
 
 /** What tells one dialog from the next: its kind, study and item (or the kind of a new one). */
 export function dialogIdentity(dialog: FeaDialog): string {
-  const parts: unknown[] = [dialog.kind];
+  const parts: unknown[] = [];
   for (const [key, value] of Object.entries(dialog))
     if (key !== "nonce" && key !== "focus") parts.push(key, value);
   return JSON.stringify(parts);
 }
 
-/** The kinds of editing dialog the page can show. */
-export const hasEditDialog = (kind: FeaDialog["kind"]) => isEditKind(kind) && DIALOGS[kind] !== undefined;
-
 export function EditDialogHost() {
   const dialog = useFeaStore((s) => s.dialog);
-  const missing = dialog !== null && isEditKind(dialog.kind) && !DIALOGS[dialog.kind];
-  useEffect(() => {
-    if (!missing || dialog === null || !isEditKind(dialog.kind)) return;
-    mainState().toast("info", notAvailable(DIALOG_NAMES[dialog.kind]));
-    feaState().openDialog(null);
-  }, [missing, dialog]);
   if (dialog === null || !isEditKind(dialog.kind)) return null;
   const Dialog = DIALOGS[dialog.kind];
-  return Dialog ? <Dialog key={dialogIdentity(dialog)} request={dialog} /> : null;
+  return <Dialog key={dialogIdentity(dialog)} request={dialog} />;
 }

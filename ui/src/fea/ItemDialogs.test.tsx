@@ -6,6 +6,7 @@ import { createRoot, type Root } from "react-dom/client";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { mainState } from "../store/mainStore";
 import { EditDialogHost } from "./EditDialogHost";
+import { jointInstances, previewLine } from "./JointLoadsDialog";
 import { meshCopy, meshToSave, withAutoRefine } from "./MeshDialog";
 import { setFeaHost } from "./feaApi";
 import { feaState, type FeaDialog } from "./feaStore";
@@ -214,5 +215,31 @@ describe("mesh settings rules", () => {
     expect(meshToSave({ size: 0 }).size).toBeNull();
     expect(meshToSave({ size: -2 }).size).toBeNull();
     expect(meshToSave({ size: 2 }).size).toBe(2);
+  });
+});
+
+describe("loads from motion", () => {
+  it("lists the instances with joints by path and count, and says each previewed load's size", () => {
+    const document = {
+      occurrences: [
+        { id: "o1", component_id: "c1", name: "Arm", parent_id: null },
+        { id: "o2", component_id: "c2", name: "Pin", parent_id: "o1" },
+        { id: "o3", component_id: "c3", name: "Base", parent_id: null },
+      ],
+      joints: [
+        { id: "j1", a: { occurrence_id: "o2" }, b: { occurrence_id: "o3" } },
+        { id: "j2", a: { occurrence_id: "o2" }, b: { occurrence_id: "o1" } },
+      ],
+    } as never;
+    expect(jointInstances(document, null)).toEqual([
+      { id: "o1", label: "Arm (1 joint)" },
+      { id: "o2", label: "Arm ▸ Pin (2 joints)" },
+      { id: "o3", label: "Base (1 joint)" },
+    ]);
+    expect(jointInstances(document, "c3").map((o) => o.id)).toEqual(["o3"]);
+    expect(
+      previewLine({ kind: "remote_force", name: "J1", vector: [300, 400, 0], moment: [0, 0, 1.23456] }),
+    ).toBe("J1: 500 N, 1.23 N mm");
+    expect(previewLine({ kind: "acceleration", vector: [0, 0, -9810] })).toBe("9810 mm/s²");
   });
 });

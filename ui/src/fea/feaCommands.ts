@@ -9,7 +9,6 @@ import { toolCommandId } from "../ribbon/toolMap";
 import type { ToolCommand } from "../ribbon/tools/tool";
 import { openMaterialBrowser } from "../materials/install";
 import { hasDocument } from "../session/commandContext";
-import { placeholder } from "../registry/placeholder";
 import {
   ANALYSES,
   analysisOf,
@@ -102,12 +101,6 @@ function openStudyMaterials(studyId: string): void {
   });
 }
 
-/** A tool whose dialog the page does not have yet: pressed, it says so. */
-function dialogLater(tool: ToolCommand): ToolCommand {
-  const { run: _run, ...record } = tool;
-  return placeholder(record);
-}
-
 const newStudyTool = (analysis: AnalysisEntry): ToolCommand => ({
   id: feaTool("new_" + analysis.id),
   label: analysis.label,
@@ -197,7 +190,7 @@ export function feaToolCommands(): ToolCommand[] {
       enabled: studyNot("cfd", "topology", "thermal"),
       run: withStudy((studyId) => feaState().openDialog({ kind: "weld", studyId, weldKind: "spot" })),
     },
-    dialogLater({
+    {
       id: feaTool("joint_loads"),
       label: "From Motion",
       ariaLabel: "Loads from a motion study",
@@ -205,7 +198,7 @@ export function feaToolCommands(): ToolCommand[] {
       icon: "joint_loads",
       enabled: () => studyNot("thermal", "cfd")() && asList(mainState().document?.motion_studies).length > 0,
       run: withStudy((studyId) => feaState().openDialog({ kind: "joint_loads", studyId })),
-    }),
+    },
     {
       id: feaTool("contact_pair"),
       label: "Contact",
