@@ -109,4 +109,54 @@ describe("FEA setup", () => {
       "the refusal's toast",
     );
   });
+
+  it("draws the run panel of a job put into the store, and a contact pair's dialog from the ribbon", async () => {
+    const { run, page } = await openFea();
+    await putStudy(run, { id: "s1", name: "Bracket", analysis: "static" });
+    const residuals = Array.from({ length: 40 }, (_, i) => [i + 1, Math.exp(-i / 4)]);
+    const events = Array.from({ length: 12 }, (_, i) => ({
+      seq: i + 1,
+      type: "iter",
+      k: i + 1,
+      residual: 1 / (i + 1),
+      t: i / 10,
+    }));
+    await page.evaluate(
+      `${HOOK}.feaStore.getState().set(${JSON.stringify({
+        jobs: {
+          j1: {
+            job_id: "j1",
+            study_id: "s1",
+            kind: "solve",
+            status: "running",
+            phase: "solve",
+            progress: 0.6,
+            backend: { variant: "openmp" },
+            mesh: { nodes: 1200, elements: 5000, quality: { min: 0.21, mean: 0.7 } },
+            residuals,
+            tol: 1e-6,
+            warnings: [],
+          },
+        },
+        current: { s1: "j1" },
+        events: { j1: events },
+        runPanel: true,
+      })})`,
+    );
+    const panel = page.getByTestId("fea-run-panel");
+    await panel.getByText("Solve: Bracket").waitFor();
+    expect(await panel.getAttribute("data-mode")).toBe("running");
+    await panel.getByText("Phase: solve").waitFor();
+    await panel.getByText("Event log (12)").waitFor();
+    await page.screenshot({ path: ARTIFACTS + "/fea-run-panel.png" });
+
+    await page
+      .getByRole("toolbar", { name: "FEA tools" })
+      .getByRole("button", { name: "New contact pair", exact: true })
+      .click();
+    const dialog = page.getByTestId("fea-contact-dialog");
+    await dialog.getByText("New contact").first().waitFor();
+    expect(await dialog.getByRole("button", { name: "OK", exact: true }).isDisabled()).toBe(true);
+    await page.screenshot({ path: ARTIFACTS + "/fea-contact-dialog.png" });
+  });
 });
