@@ -1,7 +1,7 @@
 // The assistant's side panel: the board of the document's sessions with the
 // new-session form, the chat of one session, and the assistant settings. It
 // shows what the sessions module keeps and calls its operations.
-import { useEffect, useMemo, useRef, useState, type ReactNode } from "react";
+import { memo, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { Settings } from "lucide-react";
 import { useShallow } from "zustand/react/shallow";
 import { asList, asRecord, isRecord } from "../base/json";
@@ -601,6 +601,8 @@ function Board() {
   );
 }
 
+const NO_ENTRIES: TranscriptEntry[] = [];
+
 // ---- entries ----------------------------------------------------------------------------
 
 function Collapsible({ title, children, open }: { title: ReactNode; children: ReactNode; open?: boolean }) {
@@ -739,7 +741,14 @@ function ToolCard({
       {children.length > 0 ? (
         <section aria-label="Sub-agent activity" className="pl-3">
           {children.map((c) => (
-            <EntryView key={c.key} entry={c} session={session} children={[]} now={now} latestReview={false} />
+            <EntryView
+              key={c.key}
+              entry={c}
+              session={session}
+              children={NO_ENTRIES}
+              now={now}
+              latestReview={false}
+            />
           ))}
         </section>
       ) : null}
@@ -978,7 +987,8 @@ function ReviewCard({
   );
 }
 
-function EntryView({
+// Entries are replaced, never changed, when events fold: a delta re-renders only the entry it grows.
+const EntryView = memo(function EntryView({
   entry,
   session,
   children,
@@ -1029,7 +1039,7 @@ function EntryView({
         </NoteBanner>
       );
   }
-}
+});
 
 // ---- the chat ---------------------------------------------------------------------------
 
@@ -1091,7 +1101,7 @@ function Transcript({ session }: { session: SessionRecord }) {
           key={e.key}
           entry={e}
           session={session}
-          children={children.get(e.key) ?? []}
+          children={children.get(e.key) ?? NO_ENTRIES}
           now={now}
           latestReview={e.key === lastReview}
         />
