@@ -7,8 +7,10 @@ import {
   answerState,
   cardStatus,
   cardTags,
+  keyStatusText,
   outputText,
   pastedName,
+  providerStateLine,
   providerWarning,
   questionsOf,
   resultSummary,
@@ -304,6 +306,23 @@ describe("the provider warning", () => {
   ])("%s %j", (supported, status, text, retry, settings) => {
     expect(providerWarning(supported, status)).toEqual({ text, retry, settings });
   });
+
+  it.each([
+    [{ set: true, hint: "…abcd", source: "keychain" }, "API key set (…abcd), stored in the OS keychain."],
+    [{ set: true, hint: null, source: "file" }, "API key set, stored in a private file on this computer."],
+    [{ set: true, hint: null, source: "memory" }, "API key set, kept for this run only."],
+    [{ set: true, hint: null, source: "env" }, "API key set, from the environment."],
+    [{ set: true, hint: null, source: null }, "API key set, stored."],
+    [{ set: false, hint: null, source: null }, "No API key set."],
+  ])("key status %j", (key, text) => expect(keyStatusText(key)).toBe(text));
+
+  it.each([
+    [undefined, "Not checked yet."],
+    [{ available: true, model: "qwen3:14b" }, "Ready (qwen3:14b)."],
+    [{ available: true, version: "2.1" }, "Ready (2.1)."],
+    [{ available: true, code: "unauthenticated", message: "Sign in" }, "Sign in"],
+    [{ available: false }, "Not available."],
+  ])("state line %j", (status, text) => expect(providerStateLine(status)).toBe(text));
 
   it("says nothing while the provider is ready", () => {
     expect(providerWarning(true, { provider: "claude-code", available: true })).toBeNull();
