@@ -10,49 +10,13 @@
  * Run after a build: npm run build:page && node bench/feaStudyDialog.browser.mjs
  * (PAGE_DIST measures another build; PAIRS sets the number of contact pairs, RUNS the openings).
  */
-import { createReadStream, statSync } from "node:fs";
-import { createServer } from "node:http";
 import { loadavg } from "node:os";
-import { extname, join } from "node:path";
-import { fileURLToPath } from "node:url";
-import { chromium } from "playwright-core";
+import { documentReady, line, press, timeKeystrokes, withMockPage } from "./harness.mjs";
 
-const dist = process.env.PAGE_DIST ?? fileURLToPath(new URL("../dist", import.meta.url));
 const PAIRS = Number(process.env.PAIRS ?? 40);
 const RUNS = Number(process.env.RUNS ?? 15);
-const TYPES = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css", ".woff2": "font/woff2" };
 
-const server = createServer((request, response) => {
-  let path = join(dist, new URL(request.url ?? "/", "http://x").pathname);
-  if (!path.startsWith(dist) || !statSync(path, { throwIfNoEntry: false })?.isFile())
-    path = join(dist, "index.html");
-  response.writeHead(200, { "Content-Type": TYPES[extname(path)] ?? "application/octet-stream" });
-  createReadStream(path).pipe(response);
-});
-await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
-const url = "http://127.0.0.1:" + server.address().port + "/?mock=1";
-
-const percentile = (samples, q) => {
-  const sorted = [...samples].sort((a, b) => a - b);
-  return sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
-};
-const line = (name, samples) =>
-  `${name.padEnd(40)} n ${String(samples.length).padStart(3)}  median ${percentile(samples, 0.5).toFixed(2)} ms` +
-  `  p95 ${percentile(samples, 0.95).toFixed(2)} ms  max ${Math.max(...samples).toFixed(2)} ms`;
-
-const browser = await chromium.launch({
-  executablePath: process.env.CHROMIUM_PATH ?? "/usr/bin/chromium",
-  headless: true,
-  args: ["--headless", "--no-sandbox", "--disable-gpu", "--enable-unsafe-swiftshader", "--no-first-run"],
-});
-try {
-  const page = await browser.newPage({ viewport: { width: 1600, height: 900 } });
-  page.on("console", (m) => m.type() === "error" && console.error("page:", m.text()));
-  await page.goto(url);
-  await page.waitForFunction(() => window.__kelda?.mainStore.getState().document != null, undefined, {
-    timeout: 60_000,
-  });
-
+await withMockPage({ viewport: { width: 1600, height: 900 }, ready: documentReady }, async (page) => {
   // The study as the document would hold it, every section's advanced settings open.
   await page.evaluate((pairs) => {
     const face = (i) => [{ feature_id: "f" + i, role: "face" + i, kind: "face" }];
@@ -149,19 +113,7 @@ try {
     .getByRole("textbox", { name: "Iterations", exact: true })
     .first();
   await field.click();
-  await page.evaluate(() => {
-    const bench = (window.__keys = { start: 0, samples: [] });
-    window.addEventListener("keydown", () => (bench.start = performance.now()), true);
-    // React flushes an input's update in a microtask queued during the event; this listener runs
-    // after React's own, so its microtask runs after the commit.
-    window.addEventListener("input", () =>
-      queueMicrotask(() => {
-        document.querySelector('[data-testid="fea-study-dialog"]')?.getBoundingClientRect();
-        void document.body.offsetHeight;
-        bench.samples.push(performance.now() - bench.start);
-      }),
-    );
-  });
+  await timeKeystrokes(page, '[data-testid="fea-study-dialog"]');
   for (const key of [
     "4",
     "0",
@@ -173,11 +125,8 @@ try {
     "Backspace",
     "Backspace",
     "Backspace",
-  ].concat(Array(10).fill(["3", "Backspace"]).flat())) {
-    const before = await page.evaluate(() => window.__keys.samples.length);
-    await page.keyboard.press(key);
-    await page.waitForFunction((n) => window.__keys.samples.length > n, before);
-  }
+  ].concat(Array(10).fill(["3", "Backspace"]).flat()))
+    await press(page, key);
   const keys = await page.evaluate(() => window.__keys.samples);
   const sections = await page.evaluate(() =>
     [...document.querySelectorAll('[data-testid="fea-study-dialog"] section[data-section]')].map((s) =>
@@ -196,7 +145,4 @@ try {
   console.log(line("switch from Model to Solution", switches) + "  (aim < 300 ms)");
   console.log(line("keystroke in Newton iterations", keys) + "  (aim < 16 ms)");
   console.log(`load average ${loadavg()[0].toFixed(1)}`);
-} finally {
-  await browser.close();
-  server.close();
-}
+});

@@ -10,48 +10,15 @@
  * Run after a build: npm run build:page && node bench/flatPattern.browser.mjs
  * (PAGE_DIST measures another build; SHAPES, BENDS and RUNS change the sizes).
  */
-import { createReadStream, statSync } from "node:fs";
-import { createServer } from "node:http";
 import { loadavg } from "node:os";
-import { extname, join } from "node:path";
-import { fileURLToPath } from "node:url";
-import { chromium } from "playwright-core";
+import { documentReady, percentile, withMockPage } from "./harness.mjs";
 
-const dist = process.env.PAGE_DIST ?? fileURLToPath(new URL("../dist", import.meta.url));
 const SHAPES = Number(process.env.SHAPES ?? 5000);
 const BENDS = Number(process.env.BENDS ?? 300);
 const RUNS = Number(process.env.RUNS ?? 7);
-const TYPES = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css", ".woff2": "font/woff2" };
-
-const server = createServer((request, response) => {
-  let path = join(dist, new URL(request.url ?? "/", "http://x").pathname);
-  if (!path.startsWith(dist) || !statSync(path, { throwIfNoEntry: false })?.isFile())
-    path = join(dist, "index.html");
-  response.writeHead(200, { "Content-Type": TYPES[extname(path)] ?? "application/octet-stream" });
-  createReadStream(path).pipe(response);
-});
-await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
-const url = "http://127.0.0.1:" + server.address().port + "/?mock=1";
-
-const percentile = (samples, q) => {
-  const sorted = [...samples].sort((a, b) => a - b);
-  return sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
-};
 const fmt = (ms) => ms.toFixed(1) + " ms";
 
-const browser = await chromium.launch({
-  executablePath: process.env.CHROMIUM_PATH ?? "/usr/bin/chromium",
-  headless: true,
-  args: ["--headless", "--no-sandbox", "--disable-gpu", "--enable-unsafe-swiftshader", "--no-first-run"],
-});
-try {
-  const page = await browser.newPage({ viewport: { width: 1600, height: 900 } });
-  page.on("console", (m) => m.type() === "error" && console.error("page:", m.text()));
-  await page.goto(url);
-  await page.waitForFunction(() => window.__kelda?.mainStore.getState().document != null, undefined, {
-    timeout: 60_000,
-  });
-
+await withMockPage({ viewport: { width: 1600, height: 900 }, ready: documentReady }, async (page) => {
   // One sheet-metal body with a face per bend, and a flat answer made of many small shapes.
   await page.evaluate(
     ({ shapes, bends }) => {
@@ -219,7 +186,4 @@ try {
     console.log(
       `hover in the ${where}: median ${fmt(median(samples))}, p95 ${fmt(percentile(samples, 0.95))}  (aim < 16 ms)`,
     );
-} finally {
-  await browser.close();
-  server.close();
-}
+});

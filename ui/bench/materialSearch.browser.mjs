@@ -9,44 +9,12 @@
  * Run after a build: npm run build:page && node bench/materialSearch.browser.mjs
  * (PAGE_DIST measures another build; ROWS sets the number of rows).
  */
-import { createReadStream, statSync } from "node:fs";
-import { createServer } from "node:http";
 import { loadavg } from "node:os";
-import { extname, join } from "node:path";
-import { fileURLToPath } from "node:url";
-import { chromium } from "playwright-core";
+import { documentReady, percentile, press, timeKeystrokes, withMockPage } from "./harness.mjs";
 
-const dist = process.env.PAGE_DIST ?? fileURLToPath(new URL("../dist", import.meta.url));
 const ROWS = Number(process.env.ROWS ?? 5000);
-const TYPES = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css", ".woff2": "font/woff2" };
 
-const server = createServer((request, response) => {
-  let path = join(dist, new URL(request.url ?? "/", "http://x").pathname);
-  if (!path.startsWith(dist) || !statSync(path, { throwIfNoEntry: false })?.isFile())
-    path = join(dist, "index.html");
-  response.writeHead(200, { "Content-Type": TYPES[extname(path)] ?? "application/octet-stream" });
-  createReadStream(path).pipe(response);
-});
-await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
-const url = "http://127.0.0.1:" + server.address().port + "/?mock=1";
-
-const percentile = (samples, q) => {
-  const sorted = [...samples].sort((a, b) => a - b);
-  return sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
-};
-
-const browser = await chromium.launch({
-  executablePath: process.env.CHROMIUM_PATH ?? "/usr/bin/chromium",
-  headless: true,
-  args: ["--headless", "--no-sandbox", "--disable-gpu", "--enable-unsafe-swiftshader", "--no-first-run"],
-});
-try {
-  const page = await browser.newPage({ viewport: { width: 1600, height: 900 } });
-  page.on("console", (m) => m.type() === "error" && console.error("page:", m.text()));
-  await page.goto(url);
-  await page.waitForFunction(() => window.__kelda?.mainStore.getState().document != null, undefined, {
-    timeout: 60_000,
-  });
+await withMockPage({ viewport: { width: 1600, height: 900 }, ready: documentReady }, async (page) => {
   await page.evaluate(() => window.__kelda.runCommand("tool.material_browser"));
   await page.waitForFunction(
     () => document.querySelector('[data-testid="material-count"]')?.textContent === "0 material(s)",
@@ -103,29 +71,12 @@ try {
   );
 
   // In the page: keydown to the end of the keystroke's task, with layout forced at its end.
-  await page.evaluate(() => {
-    const bench = (window.__bench = { start: 0, samples: [] });
-    window.addEventListener("keydown", () => (bench.start = performance.now()), true);
-    // React flushes an input's update in a microtask queued while the event is dispatched; this
-    // listener runs after React's own, so its microtask runs after the commit.
-    window.addEventListener("input", () =>
-      queueMicrotask(() => {
-        document.querySelector('[aria-label="Materials found"]')?.getBoundingClientRect();
-        void document.body.offsetHeight;
-        bench.samples.push(performance.now() - bench.start);
-      }),
-    );
-  });
+  await timeKeystrokes(page, '[aria-label="Materials found"]');
 
-  const press = async (key) => {
-    const before = await page.evaluate(() => window.__bench.samples.length);
-    await page.keyboard.press(key);
-    await page.waitForFunction((n) => window.__bench.samples.length > n, before);
-  };
   const run = async (name, keys) => {
-    await page.evaluate(() => (window.__bench.samples = []));
-    for (const key of keys) await press(key);
-    const samples = await page.evaluate(() => window.__bench.samples);
+    await page.evaluate(() => (window.__keys.samples = []));
+    for (const key of keys) await press(page, key);
+    const samples = await page.evaluate(() => window.__keys.samples);
     const count = await page.evaluate(
       () => document.querySelector('[data-testid="material-count"]')?.textContent,
     );
@@ -160,7 +111,4 @@ try {
   console.log(
     `all ${all.length} keystrokes over ${ROWS} rows: median ${percentile(all, 0.5).toFixed(2)} ms, p95 ${percentile(all, 0.95).toFixed(2)} ms (aim < 16 ms); load average ${loadavg()[0].toFixed(1)}`,
   );
-} finally {
-  await browser.close();
-  server.close();
-}
+});

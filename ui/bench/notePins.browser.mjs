@@ -7,64 +7,18 @@
  * Run after a build: npm run build:page && node bench/notePins.browser.mjs
  * (PAGE_DIST measures another build; NOTES and ORBIT_MS change the load).
  */
-import { createReadStream, statSync } from "node:fs";
-import { createServer } from "node:http";
-import { extname, join } from "node:path";
-import { fileURLToPath } from "node:url";
-import { chromium } from "playwright-core";
+import { oneTabReady, orbit, showDemo, spread, withMockPage } from "./harness.mjs";
 
-const dist = process.env.PAGE_DIST ?? fileURLToPath(new URL("../dist", import.meta.url));
 const NOTES = Number(process.env.NOTES ?? 200);
 const ORBIT_MS = Number(process.env.ORBIT_MS ?? 15_000);
-const TYPES = {
-  ".html": "text/html",
-  ".js": "text/javascript",
-  ".mjs": "text/javascript",
-  ".css": "text/css",
-  ".woff2": "font/woff2",
-};
 
-const server = createServer((request, response) => {
-  let path = join(dist, new URL(request.url ?? "/", "http://x").pathname);
-  if (!path.startsWith(dist) || !statSync(path, { throwIfNoEntry: false })?.isFile())
-    path = join(dist, "index.html");
-  response.writeHead(200, { "Content-Type": TYPES[extname(path)] ?? "application/octet-stream" });
-  createReadStream(path).pipe(response);
-});
-await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
-const url = "http://127.0.0.1:" + server.address().port + "/?mock=1";
-
-const browser = await chromium.launch({
-  executablePath: process.env.CHROMIUM_PATH ?? "/usr/bin/chromium",
-  headless: true,
-  args: ["--headless", "--no-sandbox", "--disable-gpu", "--enable-unsafe-swiftshader", "--no-first-run"],
-});
-try {
-  const page = await browser.newPage({ viewport: { width: 1400, height: 900 } });
-  page.on(
-    "console",
-    (m) => m.type() === "error" && !/404/.test(m.text()) && console.error("page:", m.text()),
-  );
-  await page.goto(url);
-  await page.waitForFunction(
-    () => window.__kelda?.viewport != null && window.__kelda.tabs.getState().tabs.length === 1,
-    undefined,
-    {
-      timeout: 60_000,
-    },
-  );
-  const result = await page.evaluate(
-    async ({ count, orbitMs }) => {
+await withMockPage(
+  { viewport: { width: 1400, height: 900 }, ready: oneTabReady, quiet: /404/ },
+  async (page) => {
+    await showDemo(page);
+    await page.evaluate((count) => {
       const hook = window.__kelda;
-      const v = hook.viewport;
-      await hook.loadFixture("demo");
-      const deadline = performance.now() + 60_000;
-      while (v.bodyIds().length === 0) {
-        if (performance.now() > deadline) throw new Error("the demo bodies never showed");
-        await new Promise((r) => setTimeout(r, 10));
-      }
-      v.fit(false);
-      const box = v.visibleBox();
+      const box = hook.viewport.visibleBox();
       // Anchors spread over the faces of the bounding box, with outward normals: some face the
       // camera, some face away, so pins are drawn, faded and left out as an orbit goes round.
       let seed = 7;
@@ -90,34 +44,20 @@ try {
       });
       const state = hook.mainStore.getState();
       state.set({ document: { ...state.document, comments } });
-      const pinsShown = () => document.querySelectorAll('[aria-label="Note pins"] button').length;
-      while (pinsShown() < count) {
-        if (performance.now() > deadline) throw new Error("the pins never showed");
-        await new Promise((r) => setTimeout(r, 10));
-      }
-      hook.notePinTiming.reset();
-      const fps = await v.measureFps(orbitMs, true);
-      const samples = hook.notePinTiming.read().sort((a, b) => a - b);
-      const mean = samples.reduce((a, b) => a + b, 0) / samples.length;
-      return {
-        renderer: v.gpuRenderer(),
-        pins: pinsShown(),
-        frames: samples.length,
-        mean,
-        median: samples[samples.length >> 1],
-        p95: samples[Math.floor(samples.length * 0.95)],
-        max: samples[samples.length - 1],
-        fps: fps.fps,
-      };
-    },
-    { count: NOTES, orbitMs: ORBIT_MS },
-  );
-  console.log(`renderer: ${result.renderer}`);
-  console.log(`${result.pins} pins, ${result.frames} frames of orbit (${result.fps.toFixed(1)} fps)`);
-  console.log(
-    `pins following a frame: mean ${result.mean.toFixed(3)} ms, median ${result.median.toFixed(3)} ms, p95 ${result.p95.toFixed(3)} ms, max ${result.max.toFixed(3)} ms (aim: under 4 ms)`,
-  );
-} finally {
-  await browser.close();
-  server.close();
-}
+    }, NOTES);
+    const PINS = '[aria-label="Note pins"] button';
+    await page.waitForFunction(
+      ({ selector, count }) => document.querySelectorAll(selector).length >= count,
+      { selector: PINS, count: NOTES },
+      { timeout: 60_000 },
+    );
+    const result = await orbit(page, "notePinTiming", ORBIT_MS);
+    const pins = await page.evaluate((selector) => document.querySelectorAll(selector).length, PINS);
+    const { mean, median, p95, max } = spread(result.samples);
+    console.log(`renderer: ${result.renderer}`);
+    console.log(`${pins} pins, ${result.samples.length} frames of orbit (${result.fps.toFixed(1)} fps)`);
+    console.log(
+      `pins following a frame: mean ${mean.toFixed(3)} ms, median ${median.toFixed(3)} ms, p95 ${p95.toFixed(3)} ms, max ${max.toFixed(3)} ms (aim: under 4 ms)`,
+    );
+  },
+);

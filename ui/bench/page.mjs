@@ -5,16 +5,12 @@
  * Run after a build: npm run build:page && node bench/page.mjs (PAGE_DIST and
  * PAGE_READY, a selector, measure another build of the page).
  */
-import { createReadStream, readdirSync, readFileSync, statSync } from "node:fs";
-import { createServer } from "node:http";
-import { extname, join } from "node:path";
-import { fileURLToPath } from "node:url";
+import { readdirSync, readFileSync, statSync } from "node:fs";
+import { join } from "node:path";
 import { brotliCompressSync, constants } from "node:zlib";
-import { chromium } from "playwright-core";
+import { dist, launchChromium, serveDist } from "./harness.mjs";
 
-const dist = process.env.PAGE_DIST ?? fileURLToPath(new URL("../dist", import.meta.url));
 const LOADS = 7;
-const TYPES = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css", ".woff2": "font/woff2" };
 
 function files(dir) {
   return readdirSync(dir).flatMap((name) => {
@@ -38,26 +34,14 @@ console.log(
   `${"ui/dist".padEnd(40)} ${String(raw).padStart(9)} ${String(brotli).padStart(9)}  (raw, Brotli q11)`,
 );
 
-const server = createServer((request, response) => {
-  let path = join(dist, new URL(request.url ?? "/", "http://x").pathname);
-  if (!path.startsWith(dist) || !statSync(path, { throwIfNoEntry: false })?.isFile())
-    path = join(dist, "index.html");
-  response.writeHead(200, { "Content-Type": TYPES[extname(path)] ?? "application/octet-stream" });
-  createReadStream(path).pipe(response);
-});
-await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
-const url = "http://127.0.0.1:" + server.address().port + "/";
-const browser = await chromium.launch({
-  executablePath: process.env.CHROMIUM_PATH ?? "/usr/bin/chromium",
-  headless: true,
-  args: ["--headless", "--no-sandbox", "--disable-gpu", "--enable-unsafe-swiftshader", "--no-first-run"],
-});
+const server = await serveDist();
+const browser = await launchChromium();
 const paints = [];
 try {
   for (let i = 0; i < LOADS; i++) {
     const context = await browser.newContext({ viewport: { width: 1400, height: 900 } });
     const page = await context.newPage();
-    await page.goto(url);
+    await page.goto(server.url);
     // The root is empty until the frame renders, so the first contentful paint is the frame's.
     await page.waitForSelector(process.env.PAGE_READY ?? "header", { state: "visible" });
     paints.push(

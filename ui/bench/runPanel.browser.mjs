@@ -6,29 +6,17 @@
  * slowest. Aim: under 16 ms.
  * Run with: node bench/runPanel.browser.mjs (EVENTS and RATE change the load).
  */
-import { rolldown } from "rolldown";
-import { fileURLToPath } from "node:url";
-import { chromium } from "playwright-core";
+import { bundle, withScriptPage } from "./harness.mjs";
 
 const EVENTS = Number(process.env.EVENTS ?? 20_000);
 const RATE = Number(process.env.RATE ?? 2_000);
 
-const bundler = await rolldown({
-  input: fileURLToPath(new URL("./runPanel.entry.tsx", import.meta.url)),
+const code = await bundle("./runPanel.entry.tsx", {
   define: { "process.env.NODE_ENV": JSON.stringify("production") },
   transform: { jsx: "react-jsx" },
 });
-const { output } = await bundler.generate({ format: "iife" });
 
-const browser = await chromium.launch({
-  executablePath: process.env.CHROMIUM_PATH ?? "/usr/bin/chromium",
-  headless: true,
-  args: ["--headless", "--no-sandbox", "--disable-gpu", "--no-first-run"],
-});
-try {
-  const page = await browser.newPage();
-  await page.setContent("<!doctype html><html><body></body></html>");
-  await page.addScriptTag({ content: output[0].code });
+await withScriptPage(code, async (page) => {
   const result = await page.evaluate(
     async ({ count, rate }) => {
       const { emit, flushes, frames } = window.bench;
@@ -100,6 +88,4 @@ try {
       `to the next frame: median ${result.frameMedian.toFixed(1)} ms, slowest ${result.frameMax.toFixed(1)} ms; ` +
       `event log shows ${result.log}`,
   );
-} finally {
-  await browser.close();
-}
+});

@@ -12,50 +12,14 @@
  * Run after a build: npm run build:page && node bench/sketchDrag.browser.mjs
  * (PAGE_DIST measures another build; MOVES sets the number of timed moves).
  */
-import { createReadStream, statSync } from "node:fs";
-import { createServer } from "node:http";
 import { loadavg } from "node:os";
-import { extname, join } from "node:path";
-import { fileURLToPath } from "node:url";
-import { chromium } from "playwright-core";
+import { percentile, sketchReady, withMockPage } from "./harness.mjs";
 
-const dist = process.env.PAGE_DIST ?? fileURLToPath(new URL("../dist", import.meta.url));
 const MOVES = Number(process.env.MOVES ?? 300);
 const WARM_UP = 30;
 const DRAGGED = "r0p2";
-const TYPES = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css", ".woff2": "font/woff2" };
 
-const server = createServer((request, response) => {
-  let path = join(dist, new URL(request.url ?? "/", "http://x").pathname);
-  if (!path.startsWith(dist) || !statSync(path, { throwIfNoEntry: false })?.isFile())
-    path = join(dist, "index.html");
-  response.writeHead(200, { "Content-Type": TYPES[extname(path)] ?? "application/octet-stream" });
-  createReadStream(path).pipe(response);
-});
-await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
-const url = "http://127.0.0.1:" + server.address().port + "/?mock=1";
-
-/** Percentile q of samples: the sorted sample at min(n - 1, floor(q n)), as the status panel reads it. */
-const percentile = (samples, q) => {
-  const sorted = [...samples].sort((a, b) => a - b);
-  return sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
-};
-
-const browser = await chromium.launch({
-  executablePath: process.env.CHROMIUM_PATH ?? "/usr/bin/chromium",
-  headless: true,
-  args: ["--headless", "--no-sandbox", "--disable-gpu", "--enable-unsafe-swiftshader", "--no-first-run"],
-});
-try {
-  const page = await browser.newPage({ viewport: { width: 1400, height: 900 } });
-  page.on("console", (m) => m.type() === "error" && console.error("page:", m.text()));
-  await page.goto(url);
-  await page.waitForFunction(
-    () => window.__kelda?.mainStore.getState().document != null && window.__kelda.viewport != null,
-    undefined,
-    { timeout: 60_000 },
-  );
-
+await withMockPage({ viewport: { width: 1400, height: 900 }, ready: sketchReady }, async (page) => {
   // The sketch, built through the mock backend as ops, then shown whole from straight above.
   const entityCount = await page.evaluate(async () => {
     const hook = window.__kelda;
@@ -210,7 +174,4 @@ try {
   console.log(stage("  sketch.drag to answer in store", "sent", "shown"));
   console.log(stage("  store to overlay DOM", "shown", "dom"));
   console.log(stage("  DOM to painting frame", "dom", "frame"));
-} finally {
-  await browser.close();
-  server.close();
-}
+});

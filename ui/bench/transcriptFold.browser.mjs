@@ -5,26 +5,14 @@
  * The figure is the median and the slowest of several folds. Aim: under 100 ms.
  * Run with: node bench/transcriptFold.browser.mjs (EVENTS changes the load).
  */
-import { rolldown } from "rolldown";
-import { fileURLToPath } from "node:url";
-import { chromium } from "playwright-core";
+import { bundle, withScriptPage } from "./harness.mjs";
 
 const EVENTS = Number(process.env.EVENTS ?? 50_000);
 const RUNS = 9;
 
-const bundler = await rolldown({
-  input: fileURLToPath(new URL("../src/assistant/transcriptLoad.ts", import.meta.url)),
-});
-const { output } = await bundler.generate({ format: "iife", name: "transcripts" });
+const code = await bundle("../src/assistant/transcriptLoad.ts", {}, { name: "transcripts" });
 
-const browser = await chromium.launch({
-  executablePath: process.env.CHROMIUM_PATH ?? "/usr/bin/chromium",
-  headless: true,
-  args: ["--headless", "--no-sandbox", "--disable-gpu", "--no-first-run"],
-});
-try {
-  const page = await browser.newPage();
-  await page.addScriptTag({ content: output[0].code });
+await withScriptPage(code, async (page) => {
   const result = await page.evaluate(
     ({ count, runs }) => {
       const { beginLoad, finishLoad } = window.transcripts;
@@ -62,6 +50,4 @@ try {
     `fold of ${EVENTS} events → ${result.entries} entries: median ${result.median.toFixed(1)} ms, ` +
       `slowest ${result.max.toFixed(1)} ms (aim: under 100 ms)`,
   );
-} finally {
-  await browser.close();
-}
+});

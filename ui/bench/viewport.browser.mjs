@@ -6,36 +6,11 @@
  * Run after a build: npm run build:page && node bench/viewport.browser.mjs
  * (PAGE_DIST measures another build; FPS_MS sets the orbit's length).
  */
-import { createReadStream, statSync } from "node:fs";
-import { createServer } from "node:http";
-import { extname, join } from "node:path";
-import { fileURLToPath } from "node:url";
-import { chromium } from "playwright-core";
+import { viewportReady, withMockPage } from "./harness.mjs";
 
-const dist = process.env.PAGE_DIST ?? fileURLToPath(new URL("../dist", import.meta.url));
 const FPS_MS = Number(process.env.FPS_MS ?? 10_000);
-const TYPES = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css", ".woff2": "font/woff2" };
 
-const server = createServer((request, response) => {
-  let path = join(dist, new URL(request.url ?? "/", "http://x").pathname);
-  if (!path.startsWith(dist) || !statSync(path, { throwIfNoEntry: false })?.isFile())
-    path = join(dist, "index.html");
-  response.writeHead(200, { "Content-Type": TYPES[extname(path)] ?? "application/octet-stream" });
-  createReadStream(path).pipe(response);
-});
-await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
-const url = "http://127.0.0.1:" + server.address().port + "/?mock=1";
-
-const browser = await chromium.launch({
-  executablePath: process.env.CHROMIUM_PATH ?? "/usr/bin/chromium",
-  headless: true,
-  args: ["--headless", "--no-sandbox", "--disable-gpu", "--enable-unsafe-swiftshader", "--no-first-run"],
-});
-try {
-  const page = await browser.newPage({ viewport: { width: 1400, height: 900 } });
-  page.on("console", (m) => m.type() === "error" && console.error("page:", m.text()));
-  await page.goto(url);
-  await page.waitForFunction(() => window.__kelda?.viewport != null, undefined, { timeout: 60_000 });
+await withMockPage({ viewport: { width: 1400, height: 900 }, ready: viewportReady }, async (page) => {
   const result = await page.evaluate(async (fpsMs) => {
     const v = window.__kelda.viewport;
     if (!v.renderer) throw new Error("WebGL2 is not available in this browser");
@@ -104,7 +79,4 @@ try {
       `avg ${result.fps.avgFrameMs.toFixed(1)} ms, max ${result.fps.maxFrameMs.toFixed(1)} ms, ` +
       `${result.drawCalls} draw calls, ${result.batched} bodies batched`,
   );
-} finally {
-  await browser.close();
-  server.close();
-}
+});

@@ -1,0 +1,171 @@
+/**
+ * What the page's browser benchmarks share: ui/dist served over loopback (PAGE_DIST serves
+ * another build), headless Chromium (CHROMIUM_PATH, SwiftShader for WebGL), the page opened in
+ * mock mode until its test hook is ready, timed keystrokes, and the percentiles every figure is
+ * read as. Each benchmark keeps only what it builds in the page and what it measures.
+ */
+import { createReadStream, statSync } from "node:fs";
+import { createServer } from "node:http";
+import { extname, join } from "node:path";
+import { fileURLToPath } from "node:url";
+import { chromium } from "playwright-core";
+import { rolldown } from "rolldown";
+
+export const dist = process.env.PAGE_DIST ?? fileURLToPath(new URL("../dist", import.meta.url));
+const TYPES = {
+  ".html": "text/html",
+  ".js": "text/javascript",
+  ".mjs": "text/javascript",
+  ".css": "text/css",
+  ".woff2": "font/woff2",
+};
+const HOOK_TIMEOUT = 60_000;
+
+/** Serves the build on a free loopback port; any other path gets index.html, as the page's routes expect. */
+export async function serveDist() {
+  const server = createServer((request, response) => {
+    let path = join(dist, new URL(request.url ?? "/", "http://x").pathname);
+    if (!path.startsWith(dist) || !statSync(path, { throwIfNoEntry: false })?.isFile())
+      path = join(dist, "index.html");
+    response.writeHead(200, { "Content-Type": TYPES[extname(path)] ?? "application/octet-stream" });
+    createReadStream(path).pipe(response);
+  });
+  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+  return { url: "http://127.0.0.1:" + server.address().port + "/", close: () => server.close() };
+}
+
+/** Headless Chromium; without webgl it skips SwiftShader, for benchmarks that draw nothing in 3D. */
+export function launchChromium({ webgl = true } = {}) {
+  return chromium.launch({
+    executablePath: process.env.CHROMIUM_PATH ?? "/usr/bin/chromium",
+    headless: true,
+    args: [
+      "--headless",
+      "--no-sandbox",
+      "--disable-gpu",
+      ...(webgl ? ["--enable-unsafe-swiftshader"] : []),
+      "--no-first-run",
+    ],
+  });
+}
+
+// What the page must hold before a benchmark starts, as functions run in the page.
+export const documentReady = () => window.__kelda?.mainStore.getState().document != null;
+export const viewportReady = () => window.__kelda?.viewport != null;
+export const sketchReady = () =>
+  window.__kelda?.mainStore.getState().document != null && window.__kelda.viewport != null;
+export const oneTabReady = () =>
+  window.__kelda?.viewport != null && window.__kelda.tabs.getState().tabs.length === 1;
+
+/**
+ * Runs measure(page) on the built page in mock mode at the viewport size asked, once ready (one
+ * of the functions above) holds. The page's console errors are printed, but those quiet matches.
+ */
+export async function withMockPage({ viewport, ready, quiet }, measure) {
+  const server = await serveDist();
+  const browser = await launchChromium();
+  try {
+    const page = await browser.newPage({ viewport });
+    page.on(
+      "console",
+      (m) => m.type() === "error" && !quiet?.test(m.text()) && console.error("page:", m.text()),
+    );
+    await page.goto(server.url + "?mock=1");
+    await page.waitForFunction(ready, undefined, { timeout: HOOK_TIMEOUT });
+    return await measure(page);
+  } finally {
+    await browser.close();
+    server.close();
+  }
+}
+
+/** Bundles entry (a path from this folder) with rolldown into one script for a blank page. */
+export async function bundle(entry, input = {}, output = {}) {
+  const bundler = await rolldown({ input: fileURLToPath(new URL(entry, import.meta.url)), ...input });
+  const { output: chunks } = await bundler.generate({ format: "iife", ...output });
+  return chunks[0].code;
+}
+
+/** Runs measure(page) on a blank page holding only the script given. */
+export async function withScriptPage(code, measure) {
+  const browser = await launchChromium({ webgl: false });
+  try {
+    const page = await browser.newPage();
+    await page.setContent("<!doctype html><html><body></body></html>");
+    await page.addScriptTag({ content: code });
+    return await measure(page);
+  } finally {
+    await browser.close();
+  }
+}
+
+/** The demo fixture's bodies shown and fitted in the viewport. */
+export async function showDemo(page) {
+  await page.evaluate(() => window.__kelda.loadFixture("demo"));
+  await page.waitForFunction(() => window.__kelda.viewport.bodyIds().length > 0, undefined, {
+    timeout: HOOK_TIMEOUT,
+  });
+  await page.evaluate(() => window.__kelda.viewport.fit(false));
+}
+
+/**
+ * Orbits the viewport for orbitMs with a timing of the page's test hook (named by timing) reset
+ * first: the renderer, the frame rate and the timing's samples, one a rendered frame.
+ */
+export function orbit(page, timing, orbitMs) {
+  return page.evaluate(
+    async ({ timing, orbitMs }) => {
+      const hook = window.__kelda;
+      hook[timing].reset();
+      const fps = await hook.viewport.measureFps(orbitMs, true);
+      return { renderer: hook.viewport.gpuRenderer(), fps: fps.fps, samples: hook[timing].read() };
+    },
+    { timing, orbitMs },
+  );
+}
+
+/**
+ * Keystrokes timed in the page from keydown to the end of the task that handles them, with the
+ * layout of the element at selector forced at its end; press() reads the samples.
+ */
+export async function timeKeystrokes(page, selector) {
+  await page.evaluate((selector) => {
+    const bench = (window.__keys = { start: 0, samples: [] });
+    window.addEventListener("keydown", () => (bench.start = performance.now()), true);
+    // React flushes an input's update in a microtask queued while the event is dispatched; this
+    // listener runs after React's own, so its microtask runs after the commit.
+    window.addEventListener("input", () =>
+      queueMicrotask(() => {
+        document.querySelector(selector)?.getBoundingClientRect();
+        void document.body.offsetHeight;
+        bench.samples.push(performance.now() - bench.start);
+      }),
+    );
+  }, selector);
+}
+
+/** Presses key and waits for its sample in window.__keys (see timeKeystrokes). */
+export async function press(page, key) {
+  const before = await page.evaluate(() => window.__keys.samples.length);
+  await page.keyboard.press(key);
+  await page.waitForFunction((n) => window.__keys.samples.length > n, before);
+}
+
+/** Percentile q of samples: the sorted sample at min(n - 1, floor(q n)), as the status panel reads it. */
+export const percentile = (samples, q) => {
+  const sorted = [...samples].sort((a, b) => a - b);
+  return sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
+};
+
+/** Mean, median, 95th percentile and maximum of samples. */
+export const spread = (samples) => ({
+  mean: samples.reduce((a, b) => a + b, 0) / samples.length,
+  median: percentile(samples, 0.5),
+  p95: percentile(samples, 0.95),
+  max: Math.max(...samples),
+});
+
+/** One figure's line: name, count, median, 95th percentile and maximum in ms. */
+export const line = (name, samples) =>
+  `${name.padEnd(40)} n ${String(samples.length).padStart(3)}  median ${percentile(samples, 0.5).toFixed(2)} ms` +
+  `  p95 ${percentile(samples, 0.95).toFixed(2)} ms  max ${Math.max(...samples).toFixed(2)} ms`;
