@@ -34,8 +34,11 @@ export async function serveDist() {
   return { url: "http://127.0.0.1:" + server.address().port + "/", close: () => server.close() };
 }
 
-/** Headless Chromium; without webgl it skips SwiftShader, for benchmarks that draw nothing in 3D. */
-export function launchChromium({ webgl = true } = {}) {
+/**
+ * Headless Chromium; without webgl it skips SwiftShader, for benchmarks that draw nothing in 3D.
+ * args are added to the command line.
+ */
+export function launchChromium({ webgl = true, args = [] } = {}) {
   return chromium.launch({
     executablePath: process.env.CHROMIUM_PATH ?? "/usr/bin/chromium",
     headless: true,
@@ -45,6 +48,7 @@ export function launchChromium({ webgl = true } = {}) {
       "--disable-gpu",
       ...(webgl ? ["--enable-unsafe-swiftshader"] : []),
       "--no-first-run",
+      ...args,
     ],
   });
 }
@@ -86,9 +90,9 @@ export async function bundle(entry, input = {}, output = {}) {
   return chunks[0].code;
 }
 
-/** Runs measure(page) on a blank page holding only the script given. */
-export async function withScriptPage(code, measure) {
-  const browser = await launchChromium({ webgl: false });
+/** Runs measure(page) on a blank page holding only the script code, in a Chromium given args. */
+export async function withScriptPage({ code, args }, measure) {
+  const browser = await launchChromium({ webgl: false, args });
   try {
     const page = await browser.newPage();
     await page.setContent("<!doctype html><html><body></body></html>");

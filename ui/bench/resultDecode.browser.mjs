@@ -6,31 +6,15 @@
  * of the surface copy the page keeps. Aim: decoding under 1 s.
  * Run with: node bench/resultDecode.browser.mjs (NODES and TETS change the size).
  */
-import { rolldown } from "rolldown";
-import { fileURLToPath } from "node:url";
-import { chromium } from "playwright-core";
+import { bundle, withScriptPage } from "./harness.mjs";
 
 const NODES = Number(process.env.NODES ?? 1_000_000);
 const TETS = Number(process.env.TETS ?? 5_000_000);
 const RUNS = 5;
 
-const bundler = await rolldown({ input: fileURLToPath(new URL("./resultDecode.entry.ts", import.meta.url)) });
-const { output } = await bundler.generate({ format: "iife", name: "results" });
+const code = await bundle("./resultDecode.entry.ts", {}, { name: "results" });
 
-const browser = await chromium.launch({
-  executablePath: process.env.CHROMIUM_PATH ?? "/usr/bin/chromium",
-  headless: true,
-  args: [
-    "--headless",
-    "--no-sandbox",
-    "--disable-gpu",
-    "--no-first-run",
-    "--js-flags=--max-old-space-size=4096",
-  ],
-});
-try {
-  const page = await browser.newPage();
-  await page.addScriptTag({ content: output[0].code });
+await withScriptPage({ code, args: ["--js-flags=--max-old-space-size=4096"] }, async (page) => {
   const result = await page.evaluate(
     ({ nodes, tets, runs }) => {
       const { buildZarevora, decodeResult, surfaceCopy } = window.results;
@@ -94,6 +78,4 @@ try {
       `median ${result.decodeMedian.toFixed(1)} ms, slowest ${result.decodeMax.toFixed(1)} ms (aim: under 1 s); ` +
       `surface copy median ${result.copyMedian.toFixed(1)} ms`,
   );
-} finally {
-  await browser.close();
-}
+});

@@ -16,7 +16,7 @@ const code = await bundle("./runPanel.entry.tsx", {
   transform: { jsx: "react-jsx" },
 });
 
-await withScriptPage(code, async (page) => {
+await withScriptPage({ code }, async (page) => {
   const result = await page.evaluate(
     async ({ count, rate }) => {
       const { emit, flushes, frames } = window.bench;

@@ -12,7 +12,7 @@ const RUNS = 9;
 
 const code = await bundle("../src/assistant/transcriptLoad.ts", {}, { name: "transcripts" });
 
-await withScriptPage(code, async (page) => {
+await withScriptPage({ code }, async (page) => {
   const result = await page.evaluate(
     ({ count, runs }) => {
       const { beginLoad, finishLoad } = window.transcripts;
