@@ -1,0 +1,207 @@
+// The bill of materials panel's state and requests: the view and switches
+// asked again whenever they or the document change, the export that asks once
+// more with a format and saves the answer, and the edits of part numbers,
+// types, stock, prices and times as operations of the document.
+import { create } from "zustand";
+import { fromBase64 } from "../files/bytes";
+import type { AssemblyHost } from "./assemblyHost";
+import type { AssemblyOp } from "./componentOps";
+import {
+  bomExportName,
+  parsePrice,
+  parseRawStock,
+  parseTimes,
+  priceText,
+  rawStockText,
+  type BomView,
+  type Parsed,
+} from "./bomTexts";
+import { errorText, idleLive, LiveRequest, type LiveState } from "./liveRequest";
+
+export const BOM_DELAY_MS = 50;
+
+export const BOM_VIEWS: readonly { view: BomView; label: string }[] = [
+  { view: "flat", label: "Quantities" },
+  { view: "structured", label: "Structured" },
+  { view: "single_level", label: "Single level" },
+];
+
+export const ITEM_TYPES = ["auto", "make", "buy", "phantom", "reference"] as const;
+export type ItemType = (typeof ITEM_TYPES)[number];
+
+export type BomRow = Record<string, unknown> & {
+  component_id?: string;
+  component_ids?: string[];
+  configuration_id?: string | null;
+  kind?: "part" | "assembly";
+};
+
+export interface BomAnswer {
+  rows: BomRow[];
+  total_mass_g?: number | null;
+  mass_incomplete?: boolean;
+  total_cost?: Record<string, number>;
+  time_per_unit?: { total?: number; manufacturing?: number; mounting?: number; other?: number };
+  time_coverage?: { timed: number; positions: number };
+  warnings?: string[];
+  csv?: string;
+  xlsx?: string;
+}
+
+export interface BomState {
+  view: BomView;
+  mass: boolean;
+  rawStock: boolean;
+  live: LiveState<BomAnswer>;
+  exporting: boolean;
+}
+
+export const useBomStore = create<BomState & { set(update: Partial<BomState>): void }>()((set) => ({
+  view: "flat",
+  mass: false,
+  rawStock: false,
+  live: idleLive(),
+  exporting: false,
+  set: (update) => set(update),
+}));
+
+const bomState = () => useBomStore.getState();
+
+/** The components a row stands for. */
+export const rowComponents = (row: BomRow): string[] =>
+  row.component_ids ?? (typeof row.component_id === "string" ? [row.component_id] : []);
+
+/** Saves an export: the suggested name only, the user picks where. */
+export type SaveExport = (
+  name: string,
+  bytes: Uint8Array,
+  mime: string,
+  filter: { name: string; extensions: string[] },
+) => Promise<unknown>;
+
+export class BomModel {
+  readonly live: LiveRequest<BomAnswer>;
+
+  constructor(
+    private readonly host: () => AssemblyHost | null,
+    private readonly docId: () => string | null,
+    private readonly toastError: (text: string) => void,
+  ) {
+    this.live = new LiveRequest<BomAnswer>(BOM_DELAY_MS, (live) => bomState().set({ live }));
+  }
+
+  private params(): Record<string, unknown> {
+    const { view, mass, rawStock } = bomState();
+    return { doc_id: this.docId(), view, mass, raw_stock: rawStock };
+  }
+
+  private async ask(extra: Record<string, unknown> = {}): Promise<BomAnswer> {
+    const host = this.host();
+    if (!host) throw new Error("not connected");
+    return (await host.request("component.bom", { ...this.params(), ...extra })) as BomAnswer;
+  }
+
+  /** The view, a switch or the document changed. */
+  refresh(): void {
+    this.live.schedule(() => this.ask());
+  }
+
+  change(update: Partial<Pick<BomState, "view" | "mass" | "rawStock">>): void {
+    bomState().set(update);
+    this.refresh();
+  }
+
+  async exportAs(format: "csv" | "xlsx", documentName: string | null, save: SaveExport): Promise<void> {
+    if (bomState().exporting) return;
+    bomState().set({ exporting: true });
+    try {
+      const answer = await this.ask({ format });
+      const name = bomExportName(documentName, bomState().view, format);
+      if (format === "csv") {
+        await save(name, new TextEncoder().encode(answer.csv ?? ""), "text/csv", {
+          name: "CSV",
+          extensions: ["csv"],
+        });
+      } else {
+        await save(
+          name,
+          fromBase64(answer.xlsx ?? ""),
+          "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet",
+          { name: "Excel workbook", extensions: ["xlsx"] },
+        );
+      }
+    } catch (error) {
+      this.toastError(errorText(error));
+    } finally {
+      bomState().set({ exporting: false });
+    }
+  }
+
+  private async runAll(ops: AssemblyOp[]): Promise<boolean> {
+    const host = this.host();
+    if (!host) return false;
+    for (const op of ops) if (!(await host.run(op))) return false;
+    return true;
+  }
+
+  setPartNumber(row: BomRow, partNumber: string): Promise<boolean> {
+    return this.runAll(
+      rowComponents(row).map((id) => ({ op: "component.edit", component_id: id, part_number: partNumber })),
+    );
+  }
+
+  setItemType(row: BomRow, itemType: ItemType): Promise<boolean> {
+    return this.runAll(
+      rowComponents(row).map((id) => ({ op: "component.edit", component_id: id, item_type: itemType })),
+    );
+  }
+
+  /** Parses and sends a raw stock; an invalid text answers its error and sends nothing. */
+  setRawStock(row: BomRow, text: string): Parsed<null> | Promise<boolean> {
+    const parsed = parseRawStock(text);
+    if (!parsed.ok) return parsed;
+    const value = parsed.value;
+    return this.runAll(
+      rowComponents(row).map((id) =>
+        value === null
+          ? { op: "component.edit", component_id: id, clear_raw_stock: true }
+          : { op: "component.edit", component_id: id, raw_stock: rawStockText(value) },
+      ),
+    );
+  }
+
+  setPrice(row: BomRow, text: string): Parsed<null> | Promise<boolean> {
+    const parsed = parsePrice(text);
+    if (!parsed.ok) return parsed;
+    const value = parsed.value;
+    return this.runAll(
+      rowComponents(row).map((id) =>
+        value === null
+          ? { op: "component.edit", component_id: id, clear_cost: true }
+          : { op: "component.edit", component_id: id, cost: priceText(value) },
+      ),
+    );
+  }
+
+  setTimes(row: BomRow, text: string): Parsed<null> | Promise<boolean> {
+    const parsed = parseTimes(text, row.kind === "assembly");
+    if (!parsed.ok) return parsed;
+    const times = parsed.value;
+    const configuration = row.configuration_id ?? null;
+    return this.runAll(
+      rowComponents(row).map((id) => ({
+        op: "component.set_times",
+        component_id: id,
+        ...(configuration !== null ? { configuration } : {}),
+        times,
+      })),
+    );
+  }
+
+  /** The final assembly's own time; empty clears it. */
+  setFinalAssemblyTime(text: string): Parsed<null> | Promise<boolean> {
+    const parsed = parseTimes(text, true);
+    if (!parsed.ok) return parsed;
+    return this.runAll([{ op: "component.set_times", times: parsed.value }]);
+  }
+}
