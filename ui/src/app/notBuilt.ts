@@ -14,7 +14,7 @@ export const NOT_BUILT_COMMANDS: readonly string[] = [
   // 3D annotations.
   "tool.pmi_annotation",
   "tool.pmi_show",
-  // The assembly's panels: motion, patterns, studies, contact sets, exploded views, interference, BOM.
+  // The assembly's panels: motion, patterns, studies, contact sets, exploded views.
   ...tools("assembly", [
     "motion_link",
     "pattern",
@@ -23,8 +23,6 @@ export const NOT_BUILT_COMMANDS: readonly string[] = [
     "storyboard",
     "contact_set",
     "exploded_view",
-    "interference",
-    "bom",
   ]),
   // The study's PDF report, with the results view.
   ...tools("fea", ["report"]),

@@ -10,7 +10,8 @@ import { initialDocFields, mainState } from "../store/mainStore";
 import { registeredSlices } from "../store/slices";
 import { assemblyState, initialAssemblyState } from "./assemblyStore";
 import { freshDraft } from "./jointDraft";
-import { installAssembly } from "./install";
+import { CLOSE_PANEL_COMMAND, installAssembly } from "./install";
+import { panelState } from "./panelStore";
 
 const tool = (name: string) => command("tool.assembly." + name) as ToolCommand;
 
@@ -22,6 +23,7 @@ beforeAll(() => {
 beforeEach(() => {
   mainState().set({ ...initialDocFields("doc-1"), document: { schema_version: 1, id: "doc-1" }, toasts: [] });
   assemblyState().set(initialAssemblyState());
+  panelState().close();
 });
 
 describe("the installed workspace", () => {
@@ -85,5 +87,35 @@ describe("the installed workspace", () => {
       },
     });
     expect(useBrowserStore.getState().dof).toEqual({ "o1/o2": 2, o3: 0 });
+  });
+
+  it("opens one panel at a time: its tool closes it, another replaces it, the joint dialog and Escape end it", async () => {
+    const escape = command(CLOSE_PANEL_COMMAND)!;
+    expect(escape.enabled?.()).toBe(false);
+    await tool("bom").run();
+    expect([panelState().panel, tool("bom").selected?.(), tool("interference").selected?.()]).toEqual([
+      "bom",
+      true,
+      false,
+    ]);
+    await tool("interference").run();
+    expect(panelState().panel).toBe("interference");
+    await tool("interference").run();
+    expect(panelState().panel).toBeNull();
+
+    await tool("bom").run();
+    assemblyState().set({ dialog: { draft: freshDraft(), editing: null, errors: [], busy: false } });
+    expect(panelState().panel).toBeNull();
+    await tool("bom").run();
+    expect([panelState().panel, assemblyState().dialog]).toEqual(["bom", null]);
+
+    expect(escape.enabled?.()).toBe(true);
+    await escape.run();
+    expect(panelState().panel).toBeNull();
+
+    mainState().set({ workspace: "Assembly" });
+    await tool("interference").run();
+    mainState().set({ workspace: "Design" });
+    expect(panelState().panel).toBeNull();
   });
 });

@@ -5,14 +5,21 @@
 // and the store travels with its tab.
 import { useBrowserStore } from "../browser/browserStore";
 import { componentTarget } from "../browser/componentCommands";
-import { command, commandsChanged, implement, registerCommands } from "../registry/commands";
+import {
+  command,
+  commandsChanged,
+  implement,
+  implementSelected,
+  registerCommands,
+} from "../registry/commands";
 import { fillSlot, joinSlot } from "../registry/slots";
 import { extendTestHook } from "../registry/testHook";
 import { toolCommandId } from "../ribbon/toolMap";
 import type { ToolCommand } from "../ribbon/tools";
 import { frameState } from "../store/frameStore";
-import { mainState } from "../store/mainStore";
+import { mainState, useMainStore } from "../store/mainStore";
 import { registerSlice } from "../store/slices";
+import { AssemblyPanels, BUILT_PANELS } from "./AssemblyPanels";
 import { assemblySession } from "./assemblySession";
 import { assemblyState, initialAssemblyState, PARKED_FIELDS, useAssemblyStore } from "./assemblyStore";
 import { occurrenceDof } from "./jointTexts";
@@ -20,6 +27,7 @@ import { JointDialog } from "./JointDialog";
 import { JointMenus } from "./JointMenus";
 import { JointOverlay } from "./JointOverlay";
 import { JointsFolder } from "./JointsFolder";
+import { PANEL_TOOLS, panelState, useAssemblyPanelStore, type AssemblyPanel } from "./panelStore";
 
 export const ASSEMBLY_TEXTS = {
   selectJoint: "Select a joint in the browser first",
@@ -89,6 +97,56 @@ function toggleRecords(): () => void {
   };
 }
 
+/** A panel's tool opens it in place of any other panel or the joint dialog, and closes it when it is open. */
+export function togglePanel(panel: AssemblyPanel): void {
+  if (panelState().panel === panel) {
+    panelState().close();
+    return;
+  }
+  if (assemblyState().dialog) assemblySession().joints.close();
+  panelState().open(panel);
+}
+
+export const CLOSE_PANEL_COMMAND = "assembly.closePanel";
+
+function panelRecords(): () => void {
+  const session = assemblySession();
+  const stops = BUILT_PANELS.flatMap((panel) => [
+    implement(toolId(PANEL_TOOLS[panel]), () => togglePanel(panel)),
+    implementSelected(
+      toolId(PANEL_TOOLS[panel]),
+      () => panelState().panel === panel,
+      (listener) => useAssemblyPanelStore.subscribe((state, was) => state.panel !== was.panel && listener()),
+    ),
+  ]);
+  registerCommands([
+    {
+      id: CLOSE_PANEL_COMMAND,
+      label: "Close Panel",
+      // After an armed pick input, an open menu and a dialog.
+      keys: [{ chord: "Escape", tier: "canvas" }],
+      enabled: () => panelState().panel !== null,
+      run: () => panelState().close(),
+    },
+  ]);
+  stops.push(
+    joinSlot("dialogs", AssemblyPanels),
+    // The joint dialog and the panels take turns.
+    useAssemblyStore.subscribe((state, was) => {
+      if (state.dialog !== null && was.dialog === null && panelState().panel !== null) panelState().close();
+    }),
+    useMainStore.subscribe((state, was) => {
+      if (state.workspace !== was.workspace && was.workspace === "Assembly" && panelState().panel !== null)
+        panelState().close();
+    }),
+    // A closed panel leaves no preview behind.
+    useAssemblyPanelStore.subscribe((state, was) => {
+      if (state.panel === null && was.panel !== null) session.clearPreview();
+    }),
+  );
+  return () => stops.forEach((stop) => stop());
+}
+
 let installed = false;
 
 export function installAssembly(): () => void {
@@ -108,6 +166,7 @@ export function installAssembly(): () => void {
     implement(toolId("drag"), () => session.setDragMode(!assemblyState().dragMode)),
     implement(toolId("animate"), toggleAnimation),
     toggleRecords(),
+    panelRecords(),
     // The component menu of the browser tree.
     implement("component.new", () => components.newComponent(componentTarget()?.component ?? null)),
     implement("component.insert", () => components.insert(componentTarget()?.component ?? null, "link")),
@@ -167,7 +226,10 @@ export function installAssembly(): () => void {
     }),
     registerSlice({
       name: "assembly",
-      leave: () => session.leave(),
+      leave: () => {
+        session.leave();
+        panelState().close();
+      },
       park: () => {
         const state = assemblyState();
         return Object.fromEntries(PARKED_FIELDS.map((field) => [field, state[field]]));

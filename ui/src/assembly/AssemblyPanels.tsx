@@ -1,0 +1,46 @@
+// The open assembly panel, in the Assembly workspace with a document open.
+import type { ComponentType } from "react";
+import { useMainStore } from "../store/mainStore";
+import { FloatingPanel } from "../ui/FloatingPanel";
+import { BomPanel } from "./BomPanel";
+import { InterferencePanel } from "./InterferencePanel";
+import { deactivateActiveInput } from "../selection/inputRegistry";
+import { useAssemblyPanelStore, type AssemblyPanel } from "./panelStore";
+
+const PANELS: Partial<Record<AssemblyPanel, { title: string; body: ComponentType }>> = {
+  bom: { title: "Bill of materials", body: BomPanel },
+  interference: { title: "Interference", body: InterferencePanel },
+};
+
+/** The panels that are built. */
+export const BUILT_PANELS = Object.keys(PANELS) as AssemblyPanel[];
+
+export function AssemblyPanels() {
+  const panel = useAssemblyPanelStore((s) => s.panel);
+  const close = useAssemblyPanelStore((s) => s.close);
+  const shown = useMainStore((s) => s.workspace === "Assembly" && s.document !== null);
+  const spec = panel !== null && shown ? PANELS[panel] : undefined;
+  if (!spec) return null;
+  const Body = spec.body;
+  return (
+    <FloatingPanel
+      title={spec.title}
+      layoutKey={"assembly-" + panel}
+      placement="top-right"
+      onClose={close}
+      testId={"assembly-panel-" + panel}
+    >
+      <div
+        onKeyDown={(event) => {
+          if (event.key !== "Escape" || event.defaultPrevented) return;
+          event.preventDefault();
+          event.stopPropagation();
+          // An armed picker is let go first.
+          if (!deactivateActiveInput()) close();
+        }}
+      >
+        <Body />
+      </div>
+    </FloatingPanel>
+  );
+}
