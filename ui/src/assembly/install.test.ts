@@ -115,7 +115,7 @@ describe("the installed workspace", () => {
 
     mainState().set({ workspace: "Assembly" });
     await tool("interference").run();
-    mainState().set({ workspace: "Design" });
+    mainState().set({ workspace: "Solid" });
     expect(panelState().panel).toBeNull();
   });
 });

@@ -20,6 +20,7 @@ import { frameState } from "../store/frameStore";
 import { mainState, useMainStore } from "../store/mainStore";
 import { registerSlice } from "../store/slices";
 import { AssemblyPanels, BUILT_PANELS } from "./AssemblyPanels";
+import { useBomStore } from "./bomModel";
 import { assemblySession } from "./assemblySession";
 import { assemblyState, initialAssemblyState, PARKED_FIELDS, useAssemblyStore } from "./assemblyStore";
 import { occurrenceDof } from "./jointTexts";
@@ -244,7 +245,12 @@ export function installAssembly(): () => void {
       },
     }),
   ];
-  extendTestHook({ assemblyStore: useAssemblyStore, assemblySession: session });
+  extendTestHook({
+    assemblyStore: useAssemblyStore,
+    assemblySession: session,
+    assemblyPanelStore: useAssemblyPanelStore,
+    bomStore: useBomStore,
+  });
   return () => {
     installed = false;
     stops.forEach((stop) => stop());
