@@ -58,6 +58,23 @@ const local = (r: PageRun, p: Point) =>
     return { x: ${p.x} - b.left, y: ${p.y} - b.top };
   })()`) as Promise<Point>;
 
+/**
+ * Stops the page's installed clock. It runs on from its install until paused and
+ * cannot be paused in its past, so it is paused a little ahead of the time just
+ * read, and read again when a loaded machine took longer than that between the two.
+ */
+async function pauseClock(r: PageRun): Promise<void> {
+  for (let attempt = 1; ; attempt++) {
+    const now = (await r.page.evaluate("Date.now()")) as number;
+    try {
+      await r.page.clock.pauseAt(now + 250);
+      return;
+    } catch (error) {
+      if (attempt >= 20 || !String(error).includes("to the past")) throw error;
+    }
+  }
+}
+
 const BOX_TOP: Ref = { bodyId: "box", kind: "face", name: "top" };
 
 describe("viewport picking and selection", () => {
@@ -86,7 +103,7 @@ describe("viewport picking and selection", () => {
     // The page's timers run on a clock moved on by hand from the click: a
     // loaded machine that runs them late cannot stretch the second.
     await r.page.clock.install();
-    await r.page.clock.pauseAt((await r.page.evaluate("Date.now()")) as number);
+    await pauseClock(r);
     const at = await screenPoint(r, BOX_TOP);
     await r.page.mouse.click(at.x, at.y);
     expect(await selection(r)).toEqual([BOX_TOP]);
