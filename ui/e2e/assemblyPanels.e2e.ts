@@ -74,5 +74,24 @@ describe("the assembly panels in mock mode", () => {
     await bom.waitFor();
     await bom.getByRole("radio", { name: "Structured" }).press("Escape");
     await r.until(panelOpen(null), "the panel closed by Escape");
+
+    // A new contact set: its defaults, and OK refused by the mock as an error toast with the panel still open.
+    await tools.getByRole("button", { name: "Contact Set", exact: true }).click();
+    const contact = page.getByTestId("assembly-panel-contact");
+    await contact.waitFor();
+    expect(
+      await contact.getByRole("combobox", { name: "Detection" }).locator("option:checked").textContent(),
+    ).toBe("Auto");
+    expect(
+      await contact.getByRole("combobox", { name: "On contact" }).locator("option:checked").textContent(),
+    ).toBe("Stop at contact");
+    await contact.getByRole("alert").getByText("method assembly.contacts not found").waitFor();
+    await contact.getByRole("button", { name: "OK" }).click();
+    await r.until(
+      `${HOOK}.mainStore.getState().toasts.some((t) => t.kind === "error" && t.text.includes("not supported by the mock server"))`,
+      "the refusal toast",
+    );
+    await page.screenshot({ path: ARTIFACTS + "/assembly-contact.png" });
+    expect(await page.evaluate(panelOpen("contact"))).toBe(true);
   });
 });

@@ -3,6 +3,7 @@ import type { ComponentType } from "react";
 import { useMainStore } from "../store/mainStore";
 import { FloatingPanel } from "../ui/FloatingPanel";
 import { BomPanel } from "./BomPanel";
+import { ContactPanel } from "./ContactPanel";
 import { InterferencePanel } from "./InterferencePanel";
 import { deactivateActiveInput } from "../selection/inputRegistry";
 import { useAssemblyPanelStore, type AssemblyPanel } from "./panelStore";
@@ -10,6 +11,7 @@ import { useAssemblyPanelStore, type AssemblyPanel } from "./panelStore";
 const PANELS: Partial<Record<AssemblyPanel, { title: string; body: ComponentType }>> = {
   bom: { title: "Bill of materials", body: BomPanel },
   interference: { title: "Interference", body: InterferencePanel },
+  contact: { title: "Contact set", body: ContactPanel },
 };
 
 /** The panels that are built. */

@@ -114,7 +114,8 @@ describe("the installed workspace", () => {
     expect(panelState().panel).toBeNull();
 
     mainState().set({ workspace: "Assembly" });
-    await tool("interference").run();
+    await tool("contact_set").run();
+    expect(panelState().panel).toBe("contact");
     mainState().set({ workspace: "Solid" });
     expect(panelState().panel).toBeNull();
   });

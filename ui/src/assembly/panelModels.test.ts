@@ -1,5 +1,13 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { BomModel, BOM_DELAY_MS, useBomStore } from "./bomModel";
+import {
+  CONTACT_DELAY_MS,
+  ContactModel,
+  contactLine,
+  contactSummary,
+  freshContactSet,
+  useContactStore,
+} from "./contactModel";
 import { InterferenceModel, initialInterference, useInterferenceStore } from "./interferenceModel";
 import { ScriptedAssemblyHost } from "./testing";
 
@@ -165,5 +173,70 @@ describe("interference check", () => {
     host.answers.delete("assembly.interference");
     await model.check();
     expect(useInterferenceStore.getState().error).toBe("method not found: assembly.interference");
+  });
+});
+
+describe("contact sets", () => {
+  let host: ScriptedAssemblyHost;
+  let model: ContactModel;
+  beforeEach(() => {
+    vi.useFakeTimers();
+    host = new ScriptedAssemblyHost();
+    model = new ContactModel(
+      () => host,
+      () => "d1",
+    );
+  });
+  afterEach(() => {
+    model.stop();
+    vi.useRealTimers();
+  });
+
+  it("starts with the defaults, checks the last draft once after the delay, and says what it found", async () => {
+    host.answer("assembly.contacts", (params) => ({
+      contacts:
+        (params.contact_set as { method: string }).method === "exact"
+          ? [{ a: "o1", b: "o2", volume: 1.5 }]
+          : [],
+    }));
+    model.start(null);
+    expect(useContactStore.getState().draft).toEqual(freshContactSet());
+    expect(contactSummary(useContactStore.getState().live)).toBe("");
+    model.change({ method: "exact" });
+    vi.advanceTimersByTime(CONTACT_DELAY_MS);
+    expect(contactSummary(useContactStore.getState().live)).toBe("…");
+    await settle();
+    expect(host.sent("assembly.contacts")).toEqual([
+      { doc_id: "d1", contact_set: { ...freshContactSet(), method: "exact" } },
+    ]);
+    const live = useContactStore.getState().live;
+    expect(contactSummary(live)).toBe("1 overlapping pair(s) now (ignored as press fits)");
+    expect(contactLine(live.result!.contacts[0]!, (p) => p.toUpperCase())).toBe("O1 ↔ O2: 1.50 mm³");
+    expect(contactSummary({ result: { contacts: [] }, error: null, busy: false })).toBe(
+      "No contact at the current pose",
+    );
+  });
+
+  it("creates a new set and edits a stored one, and answers a refusal", async () => {
+    model.start(null);
+    model.change({ name: "  Stops " });
+    expect(await model.commit()).toBe(true);
+    model.start({ id: "cs1", name: "Old", occurrences: ["o1"], method: "bogus" });
+    expect(useContactStore.getState().draft).toEqual({
+      ...freshContactSet(),
+      id: "cs1",
+      name: "Old",
+      occurrences: ["o1"],
+    });
+    host.applied = () =>
+      ({ ok: false, error: "contact_set.edit is not supported by the mock server" }) as never;
+    expect(await model.commit()).toBe(false);
+    expect(host.ops).toEqual([
+      { op: "contact_set.create", contact_set: { ...freshContactSet(), name: "Stops" } },
+      {
+        op: "contact_set.edit",
+        contact_set: { ...freshContactSet(), id: "cs1", name: "Old", occurrences: ["o1"] },
+      },
+    ]);
   });
 });

@@ -3,6 +3,7 @@ import { saveFile } from "../files/exchange";
 import { mainState } from "../store/mainStore";
 import { pageHost } from "./assemblyHost";
 import { BomModel } from "./bomModel";
+import { ContactModel } from "./contactModel";
 import { InterferenceModel } from "./interferenceModel";
 
 const docId = () => mainState().docId;
@@ -18,6 +19,8 @@ export const interferenceModel = new InterferenceModel(
   docId,
   () => mainState().revision,
 );
+
+export const contactModel = new ContactModel(() => pageHost, docId);
 
 /** Exports go through the page's file save with the suggested name only. */
 export const saveExport = (

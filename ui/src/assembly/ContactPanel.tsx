@@ -1,0 +1,119 @@
+// A contact set: the components that must not pass through each other, how
+// contact is detected and what it does, checked live at the current pose.
+import { useEffect } from "react";
+import { useMainStore } from "../store/mainStore";
+import { Button } from "../ui/Button";
+import { ErrorAlert } from "../ui/Feedback";
+import { FIELD, Labelled } from "../ui/plainFields";
+import {
+  CONTACT_ACTIONS,
+  CONTACT_METHODS,
+  contactLine,
+  contactSummary,
+  useContactStore,
+  type ContactSet,
+} from "./contactModel";
+import { pathLabel } from "./interferenceTexts";
+import { contactModel } from "./panelModels";
+import { panelState, useAssemblyPanelStore } from "./panelStore";
+
+export const CONTACT_TEXTS = {
+  components: "Components",
+  all: "all",
+  detection: "Detection",
+  onContact: "On contact",
+  enabled: "Enabled (checked by drags and motion studies)",
+  name: "Name",
+  namePlaceholder: "automatic",
+  cancel: "Cancel",
+  ok: "OK",
+} as const;
+
+export function ContactPanel() {
+  const editing = useAssemblyPanelStore((s) => s.editing);
+  const { draft, live, saving } = useContactStore();
+  const doc = useMainStore((s) => s.document);
+  const revision = useMainStore((s) => s.revision);
+  useEffect(() => {
+    const stored =
+      (useMainStore.getState().document?.contact_sets ?? []).find((c) => c.id === editing) ?? null;
+    contactModel.start(stored as Record<string, unknown> | null);
+    return () => contactModel.stop();
+  }, [editing]);
+  useEffect(() => contactModel.check(), [revision]);
+  const label = (path: string) => (doc ? pathLabel(doc, path) : path);
+  const change = (update: Partial<ContactSet>) => contactModel.change(update);
+  const commit = async () => {
+    if (await contactModel.commit()) panelState().close();
+  };
+  return (
+    <div className="flex flex-col gap-2 p-2">
+      <Labelled label={CONTACT_TEXTS.components}>
+        <span className="zorvi-body-s text-fg">
+          {draft.occurrences.length > 0 ? draft.occurrences.map(label).join(", ") : CONTACT_TEXTS.all}
+        </span>
+      </Labelled>
+      <Labelled label={CONTACT_TEXTS.detection}>
+        <select
+          aria-label={CONTACT_TEXTS.detection}
+          className={FIELD}
+          value={draft.method}
+          onChange={(event) => change({ method: event.target.value as ContactSet["method"] })}
+        >
+          {CONTACT_METHODS.map((m) => (
+            <option key={m.value} value={m.value}>
+              {m.label}
+            </option>
+          ))}
+        </select>
+      </Labelled>
+      <Labelled label={CONTACT_TEXTS.onContact}>
+        <select
+          aria-label={CONTACT_TEXTS.onContact}
+          className={FIELD}
+          value={draft.action}
+          onChange={(event) => change({ action: event.target.value as ContactSet["action"] })}
+        >
+          {CONTACT_ACTIONS.map((a) => (
+            <option key={a.value} value={a.value}>
+              {a.label}
+            </option>
+          ))}
+        </select>
+      </Labelled>
+      <label className="zorvi-body-s flex items-center gap-2">
+        <input
+          type="checkbox"
+          className="size-3.5 accent-[var(--q-signal)]"
+          checked={draft.enabled}
+          onChange={(event) => change({ enabled: event.target.checked })}
+        />
+        {CONTACT_TEXTS.enabled}
+      </label>
+      <Labelled label={CONTACT_TEXTS.name}>
+        <input
+          aria-label={CONTACT_TEXTS.name}
+          className={FIELD}
+          value={draft.name}
+          placeholder={CONTACT_TEXTS.namePlaceholder}
+          onChange={(event) => change({ name: event.target.value })}
+        />
+      </Labelled>
+      {live.error !== null ? <ErrorAlert>{live.error}</ErrorAlert> : null}
+      <p className="zorvi-body-s text-fg-muted">{contactSummary(live)}</p>
+      {live.result?.contacts.map((pair, index) => (
+        <p key={index} className="zorvi-body-s text-fg">
+          {contactLine(pair, label)}
+        </p>
+      ))}
+      <div className="flex justify-end gap-2">
+        <Button intent="ghost" onPress={() => panelState().close()}>
+          {CONTACT_TEXTS.cancel}
+        </Button>
+        <Button isDisabled={saving} onPress={() => void commit()}>
+          {CONTACT_TEXTS.ok}
+        </Button>
+      </div>
+    </div>
+  );
+}
