@@ -145,7 +145,9 @@ describe("report tabs", () => {
       html: "<p>again</p><script>location.reload()</script>",
     });
     await run.page.getByText("The report tried to reload or leave its page, so it was stopped.").waitFor();
+    // The placeholder is a new frame, whose document may still be on its way.
     const frame = await frameOf(run.page, "r1");
+    await frame.waitForFunction(`document.title === "stopped"`, undefined, { timeout: 50_000, polling: 50 });
     expect(await frame.title()).toBe("stopped");
   });
 

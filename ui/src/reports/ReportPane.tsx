@@ -48,6 +48,7 @@ function ReportFrame({ tab, front }: { tab: ReportTab; front: boolean }) {
   const htmlHash = useMemo(() => textHash(tab.html), [tab.html]);
   // What the page builds the frame from; a change of any part builds it anew.
   const buildKey = [tab.id, tab.revision, theme, tab.title, htmlHash].join("\0");
+  const isStopped = stopped === buildKey;
   useEffect(() => {
     latest.current = tab;
   });
@@ -55,7 +56,9 @@ function ReportFrame({ tab, front }: { tab: ReportTab; front: boolean }) {
   // Each build the page starts may be redone once when the report reloads or
   // navigates itself; a second time the report is stopped. A reload shows as a
   // second "start" of the frame script; a navigation to a page without it as a
-  // load that no "start" follows.
+  // load that no "start" follows. A stopped report's frame is replaced by a new one
+  // that shows the placeholder: a reload the report started just before could
+  // otherwise still land after the placeholder and run the report again.
   const started = useRef<() => void>(() => {});
   useEffect(() => {
     const frame = ref.current;
@@ -92,7 +95,6 @@ function ReportFrame({ tab, front }: { tab: ReportTab; front: boolean }) {
       }
       dead = true;
       settle();
-      frame.srcdoc = STOPPED_DOCUMENT;
       setStopped(buildKey);
     };
     started.current = () => {
@@ -154,15 +156,28 @@ function ReportFrame({ tab, front }: { tab: ReportTab; front: boolean }) {
 
   return (
     <div className={cx("absolute inset-0", front ? "visible" : "invisible")} data-report={tab.id}>
-      <iframe
-        ref={ref}
-        title={tab.title}
-        sandbox="allow-scripts"
-        referrerPolicy="no-referrer"
-        allow={FRAME_ALLOW}
-        className="size-full border-0 bg-bg"
-      />
-      {stopped === buildKey ? (
+      {isStopped ? (
+        <iframe
+          key="stopped"
+          title={tab.title}
+          sandbox="allow-scripts"
+          srcDoc={STOPPED_DOCUMENT}
+          referrerPolicy="no-referrer"
+          allow={FRAME_ALLOW}
+          className="size-full border-0 bg-bg"
+        />
+      ) : (
+        <iframe
+          key="report"
+          ref={ref}
+          title={tab.title}
+          sandbox="allow-scripts"
+          referrerPolicy="no-referrer"
+          allow={FRAME_ALLOW}
+          className="size-full border-0 bg-bg"
+        />
+      )}
+      {isStopped ? (
         <div className="absolute inset-0 flex items-start justify-center bg-bg p-8">
           <NoteBanner intent="danger" className="max-w-lg">
             {REPORT_TEXTS.navigated}

@@ -45,7 +45,10 @@ export class ScriptedBackend {
     on("doc.list", () => [...this.docs.values()].map((d) => ({ doc_id: d.doc_id, name: d.document.name })));
     on("doc.create", (p) => this.addDoc(typeof p.name === "string" ? p.name : "Untitled"));
     on("doc.get", (p) => this.doc(p.doc_id));
-    on("doc.subscribe", () => ({ ok: true }));
+    on("doc.subscribe", (p) => {
+      const doc = this.doc(p.doc_id);
+      return { doc_id: doc.doc_id, revision: doc.document.revision, branch: "main" };
+    });
     on("doc.unsubscribe", () => ({ ok: true }));
     on("branch.list", () => [{ name: "main", status: "open" }]);
     on("branch.change_set", () => []);

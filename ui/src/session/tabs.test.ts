@@ -165,6 +165,17 @@ describe("opening, switching and closing", () => {
     expect(mainState().document?.name).toBe("A");
   });
 
+  it("a change made between reading a document and subscribing to it is read", async () => {
+    const doc = backend.addDoc("A");
+    const read = doc.document;
+    // Changed while no one was subscribed to hear of it.
+    doc.document = { ...read, name: "A changed", revision: 1 };
+    await store().openTab(doc.doc_id, read as unknown as Document);
+    await vi.waitFor(() =>
+      expect(mainState()).toMatchObject({ revision: 1, document: { name: "A changed" } }),
+    );
+  });
+
   it("a new tab goes right after the shown one", async () => {
     const a = await open("A");
     const b = await open("B");

@@ -4,6 +4,7 @@
 
 import { pageStorage } from "../base/storage";
 import { movedTo } from "../base/lists";
+import { isRecord } from "../base/json";
 import { create } from "zustand";
 import { invoke, isDesktop } from "../desktop/ipc";
 import type { Document } from "../schema/types";
@@ -250,6 +251,16 @@ export const useTabsStore = create<TabsStore>()((set, get) => {
     if (s.meshRevision < s.revision) session.api.requestMesh(docId).catch(() => {});
   };
 
+  // The document was read before the subscription reached the backend: a change made in
+  // between is announced to no one, so the revision the subscription answers with is
+  // compared with the shown one. A background tab is read again when shown anyway.
+  const readIfChangedBefore = (docId: string, answer: unknown) => {
+    const session = currentSession();
+    const s = mainState();
+    if (!session || s.docId !== docId || !isRecord(answer) || typeof answer.revision !== "number") return;
+    if (answer.revision > s.revision) void session.refreshDoc();
+  };
+
   const switchNow = async (docId: string) => {
     if (!get().findTab(docId) || mainState().docId === docId) return;
     await parkShownTab();
@@ -299,7 +310,10 @@ export const useTabsStore = create<TabsStore>()((set, get) => {
     });
     if (replaced) session.api.unsubscribe(replaced.docId).catch(() => {});
     if (!background) await restoreTab(docId, null, document);
-    session.api.subscribe(docId).catch((error) => console.warn("doc.subscribe failed", error));
+    session.api.subscribe(docId).then(
+      (answer) => readIfChangedBefore(docId, answer),
+      (error) => console.warn("doc.subscribe failed", error),
+    );
     get().saveTabList();
     if (background) return;
     await session.refreshBranches();
