@@ -93,5 +93,22 @@ describe("the assembly panels in mock mode", () => {
     );
     await page.screenshot({ path: ARTIFACTS + "/assembly-contact.png" });
     expect(await page.evaluate(panelOpen("contact"))).toBe(true);
+
+    // A saved set appears in the tree's folder, and its row opens it for editing.
+    await page.evaluate(`(() => {
+      const main = ${HOOK}.mainStore.getState();
+      main.set({ document: { ...main.document, contact_sets: [
+        { id: "cs1", name: "Stops", occurrences: [], enabled: false, method: "exact", action: "report" },
+      ] } });
+    })()`);
+    const folder = page.locator('[data-record-folder="Contact Sets"]');
+    await folder.getByRole("button", { name: /Contact Sets/ }).click();
+    await folder.getByRole("button", { name: "Stops", exact: true }).click();
+    await r.until(`${HOOK}.assemblyPanelStore.getState().editing === "cs1"`, "the set opened for editing");
+    await r.until(
+      `document.querySelector('[data-testid="assembly-panel-contact"] select[aria-label="Detection"]')?.value === "exact"`,
+      "the stored detection",
+    );
+    expect(await contact.getByRole("textbox", { name: "Name" }).inputValue()).toBe("Stops");
   });
 });

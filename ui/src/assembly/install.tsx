@@ -27,7 +27,7 @@ import { occurrenceDof } from "./jointTexts";
 import { JointDialog } from "./JointDialog";
 import { JointMenus } from "./JointMenus";
 import { JointOverlay } from "./JointOverlay";
-import { JointsFolder } from "./JointsFolder";
+import { AssemblyFolders } from "./RecordFolders";
 import { PANEL_TOOLS, panelState, useAssemblyPanelStore, type AssemblyPanel } from "./panelStore";
 
 export const ASSEMBLY_TEXTS = {
@@ -215,7 +215,7 @@ export function installAssembly(): () => void {
     joinSlot("viewportOverlays", JointOverlay),
     joinSlot("dialogs", JointDialog),
     joinSlot("dialogs", JointMenus),
-    fillSlot("browserJoints", JointsFolder),
+    fillSlot("browserJoints", AssemblyFolders),
     // The open joint dialog keeps single-key tools away.
     useAssemblyStore.subscribe((state, was) => {
       if ((state.dialog === null) !== (was.dialog === null))

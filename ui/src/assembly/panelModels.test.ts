@@ -9,6 +9,7 @@ import {
   useContactStore,
 } from "./contactModel";
 import { InterferenceModel, initialInterference, useInterferenceStore } from "./interferenceModel";
+import { contactSetRows } from "./RecordFolders";
 import { ScriptedAssemblyHost } from "./testing";
 
 const settle = async () => {
@@ -237,6 +238,21 @@ describe("contact sets", () => {
         op: "contact_set.edit",
         contact_set: { ...freshContactSet(), id: "cs1", name: "Old", occurrences: ["o1"] },
       },
+    ]);
+  });
+});
+
+describe("saved records in the tree", () => {
+  it("names contact sets with their component count or all, dimmed when disabled", () => {
+    const doc = {
+      contact_sets: [
+        { id: "cs1", name: "Stops", occurrences: ["o1", "o2"] },
+        { id: "cs2", name: "", occurrences: [], enabled: false },
+      ],
+    };
+    expect(contactSetRows(doc as never)).toEqual([
+      { id: "cs1", name: "Stops", extra: "2", dimmed: false },
+      { id: "cs2", name: "cs2", extra: "all", dimmed: true },
     ]);
   });
 });
