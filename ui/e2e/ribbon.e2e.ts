@@ -64,10 +64,10 @@ describe("ribbon", () => {
     await run.page.evaluate(`${HOOK}.mainStore.getState().setWorkspace("Assembly")`);
     await run.page
       .getByRole("toolbar", { name: "Assembly tools" })
-      .getByRole("button", { name: "BOM" })
+      .getByRole("button", { name: "Exploded View", exact: true })
       .click();
     await run.until(
-      `${HOOK}.mainStore.getState().toasts.some((t) => t.text === "BOM is not available yet")`,
+      `${HOOK}.mainStore.getState().toasts.some((t) => t.text === "Exploded View is not available yet")`,
       "the not-available toast",
     );
   });
