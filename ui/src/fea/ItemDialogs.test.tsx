@@ -39,6 +39,12 @@ beforeEach(() => {
       name: "Doc",
       fea_studies: [
         {
+          id: "s2",
+          name: "Drop",
+          analysis: "transient",
+          loads: [{ id: "l1", kind: "force", targets: [face(1)], vector: [0, 0, -100] }],
+        },
+        {
           id: "s1",
           name: "Bracket",
           analysis: "static",
@@ -72,6 +78,14 @@ const input = (p: HTMLElement, label: string) =>
   [...p.querySelectorAll("label")]
     .find((l) => l.textContent === label)
     ?.parentElement?.querySelector("input") as HTMLInputElement | undefined;
+
+function typeText(element: HTMLTextAreaElement, value: string) {
+  act(() => {
+    const setter = Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, "value")!.set!;
+    setter.call(element, value);
+    element.dispatchEvent(new Event("input", { bubbles: true }));
+  });
+}
 
 function type(element: HTMLInputElement, value: string) {
   act(() => {
@@ -152,6 +166,34 @@ describe("editing dialogs", () => {
     ]);
     expect(feaState().dialog).toBeNull();
     expect(feaState().draftLoad).toBeNull();
+  });
+
+  it("a transient load's amplitude: a text that is no table holds OK back, a table is saved", async () => {
+    open({ kind: "load", studyId: "s2", loadId: "l1", loadKind: "force" });
+    const p = panel("fea-load-dialog")!;
+    const amplitude = p.querySelector('textarea[aria-label="t (s), factor"]') as HTMLTextAreaElement;
+    typeText(amplitude, "0, 0\n1, 1, 2");
+    expect(p.textContent).toContain("Amplitude: line 2: expected “time, factor”");
+    expect(okButton(p).disabled).toBe(true);
+    typeText(amplitude, "t;factor\n0;0\n1,5;1");
+    expect(okButton(p).disabled).toBe(false);
+    await act(async () => {
+      okButton(p).click();
+      await host.requested("fea.study_status", 1);
+    });
+    expect(host.ops).toEqual([
+      {
+        op: "fea.load_edit",
+        study_id: "s2",
+        load: expect.objectContaining({
+          id: "l1",
+          amplitude: [
+            [0, 0],
+            [1.5, 1],
+          ],
+        }) as unknown,
+      },
+    ]);
   });
 
   it("mesh settings: Save and generate saves the whole mesh, shows the mesh view and meshes the study", async () => {

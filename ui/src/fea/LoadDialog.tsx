@@ -13,6 +13,7 @@ import { TextField } from "../ui/Field";
 import { analysisOf, conditionKind, newCondition, offeredKinds, withConditionKind } from "./catalogue";
 import {
   cavityDraft,
+  amplitudeUse,
   cavityProblem,
   conditionValid,
   preloadMode,
@@ -22,7 +23,7 @@ import {
   type CavityDraft,
   type PreloadMode,
 } from "./editRules";
-import { BodiesField, Choose, num, NumField, TargetsField, VecField } from "./editFields";
+import { AmplitudeField, BodiesField, Choose, num, NumField, TargetsField, VecField } from "./editFields";
 import { refreshStatus, saveLoad } from "./feaApi";
 import { feaState, useFeaStore, type FeaDialog, type JobRecord } from "./feaStore";
 import { storedStudies, storedStudy } from "./study";
@@ -54,6 +55,10 @@ export const LOAD_TEXTS = {
   travelPlaceholder: "auto · a tenth of the model's size",
   suppressedHint: "leave out of the solve",
   stepHint: "tightening sequence: bolts of step 1 first, then step 2, ...",
+  amplitudeHint:
+    "the load's own factor over time, one time and factor per line; empty: the study's amplitude",
+  heatAmplitudeHint:
+    "the load's own factor over time, one time and factor per line, joined linearly: a temperature or a convection's ambient rises from the initial temperature by the factor, a heat flux or source is its value times the factor; empty: on from t = 0",
 } as const;
 
 /** The record the dialog starts from: the stored condition, else the kind's new one. */
@@ -556,6 +561,7 @@ export function LoadDialog({ request }: { request: LoadRequest }) {
   const document = useMainStore((s) => s.document);
   const [busy, setBusy] = useState(false);
   const [cavity, setCavity] = useState<CavityDraft>(() => cavityDraft(startingLoad(request)));
+  const [amplitudeProblem, setAmplitudeProblem] = useState<string | null>(null);
   const focusRef = useRef<HTMLDivElement>(null);
   const editing = request.loadId !== undefined;
   useEffect(() => {
@@ -567,9 +573,8 @@ export function LoadDialog({ request }: { request: LoadRequest }) {
   const started = draft !== null;
   useEffect(() => {
     if (!request.focus || !focusRef.current) return;
-    const element = focusRef.current.querySelector<HTMLElement>(
-      `[data-key="${CSS.escape(request.focus)}"] input`,
-    );
+    const key = `[data-key="${CSS.escape(request.focus)}"]`;
+    const element = focusRef.current.querySelector<HTMLElement>(`${key} input, ${key} textarea`);
     element?.focus();
   }, [request.focus, request.nonce, started]);
   if (draft === null) return null;
@@ -583,7 +588,11 @@ export function LoadDialog({ request }: { request: LoadRequest }) {
   const label = kind?.label ?? String(load.kind);
   const name = typeof load.name === "string" && load.name !== "" ? load.name : label;
   const record = loadToSave(load, cavity);
-  const valid = conditionValid(record) && (load.kind !== "pressure" || cavityProblem(cavity) === null);
+  const amplitude = amplitudeUse(load, study);
+  const valid =
+    conditionValid(record) &&
+    (load.kind !== "pressure" || cavityProblem(cavity) === null) &&
+    (amplitude === null || amplitudeProblem === null);
   const close = () => feaState().openDialog(null);
   const ok = async () => {
     setBusy(true);
@@ -617,7 +626,10 @@ export function LoadDialog({ request }: { request: LoadRequest }) {
             label="Type"
             size="sm"
             selectedKey={String(load.kind)}
-            onSelectionChange={(key) => set(withConditionKind(load, String(key)))}
+            onSelectionChange={(key) => {
+              setAmplitudeProblem(null);
+              set(withConditionKind(load, String(key)));
+            }}
           >
             {(kinds.some((k) => k.kind === load.kind) ? kinds : [...(kind ? [kind] : []), ...kinds]).map(
               (k) => (
@@ -653,6 +665,17 @@ export function LoadDialog({ request }: { request: LoadRequest }) {
             />
           )}
           <KindFields load={load} set={set} request={request} cavity={cavity} setCavity={setCavity} />
+          {amplitude !== null ? (
+            <Keyed name="amplitude" focus={request.focus}>
+              <AmplitudeField
+                key={String(load.kind)}
+                value={load.amplitude}
+                hint={amplitude === "heat" ? LOAD_TEXTS.heatAmplitudeHint : LOAD_TEXTS.amplitudeHint}
+                onChange={(points) => set({ ...load, amplitude: points })}
+                onProblem={setAmplitudeProblem}
+              />
+            </Keyed>
+          ) : null}
           <Checkbox
             isSelected={load.suppressed === true}
             onChange={(suppressed) => set({ ...load, suppressed })}

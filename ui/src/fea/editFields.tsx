@@ -2,9 +2,10 @@
 // empty, three-component vectors, segmented choices, picked targets and the
 // study's bodies.
 
-import { useMemo, type ReactNode } from "react";
+import { useMemo, useState, type ReactNode } from "react";
 import { asList, isRecord } from "../base/json";
 import { bodyRows } from "../browser/bodyRows";
+import { parseTable, TABLE_COLUMNS, tableText } from "../materials/curves";
 import { SelectionInputWidget } from "../forms/SelectionField";
 import type { TopoRef } from "../schema";
 import { useSelectionInput } from "../selection/useSelectionInput";
@@ -128,6 +129,56 @@ export function Choose<T extends string>({
           </Segment>
         ))}
       </SegmentedChoice>
+    </div>
+  );
+}
+
+export const AMPLITUDE_TEXTS = {
+  label: "Amplitude",
+  columns: "t (s), factor",
+} as const;
+
+/**
+ * A table of time and factor typed as lines. The record takes what was typed
+ * once it reads as a table; until then the problem is reported so that the
+ * dialog can hold back OK rather than save the last good table.
+ */
+export function AmplitudeField({
+  value,
+  hint,
+  onChange,
+  onProblem,
+}: {
+  value: unknown;
+  hint: string;
+  onChange: (points: [number, number][]) => void;
+  onProblem: (problem: string | null) => void;
+}) {
+  const [text, setText] = useState<string | null>(null);
+  const [problem, setProblem] = useState<string | null>(null);
+  const stored = tableText(asList(value) as number[][]);
+  return (
+    <div className="flex flex-col gap-1">
+      <Label>{AMPLITUDE_TEXTS.label}</Label>
+      <textarea
+        aria-label={AMPLITUDE_TEXTS.columns}
+        rows={3}
+        placeholder={AMPLITUDE_TEXTS.columns}
+        className="zorvi-field min-h-14 w-full px-2 py-1 font-mono text-xs"
+        value={text ?? stored}
+        onChange={(event) => {
+          const typed = event.target.value;
+          const { points, error } = parseTable(typed, { columns: TABLE_COLUMNS.amplitude });
+          setText(typed);
+          setProblem(error);
+          onProblem(error === null ? null : AMPLITUDE_TEXTS.label + ": " + error);
+          if (points !== null) onChange(points);
+        }}
+      />
+      <span className="zorvi-caption text-fg-subtle">{hint}</span>
+      {problem ? (
+        <span className="zorvi-caption text-danger">{AMPLITUDE_TEXTS.label + ": " + problem}</span>
+      ) : null}
     </div>
   );
 }

@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
 import {
+  amplitudeUse,
   boltSizeValid,
   boltValid,
   cavityDraft,
@@ -148,6 +149,27 @@ describe("validity of the editing dialogs", () => {
     ["a spot weld at a point and through holes", { ...newWeld("spot"), holes: [face, face] }, false],
   ])("weld: %s", (_, weld, valid) => {
     expect(weldValid(weld)).toBe(valid);
+  });
+});
+
+describe("the amplitude of a condition", () => {
+  const transient = { analysis: "transient" };
+  const heat = { analysis: "thermal", solver: { heat_transient: { duration: 10 } } };
+  it.each([
+    [{ kind: "force" }, transient, "load"],
+    [{ kind: "gravity" }, transient, "load"],
+    [{ kind: "remote_force" }, transient, "load"],
+    [{ kind: "remote_force", coupling: "distributed" }, transient, "load"],
+    [{ kind: "remote_force", coupling: "rigid" }, transient, null],
+    [{ kind: "bolt_preload" }, transient, null],
+    [{ kind: "initial_velocity" }, transient, null],
+    [{ kind: "fixed" }, transient, null],
+    [{ kind: "force" }, { analysis: "static" }, null],
+    [{ kind: "heat_flux" }, heat, "heat"],
+    [{ kind: "convection" }, heat, "heat"],
+    [{ kind: "heat_flux" }, { analysis: "thermal", solver: {} }, null],
+  ])("%j in %j: %s", (load, study, use) => {
+    expect(amplitudeUse(load, study)).toBe(use);
   });
 });
 

@@ -73,6 +73,24 @@ export function conditionValid(load: Rec): boolean {
   }
 }
 
+/**
+ * Which amplitude a condition takes, if any: in a transient study the loads
+ * other than bolt preloads and initial velocities (a remote force only while
+ * carried as a traction), under transient heat conduction the heat loads.
+ */
+export function amplitudeUse(load: Rec, study: Rec | null | undefined): "load" | "heat" | null {
+  const kind = conditionKind(String(load.kind));
+  if (!kind || !study) return null;
+  if (kind.group === "load" && study.analysis === "transient") {
+    if (kind.kind === "bolt_preload" || kind.kind === "initial_velocity") return null;
+    if (kind.kind === "remote_force" && load.coupling !== null && load.coupling !== undefined)
+      return load.coupling === "distributed" ? "load" : null;
+    return "load";
+  }
+  if (kind.group === "thermal" && isRecord(asRecord(study.solver).heat_transient)) return "heat";
+  return null;
+}
+
 /** The saved record: body kinds carry no targets; a pressure carries its cavity only while the switch is on. */
 export function loadToSave(load: Rec, cavity: CavityDraft): Rec {
   const out = { ...load };
