@@ -39,6 +39,13 @@ beforeEach(() => {
       name: "Doc",
       fea_studies: [
         {
+          id: "s3",
+          name: "Slider",
+          analysis: "static",
+          solver: { wear: { cycles: 1000000, passes: 3, k: 0.0002 } },
+          connections: { mode: "tie" },
+        },
+        {
           id: "s2",
           name: "Drop",
           analysis: "transient",
@@ -112,6 +119,34 @@ describe("editing dialogs", () => {
     act(() => feaState().set({ draftPair: { kind: "frictional", a: [face(1)], b: [face(2)] } }));
     expect(okButton(p).disabled).toBe(false);
     expect(p.textContent).toContain("Pairs need separate meshes");
+  });
+
+  it("wear of its own only while the study's wear is on: both sides, one side, or off", async () => {
+    open({ kind: "contact", studyId: "s1" });
+    expect(panel("fea-contact-dialog")!.textContent).not.toContain("Wear");
+    open({ kind: "contact", studyId: "s3" });
+    const p = panel("fea-contact-dialog")!;
+    act(() => feaState().set({ draftPair: { kind: "frictional", a: [face(1)], b: [face(2)] } }));
+    const trigger = [...p.querySelectorAll("button")].find((b) => b.textContent === "Wear")!;
+    act(() => trigger.click());
+    const group = (legend: string) =>
+      [...p.querySelectorAll("fieldset")].find((f) => f.querySelector("legend")?.textContent === legend)!;
+    expect(input(group("Both sides"), "k")!.placeholder).toBe("study · 0.0002");
+    type(input(group("Both sides"), "k")!, "0.001");
+    expect(input(group("Side A"), "k")!.placeholder).toBe("pair · 0.001");
+    type(input(group("Side B"), "H")!, "-5");
+    type(input(group("Side A"), "H")!, "200");
+    expect(feaState().draftPair!.wear).toEqual({ k: 0.001, a: { hardness: 200 } });
+    const off = [...p.querySelectorAll("label")]
+      .find((l) => l.textContent === "wear on this pair")!
+      .querySelector("input")!;
+    act(() => off.click());
+    expect(feaState().draftPair!.wear).toEqual({ k: 0.001, a: { hardness: 200 }, enabled: false });
+    await act(async () => {
+      okButton(p).click();
+      await host.requested("fea.study_status", 1);
+    });
+    expect(JSON.stringify(host.ops)).toContain('"wear":{"k":0.001,"a":{"hardness":200},"enabled":false}');
   });
 
   it("a spring of zeros cannot be saved; a stiffness makes it whole", () => {

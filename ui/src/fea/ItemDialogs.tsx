@@ -7,7 +7,7 @@ import { useEffect, useState, type ReactNode } from "react";
 import { asList, asRecord, isRecord } from "../base/json";
 import { mainState, useMainStore } from "../store/mainStore";
 import { Button } from "../ui/Button";
-import { Checkbox, ListItem, Select } from "../ui/Choice";
+import { Checkbox, ListItem, Select, Switch } from "../ui/Choice";
 import { Disclosure, Paragraph } from "../ui/Display";
 import { FloatingPanel } from "../ui/FloatingPanel";
 import { TextField } from "../ui/Field";
@@ -32,11 +32,14 @@ import {
   withWeldKind,
   withWeldSize,
   type PreloadMode,
+  wearCoefficient,
+  withPairWear,
 } from "./editRules";
-import { Choose, num, NumField, TargetsField, VecField } from "./editFields";
+import { Choose, num, NumField, TargetsField, useWearCoefficients, VecField } from "./editFields";
 import { saveBolt, saveConnector, savePair, saveWeld } from "./feaApi";
 import { feaState, useFeaStore, type FeaDialog, type FeaState } from "./feaStore";
 import { storedStudy } from "./study";
+import { wearTooltip } from "./wear";
 
 type Rec = Record<string, unknown>;
 type DraftKey = "draftPair" | "draftConnector" | "draftWeld";
@@ -190,6 +193,112 @@ function stabilizeFactor(document: unknown, studyId: string): number {
 
 // ---- contact ---------------------------------------------------------------------------------
 
+export const PAIR_WEAR_TEXTS = {
+  title: "Wear",
+  on: "wear on this pair",
+  both: "Both sides",
+  side: (side: "A" | "B") => "Side " + side,
+  impact: "Impact",
+  impactPlaceholder: "from the run's velocities",
+} as const;
+
+const IMPACT_UNITS = {
+  energy: ["e", "J"],
+  velocity: ["v", "m/s"],
+  momentum: ["p", "kg m/s"],
+} as const;
+
+/** The wear coefficients a pair may set of its own, with their units; K and q only where impacts are. */
+const WEAR_KEYS = [
+  { key: "k", label: "k", unit: undefined, impact: false },
+  { key: "hardness", label: "H", unit: "MPa", impact: false },
+  { key: "K", label: "K", unit: "mm³/J^q", impact: true },
+  { key: "q", label: "q", unit: undefined, impact: true },
+] as const;
+
+/** A contact pair's own wear: on or off, coefficients for both sides or each side, and the impact's size. */
+function PairWearFields({ pair, set, study }: { pair: Rec; set: (next: Rec) => void; study: Rec }) {
+  const coefficients = useWearCoefficients();
+  const studyWear = asRecord(asRecord(study.solver).wear);
+  const transient = study.analysis === "transient";
+  const wear = asRecord(pair.wear);
+  const on = wear.enabled !== false;
+  const keys = WEAR_KEYS.filter((k) => transient || !k.impact);
+  const recommended = (key: string) => coefficients?.coefficients.find((c) => c.key === key);
+  // What an empty field stands for: the pair's both-sides value, the study's, else the recommendation.
+  const placeholder = (key: string, side: boolean) => {
+    if (side && num(wear[key])) return "pair · " + wear[key];
+    if (num(studyWear[key])) return "study · " + studyWear[key];
+    if (key === "hardness") return "material";
+    const c = recommended(key);
+    return c && num(c.default) ? "rec. " + c.default : undefined;
+  };
+  const tip = (key: string) => {
+    const c = recommended(key);
+    return c && coefficients ? wearTooltip(c, coefficients.sources) : undefined;
+  };
+  const group = (side: "a" | "b" | null) => {
+    const values = side ? asRecord(wear[side]) : wear;
+    return (
+      <fieldset className="flex flex-col gap-1">
+        <legend className="zorvi-eyebrow">
+          {side ? PAIR_WEAR_TEXTS.side(side === "a" ? "A" : "B") : PAIR_WEAR_TEXTS.both}
+        </legend>
+        <div className="grid grid-cols-2 gap-1">
+          {keys.map((k) => (
+            <div key={k.key} title={tip(k.key)}>
+              <NumField
+                label={k.label}
+                suffix={k.unit}
+                placeholder={placeholder(k.key, side !== null)}
+                value={values[k.key]}
+                onChange={(v) => set(withPairWear(pair, side, k.key, wearCoefficient(k.key, v)))}
+              />
+            </div>
+          ))}
+        </div>
+      </fieldset>
+    );
+  };
+  const basis = (
+    typeof wear.basis === "string"
+      ? wear.basis
+      : typeof studyWear.basis === "string"
+        ? studyWear.basis
+        : "energy"
+  ) as keyof typeof IMPACT_UNITS;
+  const [symbol, unit] = IMPACT_UNITS[basis] ?? IMPACT_UNITS.energy;
+  return (
+    <Disclosure title={PAIR_WEAR_TEXTS.title}>
+      <div className="flex flex-col gap-2">
+        <Switch
+          isSelected={on}
+          onChange={(value) => set(withPairWear(pair, null, "enabled", value ? null : false))}
+        >
+          <span className="zorvi-caption">{PAIR_WEAR_TEXTS.on}</span>
+        </Switch>
+        {on ? (
+          <>
+            {group(null)}
+            {group("a")}
+            {group("b")}
+            {transient ? (
+              <NumField
+                label={PAIR_WEAR_TEXTS.impact + " " + symbol}
+                suffix={unit}
+                min={0}
+                placeholder={PAIR_WEAR_TEXTS.impactPlaceholder}
+                value={wear.impact}
+                onChange={(v) => set(withPairWear(pair, null, "impact", v !== null && v >= 0 ? v : null))}
+              />
+            ) : null}
+          </>
+        ) : null}
+      </div>
+    </Disclosure>
+  );
+}
+
 export function ContactDialog({ request }: { request: Extract<FeaDialog, { kind: "contact" }> }) {
   const editing = request.pairId !== undefined;
   const [pair, set] = useDraft("draftPair", () => ({
@@ -198,7 +307,10 @@ export function ContactDialog({ request }: { request: Extract<FeaDialog, { kind:
   }));
   const document = useMainStore((s) => s.document);
   if (pair === null) return null;
-  const connections = asRecord(storedStudy(document, request.studyId)?.connections);
+  const study = storedStudy(document, request.studyId) ?? {};
+  const connections = asRecord(study.connections);
+  const studyWear = asRecord(study.solver).wear;
+  const wearOn = isRecord(studyWear) && studyWear.enabled !== false;
   const merged = connections.mode === undefined || connections.mode === "merge";
   const studyFriction = num(connections.friction) ? connections.friction : 0;
   const kind = String(pair.kind ?? "frictional");
@@ -276,6 +388,7 @@ export function ContactDialog({ request }: { request: Extract<FeaDialog, { kind:
         value={pair.conductance}
         onChange={(conductance) => set({ ...pair, conductance })}
       />
+      {wearOn ? <PairWearFields pair={pair} set={set} study={study} /> : null}
       <Disclosure title="Numerics">
         <div className="flex flex-col gap-2">
           <NumField

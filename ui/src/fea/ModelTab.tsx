@@ -3,7 +3,7 @@
 // heat over time, transient dynamics), load cases, wear, scope, simplification,
 // symmetry, joints and fasteners.
 
-import { useEffect, useState } from "react";
+import { useState } from "react";
 import { Plus, X } from "lucide-react";
 import { asList } from "../base/json";
 import { parseTable, TABLE_COLUMNS, tableText } from "../materials/curves";
@@ -15,7 +15,8 @@ import { FocusTarget, Line, Section, typedNumber, useSettings, type SettingSpec 
 import { placeholderNumber } from "./settingMeta";
 import { draftValue, effectiveValue, NOTHING, withSetting, type StudyDraft } from "./studyDraft";
 import { useStudyInfo } from "./studyInfo";
-import { wearCoefficients, wearTooltip, type WearCoefficients } from "./wear";
+import { wearTooltip } from "./wear";
+import { useWearCoefficients } from "./editFields";
 
 type Rec = Record<string, unknown>;
 
@@ -456,21 +457,6 @@ function LoadCasesSection() {
       )}
     </Section>
   );
-}
-
-function useWearCoefficients(): WearCoefficients | null {
-  const [answer, setAnswer] = useState<WearCoefficients | null>(null);
-  useEffect(() => {
-    let live = true;
-    wearCoefficients().then(
-      (a) => live && setAnswer(a),
-      () => {},
-    );
-    return () => {
-      live = false;
-    };
-  }, []);
-  return answer;
 }
 
 const positiveOr = (fallback: number | typeof NOTHING) => (v: number) => (v > 0 ? v : fallback);

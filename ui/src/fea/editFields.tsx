@@ -2,7 +2,7 @@
 // empty, three-component vectors, segmented choices, picked targets and the
 // study's bodies.
 
-import { useMemo, useState, type ReactNode } from "react";
+import { useEffect, useMemo, useState, type ReactNode } from "react";
 import { asList, isRecord } from "../base/json";
 import { bodyRows } from "../browser/bodyRows";
 import { parseTable, TABLE_COLUMNS, tableText } from "../materials/curves";
@@ -14,6 +14,7 @@ import { Checkbox, Segment, SegmentedChoice } from "../ui/Choice";
 import { Label, NumberField } from "../ui/Field";
 import { useFeaStore } from "./feaStore";
 import { feaTopoCodec } from "./picks";
+import { wearCoefficients, type WearCoefficients } from "./wear";
 
 export const num = (value: unknown): value is number => typeof value === "number" && Number.isFinite(value);
 
@@ -272,4 +273,20 @@ export function BodiesField({
       ))}
     </fieldset>
   );
+}
+
+/** The recommended wear coefficients once the backend has answered (null before, or when it cannot). */
+export function useWearCoefficients(): WearCoefficients | null {
+  const [answer, setAnswer] = useState<WearCoefficients | null>(null);
+  useEffect(() => {
+    let live = true;
+    wearCoefficients().then(
+      (a) => live && setAnswer(a),
+      () => {},
+    );
+    return () => {
+      live = false;
+    };
+  }, []);
+  return answer;
 }

@@ -2,6 +2,8 @@ import { describe, expect, it } from "vitest";
 import {
   amplitudeUse,
   boltSizeValid,
+  wearCoefficient,
+  withPairWear,
   boltValid,
   cavityDraft,
   cavityProblem,
@@ -170,6 +172,28 @@ describe("the amplitude of a condition", () => {
     [{ kind: "heat_flux" }, { analysis: "thermal", solver: {} }, null],
   ])("%j in %j: %s", (load, study, use) => {
     expect(amplitudeUse(load, study)).toBe(use);
+  });
+});
+
+describe("a contact pair's own wear", () => {
+  it.each([
+    ["k", -1, null],
+    ["k", 0, 0],
+    ["K", -0.1, null],
+    ["hardness", 0, null],
+    ["q", 0, null],
+    ["q", 1.5, 1.5],
+  ])("%s typed as %s keeps %s", (key, typed, kept) => {
+    expect(wearCoefficient(key, typed)).toBe(kept);
+  });
+
+  it("keeps only what is the pair's own, and nothing of its own is the study's", () => {
+    const one = withPairWear({ kind: "frictional" }, "b", "k", 0.01);
+    expect(one.wear).toEqual({ b: { k: 0.01 } });
+    expect(withPairWear(one, "b", "k", null).wear).toBeNull();
+    const off = withPairWear(one, null, "enabled", false);
+    expect(off.wear).toEqual({ b: { k: 0.01 }, enabled: false });
+    expect(withPairWear(off, null, "enabled", null).wear).toEqual({ b: { k: 0.01 } });
   });
 });
 

@@ -227,3 +227,29 @@ export function withPreloadMode(record: Rec, mode: PreloadMode): Rec {
 /** A tightening step: whole, from 1 to 100. */
 export const preloadStep = (value: number | null) =>
   Math.min(100, Math.max(1, Math.round(num(value) ? value : 1)));
+
+/** A wear coefficient as typed: k and K cleared when negative, H and q unless positive. */
+export function wearCoefficient(key: string, value: number | null): number | null {
+  if (value === null) return null;
+  if (key === "hardness" || key === "q") return value > 0 ? value : null;
+  return value < 0 ? null : value;
+}
+
+/**
+ * A pair's own wear with one value set on both sides (`side` null) or on one
+ * side; null clears it. What holds nothing of the pair's own is left out, and
+ * a record left empty is null: the study's wear.
+ */
+export function withPairWear(pair: Rec, side: "a" | "b" | null, key: string, value: unknown): Rec {
+  const wear: Rec = { ...asRecord(pair.wear) };
+  const target: Rec = side ? { ...asRecord(wear[side]) } : wear;
+  if (value === null || value === undefined) delete target[key];
+  else target[key] = value;
+  if (side) wear[side] = target;
+  for (const k of Object.keys(wear)) {
+    const v = wear[k];
+    if (v === null || v === undefined || (isRecord(v) && Object.keys(v).length === 0)) delete wear[k];
+  }
+  if (wear.enabled === true) delete wear.enabled;
+  return { ...pair, wear: Object.keys(wear).length > 0 ? wear : null };
+}
