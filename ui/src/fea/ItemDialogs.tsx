@@ -6,8 +6,7 @@
 import { useEffect, useState, type ReactNode } from "react";
 import { asList, asRecord, isRecord } from "../base/json";
 import { mainState, useMainStore } from "../store/mainStore";
-import { Button } from "../ui/Button";
-import { Checkbox, ListItem, Select, Switch } from "../ui/Choice";
+import { Checkbox, Switch } from "../ui/Choice";
 import { Disclosure, Paragraph } from "../ui/Display";
 import { FloatingPanel } from "../ui/FloatingPanel";
 import { TextField } from "../ui/Field";
@@ -27,15 +26,25 @@ import {
   weldSizes,
   weldValid,
   withIntermittent,
-  withPreloadMode,
   withSpotPlace,
   withWeldKind,
   withWeldSize,
-  type PreloadMode,
   wearCoefficient,
   withPairWear,
 } from "./editRules";
-import { Choose, num, NumField, TargetsField, useWearCoefficients, VecField } from "./editFields";
+import {
+  CancelOkButtons,
+  Choose,
+  NameField,
+  num,
+  NumField,
+  Pick,
+  PreloadFields,
+  Suppressed,
+  TargetsField,
+  useWearCoefficients,
+  VecField,
+} from "./editFields";
 import { saveBolt, saveConnector, savePair, saveWeld } from "./feaApi";
 import { feaState, useFeaStore, type FeaDialog, type FeaState } from "./feaStore";
 import { storedStudy } from "./study";
@@ -108,16 +117,7 @@ function Shell({
       className="w-[360px]"
       onClose={close}
       closeLabel="Close"
-      footer={
-        <>
-          <Button intent="ghost" size="sm" onPress={close}>
-            Cancel
-          </Button>
-          <Button size="sm" isDisabled={!valid || busy} onPress={() => void ok()}>
-            OK
-          </Button>
-        </>
-      }
+      footer={<CancelOkButtons onCancel={close} okDisabled={!valid || busy} onOk={() => void ok()} />}
     >
       <div className="flex flex-col gap-2">{children}</div>
     </FloatingPanel>
@@ -126,64 +126,6 @@ function Shell({
 
 const nameOf = (record: Rec, fallback: string) =>
   typeof record.name === "string" && record.name !== "" ? record.name : fallback;
-
-function NameField({
-  record,
-  set,
-  placeholder,
-}: {
-  record: Rec;
-  set: (r: Rec) => void;
-  placeholder: string;
-}) {
-  return (
-    <TextField
-      label="Name"
-      size="sm"
-      placeholder={placeholder}
-      value={typeof record.name === "string" ? record.name : ""}
-      onChange={(name) => set({ ...record, name })}
-    />
-  );
-}
-
-function Suppressed({ record, set }: { record: Rec; set: (r: Rec) => void }) {
-  return (
-    <Checkbox
-      isSelected={record.suppressed === true}
-      onChange={(suppressed) => set({ ...record, suppressed })}
-    >
-      Suppressed <span className="text-fg-subtle">leave out of the solve</span>
-    </Checkbox>
-  );
-}
-
-function Pick<T extends string>({
-  label,
-  value,
-  options,
-  onChange,
-}: {
-  label: string;
-  value: T;
-  options: readonly { id: string; label: string }[];
-  onChange: (id: T) => void;
-}) {
-  return (
-    <Select
-      label={label}
-      size="sm"
-      selectedKey={value}
-      onSelectionChange={(key) => onChange(String(key) as T)}
-    >
-      {options.map((o) => (
-        <ListItem key={o.id} id={o.id} textValue={o.label}>
-          {o.label}
-        </ListItem>
-      ))}
-    </Select>
-  );
-}
 
 /** The study's contact stabilization factor, 1e-8 unless it sets one. */
 function stabilizeFactor(document: unknown, studyId: string): number {
@@ -657,46 +599,12 @@ export function BoltDialog({ request }: { request: Extract<FeaDialog, { kind: "b
         value={bolt.head_diameter}
         onChange={(head_diameter) => set({ ...bolt, head_diameter })}
       />
-      <Choose
-        label="Preload"
-        value={mode === "shortening" ? "nominal" : mode}
+      <PreloadFields
+        record={bolt}
+        set={set}
+        mode={mode === "shortening" ? "nominal" : mode}
         options={BOLT_PRELOADS}
-        onChange={(m: PreloadMode) => set(withPreloadMode(bolt, m))}
       />
-      {mode === "force" ? (
-        <NumField
-          label="Force"
-          suffix="N"
-          value={bolt.magnitude}
-          onChange={(magnitude) => set({ ...bolt, magnitude })}
-        />
-      ) : null}
-      {mode === "torque" ? (
-        <>
-          <NumField
-            label="Torque"
-            suffix="N m"
-            value={bolt.torque}
-            onChange={(torque) => set({ ...bolt, torque })}
-          />
-          <NumField
-            label="μG"
-            placeholder="(empty: 0.12)"
-            min={0}
-            max={1}
-            value={bolt.thread_friction}
-            onChange={(v) => set({ ...bolt, thread_friction: v })}
-          />
-          <NumField
-            label="μK"
-            placeholder="(empty: 0.12)"
-            min={0}
-            max={1}
-            value={bolt.head_friction}
-            onChange={(v) => set({ ...bolt, head_friction: v })}
-          />
-        </>
-      ) : null}
       <NumField
         label="Scatter αA"
         min={1}

@@ -10,7 +10,7 @@ import { Button } from "../ui/Button";
 import { Checkbox, ListItem, Select } from "../ui/Choice";
 import { Paragraph } from "../ui/Display";
 import { FloatingPanel } from "../ui/FloatingPanel";
-import { Choose, num, NumField } from "./editFields";
+import { Choose, num, NumField, Pick } from "./editFields";
 import { previewJointLoads, setLoads, type JointLoadsRequest } from "./feaApi";
 import { feaState, type FeaDialog } from "./feaStore";
 import { storedStudy } from "./study";
@@ -157,18 +157,7 @@ export function JointLoadsDialog({ request }: { request: Extract<FeaDialog, { ki
             </ListItem>
           ))}
         </Select>
-        <Select
-          label="Instance"
-          size="sm"
-          selectedKey={occurrence}
-          onSelectionChange={(key) => setOccurrence(String(key))}
-        >
-          {instances.map((o) => (
-            <ListItem key={o.id} id={o.id} textValue={o.label}>
-              {o.label}
-            </ListItem>
-          ))}
-        </Select>
+        <Pick label="Instance" value={occurrence} options={instances} onChange={setOccurrence} />
         <Choose
           label="Frame"
           value={frame}

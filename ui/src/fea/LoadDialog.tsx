@@ -5,7 +5,6 @@
 import { useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { asList, asRecord, isRecord } from "../base/json";
 import { mainState, useMainStore } from "../store/mainStore";
-import { Button } from "../ui/Button";
 import { Checkbox, ListItem, Select, Switch } from "../ui/Choice";
 import { Paragraph } from "../ui/Display";
 import { FloatingPanel } from "../ui/FloatingPanel";
@@ -19,11 +18,21 @@ import {
   preloadMode,
   preloadStep,
   loadToSave,
-  withPreloadMode,
   type CavityDraft,
-  type PreloadMode,
 } from "./editRules";
-import { AmplitudeField, BodiesField, Choose, num, NumField, TargetsField, VecField } from "./editFields";
+import {
+  AmplitudeField,
+  BodiesField,
+  CancelOkButtons,
+  Choose,
+  NameField,
+  num,
+  NumField,
+  PreloadFields,
+  Suppressed,
+  TargetsField,
+  VecField,
+} from "./editFields";
 import { refreshStatus, saveLoad } from "./feaApi";
 import { feaState, useFeaStore, type FeaDialog, type JobRecord } from "./feaStore";
 import { storedStudies, storedStudy } from "./study";
@@ -53,7 +62,6 @@ export const LOAD_TEXTS = {
     (newest ? ", newest" : ""),
   gUnit: "mm/s² (standard gravity: 9810)",
   travelPlaceholder: "auto · a tenth of the model's size",
-  suppressedHint: "leave out of the solve",
   stepHint: "tightening sequence: bolts of step 1 first, then step 2, ...",
   amplitudeHint:
     "the load's own factor over time, one time and factor per line; empty: the study's amplitude",
@@ -223,46 +231,7 @@ function BoltPreloadFields({
   return (
     <>
       <Paragraph>{LOAD_TEXTS.boltNote}</Paragraph>
-      <Choose
-        label="Preload"
-        value={mode}
-        options={PRELOAD_MODES}
-        onChange={(m: PreloadMode) => set(withPreloadMode(load, m))}
-      />
-      {mode === "force" ? (
-        <NumField
-          label="Force"
-          suffix="N"
-          value={load.magnitude}
-          onChange={(magnitude) => set({ ...load, magnitude })}
-        />
-      ) : null}
-      {mode === "torque" ? (
-        <>
-          <NumField
-            label="Torque"
-            suffix="N m"
-            value={load.torque}
-            onChange={(torque) => set({ ...load, torque })}
-          />
-          <NumField
-            label="μG"
-            placeholder="(empty: 0.12)"
-            min={0}
-            max={1}
-            value={load.thread_friction}
-            onChange={(v) => set({ ...load, thread_friction: v })}
-          />
-          <NumField
-            label="μK"
-            placeholder="(empty: 0.12)"
-            min={0}
-            max={1}
-            value={load.head_friction}
-            onChange={(v) => set({ ...load, head_friction: v })}
-          />
-        </>
-      ) : null}
+      <PreloadFields record={load} set={set} mode={mode} options={PRELOAD_MODES} />
       {mode === "shortening" ? (
         <NumField
           label="Shortening"
@@ -609,16 +578,7 @@ export function LoadDialog({ request }: { request: LoadRequest }) {
       className="w-[360px]"
       onClose={close}
       closeLabel="Close"
-      footer={
-        <>
-          <Button intent="ghost" size="sm" onPress={close}>
-            Cancel
-          </Button>
-          <Button size="sm" isDisabled={!valid || busy} onPress={() => void ok()}>
-            OK
-          </Button>
-        </>
-      }
+      footer={<CancelOkButtons onCancel={close} okDisabled={!valid || busy} onOk={() => void ok()} />}
     >
       <div ref={focusRef}>
         <Row>
@@ -640,13 +600,7 @@ export function LoadDialog({ request }: { request: LoadRequest }) {
             )}
           </Select>
           {kind ? <span className="zorvi-caption text-fg-subtle">{kind.hint}</span> : null}
-          <TextField
-            label="Name"
-            size="sm"
-            placeholder={label}
-            value={typeof load.name === "string" ? load.name : ""}
-            onChange={(v) => set({ ...load, name: v })}
-          />
+          <NameField record={load} set={set} placeholder={label} />
           {kind?.on === "bodies" ? (
             <BodiesField
               studyId={request.studyId}
@@ -676,12 +630,7 @@ export function LoadDialog({ request }: { request: LoadRequest }) {
               />
             </Keyed>
           ) : null}
-          <Checkbox
-            isSelected={load.suppressed === true}
-            onChange={(suppressed) => set({ ...load, suppressed })}
-          >
-            Suppressed <span className="text-fg-subtle">{LOAD_TEXTS.suppressedHint}</span>
-          </Checkbox>
+          <Suppressed record={load} set={set} />
         </Row>
       </div>
     </FloatingPanel>

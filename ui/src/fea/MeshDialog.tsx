@@ -11,7 +11,7 @@ import { Button } from "../ui/Button";
 import { Checkbox, ListItem, Select, Switch } from "../ui/Choice";
 import { FloatingPanel } from "../ui/FloatingPanel";
 import { Label } from "../ui/Field";
-import { Choose, num, NumField, TargetsField, useStudyBodies } from "./editFields";
+import { CancelOkButtons, Choose, num, NumField, TargetsField, useStudyBodies } from "./editFields";
 import { meshStudy, updateStudy } from "./feaApi";
 import { feaState, useFeaStore, type FeaDialog } from "./feaStore";
 import { jobShown } from "./jobs";
@@ -126,17 +126,11 @@ export function MeshDialog({ request }: { request: Extract<FeaDialog, { kind: "m
       onClose={close}
       closeLabel="Close"
       footer={
-        <>
-          <Button intent="ghost" size="sm" onPress={close}>
-            Cancel
-          </Button>
+        <CancelOkButtons onCancel={close} okDisabled={busy} onOk={() => void save(false)}>
           <Button intent="outline" size="sm" isDisabled={busy} onPress={() => void save(true)}>
             {MESH_TEXTS.saveAndGenerate}
           </Button>
-          <Button size="sm" isDisabled={busy} onPress={() => void save(false)}>
-            OK
-          </Button>
-        </>
+        </CancelOkButtons>
       }
     >
       <div className="flex flex-col gap-2">

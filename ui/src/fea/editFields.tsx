@@ -1,6 +1,6 @@
 // The fields the simulation's editing dialogs share: numbers that may be
-// empty, three-component vectors, segmented choices, picked targets and the
-// study's bodies.
+// empty, three-component vectors, segmented and listed choices, picked
+// targets, the study's bodies, a bolt's preload and the Cancel/OK footer.
 
 import { useEffect, useMemo, useState, type ReactNode } from "react";
 import { asList, isRecord } from "../base/json";
@@ -10,8 +10,10 @@ import { SelectionInputWidget } from "../forms/SelectionField";
 import type { TopoRef } from "../schema";
 import { useSelectionInput } from "../selection/useSelectionInput";
 import { useMainStore } from "../store/mainStore";
-import { Checkbox, Segment, SegmentedChoice } from "../ui/Choice";
-import { Label, NumberField } from "../ui/Field";
+import { Button } from "../ui/Button";
+import { Checkbox, ListItem, Segment, SegmentedChoice, Select } from "../ui/Choice";
+import { Label, NumberField, TextField } from "../ui/Field";
+import { withPreloadMode, type PreloadMode } from "./editRules";
 import { useFeaStore } from "./feaStore";
 import { feaTopoCodec } from "./picks";
 import { wearCoefficients, type WearCoefficients } from "./wear";
@@ -131,6 +133,156 @@ export function Choose<T extends string>({
         ))}
       </SegmentedChoice>
     </div>
+  );
+}
+
+/** One of a list of options in a drop-down. */
+export function Pick<T extends string>({
+  label,
+  value,
+  options,
+  onChange,
+}: {
+  label: string;
+  value: T | null;
+  options: readonly { id: string; label: string }[];
+  onChange: (id: T) => void;
+}) {
+  return (
+    <Select
+      label={label}
+      size="sm"
+      selectedKey={value}
+      onSelectionChange={(key) => onChange(String(key) as T)}
+    >
+      {options.map((o) => (
+        <ListItem key={o.id} id={o.id} textValue={o.label}>
+          {o.label}
+        </ListItem>
+      ))}
+    </Select>
+  );
+}
+
+type Rec = Record<string, unknown>;
+
+/** The record's own name; empty shows the placeholder and the dialog names it by its kind. */
+export function NameField({
+  record,
+  set,
+  placeholder,
+}: {
+  record: Rec;
+  set: (r: Rec) => void;
+  placeholder: string;
+}) {
+  return (
+    <TextField
+      label="Name"
+      size="sm"
+      placeholder={placeholder}
+      value={typeof record.name === "string" ? record.name : ""}
+      onChange={(name) => set({ ...record, name })}
+    />
+  );
+}
+
+export const SUPPRESSED_HINT = "leave out of the solve";
+
+export function Suppressed({ record, set }: { record: Rec; set: (r: Rec) => void }) {
+  return (
+    <Checkbox
+      isSelected={record.suppressed === true}
+      onChange={(suppressed) => set({ ...record, suppressed })}
+    >
+      Suppressed <span className="text-fg-subtle">{SUPPRESSED_HINT}</span>
+    </Checkbox>
+  );
+}
+
+/**
+ * How a bolt is preloaded and the force or the torque with its thread and
+ * head friction that go with the mode; `mode` is the one shown.
+ */
+export function PreloadFields({
+  record,
+  set,
+  mode,
+  options,
+}: {
+  record: Rec;
+  set: (next: Rec) => void;
+  mode: PreloadMode;
+  options: readonly { id: PreloadMode; label: string }[];
+}) {
+  return (
+    <>
+      <Choose
+        label="Preload"
+        value={mode}
+        options={options}
+        onChange={(m: PreloadMode) => set(withPreloadMode(record, m))}
+      />
+      {mode === "force" ? (
+        <NumField
+          label="Force"
+          suffix="N"
+          value={record.magnitude}
+          onChange={(magnitude) => set({ ...record, magnitude })}
+        />
+      ) : null}
+      {mode === "torque" ? (
+        <>
+          <NumField
+            label="Torque"
+            suffix="N m"
+            value={record.torque}
+            onChange={(torque) => set({ ...record, torque })}
+          />
+          <NumField
+            label="μG"
+            placeholder="(empty: 0.12)"
+            min={0}
+            max={1}
+            value={record.thread_friction}
+            onChange={(v) => set({ ...record, thread_friction: v })}
+          />
+          <NumField
+            label="μK"
+            placeholder="(empty: 0.12)"
+            min={0}
+            max={1}
+            value={record.head_friction}
+            onChange={(v) => set({ ...record, head_friction: v })}
+          />
+        </>
+      ) : null}
+    </>
+  );
+}
+
+/** Cancel, the dialog's further actions, then OK. */
+export function CancelOkButtons({
+  onCancel,
+  okDisabled,
+  onOk,
+  children,
+}: {
+  onCancel: () => void;
+  okDisabled: boolean;
+  onOk: () => void;
+  children?: ReactNode;
+}) {
+  return (
+    <>
+      <Button intent="ghost" size="sm" onPress={onCancel}>
+        Cancel
+      </Button>
+      {children}
+      <Button size="sm" isDisabled={okDisabled} onPress={onOk}>
+        OK
+      </Button>
+    </>
   );
 }
 
