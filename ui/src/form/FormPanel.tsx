@@ -11,7 +11,7 @@ import type { Op } from "../session/backendSession";
 import { useSelectionStore } from "../selection/selectionStore";
 import { mainState, useMainStore } from "../store/mainStore";
 import { Button } from "../ui/Button";
-import { ListItem, Segment, SegmentedChoice, Select, Slider } from "../ui/Choice";
+import { OptionChoice, OptionSelect, Slider, type Options } from "../ui/Choice";
 import { NoteBanner } from "../ui/Feedback";
 import { TextField } from "../ui/Field";
 import { currentCage, parseCageName } from "./cage";
@@ -48,66 +48,49 @@ function picked(featureId: string) {
     : { feature_id: featureId, vertices: [], edges: [], faces: [] };
 }
 
-function Choice<T extends string>({
-  label,
-  value,
-  options,
-  onChange,
-}: {
+export function SelectField<T extends string>(props: {
   label: string;
   value: T;
-  options: readonly (readonly [T, string])[];
+  options: Options<T>;
   onChange: (v: T) => void;
 }) {
-  return (
-    <SegmentedChoice
-      aria-label={label}
-      selectedKeys={[value]}
-      onSelectionChange={(keys) => {
-        const [key] = [...keys];
-        if (key !== undefined) onChange(key as T);
-      }}
-    >
-      {options.map(([key, text]) => (
-        <Segment key={key} id={key} size="xs">
-          {text}
-        </Segment>
-      ))}
-    </SegmentedChoice>
-  );
+  return <OptionSelect {...props} aria-label={props.label} size="xs" />;
 }
 
-export function SelectField<T extends string>({
+type Triple = [number, number, number];
+
+/** One field an axis; a cleared field counts as `empty`. */
+function AxisFields({
   label,
   value,
-  options,
+  step,
+  empty,
   onChange,
 }: {
   label: string;
-  value: T;
-  options: readonly (readonly [T, string])[];
-  onChange: (v: T) => void;
+  value: Triple;
+  step: number;
+  empty: number;
+  onChange: (change: (old: Triple) => Triple) => void;
 }) {
   return (
-    <Select
-      label={label}
-      aria-label={label}
-      size="xs"
-      selectedKey={value}
-      onSelectionChange={(k) => k !== null && onChange(String(k) as T)}
-    >
-      {options.map(([key, text]) => (
-        <ListItem key={key} id={key}>
-          {text}
-        </ListItem>
+    <div className="grid grid-cols-3 gap-1">
+      {AXES.map((a, i) => (
+        <Field
+          key={a}
+          label={label + " " + a}
+          value={value[i]}
+          step={step}
+          onChange={(v) => onChange((m) => m.map((x, k) => (k === i ? (v ?? empty) : x)) as Triple)}
+        />
       ))}
-    </Select>
+    </div>
   );
 }
 
 function MoveSection({ featureId, freeform }: { featureId: string; freeform: boolean }) {
-  const [move, setMove] = useState<[number, number, number]>([0, 0, 0]);
-  const [scale, setScale] = useState<[number, number, number]>([1, 1, 1]);
+  const [move, setMove] = useState<Triple>([0, 0, 0]);
+  const [scale, setScale] = useState<Triple>([1, 1, 1]);
   const falloff = useFormStore((s) => s.falloff);
   useFormStore((s) => s.selection);
   const idle = move.every((v) => v === 0) && (freeform || scale.every((v) => v === 1));
@@ -139,35 +122,11 @@ function MoveSection({ featureId, freeform }: { featureId: string; freeform: boo
             : "push / pull the selection (mm, component axes); or drag the gizmo"
         }
       >
-        <div className="grid grid-cols-3 gap-1">
-          {AXES.map((a, i) => (
-            <Field
-              key={a}
-              label={"Move " + a}
-              value={move[i]}
-              step={0.1}
-              onChange={(v) =>
-                setMove((m) => m.map((x, k) => (k === i ? (v ?? 0) : x)) as [number, number, number])
-              }
-            />
-          ))}
-        </div>
+        <AxisFields label="Move" value={move} step={0.1} empty={0} onChange={setMove} />
         {freeform ? null : (
           <>
             <p className="zorvi-body-s text-fg-muted">Scale: per axis, about the selection's centre</p>
-            <div className="grid grid-cols-3 gap-1">
-              {AXES.map((a, i) => (
-                <Field
-                  key={a}
-                  label={"Scale " + a}
-                  value={scale[i]}
-                  step={0.05}
-                  onChange={(v) =>
-                    setScale((m) => m.map((x, k) => (k === i ? (v ?? 1) : x)) as [number, number, number])
-                  }
-                />
-              ))}
-            </div>
+            <AxisFields label="Scale" value={scale} step={0.05} empty={1} onChange={setScale} />
           </>
         )}
         <ActionButton label={freeform ? "Apply" : "Apply move"} op={op} typed={typed} onDone={reset} />
@@ -505,7 +464,7 @@ export function FormPanelBody({ feature }: { feature: Feature }) {
         />
       </Section>
       <Section title="Display">
-        <Choice
+        <OptionChoice
           label="Display"
           value={state.display}
           options={[
@@ -530,4 +489,4 @@ export function FormPanelBody({ feature }: { feature: Feature }) {
   );
 }
 
-export { MoveSection, CreaseButtons, Choice as DisplayChoice };
+export { MoveSection, CreaseButtons };

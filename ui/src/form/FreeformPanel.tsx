@@ -6,12 +6,12 @@ import { useEffect, useMemo, useState, useSyncExternalStore } from "react";
 import { Button } from "../ui/Button";
 import { NoteBanner } from "../ui/Feedback";
 import { ProgressBar } from "react-aria-components";
-import { Checkbox } from "../ui/Choice";
+import { Checkbox, OptionChoice } from "../ui/Choice";
 import type { Feature } from "../schema/types";
 import { CAGE_TEXTS, pickName, useCagePicks } from "./cagePicks";
 import { formSession } from "./formSession";
 import { formState, useFormStore } from "./formStore";
-import { CreaseButtons, DisplayChoice, MoveSection } from "./FormPanel";
+import { CreaseButtons, MoveSection } from "./FormPanel";
 import { ActionButton, Field, Section } from "./panelParts";
 import { freeformBodyLine, freeformCageLine, STATUS_TEXTS } from "./statusText";
 import type { Progress } from "./progress";
@@ -72,7 +72,7 @@ export function FreeformPanelBody({ feature }: { feature: Feature }) {
         ) : null}
       </Section>
       <Section title="Gizmo" hint="what dragging a gizmo handle does">
-        <DisplayChoice
+        <OptionChoice
           label="Gizmo"
           value={state.gizmo}
           options={[
@@ -110,7 +110,7 @@ export function FreeformPanelBody({ feature }: { feature: Feature }) {
         />
       </Section>
       <Section title="Display">
-        <DisplayChoice
+        <OptionChoice
           label="Display"
           value={state.display}
           options={[

@@ -4,7 +4,7 @@
 
 import { useEffect, useRef, type ReactNode } from "react";
 import { Button } from "../ui/Button";
-import { NumberField } from "../ui/Field";
+import { NullableNumberField, type NullableNumberProps } from "../ui/Field";
 import type { Op } from "../session/backendSession";
 import { formSession } from "./formSession";
 
@@ -23,37 +23,8 @@ export function Section({ title, hint, children }: { title: string; hint?: strin
   );
 }
 
-export function Field({
-  label,
-  value,
-  onChange,
-  min,
-  max,
-  step,
-  placeholder,
-}: {
-  label: string;
-  value: number | null;
-  onChange: (value: number | null) => void;
-  min?: number;
-  max?: number;
-  step?: number;
-  placeholder?: string;
-}) {
-  return (
-    <NumberField
-      aria-label={label}
-      label={label}
-      size="xs"
-      steppers={false}
-      value={value ?? NaN}
-      minValue={min}
-      maxValue={max}
-      step={step}
-      placeholder={placeholder}
-      onChange={(v) => onChange(Number.isFinite(v) ? v : null)}
-    />
-  );
+export function Field(props: NullableNumberProps) {
+  return <NullableNumberField {...props} aria-label={props.label} size="xs" steppers={false} />;
 }
 
 /**

@@ -4,7 +4,6 @@
 import { useEffect, useMemo, useState } from "react";
 import { asList, isRecord } from "../base/json";
 import { unit, type Vec3 } from "../base/vec3";
-import { registryState } from "../selection/inputRegistry";
 import { Button } from "../ui/Button";
 import { useSceneLayerStore } from "../viewport/layers/layerStore";
 import { useCurrentViewport } from "../viewport/useCurrentViewport";
@@ -14,6 +13,7 @@ import { scaledCombs } from "./overlayItems";
 import { Check, Choice, Heading, Hint, LoadStatus, PickList, Range, Rows } from "./parts";
 import { entitySpec } from "./entitySpecs";
 import { LOADING } from "./tools";
+import { useChosenFace } from "./useChosenFace";
 import { useToolLoad } from "./useToolLoad";
 import { useToolPicks } from "./useToolPicks";
 
@@ -67,17 +67,7 @@ export function DraftPanel() {
     string,
     unknown
   >[];
-  const [chosen, setChosen] = useState<number | null>(null);
-  useEffect(() => {
-    const f = chosen === null ? null : faces[chosen];
-    registryState().setExtra(
-      "inspect",
-      f
-        ? [{ refs: [{ bodyId: String(f.body), kind: "face", name: String(f.face) }], style: "emphasis" }]
-        : null,
-    );
-  }, [chosen, faces]);
-  useEffect(() => () => registryState().setExtra("inspect", null), []);
+  const [chosen, setChosen] = useChosenFace(faces);
   return (
     <div className="flex flex-col gap-2">
       <Heading>Pull direction</Heading>

@@ -5,7 +5,6 @@
 
 import { useEffect, useState } from "react";
 import { asList, isRecord } from "../base/json";
-import { registryState } from "../selection/inputRegistry";
 import { mainState } from "../store/mainStore";
 import { Button } from "../ui/Button";
 import { Badge, NoteBanner } from "../ui/Feedback";
@@ -16,6 +15,7 @@ import { mapLegend } from "./legend";
 import { num } from "./numbers";
 import { Check, Heading, LoadStatus, NumberInput, Pick, PickList, Range } from "./parts";
 import { LOADING, type CheckToolId } from "./tools";
+import { useChosenFace } from "./useChosenFace";
 import { useToolLoad } from "./useToolLoad";
 import { useToolPicks } from "./useToolPicks";
 
@@ -137,17 +137,7 @@ export function ChecksPanel({ tool }: { tool: CheckToolId }) {
   useEffect(() => useSceneLayerStore.getState().setColorMap(map), [map]);
   useEffect(() => () => useSceneLayerStore.getState().setColorMap(null), []);
   const faces = asList(data?.faces).filter(isRecord);
-  const [chosen, setChosen] = useState<number | null>(null);
-  useEffect(() => {
-    const f = chosen === null ? null : faces[chosen];
-    registryState().setExtra(
-      "inspect",
-      f
-        ? [{ refs: [{ bodyId: String(f.body), kind: "face", name: String(f.face) }], style: "emphasis" }]
-        : null,
-    );
-  }, [chosen, faces]);
-  useEffect(() => () => registryState().setExtra("inspect", null), []);
+  const [chosen, setChosen] = useChosenFace(faces);
 
   const fix = (s: Record<string, unknown>) => {
     const type = s.feature_type ?? s.type ?? s.op;

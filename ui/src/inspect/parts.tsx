@@ -4,10 +4,10 @@
 import type { ReactNode } from "react";
 import { X } from "lucide-react";
 import { Button, IconButton } from "../ui/Button";
-import { Checkbox, Segment, SegmentedChoice, Select, ListItem, Slider } from "../ui/Choice";
+import { Checkbox, OptionSelect, Slider, type Options } from "../ui/Choice";
 import { DescriptionList } from "../ui/Display";
 import { NoteBanner, Spinner } from "../ui/Feedback";
-import { NumberField } from "../ui/Field";
+import { NullableNumberField, type NullableNumberProps } from "../ui/Field";
 import type { ToolPick } from "./entitySpecs";
 import type { LoadState } from "./loader";
 import type { ToolPicks } from "./useToolPicks";
@@ -78,91 +78,19 @@ export function PickList({ picks, title }: { picks: ToolPicks; title?: string })
   );
 }
 
-export function Choice<T extends string>({
-  label,
-  value,
-  options,
-  onChange,
-}: {
+export { OptionChoice as Choice } from "../ui/Choice";
+
+export function Pick<T extends string>(props: {
   label: string;
   value: T;
-  options: readonly (readonly [T, string])[];
+  options: Options<T>;
   onChange: (value: T) => void;
 }) {
-  return (
-    <SegmentedChoice
-      aria-label={label}
-      selectedKeys={[value]}
-      onSelectionChange={(keys) => {
-        const [key] = [...keys];
-        if (key !== undefined) onChange(key as T);
-      }}
-    >
-      {options.map(([key, text]) => (
-        <Segment key={key} id={key} size="xs">
-          {text}
-        </Segment>
-      ))}
-    </SegmentedChoice>
-  );
+  return <OptionSelect {...props} size="sm" />;
 }
 
-export function Pick<T extends string>({
-  label,
-  value,
-  options,
-  onChange,
-}: {
-  label: string;
-  value: T;
-  options: readonly (readonly [T, string])[];
-  onChange: (value: T) => void;
-}) {
-  return (
-    <Select
-      label={label}
-      size="sm"
-      selectedKey={value}
-      onSelectionChange={(key) => key !== null && onChange(String(key) as T)}
-    >
-      {options.map(([key, text]) => (
-        <ListItem key={key} id={key}>
-          {text}
-        </ListItem>
-      ))}
-    </Select>
-  );
-}
-
-export function NumberInput({
-  label,
-  value,
-  onChange,
-  min,
-  max,
-  step,
-  placeholder,
-}: {
-  label: string;
-  value: number | null;
-  onChange: (value: number | null) => void;
-  min?: number;
-  max?: number;
-  step?: number;
-  placeholder?: string;
-}) {
-  return (
-    <NumberField
-      label={label}
-      size="sm"
-      value={value ?? NaN}
-      minValue={min}
-      maxValue={max}
-      step={step}
-      placeholder={placeholder}
-      onChange={(v) => onChange(Number.isFinite(v) ? v : null)}
-    />
-  );
+export function NumberInput(props: NullableNumberProps) {
+  return <NullableNumberField {...props} size="sm" />;
 }
 
 export function Range({

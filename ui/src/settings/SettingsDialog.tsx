@@ -5,7 +5,7 @@ import { useStore } from "zustand";
 import { isDesktop } from "../desktop/bridge";
 import { AUTOSAVE_INTERVALS, intervalLabel, useAutoSaveSettings } from "./autosaveSettings";
 import { Button } from "../ui/Button";
-import { ListItem, Segment, SegmentedChoice, Select, Slider, Switch } from "../ui/Choice";
+import { ListItem, OptionChoice, Select, Slider, Switch, type Options } from "../ui/Choice";
 import { ModalDialog } from "../ui/Dialog";
 import { Separator } from "../ui/Feedback";
 import {
@@ -38,33 +38,13 @@ function Row({
   );
 }
 
-function Choice<K extends string>({
-  label,
-  value,
-  options,
-  onChange,
-}: {
+function Choice<K extends string>(props: {
   label: string;
   value: K;
-  options: [K, string][];
+  options: Options<K>;
   onChange(key: K): void;
 }) {
-  return (
-    <SegmentedChoice
-      aria-label={label}
-      selectedKeys={[value]}
-      onSelectionChange={(keys) => {
-        const [key] = [...keys];
-        if (key !== undefined) onChange(String(key) as K);
-      }}
-    >
-      {options.map(([key, text]) => (
-        <Segment key={key} id={key} size="sm">
-          {text}
-        </Segment>
-      ))}
-    </SegmentedChoice>
-  );
+  return <OptionChoice {...props} size="sm" />;
 }
 
 function Pick<K extends string>({

@@ -353,3 +353,71 @@ export function ComboBox<T extends object>({
     </AriaComboBox>
   );
 }
+
+/** Options as `[key, text]` pairs, the key being what the choice reports. */
+export type Options<K extends string> = readonly (readonly [K, string])[];
+
+/** A segmented choice over a few options of a string key. */
+export function OptionChoice<K extends string>({
+  label,
+  value,
+  options,
+  onChange,
+  size = "xs",
+}: {
+  label: string;
+  value: K;
+  options: Options<K>;
+  onChange: (key: K) => void;
+  size?: SegmentSize;
+}) {
+  return (
+    <SegmentedChoice
+      aria-label={label}
+      selectedKeys={[value]}
+      onSelectionChange={(keys) => {
+        const [key] = [...keys];
+        if (key !== undefined) onChange(String(key) as K);
+      }}
+    >
+      {options.map(([key, text]) => (
+        <Segment key={key} id={key} size={size}>
+          {text}
+        </Segment>
+      ))}
+    </SegmentedChoice>
+  );
+}
+
+/** A labelled select over options of a string key. */
+export function OptionSelect<K extends string>({
+  label,
+  value,
+  options,
+  onChange,
+  size,
+  "aria-label": ariaLabel,
+}: {
+  label: string;
+  value: K;
+  options: Options<K>;
+  onChange: (key: K) => void;
+  size?: FieldSize;
+  "aria-label"?: string;
+}) {
+  return (
+    <Select
+      label={label}
+      aria-label={ariaLabel}
+      size={size}
+      selectedKey={value}
+      onSelectionChange={(key) => key !== null && onChange(String(key) as K)}
+    >
+      {options.map(([key, text]) => (
+        <ListItem key={key} id={key}>
+          {text}
+        </ListItem>
+      ))}
+    </Select>
+  );
+}

@@ -166,3 +166,42 @@ export function NumberField({
     </AriaNumberField>
   );
 }
+
+export interface NullableNumberProps {
+  label: string;
+  value: number | null;
+  onChange: (value: number | null) => void;
+  min?: number;
+  max?: number;
+  step?: number;
+  placeholder?: string;
+}
+
+/** A number field where an empty field is null, both shown and reported. */
+export function NullableNumberField({
+  label,
+  value,
+  onChange,
+  min,
+  max,
+  step,
+  placeholder,
+  size,
+  steppers,
+  "aria-label": ariaLabel,
+}: NullableNumberProps & { size?: FieldSize; steppers?: boolean; "aria-label"?: string }) {
+  return (
+    <NumberField
+      aria-label={ariaLabel}
+      label={label}
+      size={size}
+      steppers={steppers}
+      value={value ?? NaN}
+      minValue={min}
+      maxValue={max}
+      step={step}
+      placeholder={placeholder}
+      onChange={(v) => onChange(Number.isFinite(v) ? v : null)}
+    />
+  );
+}
