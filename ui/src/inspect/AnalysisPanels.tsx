@@ -13,7 +13,7 @@ import { scaledCombs } from "./overlayItems";
 import { Check, Choice, Heading, Hint, LoadStatus, PickList, Range, Rows } from "./parts";
 import { entitySpec } from "./entitySpecs";
 import { LOADING } from "./tools";
-import { useChosenFace } from "./useChosenFace";
+import { ChosenFaceList, useChosenFace } from "./chosenFaces";
 import { useToolLoad } from "./useToolLoad";
 import { useToolPicks } from "./useToolPicks";
 
@@ -108,23 +108,17 @@ export function DraftPanel() {
         })}
       </ul>
       {faces.length > 0 ? (
-        <>
-          <Heading>Faces without enough draft</Heading>
-          <ul className="flex flex-col">
-            {faces.map((f, i) => (
-              <li key={i}>
-                <Button
-                  size="xs"
-                  intent={chosen === i ? "secondary" : "ghost"}
-                  onPress={() => setChosen(chosen === i ? null : i)}
-                  onHoverStart={() => setChosen(i)}
-                >
-                  {String(f.face)}: {String(f.class)} {num(f.min_deg, 1)}° … {num(f.max_deg, 1)}°
-                </Button>
-              </li>
-            ))}
-          </ul>
-        </>
+        <ChosenFaceList
+          title="Faces without enough draft"
+          faces={faces}
+          chosen={chosen}
+          onChoose={setChosen}
+          text={(f) => (
+            <>
+              {String(f.face)}: {String(f.class)} {num(f.min_deg, 1)}° … {num(f.max_deg, 1)}°
+            </>
+          )}
+        />
       ) : null}
     </div>
   );

@@ -15,7 +15,7 @@ import { mapLegend } from "./legend";
 import { num } from "./numbers";
 import { Check, Heading, LoadStatus, NumberInput, Pick, PickList, Range } from "./parts";
 import { LOADING, type CheckToolId } from "./tools";
-import { useChosenFace } from "./useChosenFace";
+import { ChosenFaceList, useChosenFace } from "./chosenFaces";
 import { useToolLoad } from "./useToolLoad";
 import { useToolPicks } from "./useToolPicks";
 
@@ -253,23 +253,13 @@ export function ChecksPanel({ tool }: { tool: CheckToolId }) {
             ))}
           </ul>
           {faces.length > 0 ? (
-            <>
-              <Heading>{CHECK_TEXTS.facesToFix}</Heading>
-              <ul className="flex flex-col">
-                {faces.map((f, i) => (
-                  <li key={i}>
-                    <Button
-                      size="xs"
-                      intent={chosen === i ? "secondary" : "ghost"}
-                      onPress={() => setChosen(chosen === i ? null : i)}
-                      onHoverStart={() => setChosen(i)}
-                    >
-                      {faceText(f)}
-                    </Button>
-                  </li>
-                ))}
-              </ul>
-            </>
+            <ChosenFaceList
+              title={CHECK_TEXTS.facesToFix}
+              faces={faces}
+              chosen={chosen}
+              onChoose={setChosen}
+              text={faceText}
+            />
           ) : null}
           {asList(data.suggestions).length > 0 ? (
             <>
