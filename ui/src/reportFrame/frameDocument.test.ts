@@ -40,9 +40,11 @@ describe("frame document", () => {
     expect(head.match(/<\/script/gi)).toHaveLength(1);
   });
 
-  it("defines the start position and mode before the frame script", () => {
-    const doc = frameDocument("", { scroll: { x: 0, y: 120 }, mode: "print" });
-    expect(doc).toContain('var TALVO_START = {"x":0,"y":120};\nvar TALVO_MODE = "print";');
+  it("defines the start position, mode and build before the frame script", () => {
+    const doc = frameDocument("", { scroll: { x: 0, y: 120 }, mode: "print", build: "12" });
+    expect(doc).toContain(
+      'var TALVO_START = {"x":0,"y":120};\nvar TALVO_MODE = "print";\nvar TALVO_BUILD = "12";',
+    );
     expect(frameDocument("", { scroll: { x: -5, y: Number.NaN } })).toContain('{"x":0,"y":0}');
   });
 

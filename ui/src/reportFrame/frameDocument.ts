@@ -13,6 +13,8 @@ export interface FrameOptions {
   theme?: FrameTheme;
   /** Colour overrides by name ("bg", "fg-muted", …); unsafe values are ignored. */
   vars?: Readonly<Record<string, string>>;
+  /** Tells this build's documents from those of earlier builds of the same frame. */
+  build?: string;
   /** Where the frame starts scrolled. */
   scroll?: { x: number; y: number };
   mode?: FrameMode;
@@ -105,7 +107,13 @@ export function frameDocument(html: string, options: FrameOptions = {}): string 
   const scroll = { x: finite(options.scroll?.x ?? 0), y: finite(options.scroll?.y ?? 0) };
   const title = options.title ? "<title>" + escapeHtml(options.title) + "</title>" : "";
   const start =
-    "var TALVO_START = " + JSON.stringify(scroll) + ";\nvar TALVO_MODE = " + JSON.stringify(mode) + ";\n";
+    "var TALVO_START = " +
+    JSON.stringify(scroll) +
+    ";\nvar TALVO_MODE = " +
+    JSON.stringify(mode) +
+    ";\nvar TALVO_BUILD = " +
+    JSON.stringify(options.build ?? "") +
+    ";\n";
   return (
     '<!doctype html><html lang="en"><head><meta charset="utf-8">' +
     '<meta http-equiv="Content-Security-Policy" content="' +

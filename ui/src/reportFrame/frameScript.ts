@@ -1,13 +1,15 @@
 // The script every report frame runs before the report's own content: it
 // turns clicks on links, tab shortcuts and scrolling into messages for the
-// page, draws the charts and, in print mode, prints. It reads TALVO_START and
-// TALVO_MODE, which the document builder defines first, and TALVO_CHART.
+// page, draws the charts and, in print mode, prints. It reads TALVO_START,
+// TALVO_MODE and TALVO_BUILD, which the document builder defines first, and
+// TALVO_CHART.
 //
 // The page trusts none of these messages: a report's own scripts can post the
 // same ones, so the page checks every one of them (see the reports' links).
-// The first message of every document is "start", posted before the report's
-// own scripts run: the page counts documents by it and stops a report that
-// reloads itself again and again.
+// The first message of every document is "start" with the build it belongs
+// to, posted before the report's own scripts run: the page counts documents of
+// its current build by it and stops a report that reloads itself again and
+// again.
 
 /** Scroll messages are posted at most this often. */
 export const SCROLL_MESSAGE_MS = 120;
@@ -15,7 +17,7 @@ export const SCROLL_MESSAGE_MS = 120;
 export const PRINT_DELAY_MS = 60;
 
 export const FRAME_SCRIPT = String.raw`(function () {
-  var START = TALVO_START, MODE = TALVO_MODE;
+  var START = TALVO_START, MODE = TALVO_MODE, BUILD = TALVO_BUILD;
 
   function post(message) {
     if (MODE === "file") return;
@@ -23,7 +25,7 @@ export const FRAME_SCRIPT = String.raw`(function () {
     parent.postMessage(message, "*");
   }
 
-  post({ type: "start" });
+  post({ type: "start", build: BUILD });
 
   function anchorOf(event) {
     var target = event.target;

@@ -26,6 +26,8 @@ export const PRINT_TIMEOUT_MS = 60_000;
 /** A load that no "start" follows within this time was a navigation away from the report. */
 export const UNEXPLAINED_LOAD_MS = 1_000;
 const STOPPED_DOCUMENT = "<!doctype html><title>stopped</title>";
+/** Counts the documents the page gave report frames, to tag each with its own build. */
+let frameBuilds = 0;
 
 /** A short hash of a text (FNV-1a), to tell one report's HTML from the next. */
 function textHash(text: string): string {
@@ -56,21 +58,27 @@ function ReportFrame({ tab, front }: { tab: ReportTab; front: boolean }) {
   // Each build the page starts may be redone once when the report reloads or
   // navigates itself; a second time the report is stopped. A reload shows as a
   // second "start" of the frame script; a navigation to a page without it as a
-  // load that no "start" follows. A stopped report's frame is replaced by a new one
-  // that shows the placeholder: a reload the report started just before could
-  // otherwise still land after the placeholder and run the report again.
-  const started = useRef<() => void>(() => {});
+  // load that no "start" follows. Every build gets a frame element of its own and
+  // every document a build tag in its "start", so a load or "start" of an earlier
+  // build that lands late is never counted against the current one. A stopped
+  // report's frame is replaced by a new one that shows the placeholder: a reload
+  // the report started just before could otherwise still land after the
+  // placeholder and run the report again.
+  const started = useRef<(build: string) => void>(() => {});
   useEffect(() => {
     const frame = ref.current;
     if (!frame) return;
     const current = latest.current;
-    const doc = frameDocument(current.html, {
-      theme,
-      vars: pageColourVars(readVariable),
-      scroll: current.scroll,
-      mode: "app",
-      title: current.title,
-    });
+    const documentFor = (build: string) =>
+      frameDocument(current.html, {
+        theme,
+        vars: pageColourVars(readVariable),
+        scroll: current.scroll,
+        mode: "app",
+        title: current.title,
+        build,
+      });
+    let build = "";
     let starts = 0;
     let loadExpected = true;
     let rebuilt = false;
@@ -80,25 +88,26 @@ function ReportFrame({ tab, front }: { tab: ReportTab; front: boolean }) {
       if (unexplained !== null) clearTimeout(unexplained);
       unexplained = null;
     };
-    const assign = (html: string) => {
+    const assign = () => {
+      build = String(++frameBuilds);
       starts = 0;
       loadExpected = true;
       settle();
-      frame.srcdoc = html;
+      frame.srcdoc = documentFor(build);
     };
     const unexpected = () => {
       if (dead) return;
       if (!rebuilt) {
         rebuilt = true;
-        assign(doc);
+        assign();
         return;
       }
       dead = true;
       settle();
       setStopped(buildKey);
     };
-    started.current = () => {
-      if (dead) return;
+    started.current = (of: string) => {
+      if (dead || of !== build) return;
       settle();
       starts++;
       if (starts > 1) unexpected();
@@ -113,7 +122,7 @@ function ReportFrame({ tab, front }: { tab: ReportTab; front: boolean }) {
       unexplained = setTimeout(unexpected, UNEXPLAINED_LOAD_MS);
     };
     frame.addEventListener("load", onLoad);
-    assign(doc);
+    assign();
     return () => {
       dead = true;
       settle();
@@ -144,7 +153,7 @@ function ReportFrame({ tab, front }: { tab: ReportTab; front: boolean }) {
             runCommand(message.key === "w" ? "tabs.close" : message.shift ? "tabs.previous" : "tabs.next");
           return;
         case "start":
-          started.current();
+          started.current(message.build);
           return;
         case "printed":
           return;
@@ -168,7 +177,7 @@ function ReportFrame({ tab, front }: { tab: ReportTab; front: boolean }) {
         />
       ) : (
         <iframe
-          key="report"
+          key={buildKey}
           ref={ref}
           title={tab.title}
           sandbox="allow-scripts"

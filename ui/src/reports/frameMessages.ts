@@ -4,8 +4,8 @@
 import { isRecord } from "../base/json";
 
 export type FrameMessage =
-  /** A document began in the frame. */
-  | { type: "start" }
+  /** A document of the given build began in the frame. */
+  | { type: "start"; build: string }
   | { type: "link"; href: string }
   | { type: "scroll"; x: number; y: number }
   | { type: "key"; key: "tab" | "w"; shift: boolean }
@@ -28,7 +28,7 @@ export function frameMessage(data: unknown): FrameMessage | null {
     case "printed":
       return { type: "printed" };
     case "start":
-      return { type: "start" };
+      return { type: "start", build: typeof data.build === "string" ? data.build : "" };
     default:
       return null;
   }

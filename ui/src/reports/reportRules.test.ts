@@ -88,7 +88,14 @@ describe("frame messages", () => {
     ],
     [{ talvo: 1, type: "key", key: "q" }, null],
     [{ talvo: 1, type: "printed" }, { type: "printed" }],
-    [{ talvo: 1, type: "start" }, { type: "start" }],
+    [
+      { talvo: 1, type: "start", build: "7" },
+      { type: "start", build: "7" },
+    ],
+    [
+      { talvo: 1, type: "start", build: 7 },
+      { type: "start", build: "" },
+    ],
     ["talvo", null],
   ])("%j reads as %j", (data, message) => {
     expect(frameMessage(data)).toEqual(message);
