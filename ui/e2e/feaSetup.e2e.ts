@@ -1,7 +1,8 @@
 // The simulation setup in headless Chromium, in mock mode: the study browser's
 // empty state, the tools' disabled rules for the study put into the document,
-// a load's marker with its legend row and dialog, and the mock's refusal of a
-// solve. The mock has no simulation, so the study comes through the test hook.
+// a load's marker with its legend row and dialog, the material axes of a
+// direction-dependent body and the dialog's draft axes, and the mock's refusal
+// of a solve. The mock has no simulation, so the study comes through the test hook.
 import { describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import { ARTIFACTS, HOOK, pageSuite, type PageRun } from "./harness";
@@ -108,6 +109,65 @@ describe("FEA setup", () => {
       `${HOOK}.mainStore.getState().toasts.some((t) => t.text === "FEA: method fea.solve not found")`,
       "the refusal's toast",
     );
+  });
+
+  it("draws a direction-dependent body's stored axes, and the dialog's cylindrical draft in their place", async () => {
+    const { run, page } = await openFea();
+    await run.until(`${HOOK}?.viewport != null`, "the viewport");
+    await page.evaluate(`${HOOK}.loadFixture("demo")`);
+    await run.until(`document.querySelector("${CANVAS}")?.dataset.meshLoaded === "true"`, "the demo bodies");
+    // The study's body as the page's mesh lists it: a 60 mm block about the origin.
+    const body = "plate/body[0]";
+    await page.evaluate(
+      `(() => {
+        const corners = [];
+        for (const x of [-30, 30]) for (const y of [-30, 30]) for (const z of [-30, 30]) corners.push(x, y, z);
+        const meta = { id: ${JSON.stringify(body)}, faces: [], edges: [], vertices: [] };
+        const empty = new Float32Array(0);
+        ${HOOK}.mainStore.getState().set({ qovr: { version: 1, bodies: [{ meta, positions: new Float32Array(corners),
+          indices: new Uint32Array(0), edgePoints: empty, vertexPoints: empty }] } });
+      })()`,
+    );
+    await putStudy(run, { id: "s1", name: "Bracket", analysis: "static" });
+    const status = {
+      study_id: "s1",
+      bodies: [
+        {
+          id: body,
+          label: "Plate",
+          material: "builtin:cfrp",
+          material_name: "CFRP",
+          assigned: true,
+          directional: true,
+          orientation: { axis1: [0, 1, 0], axis2: [0, 0, 1] },
+        },
+      ],
+    };
+    await page.evaluate(`${HOOK}.feaStore.getState().set({ status: { s1: ${JSON.stringify(status)} } })`);
+    await run.until(`${HOOK}.viewport.feaInfo()?.axes === 3`, "the stored axes");
+    await page.screenshot({ path: ARTIFACTS + "/fea-axes-stored.png" });
+
+    await page.evaluate(
+      `${HOOK}.feaStore.getState().openDialog({ kind: "material_axes", studyId: "s1", bodies: [${JSON.stringify(body)}] })`,
+    );
+    const dialog = page.getByTestId("fea-material-axes-dialog");
+    await dialog.getByText("What the constants of Plate refer to", { exact: false }).waitFor();
+    const ok = dialog.getByRole("button", { name: "OK", exact: true });
+    expect(await ok.isDisabled()).toBe(false);
+
+    await dialog.getByRole("button", { name: /Preset/ }).click();
+    await page.getByRole("option", { name: "Cylindrical" }).click();
+    // A picked axis is needed until the axis is typed in.
+    await dialog.getByText("pick a cylindrical face or an edge for the axis").first().waitFor();
+    expect(await ok.isDisabled()).toBe(true);
+    await dialog.getByRole("radio", { name: "Typed in" }).click();
+    // The block's corners lie in four of the six sectors around the axis: three arrows each, in place of the stored ones.
+    await run.until(`${HOOK}.viewport.feaInfo()?.axes === 12`, "the draft's cylindrical axes");
+    expect(await ok.isDisabled()).toBe(false);
+    await page.screenshot({ path: ARTIFACTS + "/fea-axes-draft.png" });
+
+    await dialog.getByRole("button", { name: "Cancel", exact: true }).click();
+    await run.until(`${HOOK}.viewport.feaInfo()?.axes === 3`, "the stored axes again");
   });
 
   it("draws the run panel of a job put into the store, and a contact pair's dialog from the ribbon", async () => {

@@ -340,6 +340,7 @@ const PICK_KINDS = {
   faces: ["face"],
   edges: ["edge"],
   geometry: ["face", "edge", "vertex"],
+  faceOrEdge: ["face", "edge"],
 } as const;
 
 /** Faces, edges or vertices picked in the viewport. */

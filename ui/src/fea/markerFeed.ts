@@ -3,9 +3,12 @@
 // an open dialog) go to the scene layer and to the callouts and legend.
 
 import { create } from "zustand";
-import { asRecord } from "../base/json";
+import { asList, asRecord, isRecord } from "../base/json";
 import { mainState, useMainStore } from "../store/mainStore";
-import { useSceneLayerStore } from "../viewport";
+import { useSceneLayerStore, type FeaAxesMarker } from "../viewport";
+import { modelSystems, storedShown } from "./axesDialogModel";
+import { axesDrawing, type ShownAxes } from "./axesGeometry";
+import { placementOf } from "./materialAxes";
 import { feaState, useFeaStore } from "./feaStore";
 import { buildMarkers, DRAFT_ID, MarkerModel, type BcMarker, type MarkerBody, type Vec3 } from "./markers";
 import { readStudy, storedStudies, storedStudy, studyDefs } from "./study";
@@ -18,9 +21,11 @@ export interface MarkerState {
   dim: boolean;
   /** The model's centre, where callout leaders point away from. */
   centre: Vec3;
+  /** The material axes of the study's direction-dependent bodies. */
+  axes: readonly FeaAxesMarker[];
 }
 
-const NONE: MarkerState = { markers: [], emphasis: null, dim: false, centre: [0, 0, 0] };
+const NONE: MarkerState = { markers: [], emphasis: null, dim: false, centre: [0, 0, 0], axes: [] };
 
 export const useMarkerStore = create<MarkerState>(() => NONE);
 
@@ -30,7 +35,7 @@ let cachedMesh: unknown = null;
 let cachedModel: MarkerModel | null = null;
 
 /** The displayed solid bodies as a marker model, made once per mesh. */
-function markerModel(): MarkerModel {
+export function markerModel(): MarkerModel {
   const mesh = mainState().qovr;
   if (mesh !== cachedMesh || !cachedModel) {
     cachedMesh = mesh;
@@ -40,6 +45,43 @@ function markerModel(): MarkerModel {
     cachedModel = new MarkerModel(bodies as unknown as MarkerBody[]);
   }
   return cachedModel;
+}
+
+/** The axes of each direction-dependent body of the study: the dialog's draft (emphasised), else its stored ones. */
+function currentAxes(studyId: string): FeaAxesMarker[] {
+  const fea = feaState();
+  const main = mainState();
+  const bodies = main.qovr?.bodies ?? [];
+  const drafts =
+    fea.dialog?.kind === "material_axes" ? ((fea.draftAxes ?? {}) as Record<string, ShownAxes>) : {};
+  const systems = modelSystems(
+    asList(asRecord(main.document).features),
+    bodies.map((b) => b.meta),
+  );
+  const out: FeaAxesMarker[] = [];
+  for (const body of asList(fea.status[studyId]?.bodies).filter(isRecord)) {
+    if (body.directional !== true) continue;
+    const id = String(body.id);
+    const shown = bodies.find((b) => b.meta.id === id);
+    if (!shown) continue;
+    const draft = drafts[id];
+    const axes =
+      draft ?? storedShown(body, placementOf(shown.meta.transform as number[] | undefined), systems);
+    if (!axes) continue;
+    const drawing = axesDrawing(shown.positions, axes);
+    out.push({
+      id: "axes:" + id,
+      role: "support",
+      fill: {
+        triangles: new Float32Array(0),
+        lines: new Float32Array(drawing.line.flat()),
+        points: new Float32Array(0),
+      },
+      glyphs: drawing.glyphs,
+      emphasised: draft !== undefined,
+    });
+  }
+  return out;
 }
 
 /** The markers of the page now; none outside the FEA workspace's setup view. */
@@ -78,6 +120,7 @@ export function currentMarkers(): MarkerState {
     emphasis: editing ? draftId : fea.selectedLoad,
     dim: editing,
     centre: markerModel().centre,
+    axes: currentAxes(fea.studyId),
   };
 }
 
@@ -94,7 +137,9 @@ export function startMarkerFeed(): () => void {
       useSceneLayerStore
         .getState()
         .setFea(
-          state.markers.length > 0 || (mainState().workspace === "FEA" && feaState().studyId !== null)
+          state.markers.length > 0 ||
+            state.axes.length > 0 ||
+            (mainState().workspace === "FEA" && feaState().studyId !== null)
             ? state
             : null,
         );
@@ -120,6 +165,7 @@ export function startMarkerFeed(): () => void {
         s.draftPair !== b.draftPair ||
         s.draftConnector !== b.draftConnector ||
         s.draftWeld !== b.draftWeld ||
+        s.draftAxes !== b.draftAxes ||
         s.status !== b.status
       )
         refresh();

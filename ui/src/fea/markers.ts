@@ -91,7 +91,7 @@ const at3 = (array: Float32Array, i: number): Vec3 => [array[3 * i], array[3 * i
 
 // ---- targets ----------------------------------------------------------------------------
 
-interface Triangle {
+export interface Triangle {
   a: Vec3;
   b: Vec3;
   c: Vec3;
@@ -104,7 +104,7 @@ interface Candidate {
   normal: Vec3 | null;
 }
 
-interface Gathered {
+export interface Gathered {
   /** Triangles per picked face, in pick order. */
   faces: Triangle[][];
   edges: Vec3[][];

@@ -29,7 +29,7 @@ import {
 } from "three";
 import type { ViewportColors } from "../colors";
 
-export type FeaRole = "support" | "load" | "thermal" | "contact";
+export type FeaRole = "support" | "load" | "thermal" | "contact" | "axis1" | "axis2" | "axis3";
 export type FeaGlyphShape = "arrow" | "anchor" | "roller" | "dot" | "double";
 type V3 = readonly [number, number, number] | readonly number[];
 
@@ -41,6 +41,8 @@ export interface FeaGlyph {
   size: number;
   tail?: boolean;
   world?: boolean;
+  /** An arrow that starts at the point instead of ending there. */
+  from?: boolean;
 }
 
 export interface FeaLayerMarker {
@@ -50,11 +52,18 @@ export interface FeaLayerMarker {
   glyphs: readonly FeaGlyph[];
 }
 
+/** Material axes of one body: arrows coloured by axis and the line of a cylindrical axis. */
+export interface FeaAxesMarker extends FeaLayerMarker {
+  /** Drawn emphasised: the axes being edited. */
+  emphasised: boolean;
+}
+
 /** What the layer shows: the markers, the one emphasised, and whether the others are dimmed. */
 export interface FeaScene {
   markers: readonly FeaLayerMarker[];
   emphasis: string | null;
   dim: boolean;
+  axes?: readonly FeaAxesMarker[];
 }
 
 const FILL_OPACITY = 0.35;
@@ -80,6 +89,12 @@ function roleColor(colors: ViewportColors, role: FeaRole): Color {
       return colors.feaThermal;
     case "contact":
       return colors.feaContact;
+    case "axis1":
+      return colors.feaAxis1;
+    case "axis2":
+      return colors.feaAxis2;
+    case "axis3":
+      return colors.feaAxis3;
     default:
       return colors.feaLoad;
   }
@@ -114,6 +129,7 @@ export class FeaLayer {
   private geometries: BufferGeometry[] = [];
   private glyphs = 0;
   private markerCount = 0;
+  private axesGlyphs = 0;
   private scene: FeaScene | null = null;
 
   constructor(private colors: ViewportColors) {
@@ -126,8 +142,10 @@ export class FeaLayer {
     return this.scene === null ? "off" : "glyphs:" + this.glyphs;
   }
 
-  info(): { markers: number; glyphs: number } | null {
-    return this.scene === null ? null : { markers: this.markerCount, glyphs: this.glyphs };
+  info(): { markers: number; glyphs: number; axes: number } | null {
+    return this.scene === null
+      ? null
+      : { markers: this.markerCount, glyphs: this.glyphs, axes: this.axesGlyphs };
   }
 
   set(scene: FeaScene | null) {
@@ -141,6 +159,18 @@ export class FeaLayer {
       const color = roleColor(this.colors, marker.role);
       this.addFill(marker, color, faded, strong);
       for (const glyph of marker.glyphs) this.addGlyph(glyph, roleColor(this.colors, glyph.role), faded);
+    }
+    const axes = scene.axes ?? [];
+    const editing = axes.some((a) => a.emphasised);
+    for (const marker of axes) {
+      const faded = editing && !marker.emphasised;
+      this.addFill(marker, this.colors.feaMesh, faded, marker.emphasised);
+      for (const glyph of marker.glyphs) {
+        const size = marker.emphasised ? glyph.size * 1.25 : glyph.size;
+        this.addGlyph({ ...glyph, size }, roleColor(this.colors, glyph.role), faded);
+        this.glyphs--;
+        this.axesGlyphs++;
+      }
     }
   }
 
@@ -219,6 +249,8 @@ export class FeaLayer {
     for (const part of glyphParts(glyph.shape, glyph.tail === true)) {
       const mesh = new Mesh(part, material);
       mesh.renderOrder = 950;
+      // An arrow from the point: the shaft leaves the point, the head sits at its far end.
+      if (glyph.from === true && part === PARTS.head) mesh.position.set(0, -1, 0);
       holder.add(mesh);
     }
     if (glyph.shape === "double") {
@@ -270,6 +302,7 @@ export class FeaLayer {
     this.placed = [];
     this.glyphs = 0;
     this.markerCount = 0;
+    this.axesGlyphs = 0;
   }
 
   dispose() {
