@@ -363,3 +363,7 @@ export {
   solveStudy,
 } from "./jobCalls";
 export { LARGE_NODES, largeNodes, feaRoot, loadResult } from "./loadResult";
+
+// ---- bodies and regions from a result (./summary/derivedCalls.ts) ---------------------
+
+export { createIsoBody, fieldContour } from "./summary/derivedCalls";
