@@ -61,8 +61,9 @@ export const LAYERS = [
       plugins: [],
       // Reference images on a plane and their dialog.
       canvas: ["dialog", "sketch", "files"],
-      // Assistant sessions, their transcripts, the branch view and follow mode.
-      assistant: ["sketch", "ribbon", "files", "form", "markdown", "notes"],
+      // Assistant sessions, their transcripts, the branch view and follow mode; the feature menu's
+      // comment on the feature it was opened on.
+      assistant: ["sketch", "ribbon", "files", "form", "markdown", "notes", "browser"],
       versions: ["assistant", "params"],
       // The Inspect workspace's tools and the mesh tools.
       inspect: ["materials", "browser", "ribbon"],

@@ -9,8 +9,6 @@ import type { DialogSlot, SlotName } from "../registry/slots";
 const tools = (workspace: string, ids: readonly string[]) => ids.map((id) => "tool." + workspace + "." + id);
 
 export const NOT_BUILT_COMMANDS: readonly string[] = [
-  // The feature menu's comments.
-  "featureMenu.comment",
   // 3D annotations.
   "tool.pmi_annotation",
   "tool.pmi_show",

@@ -1,7 +1,10 @@
 import { describe, expect, it } from "vitest";
 import {
+  agentChoices,
   applyOps,
   buildOps,
+  bundleKey,
+  sessionChoices,
   buttonPlace,
   composerPlace,
   opensOnKey,
@@ -278,4 +281,44 @@ describe("placement", () => {
       { left: 968, top: 4 },
     ],
   ])("button at %j", (point, place) => expect(buttonPlace(point, view)).toEqual(place));
+});
+
+describe("choices", () => {
+  it("lists open sessions newest first with their status in words", () => {
+    expect(
+      sessionChoices([
+        { id: "a", title: "Fillet", status: "review", last_activity: 1 },
+        { id: "b", title: "", status: "needs_you", last_activity: 2 },
+        { id: "c", title: "Old", status: "done", last_activity: 3, archived: true },
+      ]).map((c) => c.label),
+    ).toEqual(["b (needs you)", "Fillet (review)"]);
+  });
+
+  it("lists connected agents with a session here first, then the most recently seen", () => {
+    const agents = [
+      { id: "seen-late", connected: true, last_seen: 9, sessions: [] },
+      { id: "gone", connected: false, last_seen: 10, sessions: [] },
+      {
+        id: "here",
+        client_name: "Codex",
+        connected: true,
+        last_seen: 1,
+        sessions: [{ doc_id: "d", status: "needs_you" }],
+      },
+      { id: "seen-early", connected: true, last_seen: 2, sessions: [{ doc_id: "other", status: "running" }] },
+    ];
+    expect(agentChoices(agents, "d").map((c) => c.label)).toEqual([
+      "here · Codex (needs you)",
+      "seen-late (new on this document)",
+      "seen-early (new on this document)",
+    ]);
+  });
+
+  it("keys the captured context by the items less their source and fingerprint, and the revision", () => {
+    const item = { kind: "face", feature_id: "f1", role: "top" };
+    expect(bundleKey([{ ...item, source: "viewport", fingerprint: { a: 1 } }], 3)).toBe(
+      bundleKey([{ ...item, source: "browser" }], 3),
+    );
+    expect(bundleKey([item], 3)).not.toBe(bundleKey([item], 4));
+  });
 });

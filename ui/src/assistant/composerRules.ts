@@ -380,3 +380,130 @@ export function composerPlace(
   const top = Math.min(Math.max(point.y - 60, 8), Math.max(8, view.height - size.height - 8));
   return { left, top };
 }
+
+// ---- destinations -----------------------------------------------------------------------
+
+export type Destination = "new" | "ask" | "add" | "note" | "external";
+
+export const DESTINATIONS: readonly { id: Destination; label: string; description: string }[] = [
+  {
+    id: "new",
+    label: "New session",
+    description: "The assistant implements it on its own branch; the result comes to you for review.",
+  },
+  {
+    id: "ask",
+    label: "Ask",
+    description:
+      "A question only: the assistant answers; it cannot change the model, run shell commands or edit files.",
+  },
+  {
+    id: "add",
+    label: "Add to session",
+    description: "Appended to an open session of this document as a follow-up, e.g. to refine its change.",
+  },
+  {
+    id: "note",
+    label: "Note only",
+    description: "Pinned to the selection as a note. No assistant is involved.",
+  },
+  {
+    id: "external",
+    label: "Send to external agent",
+    description: "Into the inbox of an agent connected over MCP; it picks the request up itself.",
+  },
+];
+
+/** Why a destination cannot be chosen now, or null when it can. */
+export function destinationBlock(
+  id: Destination,
+  state: { available: boolean; sessions: number; agents: number },
+): string | null {
+  if (id === "note") return null;
+  if (!state.available) return "The assistant is not available on this server.";
+  if (id === "add" && state.sessions === 0) return COMPOSER_TEXTS.noSession;
+  if (id === "external" && state.agents === 0) return COMPOSER_TEXTS.noAgent;
+  return null;
+}
+
+export interface Choice {
+  id: string;
+  label: string;
+}
+
+interface SessionLike {
+  id: string;
+  title?: string;
+  status?: string;
+  archived?: boolean;
+  last_activity?: number;
+  updated_at?: number;
+}
+
+/** Open sessions of the document, newest activity first: title (status). */
+export function sessionChoices(list: readonly SessionLike[]): Choice[] {
+  const at = (s: SessionLike) => s.last_activity ?? s.updated_at ?? 0;
+  return list
+    .filter((s) => !s.archived)
+    .sort((a, b) => at(b) - at(a))
+    .map((s) => ({
+      id: s.id,
+      label: (s.title || s.id) + " (" + str(s.status).replace(/_/g, " ") + ")",
+    }));
+}
+
+/** Connected external agents, those with a session on this document first, then the most recently seen. */
+export function agentChoices(agents: readonly unknown[], docId: string | null): Choice[] {
+  const read = agents.filter(isRecord).map((a) => {
+    const own = asList(a.sessions)
+      .filter(isRecord)
+      .find((s) => s.doc_id === docId);
+    const client =
+      str(a.client_name) || str(asRecord(a.client).name) || (typeof a.client === "string" ? a.client : "");
+    return { a, own, client, seen: typeof a.last_seen === "number" ? a.last_seen : 0 };
+  });
+  return read
+    .filter((r) => r.a.connected !== false && str(r.a.id) !== "")
+    .sort((x, y) => Number(Boolean(y.own)) - Number(Boolean(x.own)) || y.seen - x.seen)
+    .map((r) => ({
+      id: str(r.a.id),
+      label:
+        str(r.a.id) +
+        (r.client ? " · " + r.client : "") +
+        (r.own ? " (" + str(r.own.status).replace(/_/g, " ") + ")" : " (new on this document)"),
+    }));
+}
+
+/** The chosen id when it is still offered, else the first offered one. */
+export const pickChoice = (choices: readonly Choice[], current: string | null) =>
+  current !== null && choices.some((c) => c.id === current) ? current : (choices[0]?.id ?? null);
+
+/** The bundle's key: the items without their source and fingerprint, and the revision. */
+export function bundleKey(items: readonly SelItem[], revision: number): string {
+  const plain = items.map(({ source: _s, fingerprint: _f, ...rest }) => rest);
+  return JSON.stringify([plain, revision]);
+}
+
+/** The note's anchors from the selection: its topology references, the first feature and the first parameter. */
+export function noteTargets(items: readonly SelItem[]): {
+  refs: { kind: string; feature_id: string; role: string; occurrence?: string }[];
+  featureId: string | null;
+  parameter: string | null;
+} {
+  const TOPO = new Set(["face", "edge", "vertex", "body", "sketch_entity", "sketch_region"]);
+  const refs = items
+    .filter((i) => TOPO.has(i.kind) && typeof i.feature_id === "string")
+    .map((i) => ({
+      kind: i.kind,
+      feature_id: str(i.feature_id),
+      role: str(i.role),
+      ...(typeof i.occurrence === "string" ? { occurrence: i.occurrence } : {}),
+    }));
+  const feature = items.find((i) => i.kind === "feature" || i.kind === "sketch");
+  const parameter = items.find((i) => i.kind === "parameter");
+  return {
+    refs,
+    featureId: feature ? str(feature.feature_id ?? feature.id) || null : null,
+    parameter: parameter ? str(parameter.name) || null : null,
+  };
+}

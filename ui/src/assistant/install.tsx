@@ -25,6 +25,26 @@ import { formSession } from "../form/formSession";
 import { formState } from "../form/formStore";
 import { follow } from "./followInstance";
 import { sessions } from "./sessions";
+import { implement, registerCommands } from "../registry/commands";
+import { featureMenuTarget } from "../browser/featureMenu";
+import { CommentOverlay } from "./CommentComposer";
+import { COMMENT_COMMANDS } from "./commentCommands";
+import { closeComposer, openComposer, setComposerHost, useComposerStore } from "./composer";
+import { pageComposerHost } from "./composerHost";
+import type { SelItem } from "./composerRules";
+
+/** A feature's entry comments on its references among the selection, or on the feature itself. */
+function commentOnFeature(): void {
+  const feature = featureMenuTarget();
+  if (!feature) return;
+  const mine = pageComposerHost
+    .items()
+    .filter((i) => i.feature_id === feature.id || i.sketch_id === feature.id);
+  const items: SelItem[] = mine.length
+    ? mine
+    : [{ kind: "feature", feature_id: feature.id, source: "browser" }];
+  openComposer({ items });
+}
 
 let installed = false;
 
@@ -49,7 +69,11 @@ export function installAssistant(): () => void {
     sessions,
     branchView: { viewBranch, viewSessionBranch, toggleBranchView, closeBranchView, leaveBranchView },
     follow,
+    composerStore: useComposerStore,
+    composer: { open: openComposer, close: closeComposer },
   });
+  registerCommands(COMMENT_COMMANDS);
+  setComposerHost(pageComposerHost);
   const stops = [
     installBranchView(),
     installFollow(follow),
@@ -61,6 +85,8 @@ export function installAssistant(): () => void {
       startDocActivation(session.client, () => isUserBusy()),
     ),
     joinSlot("viewportOverlays", AssistantOverlays),
+    joinSlot("viewportOverlays", CommentOverlay),
+    implement("featureMenu.comment", commentOnFeature),
     fillSlot("panel.assistant", AssistantPanel),
     // The sessions module opens the board or a chat by its store; the frame shows the panel.
     useAssistantStore.subscribe((state, before) => {
@@ -71,6 +97,7 @@ export function installAssistant(): () => void {
   return () => {
     installed = false;
     registerFormFocus(null);
+    setComposerHost(null);
     if (typeof document !== "undefined") {
       document.removeEventListener("pointerdown", onPointer, true);
       document.removeEventListener("keydown", onKey, true);

@@ -53,21 +53,48 @@ export function setSketchSelectionSource(source: SketchSelectionSource | null): 
   sketchSource = source;
 }
 
+/** What is selected now, as the sync sends it: the viewport's picks, the sketch's, the browser's and the inputs'. */
+export function currentSelectionItems(): ReturnType<typeof selectionItems> {
+  return selectionItems({
+    selection: useSelectionStore.getState().selection,
+    meta: bodyMeta,
+    workspace: mainState().workspace,
+    sketch: sketchSource?.items() ?? [],
+    selectedFeatureId: mainState().selectedFeatureId,
+    inputs: Object.values(useInputRegistry.getState().inputs),
+  });
+}
+
+/** Calls `changed` whenever what is selected may have changed; answers the unsubscribe. */
+export function onSelectionItems(changed: () => void): () => void {
+  const stops = [
+    useSelectionStore.subscribe((state, prev) => {
+      if (state.selection !== prev.selection) changed();
+    }),
+    useMainStore.subscribe((state, prev) => {
+      if (
+        state.docId !== prev.docId ||
+        state.selectedFeatureId !== prev.selectedFeatureId ||
+        state.workspace !== prev.workspace ||
+        state.qovr !== prev.qovr
+      )
+        changed();
+    }),
+    sketchSource?.subscribe(changed) ?? (() => {}),
+    useInputRegistry.subscribe((state, prev) => {
+      if (state.inputs !== prev.inputs) changed();
+    }),
+  ];
+  return () => stops.forEach((stop) => stop());
+}
+
 function startSync(session: BackendSession): () => void {
   const { client } = session;
   const started = new SelectionSync(client, {
     connected: () => client.status === "open",
     docId: () => mainState().docId,
     workspace: () => mainState().workspace,
-    items: () =>
-      selectionItems({
-        selection: useSelectionStore.getState().selection,
-        meta: bodyMeta,
-        workspace: mainState().workspace,
-        sketch: sketchSource?.items() ?? [],
-        selectedFeatureId: mainState().selectedFeatureId,
-        inputs: Object.values(useInputRegistry.getState().inputs),
-      }),
+    items: currentSelectionItems,
     revision: () => mainState().meshRevision,
     camera: () => currentViewport()?.getCameraState() ?? null,
   });
