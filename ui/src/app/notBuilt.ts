@@ -12,8 +12,6 @@ export const NOT_BUILT_COMMANDS: readonly string[] = [
   // 3D annotations.
   "tool.pmi_annotation",
   "tool.pmi_show",
-  // The assembly's panels: motion, patterns, studies, exploded views.
-  ...tools("assembly", ["motion_link", "pattern", "mirror", "motion_study", "storyboard", "exploded_view"]),
   // The study's PDF report, with the results view.
   ...tools("fea", ["report"]),
   ...tools("routing", [

@@ -4,14 +4,25 @@ import { useMainStore } from "../store/mainStore";
 import { FloatingPanel } from "../ui/FloatingPanel";
 import { BomPanel } from "./BomPanel";
 import { ContactPanel } from "./ContactPanel";
+import { ExplodePanel } from "./ExplodePanel";
 import { InterferencePanel } from "./InterferencePanel";
+import { LinkPanel } from "./LinkPanel";
+import { MirrorPanel, PatternPanel } from "./PatternPanel";
+import { StoryboardPanel } from "./StoryboardPanel";
+import { StudyPanel } from "./StudyPanel";
 import { deactivateActiveInput } from "../selection/inputRegistry";
 import { useAssemblyPanelStore, type AssemblyPanel } from "./panelStore";
 
-const PANELS: Partial<Record<AssemblyPanel, { title: string; body: ComponentType }>> = {
+const PANELS: Record<AssemblyPanel, { title: string; body: ComponentType }> = {
   bom: { title: "Bill of materials", body: BomPanel },
   interference: { title: "Interference", body: InterferencePanel },
   contact: { title: "Contact set", body: ContactPanel },
+  explode: { title: "Exploded view", body: ExplodePanel },
+  link: { title: "Motion link", body: LinkPanel },
+  pattern: { title: "Pattern", body: PatternPanel },
+  mirror: { title: "Mirror", body: MirrorPanel },
+  study: { title: "Motion study", body: StudyPanel },
+  storyboard: { title: "Storyboard", body: StoryboardPanel },
 };
 
 /** The panels that are built. */

@@ -7,6 +7,7 @@ import type { Document } from "../schema/types";
 import { useMainStore } from "../store/mainStore";
 import { cx } from "../ui/cx";
 import { JointsFolder } from "./JointsFolder";
+import { durationText } from "./motionRecords";
 import { pageHost } from "./assemblyHost";
 import { panelState, type AssemblyPanel } from "./panelStore";
 
@@ -35,12 +36,71 @@ export const contactSetRows = (doc: Document): RecordRow[] =>
     };
   });
 
+const str = (value: unknown) => (typeof value === "string" ? value : "");
+const nameOf = (record: Record<string, unknown>) => str(record.name) || String(record.id ?? "");
+
+export const motionLinkRows = (doc: Document): RecordRow[] =>
+  (doc.motion_links ?? []).map((link) => ({
+    id: String(link.id ?? ""),
+    name: nameOf(link),
+    extra: str(link.kind).replace(/_/g, " "),
+    dimmed: link.suppressed === true,
+  }));
+
+export const motionStudyRows = (doc: Document): RecordRow[] =>
+  (doc.motion_studies ?? []).map((study) => ({
+    id: String(study.id ?? ""),
+    name: nameOf(study),
+    extra: durationText(study.duration, 2),
+    dimmed: false,
+  }));
+
+export const storyboardRows = (doc: Document): RecordRow[] =>
+  (doc.storyboards ?? []).map((board) => ({
+    id: String(board.id ?? ""),
+    name: nameOf(board),
+    extra: durationText(board.duration, 4),
+    dimmed: false,
+  }));
+
+export const explodedViewRows = (doc: Document): RecordRow[] =>
+  (doc.exploded_views ?? []).map((view) => ({
+    id: String(view.id ?? ""),
+    name: nameOf(view),
+    extra: (Array.isArray(view.steps) ? view.steps.length : 0) + " steps",
+    dimmed: false,
+  }));
+
 export const RECORD_FOLDERS: readonly RecordFolderSpec[] = [
+  {
+    label: "Motion Links",
+    panel: "link",
+    deleteOp: { op: "motion_link.delete", idField: "link_id" },
+    rows: motionLinkRows,
+  },
   {
     label: "Contact Sets",
     panel: "contact",
     deleteOp: { op: "contact_set.delete", idField: "contact_set_id" },
     rows: contactSetRows,
+  },
+  {
+    label: "Motion Studies",
+    panel: "study",
+    deleteOp: { op: "motion_study.delete", idField: "study_id" },
+    rows: motionStudyRows,
+  },
+  {
+    label: "Storyboards",
+    panel: "storyboard",
+    deleteOp: { op: "storyboard.delete", idField: "storyboard_id" },
+    rows: storyboardRows,
+  },
+  {
+    label: "Exploded Views",
+    panel: "explode",
+    deleteOp: { op: "exploded_view.delete", idField: "view_id" },
+    rows: explodedViewRows,
   },
 ];
 

@@ -28,6 +28,7 @@ import { JointDialog } from "./JointDialog";
 import { JointMenus } from "./JointMenus";
 import { JointOverlay } from "./JointOverlay";
 import { AssemblyFolders } from "./RecordFolders";
+import { TrailsOverlay } from "./TrailsOverlay";
 import { PANEL_TOOLS, panelState, useAssemblyPanelStore, type AssemblyPanel } from "./panelStore";
 
 export const ASSEMBLY_TEXTS = {
@@ -213,6 +214,7 @@ export function installAssembly(): () => void {
     ),
     // What the workspace draws.
     joinSlot("viewportOverlays", JointOverlay),
+    joinSlot("viewportOverlays", TrailsOverlay),
     joinSlot("dialogs", JointDialog),
     joinSlot("dialogs", JointMenus),
     fillSlot("browserJoints", AssemblyFolders),
