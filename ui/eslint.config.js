@@ -67,6 +67,8 @@ export const LAYERS = [
       versions: ["assistant", "params"],
       // The Inspect workspace's tools and the mesh tools.
       inspect: ["materials", "browser", "ribbon"],
+      // Build jobs, plates and parts, print profiles and settings.
+      print: ["ribbon"],
       // Form and freeform editing, and converting meshes to smooth bodies.
       form: ["browser", "ribbon"],
       // The command families that belong to no one feature, and the one list of all families.

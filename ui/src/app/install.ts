@@ -26,6 +26,7 @@ import { installLibrary } from "../library/install";
 import { installInspect } from "../inspect/install";
 import { installForm } from "../form/install";
 import { installCanvas } from "../canvas/install";
+import { installPrint } from "../print/install";
 
 let installed = false;
 
@@ -56,4 +57,5 @@ export function installPage(): void {
   installInspect();
   installForm();
   installCanvas();
+  installPrint();
 }

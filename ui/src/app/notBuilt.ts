@@ -31,26 +31,6 @@ export const NOT_BUILT_COMMANDS: readonly string[] = [
     "lists",
     "isometric",
   ]),
-  ...tools("print", [
-    "new_job",
-    "job_settings",
-    "machine_profile",
-    "material_profile",
-    "process_profile",
-    "add_selection",
-    "add_all",
-    "add_plate",
-    "remove_part",
-    "lay_flat",
-    "drop",
-    "centre",
-    "mirror_x",
-    "mirror_y",
-    "mirror_z",
-    "copy",
-    "overhangs",
-    "fit_plate",
-  ]),
   ...tools("drawing", [
     "new_drawing",
     "sheet",
@@ -78,8 +58,6 @@ export const NOT_BUILT_COMMANDS: readonly string[] = [
 ];
 
 export const NOT_BUILT_SLOTS: readonly (SlotName | DialogSlot)[] = [
-  // The Print workspace's browser.
-  "printBrowser",
   // The side panels the header's buttons open.
   "panel.optimisation",
 ];

@@ -11,7 +11,7 @@ import { extendTestHook } from "../registry/testHook";
 import type { ViewportController } from "./controller";
 import { sectionPlane, useSectionStore } from "./sectionStore";
 import { setCurrentViewport } from "./current";
-import { bodyHidden, EMPTY_MESH, shownMesh } from "./viewportFeed";
+import { bodyHidden, EMPTY_MESH, onPlate, shownMesh } from "./viewportFeed";
 import { useSceneLayerStore } from "./layers/layerStore";
 import { ViewportHost } from "./ViewportHost";
 import { NavigationBar } from "./NavigationBar";
@@ -56,6 +56,7 @@ export function ViewportPanel() {
 
   // A viewed branch shows its own meshes, the empty mesh until they come.
   const branch = useSceneLayerStore((s) => s.branch);
+  const plateBodies = useSceneLayerStore((s) => s.plateBodies);
   const document = branch ? { mesh: branch.mesh ?? EMPTY_MESH, revision: branch.revision } : shownMesh(feed);
   const useFixture = !branch && fixture !== null && feed.meshRevision <= fixture.since;
   const shown = useFixture ? fixture.mesh : document.mesh;
@@ -115,8 +116,11 @@ export function ViewportPanel() {
   useEffect(() => {
     if (!controller || !shown) return;
     for (const body of shown.bodies)
-      controller.setVisibility(body.meta.id, useFixture || !bodyHidden(body, feed));
-  }, [controller, shown, feed, useFixture]);
+      controller.setVisibility(
+        body.meta.id,
+        useFixture || (!bodyHidden(body, feed) && onPlate(body, branch ? null : plateBodies)),
+      );
+  }, [controller, shown, feed, useFixture, branch, plateBodies]);
 
   useEffect(() => {
     if (!controller) return;

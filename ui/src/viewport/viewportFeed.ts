@@ -41,3 +41,7 @@ export function bodyHidden(body: MeshBody, f: Pick<FeedFields, "hidden" | "revea
     return true;
   return false;
 }
+
+/** Whether a body is shown by the host's rule: with a print plate open, only the bodies it places. */
+export const onPlate = (body: MeshBody, plateBodies: readonly string[] | null): boolean =>
+  plateBodies === null || plateBodies.includes(body.meta.id);

@@ -8,6 +8,7 @@ import { toolCommandId } from "../toolMap";
 import { ASSEMBLY_TOOL_COMMANDS } from "./assembly";
 import { FEA_TOOL_COMMANDS } from "./fea";
 import { MODEL_TOOL_COMMANDS, MODELLING_EXTRA_COMMANDS } from "./modelTools";
+import { PRINT_TOOL_COMMANDS } from "./print";
 import { tool, type ToolCommand } from "./tool";
 
 export type { ToolCommand } from "./tool";
@@ -34,6 +35,7 @@ export function toolCommands(): ToolCommand[] {
     ...MODELLING_EXTRA_COMMANDS,
     ...ASSEMBLY_TOOL_COMMANDS,
     ...FEA_TOOL_COMMANDS,
+    ...PRINT_TOOL_COMMANDS,
   ].forEach(add);
   // Every other catalogue tool of the other workspaces, until their parts give them texts and actions.
   for (const [workspace, panels] of Object.entries(RIBBON_CATALOGUE) as [

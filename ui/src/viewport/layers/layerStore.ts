@@ -25,6 +25,8 @@ export interface SceneLayerState {
   copies: readonly PlateCopy[];
   canvases: readonly PlacedImage[];
   fea: FeaScene | null;
+  /** The bodies a print plate places; while set, only they are shown. */
+  plateBodies: readonly string[] | null;
   setBranch(branch: { mesh: QovrMesh | null; revision: number } | null): void;
   setDiff(mesh: QovrMesh | null): void;
   setColorMap(map: ColorMap | null): void;
@@ -33,6 +35,7 @@ export interface SceneLayerState {
   setCopies(copies: readonly PlateCopy[]): void;
   setCanvases(images: readonly PlacedImage[]): void;
   setFea(scene: FeaScene | null): void;
+  setPlateBodies(ids: readonly string[] | null): void;
 }
 
 export const useSceneLayerStore = create<SceneLayerState>((set) => ({
@@ -44,6 +47,7 @@ export const useSceneLayerStore = create<SceneLayerState>((set) => ({
   copies: [],
   canvases: [],
   fea: null,
+  plateBodies: null,
   setBranch: (branch) => set({ branch }),
   setDiff: (diff) => set({ diff }),
   setColorMap: (colorMap) => set({ colorMap }),
@@ -52,4 +56,5 @@ export const useSceneLayerStore = create<SceneLayerState>((set) => ({
   setCopies: (copies) => set({ copies }),
   setCanvases: (canvases) => set({ canvases }),
   setFea: (fea) => set({ fea }),
+  setPlateBodies: (plateBodies) => set({ plateBodies }),
 }));
