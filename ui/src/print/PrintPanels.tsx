@@ -30,7 +30,7 @@ function NewJobPanel({ jobs }: { jobs: number }) {
     <FloatingPanel
       title={PRINT_TEXTS.newJobTitle}
       layoutKey="am.new-job"
-      placement="top-left"
+      placement="top-right"
       onClose={close}
       testId="print-new-job"
       footer={
@@ -88,7 +88,7 @@ function JobSettingsPanel({ job }: { job: BuildJob }) {
       title={"Settings: " + job.name}
       label="Build job settings"
       layoutKey="am.job"
-      placement="top-left"
+      placement="bottom-right"
       onClose={() => printState().set({ jobPanel: false })}
       testId="print-job-settings"
     >

@@ -1,0 +1,73 @@
+// The Print workspace in mock mode, as a person sees it: the mock answers none
+// of the print methods, so there is no job, the job's tools are disabled, and
+// creating one says why it failed.
+import { describe, expect, it } from "vitest";
+import { ARTIFACTS, HOOK, pageSuite } from "./harness";
+
+// Mock mode asks for "/demo/mesh", which the test's static server does not have.
+const suite = pageSuite([/status of 404/]);
+
+/** Records the text of every toast the page makes, in `window.__toasts`. */
+const RECORD_TOASTS = `(() => {
+  const store = ${HOOK}.mainStore;
+  const toast = store.getState().toast;
+  window.__toasts = [];
+  store.setState({ toast: (kind, text) => { window.__toasts.push(text); toast(kind, text); } });
+})()`;
+
+const toastsLike = (prefix: string) =>
+  `window.__toasts.filter((t) => t.startsWith(${JSON.stringify(prefix)}))`;
+
+describe("the Print workspace in mock mode", () => {
+  it("offers a new build job, keeps the job's tools disabled, and reports the refused creation", async () => {
+    const r = await suite.open("/?mock=1");
+    const page = r.page;
+    await page.setViewportSize({ width: 1600, height: 1000 });
+    await r.until(`${HOOK}.mainStore.getState().document != null`, "the document");
+    await page.evaluate(RECORD_TOASTS);
+    await page.getByRole("tab", { name: "Print" }).click();
+
+    const browser = page.getByRole("complementary", { name: "Browser" });
+    await browser
+      .getByText(
+        "No build job yet. A build job places bodies on the plates of a printer, with its material and process settings.",
+      )
+      .waitFor();
+    await r.until(`${toastsLike("AM settings: ")}.length === 1`, "the settings schema's refusal");
+
+    const tools = page.getByRole("toolbar", { name: "Print tools" });
+    for (const name of ["Machine", "Material", "Process", "Add Plate", "Lay Flat", "Overhangs", "Fit Plate"])
+      expect(await tools.getByRole("button", { name, exact: true }).isDisabled(), name).toBe(true);
+    for (const name of ["Remove", "Drop", "Mirror X", "Copy"])
+      expect(await tools.getByRole("button", { name, exact: true }).isDisabled(), name).toBe(true);
+    // Job Settings shares its place with New Job.
+    await tools.getByRole("button", { name: "More build job tools" }).click();
+    const menu = page.getByRole("menu", { name: "build job tools", exact: true });
+    expect(await menu.getByRole("menuitem", { name: "Job Settings" }).isDisabled()).toBe(true);
+    await page.keyboard.press("Escape");
+    await menu.waitFor({ state: "detached" });
+    expect(await tools.getByRole("button", { name: "New Job", exact: true }).isDisabled()).toBe(false);
+    await page.screenshot({ path: ARTIFACTS + "/print-empty.png" });
+
+    await browser.getByRole("button", { name: "New build job…" }).click();
+    const panel = page.getByTestId("print-new-job");
+    await panel.waitFor();
+    expect(await panel.getByRole("textbox", { name: "Name" }).inputValue()).toBe("Build 1");
+    await page.screenshot({ path: ARTIFACTS + "/print-new-job.png" });
+    await panel.getByRole("button", { name: "Create" }).click();
+    await r.until(`${toastsLike("method am.job_create not found")}.length === 1`, "the refused creation");
+    expect(await page.evaluate(`${HOOK}.mainStore.getState().document.build_jobs ?? []`)).toEqual([]);
+    expect(await panel.count()).toBe(1);
+    await browser.getByText("New build job…").waitFor();
+    await page.screenshot({ path: ARTIFACTS + "/print-refused.png" });
+    await panel.getByRole("button", { name: "Cancel" }).click();
+    await panel.waitFor({ state: "detached" });
+
+    // Another visit asks again but tells the refusal only once.
+    await page.getByRole("tab", { name: "Solid" }).click();
+    await page.getByRole("tab", { name: "Print" }).click();
+    await browser.getByText("New build job…").waitFor();
+    await page.getByRole("tab", { name: "Solid" }).click();
+    expect(await page.evaluate(`${toastsLike("AM settings: ")}.length`)).toBe(1);
+  });
+});
