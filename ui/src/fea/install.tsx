@@ -22,6 +22,7 @@ import { StudyBrowser } from "./StudyBrowser";
 import { EditDialogHost } from "./EditDialogHost";
 import { RunPanelHost } from "./RunPanel";
 import { openStudyLink, resolveLink } from "./studyLinks";
+import { startLevelSetRules } from "./summary/levelSetRules";
 
 /** The back-end list belongs to the backend, not to a document: it stays across documents. */
 function resetForDocument(): void {
@@ -76,6 +77,7 @@ export function installFea(): () => void {
       }
     }),
     followToolRules(),
+    startLevelSetRules(),
     // Another connection may reach another backend: it is asked for its back-ends again. Job
     // notifications count while the session lasts.
     registerSessionService("feaJobs", (session) => {

@@ -1,0 +1,221 @@
+// @vitest-environment jsdom
+// The result summaries as drawn for a job, and the level set panel on a small
+// result: its switch, the line under the level, a region made and handed over.
+import { act } from "react";
+import { createRoot, type Root } from "react-dom/client";
+import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { mainState } from "../../store/mainStore";
+import { setFeaHost } from "../feaApi";
+import { feaState, type JobRecord } from "../feaStore";
+import type { FeaResult } from "../resultFile";
+import { ScriptedHost } from "../scriptedHost";
+import { LevelSetPanel } from "./LevelSetPanel";
+import { ResultSummaries } from "./ResultSummaries";
+
+(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
+globalThis.ResizeObserver ??= class {
+  observe() {}
+  unobserve() {}
+  disconnect() {}
+} as unknown as typeof ResizeObserver;
+
+let host: ScriptedHost;
+let root: Root;
+let container: HTMLElement;
+
+beforeEach(() => {
+  host = new ScriptedHost();
+  setFeaHost(host);
+  feaState().reset();
+  container = document.createElement("div");
+  document.body.append(container);
+  root = createRoot(container);
+});
+
+afterEach(() => {
+  act(() => root.unmount());
+  container.remove();
+  setFeaHost(null);
+});
+
+const job = (summary: Record<string, unknown>, extra: Record<string, unknown> = {}): JobRecord => ({
+  job_id: "j1",
+  study_id: "s1",
+  kind: "solve",
+  status: "done",
+  summary,
+  ...extra,
+});
+const text = () => container.textContent ?? "";
+const button = (name: string) =>
+  [...container.querySelectorAll("button")].find(
+    (b) => b.textContent?.includes(name) || b.getAttribute("aria-label") === name,
+  );
+
+describe("result summaries", () => {
+  it("shows the sections with data and their notices", () => {
+    act(() =>
+      root.render(
+        <ResultSummaries
+          job={job({
+            buckling: { critical_load_factor: 0.8 },
+            bolt_check: [
+              {
+                name: "B1",
+                size: "M8",
+                grade: "8.8",
+                force: 100,
+                ok: true,
+                checks: [{ check: "opening", value: null }],
+              },
+            ],
+            wear: { cycles: 10, passes: 1 },
+            frames: [{ wear_pass: 1 }],
+          })}
+          result={null}
+        />,
+      ),
+    );
+    expect(text()).toContain("The loads exceed the lowest buckling load.");
+    expect(text()).toContain("Bolt check (VDI 2230)");
+    const cells = [...container.querySelectorAll("td")].map((c) => c.textContent);
+    expect(cells.slice(2)).toEqual(["∞", "-", "∞", "∞", "∞"]);
+    // One wear pass: no pass player.
+    expect(text()).not.toContain("Pass");
+    expect(text()).not.toContain("Reactions");
+  });
+
+  it("shows a mode's shape when it is chosen", () => {
+    act(() =>
+      root.render(
+        <ResultSummaries
+          job={job({
+            modes: [
+              { mode: 1, frequency: 10 },
+              { mode: 2, frequency: 20 },
+            ],
+          })}
+          result={null}
+        />,
+      ),
+    );
+    act(() => button("Mode 2: 20 Hz")!.click());
+    expect(feaState()).toMatchObject({ field: "mode_2", animate: true });
+  });
+
+  it("offers the weld line force when the welds have lines", () => {
+    act(() =>
+      root.render(
+        <ResultSummaries
+          job={job({
+            welds: [
+              {
+                name: "W",
+                peak: { resultant: 5, normal: 2 },
+                mean: { resultant: 1, normal: 1 },
+                length: 3,
+                lines: [{ points: [] }],
+              },
+            ],
+          })}
+          result={null}
+        />,
+      ),
+    );
+    expect(text()).toContain("peak 5 / mean 1 N/mm over 3 mm");
+    const normal = [...container.querySelectorAll("[role=radio]")].find((r) => r.textContent === "Normal")!;
+    act(() => (normal as HTMLElement).click());
+    expect(feaState().weldForces).toBe("normal");
+    expect(text()).toContain("peak 2 / mean 1 N/mm over 3 mm");
+  });
+
+  it("draws the load curve's caption and a CFD run's coefficients", () => {
+    act(() =>
+      root.render(
+        <ResultSummaries
+          job={job({
+            curve: {
+              rows: [
+                { load_factor: 0, max_displacement: 0 },
+                { load_factor: 1, max_displacement: 2 },
+              ],
+            },
+          })}
+          result={null}
+        />,
+      ),
+    );
+    expect(text()).toContain("Load factor (1) over largest displacement (mm)");
+    act(() =>
+      root.render(
+        <ResultSummaries
+          job={job({}, { analysis: "cfd" })}
+          result={{ header: { arrays: {}, forces: { cd: 0.3, cl: 0.1 } } } as unknown as FeaResult}
+        />,
+      ),
+    );
+    expect(text()).toContain("C_d (drag)");
+  });
+});
+
+/** Two triangles of face 0 with t = x over the unit square, and one triangle of face 1. */
+const result = {
+  header: {
+    arrays: {},
+    bodies: [{ id: "b1" }],
+    faces: [{ refs: [{ body: 0, index: 1 }] }, { refs: [{ body: 0, index: 2 }] }],
+  },
+  nodes: new Float32Array([0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0]),
+  tris: new Uint32Array([0, 1, 2, 1, 3, 2]),
+  triFace: new Int32Array([0, 0]),
+  fields: { t: { meta: { name: "t" }, data: new Float32Array([0, 1, 0, 1]), components: 1 } },
+} as unknown as FeaResult;
+
+describe("level set panel", () => {
+  beforeEach(() =>
+    mainState().set({
+      workspace: "FEA",
+      qovr: {
+        version: 1,
+        bodies: [{ meta: { id: "b1", faces: [{ name: "ext/top" }, { name: "ext/side" }] } }],
+      } as never,
+      document: { id: "doc-1", features: [{ id: "ext", name: "Extrude 1" }] } as never,
+    }),
+  );
+
+  it("cuts the picked faces at the level and hands a region to a thicken feature", async () => {
+    act(() =>
+      root.render(
+        <LevelSetPanel studyId="s1" jobId="j1" result={result} field="t" component="magnitude" unit="K" />,
+      ),
+    );
+    act(() => (container.querySelector("[role=switch]") as HTMLElement).click());
+    expect(feaState()).toMatchObject({ deform: 0, probeTool: "off", levelSet: { faces: [], picking: true } });
+    act(() => feaState().set({ levelSet: { faces: [0], level: null, smoothing: 0, picking: true } }));
+    expect(text()).toContain("Extrude 1 / top");
+    expect(text()).toContain("1 contour line(s), 0 closed; on the faces 0 .. 1 K");
+
+    host.answer("fea.field_contour", {
+      feature_id: "f5",
+      created: true,
+      regions: { above: ["r1"], below: [] },
+      warnings: [],
+    });
+    await act(async () => button("Create region")!.click());
+    expect(host.requests[0].params).toMatchObject({
+      field: "t",
+      level: 0.5,
+      faces: [{ kind: "face", feature_id: "ext", role: "top" }],
+    });
+    expect(text()).toContain("Regions made (feature f5): 1 face(s) above, 0 below the level.");
+    expect((feaState().levelSet as { picking: boolean }).picking).toBe(false);
+    act(() => button("Thicken / Push normal…")!.click());
+    expect(mainState().workspace).toBe("Solid");
+    expect(mainState().dialog).toEqual({
+      kind: "feature",
+      mode: "create",
+      featureType: "thicken",
+      inputs: { type: "thicken", faces: ["r1"], operation: "join" },
+    });
+  });
+});

@@ -1,0 +1,346 @@
+// Below the results panel's field display: the shown solve job's summary
+// sections with their players, the weld line force choice, the load curve,
+// the time history and a CFD run's coefficients and flow.
+
+import { useState } from "react";
+import { asList, asRecord, isRecord } from "../../base/json";
+import { Button } from "../../ui/Button";
+import { ListItem, Select } from "../../ui/Choice";
+import { NoteBanner } from "../../ui/Feedback";
+import { Choose } from "../editFields";
+import { feaState, useFeaStore, type JobRecord } from "../feaStore";
+import type { FeaResult } from "../resultFile";
+import { cfdSummary } from "./cfdSummary";
+import {
+  curveFacts,
+  curvePlot,
+  historyFacts,
+  historyQuantities,
+  historySeries,
+  loadCurve,
+  type Fact,
+  type HistoryQuantity,
+} from "./curves";
+import {
+  summarySections,
+  WELD_KINDS,
+  type PlayerSpec,
+  type SummarySection,
+  type SummaryTable,
+  type WeldKind,
+} from "./sections";
+import { SummaryChart } from "./SummaryChart";
+
+type Rec = Record<string, unknown>;
+
+export const SUMMARIES_TEST_ID = "fea-result-summaries";
+
+const EMPTY_EVENTS: Rec[] = [];
+
+function Heading({ children }: { children: string }) {
+  return <h4 className="zorvi-eyebrow mt-1">{children}</h4>;
+}
+
+function Facts({ facts }: { facts: readonly Fact[] }) {
+  if (facts.length === 0) return null;
+  return (
+    <dl className="grid grid-cols-[auto_1fr] gap-x-2 gap-y-0.5 zorvi-caption">
+      {facts.map((f, i) => (
+        <div key={f.label + i} className="contents">
+          <dt className="text-fg-subtle">{f.label}</dt>
+          <dd className={f.warn ? "text-warn" : "text-fg"}>{f.text}</dd>
+        </div>
+      ))}
+    </dl>
+  );
+}
+
+function TableView({ table, label }: { table: SummaryTable; label: string }) {
+  return (
+    <table className="zorvi-caption w-full text-left tabular-nums" aria-label={label}>
+      <thead>
+        <tr>
+          {table.columns.map((c) => (
+            <th key={c.label} title={c.tip} className="pr-2 font-medium text-fg-subtle">
+              {c.label}
+            </th>
+          ))}
+        </tr>
+      </thead>
+      <tbody>
+        {table.rows.map((row, r) => (
+          <tr key={r}>
+            {row.map((cell, c) => (
+              <td key={c} className={cell.bad ? "pr-2 font-medium text-danger" : "pr-2"}>
+                {cell.text}
+              </td>
+            ))}
+          </tr>
+        ))}
+      </tbody>
+    </table>
+  );
+}
+
+/** The frames of a summary as the view plays them (wear passes apart): the position of frame i there. */
+function playedIndex(summary: Rec, i: number): number {
+  const frames = asList(summary.frames).filter(isRecord);
+  if (frames[i]?.wear_pass !== undefined) return i;
+  return frames.slice(0, i).filter((f) => f.wear_pass === undefined).length;
+}
+
+function Player({ spec, summary, wear }: { spec: PlayerSpec; summary: Rec; wear: boolean }) {
+  const frame = useFeaStore((s) => s.frame);
+  const worn = useFeaStore((s) => s.worn);
+  const playing = useFeaStore((s) => s.playing);
+  const frames = asList(summary.frames).filter(isRecord);
+  const current = wear
+    ? spec.frames.find((i) => frames[i]?.wear_pass === worn)
+    : spec.frames.find((i) => playedIndex(summary, i) === frame);
+  const shown = current ?? spec.start;
+  const choose = (i: number) =>
+    feaState().set(
+      wear ? { worn: frames[i]?.wear_pass as number } : { frame: playedIndex(summary, i), playing: false },
+    );
+  return (
+    <div className="flex items-end gap-1">
+      <Select
+        label={spec.label}
+        size="sm"
+        selectedKey={String(shown)}
+        onSelectionChange={(key) => choose(Number(key))}
+        className="grow"
+      >
+        {spec.frames.map((i, k) => (
+          <ListItem key={i} id={String(i)} textValue={spec.names[k]}>
+            {spec.names[k]}
+          </ListItem>
+        ))}
+      </Select>
+      {wear ? null : (
+        <Button
+          size="sm"
+          intent="ghost"
+          aria-label={spec.play}
+          onPress={() =>
+            feaState().set(
+              playing ? { playing: false } : { playing: true, frame: playedIndex(summary, shown) },
+            )
+          }
+        >
+          {playing ? "Pause" : "Play"}
+        </Button>
+      )}
+    </div>
+  );
+}
+
+function WeldKindChoice({ value }: { value: WeldKind }) {
+  const hint = WELD_KINDS.find((k) => k.id === value)?.hint;
+  return (
+    <div className="flex flex-col gap-0.5">
+      <Choose
+        label="Line force"
+        value={value}
+        options={WELD_KINDS}
+        onChange={(weldForces) => feaState().set({ weldForces })}
+      />
+      {hint ? (
+        <span className="zorvi-caption text-fg-subtle">{hint + " (N/mm in the weld's frame)"}</span>
+      ) : null}
+    </div>
+  );
+}
+
+function SectionView({ section, summary }: { section: SummarySection; summary: Rec }) {
+  const weldKind = useFeaStore((s) => s.weldForces) as WeldKind;
+  const hasLines = asList(summary.welds).some((w) => isRecord(w) && asList(w.lines).length > 0);
+  return (
+    <section className="flex flex-col gap-1" aria-label={section.title} data-section={section.id}>
+      <Heading>{section.title}</Heading>
+      {section.notes.map((n) => (
+        <NoteBanner key={n.text} intent={n.tone === "danger" ? "danger" : "warning"}>
+          {n.text}
+        </NoteBanner>
+      ))}
+      {section.player ? (
+        <Player spec={section.player} summary={summary} wear={section.id === "wear"} />
+      ) : null}
+      {section.id === "welds" && hasLines ? <WeldKindChoice value={weldKind} /> : null}
+      {section.rows.length > 0 ? (
+        <ul className="flex flex-col gap-0.5 zorvi-caption">
+          {section.rows.map((row, i) => (
+            <li key={row.label + i} className={row.tone === "warn" ? "text-warn" : "text-fg"} title={row.tip}>
+              {row.mode !== undefined ? (
+                <button
+                  type="button"
+                  className="text-left underline-offset-2 hover:underline"
+                  onClick={() => feaState().set({ field: "mode_" + row.mode, animate: true })}
+                >
+                  <span className="font-medium">{row.label}</span>
+                  {row.text ? " · " + row.text : ""}
+                </button>
+              ) : (
+                <>
+                  <span className="text-fg-subtle">{row.label}</span>
+                  {row.text ? ": " + row.text : ""}
+                </>
+              )}
+            </li>
+          ))}
+        </ul>
+      ) : null}
+      {section.table ? <TableView table={section.table} label={section.title} /> : null}
+    </section>
+  );
+}
+
+function Choice({
+  label,
+  value,
+  options,
+  onChange,
+}: {
+  label: string;
+  value: string;
+  options: readonly { key: string; label: string }[];
+  onChange: (key: string) => void;
+}) {
+  return (
+    <Select label={label} size="sm" selectedKey={value} onSelectionChange={(key) => onChange(String(key))}>
+      {options.map((o) => (
+        <ListItem key={o.key} id={o.key} textValue={o.label}>
+          {o.label}
+        </ListItem>
+      ))}
+    </Select>
+  );
+}
+
+function LoadCurveView({ summary }: { summary: Rec }) {
+  const curve = loadCurve(summary);
+  const [axes, setAxes] = useState<{ x: string; y: string } | null>(null);
+  const facts = curveFacts(summary);
+  if (!curve && facts.length === 0) return null;
+  const x = axes?.x ?? curve?.defaultX ?? "";
+  const y = axes?.y ?? curve?.defaultY ?? "";
+  const plot = curve ? curvePlot(summary, curve, x, y) : null;
+  return (
+    <section className="flex flex-col gap-1" aria-label="Load curve" data-section="curve">
+      <Heading>Load curve</Heading>
+      {curve && plot ? (
+        <>
+          <div className="grid grid-cols-2 gap-1">
+            <Choice label="Up" value={y} options={curve.y} onChange={(key) => setAxes({ x, y: key })} />
+            <Choice label="Along" value={x} options={curve.x} onChange={(key) => setAxes({ x: key, y })} />
+          </div>
+          <SummaryChart
+            caption={plot.caption}
+            series={[{ name: curve.y.find((c) => c.key === y)?.label ?? y, points: plot.points }]}
+            dots={plot.dots}
+            mark={plot.slip}
+          />
+        </>
+      ) : null}
+      <Facts facts={facts} />
+    </section>
+  );
+}
+
+function TimeHistoryView({ summary }: { summary: Rec }) {
+  const quantities = historyQuantities(summary);
+  const [quantity, setQuantity] = useState<HistoryQuantity | null>(null);
+  const [monitor, setMonitor] = useState(0);
+  const monitors = asList(asRecord(summary.history).monitors).filter(isRecord);
+  const q =
+    quantity && quantities.some((h) => h.key === quantity) ? quantity : (quantities[0]?.key ?? "energy");
+  const { series, caption } = historySeries(summary, q, monitor);
+  const needsMonitor = quantities.find((h) => h.key === q)?.monitor === true;
+  const frames = asList(summary.frames).filter(isRecord);
+  const player: PlayerSpec | null =
+    frames.length > 1
+      ? {
+          label: "Time",
+          play: "Play over time",
+          frames: frames.map((_, i) => i),
+          start: frames.length - 1,
+          names: frames.map((f) => String(f.time ?? "-") + " s"),
+        }
+      : null;
+  return (
+    <section className="flex flex-col gap-1" aria-label="Time history" data-section="history">
+      <Heading>Time history</Heading>
+      {player ? <Player spec={player} summary={summary} wear={false} /> : null}
+      <Facts facts={historyFacts(summary)} />
+      <div className="grid grid-cols-2 gap-1">
+        <Choice
+          label="Quantity"
+          value={q}
+          options={quantities}
+          onChange={(key) => setQuantity(key as HistoryQuantity)}
+        />
+        {needsMonitor && monitors.length > 1 ? (
+          <Choice
+            label="Monitor"
+            value={String(monitor)}
+            options={monitors.map((m, i) => ({
+              key: String(i),
+              label: String(m.name ?? "monitor " + (i + 1)),
+            }))}
+            onChange={(key) => setMonitor(Number(key))}
+          />
+        ) : null}
+      </div>
+      <SummaryChart caption={caption} series={series} />
+    </section>
+  );
+}
+
+function CfdView({ header, summary }: { header: Rec; summary: Rec }) {
+  const cfd = cfdSummary(header, summary);
+  return (
+    <section className="flex flex-col gap-1" aria-label="Flow results" data-section="cfd">
+      {cfd.warning ? <NoteBanner intent="warning">{cfd.warning}</NoteBanner> : null}
+      {cfd.table ? (
+        <>
+          <Heading>Coefficients</Heading>
+          <TableView table={cfd.table} label="Coefficients" />
+        </>
+      ) : null}
+      <Facts facts={cfd.forces} />
+      {cfd.bodies.length > 0 ? (
+        <>
+          <Heading>Per body</Heading>
+          <Facts facts={cfd.bodies} />
+        </>
+      ) : null}
+      {cfd.flow.length > 0 ? (
+        <>
+          <Heading>Flow</Heading>
+          <Facts facts={cfd.flow} />
+        </>
+      ) : null}
+    </section>
+  );
+}
+
+/** Everything the shown solve job summarised; nothing for a summary without data. */
+export function ResultSummaries({ job, result }: { job: JobRecord; result: FeaResult | null }) {
+  const weldKind = useFeaStore((s) => s.weldForces) as WeldKind;
+  const events = useFeaStore((s) => s.events[job.job_id]) ?? EMPTY_EVENTS;
+  const summary = asRecord(job.summary);
+  const header: Rec = result?.header ?? {};
+  const cfd = job.analysis === "cfd" || header.analysis === "cfd";
+  const transient = isRecord(asRecord(summary.solver).transient) || isRecord(summary.history);
+  const sections = summarySections(summary, { events, cfd, transient, weldKind });
+  return (
+    <div className="flex flex-col gap-2" data-testid={SUMMARIES_TEST_ID}>
+      {cfd ? <CfdView header={header} summary={summary} /> : null}
+      {sections.map((s) => (
+        <SectionView key={s.id} section={s} summary={summary} />
+      ))}
+      {!cfd && !transient ? <LoadCurveView summary={summary} /> : null}
+      {transient ? <TimeHistoryView summary={summary} /> : null}
+    </div>
+  );
+}
