@@ -50,7 +50,8 @@ export const LAYERS = [
       params: ["browser", "materials", "assistant"],
       // Components, joints and dragging; component files come through the file chooser.
       assembly: ["browser", "ribbon", "files", "assistant"],
-      fea: ["materials", "ribbon", "browser"],
+      // A print part's build direction gives material axes.
+      fea: ["materials", "ribbon", "browser", "print"],
       sketch: ["ribbon", "files"],
       dialog: ["sketch"],
       mock: ["sketch"],

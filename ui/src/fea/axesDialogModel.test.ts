@@ -350,7 +350,7 @@ describe("the model's coordinate systems and print parts", () => {
     [
       "a mirrored tilt",
       { kind: "matrix", matrix: [0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 1] },
-      [-1, 0, 0],
+      [1, 0, 0],
     ],
   ])("gives a print part's build direction for %s", (_, transform, expected) =>
     close(partBuildDirection(transform), expected),

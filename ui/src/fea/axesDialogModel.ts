@@ -5,6 +5,8 @@
 // cylinder's axis, or a coordinate system of the model.
 
 import { asList, asRecord, isRecord } from "../base/json";
+import { overhangDirection } from "../print/partActions";
+import { decodeTransform } from "../print/transforms";
 import type { TopoRef } from "../schema";
 import {
   PICK_TEXTS,
@@ -248,42 +250,8 @@ export function axesOutcome(draft: AxesDraft, bodyIds: readonly string[], env: A
   return { problem: null, bodies };
 }
 
-/** A print part's build direction in the model: the plate's +Z in the part's rotation ([w, x, y, z] or a matrix), x negated when mirrored. */
-export function partBuildDirection(transform: unknown): Vec3 {
-  const t = asRecord(transform);
-  let rows: [Vec3, Vec3, Vec3] = [
-    [1, 0, 0],
-    [0, 1, 0],
-    [0, 0, 1],
-  ];
-  const m = asList(t.matrix);
-  if (t.kind === "matrix" && m.length === 16 && m.every((v) => typeof v === "number")) {
-    const n = m as number[];
-    rows = [
-      [n[0], n[1], n[2]],
-      [n[4], n[5], n[6]],
-      [n[8], n[9], n[10]],
-    ];
-  } else {
-    const q = asList(t.rotation);
-    if (q.length === 4 && q.every((v) => typeof v === "number")) {
-      const [w, x, y, z] = q as number[];
-      rows = [
-        [1 - 2 * (y * y + z * z), 2 * (x * y - w * z), 2 * (x * z + w * y)],
-        [2 * (x * y + w * z), 1 - 2 * (x * x + z * z), 2 * (y * z - w * x)],
-        [2 * (x * z - w * y), 2 * (y * z + w * x), 1 - 2 * (x * x + y * y)],
-      ];
-    }
-  }
-  // The part's rotation R takes the model onto the plate: the plate's +Z in the model is Rᵀ z.
-  const direction: Vec3 = [rows[2][0], rows[2][1], rows[2][2]];
-  const det =
-    rows[0][0] * (rows[1][1] * rows[2][2] - rows[1][2] * rows[2][1]) -
-    rows[0][1] * (rows[1][0] * rows[2][2] - rows[1][2] * rows[2][0]) +
-    rows[0][2] * (rows[1][0] * rows[2][1] - rows[1][1] * rows[2][0]);
-  if (det < 0) direction[0] = -direction[0];
-  return unit(direction) ?? [0, 0, 1];
-}
+/** A print part's build direction in the model, as the print workspace's overhang check takes it. */
+export const partBuildDirection = (transform: unknown): Vec3 => overhangDirection(decodeTransform(transform));
 
 /** The build direction of the first print part (over the document's build jobs and plates) that places one of the bodies. */
 export function buildDirectionOf(document: unknown, bodyIds: readonly string[]): Vec3 | null {
