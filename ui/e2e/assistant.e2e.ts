@@ -36,4 +36,36 @@ describe("assistant panel", () => {
     await panel.getByRole("button", { name: "Close assistant" }).click();
     await panel.waitFor({ state: "detached" });
   });
+
+  it("attaches a pasted 3000×1000 PNG scaled, under a name of the time it was pasted", async () => {
+    const run = await suite.open("/?mock=1", ready);
+    const { page } = run;
+    const toggle = page.getByRole("button", { name: "Assistant (0 waiting)" });
+    await toggle.click();
+    const panel = page.getByRole("complementary", { name: "Assistant", exact: true });
+    await panel.getByRole("button", { name: "New session" }).click();
+    const prompt = panel.getByRole("textbox", { name: "Prompt" });
+    await prompt.waitFor();
+    // The clipboard holds a picture named as browsers name pasted images.
+    await prompt.evaluate(async (field) => {
+      const canvas = document.createElement("canvas");
+      canvas.width = 3000;
+      canvas.height = 1000;
+      const g = canvas.getContext("2d")!;
+      g.fillStyle = "#3a7";
+      g.fillRect(0, 0, 3000, 1000);
+      const blob = await new Promise<Blob>((done) => canvas.toBlob((b) => done(b!), "image/png"));
+      const data = new DataTransfer();
+      data.items.add(new File([blob], "image.png", { type: "image/png" }));
+      field.dispatchEvent(
+        new ClipboardEvent("paste", { clipboardData: data, bubbles: true, cancelable: true }),
+      );
+    });
+    const list = panel.getByRole("list", { name: "Attachments" });
+    await list.getByText("scaled from 3000×1000").waitFor();
+    const name = await list.getByRole("listitem").locator("span").first().textContent();
+    expect(name).toMatch(/^pasted-\d{4}-\d\d-\d\d-\d\d-\d\d-\d\d\.png$/);
+    expect(await prompt.inputValue()).toBe("");
+    await page.screenshot({ path: ARTIFACTS + "/assistant-pasted-picture.png" });
+  });
 });

@@ -176,6 +176,62 @@ describe("the chat", () => {
     vi.unstubAllGlobals();
   });
 
+  it("a tool result names its features as buttons, its facts, pictures and at most three warnings at first", async () => {
+    const select = vi.spyOn(mainState(), "selectFeature");
+    const load = vi.spyOn(sessions, "loadImage").mockResolvedValue(null);
+    const view = vi.spyOn(sessions, "viewBranch").mockReturnValue(true);
+    mainState().set({
+      document: { features: [{ id: "f1", name: "Boss1", inputs: { type: "boss" } }] } as never,
+    });
+    const output = {
+      ok: true,
+      created: ["f9"],
+      affected: ["f1"],
+      branch: "s1-work",
+      errors: ["w1", "w2", "w3", "w4", "w5"],
+      volume: 1234.5,
+    };
+    chatOn(session({}), [
+      { type: "tool_use", seq: 1, ts: 1, tool_use_id: "t", name: "op", server: "kelda", input: {} },
+      {
+        type: "tool_result",
+        seq: 2,
+        ts: 2,
+        tool_use_id: "t",
+        text: JSON.stringify(output),
+        images: 1,
+        image_refs: [{ sha256: "ab".repeat(32) }],
+      },
+    ]);
+    render();
+    await act(async () => {});
+    expect(text()).toContain("Volume: 1,234.5 mm³");
+    const warnings = () =>
+      [...host.querySelectorAll("[data-testid=tool-card] .text-warn")].map((p) => p.textContent);
+    expect(warnings()).toEqual(["w1", "w2", "w3"]);
+    act(() => button("2 more")!.click());
+    expect(warnings()).toEqual(["w1", "w2", "w3", "w4", "w5"]);
+    act(() => button("Fewer")!.click());
+    expect(warnings()).toHaveLength(3);
+    expect(load).toHaveBeenCalledWith("s1", "ab".repeat(32));
+    expect(text()).toContain("Picture unavailable");
+    act(() => button("Boss1")!.click());
+    expect(view).not.toHaveBeenCalled();
+    expect(select).toHaveBeenLastCalledWith("f1");
+    act(() => button("f9")!.click());
+    expect(view).toHaveBeenCalledWith("s1-work", { sessionId: "s1" });
+    expect(select).toHaveBeenLastCalledWith("f9");
+  });
+
+  it("Open change set opens the review of this session's proposal", () => {
+    const open = vi.spyOn(sessions, "openChangeSet").mockResolvedValue(true);
+    const s = session({ status: "review", branch: "s1-work" });
+    chatOn(s, [{ type: "review", seq: 1, ts: 1, summary: { branch: "s1-work", op_count: 1 } }]);
+    render();
+    act(() => button("Open change set")!.click());
+    expect(open).toHaveBeenCalledWith(expect.objectContaining({ id: "s1" }));
+  });
+
   it("a question is answered only when every question has an answer", () => {
     const question = {
       questions: [

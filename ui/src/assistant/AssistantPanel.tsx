@@ -9,7 +9,7 @@ import { fileSizeText } from "../files/fileBrowser";
 import { Markdown } from "../markdown/Markdown";
 import { useSelectionStore } from "../selection/selectionStore";
 import { frameState } from "../store/frameStore";
-import { useMainStore } from "../store/mainStore";
+import { mainState, useMainStore } from "../store/mainStore";
 import { Button, IconButton } from "../ui/Button";
 import { Badge, NoteBanner, Spinner } from "../ui/Feedback";
 import { FIELD } from "../ui/plainFields";
@@ -39,7 +39,9 @@ import {
   turnEndText,
   workingLine,
   keyStatusText,
+  WARNINGS_SHOWN,
   type Attachment,
+  type ResultSummary,
 } from "./panelRules";
 import {
   boardColumns,
@@ -614,12 +616,29 @@ function Collapsible({ title, children, open }: { title: ReactNode; children: Re
   );
 }
 
-function DigestImage({ sessionId, sha, alt }: { sessionId: string; sha: string; alt: string }) {
+function DigestImage({
+  sessionId,
+  sha,
+  alt,
+  enlarges,
+}: {
+  sessionId: string;
+  sha: string;
+  alt: string;
+  enlarges?: boolean;
+}) {
   const url = useAssistantStore((s) => s.images[sha]);
   const [failed, setFailed] = useState(false);
+  const [large, setLarge] = useState(false);
   useEffect(() => {
     if (!url) void sessions.loadImage(sessionId, sha).then((u) => setFailed(u === null));
   }, [sessionId, sha, url]);
+  if (url && enlarges)
+    return (
+      <button type="button" aria-pressed={large} onClick={() => setLarge((l) => !l)} className="text-left">
+        <img src={url} alt={alt} className={(large ? "" : "max-h-40 ") + "max-w-full rounded-control"} />
+      </button>
+    );
   if (url) return <img src={url} alt={alt} className="max-h-40 max-w-full rounded-control" />;
   return (
     <span className="zorvi-caption text-fg-subtle">
@@ -691,6 +710,75 @@ function ThinkingView({
   );
 }
 
+/** Selects a feature of a result; one not in the shown document is looked for on the result's branch. */
+function showFeature(id: string, branch: string | null, sessionId: string): void {
+  const shown = assistantState().branchView?.doc ?? mainState().document;
+  const here = shown?.features?.some((f) => f.id === id) ?? false;
+  if (!here && branch && assistantState().branchView?.branch !== branch)
+    sessions.viewBranch(branch, { sessionId });
+  mainState().selectFeature(id);
+}
+
+function ResultDetails({ summary, session }: { summary: ResultSummary; session: SessionRecord }) {
+  const [all, setAll] = useState(false);
+  const doc = useAssistantStore((s) => s.branchView?.doc) ?? null;
+  const main = useMainStore((s) => s.document);
+  const nameOf = (id: string) =>
+    (doc ?? main)?.features?.find((f) => f.id === id)?.name ??
+    main?.features?.find((f) => f.id === id)?.name ??
+    id;
+  const more = summary.warnings.length - WARNINGS_SHOWN;
+  const warnings = all ? summary.warnings : summary.warnings.slice(0, WARNINGS_SHOWN);
+  return (
+    <>
+      {summary.features.length ? (
+        <div className="flex flex-wrap gap-1">
+          {summary.features.map((id) => (
+            <Button
+              key={id}
+              size="xs"
+              intent="ghost"
+              onPress={() => showFeature(id, summary.branch, session.id)}
+            >
+              {nameOf(id)}
+            </Button>
+          ))}
+        </div>
+      ) : null}
+      {warnings.map((w, i) => (
+        <p key={i} className="zorvi-caption text-warn">
+          {w}
+        </p>
+      ))}
+      {more > 0 ? (
+        <Button size="xs" intent="ghost" onPress={() => setAll((a) => !a)}>
+          {all ? "Fewer" : more + " more"}
+        </Button>
+      ) : null}
+      {summary.facts.map(([k, v]) => (
+        <p key={k} className="zorvi-caption">
+          {k + ": " + v}
+        </p>
+      ))}
+    </>
+  );
+}
+
+/** The pictures a tool gave back, by digest. */
+function ResultImages({ refs, sessionId }: { refs: unknown[]; sessionId: string }) {
+  const digests = refs
+    .map((r) => (typeof r === "string" ? r : str(asRecord(r).sha256)))
+    .filter((d) => /^[0-9a-f]{16,128}$/i.test(d));
+  if (digests.length === 0) return null;
+  return (
+    <div className="flex flex-wrap gap-1">
+      {digests.map((sha) => (
+        <DigestImage key={sha} sessionId={sessionId} sha={sha} alt="Tool result picture" enlarges />
+      ))}
+    </div>
+  );
+}
+
 function ToolCard({
   entry,
   children,
@@ -728,16 +816,8 @@ function ToolCard({
         {summary?.text ? <span className="zorvi-caption text-fg-muted">{summary.text}</span> : null}
       </summary>
       {own ? <p className="zorvi-caption whitespace-pre-wrap">{own}</p> : null}
-      {summary?.warnings.map((w, i) => (
-        <p key={i} className="zorvi-caption text-warn">
-          {w}
-        </p>
-      ))}
-      {summary?.facts.map(([k, v]) => (
-        <p key={k} className="zorvi-caption">
-          {k + ": " + v}
-        </p>
-      ))}
+      {summary ? <ResultDetails summary={summary} session={session} /> : null}
+      {entry.result ? <ResultImages refs={entry.result.imageRefs} sessionId={session.id} /> : null}
       {children.length > 0 ? (
         <section aria-label="Sub-agent activity" className="pl-3">
           {children.map((c) => (
@@ -976,7 +1056,7 @@ function ReviewCard({
           >
             Ask for changes
           </Button>
-          <Button size="xs" intent="ghost" onPress={() => useMainStore.getState().set({ reviewOpen: true })}>
+          <Button size="xs" intent="ghost" onPress={() => void sessions.openChangeSet(session)}>
             Open change set
           </Button>
         </div>

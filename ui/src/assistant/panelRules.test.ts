@@ -13,6 +13,7 @@ import {
   providerStateLine,
   providerWarning,
   questionsOf,
+  measureNumber,
   resultSummary,
   scaledNote,
   scaledSize,
@@ -96,6 +97,55 @@ describe("result summaries and output", () => {
       true,
     );
     expect(s.warnings).toEqual(["Boss: no face"]);
+  });
+
+  it.each([
+    [12345.678, "12,345.7"],
+    [12.34567, "12.346"],
+    [0.123456, "0.1235"],
+    [-2, "-2"],
+  ])("writes the measured %d as %s", (value, text) => expect(measureNumber(value)).toBe(text));
+
+  it("gives a measurement's facts", () => {
+    const s = resultSummary(
+      {
+        text: JSON.stringify({
+          distance: 1234.56,
+          angle: 90,
+          area: 0.5,
+          mass: 12.5,
+          dof: 3,
+          bbox: { min: [0, 0, 0], max: [10, 20, 2.5] },
+          method: "exact",
+          bodies: ["a", "b"],
+          status: "ok",
+        }),
+        is_error: false,
+      },
+      true,
+    );
+    expect(s.facts).toEqual([
+      ["Distance", "1,234.6 mm"],
+      ["Angle", "90°"],
+      ["Area", "0.5 mm²"],
+      ["Mass", "12.5 g"],
+      ["DOF", "3"],
+      ["Size", "10 × 20 × 2.5 mm"],
+      ["Method", "exact"],
+      ["Bodies", "2"],
+      ["Status", "ok"],
+    ]);
+    expect(
+      resultSummary({ text: '{"image":{"width":800,"height":600}}', is_error: false }, true).facts,
+    ).toEqual([["Size", "800 × 600 px"]]);
+  });
+
+  it("lists created and affected features once, with the result's branch", () => {
+    const s = resultSummary(
+      { text: 'done\n{"ok":true,"created":["f2"],"affected":["f1","f2"],"branch":"s-1"}', is_error: false },
+      true,
+    );
+    expect([s.features, s.branch]).toEqual([["f2", "f1"], "s-1"]);
   });
 
   it.each([

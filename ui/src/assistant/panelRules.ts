@@ -263,11 +263,73 @@ export interface ResultSummary {
   warnings: string[];
   features: string[];
   facts: [string, string][];
+  /** The branch the result was made on, when it names one. */
+  branch: string | null;
+}
+
+/** Warnings shown before "n more". */
+export const WARNINGS_SHOWN = 3;
+
+/** A measured number: one decimal from 1,000, three from 1, four below; grouped as en-US writes it. */
+export function measureNumber(value: number): string {
+  const size = Math.abs(value);
+  const digits = size >= 1000 ? 1 : size >= 1 ? 3 : 4;
+  return value.toLocaleString("en-US", { maximumFractionDigits: digits });
+}
+
+/** Measured quantities: the field, the fact's name and its unit. */
+const MEASURES: readonly [string, string, string][] = [
+  ["distance", "Distance", " mm"],
+  ["length", "Length", " mm"],
+  ["angle", "Angle", "°"],
+  ["radius", "Radius", " mm"],
+  ["diameter", "Diameter", " mm"],
+  ["area", "Area", " mm²"],
+  ["volume", "Volume", " mm³"],
+  ["mass", "Mass", " g"],
+  ["thickness", "Thickness", " mm"],
+  ["clearance", "Clearance", " mm"],
+  ["dof", "DOF", ""],
+];
+
+const finite = (v: unknown): v is number => typeof v === "number" && Number.isFinite(v);
+
+/** The size of a bounding box ({size}, or {min, max}) or of an image ({width, height}). */
+function sizeFact(v: Record<string, unknown>): string | null {
+  const box = asRecord(v.bbox ?? v.bounding_box ?? v.box);
+  const min = asList(box.min);
+  const max = asList(box.max);
+  const size = Array.isArray(box.size)
+    ? asList(box.size)
+    : min.length === 3 && max.length === 3
+      ? max.map((m, i) => (finite(m) && finite(min[i]) ? m - min[i] : NaN))
+      : [];
+  if (size.length === 3 && size.every(finite)) return size.map(measureNumber).join(" × ") + " mm";
+  const image = asRecord(v.image);
+  if (finite(image.width) && finite(image.height)) return image.width + " × " + image.height + " px";
+  return null;
+}
+
+/** The facts of a measurement result. */
+export function measureFacts(v: Record<string, unknown>): [string, string][] {
+  const facts: [string, string][] = [];
+  for (const [field, name, unit] of MEASURES) {
+    const value = v[field];
+    if (finite(value)) facts.push([name, field === "dof" ? String(value) : measureNumber(value) + unit]);
+    else if (field === "mass" && typeof value === "string" && value) facts.push([name, value]);
+  }
+  const size = sizeFact(v);
+  if (size) facts.push(["Size", size]);
+  if (str(v.method)) facts.push(["Method", str(v.method)]);
+  const bodies = Array.isArray(v.bodies) ? v.bodies.length : finite(v.bodies) ? v.bodies : null;
+  if (bodies !== null) facts.push(["Bodies", String(bodies)]);
+  if (str(v.status)) facts.push(["Status", str(v.status)]);
+  return facts;
 }
 
 /** The summary line of a tool result; own tools are read as JSON. */
 export function resultSummary(result: { is_error: boolean; text: string }, own: boolean): ResultSummary {
-  const out: ResultSummary = { text: null, warnings: [], features: [], facts: [] };
+  const out: ResultSummary = { text: null, warnings: [], features: [], facts: [], branch: null };
   if (!own) {
     if (result.is_error) out.text = PANEL_TEXTS.toolFailed;
     else out.text = result.text.split("\n")[0] || null;
@@ -295,7 +357,10 @@ export function resultSummary(result: { is_error: boolean; text: string }, own: 
     out.warnings = failed.map((f) => str(f.name || f.id) + ": " + str(asRecord(f.error).message || f.error));
     return out;
   }
-  for (const key of ["created", "affected"]) out.features.push(...asList(v[key]).map(String));
+  out.branch = str(v.branch) || null;
+  for (const key of ["created", "affected"])
+    for (const id of asList(v[key]).map((f) => (isRecord(f) ? str(f.id ?? f.feature_id) : String(f))))
+      if (id && !out.features.includes(id)) out.features.push(id);
   out.warnings = asList(v.errors ?? v.warnings).map((e) => (isRecord(e) ? str(e.message) : String(e)));
   if (isRecord(v.sketch)) {
     const s = v.sketch;
@@ -306,6 +371,7 @@ export function resultSummary(result: { is_error: boolean; text: string }, own: 
     const conflicting = asList(s.conflicting);
     if (conflicting.length) out.facts.push(["Conflicting", conflicting.map(String).join(", ")]);
   }
+  out.facts.push(...measureFacts(v));
   if (v.ok === false && out.warnings.length === 0) out.text = PANEL_TEXTS.opNotApplied;
   return out;
 }

@@ -211,6 +211,16 @@ describe("reviews and notices", () => {
     expect(toasts()).toEqual(["Could not open Lost: no document gone"]);
   });
 
+  it("opens the change-set review on the proposal's branch, in its own document", async () => {
+    await started();
+    expect(await sessions.openChangeSet(proposal)).toBe(true);
+    expect(mainState()).toMatchObject({ docId: "doc-2", reviewOpen: true, reviewFocus: "agent/s1-final" });
+    mainState().set({ reviewOpen: false, reviewFocus: null });
+    const lost = { ...proposal, summary: { ...proposal.summary, doc_id: "gone", doc_name: "Lost" } };
+    expect(await sessions.openChangeSet(lost)).toBe(false);
+    expect(mainState().reviewOpen).toBe(false);
+  });
+
   it("tells a hidden page's user through the system, and a click opens the chat", async () => {
     const shown: { title: string; options: NotificationOptions; onclick: (() => void) | null }[] = [];
     class FakeNotification {

@@ -431,6 +431,16 @@ class Sessions {
     return true;
   }
 
+  /** Opens the change-set review on a session's proposal, in the document it belongs to. */
+  async openChangeSet(session: SessionRecord): Promise<boolean> {
+    const branch = session.summary?.branch || session.attention?.branch || session.branch;
+    if (!branch) return false;
+    const docId = session.summary?.doc_id || session.attention?.doc_id;
+    if (docId && !(await this.bringForward(docId, session.summary?.doc_name))) return false;
+    mainState().set({ reviewOpen: true, reviewFocus: branch });
+    return true;
+  }
+
   /** Makes a document the active one; whether it became so (a failure is told). */
   async bringForward(docId: string, name?: string | null): Promise<boolean> {
     if (docId === mainState().docId) return true;

@@ -146,6 +146,8 @@ export interface MainState extends DocFields {
   theme: Theme;
   dialog: DialogRequest | null;
   reviewOpen: boolean;
+  /** The branch whose change set the review panel brings into view, or null. */
+  reviewFocus: string | null;
   toasts: Toast[];
   menu: MenuRequest | null;
   bodyMenu: MenuRequest | null;
@@ -230,6 +232,7 @@ export function initialMainState(): MainState {
     ...transientReset(),
     theme: "dark",
     reviewOpen: false,
+    reviewFocus: null,
     toasts: [],
     backendUrl: null,
     health: { status: "pending" },

@@ -2,7 +2,7 @@
 // document (its ops, parameter and model changes, visual diff, before/after
 // picture, accept and reject), the branches waiting in other documents, and the
 // closed branches.
-import { useEffect, useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import { useShallow } from "zustand/react/shallow";
 import { asList, isRecord } from "../base/json";
 import { opTitle } from "../schema";
@@ -148,10 +148,21 @@ function ChangeSetCard({
     );
   const modelLines = params?.value ? modelChangeLines(params.value) : [];
   const queueText = queued ? queueLabel(queued) : null;
+  // A session's "Open change set" brings its card into view.
+  const focused = useMainStore((s) => s.reviewFocus === name);
+  const card = useRef<HTMLElement>(null);
+  useEffect(() => {
+    if (focused) card.current?.scrollIntoView?.({ block: "nearest" });
+  }, [focused]);
   return (
     <article
+      ref={card}
       aria-label={"Change set " + name}
-      className="flex flex-col gap-2 rounded-surface bg-card p-3 shadow-surface"
+      aria-current={focused ? "true" : undefined}
+      className={
+        "flex flex-col gap-2 rounded-surface bg-card p-3 shadow-surface" +
+        (focused ? " ring-2 ring-focus" : "")
+      }
     >
       <h4 className="zorvi-label text-fg">{name}</h4>
       <p className="zorvi-caption text-fg-subtle">
@@ -282,7 +293,7 @@ export function ChangeSetsPanel() {
         </h2>
       }
       closeLabel={CHANGE_SET_TEXTS.close}
-      onClose={() => mainState().set({ reviewOpen: false })}
+      onClose={() => mainState().set({ reviewOpen: false, reviewFocus: null })}
     >
       <div className="flex flex-col gap-3 p-3">
         {open.length === 0 || !docId ? (
