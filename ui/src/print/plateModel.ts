@@ -198,20 +198,32 @@ export function bodyBox(body: PrintBody, m: readonly number[]): Box | null {
 export const boxOf = (bodies: readonly PrintBody[], m: readonly number[]): Box | null =>
   unionBoxes(bodies.map((b) => bodyBox(b, m)));
 
+const radiusCache = new WeakMap<object, Map<string, number>>();
+
+/** The largest XY distance of a body's vertices under a matrix from a centre; each body keeps its last 32. */
+function bodyRadius(body: PrintBody, m: readonly number[], centre: readonly number[]): number {
+  const key = m.join(",") + "|" + centre[0] + "," + centre[1];
+  let cache = radiusCache.get(body);
+  if (!cache) radiusCache.set(body, (cache = new Map()));
+  const hit = cache.get(key);
+  if (hit !== undefined) return hit;
+  let r = 0;
+  const p = body.positions;
+  for (let n = 0; n + 2 < p.length; n += 3) {
+    const [x, y] = applyPoint(m, [p[n], p[n + 1], p[n + 2]]);
+    r = Math.max(r, Math.hypot(x - centre[0], y - centre[1]));
+  }
+  cache.set(key, r);
+  if (cache.size > CACHED_MATRICES) cache.delete(cache.keys().next().value!);
+  return r;
+}
+
 /** The largest XY distance of the bodies' vertices under a matrix from a centre. */
-export function radiusOf(
+export const radiusOf = (
   bodies: readonly PrintBody[],
   m: readonly number[],
   centre: readonly number[],
-): number {
-  let r = 0;
-  for (const body of bodies)
-    for (let n = 0; n + 2 < body.positions.length; n += 3) {
-      const [x, y] = applyPoint(m, [body.positions[n], body.positions[n + 1], body.positions[n + 2]]);
-      r = Math.max(r, Math.hypot(x - centre[0], y - centre[1]));
-    }
-  return r;
-}
+): number => bodies.reduce((r, body) => Math.max(r, bodyRadius(body, m, centre)), 0);
 
 /** The coordinate system a part is oriented by: the model body `csys` + "/csys". */
 export function csysFrame(id: string | undefined, bodies: readonly PrintBody[]): CsysFrame | null {

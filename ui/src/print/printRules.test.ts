@@ -365,3 +365,59 @@ describe("profiles", () => {
     expect(defaultProfiles(list)).toEqual({ machine: "base", material: "pla", process: null });
   });
 });
+
+describe("kept boxes", () => {
+  /** The box and radius straight from the vertices, for comparison with the kept ones. */
+  function reference(body: PrintBody, m: number[], centre: number[]) {
+    const min = [Infinity, Infinity, Infinity];
+    const max = [-Infinity, -Infinity, -Infinity];
+    let radius = 0;
+    for (let n = 0; n < body.positions.length; n += 3) {
+      const p = [0, 1, 2].map(
+        (r) =>
+          m[r * 4] * body.positions[n] +
+          m[r * 4 + 1] * body.positions[n + 1] +
+          m[r * 4 + 2] * body.positions[n + 2] +
+          m[r * 4 + 3],
+      );
+      for (let i = 0; i < 3; i++) {
+        min[i] = Math.min(min[i], p[i]);
+        max[i] = Math.max(max[i], p[i]);
+      }
+      radius = Math.max(radius, Math.hypot(p[0] - centre[0], p[1] - centre[1]));
+    }
+    return { box: { min, max }, radius };
+  }
+
+  it("answer what the vertices give, over many matrices revisited past the kept 32", () => {
+    let seed = 7;
+    const random = () => ((seed = (seed * 16807) % 2147483647) / 2147483647) * 2 - 1;
+    const bodies = Array.from({ length: 3 }, (_, b) => ({
+      meta: { id: "b" + b },
+      positions: Array.from({ length: 60 }, () => random() * 50),
+    }));
+    const matrices = Array.from({ length: 40 }, (_, k) =>
+      withLinear(axisRotation([random(), random(), random() + 2], random() * Math.PI), [
+        k,
+        random() * 10,
+        random(),
+      ]),
+    );
+    const space = buildSpace({ build_shape: "cylinder" });
+    for (let pass = 0; pass < 3; pass++)
+      for (const m of matrices)
+        for (const body of bodies) {
+          const plate = {
+            id: "p",
+            parts: [{ id: "x", body: body.meta.id, transform: { kind: "matrix", matrix: m } }],
+          };
+          const [part] = placeParts(plate, [body], space, null);
+          const expected = reference(body, m, space.centre);
+          for (let i = 0; i < 3; i++) {
+            expect(part.box!.min[i]).toBeCloseTo(expected.box.min[i], 9);
+            expect(part.box!.max[i]).toBeCloseTo(expected.box.max[i], 9);
+          }
+          expect(part.radius).toBeCloseTo(expected.radius, 9);
+        }
+  });
+});
