@@ -70,6 +70,10 @@ export const LAYERS = [
       inspect: ["materials", "browser", "ribbon"],
       // Build jobs, plates and parts, print profiles and settings.
       print: ["ribbon"],
+      // The Drawing workspace: sheets, views and annotations; flat views read the sheet-metal bodies.
+      drawing: ["files", "ribbon", "sheetmetal", "assistant"],
+      // 3D annotations over the viewport; their symbols are the drawings' own.
+      pmi: ["drawing", "ribbon"],
       // Form and freeform editing, and converting meshes to smooth bodies.
       form: ["browser", "ribbon"],
       // The command families that belong to no one feature, and the one list of all families.

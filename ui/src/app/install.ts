@@ -27,6 +27,8 @@ import { installInspect } from "../inspect/install";
 import { installForm } from "../form/install";
 import { installCanvas } from "../canvas/install";
 import { installPrint } from "../print/install";
+import { installDrawing } from "../drawing/install";
+import { installPmi } from "../pmi/install";
 
 let installed = false;
 
@@ -58,4 +60,6 @@ export function installPage(): void {
   installForm();
   installCanvas();
   installPrint();
+  installDrawing();
+  installPmi();
 }

@@ -9,9 +9,6 @@ import type { DialogSlot, SlotName } from "../registry/slots";
 const tools = (workspace: string, ids: readonly string[]) => ids.map((id) => "tool." + workspace + "." + id);
 
 export const NOT_BUILT_COMMANDS: readonly string[] = [
-  // 3D annotations.
-  "tool.pmi_annotation",
-  "tool.pmi_show",
   // The study's PDF report, with the results view.
   ...tools("fea", ["report"]),
   ...tools("routing", [
@@ -30,30 +27,6 @@ export const NOT_BUILT_COMMANDS: readonly string[] = [
     "flatten",
     "lists",
     "isometric",
-  ]),
-  ...tools("drawing", [
-    "new_drawing",
-    "sheet",
-    "base",
-    "projected",
-    "section",
-    "detail",
-    "flat",
-    "dimension",
-    "centerline",
-    "note",
-    "balloon",
-    "parts_list",
-    "fcf",
-    "datum",
-    "surface",
-    "weld",
-    "ordinate",
-    "hole_table",
-    "revision",
-    "export_pdf",
-    "export_dxf",
-    "export_svg",
   ]),
 ];
 

@@ -8,6 +8,7 @@ import { useMainStore } from "../store/mainStore";
 import { SKETCH_EDIT } from "./catalogue";
 import { Ribbon } from "./Ribbon";
 import { toolMap } from "./toolMap";
+import { panelSlotsOf, useRibbonPanelSlots } from "./panelSlots";
 
 const KNOWN_TYPES = FEATURE_TYPE_RECORDS.map((r) => r.type);
 
@@ -17,7 +18,8 @@ export function WorkspaceRibbon() {
   const sketch = useFrameStore((s) => s.sketchEditing);
   const shown = sketch ? SKETCH_EDIT : workspace;
   const tools = useMemo(() => toolMap(shown, schema ? featureTypes(schema) : KNOWN_TYPES), [shown, schema]);
-  return <Ribbon workspace={shown} tools={tools} />;
+  const slots = useRibbonPanelSlots((s) => panelSlotsOf(s.slots, shown));
+  return <Ribbon workspace={shown} tools={tools} slots={slots} />;
 }
 
 export const installRibbon = () => fillSlot("ribbon", WorkspaceRibbon);

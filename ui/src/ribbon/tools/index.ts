@@ -6,6 +6,7 @@ import { RIBBON_CATALOGUE, SKETCH_EDIT, type RibbonWorkspace } from "../catalogu
 import { MODELLING_WORKSPACES } from "../offered";
 import { toolCommandId } from "../toolMap";
 import { ASSEMBLY_TOOL_COMMANDS } from "./assembly";
+import { DRAWING_TOOL_COMMANDS } from "./drawing";
 import { FEA_TOOL_COMMANDS } from "./fea";
 import { MODEL_TOOL_COMMANDS, MODELLING_EXTRA_COMMANDS } from "./modelTools";
 import { PRINT_TOOL_COMMANDS } from "./print";
@@ -36,6 +37,7 @@ export function toolCommands(): ToolCommand[] {
     ...ASSEMBLY_TOOL_COMMANDS,
     ...FEA_TOOL_COMMANDS,
     ...PRINT_TOOL_COMMANDS,
+    ...DRAWING_TOOL_COMMANDS,
   ].forEach(add);
   // Every other catalogue tool of the other workspaces, until their parts give them texts and actions.
   for (const [workspace, panels] of Object.entries(RIBBON_CATALOGUE) as [

@@ -1,0 +1,150 @@
+// The Drawing workspace joins the page: its overlay over the viewport's region,
+// the ribbon's tools and choices, Escape and Delete on the sheet, the test
+// hook's store, and the renders that follow the document.
+import { useAssistantStore } from "../assistant/assistantStore";
+import { fillRibbonPanel } from "../ribbon/panelSlots";
+import { drawingToolId, SHEET_TOOLS, type SheetTool } from "../ribbon/tools/drawing";
+import { commandsChanged, implement, implementSelected, registerCommands } from "../registry/commands";
+import { joinSlot } from "../registry/slots";
+import { extendTestHook } from "../registry/testHook";
+import { mainState, useMainStore } from "../store/mainStore";
+import { drawingState, useDrawingStore } from "./drawingStore";
+import { DimensionTypeChoice, DrawingWorkspace, OrientationChoice } from "./DrawingWorkspace";
+import {
+  addRevision,
+  cancelPreview,
+  chosenDrawing,
+  deleteSelected,
+  exportDrawing,
+  keepChoice,
+  partsListOn,
+  renderSheet,
+  togglePartsList,
+} from "./sheetActions";
+import { initialViewBox } from "./sheetGeometry";
+
+const inDrawing = () => mainState().workspace === "Drawing" && mainState().docId !== null;
+
+function chooseTool(tool: SheetTool): void {
+  if (!inDrawing()) mainState().setWorkspace("Drawing");
+  cancelPreview();
+  drawingState().chooseTool(tool);
+}
+
+function keyCommands() {
+  const free = () => inDrawing() && drawingState().sheetDialog === null;
+  return [
+    {
+      id: "drawing.cancel",
+      label: "Cancel",
+      keys: [{ chord: "Escape", tier: "document" as const }],
+      enabled: () => {
+        const s = drawingState();
+        return free() && (s.tool !== "select" || s.noteDraft !== null || s.selection !== null);
+      },
+      run: () => {
+        const s = drawingState();
+        cancelPreview();
+        if (s.noteDraft) s.set({ noteDraft: null });
+        else if (s.tool !== "select") s.cancelTool();
+        else s.set({ selection: null });
+      },
+    },
+    {
+      id: "drawing.deleteSelected",
+      label: "Delete",
+      keys: [
+        { chord: "Delete", tier: "document" as const },
+        { chord: "Backspace", tier: "document" as const },
+      ],
+      enabled: () => free() && drawingState().selection !== null,
+      run: () => deleteSelected(),
+    },
+  ];
+}
+
+let installed = false;
+
+export function installDrawing(): () => void {
+  if (installed) return () => {};
+  installed = true;
+  registerCommands(keyCommands());
+  extendTestHook({ drawingStore: useDrawingStore });
+  const rerender = () => {
+    keepChoice();
+    if (inDrawing()) void renderSheet();
+  };
+  const stops = [
+    joinSlot("viewportOverlays", DrawingWorkspace),
+    fillRibbonPanel("Drawing", "Views", OrientationChoice),
+    fillRibbonPanel("Drawing", "Annotate", DimensionTypeChoice),
+    implement(drawingToolId("new_drawing"), () => {
+      if (!inDrawing()) mainState().setWorkspace("Drawing");
+      drawingState().set({ sheetDialog: "new" });
+    }),
+    implement(drawingToolId("sheet"), () => chosenDrawing() && drawingState().set({ sheetDialog: "edit" })),
+    ...(Object.keys(SHEET_TOOLS) as SheetTool[]).map((tool) =>
+      implement(drawingToolId(tool), () => chooseTool(tool)),
+    ),
+    implement(drawingToolId("parts_list"), () => togglePartsList()),
+    implementSelected(drawingToolId("parts_list"), partsListOn, (listener) =>
+      useMainStore.subscribe((s, was) => s.document !== was.document && listener()),
+    ),
+    implement(drawingToolId("revision"), () => addRevision()),
+    implement(drawingToolId("export_pdf"), () => exportDrawing("pdf")),
+    implement(drawingToolId("export_dxf"), () => exportDrawing("dxf")),
+    implement(drawingToolId("export_svg"), () => exportDrawing("svg")),
+    useMainStore.subscribe((s, was) => {
+      if (s.docId !== was.docId) {
+        cancelPreview();
+        drawingState().reset();
+      }
+      if (s.document !== was.document || s.branchDocument !== was.branchDocument) commandsChanged();
+      if (
+        s.docId !== was.docId ||
+        s.document !== was.document ||
+        s.branchDocument !== was.branchDocument ||
+        s.revision !== was.revision ||
+        (s.workspace !== was.workspace && s.workspace === "Drawing")
+      )
+        rerender();
+      if (s.workspace !== was.workspace && was.workspace === "Drawing") {
+        cancelPreview();
+        drawingState().cancelTool();
+      }
+    }),
+    useDrawingStore.subscribe((s, was) => {
+      // A preview that goes (a new tool, an add, nothing under the pointer) leaves the sheet as it is.
+      if (s.previewOps === null && was.previewOps !== null && s.drawingId === was.drawingId && inDrawing())
+        void renderSheet();
+      if (s.drawingId !== was.drawingId) {
+        commandsChanged();
+        if (inDrawing()) void renderSheet();
+      }
+      // A new sheet size shows whole again.
+      const size = s.layout?.sheet;
+      const before = was.layout?.sheet;
+      if (size && (size.width !== before?.width || size.height !== before?.height))
+        drawingState().set({ viewBox: initialViewBox(size) });
+    }),
+    // A viewed branch keeps its own drawing choice: the one chosen before comes back when the view goes.
+    (() => {
+      let remembered: string | null = null;
+      return useAssistantStore.subscribe((s, was) => {
+        const now = s.branchView?.branch ?? null;
+        const before = was.branchView?.branch ?? null;
+        if (now === before && s.branchView?.revision === was.branchView?.revision) return;
+        if (now !== null && before === null) remembered = drawingState().drawingId;
+        if (now === null && before !== null && remembered !== null) {
+          drawingState().set({ drawingId: remembered });
+          remembered = null;
+        }
+        rerender();
+      });
+    })(),
+  ];
+  return () => {
+    installed = false;
+    stops.forEach((stop) => stop());
+  };
+}

@@ -1,0 +1,80 @@
+// 3D annotations join the page: the labels over the viewport, the panel, the
+// two ribbon toggles, the layout that follows the document, the viewport's
+// highlight of the selected and hovered annotation, and the test hook's store.
+import { implement, implementSelected } from "../registry/commands";
+import { joinSlot } from "../registry/slots";
+import { extendTestHook } from "../registry/testHook";
+import { toolCommandId } from "../ribbon/toolMap";
+import { registryState } from "../selection/inputRegistry";
+import type { HighlightLayer, PickKind } from "../selection/types";
+import { useMainStore } from "../store/mainStore";
+import { newDraft, type PmiLayoutItem } from "./pmiModel";
+import { closePmiPanel, PmiPanel } from "./PmiPanel";
+import { PmiOverlay } from "./PmiOverlay";
+import { coordinateSystems, documentPmi, pmiState, requestLayout, usePmiStore } from "./pmiStore";
+
+const ANNOTATION_TOOL = toolCommandId("Solid", "pmi_annotation");
+const SHOW_TOOL = toolCommandId("Solid", "pmi_show");
+export const PMI_LAYER = "pmi";
+
+function togglePanel(): void {
+  if (pmiState().panel) return closePmiPanel();
+  pmiState().set({
+    panel: true,
+    show: true,
+    draft: newDraft(documentPmi(), coordinateSystems()[0]?.id ?? null),
+  });
+}
+
+const refsOf = (item: PmiLayoutItem | undefined) =>
+  (item?.highlight ?? []).map((h) => ({ bodyId: h.body, kind: h.kind as PickKind, name: h.name }));
+
+function highlight(): void {
+  const { items, selected, hovered } = pmiState();
+  const find = (id: string | null) => (id ? items.find((i) => i.id === id) : undefined);
+  const layers: HighlightLayer[] = [];
+  const chosen = refsOf(find(selected));
+  const over = refsOf(find(hovered));
+  if (chosen.length > 0) layers.push({ refs: chosen, style: "highlight" });
+  if (over.length > 0) layers.push({ refs: over, style: "emphasis" });
+  registryState().setExtra(PMI_LAYER, layers.length > 0 ? layers : null);
+}
+
+let installed = false;
+
+export function installPmi(): () => void {
+  if (installed) return () => {};
+  installed = true;
+  extendTestHook({ pmiStore: usePmiStore });
+  const subscribe = (listener: () => void) =>
+    usePmiStore.subscribe((s, was) => (s.panel !== was.panel || s.show !== was.show) && listener());
+  const stops = [
+    joinSlot("viewportOverlays", PmiOverlay),
+    joinSlot("viewportOverlays", PmiPanel),
+    implement(ANNOTATION_TOOL, togglePanel),
+    implementSelected(ANNOTATION_TOOL, () => pmiState().panel, subscribe),
+    implement(SHOW_TOOL, () => pmiState().set({ show: !pmiState().show })),
+    implementSelected(SHOW_TOOL, () => pmiState().show, subscribe),
+    useMainStore.subscribe((s, was) => {
+      if (s.docId !== was.docId) {
+        closePmiPanel();
+        pmiState().set({ selected: null, hovered: null });
+      }
+      if (
+        s.docId !== was.docId ||
+        s.document !== was.document ||
+        s.branchDocument !== was.branchDocument ||
+        s.revision !== was.revision
+      )
+        void requestLayout();
+    }),
+    usePmiStore.subscribe((s, was) => {
+      if (s.items !== was.items || s.selected !== was.selected || s.hovered !== was.hovered) highlight();
+    }),
+  ];
+  return () => {
+    installed = false;
+    stops.forEach((stop) => stop());
+    registryState().setExtra(PMI_LAYER, null);
+  };
+}
