@@ -6,7 +6,7 @@ import { shownDocument, useMainStore } from "../store/mainStore";
 import { Button } from "../ui/Button";
 import { Checkbox } from "../ui/Choice";
 import { Badge, NoteBanner } from "../ui/Feedback";
-import { Choice, NumberInput, TextInput } from "../ui/plainFields";
+import { Choice, Labelled, TextInput } from "../ui/plainFields";
 import { Tip } from "../ui/Tooltip";
 import { cx } from "../ui/cx";
 import {
@@ -21,7 +21,7 @@ import {
 } from "./drawingModel";
 import { drawingState, useDrawingStore } from "./drawingStore";
 import { deleteDrawing, deleteSelected, editAnnotation, editView, flatBodies } from "./sheetActions";
-import { SizeToleranceForm, TextureForm, ToleranceRowForm, WeldForm } from "./SymbolForms";
+import { NumberField, SizeToleranceForm, TextureForm, ToleranceRowForm, WeldForm } from "./SymbolForms";
 import { DRAWING_TOLERANCE, type SizeTolerance, type ToleranceRow } from "./symbols";
 
 const TOLERANCE_KINDS = [
@@ -201,7 +201,7 @@ function ViewProperties({ view }: { view: DrawingView }) {
         <Flag label="Flip viewing direction" value={flag("flip", false)} onChange={(v) => set({ flip: v })} />
       ) : null}
       {view.kind === "detail" ? (
-        <NumberInput
+        <NumberField
           label="Radius (mm)"
           step={0.5}
           value={typeof view.radius === "number" ? view.radius : null}
@@ -210,12 +210,14 @@ function ViewProperties({ view }: { view: DrawingView }) {
       ) : null}
       {view.kind === "flat_pattern" ? (
         <>
-          <Choice
-            label="Rotation"
-            value={String(view.rotation ?? 0)}
-            options={["0", "90", "180", "270"].map((r) => [r, r + "°"] as const)}
-            onChange={(r) => set({ rotation: Number(r) })}
-          />
+          <Labelled label="Rotation">
+            <Choice
+              label="Rotation"
+              value={String(view.rotation ?? 0)}
+              options={["0", "90", "180", "270"].map((r) => [r, r + "°"] as const)}
+              onChange={(r) => set({ rotation: Number(r) })}
+            />
+          </Labelled>
           <Flag
             label="Bend labels"
             value={flag("bend_labels", true)}
@@ -241,19 +243,21 @@ function ViewProperties({ view }: { view: DrawingView }) {
             onChange={(v) => set({ explode: v ? { factor: 1 } : null })}
           />
           {view.explode ? (
-            <NumberInput
+            <NumberField
               label="Explode factor"
               step={0.25}
               value={(view.explode as { factor?: number }).factor ?? 1}
               onCommit={(factor) => factor !== null && factor >= 0 && set({ explode: { factor } })}
             />
           ) : null}
-          <Choice
-            label="Orientation"
-            value={String(view.orientation ?? "front")}
-            options={ORIENTATIONS.map((o) => [o, o] as const)}
-            onChange={(orientation) => set({ orientation })}
-          />
+          <Labelled label="Orientation">
+            <Choice
+              label="Orientation"
+              value={String(view.orientation ?? "front")}
+              options={ORIENTATIONS.map((o) => [o, o] as const)}
+              onChange={(orientation) => set({ orientation })}
+            />
+          </Labelled>
         </>
       ) : null}
       <div className="flex gap-1.5">
@@ -313,13 +317,15 @@ function AnnotationFields({ annotation }: { annotation: DrawingAnnotation }) {
     case "dimension":
       return (
         <>
-          <Choice
-            label="Type"
-            value={String(annotation.type ?? "linear")}
-            options={DIMENSION_TYPES.filter(([t]) => t !== "auto")}
-            onChange={(type) => set({ type })}
-          />
-          <NumberInput
+          <Labelled label="Type">
+            <Choice
+              label="Type"
+              value={String(annotation.type ?? "linear")}
+              options={DIMENSION_TYPES.filter(([t]) => t !== "auto")}
+              onChange={(type) => set({ type })}
+            />
+          </Labelled>
+          <NumberField
             label="Offset (mm)"
             value={numberOf("offset") ?? 10}
             onCommit={(offset) => offset !== null && set({ offset })}
@@ -329,7 +335,7 @@ function AnnotationFields({ annotation }: { annotation: DrawingAnnotation }) {
             value={String(annotation.text ?? "<>")}
             onCommit={(text) => set({ text })}
           />
-          <NumberInput
+          <NumberField
             label="Decimals"
             value={numberOf("decimals")}
             onCommit={(d) => d !== null && Number.isInteger(d) && d >= 0 && d <= 6 && set({ decimals: d })}
@@ -341,7 +347,7 @@ function AnnotationFields({ annotation }: { annotation: DrawingAnnotation }) {
             onChange={(tolerance) => set({ tolerance })}
           />
           {annotation.type === "radial" || annotation.type === "diameter" ? (
-            <NumberInput
+            <NumberField
               label="Leader angle (deg)"
               step={15}
               value={numberOf("angle") ?? 45}
@@ -419,7 +425,7 @@ function AnnotationFields({ annotation }: { annotation: DrawingAnnotation }) {
             ]}
             onChange={(direction) => set({ direction })}
           />
-          <NumberInput
+          <NumberField
             label="Offset (mm)"
             value={numberOf("offset") ?? 12}
             onCommit={(offset) => offset !== null && set({ offset })}
@@ -430,7 +436,7 @@ function AnnotationFields({ annotation }: { annotation: DrawingAnnotation }) {
       return <RevisionRows annotation={annotation} />;
     case "balloon":
       return (
-        <NumberInput
+        <NumberField
           label="Item"
           value={numberOf("item")}
           onCommit={(item) => item !== null && item >= 1 && set({ item: Math.round(item) })}
@@ -464,7 +470,7 @@ function AnnotationProperties({ annotation }: { annotation: DrawingAnnotation })
       {SYMBOLS.has(annotation.kind) ? (
         <div className="flex gap-1.5">
           {(["x", "y"] as const).map((axis, i) => (
-            <NumberInput
+            <NumberField
               key={axis}
               label={"Offset " + axis + " (mm)"}
               step={2}

@@ -2,7 +2,7 @@
 // texture, a welding symbol and a size tolerance. Each form shows a value and
 // hands a changed one back; the callers decide when it is applied.
 import { Checkbox } from "../ui/Choice";
-import { Choice, NumberInput, TextInput } from "../ui/plainFields";
+import { Choice, Labelled, NumberInput, TextInput } from "../ui/plainFields";
 import {
   characteristic,
   CHARACTERISTICS,
@@ -23,6 +23,15 @@ import {
   type Weld,
   type WeldSide,
 } from "./symbols";
+
+/** A number field with its caption above it. */
+export function NumberField(props: Parameters<typeof NumberInput>[0]) {
+  return (
+    <Labelled label={props.label}>
+      <NumberInput {...props} />
+    </Labelled>
+  );
+}
 
 const Section = ({ title, children }: { title: string; children: React.ReactNode }) => (
   <fieldset className="flex flex-col gap-1.5" aria-label={title}>
@@ -56,15 +65,12 @@ export function ToleranceRowForm({
           onChange={(characteristic) => change({ characteristic })}
         />
       </label>
-      <label className="flex flex-col gap-0.5">
-        <span className="zorvi-caption text-fg-subtle">Tolerance (mm)</span>
-        <NumberInput
-          label="Tolerance (mm)"
-          step={0.01}
-          value={row.value}
-          onCommit={(value) => value !== null && value >= 0.0001 && change({ value })}
-        />
-      </label>
+      <NumberField
+        label="Tolerance (mm)"
+        step={0.01}
+        value={row.value}
+        onCommit={(value) => value !== null && value >= 0.0001 && change({ value })}
+      />
       <label className="flex flex-col gap-0.5">
         <span className="zorvi-caption text-fg-subtle">Zone</span>
         <Choice

@@ -4,7 +4,7 @@
 import { useEffect, useMemo } from "react";
 import { useShallow } from "zustand/react/shallow";
 import { PMI_TOLERANCE } from "../drawing/symbols";
-import { SizeToleranceForm, TextureForm, ToleranceRowForm } from "../drawing/SymbolForms";
+import { NumberField, SizeToleranceForm, TextureForm, ToleranceRowForm } from "../drawing/SymbolForms";
 import { SelectionInputWidget } from "../forms/SelectionField";
 import type { TopoRef } from "../schema";
 import { topologyCodec } from "../selection/codecs";
@@ -13,7 +13,7 @@ import { shownDocument, useMainStore } from "../store/mainStore";
 import { Button } from "../ui/Button";
 import { Badge, NoteBanner } from "../ui/Feedback";
 import { FloatingPanel } from "../ui/FloatingPanel";
-import { Choice, NumberInput, TextInput } from "../ui/plainFields";
+import { Choice, TextInput } from "../ui/plainFields";
 import { Tip } from "../ui/Tooltip";
 import { cx } from "../ui/cx";
 import {
@@ -192,7 +192,7 @@ function SelectedEditor({ item }: { item: PmiItem }) {
       ) : null}
       <div className="flex gap-1">
         {(["x", "y", "z"] as const).map((axis, i) => (
-          <NumberInput
+          <NumberField
             key={axis}
             label={"Label " + axis + " (mm)"}
             step={5}

@@ -1,0 +1,148 @@
+// The Drawing workspace and the 3D annotation panel in mock mode, as a person
+// sees them: the mock keeps drawings and lays sheets out without geometry, so
+// a new drawing shows its sheet with framed views and the title block.
+import { describe, expect, it } from "vitest";
+import { ARTIFACTS, HOOK, pageSuite } from "./harness";
+
+// Mock mode asks for "/demo/mesh", which the test's static server does not have.
+const suite = pageSuite([/status of 404/]);
+
+/** Records the method of every request the page sends, in `window.__sent`. */
+const RECORD_REQUESTS = `(() => {
+  const client = ${HOOK}.session.client;
+  const request = client.request.bind(client);
+  window.__sent = [];
+  client.request = (method, ...rest) => {
+    window.__sent.push(method);
+    return request(method, ...rest);
+  };
+})()`;
+
+const sheetViews = `document.querySelectorAll('[data-testid="drawing-sheet"] g[data-id]').length`;
+
+describe("the Drawing workspace in mock mode", () => {
+  it("creates a drawing, shows its sheet, places a view and a note, exports SVG", async () => {
+    const r = await suite.open("/?mock=1");
+    const page = r.page;
+    await page.setViewportSize({ width: 1600, height: 1000 });
+    await r.until(`${HOOK}.mainStore.getState().document != null`, "the document");
+    await page.evaluate(RECORD_REQUESTS);
+    const documentName = (await page.evaluate(`${HOOK}.mainStore.getState().document.name`)) as string;
+    await page.getByRole("tab", { name: "Drawing" }).click();
+
+    const workspace = page.getByRole("region", { name: "Drawing workspace" });
+    await workspace.getByText("No drawings yet: New Drawing in the toolbar.").waitFor();
+    const tools = page.getByRole("toolbar", { name: "Drawing tools" });
+    const tool = (name: string) => tools.getByRole("button", { name, exact: true });
+    /** A tool that shares its ribbon button with others, read from its panel's menu of all tools. */
+    const menuTool = async (panel: string, name: string) => {
+      await tools.getByRole("button", { name: "All " + panel + " tools" }).click();
+      const item = page.getByRole("menu", { name: panel + " tools" }).getByRole("menuitem", { name });
+      await item.waitFor();
+      return item;
+    };
+    for (const name of ["Base View", "Parts List", "PDF"])
+      expect(await tool(name).isDisabled(), name).toBe(true);
+    for (const [panel, name] of [
+      ["Sheet", "Sheet"],
+      ["Export", "DXF"],
+      ["Export", "SVG"],
+    ]) {
+      expect(await (await menuTool(panel, name)).getAttribute("aria-disabled"), name).toBe("true");
+      await page.keyboard.press("Escape");
+    }
+    await page.getByRole("combobox", { name: "Base view orientation" }).waitFor();
+    await page.getByRole("combobox", { name: "Dimension type" }).waitFor();
+
+    // The new drawing's defaults, and the standards switching both ways.
+    await tool("New Drawing").click();
+    const dialog = page.getByTestId("drawing-sheet-dialog");
+    await dialog.waitFor();
+    const field = (name: string) => dialog.getByLabel(name, { exact: true });
+    expect(await field("Name").inputValue()).toBe(documentName);
+    const values = async () =>
+      Promise.all(
+        ["Size", "Orientation", "Scale", "Projection", "Base view"].map((n) => field(n).inputValue()),
+      );
+    expect(await values()).toEqual(["A3", "landscape", "1:1", "first_angle", "front"]);
+    expect(
+      await dialog.getByRole("checkbox", { name: "Projected views (side, plan, isometric)" }).isChecked(),
+    ).toBe(true);
+    await field("Standard").selectOption("asme");
+    expect((await values()).slice(0, 4)).toEqual(["ANSI_B", "landscape", "1:1", "third_angle"]);
+    await field("Standard").selectOption("iso");
+    expect((await values()).slice(0, 4)).toEqual(["A3", "landscape", "1:1", "first_angle"]);
+    await field("Title").fill("Bracket");
+    await field("Drawn by").fill("Ada");
+    await dialog.getByRole("button", { name: "Create" }).click();
+    await dialog.waitFor({ state: "detached" });
+
+    // The sheet: the base view and its three projected views, framed, under the title block.
+    await workspace.getByRole("button", { name: documentName }).waitFor();
+    await r.until(`${sheetViews} === 4`, "the four views on the sheet");
+    await workspace.locator(".title-block").getByText("Bracket").waitFor();
+    expect(await tool("PDF").isDisabled()).toBe(false);
+    await page.screenshot({ path: ARTIFACTS + "/drawing-sheet.png" });
+
+    // A base view placed with a click, after which the tool returns to select.
+    await tool("Base View").click();
+    const hint = page.getByTestId("drawing-hint");
+    await hint.getByText("Place a view of the model (orientation below)").waitFor();
+    const sheet = page.getByTestId("drawing-sheet");
+    const box = (await sheet.boundingBox())!;
+    await page.mouse.move(box.x + box.width * 0.8, box.y + box.height * 0.45);
+    await page.mouse.down();
+    await page.mouse.up();
+    await r.until(`${sheetViews} === 5`, "the placed view");
+    await hint.getByText("Click a view or annotation to select it", { exact: false }).waitFor();
+
+    // A note placed where clicked, with the text typed in the hint bar.
+    await tool("Note").click();
+    await page.mouse.click(box.x + box.width * 0.45, box.y + box.height * 0.15);
+    const text = hint.getByRole("textbox", { name: "Note text" });
+    await text.fill("Break all sharp edges");
+    await text.press("Enter");
+    await sheet.getByText("Break all sharp edges").waitFor();
+    await page.keyboard.press("Escape");
+    await r.until(`${HOOK}.drawingStore.getState().tool === "select"`, "the select tool");
+
+    // Selecting a view shows its properties; the SVG export is saved under the drawing's name.
+    await page.mouse.click(box.x + box.width * 0.8, box.y + box.height * 0.45);
+    await workspace.getByRole("heading", { name: /^View .* \(base\)$/ }).waitFor();
+    await page.screenshot({ path: ARTIFACTS + "/drawing-view-selected.png" });
+    const download = page.waitForEvent("download");
+    await (await menuTool("Export", "SVG")).click();
+    expect((await download).suggestedFilename()).toBe(documentName + ".svg");
+    await page.getByText("Exported " + documentName + ".svg").waitFor();
+    await (await menuTool("Export", "PDF")).click();
+    await page
+      .getByText("Export failed: drawing.render as pdf is not supported by the mock server")
+      .waitFor();
+    expect(await page.evaluate(`window.__sent.includes("pmi.layout")`)).toBe(false);
+  });
+
+  it("the 3D annotation panel: empty, and a datum system without a coordinate system", async () => {
+    const r = await suite.open("/?mock=1");
+    const page = r.page;
+    await page.setViewportSize({ width: 1600, height: 1000 });
+    await r.until(`${HOOK}.mainStore.getState().document != null`, "the document");
+    await page.evaluate(RECORD_REQUESTS);
+    const tools = page.getByRole("toolbar", { name: "Solid tools" });
+    const annotate = tools.getByRole("button", { name: "3D Annotation", exact: true });
+    await annotate.click();
+    const panel = page.getByTestId("pmi-panel");
+    await panel.getByText("No 3D annotations yet.").waitFor();
+    expect(await annotate.getAttribute("aria-pressed")).toBe("true");
+    expect(await panel.getByRole("button", { name: "Add" }).isDisabled()).toBe(true);
+    await panel.getByLabel("Kind", { exact: true }).selectOption("datum_system");
+    await panel
+      .getByText(
+        "Add a coordinate system first (Construct > Coordinate System): its origin and axes are the datum reference frame.",
+      )
+      .waitFor();
+    await page.screenshot({ path: ARTIFACTS + "/pmi-panel.png" });
+    await annotate.click();
+    await panel.waitFor({ state: "detached" });
+    expect(await page.evaluate(`window.__sent.includes("pmi.layout")`)).toBe(false);
+  });
+});
