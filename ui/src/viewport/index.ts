@@ -14,4 +14,11 @@ export type { ColorMap, ColorMapBody, MapThresholds } from "./layers/colorMap";
 export type { BuildVolume } from "./layers/buildVolume";
 export type { PlateCopy } from "./layers/plateCopies";
 export type { PlacedImage } from "./layers/canvasLayer";
-export type { FeaScene, FeaLayerMarker, FeaGlyph, FeaRole, FeaGlyphShape, FeaAxesMarker } from "./layers/feaLayer";
+export type {
+  FeaScene,
+  FeaLayerMarker,
+  FeaGlyph,
+  FeaRole,
+  FeaGlyphShape,
+  FeaAxesMarker,
+} from "./layers/feaLayer";
