@@ -70,7 +70,13 @@ export function installAssistant(): () => void {
     branchView: { viewBranch, viewSessionBranch, toggleBranchView, closeBranchView, leaveBranchView },
     follow,
     composerStore: useComposerStore,
-    composer: { open: openComposer, close: closeComposer },
+    // The composer, and the context it captures: the selection as the backend gets it, and a capture of it.
+    composer: {
+      open: openComposer,
+      close: closeComposer,
+      items: () => pageComposerHost.items(),
+      capture: (fields: Record<string, unknown>) => pageComposerHost.capture(fields),
+    },
   });
   registerCommands(COMMENT_COMMANDS);
   setComposerHost(pageComposerHost);
