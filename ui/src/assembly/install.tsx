@@ -29,6 +29,7 @@ import { JointMenus } from "./JointMenus";
 import { JointOverlay } from "./JointOverlay";
 import { AssemblyFolders } from "./RecordFolders";
 import { TrailsOverlay } from "./TrailsOverlay";
+import { studyModel } from "./panelModels";
 import { PANEL_TOOLS, panelState, useAssemblyPanelStore, type AssemblyPanel } from "./panelStore";
 
 export const ASSEMBLY_TEXTS = {
@@ -252,6 +253,7 @@ export function installAssembly(): () => void {
     assemblySession: session,
     assemblyPanelStore: useAssemblyPanelStore,
     bomStore: useBomStore,
+    studyModel,
   });
   return () => {
     installed = false;
