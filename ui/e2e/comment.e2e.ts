@@ -132,7 +132,7 @@ describe("comment on selection", () => {
     expect(await composer(page).count()).toBe(0);
   });
 
-  it("in a sketch, C is the sketcher's and Shift+C answers", async () => {
+  it("in a sketch, C is the sketcher's and Shift+C answers; the feature menu comments on its feature", async () => {
     const r = await newSketch(suite);
     const { page } = r;
     await press(page, "c");
@@ -146,5 +146,11 @@ describe("comment on selection", () => {
     await page.screenshot({ path: ARTIFACTS + "/comment-in-sketch.png" });
     await page.keyboard.press("Escape");
     await composer(page).waitFor({ state: "detached" });
+
+    // The browser's feature menu comments on the feature it was opened on.
+    await page.locator("[data-feature-row]").filter({ hasText: "Sketch1" }).click({ button: "right" });
+    await page.getByRole("menuitem", { name: "Comment…" }).click();
+    await composer(page).waitFor();
+    expect(await composer(page).getByLabel("Selection", { exact: true }).textContent()).toBe("Sketch1");
   });
 });
