@@ -76,6 +76,8 @@ export const LAYERS = [
       pmi: ["drawing", "ribbon"],
       // Form and freeform editing, and converting meshes to smooth bodies.
       form: ["browser", "ribbon"],
+      // Routes: the Routing workspace, its dialogs and the panels of what the backend reports.
+      routing: ["browser", "ribbon", "files"],
       // The command families that belong to no one feature, and the one list of all families.
       commands: [
         "ribbon",
