@@ -61,13 +61,13 @@ describe("ribbon", () => {
     const run = await suite.open(MOCK);
     await run.page.setViewportSize({ width: 1600, height: 900 });
     await run.until(hasDocument, "a document");
-    await run.page.evaluate(`${HOOK}.mainStore.getState().setWorkspace("Routing")`);
+    await run.page.evaluate(`${HOOK}.mainStore.getState().setWorkspace("FEA")`);
     await run.page
-      .getByRole("toolbar", { name: "Routing tools" })
-      .getByRole("button", { name: "New route", exact: true })
+      .getByRole("toolbar", { name: "FEA tools" })
+      .getByRole("button", { name: "Report", exact: true })
       .click();
     await run.until(
-      `${HOOK}.mainStore.getState().toasts.some((t) => t.text === "New route is not available yet")`,
+      `${HOOK}.mainStore.getState().toasts.some((t) => t.text === "Report is not available yet")`,
       "the not-available toast",
     );
   });

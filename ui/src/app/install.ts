@@ -29,6 +29,7 @@ import { installCanvas } from "../canvas/install";
 import { installPrint } from "../print/install";
 import { installDrawing } from "../drawing/install";
 import { installPmi } from "../pmi/install";
+import { installRouting } from "../routing/install";
 
 let installed = false;
 
@@ -62,4 +63,5 @@ export function installPage(): void {
   installPrint();
   installDrawing();
   installPmi();
+  installRouting();
 }

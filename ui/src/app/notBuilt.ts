@@ -11,23 +11,6 @@ const tools = (workspace: string, ids: readonly string[]) => ids.map((id) => "to
 export const NOT_BUILT_COMMANDS: readonly string[] = [
   // The study's PDF report, with the results view.
   ...tools("fea", ["report"]),
-  ...tools("routing", [
-    "new_route",
-    "draw_path",
-    "split_segment",
-    "auto_route",
-    "add_cpoint",
-    "insert_fitting",
-    "add_clip",
-    "edit_spec",
-    "edit_constraints",
-    "edit_wires",
-    "edit_spools",
-    "route_checks",
-    "flatten",
-    "lists",
-    "isometric",
-  ]),
 ];
 
 export const NOT_BUILT_SLOTS: readonly (SlotName | DialogSlot)[] = [

@@ -418,6 +418,7 @@ export function BrowserTree() {
           <ul className="pl-2">
             <LevelContents node={tree.root} filtering={filtering} facts={facts} />
             <Slot name="browserJoints" />
+            <Slot name="browserRoutes" />
             {tree.unplaced.length > 0 ? (
               <>
                 <li role="separator" className="my-1 border-t border-hairline" />

@@ -13,6 +13,8 @@ export const SINGLE_SLOTS = [
   "browser",
   // The assembly's joints, a folder of the browser tree under the root.
   "browserJoints",
+  // The document's routes, a section of the browser tree under the root.
+  "browserRoutes",
   "studyBrowser",
   "printBrowser",
   "tabs",

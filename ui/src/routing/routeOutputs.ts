@@ -253,11 +253,11 @@ export const LIST_KINDS = [
 export type ListKind = (typeof LIST_KINDS)[number][0];
 
 export const XLSX_MIME = "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet";
-export const LIST_FILTERS = {
+export const LIST_FILTERS: Record<"csv" | "xlsx" | "pcf", { name: string; extensions: string[] }> = {
   csv: { name: "CSV", extensions: ["csv"] },
   xlsx: { name: "Excel", extensions: ["xlsx"] },
   pcf: { name: "PCF", extensions: ["pcf"] },
-} as const;
+};
 
 /** The downloaded file's name: document (or "routes"), route when one is chosen, the list; made safe for any disk. */
 export function listFileName(

@@ -21,6 +21,8 @@ export interface RoutingState {
   issue: number | null;
   /** A drawing or splitting request is on its way: clicks wait for it. */
   busy: boolean;
+  /** The browser's route menu, where it was opened. */
+  menu: { x: number; y: number; routeId: string } | null;
 }
 
 export interface RoutingActions {
@@ -43,6 +45,7 @@ export const initialRoutingState = (): RoutingState => ({
   dragNode: null,
   issue: null,
   busy: false,
+  menu: null,
 });
 
 export const useRoutingStore = create<RoutingStore>()((set) => ({

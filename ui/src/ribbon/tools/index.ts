@@ -10,6 +10,7 @@ import { DRAWING_TOOL_COMMANDS } from "./drawing";
 import { FEA_TOOL_COMMANDS } from "./fea";
 import { MODEL_TOOL_COMMANDS, MODELLING_EXTRA_COMMANDS } from "./modelTools";
 import { PRINT_TOOL_COMMANDS } from "./print";
+import { ROUTING_TOOL_COMMANDS } from "./routing";
 import { tool, type ToolCommand } from "./tool";
 
 export type { ToolCommand } from "./tool";
@@ -38,6 +39,7 @@ export function toolCommands(): ToolCommand[] {
     ...FEA_TOOL_COMMANDS,
     ...PRINT_TOOL_COMMANDS,
     ...DRAWING_TOOL_COMMANDS,
+    ...ROUTING_TOOL_COMMANDS,
   ].forEach(add);
   // Every other catalogue tool of the other workspaces, until their parts give them texts and actions.
   for (const [workspace, panels] of Object.entries(RIBBON_CATALOGUE) as [
