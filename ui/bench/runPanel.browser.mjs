@@ -11,10 +11,7 @@ import { bundle, withScriptPage } from "./harness.mjs";
 const EVENTS = Number(process.env.EVENTS ?? 20_000);
 const RATE = Number(process.env.RATE ?? 2_000);
 
-const code = await bundle("./runPanel.entry.tsx", {
-  define: { "process.env.NODE_ENV": JSON.stringify("production") },
-  transform: { jsx: "react-jsx" },
-});
+const code = await bundle("./runPanel.entry.tsx", { transform: { jsx: "react-jsx" } });
 
 await withScriptPage({ code }, async (page) => {
   const result = await page.evaluate(

@@ -1,0 +1,185 @@
+/**
+ * The page's measures against their floors, each floor measured in the same run and the same
+ * headless Chromium, so a loaded machine slows both: the ratio is the figure, read per round and
+ * printed as the median of the rounds, with the load average at each round.
+ * - Sketch drag: pointer move to the painted overlay with the 100-entity sketch (p95), against a
+ *   blank page moving one SVG circle through a worker's answer (sketchDrag.browser.mjs tells the
+ *   stages). Aim: 1.2.
+ * - Viewport orbit: the time to draw an orbit step of the 1.04 M-triangle synthetic fixture, up to
+ *   the drawn pixels (median of FRAMES), in each display style, against a plain three.js scene of
+ *   the same triangles with one material (viewportFloor.entry.ts). A step rather than a frame
+ *   rate: under SwiftShader on a loaded machine one frame can take seconds. Aim: 1.2.
+ * - First paint: navigation to the first contentful paint of the frame (no backend), median of a
+ *   few loads, against the page's own HTML and style sheet with a static header in place of its
+ *   script. Aim: 1.3. The entry chunk's Brotli size is printed beside it (aim: 250 KB).
+ * Run after a build: npm run build:page && node bench/floors.mjs
+ * (PAGE_DIST measures another build; ROUNDS, MOVES, FRAMES and LOADS set the work of a round).
+ */
+import { readFileSync } from "node:fs";
+import { join } from "node:path";
+import { brotliCompressSync, constants } from "node:zlib";
+import {
+  bundle,
+  dist,
+  dragFloor,
+  launchChromium,
+  loadText,
+  median,
+  openMockPage,
+  percentile,
+  serveDist,
+  sketchReady,
+  viewportReady,
+} from "./harness.mjs";
+import { buildDragSketch, timeSketchDrag } from "./sketchDrag.mjs";
+
+const ROUNDS = Number(process.env.ROUNDS ?? 3);
+const MOVES = Number(process.env.MOVES ?? 150);
+const FRAMES = Number(process.env.FRAMES ?? 5);
+const LOADS = Number(process.env.LOADS ?? 3);
+const WARM_UP = 30;
+const VIEWPORT = { width: 1400, height: 900 };
+const STYLES = ["shaded", "shadedEdges", "wireframe"];
+
+const index = readFileSync(join(dist, "index.html"), "utf8");
+const entry = index.match(/<script type="module"[^>]*src="\/([^"]+)"/)?.[1];
+if (!entry) throw new Error("no entry script in index.html");
+const entryBrotli = brotliCompressSync(readFileSync(join(dist, entry)), {
+  params: { [constants.BROTLI_PARAM_QUALITY]: 11 },
+}).length;
+// The floor of the first paint: what the browser does for the page's HTML and style sheet alone.
+const emptyFrame = index
+  .replace(/<script type="module"[^>]*><\/script>/, "")
+  .replace('<div id="root"></div>', '<div id="root"><header class="h-12 border-b">Talvo</header></div>');
+const floorCode = await bundle("./viewportFloor.entry.ts", {}, { name: "viewportFloor" });
+
+const server = await serveDist({ "/empty-frame.html": emptyFrame });
+const browser = await launchChromium();
+const rounds = [];
+try {
+  const dragPage = await openMockPage(browser, server, { viewport: VIEWPORT, ready: sketchReady });
+  const entityCount = await buildDragSketch(dragPage);
+  const orbitPage = await openMockPage(browser, server, { viewport: VIEWPORT, ready: viewportReady });
+  const canvas = await showSynthetic(orbitPage);
+  const floorPage = await browser.newPage({ viewport: VIEWPORT });
+  await floorPage.setContent('<!doctype html><html><body style="margin:0"></body></html>');
+  await floorPage.addScriptTag({ content: floorCode });
+  const floorTriangles = await floorPage.evaluate(({ width, height }) => {
+    window.floor = window.viewportFloor.start(width, height);
+    window.floor.orbitFrameMs();
+    return window.floor.triangles;
+  }, canvas);
+
+  for (let r = 0; r < ROUNDS; r++) {
+    const round = { load: loadText(), orbit: {} };
+    const moves = { count: MOVES, warmUp: WARM_UP };
+    round.drag = {
+      page: p95(await timeSketchDrag(dragPage, moves)),
+      floor: p95(await dragFloor(browser, { ...moves, viewport: VIEWPORT, roundTrip: "worker" })),
+    };
+    for (const style of STYLES) {
+      round.orbit[style] = {
+        page: await orbitFrameMs(orbitPage, style),
+        floor: await floorPage.evaluate((frames) => {
+          const times = Array.from({ length: frames }, () => window.floor.orbitFrameMs());
+          return times.sort((a, b) => a - b)[frames >> 1];
+        }, FRAMES),
+      };
+    }
+    round.paint = {
+      page: await firstPaint(server.url),
+      floor: await firstPaint(server.url + "empty-frame.html"),
+    };
+    rounds.push(round);
+    console.log(`round ${r + 1} of ${ROUNDS} done, load average ${round.load}`);
+  }
+
+  console.log(`load average at each round: ${rounds.map((r) => r.load).join(" | ")}`);
+  console.log(
+    `${"measure".padEnd(44)} ${"page".padStart(9)} ${"floor".padStart(9)} ${"ratio".padStart(6)}  aim`,
+  );
+  row(`sketch drag, move to paint p95 (${entityCount} entities)`, (r) => r.drag, 1.2);
+  for (const style of STYLES)
+    row(`viewport orbit frame, ${style} (${canvas.triangles} tri)`, (r) => r.orbit[style], 1.2);
+  row(`first paint of the frame (median of ${LOADS})`, (r) => r.paint, 1.3);
+  console.log(
+    `entry chunk ${entry}: ${(entryBrotli / 1024).toFixed(0)} KB Brotli (aim 250 KB); ` +
+      `floor scene ${floorTriangles} triangles`,
+  );
+} finally {
+  await browser.close();
+  server.close();
+}
+
+/** A table row: the medians of the rounds' page and floor figures and of their ratios. */
+function row(name, pick, aim) {
+  const page = median(rounds.map((r) => pick(r).page));
+  const floor = median(rounds.map((r) => pick(r).floor));
+  const ratio = median(rounds.map((r) => pick(r).page / pick(r).floor));
+  console.log(
+    `${name.padEnd(44)} ${page.toFixed(1).padStart(6)} ms ${floor.toFixed(1).padStart(6)} ms ` +
+      `${ratio.toFixed(2).padStart(5)}x  ${aim}x`,
+  );
+}
+
+function p95(marks) {
+  return percentile(
+    marks.map((m) => m.frame - m.move),
+    0.95,
+  );
+}
+
+/** Shows the synthetic fixture fitted; answers the canvas's size and the triangles drawn. */
+async function showSynthetic(page) {
+  await page.evaluate(() => window.__kelda.loadFixture("synthetic"));
+  await page.waitForFunction(() => window.__kelda.viewport.bodyIds().length === 16, undefined, {
+    timeout: 120_000,
+  });
+  return page.evaluate(async () => {
+    const v = window.__kelda.viewport;
+    v.fit(false);
+    v.rig.step(1e12);
+    const fps = await v.measureFps(1, false);
+    return { width: v.canvas.clientWidth, height: v.canvas.clientHeight, triangles: fps.triangles };
+  });
+}
+
+/** The median time of FRAMES orbit steps drawn in one display style, each up to its drawn pixels. */
+function orbitFrameMs(page, style) {
+  return page.evaluate(
+    async ({ style, frames }) => {
+      const { viewport, sectionStore } = window.__kelda;
+      sectionStore.getState().setDisplayStyle(style);
+      await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+      const gl = viewport.renderer.getContext();
+      const step = () => {
+        const begin = performance.now();
+        viewport.rig.orbit(0.01, 0);
+        viewport.renderNow();
+        gl.readPixels(0, 0, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, new Uint8Array(4));
+        return performance.now() - begin;
+      };
+      step();
+      const times = Array.from({ length: frames }, step);
+      return times.sort((a, b) => a - b)[frames >> 1];
+    },
+    { style, frames: FRAMES },
+  );
+}
+
+/** The median first contentful paint of LOADS fresh loads of url, each in a context of its own. */
+async function firstPaint(url) {
+  const paints = [];
+  for (let i = 0; i < LOADS; i++) {
+    const context = await browser.newContext({ viewport: VIEWPORT });
+    const page = await context.newPage();
+    await page.goto(url);
+    await page.waitForSelector("header", { state: "visible" });
+    await page.waitForFunction(() => performance.getEntriesByName("first-contentful-paint").length > 0);
+    paints.push(
+      await page.evaluate(() => performance.getEntriesByName("first-contentful-paint")[0].startTime),
+    );
+    await context.close();
+  }
+  return median(paints);
+}
