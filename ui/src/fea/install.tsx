@@ -23,6 +23,7 @@ import { EditDialogHost } from "./EditDialogHost";
 import { RunPanelHost } from "./RunPanel";
 import { openStudyLink, resolveLink } from "./studyLinks";
 import { startLevelSetRules } from "./summary/levelSetRules";
+import { startOverlayFeed } from "./summary/overlayFeed";
 
 /** The back-end list belongs to the backend, not to a document: it stays across documents. */
 function resetForDocument(): void {
@@ -78,6 +79,7 @@ export function installFea(): () => void {
     }),
     followToolRules(),
     startLevelSetRules(),
+    startOverlayFeed(),
     // Another connection may reach another backend: it is asked for its back-ends again. Job
     // notifications count while the session lasts.
     registerSessionService("feaJobs", (session) => {

@@ -22,6 +22,7 @@ import type { PlacedImage } from "./layers/canvasLayer";
 import type { ColorMap } from "./layers/colorMap";
 import type { PlateCopy } from "./layers/plateCopies";
 import type { FeaScene } from "./layers/feaLayer";
+import type { FeaOverlay } from "./layers/feaOverlay";
 import { SceneLayers } from "./layers/sceneLayers";
 import { Shading, type Analysis } from "./materials";
 import type { PickFilter } from "./pickFilter";
@@ -323,6 +324,13 @@ export class ViewportController {
   /** The simulation setup's markers. */
   setFea(scene: FeaScene | null) {
     this.layers.fea.set(scene);
+    this.view.setData(this.layers.data());
+    this.loop.requestRender();
+  }
+
+  /** Weld line forces and a level set over a result. */
+  setFeaOverlay(overlay: FeaOverlay | null) {
+    this.layers.feaOverlay.set(overlay);
     this.view.setData(this.layers.data());
     this.loop.requestRender();
   }

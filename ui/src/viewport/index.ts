@@ -14,6 +14,7 @@ export type { ColorMap, ColorMapBody, MapThresholds } from "./layers/colorMap";
 export type { BuildVolume } from "./layers/buildVolume";
 export type { PlateCopy } from "./layers/plateCopies";
 export type { PlacedImage } from "./layers/canvasLayer";
+export type { FeaOverlay } from "./layers/feaOverlay";
 export type {
   FeaScene,
   FeaLayerMarker,

@@ -20,6 +20,7 @@ import {
   LEVEL_SET_TEXTS,
   levelOf,
   levelSetLine,
+  nodeScalar,
   resolveFaces,
   SMOOTHING_MAX,
   type DisplayedBody,
@@ -35,25 +36,6 @@ export const LEVEL_SET_PANEL_TEXTS = {
   extrudeTip: "the region's faces extruded along a direction (an axis or a vector)",
   noFaceExtrude: "this server has no Face Extrude feature",
 } as const;
-
-/** The scalar of a field at a node: a component, or the magnitude of a vector. */
-export function nodeScalar(
-  result: FeaResult,
-  field: string,
-  component: string,
-): ((node: number) => number) | null {
-  const f = result.fields[field];
-  if (!f) return null;
-  const n = f.components;
-  if (n === 1) return (node) => f.data[node];
-  const index = component === "x" ? 0 : component === "y" ? 1 : component === "z" ? 2 : Number(component);
-  if (Number.isInteger(index) && index >= 0 && index < n) return (node) => f.data[node * n + index];
-  return (node) => {
-    let sum = 0;
-    for (let k = 0; k < Math.min(n, 3); k++) sum += f.data[node * n + k] ** 2;
-    return Math.sqrt(sum);
-  };
-}
 
 /** Hands a region's faces to a new feature of the Solid workspace. */
 function openRegionFeature(featureType: "thicken" | "face_extrude", faces: unknown[]) {

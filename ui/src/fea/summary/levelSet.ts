@@ -4,6 +4,7 @@
 // backend to split them into regions above and below the level.
 
 import { asList, asRecord, isRecord } from "../../base/json";
+import type { FeaResult } from "../resultFile";
 import { sig } from "./numbers";
 
 type Vec3 = [number, number, number];
@@ -121,6 +122,34 @@ export function buildPatch(
     values,
     range: lo <= hi ? [lo, hi] : null,
   };
+}
+
+/** The scalar of a field at a node: a component, or the magnitude of a vector. */
+export function nodeScalar(
+  result: FeaResult,
+  field: string,
+  component: string,
+): ((node: number) => number) | null {
+  const f = result.fields[field];
+  if (!f) return null;
+  const n = f.components;
+  if (n === 1) return (node) => f.data[node];
+  const index = component === "x" ? 0 : component === "y" ? 1 : component === "z" ? 2 : Number(component);
+  if (Number.isInteger(index) && index >= 0 && index < n) return (node) => f.data[node * n + index];
+  return (node) => {
+    let sum = 0;
+    for (let k = 0; k < Math.min(n, 3); k++) sum += f.data[node * n + k] ** 2;
+    return Math.sqrt(sum);
+  };
+}
+
+/** The patch's triangles as corner positions, x y z each. */
+export function patchTriangles(patch: Patch): Float32Array {
+  const out = new Float32Array(patch.corners.length * 3);
+  patch.corners.forEach((v, i) => {
+    for (let k = 0; k < 3; k++) out[3 * i + k] = patch.positions[3 * v + k];
+  });
+  return out;
 }
 
 /** The level used: the chosen one, else the middle of the range. */

@@ -14,6 +14,7 @@ import type { PlacedImage } from "./canvasLayer";
 import type { ColorMap } from "./colorMap";
 import type { PlateCopy } from "./plateCopies";
 import type { FeaScene } from "./feaLayer";
+import type { FeaOverlay } from "./feaOverlay";
 
 export interface SceneLayerState {
   /** A viewed branch's or version's meshes, or null while main is shown. */
@@ -25,6 +26,8 @@ export interface SceneLayerState {
   copies: readonly PlateCopy[];
   canvases: readonly PlacedImage[];
   fea: FeaScene | null;
+  /** Weld line forces and a level set drawn over a result. */
+  feaOverlay: FeaOverlay | null;
   /** The bodies a print plate places; while set, only they are shown. */
   plateBodies: readonly string[] | null;
   setBranch(branch: { mesh: QovrMesh | null; revision: number } | null): void;
@@ -35,6 +38,7 @@ export interface SceneLayerState {
   setCopies(copies: readonly PlateCopy[]): void;
   setCanvases(images: readonly PlacedImage[]): void;
   setFea(scene: FeaScene | null): void;
+  setFeaOverlay(overlay: FeaOverlay | null): void;
   setPlateBodies(ids: readonly string[] | null): void;
 }
 
@@ -47,6 +51,7 @@ export const useSceneLayerStore = create<SceneLayerState>((set) => ({
   copies: [],
   canvases: [],
   fea: null,
+  feaOverlay: null,
   plateBodies: null,
   setBranch: (branch) => set({ branch }),
   setDiff: (diff) => set({ diff }),
@@ -56,5 +61,6 @@ export const useSceneLayerStore = create<SceneLayerState>((set) => ({
   setCopies: (copies) => set({ copies }),
   setCanvases: (canvases) => set({ canvases }),
   setFea: (fea) => set({ fea }),
+  setFeaOverlay: (feaOverlay) => set({ feaOverlay }),
   setPlateBodies: (plateBodies) => set({ plateBodies }),
 }));

@@ -11,6 +11,7 @@ import { CanvasLayer } from "./canvasLayer";
 import { ColorMapLayer, mapPalette } from "./colorMap";
 import { CopyLayer, type CopySource } from "./plateCopies";
 import { FeaLayer } from "./feaLayer";
+import { FeaOverlayLayer } from "./feaOverlay";
 
 export interface LayerHooks {
   isHidden(bodyId: string): boolean;
@@ -23,18 +24,21 @@ export class SceneLayers {
   readonly copies: CopyLayer;
   readonly canvases = new CanvasLayer();
   readonly fea: FeaLayer;
+  readonly feaOverlay: FeaOverlayLayer;
 
   constructor(scene: Object3D, shading: Shading, colors: ViewportColors, hooks: LayerHooks) {
     this.colorMap = new ColorMapLayer(shading, mapPalette(colors), hooks.isHidden);
     this.buildVolume = new BuildVolumeLayer(colors);
     this.copies = new CopyLayer(shading, hooks.copySource);
     this.fea = new FeaLayer(colors);
+    this.feaOverlay = new FeaOverlayLayer(colors);
     scene.add(
       this.colorMap.group,
       this.buildVolume.group,
       this.copies.group,
       this.canvases.group,
       this.fea.group,
+      this.feaOverlay.group,
     );
   }
 
@@ -45,6 +49,7 @@ export class SceneLayers {
     this.copies.bounds(into);
     this.canvases.bounds(into);
     this.fea.bounds(into);
+    this.feaOverlay.bounds(into);
   }
 
   setSection(plane: Plane | null) {
@@ -55,6 +60,7 @@ export class SceneLayers {
     this.colorMap.setPalette(mapPalette(colors));
     this.buildVolume.setColors(colors);
     this.fea.setColors(colors);
+    this.feaOverlay.setColors(colors);
   }
 
   /** The canvas dataset keys of the layers. */
@@ -64,6 +70,7 @@ export class SceneLayers {
       buildVolume: this.buildVolume.label,
       copies: String(this.copies.count),
       fea: this.fea.label,
+      feaOverlay: this.feaOverlay.label,
     };
   }
 
@@ -73,5 +80,6 @@ export class SceneLayers {
     this.copies.dispose();
     this.canvases.dispose();
     this.fea.dispose();
+    this.feaOverlay.dispose();
   }
 }

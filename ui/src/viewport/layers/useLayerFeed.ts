@@ -14,6 +14,7 @@ export function useLayerFeed(controller: ViewportController | null) {
   const canvases = useSceneLayerStore((s) => s.canvases);
   const analysis = useSceneLayerStore((s) => s.analysis);
   const fea = useSceneLayerStore((s) => s.fea);
+  const feaOverlay = useSceneLayerStore((s) => s.feaOverlay);
 
   useEffect(() => controller?.setPreview(preview), [controller, preview]);
   useEffect(() => controller?.setDiff(diff), [controller, diff]);
@@ -23,4 +24,5 @@ export function useLayerFeed(controller: ViewportController | null) {
   useEffect(() => controller?.setCanvases(canvases), [controller, canvases]);
   useEffect(() => controller?.setAnalysis(analysis), [controller, analysis]);
   useEffect(() => controller?.setFea(fea), [controller, fea]);
+  useEffect(() => controller?.setFeaOverlay(feaOverlay), [controller, feaOverlay]);
 }
