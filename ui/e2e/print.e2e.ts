@@ -70,4 +70,59 @@ describe("the Print workspace in mock mode", () => {
     await page.getByRole("tab", { name: "Solid" }).click();
     expect(await page.evaluate(`${toastsLike("AM settings: ")}.length`)).toBe(1);
   });
+
+  it("shows a job the document holds: its plate, the build volume and the parts' problems", async () => {
+    const r = await suite.open("/?mock=1");
+    const page = r.page;
+    await page.setViewportSize({ width: 1600, height: 1000 });
+    await r.until(
+      `${HOOK}.mainStore.getState().document != null && ${HOOK}.viewport != null`,
+      "the document",
+    );
+    await page.getByRole("tab", { name: "Print" }).click();
+    // The mock keeps no build jobs: the test puts one in the shown document.
+    await page.evaluate(`(() => {
+      const store = ${HOOK}.mainStore;
+      const doc = store.getState().document;
+      store.setState({ document: { ...doc, build_jobs: [{
+        id: "j1", name: "Brackets", family: "fff",
+        machine: { id: "generic-fff" }, material: { id: "pla" }, process: { id: "standard" },
+        plates: [
+          { id: "p1", name: "Plate 1", parts: [{ id: "x1", name: "Bracket", body: "gone", overrides: { infill: 20 } }] },
+          { id: "p2", name: "Plate 2", parts: [] },
+        ],
+      }] } });
+    })()`);
+    const browser = page.getByRole("complementary", { name: "Browser" });
+    await browser.getByRole("tree", { name: "Parts on Plate 1" }).getByText("Bracket").waitFor();
+    await browser.getByText("1 set").waitFor();
+    await r.until(`${HOOK}.viewport.canvas.dataset.buildVolume === "box:220x220x250"`, "the build volume");
+    await r.until(`${HOOK}.printStore.getState().jobId === "j1"`, "the store following the job");
+    const checks = page.getByRole("alert", { name: "Build checks" });
+    await checks
+      .getByText("Bracket: its body is not in the model (deleted, suppressed or not computed)")
+      .waitFor();
+    const plates = page.getByRole("tablist", { name: "Plates" });
+    expect(await plates.getByRole("tab").allTextContents()).toEqual(["Plate 1", "Plate 2"]);
+    const tools = page.getByRole("toolbar", { name: "Print tools" });
+    expect(await tools.getByRole("button", { name: "Fit Plate", exact: true }).isDisabled()).toBe(false);
+    expect(await tools.getByRole("button", { name: "Drop", exact: true }).isDisabled()).toBe(true);
+
+    // Selecting the part opens its panel; its settings wait for a schema the mock does not have.
+    await browser.getByRole("button", { name: "Bracket", exact: true }).click();
+    const panel = page.getByTestId("print-part");
+    await panel.getByText("Source: body gone").waitFor();
+    await panel.getByText("Settings of this part over the job's (1 set)").waitFor();
+    expect(await tools.getByRole("button", { name: "Drop", exact: true }).isDisabled()).toBe(false);
+    await page.screenshot({ path: ARTIFACTS + "/print-job.png" });
+
+    await plates.getByRole("tab", { name: "Plate 2" }).click();
+    await r.until(
+      `${HOOK}.printStore.getState().plateId === "p2" && ${HOOK}.printStore.getState().partId === null`,
+      "the second plate",
+    );
+    await panel.waitFor({ state: "detached" });
+    await page.getByRole("tab", { name: "Solid" }).click();
+    await r.until(`${HOOK}.viewport.canvas.dataset.buildVolume === "off"`, "the build volume gone");
+  });
 });

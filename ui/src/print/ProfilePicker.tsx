@@ -24,8 +24,14 @@ export function ProfilePicker({ job, kind }: { job: BuildJob; kind: ProfileKind 
     });
   return (
     <div className="flex flex-col gap-0.5" data-profile-picker={kind}>
-      <div className="flex items-center gap-1">
-        <span className="zorvi-caption flex-1 text-fg-subtle">{label}</span>
+      <span className="zorvi-caption text-fg-subtle">{label}</span>
+      <Choice
+        label={label + " profile"}
+        value={chosen}
+        options={options}
+        onChange={(id) => id && id !== chosen && void printSession().setJobProfile(job, kind, id)}
+      />
+      <div className="flex flex-wrap items-center gap-1">
         <span title="Edit the profile (a built-in one opens read-only)">
           <Button intent="ghost" size="xs" isDisabled={!valid} onPress={() => open(chosen, null)}>
             {"Edit " + kind + " profile"}
@@ -37,12 +43,6 @@ export function ProfilePicker({ job, kind }: { job: BuildJob; kind: ProfileKind 
           </Button>
         </span>
       </div>
-      <Choice
-        label={label + " profile"}
-        value={chosen}
-        options={options}
-        onChange={(id) => id && id !== chosen && void printSession().setJobProfile(job, kind, id)}
-      />
       {chain.length > 1 ? (
         <span className="zorvi-caption text-fg-subtle" title="Inherits from">
           {inheritsText(chain)}

@@ -66,9 +66,10 @@ export class PlateFeed {
       }
       this.matrices = next;
     }
+    const volume = volumeOf(view);
     this.layers.setCopies(scene.copies);
-    this.layers.setBuildVolume(volumeOf(view));
-    this.layers.setPlateBodies(scene.bodies);
+    this.layers.setBuildVolume(volume);
+    this.layers.setPlateBodies(view.plate ? scene.bodies : null);
     this.active = true;
     if (!viewport) return;
     if (!this.showing) viewport.setGroundGrid(false);
@@ -81,6 +82,8 @@ export class PlateFeed {
       view.space.shape,
     ]);
     if (framing !== this.framed || fitRequest !== this.fitRequest) {
+      // The layer store reaches the controller after the next render of the page: framing wants it now.
+      viewport.setBuildVolume(volume);
       viewport.fitBuildVolume(fitRequest > 0);
       this.framed = framing;
       this.fitRequest = fitRequest;

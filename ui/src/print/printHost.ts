@@ -9,6 +9,7 @@ import { mainState } from "../store/mainStore";
 import { currentViewport } from "../viewport/current";
 import { bodyHidden, shownMesh } from "../viewport/viewportFeed";
 import type { MeshBody } from "../mesh/qovr";
+import type { BuildVolume } from "../viewport/layers/buildVolume";
 import type { PrintBody } from "./plateModel";
 import { PRINT_TEXTS } from "./printTexts";
 
@@ -27,6 +28,7 @@ export interface PrintHost {
 export interface PrintViewport {
   setBodyMatrix(id: string, matrix: number[] | null): void;
   setGroundGrid(on: boolean): void;
+  setBuildVolume(volume: BuildVolume | null): void;
   fitBuildVolume(animate?: boolean): void;
   project(point: number[]): { x: number; y: number };
   onRender(listener: () => void): () => void;

@@ -7,8 +7,8 @@ import { PlateFeed } from "./printFeed";
 import type { PrintHost, PrintViewport } from "./printHost";
 import { OVERHANG_DELAY_MS, PrintSession } from "./printSession";
 import { initialPrintState, printState } from "./printStore";
-import { encodeTransform, translation } from "./transforms";
-import type { PrintBody } from "./plateModel";
+import { decodeTransform, encodeTransform, multiply, translation, worldToFrame } from "./transforms";
+import { boxOf, type PrintBody } from "./plateModel";
 
 function boxBody(
   id: string,
@@ -231,6 +231,7 @@ describe("the plate in the viewport", () => {
     const viewport: PrintViewport = {
       setBodyMatrix: (...args) => void calls.push(["setBodyMatrix", ...args]),
       setGroundGrid: (on) => void calls.push(["setGroundGrid", on]),
+      setBuildVolume: (volume) => void calls.push(["setBuildVolume", volume?.size ?? null]),
       fitBuildVolume: (animate) => void calls.push(["fitBuildVolume", animate]),
       project: () => ({ x: 0, y: 0 }),
       onRender: () => () => {},
@@ -252,6 +253,7 @@ describe("the plate in the viewport", () => {
     expect(calls).toEqual([
       ["setBodyMatrix", "a", translation(10, 0, 0)],
       ["setGroundGrid", false],
+      ["setBuildVolume", [220, 220, 250]],
       ["fitBuildVolume", false],
     ]);
     expect(layers.setCopies).toHaveBeenLastCalledWith([{ bodyId: "a", matrix: translation(60, 0, 0) }]);
@@ -265,7 +267,10 @@ describe("the plate in the viewport", () => {
     });
     calls.length = 0;
     feed.update(viewport, session.view(), 1);
-    expect(calls).toEqual([["fitBuildVolume", true]]);
+    expect(calls).toEqual([
+      ["setBuildVolume", [220, 220, 250]],
+      ["fitBuildVolume", true],
+    ]);
     calls.length = 0;
     feed.update(viewport, null, 1);
     expect(calls).toEqual([
@@ -331,5 +336,35 @@ describe("a typed field", () => {
     ["escape", "12", "10", { restore: "10" }],
   ] as const)("on %s with %s over %s", (event, draft, shown, outcome) => {
     expect(fieldOutcome(event, draft, shown)).toEqual(outcome);
+  });
+});
+
+describe("orienting by a coordinate system", () => {
+  it("applies the stored placement in the frame, centres the part and stores it with the frame", async () => {
+    // A frame turned a quarter about Z at (100, 0, 0): its x axis is the world's y.
+    const frame = { origin: [100, 0, 0], x: [0, 1, 0], y: [-1, 0, 0], z: [0, 0, 1] } as const;
+    s.doc.build_jobs = job([{ id: "x", body: "a" }]);
+    s.bodies = [
+      boxBody("a", [100, 0, 0], [140, 10, 10]),
+      { meta: { id: "c1/csys", csys: frame as never, kind: "construction" }, positions: [] },
+    ];
+    printState().set({ jobId: "j1", plateId: "p1", partId: "x" });
+    await session.orientBy("c1");
+    const [op] = s.ops as { transform: unknown; csys?: string }[];
+    expect(op.csys).toBe("c1");
+    const effective = multiply(decodeTransform(op.transform), worldToFrame(frame as never));
+    const placed = boxOf(s.bodies.slice(0, 1), effective)!;
+    expect(
+      [placed.max[0] - placed.min[0], placed.max[1] - placed.min[1]].map((v) => Math.round(v * 1e6) / 1e6),
+    ).toEqual([10, 40]);
+    expect(
+      [(placed.min[0] + placed.max[0]) / 2, (placed.min[1] + placed.max[1]) / 2, placed.min[2]].map(
+        (v) => Math.round(v * 1e6) / 1e6 + 0,
+      ),
+    ).toEqual([110, 110, 0]);
+
+    s.ops.length = 0;
+    await session.orientBy(null);
+    expect(s.ops[0]).toMatchObject({ clear_csys: true });
   });
 });

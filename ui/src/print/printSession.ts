@@ -50,7 +50,14 @@ import {
   type ResolvedProfile,
   type SettingsSchema,
 } from "./settingsRules";
-import { encodeTransform, storedMatrix, translated, type Matrix } from "./transforms";
+import {
+  decodeTransform,
+  effectiveMatrix,
+  encodeTransform,
+  storedMatrix,
+  translated,
+  type Matrix,
+} from "./transforms";
 import type { ColorMap } from "../viewport/layers/colorMap";
 
 export const PRINT_TIMEOUT_MS = 60_000;
@@ -521,20 +528,24 @@ export class PrintSession {
   resetOrientation = () => this.edit((p, at) => reset(p.matrix, at));
   angles = (p: PlacedPart) => anglesOf(p.matrix);
 
-  /** Re-expresses the part in a coordinate system's frame (or as modelled), centred and dropped. */
+  /**
+   * Re-expresses the part in a coordinate system's frame (or as modelled): its
+   * stored placement now applies to the body as seen from that frame; then it
+   * is centred on the plate and dropped.
+   */
   async orientBy(csys: string | null): Promise<void> {
     const { job, bodies, space } = this.view();
     const p = this.placed();
     if (!job || !p) return;
     const frame = csysFrame(csys ?? undefined, bodies);
-    const matrix = centred(p.matrix, (m) => boxOf(p.bodies, m), space.centre);
-    const stored = encodeTransform(storedMatrix(matrix, frame));
+    const effective = effectiveMatrix(decodeTransform(p.part.transform), frame);
+    const matrix = centred(effective, (m) => boxOf(p.bodies, m), space.centre);
     await this.operation({
       op: "am.part_update",
       job_id: job.id,
       part_id: p.id,
-      transform: stored,
-      ...(csys ? { csys } : { clear_csys: true }),
+      transform: encodeTransform(storedMatrix(matrix, frame)),
+      ...(csys && frame ? { csys } : { clear_csys: true }),
     });
   }
 
