@@ -59,6 +59,43 @@ function show(job: JobRecord, events: Record<string, unknown>[] = []) {
 }
 
 describe("the run panel", () => {
+  it("tables a finished run's mesh convergence passes as the results do", () => {
+    show({
+      job_id: "j3",
+      study_id: "s1",
+      kind: "solve",
+      status: "ok",
+      warnings: [],
+      summary: {
+        convergence: {
+          converged: true,
+          passes: [
+            { pass: 1, elements: 1000, value: 100, quantity: "von_mises", unit: "MPa" },
+            { pass: 2, elements: 4000, value: 101, change: 1, error: 0.5 },
+          ],
+        },
+      },
+    });
+    const cells = [...panel().querySelectorAll("th, td")].map((c) => c.textContent);
+    expect(cells).toEqual([
+      "Pass",
+      "Elements",
+      "Peak von Mises (MPa)",
+      "Change",
+      "Error",
+      "1",
+      "1000",
+      "100",
+      "-",
+      "-",
+      "2",
+      "4000",
+      "101",
+      "1 %",
+      "0.5 %",
+    ]);
+  });
+
   it("shows a running solve with its phase, facts, residual chart and Cancel", async () => {
     show(
       {

@@ -13,6 +13,8 @@ import { cx } from "../ui/cx";
 import { num } from "./editFields";
 import { feaState, useFeaStore, type JobRecord } from "./feaStore";
 import { applyFix, cancelJob, refreshJob } from "./jobCalls";
+import { convergence } from "./summary/sections";
+import { TableView } from "./summary/TableView";
 import {
   aeroLine,
   CFD_RESIDUAL_KEYS,
@@ -244,6 +246,19 @@ function Progress({ job }: { job: JobRecord }) {
 
 function Passes({ job }: { job: JobRecord }) {
   const passes = asList(job.passes).filter(isRecord);
+  const table = convergence(asRecord(job.summary), isCfd(job));
+  if (table?.table)
+    return (
+      <section aria-label="Mesh convergence" className="flex flex-col gap-0.5">
+        <h4 className="zorvi-eyebrow">Mesh convergence</h4>
+        {table.notes.map((n) => (
+          <span key={n.text} className="zorvi-caption text-warning">
+            {n.text}
+          </span>
+        ))}
+        <TableView table={table.table} label="Mesh convergence" />
+      </section>
+    );
   if (passes.length === 0) return null;
   return (
     <section aria-label="Mesh convergence" className="flex flex-col gap-0.5">

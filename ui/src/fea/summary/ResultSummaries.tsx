@@ -21,15 +21,9 @@ import {
   type Fact,
   type HistoryQuantity,
 } from "./curves";
-import {
-  summarySections,
-  WELD_KINDS,
-  type PlayerSpec,
-  type SummarySection,
-  type SummaryTable,
-  type WeldKind,
-} from "./sections";
+import { summarySections, WELD_KINDS, type PlayerSpec, type SummarySection, type WeldKind } from "./sections";
 import { SummaryChart } from "./SummaryChart";
+import { TableView } from "./TableView";
 
 type Rec = Record<string, unknown>;
 
@@ -52,33 +46,6 @@ function Facts({ facts }: { facts: readonly Fact[] }) {
         </div>
       ))}
     </dl>
-  );
-}
-
-function TableView({ table, label }: { table: SummaryTable; label: string }) {
-  return (
-    <table className="zorvi-caption w-full text-left tabular-nums" aria-label={label}>
-      <thead>
-        <tr>
-          {table.columns.map((c) => (
-            <th key={c.label} title={c.tip} className="pr-2 font-medium text-fg-subtle">
-              {c.label}
-            </th>
-          ))}
-        </tr>
-      </thead>
-      <tbody>
-        {table.rows.map((row, r) => (
-          <tr key={r}>
-            {row.map((cell, c) => (
-              <td key={c} className={cell.bad ? "pr-2 font-medium text-danger" : "pr-2"}>
-                {cell.text}
-              </td>
-            ))}
-          </tr>
-        ))}
-      </tbody>
-    </table>
   );
 }
 

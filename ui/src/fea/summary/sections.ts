@@ -449,7 +449,8 @@ function aeroLoads(events: readonly Rec[]): SummarySection | null {
   );
 }
 
-function convergence(summary: Rec, cfd: boolean): SummarySection | null {
+/** The mesh convergence passes of a summary as a section with its table; none for CFD. */
+export function convergence(summary: Rec, cfd: boolean): SummarySection | null {
   if (cfd || !isRecord(summary.convergence)) return null;
   const c = summary.convergence;
   const passes = recs(c.passes);
