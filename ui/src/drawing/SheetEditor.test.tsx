@@ -15,13 +15,14 @@ import { readLayout } from "./sheetGeometry";
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 
+// The image comes last: in HTML it ends the SVG, and what follows would be dropped unread.
 const HOSTILE =
-  '<img src="x" onerror="window.__pwned=1"/>' +
   "<script>window.__pwned=1</script>" +
   '<foreignObject><iframe xmlns="http://www.w3.org/1999/xhtml" src="javascript:window.__pwned=1"></iframe></foreignObject>' +
   '<a href="javascript:window.__pwned=1"><text>go</text></a>' +
   '<use href="https://evil.example/x.svg#a"/><use href="#local"/>' +
-  '<rect onload="window.__pwned=1" style="fill:url(javascript:1)" width="1" height="1"/>';
+  '<rect onload="window.__pwned=1" style="fill:url(javascript:1)" width="1" height="1"/>' +
+  '<img src="x" onerror="window.__pwned=1"/>';
 
 const SHEET =
   '<svg xmlns="http://www.w3.org/2000/svg" onload="window.__pwned=1">' +

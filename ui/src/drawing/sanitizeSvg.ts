@@ -1,9 +1,10 @@
 // Sheets and 3D labels arrive as SVG markup that carries document text (notes,
 // title-block fields, names) from files and from the assistant, and the page
 // holds the shell's IPC. So the markup is never inserted: it is parsed as SVG
-// and rebuilt, node by node, from an allow-list of drawing elements and
-// attributes; scripts, foreign objects, event handlers, styles and links
-// anywhere but inside the document itself are left behind.
+// in a document of its own, cleaned there to an allow-list of drawing elements
+// and attributes (scripts, foreign objects, event handlers, styles and links
+// anywhere but inside the document itself are left behind), and only then are
+// its nodes moved into the page.
 
 const SVG_NS = "http://www.w3.org/2000/svg";
 const XLINK_NS = "http://www.w3.org/1999/xlink";
@@ -116,29 +117,47 @@ function cleanValue(name: string, value: string): string | null {
   return value;
 }
 
-function rebuild(source: Element, into: Node, doc: Document): void {
-  for (const child of Array.from(source.childNodes)) {
-    if (child.nodeType === 3) {
-      into.appendChild(doc.createTextNode(child.nodeValue ?? ""));
+/**
+ * Cleans a parsed (inert) SVG tree in place: elements off the list go with
+ * everything inside them, attributes off the list go. Cleaning in place and
+ * moving the nodes over costs a fraction of creating each node again, which on
+ * a sheet of 20,000 edges is the difference between a fraction of a second and
+ * over a second.
+ */
+function clean(root: Element): void {
+  const walker = root.ownerDocument.createTreeWalker(root, 1 /* elements */);
+  const doomed: Element[] = [];
+  for (let node = walker.nextNode() as Element | null; node;) {
+    if (node.namespaceURI !== SVG_NS || !ELEMENTS.has(node.localName)) {
+      doomed.push(node);
+      // Nothing inside a dropped element is kept, so nothing inside it is walked.
+      let next = walker.nextSibling() as Element | null;
+      while (!next && walker.parentNode()) next = walker.nextSibling() as Element | null;
+      node = next;
       continue;
     }
-    if (child.nodeType !== 1) continue;
-    const element = child as Element;
-    if (element.namespaceURI !== SVG_NS || !ELEMENTS.has(element.localName)) continue;
-    const clean = doc.createElementNS(SVG_NS, element.localName);
-    for (const attribute of Array.from(element.attributes)) {
+    const attributes = node.attributes;
+    for (let i = attributes.length - 1; i >= 0; i--) {
+      const attribute = attributes[i];
       const name = attribute.localName;
       if (name === "href" && (attribute.namespaceURI === null || attribute.namespaceURI === XLINK_NS)) {
-        if (LOCAL_REF.test(attribute.value.trim())) clean.setAttribute("href", attribute.value.trim());
+        const target = attribute.value.trim();
+        node.removeAttributeNode(attribute);
+        if (LOCAL_REF.test(target)) node.setAttribute("href", target);
         continue;
       }
-      if (attribute.namespaceURI !== null || !ATTRIBUTES.has(name)) continue;
-      const value = cleanValue(name, attribute.value);
-      if (value !== null) clean.setAttribute(name, value);
+      const value =
+        attribute.namespaceURI === null && ATTRIBUTES.has(name) ? cleanValue(name, attribute.value) : null;
+      if (value === null) node.removeAttributeNode(attribute);
     }
-    rebuild(element, clean, doc);
-    into.appendChild(clean);
+    node = walker.nextNode() as Element | null;
   }
+  for (const node of doomed) node.remove();
+  // Comments and processing instructions carry nothing a drawing needs.
+  const others = root.ownerDocument.createTreeWalker(root, 128 | 64 /* comments, processing instructions */);
+  const strays: Node[] = [];
+  for (let node = others.nextNode(); node; node = others.nextNode()) strays.push(node);
+  for (const node of strays) node.parentNode?.removeChild(node);
 }
 
 /**
@@ -152,10 +171,15 @@ export function sanitizeSvg(
   const nodes = doc.createDocumentFragment();
   const empty = { nodes, viewBox: null, width: null, height: null };
   if (markup.trim() === "") return empty;
-  const parsed = new DOMParser().parseFromString(markup, "image/svg+xml");
-  const root = parsed.documentElement;
+  // A document made by the parser runs no script and loads nothing. The HTML parser reads the
+  // markup as SVG (foreign content) three times faster than the XML parser, and what would
+  // break out of the root element is left outside it, so it is dropped with the rest.
+  const parsed = new DOMParser().parseFromString("<!doctype html><body>" + markup, "text/html");
+  const root = parsed.body?.firstElementChild ?? null;
   if (!root || root.namespaceURI !== SVG_NS || root.localName !== "svg") return empty;
-  rebuild(root, nodes, doc);
+  clean(root);
+  // Taken out of the parsed document first: adopting a node removes it from the live list of children.
+  for (const child of Array.from(root.childNodes)) nodes.appendChild(doc.adoptNode(child));
   const attr = (name: string) => {
     const value = root.getAttribute(name);
     return value === null ? null : cleanValue(name, value);
