@@ -63,7 +63,7 @@ describe("the Print workspace in mock mode", () => {
     await panel.getByRole("button", { name: "Cancel" }).click();
     await panel.waitFor({ state: "detached" });
 
-    // Another visit asks again but tells the refusal only once.
+    // Another visit on the same connection tells the refusal no more.
     await page.getByRole("tab", { name: "Solid" }).click();
     await page.getByRole("tab", { name: "Print" }).click();
     await browser.getByText("New build job…").waitFor();

@@ -46,6 +46,8 @@ export class PlateFeed {
   private fitRequest = 0;
   private showing = false;
   private active = false;
+  /** What the layer store was last given, so an unchanged plate writes nothing. */
+  private written = "";
 
   constructor(private readonly layers: PrintLayers) {}
 
@@ -67,9 +69,14 @@ export class PlateFeed {
       this.matrices = next;
     }
     const volume = volumeOf(view);
-    this.layers.setCopies(scene.copies);
-    this.layers.setBuildVolume(volume);
-    this.layers.setPlateBodies(view.plate ? scene.bodies : null);
+    const plateBodies = view.plate ? scene.bodies : null;
+    const written = JSON.stringify([scene.copies, volume, plateBodies]);
+    if (written !== this.written || !this.active) {
+      this.layers.setCopies(scene.copies);
+      this.layers.setBuildVolume(volume);
+      this.layers.setPlateBodies(plateBodies);
+      this.written = written;
+    }
     this.active = true;
     if (!viewport) return;
     if (!this.showing) viewport.setGroundGrid(false);

@@ -368,3 +368,24 @@ describe("orienting by a coordinate system", () => {
     expect(s.ops[0]).toMatchObject({ clear_csys: true });
   });
 });
+
+describe("the job's profiles", () => {
+  it("asks once for a profile the backend cannot give, until asked afresh or reconnected", async () => {
+    s.doc.build_jobs = job([], { machine: { id: "m", version: 2 } });
+    for (let visit = 0; visit < 3; visit++) {
+      session.follow();
+      await session.resolve("m", 2);
+    }
+    expect(s.requests.filter(([method]) => method === "am.profile_get")).toEqual([
+      ["am.profile_get", { id: "m", version: 2 }],
+    ]);
+    s.answer["am.profile_get"] = () => ({
+      profile: { id: "m", kind: "machine", name: "M", settings: {} },
+      values: { build_volume: [100, 100, 100] },
+    });
+    session.reconnected();
+    session.follow();
+    await session.resolve("m", 2);
+    expect(session.view().space.size).toEqual([100, 100, 100]);
+  });
+});

@@ -103,6 +103,8 @@ export class PrintSession {
   private schemaAsked: Promise<void> | null = null;
   private readonly profilesAsked = new Map<string, Promise<void>>();
   private readonly resolving = new Map<string, Promise<ResolvedProfile | null>>();
+  /** Profiles the backend could not give on this connection: not asked again until asked afresh. */
+  private readonly unresolved = new Set<string>();
   private overhangTimer: unknown = null;
   private overhangRun = 0;
   private memo: { key: unknown[]; view: PlateView } | null = null;
@@ -120,6 +122,7 @@ export class PrintSession {
     this.told.clear();
     this.schemaAsked = null;
     this.profilesAsked.clear();
+    this.unresolved.clear();
   }
 
   // ---------------------------------------------------------------------------
@@ -233,16 +236,22 @@ export class PrintSession {
     if (kept && !fresh) return Promise.resolve(kept);
     const asking = this.resolving.get(key);
     if (asking && !fresh) return asking;
+    if (this.unresolved.has(key) && !fresh) return Promise.resolve(null);
     const run = (async () => {
       try {
         const params: Record<string, unknown> = { id };
         if (version !== undefined && version !== null) params.version = version;
         const answer = record(await this.host().request("am.profile_get", params, PRINT_TIMEOUT_MS));
-        if (!answer.profile) return null;
+        if (!answer.profile) {
+          this.unresolved.add(key);
+          return null;
+        }
+        this.unresolved.delete(key);
         const resolved = answer as unknown as ResolvedProfile;
         printState().set({ resolved: { ...printState().resolved, [key]: resolved } });
         return resolved;
       } catch {
+        this.unresolved.add(key);
         return null;
       } finally {
         this.resolving.delete(key);
