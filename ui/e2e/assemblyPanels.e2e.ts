@@ -62,6 +62,16 @@ describe("the assembly panels in mock mode", () => {
     await r.until(panelOpen("interference"), "the interference panel");
     expect(await bom.count()).toBe(0);
     expect(await page.evaluate(countOf("assembly.interference"))).toBe(0);
+    // Its component picker covers all components while empty, and is not armed at once.
+    await interference
+      .getByRole("group", { name: "components (none: all)" })
+      .getByText("all", { exact: true })
+      .waitFor();
+    await r.until(
+      `Object.keys(${HOOK}.inputRegistry.getState().inputs).some((id) => id.startsWith("assembly-components"))`,
+      "the picker registered",
+    );
+    expect(await page.evaluate(`${HOOK}.inputRegistry.getState().active`)).toBeNull();
     await interference.getByRole("button", { name: "Check" }).click();
     await interference.getByRole("alert").getByText("method assembly.interference not found").waitFor();
     expect(await page.evaluate(countOf("assembly.interference"))).toBe(1);

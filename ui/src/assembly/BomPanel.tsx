@@ -2,20 +2,35 @@
 // part numbers, types, stock, prices and times edited in place, totals, and
 // the export as CSV or a workbook.
 import { useEffect, useState, type KeyboardEvent } from "react";
-import { useMainStore } from "../store/mainStore";
+import { mainState, useMainStore } from "../store/mainStore";
 import { Button } from "../ui/Button";
-import { ErrorAlert, NoteBanner } from "../ui/Feedback";
+import { registryState } from "../selection/inputRegistry";
+import { ErrorAlert, NoteBanner, Spinner } from "../ui/Feedback";
 import { cx } from "../ui/cx";
 import {
   BOM_VIEWS,
+  instanceTimes,
   ITEM_TYPES,
+  rowPaths,
   rowComponents,
   useBomStore,
   type BomAnswer,
   type BomRow,
+  type InstanceTime,
   type ItemType,
 } from "./bomModel";
-import { costRollupText, massText, rawStockText, timeText, type Parsed, type RawStock } from "./bomTexts";
+import {
+  costRollupText,
+  massText,
+  rawStockText,
+  timeModeText,
+  timeModeTip,
+  timeText,
+  type Parsed,
+  type RawStock,
+} from "./bomTexts";
+import { pathLabel } from "./interferenceTexts";
+import { bodiesUnder } from "./panelFields";
 import { bomModel, saveExport } from "./panelModels";
 
 export const BOM_TEXTS = {
@@ -139,6 +154,48 @@ function rowTimeTotal(row: BomRow): string {
   return timeText(total) + (missing > 0 ? " (+" + missing + " no time)" : "");
 }
 
+/** A row's bodies: those of its instance paths, else those of its components. */
+function rowBodies(row: BomRow) {
+  const paths = rowPaths(row);
+  if (paths.length > 0) return bodiesUnder(paths);
+  const ids = new Set(rowComponents(row));
+  return (mainState().qovr?.bodies ?? [])
+    .map((b) => b.meta)
+    .filter((m) => m.kind === undefined && typeof m.component_id === "string" && ids.has(m.component_id))
+    .map((m) => ({ bodyId: m.id, kind: "body" as const, name: m.id }));
+}
+
+const emphasise = (row: BomRow | null) => registryState().setEmphasis(row ? rowBodies(row) : []);
+
+/** One row an instance, its own time set by its path. */
+function InstanceRow({ row, instance }: { row: BomRow; instance: InstanceTime }) {
+  const doc = useMainStore((s) => s.document);
+  const label = instance.instance || (doc ? pathLabel(doc, instance.path) : instance.path);
+  return (
+    <tr
+      className="border-t border-rule text-fg-muted"
+      data-instance={instance.path}
+      onMouseEnter={() => registryState().setEmphasis(bodiesUnder([instance.path]))}
+      onMouseLeave={() => emphasise(null)}
+    >
+      <td className="px-1" />
+      <td className="px-1" />
+      <td className="px-1" colSpan={8} style={{ paddingLeft: "1.2rem" }}>
+        {label}
+      </td>
+      <td className="px-1">
+        <CellEditor
+          label={"Time of " + label}
+          value={instance.own && instance.time !== null ? timeText(instance.time) : ""}
+          placeholder={instance.time !== null ? timeText(instance.time) : undefined}
+          commit={(text) => bomModel.setInstanceTimes(instance.path, text, row.kind === "assembly")}
+        />
+      </td>
+      <td className="px-1" />
+    </tr>
+  );
+}
+
 function Row({ row, view }: { row: BomRow; view: string }) {
   const components = useMainStore((s) => s.document?.components ?? null);
   const ids = rowComponents(row);
@@ -153,94 +210,129 @@ function Row({ row, view }: { row: BomRow; view: string }) {
   const perPiece = num(time?.per_piece_s) ?? num(time?.average);
   const name = String(row.name ?? "");
   const level = num(row.level) ?? 1;
+  const instances = instanceTimes(row);
+  const [open, setOpen] = useState(false);
+  const mode = typeof time?.mode === "string" ? time.mode : "average";
+  const overridden = num(time?.overridden) ?? instances.filter((i) => i.own).length;
+  const modeText = perPiece !== null ? timeModeText(mode, perPiece, overridden) : null;
   return (
-    <tr className={cx("border-t border-rule", row.counted === false && "line-through")}>
-      <td className="px-1">{positionText(row, view)}</td>
-      <td className="px-1 text-right">{String(row.quantity ?? "")}</td>
-      <td className="px-1">
-        {editable ? (
-          <CellEditor
-            label={"Part number of " + name}
-            value={stored("part_number") || String(row.part_number ?? "")}
-            commit={(text) => void bomModel.setPartNumber(row, text.trim())}
-          />
-        ) : (
-          String(row.part_number ?? "")
-        )}
-      </td>
-      <td
-        className="px-1"
-        style={view === "structured" ? { paddingLeft: (level - 1) * 0.9 + "rem" } : undefined}
+    <>
+      <tr
+        className={cx("border-t border-rule", row.counted === false && "line-through")}
+        onMouseEnter={() => emphasise(row)}
+        onMouseLeave={() => emphasise(null)}
       >
-        {name}
-      </td>
-      <td className="px-1">
-        {editable ? (
-          <select
-            aria-label={"Type of " + name}
-            className={CELL}
-            value={ownType}
-            onChange={(event) => void bomModel.setItemType(row, event.target.value as ItemType)}
-          >
-            {ITEM_TYPES.map((type) => (
-              <option key={type} value={type}>
-                {type === "auto" ? "auto (" + effective + ")" : type}
-              </option>
-            ))}
-          </select>
-        ) : (
-          effective
-        )}
-      </td>
-      <td className="px-1">
-        {Array.isArray(row.material_names)
-          ? row.material_names.join(", ")
-          : Array.isArray(row.materials)
-            ? row.materials.join(", ")
-            : ""}
-      </td>
-      <td className="px-1 text-right">{rowMass(row)}</td>
-      <td className="px-1">
-        {editable && isMake ? (
-          <CellEditor
-            label={"Raw stock of " + name}
-            value={stored("raw_stock") || rowStock(row)}
-            placeholder={BOM_TEXTS.stockPlaceholder}
-            commit={(text) => bomModel.setRawStock(row, text)}
-          />
-        ) : (
-          rowStock(row)
-        )}
-      </td>
-      <td className="px-1">
-        {editable ? (
-          <CellEditor
-            label={"Price of " + name}
-            value={stored("cost")}
-            placeholder={
-              cost?.source === "attribute" && cost.price != null
-                ? String(cost.price) + " " + String(cost.currency ?? "") + " (attribute)"
-                : BOM_TEXTS.pricePlaceholder
-            }
-            commit={(text) => bomModel.setPrice(row, text)}
-          />
-        ) : null}
-      </td>
-      <td className="px-1 text-right">{rowTotal(row)}</td>
-      <td className="px-1">
-        {editable ? (
-          <CellEditor
-            label={"Time of " + name}
-            value={perPiece !== null && time?.mode === "average" ? timeText(perPiece) : ""}
-            placeholder={perPiece !== null ? timeText(perPiece) : undefined}
-            commit={(text) => bomModel.setTimes(row, text)}
-          />
-        ) : perPiece !== null ? (
-          timeText(perPiece)
-        ) : null}
-      </td>
-      <td className="px-1 text-right">{rowTimeTotal(row)}</td>
-    </tr>
+        <td className="px-1">{positionText(row, view)}</td>
+        <td className="px-1 text-right">{String(row.quantity ?? "")}</td>
+        <td className="px-1">
+          {editable ? (
+            <CellEditor
+              label={"Part number of " + name}
+              value={stored("part_number") || String(row.part_number ?? "")}
+              commit={(text) => void bomModel.setPartNumber(row, text.trim())}
+            />
+          ) : (
+            String(row.part_number ?? "")
+          )}
+        </td>
+        <td
+          className="px-1"
+          style={view === "structured" ? { paddingLeft: (level - 1) * 0.9 + "rem" } : undefined}
+        >
+          {name}
+        </td>
+        <td className="px-1">
+          {editable ? (
+            <select
+              aria-label={"Type of " + name}
+              className={CELL}
+              value={ownType}
+              onChange={(event) => void bomModel.setItemType(row, event.target.value as ItemType)}
+            >
+              {ITEM_TYPES.map((type) => (
+                <option key={type} value={type}>
+                  {type === "auto" ? "auto (" + effective + ")" : type}
+                </option>
+              ))}
+            </select>
+          ) : (
+            effective
+          )}
+        </td>
+        <td className="px-1">
+          {Array.isArray(row.material_names)
+            ? row.material_names.join(", ")
+            : Array.isArray(row.materials)
+              ? row.materials.join(", ")
+              : ""}
+        </td>
+        <td className="px-1 text-right">{rowMass(row)}</td>
+        <td className="px-1">
+          {editable && isMake ? (
+            <CellEditor
+              label={"Raw stock of " + name}
+              value={stored("raw_stock") || rowStock(row)}
+              placeholder={BOM_TEXTS.stockPlaceholder}
+              commit={(text) => bomModel.setRawStock(row, text)}
+            />
+          ) : (
+            rowStock(row)
+          )}
+        </td>
+        <td className="px-1">
+          {editable ? (
+            <CellEditor
+              label={"Price of " + name}
+              value={stored("cost")}
+              placeholder={
+                cost?.source === "attribute" && cost.price != null
+                  ? String(cost.price) + " " + String(cost.currency ?? "") + " (attribute)"
+                  : BOM_TEXTS.pricePlaceholder
+              }
+              commit={(text) => bomModel.setPrice(row, text)}
+            />
+          ) : null}
+        </td>
+        <td className="px-1 text-right">{rowTotal(row)}</td>
+        <td className="px-1">
+          <div className="flex items-center gap-0.5">
+            {instances.length > 0 ? (
+              <button
+                type="button"
+                aria-expanded={open}
+                aria-label={"Instances of " + name}
+                className="text-fg-subtle hover:text-fg"
+                onClick={() => setOpen(!open)}
+              >
+                {open ? "▾" : "▸"}
+              </button>
+            ) : null}
+            {editable ? (
+              <CellEditor
+                label={"Time of " + name}
+                value={perPiece !== null && mode === "average" ? timeText(perPiece) : ""}
+                placeholder={perPiece !== null ? timeText(perPiece) : undefined}
+                commit={(text) => bomModel.setTimes(row, text)}
+              />
+            ) : perPiece !== null && modeText === null ? (
+              timeText(perPiece)
+            ) : null}
+          </div>
+          {modeText !== null ? (
+            <span
+              className="zorvi-caption whitespace-nowrap text-fg-muted"
+              title={timeModeTip(mode, overridden, instances.length)}
+            >
+              {modeText}
+            </span>
+          ) : null}
+        </td>
+        <td className="px-1 text-right">{rowTimeTotal(row)}</td>
+      </tr>
+      {open
+        ? instances.map((instance) => <InstanceRow key={instance.path} row={row} instance={instance} />)
+        : null}
+    </>
   );
 }
 
@@ -281,7 +373,13 @@ export function BomPanel() {
   useEffect(() => {
     bomModel.refresh();
   }, [revision, docId]);
-  useEffect(() => () => bomModel.live.clear(), []);
+  useEffect(
+    () => () => {
+      bomModel.live.clear();
+      registryState().setEmphasis([]);
+    },
+    [],
+  );
   const answer = live.result;
   return (
     <div className="flex min-w-0 flex-col gap-2 p-2" data-busy={live.busy || undefined}>
@@ -298,7 +396,7 @@ export function BomPanel() {
           </label>
         ))}
       </div>
-      <div className="flex gap-3">
+      <div className="flex items-center gap-3">
         {(
           [
             ["mass", BOM_TEXTS.mass, mass],
@@ -315,6 +413,7 @@ export function BomPanel() {
             {label}
           </label>
         ))}
+        {live.busy ? <Spinner size={14} /> : null}
       </div>
       {live.error !== null ? <ErrorAlert>{live.error}</ErrorAlert> : null}
       {answer?.warnings && answer.warnings.length > 0 ? (

@@ -1,6 +1,7 @@
 // A contact set: the components that must not pass through each other, how
 // contact is detected and what it does, checked live at the current pose.
 import { useEffect } from "react";
+import { registryState } from "../selection/inputRegistry";
 import { useMainStore } from "../store/mainStore";
 import { Button } from "../ui/Button";
 import { ErrorAlert } from "../ui/Feedback";
@@ -14,6 +15,7 @@ import {
   type ContactSet,
 } from "./contactModel";
 import { pathLabel } from "./interferenceTexts";
+import { bodiesUnder, ComponentPicker } from "./panelFields";
 import { contactModel } from "./panelModels";
 import { panelState, useAssemblyPanelStore } from "./panelStore";
 
@@ -29,6 +31,9 @@ export const CONTACT_TEXTS = {
   ok: "OK",
 } as const;
 
+/** The highlight layer of the bodies in contact. */
+export const CONTACT_CHECK_LAYER = "assembly:contact-check";
+
 export function ContactPanel() {
   const editing = useAssemblyPanelStore((s) => s.editing);
   const { draft, live, saving } = useContactStore();
@@ -41,6 +46,13 @@ export function ContactPanel() {
     return () => contactModel.stop();
   }, [editing]);
   useEffect(() => contactModel.check(), [revision]);
+  // The bodies of the pairs in contact now.
+  const contacts = live.result?.contacts;
+  useEffect(() => {
+    const refs = bodiesUnder([...new Set((contacts ?? []).flatMap((c) => [c.a, c.b]))]);
+    registryState().setExtra(CONTACT_CHECK_LAYER, refs.length > 0 ? [{ refs, style: "highlight" }] : null);
+  }, [contacts]);
+  useEffect(() => () => registryState().setExtra(CONTACT_CHECK_LAYER, null), []);
   const label = (path: string) => (doc ? pathLabel(doc, path) : path);
   const change = (update: Partial<ContactSet>) => contactModel.change(update);
   const commit = async () => {
@@ -48,11 +60,12 @@ export function ContactPanel() {
   };
   return (
     <div className="flex flex-col gap-2 p-2">
-      <Labelled label={CONTACT_TEXTS.components}>
-        <span className="zorvi-body-s text-fg">
-          {draft.occurrences.length > 0 ? draft.occurrences.map(label).join(", ") : CONTACT_TEXTS.all}
-        </span>
-      </Labelled>
+      <ComponentPicker
+        label={CONTACT_TEXTS.components}
+        paths={draft.occurrences}
+        emptyText={CONTACT_TEXTS.all}
+        onChange={(occurrences) => change({ occurrences })}
+      />
       <Labelled label={CONTACT_TEXTS.detection}>
         <select
           aria-label={CONTACT_TEXTS.detection}

@@ -1,12 +1,14 @@
 // The interference check: which components, inside one component too,
 // touching pairs; "Check" asks once and lists the overlapping pairs.
 import { useEffect } from "react";
+import { registryState } from "../selection/inputRegistry";
 import { useMainStore } from "../store/mainStore";
 import { Button } from "../ui/Button";
 import { ErrorAlert } from "../ui/Feedback";
 import { cx } from "../ui/cx";
 import { useInterferenceStore } from "./interferenceModel";
 import { interferenceSummary, pairText } from "./interferenceTexts";
+import { ComponentPicker } from "./panelFields";
 import { interferenceModel } from "./panelModels";
 
 export const INTERFERENCE_TEXTS = {
@@ -15,7 +17,11 @@ export const INTERFERENCE_TEXTS = {
   touching: "List touching pairs",
   check: "Check",
   checking: "Checking…",
+  all: "all",
 } as const;
+
+/** The highlight layer of the interfering bodies. */
+export const INTERFERENCE_LAYER = "assembly:interference";
 
 export function InterferencePanel() {
   const state = useInterferenceStore();
@@ -23,10 +29,24 @@ export function InterferencePanel() {
   const doc = useMainStore((s) => s.document);
   useEffect(() => interferenceModel.revisionChanged(revision), [revision]);
   useEffect(() => () => interferenceModel.reset(), []);
-  const { answer } = state;
+  const { answer, selected } = state;
+  // The selected pair's bodies, or every pair's while none is selected.
+  useEffect(() => {
+    const pairs = answer ? (selected !== null ? [answer.pairs[selected]] : answer.pairs) : [];
+    const ids = [...new Set(pairs.flatMap((p) => (p ? [p.a, p.b] : [])))];
+    const refs = ids.map((id) => ({ bodyId: id, kind: "body" as const, name: id }));
+    registryState().setExtra(INTERFERENCE_LAYER, refs.length > 0 ? [{ refs, style: "highlight" }] : null);
+  }, [answer, selected]);
+  useEffect(() => () => registryState().setExtra(INTERFERENCE_LAYER, null), []);
   return (
     <div className="flex flex-col gap-2 p-2">
-      <p className="zorvi-caption text-fg-muted">{INTERFERENCE_TEXTS.components}</p>
+      <ComponentPicker
+        label={INTERFERENCE_TEXTS.components}
+        paths={state.occurrences}
+        topLevel
+        emptyText={INTERFERENCE_TEXTS.all}
+        onChange={(occurrences) => state.set({ occurrences })}
+      />
       {(
         [
           ["withinParts", INTERFERENCE_TEXTS.withinParts, state.withinParts],

@@ -67,9 +67,44 @@ export const useBomStore = create<BomState & { set(update: Partial<BomState>): v
 
 const bomState = () => useBomStore.getState();
 
+const num = (value: unknown): number | null =>
+  typeof value === "number" && Number.isFinite(value) ? value : null;
+const rec = (value: unknown): Record<string, unknown> | null =>
+  value && typeof value === "object" && !Array.isArray(value) ? (value as Record<string, unknown>) : null;
+
 /** The components a row stands for. */
 export const rowComponents = (row: BomRow): string[] =>
   row.component_ids ?? (typeof row.component_id === "string" ? [row.component_id] : []);
+
+export interface InstanceTime {
+  path: string;
+  instance: string;
+  own: boolean;
+  time: number | null;
+}
+
+/** The instances of a row with their times, as the answer lists them. */
+export function instanceTimes(row: BomRow): InstanceTime[] {
+  const list = rec(row.time)?.instances;
+  return (Array.isArray(list) ? list : []).flatMap((entry) => {
+    const r = rec(entry);
+    if (!r || typeof r.path !== "string") return [];
+    return [
+      {
+        path: r.path,
+        instance: typeof r.instance === "string" ? r.instance : "",
+        own: r.own === true,
+        time: num(r.time),
+      },
+    ];
+  });
+}
+
+/** The occurrence paths a row stands for: its own list, else its instances'. */
+export function rowPaths(row: BomRow): string[] {
+  if (Array.isArray(row.paths)) return row.paths.filter((p): p is string => typeof p === "string");
+  return instanceTimes(row).map((i) => i.path);
+}
 
 /** Saves an export: the suggested name only, the user picks where. */
 export type SaveExport = (
@@ -196,6 +231,13 @@ export class BomModel {
         times,
       })),
     );
+  }
+
+  /** One instance's own time, by its occurrence path. */
+  setInstanceTimes(path: string, text: string, isAssembly: boolean): Parsed<null> | Promise<boolean> {
+    const parsed = parseTimes(text, isAssembly);
+    if (!parsed.ok) return parsed;
+    return this.runAll([{ op: "component.set_times", path, times: parsed.value }]);
   }
 
   /** The final assembly's own time; empty clears it. */

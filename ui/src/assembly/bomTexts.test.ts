@@ -8,6 +8,8 @@ import {
   parseTimes,
   priceText,
   rawStockText,
+  timeModeText,
+  timeModeTip,
   timesText,
   timeText,
   type Price,
@@ -112,6 +114,15 @@ describe("times text", () => {
     [5400, "90.00 min"],
     [7200, "2.00 h"],
   ])("time %d s", (seconds, shown) => expect(timeText(seconds)).toBe(shown));
+
+  it.each([
+    ["average", 60, 0, 4, null, "average per piece"],
+    ["instances", 90, 4, 4, "instances: ⌀ 90.0 s/pc (4 own)", "every instance has its own time"],
+    ["mixed", 600, 1, 3, "mixed: ⌀ 10.00 min/pc (1 own)", "some instances have their own time"],
+  ])("mode %s at %d s per piece, %d of %d own", (mode, perPiece, own, instances, text, tip) => {
+    expect(timeModeText(mode, perPiece, own)).toBe(text);
+    expect(timeModeTip(mode, own, instances)).toBe(tip);
+  });
 });
 
 describe("masses, costs and the export name", () => {

@@ -192,6 +192,24 @@ export function timesText(times: Times, isAssembly: boolean): string {
     .join("; ");
 }
 
+export const TIME_MODE_TIPS = {
+  average: "average per piece",
+  every: "every instance has its own time",
+  some: "some instances have their own time",
+} as const;
+
+/** A time per piece where instances have their own: mode + ": ⌀ " + time + "/pc (" + own count + " own)"; none for "average". */
+export function timeModeText(mode: string, perPiece: number, overridden: number): string | null {
+  if (mode === "average") return null;
+  return mode + ": ⌀ " + timeText(perPiece) + "/pc (" + overridden + " own)";
+}
+
+/** What the time mode means for a row of so many instances, so many of them with their own time. */
+export function timeModeTip(mode: string, overridden: number, instances: number): string {
+  if (mode === "average") return TIME_MODE_TIPS.average;
+  return instances > 0 && overridden >= instances ? TIME_MODE_TIPS.every : TIME_MODE_TIPS.some;
+}
+
 // ---- Masses, costs and the export ----
 
 /** Kilograms from 1,000 g on, else grams. */

@@ -1,10 +1,12 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { Document } from "../schema/types";
+import { mainState } from "../store/mainStore";
 import { EXPLODE_DELAY_MS, ExplodeModel } from "./explodeModel";
 import { LINK_DELAY_MS, LINK_TEXTS, LinkModel } from "./linkModel";
 import type { Mat4 } from "./matrix";
 import { PATTERN_DELAY_MS, PatternModel } from "./patternModel";
 import type { Clock } from "./playback";
+import { bodiesUnder, pickedPath } from "./panelFields";
 import type { PreviewInstance } from "./placement";
 import type { PanelDeps } from "./recordPanel";
 import { RECORDING_TEXTS, StoryboardModel, type RecorderKit, type StoryboardView } from "./storyboardModel";
@@ -403,5 +405,47 @@ describe("storyboard", () => {
     );
     expect(noCanvas.record()).toBe(false);
     expect(toasts).toEqual([RECORDING_TEXTS.unavailable, RECORDING_TEXTS.unavailable]);
+  });
+});
+
+describe("component picker", () => {
+  const meta = (id: string, occurrence: string | undefined, kind?: "sketch") =>
+    ({
+      meta: {
+        id,
+        name: id,
+        feature_id: null,
+        color: [1, 1, 1, 1],
+        faces: [],
+        edges: [],
+        vertices: [],
+        occurrence_id: occurrence,
+        kind,
+      },
+    }) as never;
+  beforeEach(() =>
+    mainState().set({
+      qovr: {
+        version: 1,
+        bodies: [meta("b1", "o1/o2"), meta("b2", "o1"), meta("s1", "o1", "sketch"), meta("b3", undefined)],
+      },
+    }),
+  );
+
+  it.each([
+    ["b1", false, "o1/o2"],
+    ["b1", true, "o1"],
+    ["b2", false, "o1"],
+    ["s1", false, null],
+    ["b3", false, null],
+    ["gone", true, null],
+  ])("a pick of %s (top-level %s) stands for %s", (bodyId, topLevel, path) => {
+    expect(pickedPath({ bodyId, kind: "body", name: bodyId }, topLevel)).toBe(path);
+  });
+
+  it("highlights the model bodies at or under the picked paths", () => {
+    expect(bodiesUnder(["o1"]).map((r) => r.bodyId)).toEqual(["b1", "b2"]);
+    expect(bodiesUnder(["o1/o2"]).map((r) => r.bodyId)).toEqual(["b1"]);
+    expect(bodiesUnder([])).toEqual([]);
   });
 });

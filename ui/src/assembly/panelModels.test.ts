@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { BomModel, BOM_DELAY_MS, useBomStore } from "./bomModel";
+import { BomModel, BOM_DELAY_MS, instanceTimes, rowPaths, useBomStore } from "./bomModel";
 import {
   CONTACT_DELAY_MS,
   ContactModel,
@@ -125,6 +125,31 @@ describe("bill of materials requests", () => {
       })),
       { op: "component.set_times", times: {} },
     ]);
+  });
+
+  it("sets one instance's time by its path, and reads a row's instances and paths", async () => {
+    await model.setInstanceTimes("o1/o2", "2 min", false);
+    expect(model.setInstanceTimes("o1/o3", "5 parsecs", false)).toEqual({
+      ok: false,
+      error: '"parsecs": units are s, min or h',
+    });
+    expect(host.ops).toEqual([{ op: "component.set_times", path: "o1/o2", times: { manufacturing: 120 } }]);
+    const row = {
+      time: {
+        mode: "mixed",
+        instances: [
+          { path: "o1", instance: "Bolt:1", own: true, time: 30 },
+          { path: "o2", own: false, time: "?" },
+          { instance: "no path" },
+        ],
+      },
+    };
+    expect(instanceTimes(row)).toEqual([
+      { path: "o1", instance: "Bolt:1", own: true, time: 30 },
+      { path: "o2", instance: "", own: false, time: null },
+    ]);
+    expect(rowPaths(row)).toEqual(["o1", "o2"]);
+    expect(rowPaths({ ...row, paths: ["a/b", 3] })).toEqual(["a/b"]);
   });
 });
 
