@@ -13,10 +13,7 @@ const PATHS = Number(process.env.PATHS ?? 20_000);
 const LOADS = 5;
 const MOVES = 40;
 
-const code = await bundle("./drawingSheet.entry.tsx", {
-  define: { "process.env.NODE_ENV": JSON.stringify("production") },
-  transform: { jsx: "react-jsx" },
-});
+const code = await bundle("./drawingSheet.entry.tsx", { transform: { jsx: "react-jsx" } });
 
 /** The sheet's markup: views in a grid, each with its share of edge paths, and the dimensions. */
 function sheet(paths) {

@@ -1,15 +1,20 @@
 // @vitest-environment jsdom
 // 3D annotations in a document: a label's hostile markup runs nothing, and the
-// panel's Add of a datum moves the letter on.
+// panel's Add of a datum moves the letter on, and the labels over the viewport
+// take their size, status and selection.
 import { act } from "react";
 import { createRoot, type Root } from "react-dom/client";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import type { BackendSession } from "../session/backendSession";
 import { setCurrentSession } from "../session/current";
 import { initialDocFields, mainState } from "../store/mainStore";
-import { LabelDrawing } from "./PmiOverlay";
+import { registryState } from "../selection/inputRegistry";
+import type { ViewportController } from "../viewport/controller";
+import { setCurrentViewport } from "../viewport/current";
+import { installPmi } from "./install";
+import { LabelDrawing, PmiOverlay } from "./PmiOverlay";
 import { closePmiPanel, PmiPanel } from "./PmiPanel";
-import { newDraft } from "./pmiModel";
+import { newDraft, readLayoutItems } from "./pmiModel";
 import { pmiState } from "./pmiStore";
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
@@ -97,5 +102,61 @@ describe("the 3D annotation panel", () => {
     expect(pmiState().draft?.letter).toBe("B");
     expect(pmiState().draft?.targets).toEqual([]);
     act(() => closePmiPanel());
+  });
+});
+
+describe("the labels over the viewport", () => {
+  const item = (id: string, status: string) => ({
+    id,
+    kind: "geometric_tolerance",
+    status,
+    anchor: [0, 0, 0],
+    at: [10, 0, 0],
+    svg: '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 10 5"><text>0.05</text></svg>',
+    width: 10,
+    height: 5,
+    text: "⏥ 0.05",
+    message: status === "ok" ? "" : "face lost",
+    warnings: [],
+    highlight: [{ body: "f1/body[0]", kind: "face", name: "f1/face[2]" }],
+  });
+
+  it("draws each label at its size with its status, and a click selects it and highlights its faces", () => {
+    let frame: (() => void) | null = null;
+    setCurrentViewport({
+      screenProjector: () => ({ project: (p: number[]) => ({ x: 100 + p[0] * 10, y: 50 }) }),
+      onRender: (listener: () => void) => {
+        frame = listener;
+        return () => (frame = null);
+      },
+    } as unknown as ViewportController);
+    const stop = installPmi();
+    try {
+      mainState().set({ workspace: "Solid" });
+      pmiState().set({
+        show: true,
+        items: readLayoutItems({ items: [item("p1", "ok"), item("p2", "dangling")] }),
+      });
+      act(() => root.render(<PmiOverlay />));
+      const labels = [...container.querySelectorAll<HTMLElement>(".pmi-label")];
+      expect(labels.map((l) => [l.className, l.style.width, l.style.height, l.style.left])).toEqual([
+        ["pmi-label ok", "32px", "16px", "200px"],
+        ["pmi-label dangling", "32px", "16px", "200px"],
+      ]);
+      expect(labels[1].getAttribute("aria-label")).toBe("geometric tolerance ⏥ 0.05");
+      expect(labels[1].title).toBe("⏥ 0.05\nface lost");
+      expect(frame).not.toBeNull();
+      act(() => labels[0].click());
+      expect(pmiState().selected).toBe("p1");
+      expect(registryState().extra.pmi).toEqual([
+        { refs: [{ bodyId: "f1/body[0]", kind: "face", name: "f1/face[2]" }], style: "highlight" },
+      ]);
+      act(() => mainState().set({ workspace: "Drawing" }));
+      expect(container.querySelector(".pmi-label")).toBeNull();
+    } finally {
+      stop();
+      setCurrentViewport(null);
+      pmiState().set({ items: [], selected: null });
+    }
   });
 });

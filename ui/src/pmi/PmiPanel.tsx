@@ -219,6 +219,7 @@ function SelectedEditor({ item }: { item: PmiItem }) {
 }
 
 function NewAnnotation({ draft }: { draft: PmiDraft }) {
+  const added = usePmiStore((s) => s.added);
   const features = useMainStore((s) => shownDocument(s)?.features);
   const csys = useMemo(() => coordinateSystems(features), [features]);
   const change = (patch: Partial<PmiDraft>) => {
@@ -253,7 +254,7 @@ function NewAnnotation({ draft }: { draft: PmiDraft }) {
       ) : null}
       {draft.kind !== "datum_system" ? (
         <PickField
-          key={draft.kind + (draft.kind === "dimension" ? draft.type : "")}
+          key={draft.kind + (draft.kind === "dimension" ? draft.type : "") + added}
           id="pmi-new-faces"
           label={twoFaces ? "First face" : "Faces"}
           kinds={draft.kind === "geometric_tolerance" ? ["face", "edge"] : ["face"]}

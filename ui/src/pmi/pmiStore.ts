@@ -31,6 +31,8 @@ export interface PmiState {
   hovered: string | null;
   error: string | null;
   draft: PmiDraft | null;
+  /** Annotations added from the panel so far: the pick field starts over, armed, after each. */
+  added: number;
 }
 
 export interface PmiActions {
@@ -48,6 +50,7 @@ export const initialPmiState = (): PmiState => ({
   hovered: null,
   error: null,
   draft: null,
+  added: 0,
 });
 
 export const usePmiStore = create<PmiState & PmiActions>()((set, get) => ({
@@ -146,7 +149,7 @@ export async function addDraft(): Promise<boolean> {
   if (!(await run({ op: "pmi.add", item }))) return false;
   const letter =
     item.kind === "datum" ? nextDatumLetter([...usedLetters(documentPmi()), item.letter!]) : draft.letter;
-  pmiState().set({ draft: { ...draft, letter, targets: [], second: null } });
+  pmiState().set({ draft: { ...draft, letter, targets: [], second: null }, added: pmiState().added + 1 });
   return true;
 }
 
