@@ -3,7 +3,7 @@
 // result: its switch, the line under the level, a region made and handed over.
 import { act } from "react";
 import { createRoot, type Root } from "react-dom/client";
-import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { mainState } from "../../store/mainStore";
 import { setFeaHost } from "../feaApi";
 import { feaState, type JobRecord } from "../feaStore";
@@ -83,6 +83,32 @@ describe("result summaries", () => {
     // One wear pass: no pass player.
     expect(text()).not.toContain("Pass");
     expect(text()).not.toContain("Reactions");
+  });
+
+  it("plays the wear passes through their frames every 125 ms", () => {
+    vi.useFakeTimers();
+    try {
+      act(() =>
+        root.render(
+          <ResultSummaries
+            job={job({
+              wear: { cycles: 10, passes: 3 },
+              frames: [{ wear_pass: 1 }, { wear_pass: 2 }, { wear_pass: 3 }],
+            })}
+            result={null}
+          />,
+        ),
+      );
+      act(() => button("Play the wear passes")!.click());
+      act(() => vi.advanceTimersByTime(125));
+      expect(feaState().frame).toBe(0);
+      act(() => vi.advanceTimersByTime(250));
+      expect(feaState().frame).toBe(2);
+      act(() => vi.advanceTimersByTime(125));
+      expect(feaState().frame).toBe(0);
+    } finally {
+      vi.useRealTimers();
+    }
   });
 
   it("shows a mode's shape when it is chosen", () => {

@@ -2,7 +2,7 @@
 // sections with their players, the weld line force choice, the load curve,
 // the time history and a CFD run's coefficients and flow.
 
-import { useState } from "react";
+import { useEffect, useState } from "react";
 import { asList, asRecord, isRecord } from "../../base/json";
 import { Button } from "../../ui/Button";
 import { ListItem, Select } from "../../ui/Choice";
@@ -49,33 +49,47 @@ function Facts({ facts }: { facts: readonly Fact[] }) {
   );
 }
 
-/** The frames of a summary as the view plays them (wear passes apart): the position of frame i there. */
+/** The frames of a summary as the view plays them (wear passes apart): the position of frame i among its kind. */
 function playedIndex(summary: Rec, i: number): number {
   const frames = asList(summary.frames).filter(isRecord);
-  if (frames[i]?.wear_pass !== undefined) return i;
-  return frames.slice(0, i).filter((f) => f.wear_pass === undefined).length;
+  const wear = frames[i]?.wear_pass !== undefined;
+  return frames.slice(0, i).filter((f) => (f.wear_pass !== undefined) === wear).length;
 }
+
+/** Wear passes advance every 125 ms while their player plays. */
+const PASS_MS = 125;
 
 function Player({ spec, summary, wear }: { spec: PlayerSpec; summary: Rec; wear: boolean }) {
   const frame = useFeaStore((s) => s.frame);
-  const worn = useFeaStore((s) => s.worn);
   const playing = useFeaStore((s) => s.playing);
-  const frames = asList(summary.frames).filter(isRecord);
-  const current = wear
-    ? spec.frames.find((i) => frames[i]?.wear_pass === worn)
-    : spec.frames.find((i) => playedIndex(summary, i) === frame);
+  const [passesPlaying, setPassesPlaying] = useState(false);
+  const current = spec.frames.find((i) => playedIndex(summary, i) === frame);
   const shown = current ?? spec.start;
-  const choose = (i: number) =>
-    feaState().set(
-      wear ? { worn: frames[i]?.wear_pass as number } : { frame: playedIndex(summary, i), playing: false },
-    );
+  const positions = spec.frames.map((i) => playedIndex(summary, i));
+  useEffect(() => {
+    if (!passesPlaying) return;
+    const timer = setInterval(() => {
+      const at = positions.indexOf(feaState().frame ?? -1);
+      feaState().set({ frame: positions[(at + 1) % positions.length] });
+    }, PASS_MS);
+    return () => clearInterval(timer);
+    // The positions follow the summary, which the player's key renews.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [passesPlaying]);
+  const on = wear ? passesPlaying : playing;
+  const toggle = () => {
+    if (wear) setPassesPlaying(!passesPlaying);
+    else feaState().set(playing ? { playing: false } : { playing: true, frame: playedIndex(summary, shown) });
+  };
   return (
     <div className="flex items-end gap-1">
       <Select
         label={spec.label}
         size="sm"
         selectedKey={String(shown)}
-        onSelectionChange={(key) => choose(Number(key))}
+        onSelectionChange={(key) =>
+          feaState().set({ frame: playedIndex(summary, Number(key)), playing: false })
+        }
         className="grow"
       >
         {spec.frames.map((i, k) => (
@@ -84,20 +98,9 @@ function Player({ spec, summary, wear }: { spec: PlayerSpec; summary: Rec; wear:
           </ListItem>
         ))}
       </Select>
-      {wear ? null : (
-        <Button
-          size="sm"
-          intent="ghost"
-          aria-label={spec.play}
-          onPress={() =>
-            feaState().set(
-              playing ? { playing: false } : { playing: true, frame: playedIndex(summary, shown) },
-            )
-          }
-        >
-          {playing ? "Pause" : "Play"}
-        </Button>
-      )}
+      <Button size="sm" intent="ghost" aria-label={spec.play} onPress={toggle}>
+        {on ? "Pause" : "Play"}
+      </Button>
     </div>
   );
 }
