@@ -3,8 +3,10 @@
 // scale and mirroring, the angles the part panel shows, and the frames of
 // coordinate systems a part can be oriented by.
 
+import { cross, dot, type Vec3 } from "../base/vec3";
+
+export { cross, dot, type Vec3 };
 export type Matrix = number[];
-export type Vec3 = [number, number, number];
 /** A 3 × 3 matrix in row-major order. */
 export type Mat3 = number[];
 
@@ -104,12 +106,6 @@ export const apply3 = (l: Mat3, v: readonly number[]): Vec3 => [
 
 export const transpose3 = (l: Mat3): Mat3 => [l[0], l[3], l[6], l[1], l[4], l[7], l[2], l[5], l[8]];
 
-export const dot = (a: readonly number[], b: readonly number[]) => a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-export const cross = (a: readonly number[], b: readonly number[]): Vec3 => [
-  a[1] * b[2] - a[2] * b[1],
-  a[2] * b[0] - a[0] * b[2],
-  a[0] * b[1] - a[1] * b[0],
-];
 export const length = (v: readonly number[]) => Math.hypot(v[0], v[1], v[2]);
 export function normalised(v: readonly number[]): Vec3 {
   const n = length(v);
