@@ -5,6 +5,7 @@
 
 import { useMemo, useState } from "react";
 import { asList, asRecord, isRecord } from "../../base/json";
+import { featureTypes } from "../../schema";
 import { mainState, useMainStore } from "../../store/mainStore";
 import { Button } from "../../ui/Button";
 import { Slider, Switch } from "../../ui/Choice";
@@ -112,7 +113,7 @@ export function LevelSetPanel({
   };
   const range = patch?.range ?? null;
   const level = levelOf(state, range);
-  const hasFaceExtrude = Boolean(asRecord(asRecord(schema)["x-kelda-feature-types"]).face_extrude);
+  const hasFaceExtrude = schema !== null && featureTypes(schema).includes("face_extrude");
   const canCreate =
     !busy && patch !== null && range !== null && faces.refs.length > 0 && !faces.severalBodies;
 

@@ -9,6 +9,7 @@ import { setFeaHost } from "../feaApi";
 import { feaState, type JobRecord } from "../feaStore";
 import type { FeaResult } from "../resultFile";
 import { ScriptedHost } from "../scriptedHost";
+import { IsoBodyPanel } from "./IsoBodyPanel";
 import { LevelSetPanel } from "./LevelSetPanel";
 import { ResultSummaries } from "./ResultSummaries";
 
@@ -243,5 +244,33 @@ describe("level set panel", () => {
       featureType: "thicken",
       inputs: { type: "thicken", faces: ["r1"], operation: "join" },
     });
+  });
+});
+
+describe("iso body panel", () => {
+  it("makes the shown level's surface body and tells the solid a level volume makes", async () => {
+    host.answer("fea.iso_body", { feature_id: "f3", warnings: [] });
+    act(() =>
+      root.render(
+        <IsoBodyPanel
+          studyId="s1"
+          jobId="j1"
+          field="von_mises"
+          component="magnitude"
+          label="von Mises"
+          unit="MPa"
+          level={120}
+          top={300}
+        />,
+      ),
+    );
+    expect(text()).toContain("the solid where von Mises ≥ 120 MPa");
+    await act(async () => button("Iso-surface → surface body")!.click());
+    expect(host.requests[0].params).toMatchObject({ kind: "surface", level: 120 });
+    expect(text()).toContain("Body made (feature f3).");
+    act(() => (container.querySelector("input[type=checkbox]") as HTMLElement).click());
+    expect(text()).toContain("the solid where 120 ≤ von Mises ≤ 300 MPa");
+    await act(async () => button("Level volume → body")!.click());
+    expect(host.requests[1].params).toMatchObject({ kind: "volume", output: "smooth", level2: 300 });
   });
 });
