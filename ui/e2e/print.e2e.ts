@@ -116,6 +116,22 @@ describe("the Print workspace in mock mode", () => {
     expect(await tools.getByRole("button", { name: "Drop", exact: true }).isDisabled()).toBe(false);
     await page.screenshot({ path: ARTIFACTS + "/print-job.png" });
 
+    // The gizmo's X handle drags a draft along X with its distance beside the centre; the refused store drops it.
+    const [centre, tip] = (await page.evaluate(`[".am-centre", ".am-axis-x .am-tip"].map((s) => {
+      const box = document.querySelector("svg.am-overlay " + s).getBoundingClientRect();
+      return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+    })`)) as { x: number; y: number }[];
+    await page.mouse.move(tip.x, tip.y);
+    await page.mouse.down();
+    await page.mouse.move(tip.x + (tip.x - centre.x) / 2, tip.y + (tip.y - centre.y) / 2, { steps: 5 });
+    await r.until(`${HOOK}.printStore.getState().draft?.partId === "x1"`, "the draft");
+    const label = (await page.evaluate(`${HOOK}.printStore.getState().dragLabel`)) as string;
+    expect(label).toMatch(/^[1-9]\d* mm$/);
+    await page.locator("svg.am-overlay .am-label").getByText(label).waitFor();
+    await page.screenshot({ path: ARTIFACTS + "/print-gizmo-drag.png" });
+    await page.mouse.up();
+    await r.until(`${HOOK}.printStore.getState().draft === null`, "the draft ended");
+
     await plates.getByRole("tab", { name: "Plate 2" }).click();
     await r.until(
       `${HOOK}.printStore.getState().plateId === "p2" && ${HOOK}.printStore.getState().partId === null`,
