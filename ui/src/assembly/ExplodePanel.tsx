@@ -1,22 +1,18 @@
 // Exploded views: saved records of steps that move components, the explode
 // slider, trails and the backend's suggestion of one radial step per component.
-import { useEffect } from "react";
-import { useMainStore } from "../store/mainStore";
 import { Button } from "../ui/Button";
 import { cx } from "../ui/cx";
-import { TextInput } from "../ui/plainFields";
 import { explodeModel } from "./panelModels";
-import { panelState, useAssemblyPanelStore } from "./panelStore";
 import {
   ComponentPicker,
   LiveNotes,
   NumberField,
   PanelBody,
-  recordChoices,
-  SavedChooser,
+  SliderField,
   Switch,
   VectorField,
 } from "./panelFields";
+import { RecordHeader } from "./RecordHeader";
 
 export const EXPLODE_TEXTS = {
   chooser: "Exploded view",
@@ -36,32 +32,11 @@ export const EXPLODE_TEXTS = {
 } as const;
 
 export function ExplodePanel() {
-  const editing = useAssemblyPanelStore((s) => s.editing);
-  const { draft, chosen, live, step, t, saving } = explodeModel.use();
-  const doc = useMainStore((s) => s.document);
-  useEffect(() => {
-    explodeModel.choose(editing);
-    return () => explodeModel.stop();
-  }, [editing]);
-  useEffect(() => explodeModel.refresh(), [doc]);
+  const { draft, live, step, t } = explodeModel.use();
   const current = draft.steps[step];
   return (
     <PanelBody busy={live.busy}>
-      <SavedChooser
-        label={EXPLODE_TEXTS.chooser}
-        records={recordChoices(doc?.exploded_views ?? [])}
-        chosen={chosen}
-        onChoose={(id) => explodeModel.choose(id)}
-        canSave={!saving}
-        onSave={() => void explodeModel.save()}
-        onDelete={() => void explodeModel.remove()}
-        onClose={() => panelState().close()}
-      />
-      <TextInput
-        label={EXPLODE_TEXTS.name}
-        value={draft.name}
-        onCommit={(name) => explodeModel.change({ name })}
-      />
+      <RecordHeader model={explodeModel} label={EXPLODE_TEXTS.chooser} />
       <div className="flex flex-wrap items-center gap-1" role="group" aria-label={EXPLODE_TEXTS.steps}>
         {draft.steps.length === 0 ? (
           <span className="zorvi-body-s text-fg-muted">{EXPLODE_TEXTS.noSteps}</span>
@@ -122,20 +97,15 @@ export function ExplodePanel() {
         </div>
       ) : null}
       <Switch label={EXPLODE_TEXTS.trails} on={draft.trails} onChange={(on) => explodeModel.showTrails(on)} />
-      <label className="zorvi-body-s flex items-center gap-2">
-        <span className="text-fg-subtle">{EXPLODE_TEXTS.explode}</span>
-        <input
-          type="range"
-          aria-label={EXPLODE_TEXTS.explode}
-          className="min-w-0 flex-1"
-          min={0}
-          max={1}
-          step={0.01}
-          value={t}
-          onChange={(event) => explodeModel.setT(Number(event.target.value))}
-        />
-        <span className="zorvi-caption w-10 text-right text-fg-muted">{Math.round(t * 100) + " %"}</span>
-      </label>
+      <SliderField
+        label={EXPLODE_TEXTS.explode}
+        value={t}
+        min={0}
+        max={1}
+        step={0.01}
+        shown={Math.round(t * 100) + " %"}
+        onChange={(value) => explodeModel.setT(value)}
+      />
       <LiveNotes live={live} />
     </PanelBody>
   );

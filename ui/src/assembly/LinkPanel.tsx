@@ -16,7 +16,7 @@ import {
 } from "./motionRecords";
 import { linkModel } from "./panelModels";
 import { panelState, useAssemblyPanelStore } from "./panelStore";
-import { Choice, ExprField, PanelBody, Switch } from "./panelFields";
+import { Choice, ExprField, PanelBody, SliderField, Switch } from "./panelFields";
 
 export const LINK_PANEL_TEXTS = {
   kind: "Kind",
@@ -175,20 +175,15 @@ export function LinkPanel() {
           onChange={(event) => linkModel.use.setState({ draft: { ...draft, name: event.target.value } })}
         />
       </Labelled>
-      <label className="zorvi-body-s flex items-center gap-2">
-        <span className="text-fg-subtle">{LINK_PANEL_TEXTS.test}</span>
-        <input
-          type="range"
-          aria-label={LINK_PANEL_TEXTS.test}
-          className="min-w-0 flex-1"
-          min={min}
-          max={max}
-          step={5}
-          value={test ?? (min < 0 ? 0 : min)}
-          onChange={(event) => linkModel.setTest(Number(event.target.value))}
-        />
-        <span className="zorvi-caption w-12 text-right text-fg-muted">{(test ?? 0) + "°"}</span>
-      </label>
+      <SliderField
+        label={LINK_PANEL_TEXTS.test}
+        value={test ?? (min < 0 ? 0 : min)}
+        min={min}
+        max={max}
+        step={5}
+        shown={(test ?? 0) + "°"}
+        onChange={(value) => linkModel.setTest(value)}
+      />
       {driven ? <span className="zorvi-body-s text-fg">{driven}</span> : null}
       {error !== null ? <ErrorAlert>{error}</ErrorAlert> : null}
       <div className="flex justify-end gap-2">

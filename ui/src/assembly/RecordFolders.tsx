@@ -47,21 +47,19 @@ export const motionLinkRows = (doc: Document): RecordRow[] =>
     dimmed: link.suppressed === true,
   }));
 
-export const motionStudyRows = (doc: Document): RecordRow[] =>
-  (doc.motion_studies ?? []).map((study) => ({
-    id: String(study.id ?? ""),
-    name: nameOf(study),
-    extra: durationText(study.duration, 2),
-    dimmed: false,
-  }));
+/** Rows of records that last a duration, shown with it (or the kind's default). */
+const durationRows =
+  (list: "motion_studies" | "storyboards", fallback: number) =>
+  (doc: Document): RecordRow[] =>
+    (doc[list] ?? []).map((record) => ({
+      id: String(record.id ?? ""),
+      name: nameOf(record),
+      extra: durationText(record.duration, fallback),
+      dimmed: false,
+    }));
 
-export const storyboardRows = (doc: Document): RecordRow[] =>
-  (doc.storyboards ?? []).map((board) => ({
-    id: String(board.id ?? ""),
-    name: nameOf(board),
-    extra: durationText(board.duration, 4),
-    dimmed: false,
-  }));
+export const motionStudyRows = durationRows("motion_studies", 2);
+export const storyboardRows = durationRows("storyboards", 4);
 
 export const explodedViewRows = (doc: Document): RecordRow[] =>
   (doc.exploded_views ?? []).map((view) => ({

@@ -2,23 +2,13 @@
 // a duration, previewed, played back with the camera, exported by the backend
 // or recorded from the viewport.
 import { Camera, Trash2 } from "lucide-react";
-import { useEffect } from "react";
 import { useMainStore } from "../store/mainStore";
 import { Button } from "../ui/Button";
 import { NoteBanner } from "../ui/Feedback";
-import { TextInput } from "../ui/plainFields";
 import { cameraKeyText, PICTURE_SIZES, STORYBOARD_FORMATS, takesSize, validFps } from "./motionRecords";
 import { storyboardModel } from "./panelModels";
-import { panelState, useAssemblyPanelStore } from "./panelStore";
-import {
-  Choice,
-  LiveNotes,
-  NumberField,
-  PanelBody,
-  recordChoices,
-  SavedChooser,
-  Switch,
-} from "./panelFields";
+import { Choice, LiveNotes, NumberField, PanelBody, recordChoices, Switch } from "./panelFields";
+import { RecordHeader } from "./RecordHeader";
 import { DriversEditor, PlaybackBar } from "./TimelineFields";
 import type { TimelineDraft, TimelineModel } from "./timelineModel";
 
@@ -44,34 +34,14 @@ export const STORYBOARD_TEXTS = {
 } as const;
 
 export function StoryboardPanel() {
-  const editing = useAssemblyPanelStore((s) => s.editing);
   const state = storyboardModel.use();
-  const { draft, chosen, live, time, format, size, exporting, note, cameraDrive, recording } = state;
+  const { draft, live, time, format, size, exporting, note, cameraDrive, recording } = state;
   const doc = useMainStore((s) => s.document);
-  useEffect(() => {
-    storyboardModel.choose(editing);
-    return () => storyboardModel.stop();
-  }, [editing]);
-  useEffect(() => storyboardModel.refresh(), [doc]);
   const model = storyboardModel as unknown as TimelineModel<TimelineDraft>;
   const views = recordChoices(doc?.exploded_views ?? []);
   return (
     <PanelBody busy={live.busy}>
-      <SavedChooser
-        label={STORYBOARD_TEXTS.chooser}
-        records={recordChoices(doc?.storyboards ?? [])}
-        chosen={chosen}
-        onChoose={(id) => storyboardModel.choose(id)}
-        canSave={storyboardModel.canSave()}
-        onSave={() => void storyboardModel.save()}
-        onDelete={() => void storyboardModel.remove()}
-        onClose={() => panelState().close()}
-      />
-      <TextInput
-        label={STORYBOARD_TEXTS.name}
-        value={draft.name}
-        onCommit={(name) => storyboardModel.change({ name })}
-      />
+      <RecordHeader model={storyboardModel} label={STORYBOARD_TEXTS.chooser} />
       <div className="grid grid-cols-2 gap-2">
         <NumberField
           label={STORYBOARD_TEXTS.duration}

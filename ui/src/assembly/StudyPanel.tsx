@@ -1,22 +1,11 @@
 // Motion studies: saved records of drivers over a duration with the dynamics,
 // run live, played back, and exported.
-import { useEffect } from "react";
-import { useMainStore } from "../store/mainStore";
 import { Button } from "../ui/Button";
 import { NoteBanner } from "../ui/Feedback";
-import { TextInput } from "../ui/plainFields";
 import { CUSTOM_GRAVITY, GRAVITY_CHOICES, gravityChoice, STUDY_FORMATS } from "./motionRecords";
 import { studyModel } from "./panelModels";
-import { panelState, useAssemblyPanelStore } from "./panelStore";
-import {
-  Choice,
-  LiveNotes,
-  NumberField,
-  PanelBody,
-  recordChoices,
-  SavedChooser,
-  Switch,
-} from "./panelFields";
+import { Choice, LiveNotes, NumberField, PanelBody, Switch } from "./panelFields";
+import { RecordHeader } from "./RecordHeader";
 import { DriversEditor, PlaybackBar } from "./TimelineFields";
 import type { TimelineDraft, TimelineModel } from "./timelineModel";
 
@@ -36,36 +25,15 @@ export const STUDY_TEXTS = {
 } as const;
 
 export function StudyPanel() {
-  const editing = useAssemblyPanelStore((s) => s.editing);
   const state = studyModel.use();
-  const { draft, chosen, live, format, reactions, exporting, note } = state;
-  const doc = useMainStore((s) => s.document);
-  useEffect(() => {
-    studyModel.choose(editing);
-    return () => studyModel.stop();
-  }, [editing]);
-  useEffect(() => studyModel.refresh(), [doc]);
+  const { draft, live, format, reactions, exporting, note } = state;
   const gravity = gravityChoice(draft.gravity);
   const gravityOptions =
     gravity === CUSTOM_GRAVITY.value ? [...GRAVITY_CHOICES, CUSTOM_GRAVITY] : GRAVITY_CHOICES;
   const model = studyModel as unknown as TimelineModel<TimelineDraft>;
   return (
     <PanelBody busy={live.busy}>
-      <SavedChooser
-        label={STUDY_TEXTS.chooser}
-        records={recordChoices(doc?.motion_studies ?? [])}
-        chosen={chosen}
-        onChoose={(id) => studyModel.choose(id)}
-        canSave={studyModel.canSave()}
-        onSave={() => void studyModel.save()}
-        onDelete={() => void studyModel.remove()}
-        onClose={() => panelState().close()}
-      />
-      <TextInput
-        label={STUDY_TEXTS.name}
-        value={draft.name}
-        onCommit={(name) => studyModel.change({ name })}
-      />
+      <RecordHeader model={studyModel} label={STUDY_TEXTS.chooser} />
       <div className="grid grid-cols-2 gap-2">
         <NumberField
           label={STUDY_TEXTS.duration}

@@ -9,6 +9,7 @@ import {
   jointDegrees,
   jointValueKey,
   linkComplete,
+  linkFrom,
   linkRecord,
   freshLink,
   mirrorOp,
@@ -175,6 +176,11 @@ describe("motion links", () => {
     const cam = linkRecord(draft({ kind: "cam", follower: "roller", radius: "5 mm", width: "9 mm" }));
     expect(cam).toMatchObject({ follower: "roller", radius: "5 mm", width: null });
     expect(cam).not.toHaveProperty("ratio");
+    expect(linkRecord(linkFrom({ id: "l1", kind: "gear", a: {}, b: {}, suppressed: true }))).toMatchObject({
+      id: "l1",
+      suppressed: true,
+      ratio: "1",
+    });
   });
 });
 

@@ -190,6 +190,8 @@ export interface LinkDraft {
   follower: Follower;
   radius: string;
   width: string;
+  /** Kept as stored: the panel does not suppress links, but an edit must not bring one back. */
+  suppressed: boolean;
 }
 
 export const freshLink = (): LinkDraft => ({
@@ -204,6 +206,7 @@ export const freshLink = (): LinkDraft => ({
   follower: "knife",
   radius: "",
   width: "",
+  suppressed: false,
 });
 
 const degreeOf = (value: unknown) => {
@@ -226,12 +229,20 @@ export function linkFrom(stored: Rec): LinkDraft {
     follower: FOLLOWERS.some((f) => f.value === stored.follower) ? (stored.follower as Follower) : "knife",
     radius: text(stored.radius),
     width: text(stored.width),
+    suppressed: stored.suppressed === true,
   };
 }
 
 /** The stored record of a draft: each kind's own fields, null where they do not apply. */
 export function linkRecord(draft: LinkDraft): Rec {
-  const head = { id: draft.id, name: draft.name.trim(), kind: draft.kind, a: draft.a, b: draft.b };
+  const head = {
+    id: draft.id,
+    name: draft.name.trim(),
+    kind: draft.kind,
+    a: draft.a,
+    b: draft.b,
+    ...(draft.suppressed ? { suppressed: true } : {}),
+  };
   if (draft.kind === "cam")
     return {
       ...head,

@@ -207,6 +207,42 @@ export function NumberField({
   return hidden ? input : <Labelled label={label}>{input}</Labelled>;
 }
 
+/** A slider with its label before it and its value shown after it. */
+export function SliderField({
+  label,
+  value,
+  min,
+  max,
+  step,
+  shown,
+  onChange,
+}: {
+  label: string;
+  value: number;
+  min: number;
+  max: number;
+  step: number;
+  shown: string;
+  onChange: (value: number) => void;
+}) {
+  return (
+    <label className="zorvi-body-s flex items-center gap-2">
+      <span className="text-fg-subtle">{label}</span>
+      <input
+        type="range"
+        aria-label={label}
+        className="min-w-0 flex-1"
+        min={min}
+        max={max}
+        step={step}
+        value={value}
+        onChange={(event) => onChange(Number(event.target.value))}
+      />
+      <span className="zorvi-caption w-12 text-right text-fg-muted">{shown}</span>
+    </label>
+  );
+}
+
 // ---- component picker ---------------------------------------------------------------------------------------
 
 const metaOf = (bodyId: string) => (mainState().qovr?.bodies ?? []).find((b) => b.meta.id === bodyId)?.meta;
