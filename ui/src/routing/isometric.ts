@@ -128,11 +128,11 @@ export function isoParts(balloons: readonly IsoBalloon[]): PartRow[] {
 }
 
 /** The first candidate that overlaps nothing, else the one that overlaps least. */
-function cheapest<T>(candidates: Iterable<T>, cost: (candidate: T) => number): T | null {
+function cheapest<T>(candidates: Iterable<T>, cost: (candidate: T, limit: number) => number): T | null {
   let best: T | null = null;
   let bestCost = Infinity;
   for (const candidate of candidates) {
-    const c = cost(candidate);
+    const c = cost(candidate, bestCost);
     if (c === 0) return candidate;
     if (c < bestCost) {
       best = candidate;
@@ -217,23 +217,31 @@ export function layoutIsometric(answer: IsoAnswer): IsoLayout {
   const balloons: PlacedBalloon[] = answer.balloons.map((balloon, i) => {
     const dot = dotPoints[i];
     const leg = legs[answer.legs.findIndex((l) => l.item === balloon.item)];
-    const candidates = function* () {
-      for (const distance of BALLOON_DISTANCES)
-        for (const [dx, dy] of balloonDirections(leg, dot, centre)) {
-          const c: P2 = [dot[0] + dx * distance, dot[1] + dy * distance];
-          const from: P2 = [dot[0] + dx * LEADER_GAP, dot[1] + dy * LEADER_GAP];
-          const to: P2 = [
-            dot[0] + dx * (distance - BALLOON_RADIUS),
-            dot[1] + dy * (distance - BALLOON_RADIUS),
-          ];
-          yield { c, leader: [from, to] as [P2, P2] };
+    const directions = balloonDirections(leg, dot, centre);
+    const isOwnDot = (index: number) => index === i;
+    // The first candidate that covers nothing wins, else the cheapest: counting stops at the best cost so far.
+    let chosen: { c: P2; leader: [P2, P2] } | null = null;
+    let best = Infinity;
+    search: for (const distance of BALLOON_DISTANCES)
+      for (const [dx, dy] of directions) {
+        const c: P2 = [dot[0] + dx * distance, dot[1] + dy * distance];
+        const leader: [P2, P2] = [
+          [dot[0] + dx * LEADER_GAP, dot[1] + dy * LEADER_GAP],
+          [dot[0] + dx * (distance - BALLOON_RADIUS), dot[1] + dy * (distance - BALLOON_RADIUS)],
+        ];
+        let cost = all.count(axisBox(c[0], c[1], BALLOON_RADIUS, BALLOON_RADIUS), undefined, best);
+        if (cost < best) {
+          const line = segmentBox(leader[0], leader[1], 0.5);
+          cost += labels.count(line, undefined, best - cost);
+          if (cost < best) cost += dots.count(line, isOwnDot, best - cost);
         }
-    };
-    const chosen = cheapest(candidates(), ({ c, leader }) => {
-      const circle = axisBox(c[0], c[1], BALLOON_RADIUS, BALLOON_RADIUS);
-      const line = segmentBox(leader[0], leader[1], 0.5);
-      return all.count(circle) + labels.count(line) + dots.count(line, (index) => index === i);
-    })!;
+        if (cost < best) {
+          chosen = { c, leader };
+          best = cost;
+          if (cost === 0) break search;
+        }
+      }
+    if (!chosen) throw new Error("a balloon has no candidate");
     all.add(axisBox(chosen.c[0], chosen.c[1], BALLOON_RADIUS, BALLOON_RADIUS));
     all.add(segmentBox(chosen.leader[0], chosen.leader[1], 0.5));
     return {

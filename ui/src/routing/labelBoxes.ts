@@ -60,45 +60,77 @@ export function boxBounds(box: Box): { x0: number; y0: number; x1: number; y1: n
   return { x0: box.cx - rx, y0: box.cy - ry, x1: box.cx + rx, y1: box.cy + ry };
 }
 
-const CELL = 48;
+const CELL = 32;
+const cellKey = (x: number, y: number) => x * 65536 + y;
+
+type Bounds = { x0: number; y0: number; x1: number; y1: number };
+
+const aligned = (box: Box) => box.uy === 0 && Math.abs(box.ux) === 1;
 
 /** Obstacles indexed by the grid cells their bounds cover. */
 export class Obstacles {
   readonly boxes: Box[] = [];
-  private readonly cells = new Map<string, number[]>();
+  private readonly bounds: Bounds[] = [];
+  private readonly cells = new Map<number, number[]>();
+  /** The pass that last counted each obstacle: a box spanning several cells is counted once. */
+  private readonly seen: number[] = [];
+  private pass = 0;
 
   add(box: Box): void {
     const index = this.boxes.push(box) - 1;
-    this.visit(box, (key) => {
+    const b = boxBounds(box);
+    this.bounds.push(b);
+    this.seen.push(0);
+    this.visit(b, (key) => {
       const list = this.cells.get(key);
       if (list) list.push(index);
       else this.cells.set(key, [index]);
+      return false;
     });
   }
 
-  /** How many obstacles the box overlaps; `skip` leaves some out. */
-  count(box: Box, skip?: (index: number) => boolean): number {
-    const seen = new Set<number>();
+  /**
+   * How many obstacles the box overlaps, `skip` leaving some out; counting stops
+   * at `limit`, as a candidate that reaches the best one's count has lost already.
+   */
+  count(box: Box, skip?: (index: number) => boolean, limit = Infinity): number {
+    const pass = ++this.pass;
+    const b = boxBounds(box);
+    const m = OVERLAP_MARGIN;
+    const straight = aligned(box);
+    const cx0 = Math.floor((b.x0 - m) / CELL);
+    const cx1 = Math.floor((b.x1 + m) / CELL);
+    const cy0 = Math.floor((b.y0 - m) / CELL);
+    const cy1 = Math.floor((b.y1 + m) / CELL);
     let n = 0;
-    this.visit(box, (key) => {
-      for (const index of this.cells.get(key) ?? []) {
-        if (seen.has(index)) continue;
-        seen.add(index);
-        if (skip?.(index)) continue;
-        if (boxesOverlap(box, this.boxes[index])) n++;
+    for (let x = cx0; x <= cx1; x++)
+      for (let y = cy0; y <= cy1; y++) {
+        const list = this.cells.get(cellKey(x, y));
+        if (!list) continue;
+        for (let k = 0; k < list.length; k++) {
+          const index = list[k];
+          if (this.seen[index] === pass) continue;
+          this.seen[index] = pass;
+          const o = this.bounds[index];
+          // Bounds apart by the margin: no axis can bring them closer.
+          if (o.x0 >= b.x1 + m || b.x0 >= o.x1 + m || o.y0 >= b.y1 + m || b.y0 >= o.y1 + m) continue;
+          if (skip?.(index)) continue;
+          const other = this.boxes[index];
+          // Two upright boxes overlap exactly when their bounds do.
+          if ((straight && aligned(other)) || boxesOverlap(box, other)) if (++n >= limit) return n;
+        }
       }
-    });
     return n;
   }
 
-  private visit(box: Box, each: (key: string) => void): void {
-    const b = boxBounds(box);
+  /** Calls `each` for every cell the bounds touch, until it answers true. */
+  private visit(b: Bounds, each: (key: number) => boolean): void {
     const pad = OVERLAP_MARGIN;
     const x0 = Math.floor((b.x0 - pad) / CELL);
     const x1 = Math.floor((b.x1 + pad) / CELL);
     const y0 = Math.floor((b.y0 - pad) / CELL);
     const y1 = Math.floor((b.y1 + pad) / CELL);
-    for (let x = x0; x <= x1; x++) for (let y = y0; y <= y1; y++) each(x + ":" + y);
+    for (let x = x0; x <= x1; x++) for (let y = y0; y <= y1; y++) if (each(cellKey(x, y))) return;
   }
 }
 

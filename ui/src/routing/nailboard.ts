@@ -194,7 +194,7 @@ function cheapest<T extends { box: Box }>(candidates: Iterable<T>, obstacles: Ob
   let best: T | null = null;
   let bestCost = Infinity;
   for (const c of candidates) {
-    const cost = obstacles.count(c.box);
+    const cost = obstacles.count(c.box, undefined, bestCost);
     if (cost === 0) return c;
     if (cost < bestCost) [best, bestCost] = [c, cost];
   }

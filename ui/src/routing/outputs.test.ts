@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { boxesOverlap, segmentBox, textWidth, axisBox } from "./labelBoxes";
+import { axisBox, boxesOverlap, Obstacles, segmentBox, textWidth } from "./labelBoxes";
 import { isoMapping, isoParts, layoutIsometric, readIsometric } from "./isometric";
 import { boardFrame, boardScale, layoutNailboard, MAX_BOARD_PX, readFlatten } from "./nailboard";
 import { segmentRowText, wholeMm } from "./routeModel";
@@ -235,5 +235,38 @@ describe("nailboard layout", () => {
     const boxes = [...layout.connectors.map((c) => c.label.box), layout.segments[0].label!.box];
     for (let i = 0; i < boxes.length; i++)
       for (let j = i + 1; j < boxes.length; j++) expect(boxesOverlap(boxes[i], boxes[j])).toBe(false);
+  });
+});
+
+describe("the obstacle grid", () => {
+  it("counts as testing every box does, for boxes of every size and angle, with and without a limit", () => {
+    let seed = 7;
+    const random = () => {
+      seed = (seed * 16807) % 2147483647;
+      return seed / 2147483647;
+    };
+    const box = () => {
+      const angle = random() < 0.5 ? 0 : random() * Math.PI;
+      return {
+        cx: random() * 600 - 50,
+        cy: random() * 600 - 50,
+        ux: Math.cos(angle),
+        uy: Math.sin(angle),
+        hu: random() * (random() < 0.1 ? 200 : 20),
+        hv: random() * 10,
+      };
+    };
+    for (let round = 0; round < 20; round++) {
+      const grid = new Obstacles();
+      const boxes = Array.from({ length: 150 }, box);
+      boxes.forEach((b) => grid.add(b));
+      for (let probe = 0; probe < 50; probe++) {
+        const b = box();
+        const skip = (i: number) => i % 7 === 0;
+        const all = boxes.filter((o, i) => !skip(i) && boxesOverlap(b, o)).length;
+        expect(grid.count(b, skip)).toBe(all);
+        expect(grid.count(b, skip, 3)).toBe(Math.min(all, 3));
+      }
+    }
   });
 });
