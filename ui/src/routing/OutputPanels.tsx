@@ -8,8 +8,6 @@ import { useEffect, useMemo, useState, type ReactNode } from "react";
 import { errorText } from "../base/errors";
 import { asList, asRecord } from "../base/json";
 import { scale, sub, type Vec3 } from "../base/vec3";
-import { fromBase64 } from "../files/bytes";
-import { saveFile } from "../files/exchange";
 import { registryState } from "../selection/inputRegistry";
 import type { PickRef } from "../selection/types";
 import type { LatestOutcome } from "../session/latestRequest";
@@ -30,26 +28,21 @@ import {
   issueExtra,
   issueGroups,
   itemRow,
-  LIST_FILTERS,
   LIST_KINDS,
-  listFileName,
-  listRequest,
   mm,
   plain,
   ratingText,
   readCheck,
   readStatuses,
   routeLength,
-  ROUTING_TIMEOUT_MS,
   sizeText,
   statusText,
-  XLSX_MIME,
   type CheckIssue,
   type CheckRecord,
   type ListKind,
   type StatusRecord,
 } from "./routeOutputs";
-import { routingHost } from "./routingActions";
+import { downloadList } from "./listDownloads";
 import { routingState, useRoutingStore } from "./routingStore";
 import { LAYOUT_KEYS, OUTPUT_TEXTS } from "./routingTexts";
 
@@ -377,51 +370,6 @@ function ChecksPanel() {
   );
 }
 
-let downloading = false;
-
-async function download(
-  docId: string,
-  route: Route | null,
-  kind: ListKind | "pcf",
-  format: "csv" | "xlsx" | "pcf",
-): Promise<void> {
-  if (downloading) return;
-  downloading = true;
-  const h = routingHost();
-  const docName = mainState().document?.name ?? null;
-  try {
-    if (format === "pcf") {
-      const answer = asRecord(
-        await h.request("routing.pcf", { doc_id: docId, route_id: route?.id }, ROUTING_TIMEOUT_MS),
-      );
-      const text = s(answer.pcf);
-      await saveFile(
-        listFileName(docName, route?.name ?? null, "PCF", "pcf"),
-        new TextEncoder().encode(text),
-        "text/plain",
-        [LIST_FILTERS.pcf],
-      );
-      return;
-    }
-    const title = LIST_KINDS.find(([k]) => k === kind)?.[1] ?? kind;
-    const answer = asRecord(
-      await h.request(
-        "routing.list",
-        listRequest(docId, kind as ListKind, format, route?.id ?? null),
-        ROUTING_TIMEOUT_MS,
-      ),
-    );
-    const name = listFileName(docName, route?.name ?? null, title, format);
-    if (format === "csv")
-      await saveFile(name, new TextEncoder().encode(s(answer.csv)), "text/csv", [LIST_FILTERS.csv]);
-    else await saveFile(name, fromBase64(s(answer.xlsx)), XLSX_MIME, [LIST_FILTERS.xlsx]);
-  } catch (error) {
-    h.toast("error", errorText(error));
-  } finally {
-    downloading = false;
-  }
-}
-
 function ListsPanel() {
   const routes = useRoutes();
   const docId = useMainStore((st) => st.docId);
@@ -436,7 +384,7 @@ function ListsPanel() {
   const run = (k: ListKind | "pcf", format: "csv" | "xlsx" | "pcf") => {
     if (!docId || busy) return;
     setBusy(true);
-    void download(docId, route, k, format).finally(() => setBusy(false));
+    void downloadList(docId, route, k, format).finally(() => setBusy(false));
   };
   return (
     <FloatingPanel
