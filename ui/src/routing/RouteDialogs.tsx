@@ -135,7 +135,8 @@ function RoutePanel({
     <FloatingPanel
       title={title}
       layoutKey={layoutKey}
-      placement="top-right"
+      // The route panel holds the top right corner.
+      placement="top"
       onClose={close}
       testId={testId}
       className="w-[360px]"
