@@ -10,7 +10,6 @@ import { storyboardModel } from "./panelModels";
 import { Choice, LiveNotes, NumberField, PanelBody, recordChoices, Switch } from "./panelFields";
 import { RecordHeader } from "./RecordHeader";
 import { DriversEditor, PlaybackBar } from "./TimelineFields";
-import type { TimelineDraft, TimelineModel } from "./timelineModel";
 
 export const STORYBOARD_TEXTS = {
   chooser: "Storyboard",
@@ -37,7 +36,6 @@ export function StoryboardPanel() {
   const state = storyboardModel.use();
   const { draft, live, time, format, size, exporting, note, cameraDrive, recording } = state;
   const doc = useMainStore((s) => s.document);
-  const model = storyboardModel as unknown as TimelineModel<TimelineDraft>;
   const views = recordChoices(doc?.exploded_views ?? []);
   return (
     <PanelBody busy={live.busy}>
@@ -59,7 +57,7 @@ export function StoryboardPanel() {
           onChange={(fps) => validFps(fps) && storyboardModel.change({ fps })}
         />
       </div>
-      <DriversEditor model={model} />
+      <DriversEditor model={storyboardModel} />
       <Switch
         label={STORYBOARD_TEXTS.contact}
         on={draft.contact}
@@ -125,7 +123,7 @@ export function StoryboardPanel() {
           }
         />
       </div>
-      <PlaybackBar model={model} status={(label) => storyboardModel.status(label)} />
+      <PlaybackBar model={storyboardModel} status={(label) => storyboardModel.status(label)} />
       <LiveNotes live={live} warnings={live.result?.warnings} />
       <div className="flex items-end gap-1">
         <div className="min-w-0 flex-1">

@@ -7,7 +7,6 @@ import { studyModel } from "./panelModels";
 import { Choice, LiveNotes, NumberField, PanelBody, Switch } from "./panelFields";
 import { RecordHeader } from "./RecordHeader";
 import { DriversEditor, PlaybackBar } from "./TimelineFields";
-import type { TimelineDraft, TimelineModel } from "./timelineModel";
 
 export const STUDY_TEXTS = {
   chooser: "Motion study",
@@ -30,7 +29,6 @@ export function StudyPanel() {
   const gravity = gravityChoice(draft.gravity);
   const gravityOptions =
     gravity === CUSTOM_GRAVITY.value ? [...GRAVITY_CHOICES, CUSTOM_GRAVITY] : GRAVITY_CHOICES;
-  const model = studyModel as unknown as TimelineModel<TimelineDraft>;
   return (
     <PanelBody busy={live.busy}>
       <RecordHeader model={studyModel} label={STUDY_TEXTS.chooser} />
@@ -50,7 +48,7 @@ export function StudyPanel() {
           onChange={(frames) => Number.isInteger(frames) && frames >= 2 && studyModel.change({ frames })}
         />
       </div>
-      <DriversEditor model={model} />
+      <DriversEditor model={studyModel} />
       <Switch
         label={STUDY_TEXTS.contact}
         on={draft.contact}
@@ -77,7 +75,7 @@ export function StudyPanel() {
           onChange={(inertia) => studyModel.change({ inertia })}
         />
       </fieldset>
-      <PlaybackBar model={model} status={(label) => studyModel.status(label)} />
+      <PlaybackBar model={studyModel} status={(label) => studyModel.status(label)} />
       <LiveNotes live={live} warnings={live.result?.warnings} />
       <div className="flex items-end gap-1">
         <div className="min-w-0 flex-1">

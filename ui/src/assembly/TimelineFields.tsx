@@ -8,7 +8,28 @@ import { FIELD } from "../ui/plainFields";
 import { pathLabel } from "./interferenceTexts";
 import { degreeValue, jointDegrees, nearestFrame, valueNames, type Driver } from "./motionRecords";
 import { Choice, NumberField } from "./panelFields";
-import type { TimelineDraft, TimelineModel } from "./timelineModel";
+import type { LiveState } from "./liveRequest";
+import type { MotionAnswer } from "./motionRecords";
+
+/** What the shared fields need of a study's or storyboard's model. */
+export interface TimelineView {
+  use<T>(
+    selector: (state: {
+      draft: { drivers: Driver[] };
+      time: number;
+      playing: boolean;
+      live: LiveState<MotionAnswer>;
+    }) => T,
+  ): T;
+  addDriver(): void;
+  changeDriver(index: number, driver: Driver): void;
+  removeDriver(index: number): void;
+  addKey(index: number): void;
+  removeKey(index: number, key: number): void;
+  play(): void;
+  pause(): void;
+  showTime(time: number): unknown;
+}
 
 export const TIMELINE_TEXTS = {
   driver: "Driver",
@@ -23,15 +44,7 @@ export const TIMELINE_TEXTS = {
   timeSlider: "Time",
 } as const;
 
-function DriverRow({
-  model,
-  driver,
-  index,
-}: {
-  model: TimelineModel<TimelineDraft>;
-  driver: Driver;
-  index: number;
-}) {
+function DriverRow({ model, driver, index }: { model: TimelineView; driver: Driver; index: number }) {
   const doc = useMainStore((s) => s.document);
   const degrees = jointDegrees(doc);
   const value = degreeValue(driver.joint_id, driver.dof);
@@ -109,7 +122,7 @@ function DriverRow({
   );
 }
 
-export function DriversEditor({ model }: { model: TimelineModel<TimelineDraft> }) {
+export function DriversEditor({ model }: { model: TimelineView }) {
   const drivers = model.use((s) => s.draft.drivers);
   const doc = useMainStore((s) => s.document);
   const movable = jointDegrees(doc).length > 0;
@@ -131,10 +144,12 @@ export function PlaybackBar({
   model,
   status,
 }: {
-  model: TimelineModel<TimelineDraft>;
+  model: TimelineView;
   status: (label: (path: string) => string) => string;
 }) {
-  const { time, playing, live } = model.use();
+  const time = model.use((s) => s.time);
+  const playing = model.use((s) => s.playing);
+  const live = model.use((s) => s.live);
   const doc = useMainStore((s) => s.document);
   const frames = live.result?.frames ?? [];
   const end = frames.at(-1)?.time ?? 0;
