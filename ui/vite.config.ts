@@ -9,6 +9,8 @@ export default defineConfig({
   plugins: [tailwindcss(), optimizeLocales.vite({ locales: ["en-US"] })],
   // The shell's development build loads the page from this address.
   server: { host: "127.0.0.1", port: 5173, strictPort: true },
+  // The extraction worker is a module worker of its own: one asset beside the page's.
+  worker: { format: "es" },
   build: {
     outDir: "dist",
     emptyOutDir: true,
