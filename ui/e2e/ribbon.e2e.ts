@@ -57,18 +57,32 @@ describe("ribbon", () => {
     }
   });
 
-  it("a tool whose part is not built says so", async () => {
+  it("the study's Report, the last tool built, asks the backend for the PDF", async () => {
     const run = await suite.open(MOCK);
     await run.page.setViewportSize({ width: 1600, height: 900 });
     await run.until(hasDocument, "a document");
-    await run.page.evaluate(`${HOOK}.mainStore.getState().setWorkspace("FEA")`);
-    await run.page
+    await run.page.evaluate(`(() => {
+      const s = ${HOOK}.mainStore;
+      s.setState({ document: { ...s.getState().document, fea_studies: [{ id: "s1", name: "Bracket", analysis: "static" }] } });
+      s.getState().setWorkspace("FEA");
+    })()`);
+    const report = run.page
       .getByRole("toolbar", { name: "FEA tools" })
-      .getByRole("button", { name: "Report", exact: true })
-      .click();
+      .getByRole("button", { name: "Report", exact: true });
     await run.until(
-      `${HOOK}.mainStore.getState().toasts.some((t) => t.text === "Report is not available yet")`,
-      "the not-available toast",
+      `document.querySelector('[aria-label="Open the PDF report"]')?.disabled === false`,
+      "Report on",
     );
+    await report.click();
+    // The mock has no simulation: it refuses the report, and no tool says it is not built.
+    await run.until(
+      `${HOOK}.mainStore.getState().toasts.some((t) => t.text.startsWith("Report: ") && t.text.includes("fea.report"))`,
+      "the report's refusal",
+    );
+    expect(
+      await run.page.evaluate(
+        `${HOOK}.mainStore.getState().toasts.some((t) => t.text.endsWith("is not available yet"))`,
+      ),
+    ).toBe(false);
   });
 });

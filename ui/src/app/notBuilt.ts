@@ -6,12 +6,7 @@
 // built takes its entries out and the list shrinks to nothing.
 import type { DialogSlot, SlotName } from "../registry/slots";
 
-const tools = (workspace: string, ids: readonly string[]) => ids.map((id) => "tool." + workspace + "." + id);
-
-export const NOT_BUILT_COMMANDS: readonly string[] = [
-  // The study's PDF report, with the results view.
-  ...tools("fea", ["report"]),
-];
+export const NOT_BUILT_COMMANDS: readonly string[] = [];
 
 export const NOT_BUILT_SLOTS: readonly (SlotName | DialogSlot)[] = [
   // The side panels the header's buttons open.

@@ -20,6 +20,7 @@ import {
   type ConditionKind,
 } from "./catalogue";
 import { meshStudy, refreshSolvers, solveStudy } from "./feaApi";
+import { openReport } from "./results/resultCalls";
 import { feaState, type FeaView } from "./feaStore";
 import { isRunning } from "./runText";
 import { storedStudies, storedStudy } from "./study";
@@ -277,6 +278,18 @@ export function feaToolCommands(): ToolCommand[] {
       enabled: () => activeStudyId() !== null,
       selected: () => feaState().view === "mesh",
       run: toggleView("mesh"),
+    },
+    {
+      id: feaTool("report"),
+      label: "Report",
+      ariaLabel: "Open the PDF report",
+      hint: "The study's report as a PDF: setup, mesh, results and checks, in a tab beside the model",
+      icon: "report",
+      enabled: () => activeStudyId() !== null,
+      run: withStudy((studyId) => {
+        const name = storedStudy(mainState().document, studyId)?.name;
+        return openReport(studyId, typeof name === "string" ? name : "");
+      }),
     },
   ];
 }

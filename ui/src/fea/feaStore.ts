@@ -12,6 +12,20 @@ type Rec = Record<string, unknown>;
 
 export type FeaView = "setup" | "mesh" | "results";
 
+/** A point probe on the result surface. */
+export interface FeaProbe {
+  id: number;
+  point: number[];
+  value: number;
+  field: string;
+}
+
+/** The path probe's answer: the value along the path. */
+export interface FeaPath {
+  field: string;
+  samples: { s: number; magnitude: number }[];
+}
+
 /** The open dialog; an absent id means a new record. */
 export type FeaDialog =
   | {
@@ -67,26 +81,34 @@ export interface FeaState {
   /** Job id -> its result, oldest first; at most four. */
   results: ReadonlyMap<string, ResultState>;
   runPanel: boolean;
+  /** The shown field's base name (no "@"). */
   field: string | null;
+  /** "magnitude", "x", "y", "z", or a tensor component's index 0..5 as text. */
   component: string;
+  /** Deformation scale: "auto", 0 (off) or a number. */
   deform: string | number;
   worn: string | number;
   animate: boolean;
+  /** Index into the frames played; null for the end state. */
   frame: number | null;
   playing: boolean;
-  range: unknown;
+  /** A range of the user's [lo, hi] instead of the automatic one. */
+  range: [number, number] | null;
+  /** Colour bands; 0 is smooth. */
   bands: number;
   isolines: boolean;
-  iso: Rec;
-  invert: boolean;
-  edges: unknown;
+  /** Iso-surface level as a fraction of the shown range. */
+  iso: number | null;
+  /** Base field name -> its colours inverted. */
+  invert: Record<string, boolean>;
+  edges: boolean;
   design: unknown;
-  meshColors: string;
-  probeTool: string;
-  probes: unknown[];
+  meshColors: "regions" | "quality";
+  probeTool: "off" | "point" | "path";
+  probes: FeaProbe[];
   levelSet: unknown;
-  pathStart: unknown;
-  path: unknown;
+  pathStart: number[] | null;
+  path: FeaPath | null;
   /** The answer of `fea.solvers`. */
   solvers: Rec | null;
   /** Set while `fea.solvers` is asked. */
@@ -137,9 +159,9 @@ export const initialFeaState = (): FeaState => ({
   range: null,
   bands: 12,
   isolines: false,
-  iso: {},
-  invert: false,
-  edges: null,
+  iso: null,
+  invert: {},
+  edges: false,
   design: null,
   meshColors: "regions",
   probeTool: "off",

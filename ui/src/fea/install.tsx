@@ -24,6 +24,10 @@ import { RunPanelHost } from "./RunPanel";
 import { openStudyLink, resolveLink } from "./studyLinks";
 import { startLevelSetRules } from "./summary/levelSetRules";
 import { startOverlayFeed } from "./summary/overlayFeed";
+import { ResultsPanelHost } from "./results/ResultsPanel";
+import { ResultsOverlay } from "./results/ResultsOverlay";
+import { startResultsFeed } from "./results/resultsFeed";
+import { useFlowDisplay, useResultView } from "./results/viewStore";
 
 /** The back-end list belongs to the backend, not to a document: it stays across documents. */
 function resetForDocument(): void {
@@ -59,13 +63,21 @@ function followToolRules(): () => void {
 }
 
 export function installFea(): () => void {
-  extendTestHook({ feaStore: useFeaStore, feaLinks: { open: openStudyLink, resolve: resolveLink } });
+  const results = startResultsFeed();
+  extendTestHook({
+    feaStore: useFeaStore,
+    feaLinks: { open: openStudyLink, resolve: resolveLink },
+    feaResults: { view: useResultView, flow: useFlowDisplay, extract: results.client },
+  });
   const stops = [
+    () => results.stop(),
     fillSlot("studyBrowser", StudyBrowser),
     joinSlot("viewportOverlays", MarkerOverlay),
     joinSlot("viewportOverlays", StudyDialogHost),
     joinSlot("viewportOverlays", EditDialogHost),
     joinSlot("viewportOverlays", RunPanelHost),
+    joinSlot("viewportOverlays", ResultsPanelHost),
+    joinSlot("viewportOverlays", ResultsOverlay),
     startMarkerFeed(),
     // Study links in reports, notes and messages open here.
     registerStudyLinkOpener((link) => void openStudyLink(link)),

@@ -134,6 +134,8 @@ export function startMarkerFeed(): () => void {
       queued = false;
       const state = currentMarkers();
       useMarkerStore.setState(state);
+      // The results and mesh views draw through the results feed.
+      if (mainState().workspace === "FEA" && feaState().view !== "setup") return;
       useSceneLayerStore
         .getState()
         .setFea(

@@ -7,6 +7,7 @@ import { extendTestHook } from "../registry/testHook";
 import { watchTyping } from "../registry/userBusy";
 import { registerSessionService } from "../session/services";
 import { useReportTabs } from "../tabs/reports";
+import { registerPdfOpener } from "../fea/results/resultCalls";
 import { ReportPane } from "./ReportPane";
 import { startReports } from "./reportService";
 
@@ -18,5 +19,7 @@ export function installReports(): void {
   extendTestHook({ reports: useReportTabs });
   onStartup({ early: () => watchTyping(document) });
   fillSlot("reportPane", ReportPane);
+  // A study's PDF report opens as a tab of its own.
+  registerPdfOpener((file) => useReportTabs.getState().showPdf(file));
   registerSessionService("reports", startReports);
 }

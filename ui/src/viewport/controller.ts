@@ -122,6 +122,7 @@ export class ViewportController {
           this.pivotMarker.place(this.input.orbitPivot(), camera, view.height);
           this.bodies.follow(camera);
           this.layers.fea.follow(camera, view.height);
+          this.layers.fea.result.follow(camera);
         },
         sectionPlane: () => this.looks.cut?.plane ?? null,
         triangleCount: () => this.bodies.triangleCount(),
@@ -149,6 +150,7 @@ export class ViewportController {
       },
     });
     const requestRender = () => this.loop.requestRender();
+    this.layers.fea.result.requestRender = requestRender;
     this.looks = new SceneLooks(
       look,
       this.bodies,
@@ -276,6 +278,12 @@ export class ViewportController {
   pickRangeList(): readonly PickRange[] {
     return this.bodies.pickRangeList();
   }
+  /** The drawn result surface under a client point: its triangle, the point and the undeformed point. */
+  feaPick(clientX: number, clientY: number) {
+    const ray = this.camera.rayAt(clientX, clientY);
+    const hit = this.layers.fea.result.pick(ray.origin.toArray(), ray.direction.toArray());
+    return hit && { tri: hit.tri, point: hit.point, base: hit.base, weights: hit.weights };
+  }
   /** The simulation markers shown: their count and their glyphs'; null while none are. */
   feaInfo() {
     return this.layers.fea.info();
@@ -321,9 +329,10 @@ export class ViewportController {
     this.loop.requestRender();
   }
 
-  /** The simulation setup's markers. */
+  /** The simulation setup's markers, or a result drawn in place of the model. */
   setFea(scene: FeaScene | null) {
     this.layers.fea.set(scene);
+    this.bodies.setShown(!scene?.surface);
     this.view.setData(this.layers.data());
     this.loop.requestRender();
   }

@@ -23,3 +23,4 @@ export type {
   FeaGlyphShape,
   FeaAxesMarker,
 } from "./layers/feaLayer";
+export type { FeaColormap, FeaPieceView, FeaResultParts, FeaSurface, Rgb3 } from "./layers/feaResultLayer";

@@ -66,6 +66,11 @@ export class SceneBodies {
 
   // -- The document bodies -------------------------------------------------------
 
+  /** Shows or hides every document body at once (a simulation result is drawn in their place). */
+  setShown(shown: boolean) {
+    this.group.visible = shown;
+  }
+
   /** Replaces the document bodies; unchanged bodies keep their views and GPU data. */
   replace(mesh: QovrMesh, revision?: number): MeshCounts {
     let reused = 0;

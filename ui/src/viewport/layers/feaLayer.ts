@@ -28,6 +28,8 @@ import {
   type Object3D,
 } from "three";
 import type { ViewportColors } from "../colors";
+import type { Shading } from "../materials";
+import { FeaResultLayer, type FeaResultParts } from "./feaResultLayer";
 
 export type FeaRole = "support" | "load" | "thermal" | "contact" | "axis1" | "axis2" | "axis3";
 export type FeaGlyphShape = "arrow" | "anchor" | "roller" | "dot" | "double";
@@ -58,8 +60,11 @@ export interface FeaAxesMarker extends FeaLayerMarker {
   emphasised: boolean;
 }
 
-/** What the layer shows: the markers, the one emphasised, and whether the others are dimmed. */
-export interface FeaScene {
+/**
+ * What the layer shows: the markers, the one emphasised, and whether the others
+ * are dimmed; or a result with its surface and pieces.
+ */
+export interface FeaScene extends FeaResultParts {
   markers: readonly FeaLayerMarker[];
   emphasis: string | null;
   dim: boolean;
@@ -131,15 +136,24 @@ export class FeaLayer {
   private markerCount = 0;
   private axesGlyphs = 0;
   private scene: FeaScene | null = null;
+  /** The result surface and its pieces, in a group of their own beside the markers. */
+  readonly result: FeaResultLayer;
 
-  constructor(private colors: ViewportColors) {
+  constructor(
+    private colors: ViewportColors,
+    shading: Shading | null = null,
+  ) {
+    this.result = new FeaResultLayer(shading);
     this.group.name = "fea-markers";
     this.group.renderOrder = 900;
   }
 
-  /** The canvas dataset value: "glyphs:" and the glyph count, or "off" with nothing shown. */
+  /**
+   * The canvas dataset value: a result's surface key and triangle count, else
+   * "glyphs:" and the glyph count, or "off" with nothing shown.
+   */
   get label(): string {
-    return this.scene === null ? "off" : "glyphs:" + this.glyphs;
+    return this.scene === null ? "off" : (this.result.label ?? "glyphs:" + this.glyphs);
   }
 
   info(): { markers: number; glyphs: number; axes: number } | null {
@@ -151,6 +165,7 @@ export class FeaLayer {
   set(scene: FeaScene | null) {
     this.clear();
     this.scene = scene;
+    this.result.set(scene);
     if (!scene) return;
     this.markerCount = scene.markers.length;
     for (const marker of scene.markers) {
@@ -286,6 +301,7 @@ export class FeaLayer {
   /** Grows a box by the marked geometry (glyphs keep no extent of their own). */
   bounds(into: Box3) {
     for (const { object } of this.placed) into.expandByPoint(object.position);
+    this.result.bounds(into);
   }
 
   setColors(colors: ViewportColors) {
@@ -307,6 +323,7 @@ export class FeaLayer {
 
   dispose() {
     this.clear();
+    this.result.dispose();
     this.scene = null;
     this.group.removeFromParent();
   }

@@ -30,7 +30,7 @@ export class SceneLayers {
     this.colorMap = new ColorMapLayer(shading, mapPalette(colors), hooks.isHidden);
     this.buildVolume = new BuildVolumeLayer(colors);
     this.copies = new CopyLayer(shading, hooks.copySource);
-    this.fea = new FeaLayer(colors);
+    this.fea = new FeaLayer(colors, shading);
     this.feaOverlay = new FeaOverlayLayer(colors);
     scene.add(
       this.colorMap.group,
@@ -39,6 +39,7 @@ export class SceneLayers {
       this.canvases.group,
       this.fea.group,
       this.feaOverlay.group,
+      this.fea.result.group,
     );
   }
 
@@ -54,6 +55,7 @@ export class SceneLayers {
 
   setSection(plane: Plane | null) {
     this.colorMap.setSection(plane);
+    this.fea.result.setSection(plane);
   }
 
   refreshTheme(colors: ViewportColors) {
