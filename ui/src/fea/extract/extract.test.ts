@@ -259,3 +259,23 @@ describe("fixture result", () => {
     ).toBe(0);
   });
 });
+
+describe("block fixture", () => {
+  it("cuts the block's linear field exactly: a slice carries the interpolated values of its plane", async () => {
+    const { blockArrays } = await import("./blockFixture");
+    const a = blockArrays({ n: 3, size: 3 });
+    const out = new PieceBuilder();
+    const cut = planeDistance(a.nodes, [0, 0, 1.5], [0, 0, 1]);
+    marchTets(out, a.nodes, a.tets, cut, a.scalar, 0, 0, a.tets.length / 4);
+    const piece = out.piece();
+    expect(piece.indices.length).toBeGreaterThan(0);
+    for (let v = 0; v < piece.values.length; v++) {
+      const [x, y, z] = piece.positions.slice(3 * v, 3 * v + 3);
+      expect(z).toBeCloseTo(1.5, 5);
+      expect(piece.values[v]).toBeCloseTo(x + 2 * y + 3 * z, 4);
+    }
+    // The boundary triangles: 12 per side cube face, each on its side's face.
+    expect(a.tris.length / 3).toBe(12 * 9);
+    expect(new Set(a.triFace)).toEqual(new Set([0, 1, 2, 3, 4, 5]));
+  });
+});

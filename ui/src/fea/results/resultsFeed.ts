@@ -5,7 +5,6 @@
 
 import { mainState, useMainStore } from "../../store/mainStore";
 import { currentViewport, sectionPlane, useSceneLayerStore, useSectionStore } from "../../viewport";
-import { errorText } from "../../base/errors";
 import { feaHost } from "../feaHost";
 import { feaState, useFeaStore, type FeaState, type JobRecord } from "../feaStore";
 import { setExtractClient } from "../jobCalls";
@@ -159,8 +158,8 @@ export function startResultsFeed(client: ExtractClient = new ExtractClient()): R
       },
       (error: unknown) => {
         if (asked.get(name) === key) asked.delete(name);
-        if (viewKeys(currentShown(), feaState())[name] === key)
-          feaHost().toast("error", fail(errorText(error)));
+        // The error's string form: a worker's text reads "Error: " + the text.
+        if (viewKeys(currentShown(), feaState())[name] === key) feaHost().toast("error", fail(String(error)));
       },
     );
   }
