@@ -69,10 +69,6 @@ describe("ribbon", () => {
     const report = run.page
       .getByRole("toolbar", { name: "FEA tools" })
       .getByRole("button", { name: "Report", exact: true });
-    await run.until(
-      `document.querySelector('[aria-label="Open the PDF report"]')?.disabled === false`,
-      "Report on",
-    );
     await report.click();
     // The mock has no simulation: it refuses the report, and no tool says it is not built.
     await run.until(

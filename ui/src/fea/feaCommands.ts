@@ -282,7 +282,6 @@ export function feaToolCommands(): ToolCommand[] {
     {
       id: feaTool("report"),
       label: "Report",
-      ariaLabel: "Open the PDF report",
       hint: "The study's report as a PDF: setup, mesh, results and checks, in a tab beside the model",
       icon: "report",
       enabled: () => activeStudyId() !== null,

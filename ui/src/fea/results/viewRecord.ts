@@ -90,12 +90,6 @@ export function resultRecord({ shown, state, view, keys, stopHex }: ResultRecord
     ...EMPTY,
     surface,
     probes: state.probes.map((p) => p.point),
-    levelSet: view.levelSet
-      ? {
-          fill: view.levelSet.fill && { ...view.levelSet.fill, color: [0.95, 0.6, 0.1], opacity: 0.5 },
-          lines: view.levelSet.lines,
-        }
-      : null,
   };
   if (section) record.slice = piece(section, valueColors(section.values, shown.lo, shown.hi, stops, bands));
   if (design)
@@ -109,7 +103,6 @@ export function resultRecord({ shown, state, view, keys, stopHex }: ResultRecord
     keys.flowSlice !== null && view.flowSlice?.key === keys.flowSlice ? view.flowSlice.value : null;
   const flowLines =
     keys.flowLines !== null && view.flowLines?.key === keys.flowLines ? view.flowLines.value : null;
-  if (!flowSlice && !flowLines && view.weldLines) record.flow = { slice: null, lines: view.weldLines };
   if (flowSlice || flowLines) {
     const plain = scaleStops(stopHex, false);
     record.flow = {

@@ -21,12 +21,6 @@ export interface ResultViewState {
   design: Answered<ResultPiece> | null;
   flowSlice: Answered<FlowSlice> | null;
   flowLines: Answered<FlowLines> | null;
-  /** Drawn by the result summaries: the level-set patch and its contour, the weld line forces. */
-  levelSet: {
-    fill: { positions: Float32Array; indices: Uint32Array } | null;
-    lines: Float32Array | null;
-  } | null;
-  weldLines: { positions: Float32Array; colors: Float32Array } | null;
 }
 
 export const initialResultView = (): ResultViewState => ({
@@ -38,8 +32,6 @@ export const initialResultView = (): ResultViewState => ({
   design: null,
   flowSlice: null,
   flowLines: null,
-  levelSet: null,
-  weldLines: null,
 });
 
 export const useResultView = create<ResultViewState>()(() => initialResultView());

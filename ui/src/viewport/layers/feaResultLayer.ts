@@ -4,8 +4,8 @@
  * vertex's place in the range, so bands stay sharp), deformed and optionally
  * animated, with element edges; a coarse triangle list while the camera moves;
  * the mesh view's per-triangle colours; and the pieces drawn with it: the
- * section slice, the iso-surface or design, flow slices and streamlines, the
- * level-set patch and its contour, probes.
+ * section slice, the iso-surface or design, flow slices and streamlines, and
+ * probes (weld lines and level sets have a layer of their own).
  */
 import {
   BufferAttribute,
@@ -83,7 +83,6 @@ export interface FeaResultParts {
     slice?: FeaPieceView | null;
     lines?: { positions: Float32Array; colors: Float32Array } | null;
   } | null;
-  levelSet?: { fill: FeaPieceView | null; lines: Float32Array | null } | null;
   probes?: readonly (readonly number[])[];
 }
 
@@ -172,8 +171,6 @@ export class FeaResultLayer {
     if (parts.slice) this.addPiece(parts.slice);
     if (parts.flow?.slice) this.addPiece(parts.flow.slice);
     if (parts.flow?.lines) this.addLines(parts.flow.lines.positions, parts.flow.lines.colors, null);
-    if (parts.levelSet?.fill) this.addPiece(parts.levelSet.fill, 0.5);
-    if (parts.levelSet?.lines) this.addLines(parts.levelSet.lines, null, [0.05, 0.05, 0.05]);
     if (parts.probes && parts.probes.length > 0) {
       const geometry = new BufferGeometry();
       geometry.setAttribute("position", new BufferAttribute(Float32Array.from(parts.probes.flat()), 3));
