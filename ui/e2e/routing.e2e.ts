@@ -185,4 +185,107 @@ describe("the routing workspace in mock mode", () => {
     await draw.waitFor({ state: "detached" });
     expect(await page.evaluate(`${HOOK}.routingStore.getState().draw`)).toBeNull();
   });
+
+  it("the drawings and tables as the backend would report them", async () => {
+    const r = await suite.open("/?mock=1");
+    const page = r.page;
+    await page.setViewportSize({ width: 1600, height: 1000 });
+    await r.until(`${HOOK}.mainStore.getState().document != null`, "the document");
+    // The page's client answers the routing reports itself; the mock answers everything else.
+    await page.evaluate(`(() => {
+      const store = ${HOOK}.mainStore;
+      const doc = store.getState().document;
+      store.getState().set({ document: { ...doc, name: "Plant A", routes: [
+        { id: "r-1", name: "Line 1", kind: "pipe", spec: "SCH40", size: "DN25", nodes: [], segments: [] },
+        { id: "r-2", name: "Loom", kind: "harness", spec: "W", size: "", nodes: [], segments: [] },
+      ] } });
+      const answers = {
+        "routing.status": { routes: [
+          { route_id: "r-1", ok: false, length: 1234.5, size: { key: "DN25", od: 33.7, wall: 3.4 },
+            items: [{ id: "i1", name: "E1", designation: "DN25 elbow 90", kind: "elbow", node: "n2", angle: 90 }],
+            issues: [{ kind: "bend_radius", severity: "error", message: "bend radius below the minimum" }] },
+          { route_id: "r-2", ok: true, issues: [{ kind: "open_end", severity: "warning", message: "an open end" }] },
+        ] },
+        "routing.check": { ok: false, errors: 1, warnings: 1, issues: [
+          { route: "r-1", kind: "bend_radius", severity: "error", message: "bend radius below the minimum", value: 30, limit: 50.5, position: [0, 0, 0] },
+          { route: "r-2", kind: "open_end", severity: "warning", message: "an open end" },
+        ] },
+        "routing.isometric": {
+          legs: [
+            { item: "p1", points: [[0, 0], [300, 0]], length: 300 },
+            { item: "p2", points: [[300, 0], [300, 150]], length: 150 },
+            { item: "p3", points: [[300, 150], [450, 60]], length: 175 },
+            { item: "p4", points: [[450, 60], [450, 260]], length: 200 },
+          ],
+          balloons: [
+            { item: "p1", at: [300, 0], designation: "DN25 elbow 90" },
+            { item: "p2", at: [300, 150], designation: "DN25 elbow 90" },
+            { item: "p3", at: [450, 60], designation: "DN25 elbow 45" },
+            { item: "p4", at: [450, 260], designation: "DN25 flange" },
+          ],
+        },
+        "routing.flatten": {
+          segments: [
+            { id: "s1", a: "n1", b: "n2", trunk: true, points: [[0, 0], [400, 0]], length: 400, diameter: 8.4, wires: ["w1", "w2"], sleeving: "braid" },
+            { id: "s2", a: "n2", b: "n3", trunk: true, points: [[400, 0], [700, 0]], length: 300, diameter: 6.1, wires: ["w1"] },
+            { id: "s3", a: "n2", b: "n4", points: [[400, 0], [480, -150]], length: 170, diameter: 3.2, wires: ["w2"] },
+          ],
+          nodes: { n1: [0, 0], n2: [400, 0], n3: [700, 0], n4: [480, -150] },
+          breakouts: ["n2"],
+          clips: [{ id: "c1", position: [200, 0] }],
+          connectors: [
+            { node: "n1", position: [0, 0], label: "X1", pins: [{ pin: "1", wires: ["w1"] }, { pin: "2", wires: ["w2"] }] },
+            { node: "n3", position: [700, 0], label: "X2", pins: [{ pin: "1", wires: ["w1"] }] },
+            { node: "n4", position: [480, -150], label: "X3", pins: [{ pin: "A", wires: ["w2"] }] },
+          ],
+          warnings: ["s3 is shorter than its bend allows"],
+        },
+      };
+      const client = ${HOOK}.session.client;
+      const request = client.request.bind(client);
+      client.request = (method, ...rest) =>
+        method in answers ? Promise.resolve(structuredClone(answers[method])) : request(method, ...rest);
+    })()`);
+    await page.getByRole("tab", { name: "Routing" }).click();
+    const tools = page.getByRole("toolbar", { name: "Routing tools" });
+    await page.locator('[data-route-row="r-1"] [data-route-badge]').getByText("1").waitFor();
+    await page.locator('[data-route-row="r-2"] [data-route-badge]').getByText("1").waitFor();
+
+    await tools.getByRole("button", { name: "Isometric", exact: true }).click();
+    const iso = page.getByTestId("routing-iso");
+    await iso.getByRole("img", { name: "Isometric" }).waitFor();
+    expect(await iso.locator(".iso-length").allTextContents()).toEqual([
+      "300 mm",
+      "150 mm",
+      "175 mm",
+      "200 mm",
+    ]);
+    expect(await iso.getByRole("table", { name: "Items" }).locator("tbody tr").allTextContents()).toEqual([
+      "12DN25 elbow 90",
+      "21DN25 elbow 45",
+      "31DN25 flange",
+    ]);
+    await page.screenshot({ path: ARTIFACTS + "/routing-isometric.png" });
+    await tools.getByRole("button", { name: "Isometric", exact: true }).click();
+
+    await tools.getByRole("button", { name: "Flatten Harness", exact: true }).click();
+    const board = page.getByTestId("routing-nailboard");
+    await board.getByRole("img", { name: "Nailboard" }).waitFor();
+    expect(await board.locator(".nb-label").allTextContents()).toEqual(["X1", "X2", "X3"]);
+    await board.getByText("s3 is shorter than its bend allows").waitFor();
+    await page.screenshot({ path: ARTIFACTS + "/routing-nailboard.png" });
+    await tools.getByRole("button", { name: "Flatten Harness", exact: true }).click();
+
+    await tools.getByRole("button", { name: "Route Checks", exact: true }).click();
+    const checks = page.getByTestId("routing-checks");
+    await checks.getByText("1 errors, 1 warnings").waitFor();
+    await checks.getByText("value 30.00, limit 50.50").waitFor();
+    await checks.getByRole("option", { name: /bend radius below the minimum/ }).click();
+    await r.until(`${HOOK}.routingStore.getState().routeId === "r-1"`, "the issue's route selected");
+    const panel = page.getByTestId("routing-route");
+    await panel.getByText("DN25 (Ø33.7 × 3.4)").waitFor();
+    await panel.getByText("1234.5 mm").waitFor();
+    await panel.getByText("1 error").waitFor();
+    await page.screenshot({ path: ARTIFACTS + "/routing-checks.png" });
+  });
 });

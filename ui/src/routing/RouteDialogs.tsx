@@ -290,6 +290,7 @@ function SpecChoice({
       <Labelled label="Spec">
         <Choice
           label="Spec"
+          className="min-w-40"
           value={spec}
           options={
             specs === null
@@ -305,6 +306,7 @@ function SpecChoice({
       <Labelled label="Size">
         <Choice
           label="Size"
+          className="min-w-24"
           value={size}
           options={[
             ...(chosen?.sizes.includes(size) ? [] : [[size, size] as const]),

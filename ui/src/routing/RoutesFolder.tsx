@@ -33,10 +33,10 @@ const KIND_ICONS: Record<RouteKind, string> = {
   pipe: "route_pipe",
   tube: "route_tube",
   hose: "route_hose",
-  cable: "route_hose",
-  harness: "route_hose",
-  busbar: "route_pipe",
-  duct: "route_pipe",
+  cable: "route_cable",
+  harness: "route_harness",
+  busbar: "route_busbar",
+  duct: "route_duct",
 };
 
 const FOLDER_KEY = "folder:" + ROUTES_TEXTS.section;

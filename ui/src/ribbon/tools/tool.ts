@@ -16,6 +16,8 @@ export interface ToolSpec {
   hint?: string;
   ariaLabel?: string;
   toggle?: boolean;
+  /** The glyph's name, when it is not the tool's own. */
+  icon?: string;
   /** What pressing does until the part that owns the tool provides its action. */
   fallback?: () => unknown;
 }
@@ -32,7 +34,7 @@ export function tool(id: string, spec: ToolSpec): ToolCommand {
       label: spec.label,
       ...(spec.ariaLabel ? { ariaLabel: spec.ariaLabel } : {}),
       hint: spec.hint ?? spec.label,
-      icon: id.slice(id.lastIndexOf(".") + 1),
+      icon: spec.icon ?? id.slice(id.lastIndexOf(".") + 1),
       enabled: hasDocument,
       ...(spec.toggle ? { selected: () => isSelected(id) } : {}),
     },
