@@ -100,7 +100,9 @@ function DrawPanel({ route, viewport }: { route: Route; viewport: ViewportContro
         </Button>
       }
     >
-      <p className="zorvi-body-s text-fg-muted">{ROUTING_TEXTS.drawText(draw.fromNode)}</p>
+      <p className="zorvi-body-s text-fg-muted">
+        {ROUTING_TEXTS.drawText(route.nodes.find((n) => n.id === draw.fromNode)?.name ?? draw.fromNode)}
+      </p>
     </FloatingPanel>
   );
 }
