@@ -23,17 +23,38 @@ declare module "vitest" {
   }
 }
 
-/** Free loopback ports, all distinct: each is held until all are found. */
+/**
+ * The range the ports are drawn from: below the system's ephemeral range, which every
+ * `listen(0)` server and outgoing connection on the machine takes its ports from, so no other
+ * program's test server lands on a port a mock page reads its backend's health from.
+ */
+function portRange(): [number, number] {
+  let low = 32768;
+  try {
+    const first = Number(
+      readFileSync("/proc/sys/net/ipv4/ip_local_port_range", "utf8").trim().split(/\s+/)[0],
+    );
+    if (Number.isInteger(first) && first > 12000) low = first;
+  } catch {
+    // Not Linux: the usual default stands.
+  }
+  return [low - 10000, low];
+}
+
+/** Free loopback ports, all distinct and drawn at random from `portRange`: each is held until all are found. */
 async function freePorts(count: number): Promise<number[]> {
+  const [low, high] = portRange();
   const servers: Server[] = [];
   try {
-    for (let i = 0; i < count; i++) {
+    for (let tries = 0; servers.length < count; tries++) {
+      if (tries === 1000) throw new Error("no free loopback port in " + low + "-" + high);
       const server = createServer();
-      servers.push(server);
-      await new Promise<void>((resolve, reject) => {
-        server.once("error", reject);
-        server.listen(0, "127.0.0.1", resolve);
+      const port = low + Math.floor(Math.random() * (high - low));
+      const bound = await new Promise<boolean>((resolve) => {
+        server.once("error", () => resolve(false));
+        server.listen(port, "127.0.0.1", () => resolve(true));
       });
+      if (bound) servers.push(server);
     }
     return servers.map((server) => {
       const address = server.address();
