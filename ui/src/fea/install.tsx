@@ -24,6 +24,7 @@ import { RunPanelHost } from "./RunPanel";
 import { openStudyLink, resolveLink } from "./studyLinks";
 import { startLevelSetRules } from "./summary/levelSetRules";
 import { startOverlayFeed } from "./summary/overlayFeed";
+import { mountResultSummaries } from "./summary/mount";
 import { ResultsPanelHost } from "./results/ResultsPanel";
 import { ResultsOverlay } from "./results/ResultsOverlay";
 import { startResultsFeed } from "./results/resultsFeed";
@@ -92,6 +93,7 @@ export function installFea(): () => void {
     followToolRules(),
     startLevelSetRules(),
     startOverlayFeed(),
+    mountResultSummaries(),
     // Another connection may reach another backend: it is asked for its back-ends again. Job
     // notifications count while the session lasts.
     registerSessionService("feaJobs", (session) => {

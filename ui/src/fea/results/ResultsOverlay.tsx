@@ -1,11 +1,12 @@
 // Over the viewport in the results view: probe labels floating above their
 // points (following the camera), and the clicks that place point probes and
-// the path probe's ends on the result surface.
+// the path probe's ends on the result surface, or pick a level set's faces.
 
 import { useEffect, useRef } from "react";
 import { useMainStore } from "../../store/mainStore";
 import { useCurrentViewport } from "../../viewport/useCurrentViewport";
 import { feaState, useFeaStore } from "../feaStore";
+import { levelSetClick, levelSetOf } from "../summary/levelSetRules";
 import { fmt } from "./colorScale";
 import { withProbe } from "./probes";
 import { probePath } from "./resultCalls";
@@ -14,13 +15,16 @@ import { currentShown } from "./resultsFeed";
 /** A click: pressed and let go within a few pixels, primary button. */
 const CLICK_PX = 4;
 
-/** A primary click on the result surface with a probe tool on. */
+/** A primary click on the result surface with a probe tool on, or while a level set picks faces. */
 export function probeClick(hit: { tri: number; point: number[]; base: number[] } | null): void {
   const state = feaState();
   const shown = currentShown(state);
-  if (!hit || !shown || state.probeTool === "off") return;
+  if (!hit || !shown) return;
+  // While a level set picks faces, a click toggles the model face of the hit triangle.
+  const picked = levelSetClick(state, shown.result.triFace[hit.tri] ?? -1);
+  if (picked) return state.set(picked);
   const levelSet = state.levelSet as { picking?: boolean } | null;
-  if (levelSet?.picking) return;
+  if (levelSet?.picking || state.probeTool === "off") return;
   if (state.probeTool === "point") {
     state.set({ probes: withProbe(state.probes, shown, hit) });
     return;
@@ -40,13 +44,14 @@ export function ResultsOverlay() {
   const workspace = useMainStore((s) => s.workspace);
   const view = useFeaStore((s) => s.view);
   const tool = useFeaStore((s) => s.probeTool);
+  const picking = useFeaStore((s) => levelSetOf(s)?.picking === true);
   const probes = useFeaStore((s) => s.probes);
   const unit = useFeaStore((s) => currentShown(s)?.unit ?? "");
   const labels = useRef<(HTMLSpanElement | null)[]>([]);
   const active = workspace === "FEA" && view === "results";
 
   useEffect(() => {
-    if (!viewport || !active || tool === "off") return;
+    if (!viewport || !active || (tool === "off" && !picking)) return;
     const canvas = viewport.canvas;
     let down: { x: number; y: number } | null = null;
     const press = (e: PointerEvent) => {
@@ -64,7 +69,7 @@ export function ResultsOverlay() {
       canvas.removeEventListener("pointerdown", press);
       canvas.removeEventListener("pointerup", release);
     };
-  }, [viewport, active, tool]);
+  }, [viewport, active, tool, picking]);
 
   useEffect(() => {
     if (!viewport || !active || probes.length === 0) return;
