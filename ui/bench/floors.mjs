@@ -4,11 +4,14 @@
  * printed as the median of the rounds, with the load average at each round.
  * - Sketch drag: pointer move to the painted overlay with the 100-entity sketch (p95), against a
  *   blank page moving one SVG circle through a worker's answer (sketchDrag.browser.mjs tells the
- *   stages). Aim: 1.2.
+ *   stages). Aim: 1.2. Beside it, the page over a circle moved through a resolved promise, which
+ *   can write before the frame the move arrived in is painted as no socket's answer can.
  * - Viewport orbit: the time to draw an orbit step of the 1.04 M-triangle synthetic fixture, up to
  *   the drawn pixels (median of FRAMES), in each display style, against a plain three.js scene of
  *   the same triangles with one material (viewportFloor.entry.ts). A step rather than a frame
- *   rate: under SwiftShader on a loaded machine one frame can take seconds. Aim: 1.2.
+ *   rate: under SwiftShader on a loaded machine one frame can take seconds. Aim: 1.2. Beside it,
+ *   the page over a floor scene with the page's look (anti-aliased context, double-sided faces,
+ *   reflections), which leaves what the viewport adds beyond what its look costs.
  * - First paint: navigation to the first contentful paint of the frame (no backend), median of a
  *   few loads, against the page's own HTML and style sheet with a static header in place of its
  *   script. Aim: 1.3. The entry chunk's Brotli size is printed beside it (aim: 250 KB).
@@ -61,30 +64,22 @@ try {
   const entityCount = await buildDragSketch(dragPage);
   const orbitPage = await openMockPage(browser, server, { viewport: VIEWPORT, ready: viewportReady });
   const canvas = await showSynthetic(orbitPage);
-  const floorPage = await browser.newPage({ viewport: VIEWPORT });
-  await floorPage.setContent('<!doctype html><html><body style="margin:0"></body></html>');
-  await floorPage.addScriptTag({ content: floorCode });
-  const floorTriangles = await floorPage.evaluate(({ width, height }) => {
-    window.floor = window.viewportFloor.start(width, height);
-    window.floor.orbitFrameMs();
-    return window.floor.triangles;
-  }, canvas);
+  const plainFloor = await sceneFloor(canvas, "plain");
+  const lookFloor = await sceneFloor(canvas, "page");
 
   for (let r = 0; r < ROUNDS; r++) {
-    const round = { load: loadText(), orbit: {} };
-    const moves = { count: MOVES, warmUp: WARM_UP };
-    round.drag = {
-      page: p95(await timeSketchDrag(dragPage, moves)),
-      floor: p95(await dragFloor(browser, { ...moves, viewport: VIEWPORT, roundTrip: "worker" })),
+    const round = { load: loadText(), orbit: {}, look: {} };
+    const moves = { count: MOVES, warmUp: WARM_UP, viewport: VIEWPORT };
+    const drag = p95(await timeSketchDrag(dragPage, moves));
+    round.drag = { page: drag, floor: p95(await dragFloor(browser, { ...moves, roundTrip: "worker" })) };
+    round.dragPromise = {
+      page: drag,
+      floor: p95(await dragFloor(browser, { ...moves, roundTrip: "promise" })),
     };
     for (const style of STYLES) {
-      round.orbit[style] = {
-        page: await orbitFrameMs(orbitPage, style),
-        floor: await floorPage.evaluate((frames) => {
-          const times = Array.from({ length: frames }, () => window.floor.orbitFrameMs());
-          return times.sort((a, b) => a - b)[frames >> 1];
-        }, FRAMES),
-      };
+      const page = await orbitFrameMs(orbitPage, style);
+      round.orbit[style] = { page, floor: await floorFrameMs(plainFloor) };
+      round.look[style] = { page, floor: await floorFrameMs(lookFloor) };
     }
     round.paint = {
       page: await firstPaint(server.url),
@@ -99,12 +94,15 @@ try {
     `${"measure".padEnd(44)} ${"page".padStart(9)} ${"floor".padStart(9)} ${"ratio".padStart(6)}  aim`,
   );
   row(`sketch drag, move to paint p95 (${entityCount} entities)`, (r) => r.drag, 1.2);
-  for (const style of STYLES)
-    row(`viewport orbit frame, ${style} (${canvas.triangles} tri)`, (r) => r.orbit[style], 1.2);
+  row(`  the same over a promise's floor`, (r) => r.dragPromise, "-");
+  for (const style of STYLES) {
+    row(`viewport orbit step, ${style}`, (r) => r.orbit[style], 1.2);
+    row(`  the same over the floor with the page's look`, (r) => r.look[style], "-");
+  }
   row(`first paint of the frame (median of ${LOADS})`, (r) => r.paint, 1.3);
   console.log(
     `entry chunk ${entry}: ${(entryBrotli / 1024).toFixed(0)} KB Brotli (aim 250 KB); ` +
-      `floor scene ${floorTriangles} triangles`,
+      `viewport and floor scenes of ${canvas.triangles} triangles`,
   );
 } finally {
   await browser.close();
@@ -118,7 +116,7 @@ function row(name, pick, aim) {
   const ratio = median(rounds.map((r) => pick(r).page / pick(r).floor));
   console.log(
     `${name.padEnd(44)} ${page.toFixed(1).padStart(6)} ms ${floor.toFixed(1).padStart(6)} ms ` +
-      `${ratio.toFixed(2).padStart(5)}x  ${aim}x`,
+      `${ratio.toFixed(2).padStart(5)}x  ${aim === "-" ? "" : aim + "x"}`,
   );
 }
 
@@ -127,6 +125,29 @@ function p95(marks) {
     marks.map((m) => m.frame - m.move),
     0.95,
   );
+}
+
+/** The viewport's floor scene with the look asked for in a page of its own, its first frame drawn. */
+async function sceneFloor(canvas, look) {
+  const page = await browser.newPage({ viewport: VIEWPORT });
+  await page.setContent('<!doctype html><html><body style="margin:0"></body></html>');
+  await page.addScriptTag({ content: floorCode });
+  await page.evaluate(
+    ({ width, height, look }) => {
+      window.floor = window.viewportFloor.start(width, height, look);
+      window.floor.orbitFrameMs();
+    },
+    { ...canvas, look },
+  );
+  return page;
+}
+
+/** The median time of FRAMES orbit steps in a floor scene's page. */
+function floorFrameMs(page) {
+  return page.evaluate((frames) => {
+    const times = Array.from({ length: frames }, () => window.floor.orbitFrameMs());
+    return times.sort((a, b) => a - b)[frames >> 1];
+  }, FRAMES);
 }
 
 /** Shows the synthetic fixture fitted; answers the canvas's size and the triangles drawn. */

@@ -1,19 +1,15 @@
 // The viewport benchmark's floor: the synthetic fixture's triangles in a plain three.js scene with
 // one material and two lights, each orbit step drawn and waited for as the page's frames are.
+// With the page's look, the scene also has what the viewport's look costs on any renderer: an
+// anti-aliased context with a stencil buffer, double-sided faces and a room's reflections.
 import * as THREE from "three";
+import { RoomEnvironment } from "three/examples/jsm/environments/RoomEnvironment.js";
 import { syntheticBodies } from "../src/mesh/demoBodies";
 
-export type FloorFps = {
-  fps: number;
-  frames: number;
-  avgFrameMs: number;
-  maxFrameMs: number;
-  triangles: number;
-};
-
 /** Puts a canvas of width × height on the page and the fixture's bodies in its scene. */
-export function start(width: number, height: number) {
-  const renderer = new THREE.WebGLRenderer();
+export function start(width: number, height: number, look: "plain" | "page" = "plain") {
+  const page = look === "page";
+  const renderer = new THREE.WebGLRenderer({ antialias: page, stencil: page });
   renderer.setPixelRatio(1);
   renderer.setSize(width, height);
   document.body.appendChild(renderer.domElement);
@@ -23,7 +19,16 @@ export function start(width: number, height: number) {
   const sun = new THREE.DirectionalLight(0xffffff, 1.8);
   sun.position.set(1, -2, 3);
   scene.add(sun);
-  const material = new THREE.MeshStandardMaterial({ color: 0x8fa3bf, roughness: 0.6 });
+  const material = new THREE.MeshStandardMaterial({
+    color: 0x8fa3bf,
+    roughness: 0.6,
+    side: page ? THREE.DoubleSide : THREE.FrontSide,
+  });
+  if (page) {
+    const generator = new THREE.PMREMGenerator(renderer);
+    scene.environment = generator.fromScene(new RoomEnvironment(), 0.04, 0.1, 100, { size: 64 }).texture;
+    generator.dispose();
+  }
   const bounds = new THREE.Box3();
   let triangles = 0;
   for (const body of syntheticBodies()) {

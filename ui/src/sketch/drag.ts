@@ -249,6 +249,9 @@ export class DragController {
     s.snap = snap;
   }
 
+  // Chromium hands pointer moves to the page at the start of a frame, just before its animation
+  // frame callbacks, so the frame a move asks for is the one it arrived in: sending each target at
+  // once instead measured no faster from move to paint.
   private schedule(s: DragState): void {
     if (s.frame !== null || this.state !== s) return;
     s.frame = this.host.requestFrame(() => {

@@ -80,6 +80,17 @@ export function statesEmpty(s: HighlightStates): boolean {
   );
 }
 
+/**
+ * Whether the face shader draws any face of a body in wireframe, where it keeps only faces with a
+ * state (the body's or their own) or the hover: without one the face pass is skipped, as shading
+ * every sample of every face only to discard it was most of a wireframe frame.
+ */
+export function wireFacesShown(s: HighlightStates): boolean {
+  if (s.body !== 0 || s.hoverFace >= 0) return true;
+  for (const code of s.faces.values()) if (code !== 0) return true;
+  return false;
+}
+
 /** What every view reads from its controller. */
 export interface ViewContext {
   shading: Shading;
@@ -631,6 +642,7 @@ export class BodyView {
       material.polygonOffsetUnits = 2;
       b.faces.renderOrder = 0;
     }
+    b.faces.visible = !wire || wireFacesShown(this.states);
     b.depth.visible = wire && display.hiddenEdges && writesDepth;
     const onAo = writesDepth && !wire && !this.toolColor;
     if (onAo) b.faces.layers.enable(AO_LAYER);
@@ -721,6 +733,7 @@ export class BodyView {
     b.faceStates.fill(s.faces);
     b.faceStates.uniforms.kBodyState.value = s.body;
     b.faceStates.uniforms.kHoverFace.value = s.hoverFace;
+    b.faces.visible = !this.wire() || wireFacesShown(s);
     const key = JSON.stringify([[...s.edges], [...s.vertices]]);
     if (key === b.overlayKey && !force) return;
     b.overlayKey = key;

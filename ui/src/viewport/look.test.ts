@@ -3,7 +3,7 @@ import { describe, expect, it } from "vitest";
 import { Color, OrthographicCamera, PerspectiveCamera, Vector3 } from "three";
 import { decodeQovr, encodeQovr } from "../mesh/qovr";
 import { boxWithHole } from "../mesh/demoBodies";
-import { BodyView } from "./bodyView";
+import { BodyView, emptyStates, wireFacesShown, type HighlightStates } from "./bodyView";
 import { BodyGeometryCache } from "./geometryCache";
 import { Shading } from "./materials";
 import { contrastRatio, defaultColors, READABLE_CONTRAST, readableInk, wireShade } from "./colors";
@@ -44,6 +44,43 @@ describe("body look", () => {
     const edge = v.edgeColor();
     const body = new Color().setRGB(0.5, 0.5, 0.5, "srgb");
     expect(edge.r).toBeCloseTo(body.r * 0.55, 6);
+  });
+
+  it("skips the face pass in wireframe exactly when the face shader would discard every face", () => {
+    // The face shader's rule in wireframe, face by face (face -1: triangles outside any face).
+    const shaderDraws = (s: HighlightStates, face: number) => {
+      let st = s.body;
+      let hovered = false;
+      if (st > 6.5) {
+        hovered = true;
+        st = 0;
+      }
+      if (face >= 0 && st < 0.5) st = s.faces.get(face) ?? 0;
+      if (s.hoverFace >= 0 && face === s.hoverFace) hovered = true;
+      return st >= 0.5 || hovered;
+    };
+    const faceCount = 4;
+    for (const body of [0, 1, 2, 5, 7])
+      for (const hoverFace of [-1, 0, 3])
+        for (const faces of [[], [[2, 1]], [[1, 5]], [[0, 0]], [[3, 3]]] as [number, number][][]) {
+          const s = { ...emptyStates(), body, hoverFace, faces: new Map(faces) };
+          const drawn = [-1, ...Array.from({ length: faceCount }, (_, i) => i)].some((f) =>
+            shaderDraws(s, f),
+          );
+          expect(wireFacesShown(s), JSON.stringify([body, hoverFace, faces])).toBe(drawn);
+        }
+
+    const v = view();
+    v.ensureBuilt();
+    const faces = v.group.getObjectByName("faces")!;
+    v.setDisplay({ style: "wireframe", hiddenEdges: false });
+    expect(faces.visible).toBe(false);
+    v.setStates({ ...emptyStates(), hoverFace: 0 });
+    expect(faces.visible).toBe(true);
+    v.setStates(emptyStates());
+    expect(faces.visible).toBe(false);
+    v.setDisplay({ style: "shaded", hiddenEdges: false });
+    expect(faces.visible).toBe(true);
   });
 
   it("leaves the batch for states, ghosts, on-top, tool colours and sections, and when dimmed alone", () => {
