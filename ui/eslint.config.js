@@ -78,6 +78,8 @@ export const LAYERS = [
       form: ["browser", "ribbon"],
       // Routes: the Routing workspace, its dialogs and the panels of what the backend reports.
       routing: ["browser", "ribbon", "files"],
+      // The optimisation panel; the sketcher hands it promoted dimensions as new variables.
+      optimise: ["sketch"],
       // The command families that belong to no one feature, and the one list of all families.
       commands: [
         "ribbon",
