@@ -30,6 +30,7 @@ import { installPrint } from "../print/install";
 import { installDrawing } from "../drawing/install";
 import { installPmi } from "../pmi/install";
 import { installRouting } from "../routing/install";
+import { installOptimise } from "../optimise/install";
 
 let installed = false;
 
@@ -64,4 +65,5 @@ export function installPage(): void {
   installDrawing();
   installPmi();
   installRouting();
+  installOptimise();
 }

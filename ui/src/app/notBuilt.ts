@@ -8,7 +8,4 @@ import type { DialogSlot, SlotName } from "../registry/slots";
 
 export const NOT_BUILT_COMMANDS: readonly string[] = [];
 
-export const NOT_BUILT_SLOTS: readonly (SlotName | DialogSlot)[] = [
-  // The side panels the header's buttons open.
-  "panel.optimisation",
-];
+export const NOT_BUILT_SLOTS: readonly (SlotName | DialogSlot)[] = [];

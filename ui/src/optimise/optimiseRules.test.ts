@@ -59,7 +59,11 @@ describe("the draft's checks", () => {
     ["9 variables, gradient on compliance", withVars(9, { method: "gradient", targets: [compliance] }), null],
     ["gradient on mass", withVars(2, { method: "gradient" }), OPTIMISE_ERRORS.gradient],
     ["constraint r <= 0.5*t", withVars(1, { constraints: ["r <= 0.5*t"] }), null],
-    ["constraint 0 < r < 5", withVars(1, { constraints: ["0 < r < 5"] }), OPTIMISE_ERRORS.constraint("0 < r < 5")],
+    [
+      "constraint 0 < r < 5",
+      withVars(1, { constraints: ["0 < r < 5"] }),
+      OPTIMISE_ERRORS.constraint("0 < r < 5"),
+    ],
     ["seed 2^31", withVars(1, { seed: "2147483648" }), OPTIMISE_ERRORS.seed],
     ["seed 2^31 - 1", withVars(1, { seed: "2147483647" }), null],
     [
@@ -108,7 +112,9 @@ describe("the draft's checks", () => {
   });
 
   it("accepts a lower bound a billionth below a stored min of 0 and refuses a wider one", () => {
-    const d = doc({ parameters: [{ name: "t", expression: "2", unit: "mm", value: 2, min_value: 0, max_value: 5 }] });
+    const d = doc({
+      parameters: [{ name: "t", expression: "2", unit: "mm", value: 2, min_value: 0, max_value: 5 }],
+    });
     const at = (lower: string) =>
       validateDraft(withVars(0, { variables: [{ key: "t", lower, upper: "4", steps: "" }] }), problemOf(d));
     expect(at("-1e-9").ok).toBe(true);
@@ -134,7 +140,10 @@ describe("the draft's checks", () => {
   it("sends a sweep's targets as metrics without goals", () => {
     const draft = withVars(1, {
       method: "sweep",
-      targets: [{ ...compliance, loadCase: "lc1" }, { metric: "mass", goal: "target", value: "", density: "7.8" }],
+      targets: [
+        { ...compliance, loadCase: "lc1" },
+        { metric: "mass", goal: "target", value: "", density: "7.8" },
+      ],
     });
     const result = validateDraft(draft, problemOf(doc()));
     expect(result.ok && result.params).toEqual({
@@ -176,7 +185,9 @@ describe("results", () => {
       [4, 1],
     ]);
     // Maximising the second turns the front around; infeasible points never join it.
-    expect(paretoFront([...points, { row: 9, x: 0, y: 9, feasible: false }], [1, -1]).map((p) => p.row)).toEqual([0]);
+    expect(
+      paretoFront([...points, { row: 9, x: 0, y: 9, feasible: false }], [1, -1]).map((p) => p.row),
+    ).toEqual([0]);
   });
 
   it.each([
@@ -196,7 +207,12 @@ describe("results", () => {
   it("merges streamed rows at their index and follows the best", () => {
     let job = readJob({ job_id: "j", status: "running", rows: [] })!;
     job = mergeProgress(job, { job_id: "j", row: { index: 2, ok: true, metrics: { mass: 3 } }, best: 2 });
-    job = mergeProgress(job, { job_id: "j", row: { index: 0, ok: true }, best: null, surrogate: { seed: 7 } });
+    job = mergeProgress(job, {
+      job_id: "j",
+      row: { index: 0, ok: true },
+      best: null,
+      surrogate: { seed: 7 },
+    });
     expect(job.evaluations).toBe(3);
     expect(job.best?.index).toBe(2);
     expect(job.rows[0]?.index).toBe(0);

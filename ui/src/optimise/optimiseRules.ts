@@ -118,7 +118,11 @@ export function studyChoices(doc: Document | null): StudyChoice[] {
     if (typeof s.id !== "string" || !s.id) continue;
     const analysis = s.analysis;
     const kind =
-      analysis === "static" || analysis === "thermal_stress" ? "static" : analysis === "modal" ? "modal" : null;
+      analysis === "static" || analysis === "thermal_stress"
+        ? "static"
+        : analysis === "modal"
+          ? "modal"
+          : null;
     if (!kind) continue;
     const cases = Array.isArray(s.load_cases) ? (s.load_cases as JsonRecord[]) : [];
     out.push({
@@ -181,14 +185,7 @@ export const GOALS: readonly (readonly [Goal, string])[] = [
 export const goalTitle = (goal: Goal): string => GOALS.find(([g]) => g === goal)?.[1] ?? goal;
 
 export type Method =
-  | "auto"
-  | "sweep"
-  | "slsqp"
-  | "cobyla"
-  | "surrogate"
-  | "nelder-mead"
-  | "differential-evolution"
-  | "gradient";
+  "auto" | "sweep" | "slsqp" | "cobyla" | "surrogate" | "nelder-mead" | "differential-evolution" | "gradient";
 export const METHODS: readonly (readonly [Method, string])[] = [
   ["auto", "Automatic"],
   ["sweep", "Sweep (grid)"],
@@ -289,12 +286,14 @@ export const OPTIMISE_ERRORS = {
   tooMany: "At most 8 variables; the gradient method (adjoint, FEA metrics) takes up to 64.",
   tooManyGradient: "At most 64 variables.",
   unknown: "Choose a parameter for every variable.",
-  derived: (label: string) => label + " is derived from other parameters: make it independent first (Parameters).",
+  derived: (label: string) =>
+    label + " is derived from other parameters: make it independent first (Parameters).",
   order: (label: string) => label + ": the lower bound must be below the upper bound.",
-  belowMin: (label: string, min: string) => label + ": the lower bound may not go below the stored min " + min + ".",
-  aboveMax: (label: string, max: string) => label + ": the upper bound may not go above the stored max " + max + ".",
-  constraint: (text: string) =>
-    'Constraint "' + text + '": write one comparison, e.g. r_fillet <= 0.5 * t.',
+  belowMin: (label: string, min: string) =>
+    label + ": the lower bound may not go below the stored min " + min + ".",
+  aboveMax: (label: string, max: string) =>
+    label + ": the upper bound may not go above the stored max " + max + ".",
+  constraint: (text: string) => 'Constraint "' + text + '": write one comparison, e.g. r_fillet <= 0.5 * t.',
   study: (kind: string, title: string) => "Choose the " + kind + ' study of "' + title + '".',
   mode: "The mode number starts at 1.",
   value: (title: string, goal: string) => "Enter the " + title + " value to " + goal + ".",
@@ -330,7 +329,9 @@ export function gradientHolds(draft: Draft, choices: readonly VariableChoice[]):
 
 /** The methods offered: the gradient one only while its rule holds or when already chosen. */
 export function offeredMethods(draft: Draft, choices: readonly VariableChoice[]) {
-  return METHODS.filter(([m]) => m !== "gradient" || draft.method === "gradient" || gradientHolds(draft, choices));
+  return METHODS.filter(
+    ([m]) => m !== "gradient" || draft.method === "gradient" || gradientHolds(draft, choices),
+  );
 }
 
 export type Validation = { ok: true; params: JsonRecord } | { ok: false; error: string };
@@ -361,8 +362,10 @@ export function validateDraft(draft: Draft, problem: Problem): Validation {
     const upper = numberOf(v.upper);
     if (lower === null || upper === null || !(lower < upper)) return fail(OPTIMISE_ERRORS.order(c.label));
     const t = 1e-9 * Math.max(1, Math.abs(lower), Math.abs(upper));
-    if (c.min !== null && lower < c.min - t) return fail(OPTIMISE_ERRORS.belowMin(c.label, withUnit(c.min, c.unit)));
-    if (c.max !== null && upper > c.max + t) return fail(OPTIMISE_ERRORS.aboveMax(c.label, withUnit(c.max, c.unit)));
+    if (c.min !== null && lower < c.min - t)
+      return fail(OPTIMISE_ERRORS.belowMin(c.label, withUnit(c.min, c.unit)));
+    if (c.max !== null && upper > c.max + t)
+      return fail(OPTIMISE_ERRORS.aboveMax(c.label, withUnit(c.max, c.unit)));
     const steps = numberOf(v.steps);
     variables.push({
       parameter: c.name,
@@ -513,7 +516,8 @@ export function readJob(answer: unknown): Job | null {
   if (typeof a.job_id !== "string") return null;
   const rows: (JobRow | undefined)[] = [];
   for (const r of Array.isArray(a.rows) ? a.rows : []) {
-    if (r && typeof r === "object" && Number.isInteger((r as JobRow).index)) rows[(r as JobRow).index] = r as JobRow;
+    if (r && typeof r === "object" && Number.isInteger((r as JobRow).index))
+      rows[(r as JobRow).index] = r as JobRow;
   }
   return { ...(a as unknown as Job), status: typeof a.status === "string" ? a.status : "running", rows };
 }
@@ -526,7 +530,8 @@ export function mergeProgress(job: Job, params: JsonRecord): Job {
   rows[row.index] = row;
   const next: Job = { ...job, rows, evaluations: Math.max(job.evaluations ?? 0, row.index + 1) };
   if (typeof params.best === "number") next.best = rows[params.best] ?? next.best;
-  if (params.surrogate && typeof params.surrogate === "object") next.surrogate = params.surrogate as JsonRecord;
+  if (params.surrogate && typeof params.surrogate === "object")
+    next.surrogate = params.surrogate as JsonRecord;
   return next;
 }
 
@@ -596,7 +601,8 @@ export function plotPoints(job: Job, objectives: readonly Objective[]): PlotPoin
     if (!row || row.ok === false) continue;
     const x = row.metrics?.[objectives[0].key];
     const y = row.metrics?.[objectives[1].key];
-    if (typeof x !== "number" || typeof y !== "number" || !Number.isFinite(x) || !Number.isFinite(y)) continue;
+    if (typeof x !== "number" || typeof y !== "number" || !Number.isFinite(x) || !Number.isFinite(y))
+      continue;
     out.push({ row: row.index, x, y, feasible: row.feasible !== false });
   }
   return out;
@@ -620,7 +626,10 @@ export function paretoFront(points: readonly PlotPoint[], senses: readonly [1 | 
 }
 
 /** An axis's step and ticks over a range. */
-export function axisTicks(low: number, high: number): { step: number; ticks: number[]; low: number; high: number } {
+export function axisTicks(
+  low: number,
+  high: number,
+): { step: number; ticks: number[]; low: number; high: number } {
   let lo = Math.min(low, high);
   let hi = Math.max(low, high);
   if (hi - lo < 1e-12 * Math.max(1, Math.abs(lo))) {

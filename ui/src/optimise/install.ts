@@ -1,0 +1,22 @@
+// The optimisation joins the page: its side panel, the sketcher's promoted dimensions as new
+// variables, and the test hook's handle on its store.
+import { fillSlot } from "../registry/slots";
+import { extendTestHook } from "../registry/testHook";
+import { onStudyVariable } from "../sketch/vary";
+import { addParameterVariable, useOptimiseStore } from "./optimiseStore";
+import { OptimisePanel } from "./OptimisePanel";
+
+let installed = false;
+
+export function installOptimise(): () => void {
+  if (installed) return () => {};
+  installed = true;
+  extendTestHook({ optimiseStore: useOptimiseStore });
+  onStudyVariable((parameter) => addParameterVariable(parameter.name, parameter.component ?? null));
+  const stops = [fillSlot("panel.optimisation", OptimisePanel)];
+  return () => {
+    installed = false;
+    onStudyVariable(null);
+    for (const stop of stops) stop();
+  };
+}

@@ -1,0 +1,172 @@
+import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import type { Document } from "../schema/types";
+import {
+  applyRow,
+  cancelRun,
+  followRun,
+  initialOptimiseState,
+  optimiseState,
+  setDraft,
+  setOptimiseBackend,
+  startRun,
+  useOptimiseStore,
+  type OptimiseBackend,
+} from "./optimiseStore";
+import type { JsonRecord } from "./optimiseRules";
+
+type Listener = (params: unknown) => void;
+
+/** A backend that answers from a script and lets the test send notifications. */
+function scripted(answers: Record<string, (params: JsonRecord) => unknown>) {
+  const listeners = new Map<string, Set<Listener>>();
+  const calls: [string, JsonRecord][] = [];
+  const toasts: string[] = [];
+  const doc: Document = {
+    schema_version: 1,
+    id: "d1",
+    parameters: [
+      { name: "t", expression: "2", unit: "mm", value: 2 },
+      { name: "r", expression: "1", unit: "mm", value: 1 },
+    ],
+  };
+  const backend: OptimiseBackend = {
+    docId: () => "d1",
+    document: () => doc,
+    recompute: () => true,
+    request: async <T>(method: string, params: JsonRecord) => {
+      calls.push([method, params]);
+      const answer = answers[method];
+      if (!answer) throw new Error("Method not found: " + method);
+      return answer(params) as T;
+    },
+    on: (method, listener) => {
+      const set = listeners.get(method) ?? new Set();
+      listeners.set(method, set);
+      set.add(listener);
+      return () => set.delete(listener);
+    },
+    toast: (_kind, text) => toasts.push(text),
+  };
+  const notify = (method: string, params: JsonRecord) => listeners.get(method)?.forEach((l) => l(params));
+  return { backend, calls, toasts, notify, listening: (m: string) => listeners.get(m)?.size ?? 0 };
+}
+
+const validDraft = () =>
+  setDraft((d) => ({
+    ...d,
+    variables: [{ key: "t", lower: "1", upper: "3", steps: "" }],
+    targets: [{ metric: "mass", goal: "min", value: "", density: "" }],
+  }));
+
+beforeEach(() => useOptimiseStore.setState(initialOptimiseState()));
+afterEach(() => setOptimiseBackend(null));
+
+describe("a run", () => {
+  it("shows the first problem and sends nothing", async () => {
+    const fake = scripted({});
+    setOptimiseBackend(fake.backend);
+    await startRun();
+    expect(optimiseState().error).toBe("Add a variable.");
+    expect(fake.calls).toEqual([]);
+  });
+
+  it("shows a refused start in its own words", async () => {
+    const fake = scripted({});
+    setOptimiseBackend(fake.backend);
+    validDraft();
+    await startRun();
+    expect(fake.calls.map(([m]) => m)).toEqual(["optimize.start"]);
+    expect(optimiseState()).toMatchObject({
+      error: "Method not found: optimize.start",
+      starting: false,
+      job: null,
+    });
+  });
+
+  it("merges rows streamed for the shown job only and refreshes when done", async () => {
+    const fake = scripted({
+      "optimize.start": () => ({ job_id: "j1", status: "running", method: "auto" }),
+      "optimize.status": () => ({
+        job_id: "j1",
+        status: "done",
+        method: "auto",
+        converged: true,
+        rows: [{ index: 0, ok: true, objective: 3 }],
+      }),
+    });
+    setOptimiseBackend(fake.backend);
+    const stop = followRun();
+    validDraft();
+    await startRun();
+    fake.notify("optimize.progress", { job_id: "j1", row: { index: 1, ok: true }, best: 1 });
+    fake.notify("optimize.progress", { job_id: "other", row: { index: 5, ok: true }, best: 5 });
+    expect(optimiseState().job?.evaluations).toBe(2);
+    expect(optimiseState().job?.best?.index).toBe(1);
+    fake.notify("optimize.done", { job_id: "j1" });
+    await expect.poll(() => optimiseState().job?.status).toBe("done");
+    expect(optimiseState().job?.converged).toBe(true);
+    stop();
+    expect(fake.listening("optimize.progress")).toBe(0);
+  });
+
+  it("keeps the rows received when the status after done fails, taking the notice's fields", async () => {
+    const fake = scripted({ "optimize.start": () => ({ job_id: "j1", status: "running" }) });
+    setOptimiseBackend(fake.backend);
+    const stop = followRun();
+    validDraft();
+    await startRun();
+    fake.notify("optimize.progress", { job_id: "j1", row: { index: 0, ok: true }, best: 0 });
+    fake.notify("optimize.done", { job_id: "j1", status: "done", message: "budget spent" });
+    await expect.poll(() => optimiseState().job?.status).toBe("done");
+    expect(optimiseState().job?.rows[0]?.index).toBe(0);
+    expect(optimiseState().job?.message).toBe("budget spent");
+    stop();
+  });
+
+  it("shows a run that ended while the panel was closed once it opens again", async () => {
+    let status = "running";
+    const fake = scripted({
+      "optimize.start": () => ({ job_id: "j1", status: "running" }),
+      "optimize.status": () => ({ job_id: "j1", status, rows: [] }),
+    });
+    setOptimiseBackend(fake.backend);
+    const stop = followRun();
+    validDraft();
+    await startRun();
+    stop();
+    status = "done";
+    fake.notify("optimize.done", { job_id: "j1" });
+    expect(optimiseState().job?.status).toBe("running");
+    const again = followRun();
+    await expect.poll(() => optimiseState().job?.status).toBe("done");
+    again();
+  });
+
+  it("cancels, then asks for the status", async () => {
+    const fake = scripted({
+      "optimize.start": () => ({ job_id: "j1", status: "running" }),
+      "optimize.cancel": () => null,
+      "optimize.status": () => ({ job_id: "j1", status: "cancelled" }),
+    });
+    setOptimiseBackend(fake.backend);
+    validDraft();
+    await startRun();
+    await cancelRun();
+    expect(fake.calls.map(([m]) => m)).toEqual(["optimize.start", "optimize.cancel", "optimize.status"]);
+    expect(optimiseState().job?.status).toBe("cancelled");
+  });
+
+  it("applies the selected row and toasts the values", async () => {
+    const fake = scripted({
+      "optimize.start": () => ({ job_id: "j1", status: "done", rows: [{ index: 0 }, { index: 1 }] }),
+      "optimize.apply": () => ({ values: { t: 2.5, r: 1.2345678 } }),
+    });
+    setOptimiseBackend(fake.backend);
+    validDraft();
+    await startRun();
+    useOptimiseStore.setState({ selected: 1 });
+    await applyRow();
+    expect(fake.calls.at(-1)).toEqual(["optimize.apply", { job_id: "j1", row: 1 }]);
+    expect(fake.toasts).toEqual(["Applied t = 2.5, r = 1.23457"]);
+  });
+});

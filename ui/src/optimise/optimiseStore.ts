@@ -1,0 +1,202 @@
+// The optimisation the panel shows, page-wide: the draft, the run followed through the
+// backend's notifications, the selected row and the panel's error. Whether the panel is
+// shown is the frame's `panels.optimisation`.
+
+import { create } from "zustand";
+import { errorText } from "../base/errors";
+import type { Document } from "../schema/types";
+import { currentSession } from "../session/current";
+import { mainState, type ToastKind } from "../store/mainStore";
+import {
+  appliedText,
+  draftVariable,
+  initialDraft,
+  isRunning,
+  mergeProgress,
+  readJob,
+  studyChoices,
+  validateDraft,
+  variableChoices,
+  type Draft,
+  type Job,
+  type JsonRecord,
+  type VariableChoice,
+} from "./optimiseRules";
+
+/** What the optimisation needs of the page's session; tests give a scripted one. */
+export interface OptimiseBackend {
+  docId(): string | null;
+  document(): Document | null;
+  recompute(): boolean;
+  request<T>(method: string, params: JsonRecord): Promise<T>;
+  on(method: string, listener: (params: unknown) => void): () => void;
+  toast(kind: ToastKind, text: string): void;
+}
+
+export const NO_SESSION = "No backend connection.";
+
+export function sessionOptimiseBackend(): OptimiseBackend {
+  return {
+    docId: () => mainState().docId,
+    document: () => mainState().document,
+    recompute: () => mainState().capabilities?.recompute === true,
+    request: (method, params) => {
+      const session = currentSession();
+      if (!session) return Promise.reject(new Error(NO_SESSION));
+      return session.client.request(method, params);
+    },
+    on: (method, listener) => currentSession()?.client.on(method, listener) ?? (() => {}),
+    toast: (kind, text) => mainState().toast(kind, text),
+  };
+}
+
+export interface OptimiseState {
+  draft: Draft;
+  job: Job | null;
+  selected: number | null;
+  error: string | null;
+  starting: boolean;
+  applying: boolean;
+}
+
+export const initialOptimiseState = (): OptimiseState => ({
+  draft: initialDraft(),
+  job: null,
+  selected: null,
+  error: null,
+  starting: false,
+  applying: false,
+});
+
+export const useOptimiseStore = create<OptimiseState>()(() => initialOptimiseState());
+export const optimiseState = () => useOptimiseStore.getState();
+const set = (patch: Partial<OptimiseState>) => useOptimiseStore.setState(patch);
+
+let backend: OptimiseBackend = sessionOptimiseBackend();
+
+/** Tests give a scripted backend; null restores the session's. */
+export function setOptimiseBackend(next: OptimiseBackend | null): void {
+  backend = next ?? sessionOptimiseBackend();
+}
+
+export const optimiseBackend = () => backend;
+
+export function setDraft(update: (draft: Draft) => Draft): void {
+  set({ draft: update(optimiseState().draft) });
+}
+
+/** Adds a parameter as a variable (with its default bounds) unless the draft has it already. */
+export function addVariable(choice: VariableChoice): void {
+  if (optimiseState().draft.variables.some((v) => v.key === choice.key)) return;
+  setDraft((d) => ({ ...d, variables: [...d.variables, draftVariable(choice)] }));
+}
+
+/** A promoted parameter by name and component, once the document holds it. */
+export function addParameterVariable(name: string, component: string | null): void {
+  const key = component ? component + "::" + name : name;
+  const choice = variableChoices(backend.document()).find((c) => c.key === key);
+  if (choice && !choice.derived) addVariable(choice);
+}
+
+function problem() {
+  const doc = backend.document();
+  return { choices: variableChoices(doc), studies: studyChoices(doc), docId: backend.docId() ?? "" };
+}
+
+export async function startRun(): Promise<void> {
+  const checked = validateDraft(optimiseState().draft, problem());
+  if (!checked.ok) {
+    set({ error: checked.error });
+    return;
+  }
+  set({ error: null, selected: null, starting: true });
+  try {
+    const job = readJob(await backend.request("optimize.start", checked.params));
+    set({ job, starting: false });
+  } catch (error) {
+    set({ error: errorText(error), starting: false });
+  }
+}
+
+/** The shown job as the backend has it now; a failure keeps the rows already received. */
+export async function refreshJob(fields: JsonRecord = {}): Promise<void> {
+  const job = optimiseState().job;
+  if (!job) return;
+  try {
+    const next = readJob(await backend.request("optimize.status", { job_id: job.job_id }));
+    if (next && optimiseState().job?.job_id === job.job_id) set({ job: next });
+  } catch {
+    const now = optimiseState().job;
+    if (now?.job_id !== job.job_id) return;
+    const { rows: _rows, job_id: _id, ...rest } = fields;
+    set({ job: { ...now, ...(rest as Partial<Job>), status: String(fields.status ?? "done") } });
+  }
+}
+
+export async function cancelRun(): Promise<void> {
+  const job = optimiseState().job;
+  if (!job) return;
+  try {
+    await backend.request("optimize.cancel", { job_id: job.job_id });
+  } catch (error) {
+    set({ error: errorText(error) });
+  }
+  await refreshJob();
+}
+
+export function resetRun(): void {
+  set({ draft: initialDraft(), job: null, error: null, selected: null });
+}
+
+export function progressed(params: unknown): void {
+  const p = params as JsonRecord | null;
+  const job = optimiseState().job;
+  if (!p || !job || p.job_id !== job.job_id) return;
+  set({ job: mergeProgress(job, p) });
+}
+
+export function finished(params: unknown): void {
+  const p = params as JsonRecord | null;
+  const job = optimiseState().job;
+  if (!p || !job || p.job_id !== job.job_id) return;
+  void refreshJob(p);
+}
+
+/** Follows the run's notifications; answers the function that stops following. */
+export function followRun(): () => void {
+  const stops = [backend.on("optimize.progress", progressed), backend.on("optimize.done", finished)];
+  // A run that ended while nobody listened shows as it is now.
+  if (isRunning(optimiseState().job)) void refreshJob();
+  return () => stops.forEach((stop) => stop());
+}
+
+/** Applies the selected row (none: the best) to the document's parameters. */
+export async function applyRow(): Promise<void> {
+  const { job, selected } = optimiseState();
+  if (!job) return;
+  set({ applying: true, error: null });
+  try {
+    const answer = await backend.request<{ values?: Record<string, unknown> }>("optimize.apply", {
+      job_id: job.job_id,
+      ...(selected !== null ? { row: selected } : {}),
+    });
+    backend.toast("info", appliedText(answer?.values ?? {}));
+  } catch (error) {
+    set({ error: errorText(error) });
+  } finally {
+    set({ applying: false });
+  }
+}
+
+/** Drops the variables the sensitivities found hardly matter. */
+export function dropVariables(names: readonly string[]): void {
+  const drop = new Set(names);
+  const choices = variableChoices(backend.document());
+  setDraft((d) => ({
+    ...d,
+    variables: d.variables.filter((v) => {
+      const c = choices.find((x) => x.key === v.key);
+      return !(c && (drop.has(c.name) || drop.has(c.key)));
+    }),
+  }));
+}
