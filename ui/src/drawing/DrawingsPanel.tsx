@@ -22,7 +22,7 @@ import {
 import { drawingState, useDrawingStore } from "./drawingStore";
 import { deleteDrawing, deleteSelected, editAnnotation, editView, flatBodies } from "./sheetActions";
 import { NumberField, SizeToleranceForm, TextureForm, ToleranceRowForm, WeldForm } from "./SymbolForms";
-import { DRAWING_TOLERANCE, type SizeTolerance, type ToleranceRow } from "./symbols";
+import { DRAWING_TOLERANCE, weldHasKind, type SizeTolerance, type ToleranceRow } from "./symbols";
 
 const TOLERANCE_KINDS = [
   ["none", "none"],
@@ -412,19 +412,27 @@ function AnnotationFields({ annotation }: { annotation: DrawingAnnotation }) {
         </>
       );
     case "weld":
-      return <WeldForm weld={(annotation.weld ?? {}) as never} onChange={(weld) => set({ weld })} />;
+      // A symbol with no weld on either side says nothing: such a change waits for a kind.
+      return (
+        <WeldForm
+          weld={(annotation.weld ?? {}) as never}
+          onChange={(weld) => weldHasKind(weld) && set({ weld })}
+        />
+      );
     case "ordinate":
       return (
         <>
-          <Choice
-            label="Measure"
-            value={String(annotation.direction ?? "horizontal")}
-            options={[
-              ["horizontal", "horizontal (x)"],
-              ["vertical", "vertical (y)"],
-            ]}
-            onChange={(direction) => set({ direction })}
-          />
+          <Labelled label="Measure">
+            <Choice
+              label="Measure"
+              value={String(annotation.direction ?? "horizontal")}
+              options={[
+                ["horizontal", "horizontal (x)"],
+                ["vertical", "vertical (y)"],
+              ]}
+              onChange={(direction) => set({ direction })}
+            />
+          </Labelled>
           <NumberField
             label="Offset (mm)"
             value={numberOf("offset") ?? 12}
