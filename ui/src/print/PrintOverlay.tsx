@@ -129,7 +129,8 @@ export function PrintOverlay() {
     if (viewport) syncPrint();
   }, [viewport]);
   const part = inPrint && !layFlat ? (view.placed.find((p) => p.id === partId) ?? null) : null;
-  useEffect(() => (viewport && part ? viewport.onRender(rendered) : undefined), [viewport, part]);
+  const following = part !== null;
+  useEffect(() => (viewport && following ? viewport.onRender(rendered) : undefined), [viewport, following]);
   if (!inPrint || !view.job) return null;
   const { job, plate } = view;
   const projector = viewport && part ? viewport.screenProjector() : null;

@@ -37,10 +37,13 @@ export interface PrintViewport {
 
 const noSession = () => Promise.reject(new Error(PRINT_TEXTS.noSession));
 
+/** One empty list, so that a mesh without bodies reads the same each time. */
+const NO_BODIES: PrintBody[] = [];
+
 function meshBodies(): PrintBody[] {
   const state = mainState();
   const mesh = shownMesh(state).mesh as { bodies?: unknown } | null;
-  return Array.isArray(mesh?.bodies) ? (mesh.bodies as PrintBody[]) : [];
+  return Array.isArray(mesh?.bodies) ? (mesh.bodies as PrintBody[]) : NO_BODIES;
 }
 
 export const pagePrintHost: PrintHost = {
