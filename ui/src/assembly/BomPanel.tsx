@@ -59,24 +59,30 @@ const COLUMNS = [
   "Time total",
 ];
 
-const CELL =
-  "zorvi-body-s h-6 w-full min-w-16 rounded-mark border border-transparent bg-transparent px-1 text-fg outline-none hover:border-control focus:border-focus";
+const EDITOR = "zorvi-body-s h-6 min-w-16 rounded-mark border px-1 text-fg outline-none focus:border-focus";
+const CELL = EDITOR + " w-full border-transparent bg-transparent hover:border-control";
+const BOXED = EDITOR + " w-32 border-control bg-field";
 
 const num = (value: unknown): number | null =>
   typeof value === "number" && Number.isFinite(value) ? value : null;
 const rec = (value: unknown): Record<string, unknown> | null =>
   value && typeof value === "object" && !Array.isArray(value) ? (value as Record<string, unknown>) : null;
 
-/** A text committed on Enter or leaving, when changed and valid; Escape brings the value back. */
+/**
+ * A text committed on Enter or leaving, when changed and valid; Escape brings the value back.
+ * In the table it shows its border only under the pointer or focus; `boxed`, outside it, always.
+ */
 function CellEditor({
   label,
   value,
   placeholder,
+  boxed = false,
   commit,
 }: {
   label: string;
   value: string;
   placeholder?: string;
+  boxed?: boolean;
   commit: (text: string) => Parsed<null> | Promise<boolean> | void;
 }) {
   const [text, setText] = useState(value);
@@ -106,7 +112,7 @@ function CellEditor({
       aria-label={label}
       aria-invalid={error !== null}
       title={error ?? undefined}
-      className={cx(CELL, error !== null && "border-danger")}
+      className={cx(boxed ? BOXED : CELL, error !== null && "border-danger")}
       value={text}
       placeholder={placeholder}
       onChange={(event) => setText(event.target.value)}
@@ -452,6 +458,7 @@ export function BomPanel() {
         <CellEditor
           label={BOM_TEXTS.finalAssembly}
           value=""
+          boxed
           commit={(text) => bomModel.setFinalAssemblyTime(text)}
         />
       </label>
