@@ -47,6 +47,7 @@ import {
   type VariableChoice,
 } from "./optimiseRules";
 import { ParetoPlot } from "./ParetoPlot";
+import { RangeSection, ScrubSlider } from "./RangeSection";
 
 export const OPTIMISE_TEXTS = {
   title: "Optimise",
@@ -110,6 +111,7 @@ export function OptimisePanel() {
         {!recompute ? <ErrorAlert>{OPTIMISE_TEXTS.noRecompute}</ErrorAlert> : null}
         <VariablesSection draft={draft} choices={choices} />
         <ConstraintsSection draft={draft} />
+        <RangeSection draft={draft} choices={choices} recompute={recompute} />
         <TargetsSection draft={draft} studies={studies} />
         <MethodSection draft={draft} choices={choices} />
         <div className="flex gap-2">
@@ -223,6 +225,9 @@ function VariablesSection({ draft, choices }: { draft: Draft; choices: readonly 
             </div>
             {choice ? (
               <span className="zorvi-caption text-fg-subtle">{choiceDescription(choice)}</span>
+            ) : null}
+            {choice && !choice.derived ? (
+              <ScrubSlider choice={choice} lower={Number(v.lower)} upper={Number(v.upper)} index={i} />
             ) : null}
           </div>
         );

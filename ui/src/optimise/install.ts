@@ -5,15 +5,22 @@ import { extendTestHook } from "../registry/testHook";
 import { onStudyVariable } from "../sketch/vary";
 import { addParameterVariable, useOptimiseStore } from "./optimiseStore";
 import { OptimisePanel } from "./OptimisePanel";
+import { documentChanged, useRangeStore } from "./rangeStore";
+import { useMainStore } from "../store/mainStore";
 
 let installed = false;
 
 export function installOptimise(): () => void {
   if (installed) return () => {};
   installed = true;
-  extendTestHook({ optimiseStore: useOptimiseStore });
+  extendTestHook({ optimiseStore: useOptimiseStore, optimiseRangeStore: useRangeStore });
   onStudyVariable((parameter) => addParameterVariable(parameter.name, parameter.component ?? null));
-  const stops = [fillSlot("panel.optimisation", OptimisePanel)];
+  const stops = [
+    fillSlot("panel.optimisation", OptimisePanel),
+    useMainStore.subscribe((state, before) => {
+      if (state.docId !== before.docId || state.revision !== before.revision) documentChanged();
+    }),
+  ];
   return () => {
     installed = false;
     onStudyVariable(null);

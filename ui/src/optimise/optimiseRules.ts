@@ -339,12 +339,16 @@ export type Validation = { ok: true; params: JsonRecord } | { ok: false; error: 
 const withUnit = (v: number, unit: string) => formatValue(v) + (unit ? " " + unit : "");
 
 /** The start request's parameters from the draft, or the first problem in it. */
-export function validateDraft(draft: Draft, problem: Problem): Validation {
+export function validateDraft(
+  draft: Draft,
+  problem: Problem,
+  options: { variablesOptional?: boolean } = {},
+): Validation {
   const fail = (error: string): Validation => ({ ok: false, error });
   const { choices, studies } = problem;
   const gradient = draft.method === "gradient";
   const sweep = draft.method === "sweep";
-  if (draft.variables.length === 0) return fail(OPTIMISE_ERRORS.noVariable);
+  if (draft.variables.length === 0 && !options.variablesOptional) return fail(OPTIMISE_ERRORS.noVariable);
   if (gradient && !gradientHolds(draft, choices)) return fail(OPTIMISE_ERRORS.gradient);
   if (draft.variables.length > (gradient ? MAX_GRADIENT_VARIABLES : MAX_VARIABLES))
     return fail(gradient ? OPTIMISE_ERRORS.tooManyGradient : OPTIMISE_ERRORS.tooMany);

@@ -1,5 +1,4 @@
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
-import type { Document } from "../schema/types";
 import {
   applyRow,
   cancelRun,
@@ -10,46 +9,8 @@ import {
   setOptimiseBackend,
   startRun,
   useOptimiseStore,
-  type OptimiseBackend,
 } from "./optimiseStore";
-import type { JsonRecord } from "./optimiseRules";
-
-type Listener = (params: unknown) => void;
-
-/** A backend that answers from a script and lets the test send notifications. */
-function scripted(answers: Record<string, (params: JsonRecord) => unknown>) {
-  const listeners = new Map<string, Set<Listener>>();
-  const calls: [string, JsonRecord][] = [];
-  const toasts: string[] = [];
-  const doc: Document = {
-    schema_version: 1,
-    id: "d1",
-    parameters: [
-      { name: "t", expression: "2", unit: "mm", value: 2 },
-      { name: "r", expression: "1", unit: "mm", value: 1 },
-    ],
-  };
-  const backend: OptimiseBackend = {
-    docId: () => "d1",
-    document: () => doc,
-    recompute: () => true,
-    request: async <T>(method: string, params: JsonRecord) => {
-      calls.push([method, params]);
-      const answer = answers[method];
-      if (!answer) throw new Error("Method not found: " + method);
-      return answer(params) as T;
-    },
-    on: (method, listener) => {
-      const set = listeners.get(method) ?? new Set();
-      listeners.set(method, set);
-      set.add(listener);
-      return () => set.delete(listener);
-    },
-    toast: (_kind, text) => toasts.push(text),
-  };
-  const notify = (method: string, params: JsonRecord) => listeners.get(method)?.forEach((l) => l(params));
-  return { backend, calls, toasts, notify, listening: (m: string) => listeners.get(m)?.size ?? 0 };
-}
+import { scripted } from "./testing";
 
 const validDraft = () =>
   setDraft((d) => ({

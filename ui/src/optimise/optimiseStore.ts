@@ -5,6 +5,7 @@
 import { create } from "zustand";
 import { errorText } from "../base/errors";
 import type { Document } from "../schema/types";
+import type { Op } from "../session/backendSession";
 import { currentSession } from "../session/current";
 import { mainState, type ToastKind } from "../store/mainStore";
 import {
@@ -28,7 +29,9 @@ export interface OptimiseBackend {
   docId(): string | null;
   document(): Document | null;
   recompute(): boolean;
-  request<T>(method: string, params: JsonRecord): Promise<T>;
+  request<T>(method: string, params: JsonRecord, timeoutMs?: number): Promise<T>;
+  /** Shows the model as the op would make it (nothing in mock mode); none: the model as it is. */
+  preview(op: JsonRecord | null): void;
   on(method: string, listener: (params: unknown) => void): () => void;
   toast(kind: ToastKind, text: string): void;
 }
@@ -40,10 +43,16 @@ export function sessionOptimiseBackend(): OptimiseBackend {
     docId: () => mainState().docId,
     document: () => mainState().document,
     recompute: () => mainState().capabilities?.recompute === true,
-    request: (method, params) => {
+    request: (method, params, timeoutMs) => {
       const session = currentSession();
       if (!session) return Promise.reject(new Error(NO_SESSION));
-      return session.client.request(method, params);
+      return session.client.request(method, params, timeoutMs);
+    },
+    preview: (op) => {
+      const session = currentSession();
+      if (!session) return;
+      if (op) void session.preview(op as Op);
+      else session.clearPreview();
     },
     on: (method, listener) => currentSession()?.client.on(method, listener) ?? (() => {}),
     toast: (kind, text) => mainState().toast(kind, text),
