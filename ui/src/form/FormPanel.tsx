@@ -6,7 +6,6 @@ import { useEffect, useMemo, useState } from "react";
 import { isRecord, asList } from "../base/json";
 import type { Vec3 } from "../base/vec3";
 import type { Feature, Parameter } from "../schema/types";
-import { notAvailable } from "../registry/placeholder";
 import type { Op } from "../session/backendSession";
 import { useSelectionStore } from "../selection/selectionStore";
 import { mainState, useMainStore } from "../store/mainStore";
@@ -14,7 +13,8 @@ import { Button } from "../ui/Button";
 import { OptionChoice, OptionSelect, Slider, type Options } from "../ui/Choice";
 import { NoteBanner } from "../ui/Feedback";
 import { TextField } from "../ui/Field";
-import { currentCage, parseCageName } from "./cage";
+import { currentCage, inputsCage, parseCageName } from "./cage";
+import { optimiseShape, touchingEdgeLengths } from "./optimiseShape";
 import { CAGE_TEXTS, pickName, useCagePicks } from "./cagePicks";
 import { r6, round6 } from "./gizmo";
 import { formSession } from "./formSession";
@@ -409,7 +409,14 @@ export function FormPanelBody({ feature }: { feature: Feature }) {
           size="xs"
           intent="secondary"
           isDisabled={optimiseCount === 0}
-          onPress={() => mainState().toast("info", notAvailable("Optimise shape"))}
+          onPress={() =>
+            selection &&
+            optimiseShape({
+              featureId,
+              vertices: selection.vertexSet,
+              edgeLengths: touchingEdgeLengths(inputsCage(feature.inputs), selection.vertexSet),
+            })
+          }
         >
           {FORM_PANEL_TEXTS.optimise(optimiseCount)}
         </Button>

@@ -48,6 +48,8 @@ import {
 } from "./optimiseRules";
 import { ParetoPlot } from "./ParetoPlot";
 import { RangeSection, ScrubSlider } from "./RangeSection";
+import { ShapeRegionSection } from "./ShapeRegionSection";
+import { regionLine } from "./rangeRules";
 
 export const OPTIMISE_TEXTS = {
   title: "Optimise",
@@ -70,6 +72,7 @@ export const OPTIMISE_TEXTS = {
   seed: "seed",
   seedNote: "seed: the same one repeats a surrogate run",
   optimise: "Optimise",
+  optimiseShape: "Optimise shape",
   sweep: "Run sweep",
   reset: "Reset",
   cancel: "Cancel",
@@ -109,11 +112,17 @@ export function OptimisePanel() {
     >
       <div className="flex flex-col gap-3 p-3 text-sm">
         {!recompute ? <ErrorAlert>{OPTIMISE_TEXTS.noRecompute}</ErrorAlert> : null}
-        <VariablesSection draft={draft} choices={choices} />
-        <ConstraintsSection draft={draft} />
-        <RangeSection draft={draft} choices={choices} recompute={recompute} />
+        {draft.shape ? (
+          <ShapeRegionSection region={draft.shape} />
+        ) : (
+          <>
+            <VariablesSection draft={draft} choices={choices} />
+            <ConstraintsSection draft={draft} />
+            <RangeSection draft={draft} choices={choices} recompute={recompute} />
+          </>
+        )}
         <TargetsSection draft={draft} studies={studies} />
-        <MethodSection draft={draft} choices={choices} />
+        {draft.shape ? null : <MethodSection draft={draft} choices={choices} />}
         <div className="flex gap-2">
           <Button
             intent="primary"
@@ -121,7 +130,11 @@ export function OptimisePanel() {
             isDisabled={starting || running || !recompute}
             onPress={() => void startRun()}
           >
-            {sweep ? OPTIMISE_TEXTS.sweep : OPTIMISE_TEXTS.optimise}
+            {draft.shape
+              ? OPTIMISE_TEXTS.optimiseShape
+              : sweep
+                ? OPTIMISE_TEXTS.sweep
+                : OPTIMISE_TEXTS.optimise}
           </Button>
           {running ? (
             <Button size="sm" onPress={() => void cancelRun()}>
@@ -505,6 +518,7 @@ function Results({ job, choices }: { job: Job; choices: readonly VariableChoice[
         </div>
       ) : null}
       {job.gradient ? <span>{gradientLine(job.gradient, job.shape !== undefined)}</span> : null}
+      {job.shape ? <span>{regionLine(job.shape)}</span> : null}
       {objectives ? (
         <ParetoPlot
           objectives={objectives}

@@ -3,7 +3,9 @@
 import { fillSlot } from "../registry/slots";
 import { extendTestHook } from "../registry/testHook";
 import { onStudyVariable } from "../sketch/vary";
-import { addParameterVariable, useOptimiseStore } from "./optimiseStore";
+import { onOptimiseShape } from "../form/optimiseShape";
+import { frameState } from "../store/frameStore";
+import { addParameterVariable, startShapeDraft, useOptimiseStore } from "./optimiseStore";
 import { OptimisePanel } from "./OptimisePanel";
 import { documentChanged, useRangeStore } from "./rangeStore";
 import { useMainStore } from "../store/mainStore";
@@ -15,6 +17,10 @@ export function installOptimise(): () => void {
   installed = true;
   extendTestHook({ optimiseStore: useOptimiseStore, optimiseRangeStore: useRangeStore });
   onStudyVariable((parameter) => addParameterVariable(parameter.name, parameter.component ?? null));
+  onOptimiseShape((request) => {
+    void startShapeDraft(request.featureId, request.vertices, request.edgeLengths);
+    frameState().set({ panels: { ...frameState().panels, optimisation: true } });
+  });
   const stops = [
     fillSlot("panel.optimisation", OptimisePanel),
     useMainStore.subscribe((state, before) => {
@@ -24,6 +30,7 @@ export function installOptimise(): () => void {
   return () => {
     installed = false;
     onStudyVariable(null);
+    onOptimiseShape(null);
     for (const stop of stops) stop();
   };
 }

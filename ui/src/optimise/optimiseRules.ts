@@ -4,6 +4,7 @@
 
 import { referencedNames } from "../expr";
 import type { Document } from "../schema/types";
+import type { ShapeRegion } from "./rangeRules";
 
 export type JsonRecord = Record<string, unknown>;
 
@@ -231,6 +232,8 @@ export interface Draft {
   maxEvaluations: string;
   pareto?: boolean;
   seed?: string;
+  /** A free-shape run's region of a form's cage. */
+  shape?: ShapeRegion;
 }
 
 export const initialDraft = (): Draft => ({

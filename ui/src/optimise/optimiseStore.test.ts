@@ -8,6 +8,7 @@ import {
   setDraft,
   setOptimiseBackend,
   startRun,
+  startShapeDraft,
   useOptimiseStore,
 } from "./optimiseStore";
 import { scripted } from "./testing";
@@ -129,5 +130,24 @@ describe("a run", () => {
     await applyRow();
     expect(fake.calls.at(-1)).toEqual(["optimize.apply", { job_id: "j1", row: 1 }]);
     expect(fake.toasts).toEqual(["Applied t = 2.5, r = 1.23457"]);
+  });
+});
+
+describe("a free-shape draft", () => {
+  it("optimises the first static study's safety factor and keeps the form's current volume", async () => {
+    const fake = scripted({ "optimize.evaluate": () => ({ metrics: { volume: 1234.56789 } }) });
+    const doc = fake.backend.document()!;
+    doc.fea_studies = [{ id: "s1", name: "Load", analysis: "static" }];
+    setOptimiseBackend(fake.backend);
+    await startShapeDraft("form1", [5, 2, 5], []);
+    expect(fake.calls).toEqual([
+      ["optimize.evaluate", { doc_id: "d1", metrics: [{ kind: "volume", bodies: ["form1"] }] }],
+    ]);
+    const { draft } = optimiseState();
+    expect(draft.targets).toEqual([
+      { metric: "sf_pnorm", goal: "max", value: "", density: "", study: "s1" },
+      { metric: "volume", goal: "at_most", value: "1234.5679", density: "", bodies: ["form1"] },
+    ]);
+    expect(draft.shape).toMatchObject({ featureId: "form1", vertices: [2, 5], radius: "13", maxMove: "6.3" });
   });
 });

@@ -23,6 +23,7 @@ import {
   type JsonRecord,
   type VariableChoice,
 } from "./optimiseRules";
+import { shapeRegion, validateShape } from "./rangeRules";
 
 /** What the optimisation needs of the page's session; tests give a scripted one. */
 export interface OptimiseBackend {
@@ -113,7 +114,10 @@ function problem() {
 }
 
 export async function startRun(): Promise<void> {
-  const checked = validateDraft(optimiseState().draft, problem());
+  const draft = optimiseState().draft;
+  const checked = draft.shape
+    ? validateShape(draft, draft.shape, problem())
+    : validateDraft(draft, problem());
   if (!checked.ok) {
     set({ error: checked.error });
     return;
@@ -208,4 +212,59 @@ export function dropVariables(names: readonly string[]): void {
       return !(c && (drop.has(c.name) || drop.has(c.key)));
     }),
   }));
+}
+
+/**
+ * A free-shape draft of the picked cage region: against the first static study's safety
+ * factor, else the first modal study's first frequency, else compliance; the form's body kept
+ * at most at its current volume, asked of the backend.
+ */
+export async function startShapeDraft(
+  featureId: string,
+  vertices: number[],
+  edgeLengths: number[],
+): Promise<void> {
+  const studies = studyChoices(backend.document());
+  const staticStudy = studies.find((s) => s.kind === "static");
+  const modal = studies.find((s) => s.kind === "modal");
+  const objective: Draft["targets"][number] = staticStudy
+    ? { metric: "sf_pnorm", goal: "max", value: "", density: "", study: staticStudy.id }
+    : modal
+      ? { metric: "frequency", goal: "max", value: "", density: "", study: modal.id, mode: "1" }
+      : { metric: "compliance", goal: "min", value: "", density: "" };
+  const volume = { metric: "volume", goal: "at_most" as const, value: "", density: "", bodies: [featureId] };
+  set({
+    draft: {
+      ...initialDraft(),
+      targets: [objective, volume],
+      shape: shapeRegion(featureId, vertices, edgeLengths),
+    },
+    job: null,
+    selected: null,
+    error: null,
+  });
+  try {
+    const answer = await backend.request<{ metrics?: { volume?: unknown } }>("optimize.evaluate", {
+      doc_id: backend.docId(),
+      metrics: [{ kind: "volume", bodies: [featureId] }],
+    });
+    const v = answer?.metrics?.volume;
+    if (typeof v !== "number" || !Number.isFinite(v)) return;
+    setDraft((d) => ({
+      ...d,
+      targets: d.targets.map((t) =>
+        t.metric === "volume" && t.bodies?.[0] === featureId && t.value.trim() === ""
+          ? { ...t, value: String(Number(v.toPrecision(8))) }
+          : t,
+      ),
+    }));
+  } catch {
+    // Without the current volume the user types the limit.
+  }
+}
+
+/** Drops the free-shape region, its job and its review. */
+export function clearRegion(): void {
+  setDraft((d) => ({ ...d, shape: undefined }));
+  set({ job: null, selected: null });
 }
