@@ -19,9 +19,10 @@ constexpr const char* introspection_xml =
     "<node><interface name='org.SingleInstance.DBus'><method name='ExecuteCallback'>"
     "<arg type='as' name='args' direction='in'/><arg type='s' name='cwd' direction='in'/>"
     "</method></interface></node>";
-// The owner answers from its event loop; a loop that does not answer within
-// this time counts as gone.
-constexpr gint call_timeout_ms = 10000;
+// The owner answers from its event loop, which a busy machine can hold up for
+// many seconds; a loop that does not answer within this time counts as gone,
+// and this launch then goes on as a first instance.
+constexpr gint call_timeout_ms = 30000;
 
 // D-Bus's RequestName: flag and answers.
 constexpr guint32 do_not_queue = 4;
