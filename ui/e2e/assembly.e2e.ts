@@ -3,31 +3,15 @@
 // that need a selection say so, the joint dialog opens empty and drag mode
 // gives the canvas its grab cursor.
 import { describe, expect, it } from "vitest";
-import { ARTIFACTS, HOOK, pageSuite } from "./harness";
+import { ARTIFACTS, HOOK, pageSuite, RECORD_REQUESTS, toastShown } from "./harness";
 
 // Mock mode asks for "/demo/mesh", which the test's static server does not have.
 const suite = pageSuite([/status of 404/]);
 
-/** Records the method of every request the page sends, in `window.__sent`. */
-const RECORD_REQUESTS = `(() => {
-  const client = ${HOOK}.session.client;
-  const request = client.request.bind(client);
-  window.__sent = [];
-  client.request = (method, ...rest) => {
-    window.__sent.push(method);
-    return request(method, ...rest);
-  };
-})()`;
-
-const toastShown = (text: string) =>
-  `${HOOK}.mainStore.getState().toasts.some((t) => t.text === ${JSON.stringify(text)})`;
-
 describe("the Assembly workspace in mock mode", () => {
   it("tools, the joint dialog and drag mode", async () => {
-    const r = await suite.open("/?mock=1");
+    const r = await suite.openMockDocument();
     const page = r.page;
-    await page.setViewportSize({ width: 1600, height: 1000 });
-    await r.until(`${HOOK}.mainStore.getState().document != null`, "the document");
     await page.evaluate(RECORD_REQUESTS);
     await page.getByRole("tab", { name: "Assembly" }).click();
     await r.until(`${HOOK}.assemblyStore.getState().statusRevision >= 0`, "the status of a plain document");
@@ -128,10 +112,8 @@ const RECORD_OPS = `(() => {
 
 describe("the Joints folder in mock mode", () => {
   it("rows, the warning mark, the limit badge, the rename box and the joint menu", async () => {
-    const r = await suite.open("/?mock=1");
+    const r = await suite.openMockDocument();
     const page = r.page;
-    await page.setViewportSize({ width: 1600, height: 1000 });
-    await r.until(`${HOOK}.mainStore.getState().document != null`, "the document");
     await page.evaluate(RECORD_OPS);
     await page.evaluate(GIVE_JOINTS);
     const tree = page.getByRole("navigation", { name: "Browser" });
@@ -186,10 +168,8 @@ describe("the Joints folder in mock mode", () => {
 
 describe("joint markers in mock mode", () => {
   it("one per joint that is not suppressed, with its classes and label", async () => {
-    const r = await suite.open("/?mock=1");
+    const r = await suite.openMockDocument();
     const page = r.page;
-    await page.setViewportSize({ width: 1600, height: 1000 });
-    await r.until(`${HOOK}.mainStore.getState().document != null`, "the document");
     await page.getByRole("tab", { name: "Assembly" }).click();
     await r.until(`${HOOK}.assemblyStore.getState().statusRevision >= 0`, "the status of a plain document");
     await page.evaluate(GIVE_JOINTS);

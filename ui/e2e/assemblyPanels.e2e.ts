@@ -1,32 +1,18 @@
 // The Assembly workspace's panels in mock mode, as a person sees them: the mock
 // answers none of their requests, so each panel shows the mock's refusal.
 import { describe, expect, it } from "vitest";
-import { ARTIFACTS, HOOK, pageSuite } from "./harness";
+import { ARTIFACTS, countOf, HOOK, pageSuite, RECORD_REQUESTS } from "./harness";
 
 // Mock mode asks for "/demo/mesh", which the test's static server does not have.
 const suite = pageSuite([/status of 404/]);
 
-/** Records the method of every request the page sends, in `window.__sent`. */
-const RECORD_REQUESTS = `(() => {
-  const client = ${HOOK}.session.client;
-  const request = client.request.bind(client);
-  window.__sent = [];
-  client.request = (method, ...rest) => {
-    window.__sent.push(method);
-    return request(method, ...rest);
-  };
-})()`;
-
-const countOf = (method: string) => `window.__sent.filter((m) => m === ${JSON.stringify(method)}).length`;
 const panelOpen = (panel: string | null) =>
   `${HOOK}.assemblyPanelStore.getState().panel === ${JSON.stringify(panel)}`;
 
 describe("the assembly panels in mock mode", () => {
   it("the bill of materials and the interference check, one at a time", async () => {
-    const r = await suite.open("/?mock=1");
+    const r = await suite.openMockDocument();
     const page = r.page;
-    await page.setViewportSize({ width: 1600, height: 1000 });
-    await r.until(`${HOOK}.mainStore.getState().document != null`, "the document");
     await page.evaluate(RECORD_REQUESTS);
     await page.getByRole("tab", { name: "Assembly" }).click();
     const tools = page.getByRole("toolbar", { name: "Assembly tools" });
@@ -123,10 +109,8 @@ describe("the assembly panels in mock mode", () => {
   });
 
   it("the motion panels: exploded views, patterns, mirrors, links, studies and storyboards", async () => {
-    const r = await suite.open("/?mock=1");
+    const r = await suite.openMockDocument();
     const page = r.page;
-    await page.setViewportSize({ width: 1600, height: 1000 });
-    await r.until(`${HOOK}.mainStore.getState().document != null`, "the document");
     await page.evaluate(RECORD_REQUESTS);
     await page.getByRole("tab", { name: "Assembly" }).click();
     const tools = page.getByRole("toolbar", { name: "Assembly tools" });

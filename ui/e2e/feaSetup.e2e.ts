@@ -5,7 +5,7 @@
 // of a solve. The mock has no simulation, so the study comes through the test hook.
 import { describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
-import { ARTIFACTS, HOOK, pageSuite, type PageRun } from "./harness";
+import { ARTIFACTS, HOOK, type PageRun, pageSuite } from "./harness";
 
 const suite = pageSuite([/status of 404/]);
 const CANVAS = "[data-testid=viewport] canvas";
@@ -13,10 +13,8 @@ const EMPTY =
   "No study yet: start one from the Study panel of the ribbon (Static stress, Modal, Thermal, Topology optimisation, CFD).";
 
 async function openFea(): Promise<{ run: PageRun; page: Page }> {
-  const run = await suite.open("/?mock=1");
+  const run = await suite.openMockDocument({ width: 1600, height: 900 });
   const page = run.page;
-  await page.setViewportSize({ width: 1600, height: 900 });
-  await run.until(`${HOOK}?.mainStore.getState().document != null`, "a document");
   await page.evaluate(`${HOOK}.mainStore.getState().setWorkspace("FEA")`);
   await page.getByRole("toolbar", { name: "FEA tools" }).waitFor();
   return { run, page };

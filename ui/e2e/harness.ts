@@ -222,6 +222,28 @@ export const HOOK = "window.__kelda";
 /** A page-side test: the session's connection status is this one. */
 export const connectionIs = (status: string) => `${HOOK}?.mainStore.getState().connection === "${status}"`;
 
+/** A page-side test: the page shows a document. */
+export const hasDocument = `${HOOK}?.mainStore.getState().document != null`;
+
+/** A page-side test: a toast with exactly this text is shown. */
+export const toastShown = (text: string) =>
+  `${HOOK}.mainStore.getState().toasts.some((t) => t.text === ${JSON.stringify(text)})`;
+
+/** A page script: records the method of every request the page sends, in `window.__sent`. */
+export const RECORD_REQUESTS = `(() => {
+  const client = ${HOOK}.session.client;
+  const request = client.request.bind(client);
+  window.__sent = [];
+  client.request = (method, ...rest) => {
+    window.__sent.push(method);
+    return request(method, ...rest);
+  };
+})()`;
+
+/** A page-side count of the requests of this method sent since RECORD_REQUESTS ran. */
+export const countOf = (method: string) =>
+  `window.__sent.filter((m) => m === ${JSON.stringify(method)}).length`;
+
 const FAILED_LOAD = "Failed to load resource";
 
 /**
@@ -314,6 +336,8 @@ export interface PageSuite {
   open(path: string, ready?: string, initScript?: string, readyMs?: number): Promise<PageRun>;
   /** Makes a page opened some other way the test's own. */
   keep(run: PageRun): PageRun;
+  /** Opens the page in mock mode at this size, as open does, and waits until it shows a document. */
+  openMockDocument(size?: { width: number; height: number }): Promise<PageRun>;
 }
 
 /**
@@ -360,5 +384,11 @@ export function pageSuite(allowed: RegExp[] = []): PageSuite {
       return (run = await openPage(browser, site.url + path, ready, initScript, readyMs));
     },
     keep: (opened) => (run = opened),
+    async openMockDocument(size = { width: 1600, height: 1000 }) {
+      const opened = await this.open("/?mock=1");
+      await opened.page.setViewportSize(size);
+      await opened.until(hasDocument, "a document");
+      return opened;
+    },
   };
 }

@@ -3,16 +3,13 @@
 // shows an empty list and the refusal, and everything the editor checks happens in the page.
 import { describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
-import { ARTIFACTS, HOOK, pageSuite, type PageRun } from "./harness";
+import { ARTIFACTS, hasDocument, HOOK, type PageRun, pageSuite } from "./harness";
 
 const suite = pageSuite([/status of 404/]);
-const hasDocument = `${HOOK}?.mainStore.getState().document != null`;
 
 async function openBrowser(): Promise<{ run: PageRun; page: Page }> {
-  const run = await suite.open("/?mock=1");
+  const run = await suite.openMockDocument({ width: 1600, height: 900 });
   const page = run.page;
-  await page.setViewportSize({ width: 1600, height: 900 });
-  await run.until(hasDocument, "a document");
   await page
     .getByRole("toolbar", { name: "Solid tools" })
     .getByRole("button", { name: "Material Browser" })

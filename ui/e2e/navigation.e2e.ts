@@ -9,9 +9,7 @@ const suite = pageSuite([/status of 404/]);
 
 /** Opens the page in mock mode and records every op it sends. */
 async function open(): Promise<PageRun> {
-  const run = await suite.open("/?mock=1");
-  await run.page.setViewportSize({ width: 1600, height: 900 });
-  await run.until(`${HOOK}?.mainStore.getState().document != null`, "a document");
+  const run = await suite.openMockDocument({ width: 1600, height: 900 });
   await run.page.evaluate(`(() => {
     const session = ${HOOK}.session;
     window.__sent = [];

@@ -2,7 +2,7 @@
 // the mock applies param.create, param.set and param.delete and refuses every
 // configuration op. The ops the page sends are read from the session's API.
 import { describe, expect, it } from "vitest";
-import { ARTIFACTS, HOOK, pageSuite, type PageRun } from "./harness";
+import { ARTIFACTS, HOOK, type PageRun, pageSuite } from "./harness";
 
 // Mock mode asks for "/demo/mesh", which the test's static server does not have.
 const suite = pageSuite([/status of 404/]);
@@ -23,9 +23,7 @@ const parameters = (r: PageRun) =>
   r.page.evaluate(`${HOOK}.mainStore.getState().document.parameters.map((p) => [p.name, p.expression])`);
 
 async function openParameters(): Promise<PageRun> {
-  const r = await suite.open("/?mock=1");
-  await r.page.setViewportSize({ width: 1600, height: 1000 });
-  await r.until(`${HOOK}.mainStore.getState().document != null`, "the document");
+  const r = await suite.openMockDocument();
   await r.page.evaluate(RECORD_OPS);
   await r.page.locator("body").press("Control+Shift+P");
   await r.page.getByRole("heading", { name: "Parameters" }).waitFor();

@@ -2,20 +2,14 @@
 // buttons remember the command picked from their menu across a reload, and a
 // tool whose part is not built says so.
 import { describe, expect, it } from "vitest";
-import { HOOK, pageSuite } from "./harness";
+import { hasDocument, HOOK, pageSuite } from "./harness";
 
 // Mock mode asks for "/demo/mesh", which the test's static server does not have.
 const suite = pageSuite([/status of 404/]);
 
-const MOCK = "/?mock=1";
-
-const hasDocument = `${HOOK}?.mainStore.getState().document != null`;
-
 describe("ribbon", () => {
   it('picking "Chamfer" from "More fillet tools" makes it the fillet button, after a reload too', async () => {
-    const run = await suite.open(MOCK);
-    await run.page.setViewportSize({ width: 1600, height: 900 });
-    await run.until(hasDocument, "a document");
+    const run = await suite.openMockDocument({ width: 1600, height: 900 });
     const toolbar = run.page.getByRole("toolbar", { name: "Solid tools" });
     await toolbar.getByRole("button", { name: "Fillet", exact: true }).waitFor();
     await toolbar.getByRole("button", { name: "More fillet tools" }).click();
@@ -39,9 +33,7 @@ describe("ribbon", () => {
   });
 
   it("names each menu by its panel or family, not by the button that opens it", async () => {
-    const run = await suite.open(MOCK);
-    await run.page.setViewportSize({ width: 1600, height: 900 });
-    await run.until(hasDocument, "a document");
+    const run = await suite.openMockDocument({ width: 1600, height: 900 });
     const toolbar = run.page.getByRole("toolbar", { name: "Solid tools" });
     for (const [button, menu] of [
       ["All Create tools", "Create tools"],
@@ -58,9 +50,7 @@ describe("ribbon", () => {
   });
 
   it("the study's Report, the last tool built, asks the backend for the PDF", async () => {
-    const run = await suite.open(MOCK);
-    await run.page.setViewportSize({ width: 1600, height: 900 });
-    await run.until(hasDocument, "a document");
+    const run = await suite.openMockDocument({ width: 1600, height: 900 });
     await run.page.evaluate(`(() => {
       const s = ${HOOK}.mainStore;
       s.setState({ document: { ...s.getState().document, fea_studies: [{ id: "s1", name: "Bracket", analysis: "static" }] } });

@@ -4,7 +4,7 @@
 // conflicts, which the panels must take in their stride.
 import { describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
-import { ARTIFACTS, HOOK, pageSuite } from "./harness";
+import { ARTIFACTS, HOOK, pageSuite, toastShown } from "./harness";
 
 // Mock mode asks for "/demo/mesh", which the test's static server does not have.
 const suite = pageSuite([/status of 404/]);
@@ -12,8 +12,6 @@ const suite = pageSuite([/status of 404/]);
 const ready = `${HOOK}?.tabs.getState().tabs.length === 1 && ${HOOK}.mainStore.getState().connection === "open"`;
 const W = JSON.stringify({ op: "param.create", name: "w", expression: "40 mm" });
 
-const toastShown = (text: string) =>
-  `${HOOK}.mainStore.getState().toasts.some((t) => t.text === ${JSON.stringify(text)})`;
 const requests = (page: Page) => page.evaluate(`${HOOK}.session.server.requests`) as Promise<string[]>;
 const changeSets = (page: Page) => page.getByRole("complementary", { name: "Change sets", exact: true });
 const card = (page: Page, name: string) => page.getByRole("article", { name: "Change set " + name });
