@@ -15,9 +15,9 @@ import {
   type ContactSet,
 } from "./contactModel";
 import { pathLabel } from "./interferenceTexts";
-import { bodiesUnder, ComponentPicker } from "./panelFields";
+import { bodiesUnder, ComponentPicker, useEditedRecord } from "./panelFields";
 import { contactModel } from "./panelModels";
-import { panelState, useAssemblyPanelStore } from "./panelStore";
+import { panelState } from "./panelStore";
 
 export const CONTACT_TEXTS = {
   components: "Components",
@@ -35,16 +35,10 @@ export const CONTACT_TEXTS = {
 export const CONTACT_CHECK_LAYER = "assembly:contact-check";
 
 export function ContactPanel() {
-  const editing = useAssemblyPanelStore((s) => s.editing);
   const { draft, live, saving } = useContactStore();
   const doc = useMainStore((s) => s.document);
   const revision = useMainStore((s) => s.revision);
-  useEffect(() => {
-    const stored =
-      (useMainStore.getState().document?.contact_sets ?? []).find((c) => c.id === editing) ?? null;
-    contactModel.start(stored as Record<string, unknown> | null);
-    return () => contactModel.stop();
-  }, [editing]);
+  useEditedRecord(contactModel, "contact_sets");
   useEffect(() => contactModel.check(), [revision]);
   // The bodies of the pairs in contact now.
   const contacts = live.result?.contacts;

@@ -1,6 +1,5 @@
 // A motion link: which joint degree drives which, the kind of coupling and its
 // sizes, tried live with "Test A"; OK creates or edits it and closes.
-import { useEffect } from "react";
 import { useMainStore } from "../store/mainStore";
 import { Button } from "../ui/Button";
 import { ErrorAlert } from "../ui/Feedback";
@@ -15,8 +14,8 @@ import {
   type LinkDraft,
 } from "./motionRecords";
 import { linkModel } from "./panelModels";
-import { panelState, useAssemblyPanelStore } from "./panelStore";
-import { Choice, ExprField, PanelBody, SliderField, Switch } from "./panelFields";
+import { panelState } from "./panelStore";
+import { Choice, ExprField, PanelBody, SliderField, Switch, useEditedRecord } from "./panelFields";
 
 export const LINK_PANEL_TEXTS = {
   kind: "Kind",
@@ -73,15 +72,9 @@ function DegreeChoice({
 }
 
 export function LinkPanel() {
-  const editing = useAssemblyPanelStore((s) => s.editing);
   const state = linkModel.use();
   const { draft, test } = state;
-  useEffect(() => {
-    const stored =
-      (useMainStore.getState().document?.motion_links ?? []).find((l) => l.id === editing) ?? null;
-    linkModel.start(stored as Record<string, unknown> | null);
-    return () => linkModel.stop();
-  }, [editing]);
+  useEditedRecord(linkModel, "motion_links");
   const change = (update: Partial<LinkDraft>) => linkModel.change(update);
   const [min, max] = testRange(draft.kind);
   const error = linkModel.errorShown();

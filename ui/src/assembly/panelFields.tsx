@@ -14,6 +14,7 @@ import { FIELD, Labelled } from "../ui/plainFields";
 import { pathLabel } from "./interferenceTexts";
 import type { LiveState } from "./liveRequest";
 import type { Vec3 } from "./matrix";
+import { useAssemblyPanelStore } from "./panelStore";
 
 export const FIELD_TEXTS = {
   pick: "Pick",
@@ -432,4 +433,20 @@ export function PanelBody({ children, busy }: { children: ReactNode; busy?: bool
       {children}
     </div>
   );
+}
+
+/**
+ * Keeps a panel's model on the stored record the panel was opened to edit (a new one when it
+ * names none), from the document's list `field`, and stops the model when the panel closes.
+ */
+export function useEditedRecord(
+  model: { start(stored: Record<string, unknown> | null): void; stop(): void },
+  field: "motion_links" | "contact_sets",
+): void {
+  const editing = useAssemblyPanelStore((s) => s.editing);
+  useEffect(() => {
+    const stored = (mainState().document?.[field] ?? []).find((r) => r.id === editing) ?? null;
+    model.start(stored as Record<string, unknown> | null);
+    return () => model.stop();
+  }, [model, field, editing]);
 }

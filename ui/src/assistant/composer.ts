@@ -22,6 +22,7 @@ import {
   valueRows,
   type Destination,
   type SelItem,
+  type SessionLike,
   type ValueOp,
 } from "./composerRules";
 
@@ -70,15 +71,6 @@ export const useComposerStore = create<ComposerState>()(() => initialComposerSta
 
 export const composerState = () => useComposerStore.getState();
 const set = (change: Partial<ComposerState>) => useComposerStore.setState(change);
-
-interface SessionLike {
-  id: string;
-  title?: string;
-  status?: string;
-  archived?: boolean;
-  last_activity?: number;
-  updated_at?: number;
-}
 
 /** What the composer needs of the page. */
 export interface ComposerHost {

@@ -431,7 +431,7 @@ export interface Choice {
   label: string;
 }
 
-interface SessionLike {
+export interface SessionLike {
   id: string;
   title?: string;
   status?: string;
