@@ -15,7 +15,7 @@ import {
   type ContactSet,
 } from "./contactModel";
 import { pathLabel } from "./interferenceTexts";
-import { bodiesUnder, ComponentPicker, useEditedRecord } from "./panelFields";
+import { bodiesUnder, Choice, ComponentPicker, useEditedRecord } from "./panelFields";
 import { contactModel } from "./panelModels";
 import { panelState } from "./panelStore";
 
@@ -60,34 +60,18 @@ export function ContactPanel() {
         emptyText={CONTACT_TEXTS.all}
         onChange={(occurrences) => change({ occurrences })}
       />
-      <Labelled label={CONTACT_TEXTS.detection}>
-        <select
-          aria-label={CONTACT_TEXTS.detection}
-          className={FIELD}
-          value={draft.method}
-          onChange={(event) => change({ method: event.target.value as ContactSet["method"] })}
-        >
-          {CONTACT_METHODS.map((m) => (
-            <option key={m.value} value={m.value}>
-              {m.label}
-            </option>
-          ))}
-        </select>
-      </Labelled>
-      <Labelled label={CONTACT_TEXTS.onContact}>
-        <select
-          aria-label={CONTACT_TEXTS.onContact}
-          className={FIELD}
-          value={draft.action}
-          onChange={(event) => change({ action: event.target.value as ContactSet["action"] })}
-        >
-          {CONTACT_ACTIONS.map((a) => (
-            <option key={a.value} value={a.value}>
-              {a.label}
-            </option>
-          ))}
-        </select>
-      </Labelled>
+      <Choice
+        label={CONTACT_TEXTS.detection}
+        value={draft.method}
+        options={CONTACT_METHODS}
+        onChange={(method) => change({ method })}
+      />
+      <Choice
+        label={CONTACT_TEXTS.onContact}
+        value={draft.action}
+        options={CONTACT_ACTIONS}
+        onChange={(action) => change({ action })}
+      />
       <label className="zorvi-body-s flex items-center gap-2">
         <input
           type="checkbox"

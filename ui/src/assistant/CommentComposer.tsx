@@ -10,7 +10,7 @@ import { useMainStore } from "../store/mainStore";
 import { Button, IconButton } from "../ui/Button";
 import { OptionChoice } from "../ui/Choice";
 import { Badge, Spinner } from "../ui/Feedback";
-import { FIELD } from "../ui/plainFields";
+import { Choice, FIELD } from "../ui/plainFields";
 import type { ViewportController } from "../viewport/controller";
 import { useCurrentViewport } from "../viewport/useCurrentViewport";
 import { useAssistantStore } from "./assistantStore";
@@ -238,32 +238,20 @@ function Destinations() {
         );
       })}
       {dest === "add" ? (
-        <select
-          className={FIELD}
-          aria-label="Session"
+        <Choice
+          label="Session"
           value={pickChoice(sessionList, targetSession) ?? ""}
-          onChange={(e) => setComposer({ targetSession: e.target.value })}
-        >
-          {sessionList.map((c) => (
-            <option key={c.id} value={c.id}>
-              {c.label}
-            </option>
-          ))}
-        </select>
+          options={sessionList.map((c) => [c.id, c.label] as const)}
+          onChange={(targetSession) => setComposer({ targetSession })}
+        />
       ) : null}
       {dest === "external" ? (
-        <select
-          className={FIELD}
-          aria-label="External agent"
+        <Choice
+          label="External agent"
           value={pickChoice(agents, targetAgent) ?? ""}
-          onChange={(e) => setComposer({ targetAgent: e.target.value })}
-        >
-          {agents.map((c) => (
-            <option key={c.id} value={c.id}>
-              {c.label}
-            </option>
-          ))}
-        </select>
+          options={agents.map((c) => [c.id, c.label] as const)}
+          onChange={(targetAgent) => setComposer({ targetAgent })}
+        />
       ) : null}
     </fieldset>
   );
