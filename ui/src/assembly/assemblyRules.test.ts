@@ -34,6 +34,7 @@ import {
 } from "./jointTexts";
 import { translation, transformPoint, type Vec3 } from "./matrix";
 import { displayMatrices, draftValueOf, estimatePlacement, previewBodies } from "./placement";
+import { bodyMeta } from "./testing";
 
 const close = (a: readonly number[], b: readonly number[]) =>
   a.every((v, i) => Math.abs(v - b[i]) < 1e-9) && a.length === b.length;
@@ -162,17 +163,7 @@ describe("estimated joint placements", () => {
 
 describe("preview matrices and bodies", () => {
   const meta = (id: string, occurrence: string | undefined, transform?: number[]): BodyMeta =>
-    ({
-      id,
-      name: id,
-      feature_id: null,
-      color: [1, 1, 1, 1],
-      faces: [],
-      edges: [],
-      vertices: [],
-      occurrence_id: occurrence,
-      transform,
-    }) as BodyMeta;
+    bodyMeta(id, occurrence, { transform });
 
   it("shows world x inverse(own transform) and leaves out the identity", () => {
     const shown = displayMatrices(

@@ -11,7 +11,7 @@ import type { PreviewInstance } from "./placement";
 import type { PanelDeps } from "./recordPanel";
 import { RECORDING_TEXTS, StoryboardModel, type RecorderKit, type StoryboardView } from "./storyboardModel";
 import { StudyModel } from "./studyModel";
-import { ScriptedAssemblyHost } from "./testing";
+import { bodyMeta, ScriptedAssemblyHost } from "./testing";
 import { TIMELINE_DELAY_MS } from "./timelineModel";
 
 const settle = async () => {
@@ -410,19 +410,7 @@ describe("storyboard", () => {
 
 describe("component picker", () => {
   const meta = (id: string, occurrence: string | undefined, kind?: "sketch") =>
-    ({
-      meta: {
-        id,
-        name: id,
-        feature_id: null,
-        color: [1, 1, 1, 1],
-        faces: [],
-        edges: [],
-        vertices: [],
-        occurrence_id: occurrence,
-        kind,
-      },
-    }) as never;
+    ({ meta: bodyMeta(id, occurrence, { kind }) }) as never;
   beforeEach(() =>
     mainState().set({
       qovr: {

@@ -5,6 +5,7 @@
 
 import type { ApplyResult } from "../backend";
 import { RpcError } from "../backend";
+import type { BodyMeta } from "../mesh/qovr";
 import type { Document } from "../schema/types";
 import type { AssemblyHost, AssemblyViewport } from "./assemblyHost";
 import type { AssemblyOp } from "./componentOps";
@@ -133,3 +134,21 @@ export class FakeViewport implements AssemblyViewport {
     for (const listener of [...this.listeners]) listener();
   }
 }
+
+/** A body of no geometry under the occurrence at `occurrence` (none: a body of the root). */
+export const bodyMeta = (
+  id: string,
+  occurrence: string | undefined,
+  more: Partial<BodyMeta> = {},
+): BodyMeta =>
+  ({
+    id,
+    name: id,
+    feature_id: null,
+    color: [1, 1, 1, 1],
+    faces: [],
+    edges: [],
+    vertices: [],
+    occurrence_id: occurrence,
+    ...more,
+  }) as BodyMeta;
