@@ -1,6 +1,7 @@
 // The Drawing workspace and the 3D annotation panel in mock mode, as a person
-// sees them: the mock keeps drawings and lays sheets out without geometry, so
-// a new drawing shows its sheet with framed views and the title block.
+// sees them: the mock keeps no drawings (it refuses their operations), so the
+// workspace stays empty, its tools say what they need and a new drawing's
+// defaults show in its dialog.
 import { describe, expect, it } from "vitest";
 import { ARTIFACTS, HOOK, pageSuite } from "./harness";
 
@@ -18,10 +19,8 @@ const RECORD_REQUESTS = `(() => {
   };
 })()`;
 
-const sheetViews = `document.querySelectorAll('[data-testid="drawing-sheet"] g[data-id]').length`;
-
 describe("the Drawing workspace in mock mode", () => {
-  it("creates a drawing, shows its sheet, places a view and a note, exports SVG", async () => {
+  it("no drawing: tools disabled, the new drawing's defaults, Create refused by the mock", async () => {
     const r = await suite.open("/?mock=1");
     const page = r.page;
     await page.setViewportSize({ width: 1600, height: 1000 });
@@ -72,52 +71,12 @@ describe("the Drawing workspace in mock mode", () => {
     expect((await values()).slice(0, 4)).toEqual(["ANSI_B", "landscape", "1:1", "third_angle"]);
     await field("Standard").selectOption("iso");
     expect((await values()).slice(0, 4)).toEqual(["A3", "landscape", "1:1", "first_angle"]);
-    await field("Title").fill("Bracket");
-    await field("Drawn by").fill("Ada");
     await dialog.getByRole("button", { name: "Create" }).click();
+    await page.getByText("drawing.create is not supported by the mock server").waitFor();
+    await dialog.getByRole("button", { name: "Cancel" }).click();
     await dialog.waitFor({ state: "detached" });
-
-    // The sheet: the base view and its three projected views, framed, under the title block.
-    await workspace.getByRole("button", { name: documentName }).waitFor();
-    await r.until(`${sheetViews} === 4`, "the four views on the sheet");
-    await workspace.locator(".title-block").getByText("Bracket").waitFor();
-    expect(await tool("PDF").isDisabled()).toBe(false);
-    await page.screenshot({ path: ARTIFACTS + "/drawing-sheet.png" });
-
-    // A base view placed with a click, after which the tool returns to select.
-    await tool("Base View").click();
-    const hint = page.getByTestId("drawing-hint");
-    await hint.getByText("Place a view of the model (orientation below)").waitFor();
-    const sheet = page.getByTestId("drawing-sheet");
-    const box = (await sheet.boundingBox())!;
-    await page.mouse.move(box.x + box.width * 0.8, box.y + box.height * 0.45);
-    await page.mouse.down();
-    await page.mouse.up();
-    await r.until(`${sheetViews} === 5`, "the placed view");
-    await hint.getByText("Click a view or annotation to select it", { exact: false }).waitFor();
-
-    // A note placed where clicked, with the text typed in the hint bar.
-    await tool("Note").click();
-    await page.mouse.click(box.x + box.width * 0.45, box.y + box.height * 0.15);
-    const text = hint.getByRole("textbox", { name: "Note text" });
-    await text.fill("Break all sharp edges");
-    await text.press("Enter");
-    await sheet.getByText("Break all sharp edges").waitFor();
-    await page.keyboard.press("Escape");
-    await r.until(`${HOOK}.drawingStore.getState().tool === "select"`, "the select tool");
-
-    // Selecting a view shows its properties; the SVG export is saved under the drawing's name.
-    await page.mouse.click(box.x + box.width * 0.8, box.y + box.height * 0.45);
-    await workspace.getByRole("heading", { name: /^View .* \(base\)$/ }).waitFor();
-    await page.screenshot({ path: ARTIFACTS + "/drawing-view-selected.png" });
-    const download = page.waitForEvent("download");
-    await (await menuTool("Export", "SVG")).click();
-    expect((await download).suggestedFilename()).toBe(documentName + ".svg");
-    await page.getByText("Exported " + documentName + ".svg").waitFor();
-    await (await menuTool("Export", "PDF")).click();
-    await page
-      .getByText("Export failed: drawing.render as pdf is not supported by the mock server")
-      .waitFor();
+    await workspace.getByText("No drawings yet: New Drawing in the toolbar.").waitFor();
+    await page.screenshot({ path: ARTIFACTS + "/drawing-empty.png" });
     expect(await page.evaluate(`window.__sent.includes("pmi.layout")`)).toBe(false);
   });
 

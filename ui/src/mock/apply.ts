@@ -19,7 +19,6 @@ import {
 import { unsolved, type SketchRecord } from "../sketch/sketchRecord";
 import { checkState, featureRefs, namesUsedBy } from "./checks";
 import { fail, OpFailure, type OpError, type Path } from "./opError";
-import { runDrawingOp } from "./drawings";
 import { namesInUse, promoteDimension, runSketchOp, type IdMaker, type Op } from "./sketchOps";
 
 export type { IdMaker, Op } from "./sketchOps";
@@ -47,15 +46,6 @@ export const SUPPORTED_OPS: readonly string[] = [
   "sketch.add_dimension",
   "sketch.set_dimension",
   "sketch.delete_dimension",
-  "drawing.create",
-  "drawing.edit",
-  "drawing.delete",
-  "drawing.add_view",
-  "drawing.edit_view",
-  "drawing.delete_view",
-  "drawing.add_annotation",
-  "drawing.edit_annotation",
-  "drawing.delete_annotation",
 ];
 
 export const NOT_SUPPORTED = " is not supported by the mock server";
@@ -315,7 +305,6 @@ function run(doc: Document, op: Op, actor: Actor, ids: IdMaker, schema: OpsSchem
     const { doc: next, touched } = runSketchOp(doc, op, ids);
     return { doc: next, touched, params: [] };
   }
-  if (name.startsWith("drawing.")) return { doc: runDrawingOp(doc, op), touched: null, params: [] };
   if (name === "visibility.set") return runVisibility(doc, op);
   if (name === "timeline.rollback") return runRollback(doc, op);
   // document.rename

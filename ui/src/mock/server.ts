@@ -20,9 +20,7 @@ import {
 } from "../schema";
 import { isReserved, definingPoints, type SketchEntity, type SketchRecord } from "../sketch/sketchRecord";
 import { filterConstraints, needsSolve, solveSketch, writeBack, type SolveOverrides } from "./solver";
-import { applyOperation, NOT_SUPPORTED, type Op } from "./apply";
-import { base64Text, renderDrawing } from "./drawings";
-import { OpFailure } from "./opError";
+import { applyOperation, type Op } from "./apply";
 import { featureRefs } from "./checks";
 import { newDocument, UNTITLED } from "./document";
 import type { OpError } from "./opError";
@@ -1032,34 +1030,9 @@ export class MockServer {
       }
       case "context.capture":
         return this.capture(connection, this.doc(params.doc_id), params);
-      case "drawing.render":
-        return this.renderDrawing(params);
       default:
         throw new RpcFault(RPC_CODES.methodNotFound, TEXTS.methodNotFound(method));
     }
-  }
-
-  /** A drawing's layout and sheet, or the sheet as an SVG file; PDF and DXF need the real backend. */
-  private renderDrawing(params: Record<string, unknown>) {
-    const doc = this.doc(params.doc_id);
-    const branch = this.branch(doc, typeof params.branch === "string" ? params.branch : MAIN);
-    const format = params.format;
-    try {
-      if (format === "svg" || format === "json") {
-        const layout = renderDrawing(branch.head, params.drawing_id, params.preview, format === "svg");
-        if (format === "svg" && params.width !== undefined) {
-          const name = String(
-            branch.head.drawings?.find((d) => d.id === params.drawing_id)?.name ?? "drawing",
-          );
-          return { filename: name + ".svg", mime: "image/svg+xml", data: base64Text(String(layout.svg)) };
-        }
-        return layout;
-      }
-    } catch (error) {
-      if (error instanceof OpFailure) throw new RpcFault(RPC_CODES.invalidParams, error.error.message);
-      throw error;
-    }
-    throw new RpcFault(RPC_CODES.invalidParams, "drawing.render as " + String(format) + NOT_SUPPORTED);
   }
 
   private accept(doc: MockDoc, name: string) {
