@@ -73,7 +73,13 @@ describe("the Drawing workspace in mock mode", () => {
     expect((await values()).slice(0, 4)).toEqual(["A3", "landscape", "1:1", "first_angle"]);
     await dialog.getByRole("button", { name: "Create" }).click();
     await page.getByText("drawing.create is not supported by the mock server").waitFor();
-    await dialog.getByRole("button", { name: "Cancel" }).click();
+    // Create was disabled while it ran, which dropped the focus; it is back in the dialog, so
+    // Escape closes it.
+    await r.until(
+      `document.activeElement?.closest('[data-testid="drawing-sheet-dialog"]') != null`,
+      "the focus",
+    );
+    await page.keyboard.press("Escape");
     await dialog.waitFor({ state: "detached" });
     await workspace.getByText("No drawings yet: New Drawing in the toolbar.").waitFor();
     await page.screenshot({ path: ARTIFACTS + "/drawing-empty.png" });

@@ -1,6 +1,6 @@
 // Modal dialogs (header, body, footer), the alert dialog for questions, and
 // the confirm service built on it.
-import { useCallback, useMemo, useRef, useState, type ReactNode } from "react";
+import { useCallback, useMemo, useRef, useState, type FocusEvent, type ReactNode } from "react";
 import { X } from "lucide-react";
 import { Dialog as AriaDialog, Heading, Modal, ModalOverlay } from "react-aria-components";
 import { Button, IconButton } from "./Button";
@@ -41,6 +41,18 @@ export interface ModalDialogProps {
   className?: string;
 }
 
+/**
+ * A control that is disabled while it has focus (a button busy with its own press) drops the focus
+ * to the page, out of the dialog, where Escape and Tab no longer reach it: it goes back to the dialog.
+ */
+function keepFocusInside(event: FocusEvent<HTMLDivElement>) {
+  if (event.relatedTarget !== null) return;
+  const dialog = event.currentTarget.closest<HTMLElement>("[role=dialog], [role=alertdialog]");
+  requestAnimationFrame(() => {
+    if (dialog?.isConnected && document.activeElement === document.body) dialog.focus();
+  });
+}
+
 export function ModalDialog({
   title,
   label,
@@ -71,7 +83,7 @@ export function ModalDialog({
           className="flex min-h-0 flex-col outline-none"
         >
           {({ close }) => (
-            <>
+            <div className="flex min-h-0 flex-1 flex-col" onBlur={keepFocusInside}>
               <header className="flex items-center gap-2 px-4 pt-3.5 pb-2">
                 <Heading slot="title" className="zorvi-title flex-1">
                   {title}
@@ -88,7 +100,7 @@ export function ModalDialog({
                   {footer}
                 </footer>
               ) : null}
-            </>
+            </div>
           )}
         </AriaDialog>
       </Modal>
