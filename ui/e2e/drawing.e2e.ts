@@ -3,28 +3,15 @@
 // workspace stays empty, its tools say what they need and a new drawing's
 // defaults show in its dialog.
 import { describe, expect, it } from "vitest";
-import { ARTIFACTS, HOOK, pageSuite } from "./harness";
+import { ARTIFACTS, HOOK, pageSuite, RECORD_REQUESTS } from "./harness";
 
 // Mock mode asks for "/demo/mesh", which the test's static server does not have.
 const suite = pageSuite([/status of 404/]);
 
-/** Records the method of every request the page sends, in `window.__sent`. */
-const RECORD_REQUESTS = `(() => {
-  const client = ${HOOK}.session.client;
-  const request = client.request.bind(client);
-  window.__sent = [];
-  client.request = (method, ...rest) => {
-    window.__sent.push(method);
-    return request(method, ...rest);
-  };
-})()`;
-
 describe("the Drawing workspace in mock mode", () => {
   it("no drawing: tools disabled, the new drawing's defaults, Create refused by the mock", async () => {
-    const r = await suite.open("/?mock=1");
+    const r = await suite.openMockDocument();
     const page = r.page;
-    await page.setViewportSize({ width: 1600, height: 1000 });
-    await r.until(`${HOOK}.mainStore.getState().document != null`, "the document");
     await page.evaluate(RECORD_REQUESTS);
     const documentName = (await page.evaluate(`${HOOK}.mainStore.getState().document.name`)) as string;
     await page.getByRole("tab", { name: "Drawing" }).click();
@@ -87,10 +74,8 @@ describe("the Drawing workspace in mock mode", () => {
   });
 
   it("the 3D annotation panel: empty, and a datum system without a coordinate system", async () => {
-    const r = await suite.open("/?mock=1");
+    const r = await suite.openMockDocument();
     const page = r.page;
-    await page.setViewportSize({ width: 1600, height: 1000 });
-    await r.until(`${HOOK}.mainStore.getState().document != null`, "the document");
     await page.evaluate(RECORD_REQUESTS);
     const tools = page.getByRole("toolbar", { name: "Solid tools" });
     const annotate = tools.getByRole("button", { name: "3D Annotation", exact: true });

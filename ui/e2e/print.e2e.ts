@@ -20,10 +20,8 @@ const toastsLike = (prefix: string) =>
 
 describe("the Print workspace in mock mode", () => {
   it("offers a new build job, keeps the job's tools disabled, and reports the refused creation", async () => {
-    const r = await suite.open("/?mock=1");
+    const r = await suite.openMockDocument();
     const page = r.page;
-    await page.setViewportSize({ width: 1600, height: 1000 });
-    await r.until(`${HOOK}.mainStore.getState().document != null`, "the document");
     await page.evaluate(RECORD_TOASTS);
     await page.getByRole("tab", { name: "Print" }).click();
 

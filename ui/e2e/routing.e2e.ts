@@ -2,32 +2,15 @@
 // connection points but answers no routing request and refuses every route op,
 // so each tool says what it needs and each panel shows what it was told.
 import { describe, expect, it } from "vitest";
-import { ARTIFACTS, HOOK, pageSuite } from "./harness";
+import { ARTIFACTS, countOf, HOOK, pageSuite, RECORD_REQUESTS, toastShown } from "./harness";
 
 // Mock mode asks for "/demo/mesh", which the test's static server does not have.
 const suite = pageSuite([/status of 404/]);
 
-/** Records the method of every request the page sends, in `window.__sent`. */
-const RECORD_REQUESTS = `(() => {
-  const client = ${HOOK}.session.client;
-  const request = client.request.bind(client);
-  window.__sent = [];
-  client.request = (method, ...rest) => {
-    window.__sent.push(method);
-    return request(method, ...rest);
-  };
-})()`;
-
-const countOf = (method: string) => `window.__sent.filter((m) => m === ${JSON.stringify(method)}).length`;
-const toastShown = (text: string) =>
-  `${HOOK}.mainStore.getState().toasts.some((t) => t.text === ${JSON.stringify(text)})`;
-
 describe("the routing workspace in mock mode", () => {
   it("tools say what they need, the new-route dialog offers a C-point made through the session, the panels show the refusals", async () => {
-    const r = await suite.open("/?mock=1");
+    const r = await suite.openMockDocument();
     const page = r.page;
-    await page.setViewportSize({ width: 1600, height: 1000 });
-    await r.until(`${HOOK}.mainStore.getState().document != null`, "the document");
     await page.evaluate(RECORD_REQUESTS);
     await page.getByRole("tab", { name: "Routing" }).click();
     const tools = page.getByRole("toolbar", { name: "Routing tools" });
@@ -109,10 +92,8 @@ describe("the routing workspace in mock mode", () => {
   });
 
   it("a route in the document: its browser row and menu, its panel, the spec dialog refusing a current of 0, drawing from its open end", async () => {
-    const r = await suite.open("/?mock=1");
+    const r = await suite.openMockDocument();
     const page = r.page;
-    await page.setViewportSize({ width: 1600, height: 1000 });
-    await r.until(`${HOOK}.mainStore.getState().document != null`, "the document");
     await page.evaluate(RECORD_REQUESTS);
     // The mock keeps no routes: the page is shown one as if the document held it.
     await page.evaluate(`(() => {
@@ -187,10 +168,8 @@ describe("the routing workspace in mock mode", () => {
   });
 
   it("the drawings and tables as the backend would report them", async () => {
-    const r = await suite.open("/?mock=1");
+    const r = await suite.openMockDocument();
     const page = r.page;
-    await page.setViewportSize({ width: 1600, height: 1000 });
-    await r.until(`${HOOK}.mainStore.getState().document != null`, "the document");
     // The page's client answers the routing reports itself; the mock answers everything else.
     await page.evaluate(`(() => {
       const store = ${HOOK}.mainStore;
