@@ -4,18 +4,12 @@
 // no simulation), drawn as the result surface; priming, a section, frames
 // played, and the worker's failures.
 import { describe, expect, it } from "vitest";
-import type { Page } from "playwright-core";
-import { blockResult } from "../src/fea/extract/blockFixture";
-import { ARTIFACTS, HOOK, pageSuite, type PageRun } from "./harness";
+import { ARTIFACTS, HOOK, pageSuite } from "./harness";
+import { FILE_URL, FEA, blockTriangles, openSolvedJob } from "./feaResultPage";
 
 const suite = pageSuite([/status of 404/]);
-const CANVAS = "[data-testid=viewport] canvas";
-const BACKEND = "http://results.test";
-const FILE_URL = BACKEND + "/fea/result/j1/r.afr";
 const N = 8;
-/** Boundary triangles of the block: two per cube face on each of the six sides. */
-const TRIANGLES = 12 * N * N;
-const FEA = `${HOOK}.feaStore`;
+const TRIANGLES = blockTriangles(N);
 const RESULTS = `${HOOK}.feaResults`;
 
 const job = {
@@ -35,33 +29,7 @@ const job = {
   },
 };
 
-async function openResults(): Promise<{ run: PageRun; page: Page }> {
-  const run = await suite.open("/?mock=1");
-  const page = run.page;
-  await page.setViewportSize({ width: 1600, height: 900 });
-  const bytes = Buffer.from(blockResult({ n: N }));
-  await page.route(BACKEND + "/**", (route) =>
-    route.request().url() === FILE_URL
-      ? route.fulfill({ status: 200, body: bytes, contentType: "application/octet-stream" })
-      : route.fulfill({ status: 404, body: "" }),
-  );
-  await run.until(`${HOOK}?.mainStore.getState().document != null`, "a document");
-  await page.evaluate(`(() => {
-    const s = ${HOOK}.mainStore;
-    const doc = s.getState().document;
-    s.setState({ backendUrl: ${JSON.stringify(BACKEND)}, document: { ...doc, fea_studies: [{ id: "s1", name: "Bracket", analysis: "static" }] } });
-    s.getState().setWorkspace("FEA");
-  })()`);
-  await run.until(`${FEA}.getState().studyId === "s1"`, "the active study");
-  await page.evaluate(
-    `${FEA}.getState().set({ jobs: { j1: ${JSON.stringify(job)} }, current: { s1: "j1" }, view: "results" })`,
-  );
-  await run.until(
-    `document.querySelector("${CANVAS}")?.dataset.fea === "result:j1:${TRIANGLES}"`,
-    "the result surface",
-  );
-  return { run, page };
-}
+const openResults = () => openSolvedJob(suite, { job, n: N, height: 900 });
 
 describe("FEA results", () => {
   it("draws a solved job's result and its section through the worker", async () => {
