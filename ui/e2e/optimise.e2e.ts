@@ -17,10 +17,8 @@ const createParameter = (name: string, expression: string) => `(() => {
 
 describe("the optimise panel in mock mode", () => {
   it("opens from the Model tool, checks the draft and shows the refused start", async () => {
-    const r = await suite.open("/?mock=1");
+    const r = await suite.openMockDocument();
     const page = r.page;
-    await page.setViewportSize({ width: 1600, height: 1000 });
-    await r.until(`${HOOK}.mainStore.getState().document != null`, "the document");
 
     const toolbar = page.getByRole("toolbar", { name: "Solid tools" });
     const direct = toolbar.getByRole("button", { name: "Optimise", exact: true });
