@@ -213,19 +213,21 @@ describe("the 3D viewport", () => {
     await settled();
     expect((await camera(r)).direction.map((v, i) => v - iso[i]).every((d) => Math.abs(d) < 1e-9)).toBe(true);
 
+    // The canvas's data and the buttons follow the stores on the page's next render: wait for them.
+    const settles = { timeout: 30_000, interval: 20 };
     await button("Orthographic").click();
-    expect(await data(r, "projection")).toBe("orthographic");
-    expect(await button("Orthographic").getAttribute("aria-pressed")).toBe("true");
+    await expect.poll(() => data(r, "projection"), settles).toBe("orthographic");
+    await expect.poll(() => button("Orthographic").getAttribute("aria-pressed"), settles).toBe("true");
 
     await button("Display style").click();
     await r.page.getByRole("menuitemradio", { name: "Wireframe" }).click();
-    expect(await data(r, "displayStyle")).toBe("wireframe");
+    await expect.poll(() => data(r, "displayStyle"), settles).toBe("wireframe");
     await button("Hidden edges").click();
-    expect(await data(r, "hiddenEdges")).toBe("true");
+    await expect.poll(() => data(r, "hiddenEdges"), settles).toBe("true");
     await button("Display style").click();
     await r.page.getByRole("menuitemradio", { name: "Shaded", exact: true }).click();
-    expect(await data(r, "displayStyle")).toBe("shaded");
-    expect(await button("Hidden edges").isDisabled()).toBe(true);
+    await expect.poll(() => data(r, "displayStyle"), settles).toBe("shaded");
+    await expect.poll(() => button("Hidden edges").isDisabled(), settles).toBe(true);
   });
 
   it("shows the orbit pivot marker while a drag turns the view", async () => {
