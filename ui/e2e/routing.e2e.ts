@@ -58,7 +58,7 @@ describe("the routing workspace in mock mode", () => {
     expect(await fromList.locator("option").allTextContents()).toEqual(["C-point from the list…", "Inlet"]);
     await r.until(
       `document.querySelector('[data-testid="routing-new"] select[aria-label="Spec"]')?.value === ""`,
-      "the spec left empty",
+      "the route spec field left empty",
     );
     await fromList.selectOption({ label: "Inlet" });
     expect(await dialog.getByRole("button", { name: "OK", exact: true }).isDisabled()).toBe(true);
@@ -91,7 +91,7 @@ describe("the routing workspace in mock mode", () => {
     expect(await page.evaluate(`${HOOK}.routingStore.getState().isoOpen`)).toBe(false);
   });
 
-  it("a route in the document: its browser row and menu, its panel, the spec dialog refusing a current of 0, drawing from its open end", async () => {
+  it("a route in the document: its browser row and menu, its panel, the Edit Spec dialog refusing a current of 0, drawing from its open end", async () => {
     const r = await suite.openMockDocument();
     const page = r.page;
     await page.evaluate(RECORD_REQUESTS);

@@ -1,6 +1,6 @@
 // The browser's Routes section: one row per route (those the filter matches)
 // with its kind, name, status badge and eye; expanded, its segments, items and
-// wires with their lengths. Its menu edits the spec, shows, suppresses or
+// wires with their lengths. Its menu edits the route spec, shows, suppresses or
 // deletes the route.
 
 import { useMemo, useState } from "react";

@@ -314,7 +314,7 @@ export const SPEC_FIELDS = [
 ] as const;
 export type SpecField = (typeof SPEC_FIELDS)[number];
 
-/** The spec dialog's fields for a route: bend radii for all but harnesses and cables, and so on. */
+/** The Edit Spec dialog's fields for a route: bend radii for all but harnesses and cables, and so on. */
 export function specFields(kind: RouteKind, profile: unknown): SpecField[] {
   const profiled = isProfiled(kind, profile);
   const wired = kind === "harness" || kind === "cable";
@@ -340,7 +340,7 @@ export function specValues(route: Route): Record<SpecField, string> {
 export const twistText = (twist: unknown) => fieldText(twist);
 
 /**
- * The ops of the spec dialog: one `route.edit` with what changed (cleared fields
+ * The ops of the Edit Spec dialog: one `route.edit` with what changed (cleared fields
  * under `clear`), then one `route.edit_segment` per changed twist. A load current
  * that is not above zero is refused before anything is sent.
  */
@@ -535,7 +535,7 @@ export async function connectRoute(draft: NewRouteDraft, generated: string): Pro
   return true;
 }
 
-/** The size a chosen C-point declares, when the spec offers it. */
+/** The size a chosen C-point declares, when the route spec offers it. */
 export function sizeFromCpoint(spec: Spec | undefined, cpointSize: string | null): string | null {
   return spec && cpointSize !== null && spec.sizes.includes(cpointSize) ? cpointSize : null;
 }
