@@ -57,6 +57,8 @@ export class CameraActions {
   private shown = false;
   private refit = false;
   private selectionBoxes: (() => Box3 | null) | null = null;
+  /** What else is drawn to be framed besides the bodies (a simulation result surface). */
+  private readonly fitBoxes = new Set<(into: Box3) => void>();
 
   constructor(
     private readonly rig: CameraRig,
@@ -130,8 +132,24 @@ export class CameraActions {
     return this.selectionBoxes?.() ?? null;
   }
 
-  fit(animate = true) {
+  /**
+   * Takes a part of the scene to frame with the visible bodies: `grow` adds its box to the one
+   * it is given. Returns the removal.
+   */
+  provideFitBox(grow: (into: Box3) => void): () => void {
+    this.fitBoxes.add(grow);
+    return () => this.fitBoxes.delete(grow);
+  }
+
+  /** The visible bodies and whatever else the registered providers draw. */
+  fitBox(): Box3 {
     const box = this.bodies.visibleBox();
+    for (const grow of this.fitBoxes) grow(box);
+    return box;
+  }
+
+  fit(animate = true) {
+    const box = this.fitBox();
     if (box.isEmpty()) return;
     this.changeView(this.rig.fitBoxState(box.min, box.max, this.rig.snapshot().quat), animate);
   }
@@ -161,7 +179,7 @@ export class CameraActions {
     if (!normal) return false;
     const quat = orientationFrom(normal, defaultUp(normal));
     const box = this.selectionBox();
-    const frame = box && !box.isEmpty() ? this.grownSelectionBox(box) : this.bodies.visibleBox();
+    const frame = box && !box.isEmpty() ? this.grownSelectionBox(box) : this.fitBox();
     if (frame.isEmpty()) this.changeView({ ...this.rig.snapshot(), quat }, animate);
     else this.changeView(this.rig.fitBoxState(frame.min, frame.max, quat), animate);
     return true;
@@ -180,7 +198,7 @@ export class CameraActions {
 
   lookFrom(direction: Vector3, up: Vector3 = defaultUp(direction), animate = true) {
     const quat = orientationFrom(direction, up);
-    const box = this.bodies.visibleBox();
+    const box = this.fitBox();
     let to: CameraState;
     if (this.navigation.fitOnViewChange && !box.isEmpty()) to = this.rig.fitBoxState(box.min, box.max, quat);
     else to = { ...this.rig.snapshot(), quat };

@@ -188,6 +188,32 @@ describe("callbacks taken by registration", () => {
     expect(c.getCameraState().target).toEqual(c.visibleBox().getCenter(new Vector3()).toArray());
   });
 
+  it("fits a shown result surface while the bodies are hidden, and the bodies once it goes", () => {
+    const { c } = controller();
+    c.setMesh(decodeQovr(encodeQovr(demoBodies())));
+    for (const id of c.bodyIds()) c.setVisibility(id, false);
+    // One triangle far from the bodies: [1000, 1010] x [2000, 2020] x [-10, 10].
+    const surface = {
+      key: "result:job-1",
+      nodes: Float32Array.of(1000, 2000, -10, 1010, 2000, 10, 1000, 2020, 0),
+      tris: Uint32Array.of(0, 1, 2),
+      disp: null,
+      scale: 0,
+      animate: false,
+      edges: false,
+      ghost: false,
+    };
+    c.setFea({ markers: [], emphasis: null, dim: false, surface });
+    c.fit(false);
+    c.rig.step(1e9);
+    expect(c.getCameraState().target).toEqual([1005, 2010, 0]);
+    c.setFea(null);
+    for (const id of c.bodyIds()) c.setVisibility(id, true);
+    c.fit(false);
+    c.rig.step(1e9);
+    expect(c.getCameraState().target).toEqual(c.visibleBox().getCenter(new Vector3()).toArray());
+  });
+
   it("sends clicks to the selection attached last, even after an earlier one detaches", () => {
     const { host, pointer } = fakeHost();
     const c = new ViewportController(host, { createRenderer: () => null, ...manualFrames(), now: () => 0 });

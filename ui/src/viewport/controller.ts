@@ -180,6 +180,8 @@ export class ViewportController {
       this.loop,
     );
     this.history = this.camera.history;
+    // A shown result surface stands in for the bodies it hides: fitting frames it.
+    this.camera.provideFitBox((into) => this.layers.fea.result.bounds(into));
     this.input = new ViewportInput(
       view,
       this.rig,
