@@ -39,6 +39,13 @@ const statusText = (r: PageRun, id: string) =>
 
 const VALUE_BOX = { role: "group", name: "Dimension value" } as const;
 
+/** How long a read waits for the page to follow a click or a key: only a hung run takes this long. */
+const FOLLOW = { timeout: 60_000 };
+
+/** A store field of the sketch, read again until it holds what the test expects. */
+const sketchState = (r: PageRun, field: string) => () =>
+  r.page.evaluate(`${HOOK}.sketch.getState().${field}`) as Promise<unknown>;
+
 /** The value box's input took the focus, with its text selected for typing over. */
 const typing = (r: PageRun) =>
   r.until(
@@ -67,7 +74,7 @@ async function dimensionLine(
     [0.3, 0.7, 0.4, 0.6].map((t) => along(line, t)),
   );
   await clickAt(r, ...pick);
-  expect(await r.page.evaluate(`${HOOK}.sketch.getState().picks`)).toEqual([{ id: lineId, type: "line" }]);
+  await expect.poll(sketchState(r, "picks"), FOLLOW).toEqual([{ id: lineId, type: "line" }]);
   await clickAt(r, ...(await openSpot(r, place)));
   const input = r.page.getByRole(VALUE_BOX.role, { name: VALUE_BOX.name }).getByRole("textbox", {
     name: "Dimension expression",
@@ -111,9 +118,7 @@ describe("dimensions in mock mode", () => {
 
       // The value box opens with the measured length and previews the typed expression.
       await r.page.keyboard.press("d");
-      expect(await r.page.evaluate(`${HOOK}.sketch.getState().prompt`)).toBe(
-        "Pick a line, two points, a circle or an arc",
-      );
+      await expect.poll(sketchState(r, "prompt"), FOLLOW).toBe("Pick a line, two points, a circle or an arc");
       const line = ends(await liveSketch(r), lineId);
       await clickAt(
         r,
@@ -122,9 +127,9 @@ describe("dimensions in mock mode", () => {
           [0.3, 0.7].map((t) => along(line, t)),
         )),
       );
-      expect(await r.page.evaluate(`${HOOK}.sketch.getState().prompt`)).toBe(
-        "Click to place the dimension (or pick a second entity)",
-      );
+      await expect
+        .poll(sketchState(r, "prompt"), FOLLOW)
+        .toBe("Click to place the dimension (or pick a second entity)");
       await clickAt(
         r,
         ...(await openSpot(r, [
@@ -136,16 +141,12 @@ describe("dimensions in mock mode", () => {
       const box = r.page.getByRole(VALUE_BOX.role, { name: VALUE_BOX.name });
       const input = box.getByRole("textbox", { name: "Dimension expression" });
       await typing(r);
-      expect(await input.inputValue()).toBe("30");
-      expect(await r.page.evaluate(`${HOOK}.sketch.getState().prompt`)).toBe(
-        "Type a value or expression, Enter to apply",
-      );
+      await expect.poll(() => input.inputValue(), FOLLOW).toBe("30");
+      await expect.poll(sketchState(r, "prompt"), FOLLOW).toBe("Type a value or expression, Enter to apply");
       // Escape closes the box without a change; the pick stays for another placement.
       await r.page.keyboard.press("Escape");
       await r.until(`${HOOK}.sketch.getState().dimInput === null`, "the value box closed by Escape");
-      expect(await r.page.evaluate(`${HOOK}.sketch.getState().picks`)).toEqual([
-        { id: lineId, type: "line" },
-      ]);
+      await expect.poll(sketchState(r, "picks"), FOLLOW).toEqual([{ id: lineId, type: "line" }]);
       expect((await liveSketch(r)).dimensions ?? []).toEqual([]);
       await clickAt(
         r,
@@ -163,7 +164,7 @@ describe("dimensions in mock mode", () => {
         `${HOOK}.mainStore.getState().toasts.some((t) => t.kind === "error")`,
         "the rejection's error toast",
       );
-      expect(await input.inputValue()).toBe("20 mm +");
+      await expect.poll(() => input.inputValue(), FOLLOW).toBe("20 mm +");
       expect((await liveSketch(r)).dimensions ?? []).toEqual([]);
       await r.page.keyboard.type(" 5");
       await r.until(
@@ -180,8 +181,8 @@ describe("dimensions in mock mode", () => {
       );
       const [first] = (await liveSketch(r)).dimensions!;
       expect(first).toMatchObject({ type: "distance", a: lineId, driving: true, expression: "20 mm + 5" });
-      expect(await r.page.evaluate(`${HOOK}.sketch.getState().picks`)).toEqual([]);
-      expect(await r.page.evaluate(`${HOOK}.sketch.getState().tool`)).toBe("dimension");
+      await expect.poll(sketchState(r, "picks"), FOLLOW).toEqual([]);
+      await expect.poll(sketchState(r, "tool"), FOLLOW).toBe("dimension");
 
       // The same length again is redundant: listed as such, the line marked, nothing moves.
       expect(
@@ -202,14 +203,16 @@ describe("dimensions in mock mode", () => {
         "the duplicate reported redundant",
       );
       await r.page.getByRole("list", { name: "Redundant (consistent, can be deleted)" }).waitFor();
-      expect(await statusText(r, "sketch-status")).toContain("Redundant: Dimension");
-      expect(await r.page.getByTestId("sketch-dof").getAttribute("data-tone")).toBe("warning");
+      await expect.poll(() => statusText(r, "sketch-status"), FOLLOW).toContain("Redundant: Dimension");
+      await expect
+        .poll(() => r.page.getByTestId("sketch-dof").getAttribute("data-tone"), FOLLOW)
+        .toBe("warning");
       await r.until(
         `document.querySelector("${OVERLAY} .sk-curve[data-entity='${lineId}']")?.classList.contains("st-conflict")`,
         "the line drawn as affected",
       );
       expect(lengthOf(await liveSketch(r), lineId)).toBeCloseTo(25, 6);
-      expect(await dimClasses(r)).toEqual({ [first.id]: [], [duplicate]: ["conflict"] });
+      await expect.poll(() => dimClasses(r), FOLLOW).toEqual({ [first.id]: [], [duplicate]: ["conflict"] });
 
       // One undo step takes the duplicate back.
       await r.page.keyboard.press("Control+z");
@@ -239,18 +242,20 @@ describe("dimensions in mock mode", () => {
       );
       const conflicts = r.page.getByRole("list", { name: "Conflicts" });
       await conflicts.waitFor();
-      expect(await conflicts.getByRole("listitem").count()).toBe(2);
-      expect(await statusText(r, "sketch-state")).toBe("Conflicting constraints");
-      expect(await r.page.getByTestId("sketch-dof").getAttribute("data-tone")).toBe("danger");
+      await expect.poll(() => conflicts.getByRole("listitem").count(), FOLLOW).toBe(2);
+      await expect.poll(() => statusText(r, "sketch-state"), FOLLOW).toBe("Conflicting constraints");
+      await expect
+        .poll(() => r.page.getByTestId("sketch-dof").getAttribute("data-tone"), FOLLOW)
+        .toBe("danger");
 
       // Editing the first dimension to driven ends the conflict: the line follows the other.
       await r.page.evaluate(`${HOOK}.sketchSession.editDimension(${JSON.stringify(driving)})`);
       await input.waitFor();
-      expect(await input.inputValue()).toBe("20 mm + 5");
-      expect(await r.page.evaluate(`${HOOK}.sketch.getState().selectedItems`)).toEqual([driving]);
+      await expect.poll(() => input.inputValue(), FOLLOW).toBe("20 mm + 5");
+      await expect.poll(sketchState(r, "selectedItems"), FOLLOW).toEqual([driving]);
       await box.getByText("Driven", { exact: true }).click();
-      expect(await box.getByRole("checkbox", { name: "Driven" }).isChecked()).toBe(true);
-      expect(await input.isDisabled()).toBe(true);
+      await expect.poll(() => box.getByRole("checkbox", { name: "Driven" }).isChecked(), FOLLOW).toBe(true);
+      await expect.poll(() => input.isDisabled(), FOLLOW).toBe(true);
       await box.getByRole("button", { name: "Apply dimension" }).click();
       await r.until(
         `${HOOK}.sketchSession.liveSketch().dimensions.find((d) => d.id === ${JSON.stringify(driving)}).driving === false`,
@@ -264,7 +269,7 @@ describe("dimensions in mock mode", () => {
         `document.querySelector("${OVERLAY} .sk-dim.conflict") === null`,
         "no dimension drawn in conflict",
       );
-      expect((await dimClasses(r))[driving]).toEqual(["driven", "selected"]);
+      await expect.poll(async () => (await dimClasses(r))[driving], FOLLOW).toEqual(["driven", "selected"]);
       await r.until(
         `(() => { const s = ${HOOK}.sketchSession.liveSketch(); const l = s.entities.find((e) => e.id === ${JSON.stringify(lineId)});
           const p = (id) => s.entities.find((e) => e.id === id);
@@ -326,16 +331,18 @@ describe("dimensions in mock mode", () => {
         `document.querySelector("[data-testid=sketch-state]")?.textContent === "Fully constrained"`,
         "the rectangle fully constrained",
       );
-      expect(await statusText(r, "sketch-dof")).toBe("DOF 0");
-      expect(await r.page.getByTestId("sketch-dof").getAttribute("data-tone")).toBe("success");
+      await expect.poll(() => statusText(r, "sketch-dof"), FOLLOW).toBe("DOF 0");
+      await expect
+        .poll(() => r.page.getByTestId("sketch-dof").getAttribute("data-tone"), FOLLOW)
+        .toBe("success");
       const done = await liveSketch(r);
       expect(lengthOf(done, bottom)).toBeCloseTo(50, 6);
       expect(lengthOf(done, right)).toBeCloseTo(30, 6);
-      expect(await r.page.locator(`${OVERLAY} .sk-curve.st-free`).count()).toBe(0);
-      expect(await r.page.locator(`${OVERLAY} .sk-curve.st-fixed`).count()).toBe(4);
+      await expect.poll(() => r.page.locator(`${OVERLAY} .sk-curve.st-free`).count(), FOLLOW).toBe(0);
+      await expect.poll(() => r.page.locator(`${OVERLAY} .sk-curve.st-fixed`).count(), FOLLOW).toBe(4);
       // Escape leaves the tool, the sketch stays open.
       await r.page.keyboard.press("Escape");
-      expect(await r.page.evaluate(`${HOOK}.sketch.getState().tool`)).toBe("select");
+      await expect.poll(sketchState(r, "tool"), FOLLOW).toBe("select");
       expect(await r.page.evaluate(`${HOOK}.sketch.getState().sketchId`)).not.toBeNull();
     },
     FLOW_MS,
