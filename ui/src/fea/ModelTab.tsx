@@ -17,6 +17,7 @@ import { draftValue, effectiveValue, NOTHING, withSetting, type StudyDraft } fro
 import { useStudyInfo } from "./studyInfo";
 import { wearTooltip } from "./wear";
 import { useWearCoefficients } from "./editFields";
+import { TopologyModelSections } from "./topology/TopologySections";
 
 type Rec = Record<string, unknown>;
 
@@ -873,6 +874,7 @@ export function ModelTab() {
   return (
     <div className="flex flex-col gap-3">
       <StudySection />
+      {analysis === "topology" ? <TopologyModelSections /> : null}
       {thermal ? <HeatSection /> : null}
       {analysis === "transient" ? <TransientSection /> : null}
       {analysis === "static" ? <LoadCasesSection /> : null}

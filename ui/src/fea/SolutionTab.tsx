@@ -34,6 +34,7 @@ import {
   type StudyDraft,
 } from "./studyDraft";
 import { useStudyInfo } from "./studyInfo";
+import { OptimisationSection } from "./topology/OptimisationSection";
 
 type Rec = Record<string, unknown>;
 
@@ -821,6 +822,7 @@ export function SolutionTab() {
       {nonlinear && !transient ? <StepsSection /> : null}
       {nonlinear ? <NonlinearSection /> : null}
       {separate ? <ContactSection /> : null}
+      {analysis === "topology" ? <OptimisationSection /> : null}
       {transient ? <TimeSection /> : null}
       <LinearSection />
       {analysis === "modal" || analysis === "buckling" ? <EigenSection /> : null}

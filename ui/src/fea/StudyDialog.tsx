@@ -29,6 +29,7 @@ import {
   STUDY_DIALOG_TEXTS,
 } from "./studyDialogModel";
 import { StudyInfoProvider, type StudyInfo } from "./studyInfo";
+import { topologyFacts } from "./topology/checks";
 
 type StudyRequest = Extract<FeaDialog, { kind: "study" }>;
 
@@ -91,6 +92,13 @@ export function StudyDialog({ request }: { request: StudyRequest }) {
       root: studyDefs(mainState().schema),
       request,
       stored: request.studyId ? storedStudy(mainState().document, request.studyId) : undefined,
+      facts: () =>
+        request.studyId
+          ? topologyFacts(
+              storedStudy(mainState().document, request.studyId),
+              feaState().status[request.studyId],
+            )
+          : topologyFacts(undefined, undefined),
     }),
   );
   const [elements] = useState(() => new Map<string, HTMLElement>());

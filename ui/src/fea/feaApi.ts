@@ -367,3 +367,7 @@ export { LARGE_NODES, largeNodes, feaRoot, loadResult } from "./loadResult";
 // ---- bodies and regions from a result (./summary/derivedCalls.ts) ---------------------
 
 export { createIsoBody, fieldContour } from "./summary/derivedCalls";
+
+// ---- the topology study's region preview (./topology/previewCalls.ts) ---------------------
+
+export { previewRegions } from "./topology/previewCalls";

@@ -5,6 +5,7 @@ import type { Defs } from "../schema";
 import { asRecord } from "../base/json";
 import { effectiveValue, type SettingsDraft } from "./studyDraft";
 import { hasContact, incrementSizes } from "./studyChecks";
+import { topologySummaryParts } from "./topology/summary";
 
 /** A share as a percentage: × 100 to 3 significant digits and " %". */
 export function percentText(share: number): string {
@@ -76,7 +77,7 @@ export function solutionSummary(defs: Defs, draft: SettingsDraft, context: Summa
   const v = (key: string) => effectiveValue(defs, draft, key);
   const parts: string[] = [];
   const a = draft.analysis;
-  if (a === "topology" && context.topology) parts.push(context.topology);
+  if (a === "topology") parts.push(context.topology ?? topologySummaryParts(draft.topology));
   if (context.nonlinear && a !== "transient") {
     const { first, largest } = incrementSizes(defs, draft);
     const failure = failureText(defs, draft);

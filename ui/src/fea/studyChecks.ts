@@ -8,6 +8,7 @@ import { weldKind } from "./catalogue";
 import { settingMeta } from "./settingMeta";
 import { draftValue, effectiveValue, type SettingsDraft, type StudyDraft } from "./studyDraft";
 import { settingTab, TAB_LABELS } from "./links";
+import { topologyErrors, type TopologyFacts } from "./topology/checks";
 
 type Rec = Record<string, unknown>;
 
@@ -52,8 +53,14 @@ function checkLeaves(defs: Defs, value: unknown, key: string, errors: SettingErr
 
 const EDGE = 1e-15;
 
+const NO_TOPOLOGY_FACTS: TopologyFacts = { loads: [], bodies: [] };
+
 /** Every problem of the draft's settings, by key; an empty map lets the study be saved. */
-export function settingErrors(defs: Defs, draft: SettingsDraft): SettingErrors {
+export function settingErrors(
+  defs: Defs,
+  draft: SettingsDraft,
+  topology: TopologyFacts = NO_TOPOLOGY_FACTS,
+): SettingErrors {
   const errors: SettingErrors = new Map();
   const roots: (keyof SettingsDraft)[] = ["solver", "connections"];
   if (draft.analysis === "topology") roots.push("topology");
@@ -86,6 +93,9 @@ export function settingErrors(defs: Defs, draft: SettingsDraft): SettingErrors {
   const absTol = draftValue(draft, "solver.linear.abs_tol");
   if (relTol === 0 && !(typeof absTol === "number" && absTol > 0))
     errors.set("solver.linear.rel_tol", CHECK_TEXTS.tolerance);
+  if (draft.analysis === "topology")
+    for (const [key, message] of topologyErrors(draft.topology, topology))
+      if (!errors.has(key)) errors.set(key, message);
   return errors;
 }
 

@@ -9,6 +9,7 @@ import { createStudy, updateStudy } from "./feaApi";
 import { feaState, type FeaDialog } from "./feaStore";
 import { shownTab, type StudyTab } from "./links";
 import { firstErrorText, settingErrors, type SettingErrors } from "./studyChecks";
+import type { TopologyFacts } from "./topology/checks";
 import {
   draftChanged,
   draftFromStudy,
@@ -61,6 +62,8 @@ export interface StudyDialogOpen {
   request: Extract<FeaDialog, { kind: "study" }>;
   /** The stored study being edited; none for a new one. */
   stored?: Rec;
+  /** The study's loads and bodies as they stand, which a topology setup is checked against. */
+  facts?: () => TopologyFacts;
 }
 
 /** Why OK is disabled, as its tooltip; null when it may save. */
@@ -76,21 +79,22 @@ export const okDisabled = (state: Pick<StudyDialogState, "draft" | "errors" | "s
 export const isChanged = (state: Pick<StudyDialogState, "draft" | "loaded">) =>
   draftChanged(state.draft, state.loaded);
 
-export function createStudyDialogStore({ root, request, stored }: StudyDialogOpen): StudyDialogStore {
+export function createStudyDialogStore({ root, request, stored, facts }: StudyDialogOpen): StudyDialogStore {
+  const errorsOf = (draft: StudyDraft) => settingErrors(root, draft, facts?.());
   const loaded = stored
     ? draftFromStudy(stored)
     : newDraft({ analysis: request.analysis as Analysis | undefined, name: request.name });
   return createStore<StudyDialogState>()((set, get) => {
     const withDraft = (draft: StudyDraft) => {
       // Another analysis may not have the tab that was open (CFD studies have Flow instead of Solution).
-      set({ draft, errors: settingErrors(root, draft), tab: shownTab(get().tab, draft.analysis) });
+      set({ draft, errors: errorsOf(draft), tab: shownTab(get().tab, draft.analysis) });
     };
     return {
       root,
       studyId: stored && typeof stored.id === "string" ? stored.id : null,
       draft: loaded,
       loaded,
-      errors: settingErrors(root, loaded),
+      errors: errorsOf(loaded),
       tab: shownTab(request.tab, loaded.analysis),
       focus: request.focus ?? null,
       focusNonce: 0,
