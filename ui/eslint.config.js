@@ -78,8 +78,9 @@ export const LAYERS = [
       form: ["browser", "ribbon"],
       // Routes: the Routing workspace, its dialogs and the panels of what the backend reports.
       routing: ["browser", "ribbon", "files"],
-      // The optimisation panel; the sketcher hands it promoted dimensions as new variables, the form cage its free-shape region.
-      optimise: ["sketch", "form"],
+      // The optimisation panel; the sketcher hands it promoted dimensions as new variables, the form cage its free-shape region;
+      // a reviewed free-shape row shows in the branch view.
+      optimise: ["sketch", "form", "assistant"],
       // The command families that belong to no one feature, and the one list of all families.
       commands: [
         "ribbon",

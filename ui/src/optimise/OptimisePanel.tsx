@@ -50,6 +50,8 @@ import { ParetoPlot } from "./ParetoPlot";
 import { RangeSection, ScrubSlider } from "./RangeSection";
 import { ShapeRegionSection } from "./ShapeRegionSection";
 import { regionLine } from "./rangeRules";
+import { ShapeReview } from "./ShapeReview";
+import { isShapeJob } from "./shapePreview";
 
 export const OPTIMISE_TEXTS = {
   title: "Optimise",
@@ -580,14 +582,18 @@ function Results({ job, choices }: { job: Job; choices: readonly VariableChoice[
           </tbody>
         </table>
       </div>
-      <Button
-        size="sm"
-        className="self-start"
-        isDisabled={running || applying || shown === null}
-        onPress={() => void applyRow()}
-      >
-        {isBest ? OPTIMISE_TEXTS.applyBest : OPTIMISE_TEXTS.applyRow(selected ?? 0)}
-      </Button>
+      {isShapeJob(job) ? (
+        <ShapeReview job={job} />
+      ) : (
+        <Button
+          size="sm"
+          className="self-start"
+          isDisabled={running || applying || shown === null}
+          onPress={() => void applyRow()}
+        >
+          {isBest ? OPTIMISE_TEXTS.applyBest : OPTIMISE_TEXTS.applyRow(selected ?? 0)}
+        </Button>
+      )}
       <Sensitivities job={job} />
     </section>
   );

@@ -7,6 +7,7 @@ import { errorText } from "../base/errors";
 import type { Document } from "../schema/types";
 import type { Op } from "../session/backendSession";
 import { currentSession } from "../session/current";
+import { closeBranchView, viewBranch } from "../assistant/branchView";
 import { mainState, type ToastKind } from "../store/mainStore";
 import {
   appliedText,
@@ -20,10 +21,12 @@ import {
   variableChoices,
   type Draft,
   type Job,
+  type JobRow,
   type JsonRecord,
   type VariableChoice,
 } from "./optimiseRules";
 import { shapeRegion, validateShape } from "./rangeRules";
+import { isShapeJob, previewShapeRow } from "./shapePreview";
 
 /** What the optimisation needs of the page's session; tests give a scripted one. */
 export interface OptimiseBackend {
@@ -35,6 +38,15 @@ export interface OptimiseBackend {
   preview(op: JsonRecord | null): void;
   on(method: string, listener: (params: unknown) => void): () => void;
   toast(kind: ToastKind, text: string): void;
+  /** Shows a form operation through the form's preview (nothing in mock mode). */
+  previewForm(op: JsonRecord, featureId: string): void;
+  /** Shows a branch read-only with its differences to main. */
+  viewBranch(branch: string, label: string): void;
+  closeBranchView(): void;
+  /** Takes a branch into main; whether it went in (a refusal is toasted). */
+  acceptBranch(branch: string): Promise<boolean>;
+  /** Drops a branch; whether it was dropped (a failure is toasted). */
+  rejectBranch(branch: string): Promise<boolean>;
 }
 
 export const NO_SESSION = "No backend connection.";
@@ -57,7 +69,19 @@ export function sessionOptimiseBackend(): OptimiseBackend {
     },
     on: (method, listener) => currentSession()?.client.on(method, listener) ?? (() => {}),
     toast: (kind, text) => mainState().toast(kind, text),
+    previewForm: (op, featureId) => void currentSession()?.preview(op as Op, "form.preview", featureId),
+    viewBranch: (branch, label) => viewBranch(branch, { diff: true, label }),
+    closeBranchView: () => closeBranchView(),
+    acceptBranch: async (branch) => (await currentSession()?.accept(branch)) ?? false,
+    rejectBranch: async (branch) => (await currentSession()?.reject(branch)) ?? false,
   };
+}
+
+/** A free-shape row put on a branch for the user to apply or discard. */
+export interface ShapeReview {
+  jobId: string;
+  row: number;
+  branch: string;
 }
 
 export interface OptimiseState {
@@ -67,6 +91,9 @@ export interface OptimiseState {
   error: string | null;
   starting: boolean;
   applying: boolean;
+  review: ShapeReview | null;
+  /** A free-shape run previews each row as it arrives. */
+  live: boolean;
 }
 
 export const initialOptimiseState = (): OptimiseState => ({
@@ -76,6 +103,8 @@ export const initialOptimiseState = (): OptimiseState => ({
   error: null,
   starting: false,
   applying: false,
+  review: null,
+  live: true,
 });
 
 export const useOptimiseStore = create<OptimiseState>()(() => initialOptimiseState());
@@ -122,7 +151,7 @@ export async function startRun(): Promise<void> {
     set({ error: checked.error });
     return;
   }
-  set({ error: null, selected: null, starting: true });
+  set({ error: null, selected: null, review: null, starting: true });
   try {
     const job = readJob(await backend.request("optimize.start", checked.params));
     set({ job, starting: false });
@@ -158,7 +187,20 @@ export async function cancelRun(): Promise<void> {
 }
 
 export function resetRun(): void {
-  set({ draft: initialDraft(), job: null, error: null, selected: null });
+  clearShownShape();
+  set({ draft: initialDraft(), job: null, error: null, selected: null, review: null });
+}
+
+/** A shape run's preview goes with its job. */
+function clearShownShape(): void {
+  if (isShapeJob(optimiseState().job)) backend.preview(null);
+}
+
+/** Previews a shape job's row while the live preview is on. */
+function showLive(row: JobRow | null | undefined): void {
+  const { job, live, draft } = optimiseState();
+  if (live && draft.shape && isShapeJob(job) && row && row.ok !== false)
+    previewShapeRow(backend, draft.shape, row);
 }
 
 export function progressed(params: unknown): void {
@@ -166,13 +208,14 @@ export function progressed(params: unknown): void {
   const job = optimiseState().job;
   if (!p || !job || p.job_id !== job.job_id) return;
   set({ job: mergeProgress(job, p) });
+  showLive(p.row as JobRow | undefined);
 }
 
 export function finished(params: unknown): void {
   const p = params as JsonRecord | null;
   const job = optimiseState().job;
   if (!p || !job || p.job_id !== job.job_id) return;
-  void refreshJob(p);
+  void refreshJob(p).then(() => showLive(optimiseState().job?.best));
 }
 
 /** Follows the run's notifications; answers the function that stops following. */
@@ -242,6 +285,7 @@ export async function startShapeDraft(
     job: null,
     selected: null,
     error: null,
+    review: null,
   });
   try {
     const answer = await backend.request<{ metrics?: { volume?: unknown } }>("optimize.evaluate", {
@@ -265,6 +309,7 @@ export async function startShapeDraft(
 
 /** Drops the free-shape region, its job and its review. */
 export function clearRegion(): void {
+  clearShownShape();
   setDraft((d) => ({ ...d, shape: undefined }));
-  set({ job: null, selected: null });
+  set({ job: null, selected: null, review: null });
 }

@@ -1,11 +1,14 @@
 import { describe, expect, it } from "vitest";
+import type { BodyMeta } from "../mesh/qovr";
 import { initialDraft, studyChoices, type Draft } from "./optimiseRules";
 import {
   failureSegment,
   Generations,
   mapProblem,
+  nextKeepOut,
   probeSummary,
   RANGE_TEXTS,
+  regionBodies,
   scrubExpression,
   scrubStep,
   SHAPE_ERRORS,
@@ -99,9 +102,66 @@ describe("the free-shape region", () => {
     ["a radius of 0", ["compliance"], { radius: "0" }, SHAPE_ERRORS.radius],
     ["no vertices", ["compliance"], { vertices: [] }, SHAPE_ERRORS.noVertices],
     ["a fold limit of 1", ["compliance"], { noFold: "1" }, SHAPE_ERRORS.noFold],
+    ["a thinnest wall of 0", ["compliance"], { minWall: "0" }, SHAPE_ERRORS.minWall],
+    ["a clearance below 0", ["compliance"], { keepOut: ["b1"], clearance: "-1" }, SHAPE_ERRORS.clearance],
+    [
+      "a clearance that is no number",
+      ["compliance"],
+      { keepOut: ["b1"], clearance: "x" },
+      SHAPE_ERRORS.clearance,
+    ],
+    // Without keep-out bodies the clearance field is hidden and not sent.
+    ["a clearance below 0 without keep-out", ["compliance"], { clearance: "-1" }, null],
   ])("%s", (_, metrics, change, error) => {
     const result = validateShape(shapeDraft(metrics), { ...shapeRegion("f1", [3], []), ...change }, problem);
     expect(result.ok ? null : result.error).toBe(error);
+  });
+
+  it("sends the keep-out bodies with their clearance and the design space", () => {
+    const region = {
+      ...shapeRegion("f1", [3], []),
+      keepOut: ["b1", "b2"],
+      clearance: "1.5",
+      designSpace: "b3",
+    };
+    const result = validateShape(shapeDraft(["compliance"]), region, problem);
+    expect(result.ok && result.params.shape).toMatchObject({
+      keep_out: ["b1", "b2"],
+      clearance: 1.5,
+      design_space: "b3",
+    });
+    const plain = validateShape(shapeDraft(["compliance"]), shapeRegion("f1", [3], []), problem);
+    expect(plain.ok && Object.keys(plain.params.shape as object)).not.toContain("clearance");
+  });
+
+  it("offers the model's bodies but the form's own and each keep-out body once", () => {
+    const meta = (id: string, extra: Partial<BodyMeta> = {}): BodyMeta => ({
+      id,
+      name: id.toUpperCase(),
+      feature_id: null,
+      color: [0, 0, 0, 1],
+      faces: [],
+      edges: [],
+      vertices: [],
+      ...extra,
+    });
+    const bodies = regionBodies(
+      [
+        meta("f1", { feature_id: "f1" }),
+        meta("b1"),
+        meta("cage", { kind: "form_cage", feature_id: "f1" }),
+        meta("s1", { kind: "sketch" }),
+        meta("b2", { name: "" }),
+      ],
+      "f1",
+    );
+    expect(bodies).toEqual([
+      { id: "b1", name: "B1" },
+      { id: "b2", name: "b2" },
+    ]);
+    const region = { ...shapeRegion("f1", [3], []), keepOut: ["b1"] };
+    expect(nextKeepOut(bodies, region)?.id).toBe("b2");
+    expect(nextKeepOut(bodies, { ...region, keepOut: ["b1", "b2"] })).toBe(undefined);
   });
 
   it("sends the region with the free-shape method", () => {

@@ -1,6 +1,7 @@
 // Probing the variables' ranges before a run and the free-shape region: scrub steps and
 // snapping, the range check's summary and band bars, and the free-shape draft and its checks.
 
+import type { BodyMeta } from "../mesh/qovr";
 import {
   formatValue,
   metricEntry,
@@ -182,8 +183,9 @@ export function validateShape(draft: Draft, region: ShapeRegion, problem: Proble
   if (minWall !== null && !(minWall > 0)) return fail(SHAPE_ERRORS.minWall);
   const noFold = region.noFold.trim() === "" ? 0.25 : num(region.noFold);
   if (!(noFold >= 0 && noFold < 1)) return fail(SHAPE_ERRORS.noFold);
+  // The clearance is the keep-out bodies' own: without one it is neither shown nor sent.
   const clearance = region.clearance.trim() === "" ? 0 : num(region.clearance);
-  if (!(clearance >= 0)) return fail(SHAPE_ERRORS.clearance);
+  if (region.keepOut.length > 0 && !(clearance >= 0)) return fail(SHAPE_ERRORS.clearance);
   const fea = draft.targets.filter((t) => metricEntry(t.metric)?.needs);
   if (fea.length === 0) return fail(SHAPE_ERRORS.noFea);
   for (const t of fea)
@@ -224,6 +226,23 @@ export function validateShape(draft: Draft, region: ShapeRegion, problem: Proble
     },
   };
 }
+
+export interface RegionBody {
+  id: string;
+  name: string;
+}
+
+/** The bodies a region can keep clear of or stay inside: the model's bodies but the form's own. */
+export function regionBodies(metas: readonly BodyMeta[], featureId: string): RegionBody[] {
+  return metas
+    .filter((m) => m.kind === undefined && m.preview === undefined)
+    .filter((m) => m.id !== featureId && m.feature_id !== featureId)
+    .map((m) => ({ id: m.id, name: m.name || m.id }));
+}
+
+/** The first body not kept out yet. */
+export const nextKeepOut = (bodies: readonly RegionBody[], region: ShapeRegion): RegionBody | undefined =>
+  bodies.find((b) => !region.keepOut.includes(b.id));
 
 export const regionLine = (shape: JsonRecord): string =>
   shape.vertices +

@@ -11,6 +11,10 @@ export function scripted(answers: Record<string, (params: JsonRecord) => unknown
   const calls: [string, JsonRecord][] = [];
   const toasts: string[] = [];
   const previews: (JsonRecord | null)[] = [];
+  /** The branch view and the branch decisions, in order: "view b1 · label", "close", "accept b1". */
+  const branches: string[] = [];
+  /** What accepting and rejecting a branch answer; a test sets false to script a refusal. */
+  const decisions = { accept: true, reject: true };
   const doc: Document = {
     schema_version: 1,
     id: "d1",
@@ -37,7 +41,21 @@ export function scripted(answers: Record<string, (params: JsonRecord) => unknown
     },
     toast: (_kind, text) => toasts.push(text),
     preview: (op) => previews.push(op),
+    previewForm: (op, featureId) => previews.push({ via: "form.preview", featureId, op }),
+    viewBranch: (branch, label) => branches.push("view " + branch + " · " + label),
+    closeBranchView: () => branches.push("close"),
+    acceptBranch: async (branch) => (branches.push("accept " + branch), decisions.accept),
+    rejectBranch: async (branch) => (branches.push("reject " + branch), decisions.reject),
   };
   const notify = (method: string, params: JsonRecord) => listeners.get(method)?.forEach((l) => l(params));
-  return { backend, calls, toasts, previews, notify, listening: (m: string) => listeners.get(m)?.size ?? 0 };
+  return {
+    backend,
+    calls,
+    toasts,
+    previews,
+    branches,
+    decisions,
+    notify,
+    listening: (m: string) => listeners.get(m)?.size ?? 0,
+  };
 }

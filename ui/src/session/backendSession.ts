@@ -574,15 +574,17 @@ export class BackendSession {
     }
   }
 
-  async reject(branch: string): Promise<void> {
+  async reject(branch: string): Promise<boolean> {
     const docId = mainState().docId;
-    if (!docId) return;
+    if (!docId) return false;
     try {
       await this.api.rejectBranch(docId, branch);
       this.toast("info", SESSION_TEXTS.rejected(branch));
       await this.refreshBranches();
+      return true;
     } catch (error) {
       this.toast("error", errorText(error));
+      return false;
     }
   }
 
