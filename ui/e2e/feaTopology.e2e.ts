@@ -29,6 +29,40 @@ describe("topology optimisation study", () => {
       .scrollIntoViewIfNeeded();
     await page.screenshot({ path: ARTIFACTS + "/fea-topology-model.png" });
 
+    // A stress limit, then a displacement limit with its point and direction.
+    const objective = dialog.getByRole("region", { name: "Objective and constraints", exact: true });
+    await objective.getByRole("button", { name: "Add constraint" }).click();
+    await objective.getByRole("button", { name: "Add constraint" }).click();
+    expect(await objective.getByRole("spinbutton", { name: "Value of constraint 3" }).inputValue()).toBe(
+      "0.5",
+    );
+    await objective.getByText("Picked faces / vertex").first().waitFor();
+    // Switching the overhang limit on switches the draw direction off.
+    const manufacturing = dialog.getByRole("region", { name: "Manufacturing", exact: true });
+    await manufacturing.getByText("draw direction (no undercuts)").click();
+    await run.until(
+      `document.querySelector('[data-testid="fea-study-dialog"] input[aria-label="Draw"]')?.checked === true`,
+      "the draw direction on",
+    );
+    await manufacturing.getByText("self-supporting (overhang limit)").click();
+    await run.until(
+      `document.querySelector('[data-testid="fea-study-dialog"] input[aria-label="Draw"]')?.checked === false`,
+      "the draw direction off",
+    );
+    await manufacturing.getByText("no enclosed void (powder removal)").click();
+    await manufacturing.scrollIntoViewIfNeeded();
+    await page.screenshot({ path: ARTIFACTS + "/fea-topology-manufacturing.png" });
+
+    // The displacement limit measures nothing yet: OK names it; without it the study can be saved.
+    expect(await page.getByTestId("fea-study-ok").getAttribute("title")).toBe(
+      "Fix topology.constraints (Model tab): a displacement constraint needs a point, faces or a remote force",
+    );
+    await objective.getByRole("button", { name: "Remove" }).nth(2).click();
+    await run.until(
+      `document.querySelector('[data-testid="fea-study-ok"] button')?.disabled === false`,
+      "OK on",
+    );
+
     await dialog.getByRole("tab", { name: "Solution" }).click();
     const optimisation = dialog.getByRole("region", { name: "Optimisation", exact: true });
     expect(

@@ -133,6 +133,10 @@ export function StudyDialog({ request }: { request: StudyRequest }) {
   const context = useMemo(() => ({ store, elements }), [store, elements]);
 
   useEffect(() => ensureSolvers(), []);
+  // A topology setup is checked against the study's loads and bodies, which may arrive or change meanwhile.
+  useEffect(() => {
+    if (analysis === "topology") store.getState().update((draft) => draft);
+  }, [store, analysis, info.facts, info.bodies]);
 
   // A link's focus, and the same link again (a new nonce), lead to the key's tab and field.
   const nonce = request.nonce;

@@ -141,6 +141,15 @@ describe("topology sections of the study dialog", DRAWN, () => {
     expect(section("Objective and constraints")!.textContent).toContain("Every case");
   });
 
+  it("checks the design space once the status lists the bodies, and shows their roles", () => {
+    showStudy({ id: "t1", name: "Arm", analysis: "topology", topology: { preserve_bodies: ["a"] } });
+    expect(okTip()).toBe("");
+    act(() => feaState().set({ status: { t1: { bodies: [{ id: "a", label: "Arm body" }] } } }));
+    expect(okTip()).toBe("Fix topology.design_bodies (Model tab): no body is left as design space");
+    const role = dialog().querySelector('[aria-label="Role of Arm body"]')!;
+    expect(role.textContent).toContain("Preserved");
+  });
+
   it("switching the overhang limit on switches the draw direction off", () => {
     showStudy({
       id: "t1",

@@ -846,11 +846,13 @@ export function ManufacturingSection() {
         on={Array.isArray(m.extrusion)}
         onChange={(on) => write((x) => ({ ...x, extrusion: on ? [...NEW_EXTRUSION] : null }))}
       >
-        <DirectionInput
-          label="Extrusion direction"
-          value={m.extrusion}
-          onChange={(extrusion) => write((x) => ({ ...x, extrusion }))}
-        />
+        <Line label={T.direction}>
+          <DirectionInput
+            label="Extrusion direction"
+            value={m.extrusion}
+            onChange={(extrusion) => write((x) => ({ ...x, extrusion }))}
+          />
+        </Line>
       </Rule>
       <Rule
         label={T.draw}
@@ -860,11 +862,13 @@ export function ManufacturingSection() {
       >
         {draw ? (
           <>
-            <DirectionInput
-              label="Draw direction"
-              value={draw.direction}
-              onChange={(direction) => write((x) => ({ ...x, draw: { ...draw, direction } }))}
-            />
+            <Line label={T.direction}>
+              <DirectionInput
+                label="Draw direction"
+                value={draw.direction}
+                onChange={(direction) => write((x) => ({ ...x, draw: { ...draw, direction } }))}
+              />
+            </Line>
             <Checkbox
               isSelected={draw.two_sided === true}
               onChange={(two) => write((x) => ({ ...x, draw: { ...draw, two_sided: two } }))}
@@ -882,13 +886,15 @@ export function ManufacturingSection() {
       >
         {overhang ? (
           <>
-            <DirectionInput
-              label="Build direction"
-              value={overhang.build_direction ?? [0, 0, 1]}
-              onChange={(build_direction) =>
-                write((x) => ({ ...x, overhang: { ...overhang, build_direction } }))
-              }
-            />
+            <Line label="Build direction">
+              <DirectionInput
+                label="Build direction"
+                value={overhang.build_direction ?? [0, 0, 1]}
+                onChange={(build_direction) =>
+                  write((x) => ({ ...x, overhang: { ...overhang, build_direction } }))
+                }
+              />
+            </Line>
             <Setting
               spec={spec("topology.manufacturing.overhang.angle", "angle (° from the plate)", { step: 5 })}
             />
