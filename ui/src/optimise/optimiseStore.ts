@@ -276,6 +276,7 @@ export async function startShapeDraft(
       ? { metric: "frequency", goal: "max", value: "", density: "", study: modal.id, mode: "1" }
       : { metric: "compliance", goal: "min", value: "", density: "" };
   const volume = { metric: "volume", goal: "at_most" as const, value: "", density: "", bodies: [featureId] };
+  clearShownShape();
   set({
     draft: {
       ...initialDraft(),

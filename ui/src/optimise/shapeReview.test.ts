@@ -9,6 +9,7 @@ import {
   setDraft,
   setOptimiseBackend,
   startRun,
+  startShapeDraft,
   useOptimiseStore,
 } from "./optimiseStore";
 import { shapeRegion } from "./rangeRules";
@@ -137,6 +138,7 @@ describe("a shape row's preview", () => {
   it.each([
     ["Reset", resetRun],
     ["Clear region", clearRegion],
+    ["A new region", () => void startShapeDraft("form2", [1], [])],
   ])("%s takes the shape's preview and review away", (_, clear) => {
     const fake = scripted({});
     setOptimiseBackend(fake.backend);
