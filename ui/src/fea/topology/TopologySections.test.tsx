@@ -150,6 +150,17 @@ describe("topology sections of the study dialog", DRAWN, () => {
     expect(role.textContent).toContain("Preserved");
   });
 
+  it("adds a box obstacle and symmetry planes up to three", () => {
+    showStudy({ id: "t1", name: "Arm", analysis: "topology" });
+    press(button("Add obstacle"));
+    expect(["x", "y", "z"].map((axis) => input("Max of obstacle 1 " + axis).value)).toEqual(["5", "5", "5"]);
+    const manufacturing = section("Manufacturing")!;
+    for (let i = 0; i < 3; i++) press(button("Add symmetry plane", manufacturing));
+    expect(button("Add symmetry plane", manufacturing).disabled).toBe(true);
+    expect(manufacturing.querySelectorAll('[aria-label^="Remove symmetry plane"]')).toHaveLength(3);
+    expect(okTip()).toBe("");
+  });
+
   it("switching the overhang limit on switches the draw direction off", () => {
     showStudy({
       id: "t1",
