@@ -79,8 +79,8 @@ export const LAYERS = [
       // Routes: the Routing workspace, its dialogs and the panels of what the backend reports.
       routing: ["browser", "ribbon", "files"],
       // The optimisation panel; the sketcher hands it promoted dimensions as new variables, the form cage its free-shape region;
-      // a reviewed free-shape row shows in the branch view.
-      optimise: ["sketch", "form", "assistant"],
+      // a reviewed free-shape row shows in the branch view; a row's FEA results open in the results view.
+      optimise: ["sketch", "form", "assistant", "fea"],
       // The command families that belong to no one feature, and the one list of all families.
       commands: [
         "ribbon",

@@ -1,6 +1,6 @@
 // The "Optimise" side panel: variables, constraints, targets and the method, the run, and
 // its results (table, Pareto plot, sensitivities) with applying a row.
-import { useEffect, useMemo } from "react";
+import { useEffect, useMemo, useState } from "react";
 import { Plus, Trash2 } from "lucide-react";
 import { frameState } from "../store/frameStore";
 import { useMainStore } from "../store/mainStore";
@@ -22,8 +22,6 @@ import {
   choiceDescription,
   DRIVERS,
   draftVariable,
-  formatObjective,
-  formatValue,
   GOALS,
   isRunning,
   METRICS,
@@ -31,9 +29,7 @@ import {
   newTarget,
   nextChoice,
   offeredMethods,
-  paretoFront,
   paretoObjectives,
-  plotPoints,
   statusText,
   studyChoices,
   variableChoices,
@@ -52,6 +48,8 @@ import { ShapeRegionSection } from "./ShapeRegionSection";
 import { regionLine } from "./rangeRules";
 import { ShapeReview } from "./ShapeReview";
 import { isShapeJob } from "./shapePreview";
+import { ObjectiveHistory, ResultsTable, RowCard } from "./ResultsTable";
+import { PlotTracker } from "./resultsView";
 
 export const OPTIMISE_TEXTS = {
   title: "Optimise",
@@ -91,12 +89,13 @@ export function OptimisePanel() {
   const doc = useMainStore((s) => s.document);
   const recompute = useMainStore((s) => s.capabilities?.recompute === true);
   const draft = useOptimiseStore((s) => s.draft);
-  const job = useOptimiseStore((s) => s.job);
+  // The draft's sections stay as they are while a run streams: only the results follow each row.
+  const hasJob = useOptimiseStore((s) => s.job !== null);
+  const running = useOptimiseStore((s) => isRunning(s.job));
   const error = useOptimiseStore((s) => s.error);
   const starting = useOptimiseStore((s) => s.starting);
   const choices = useMemo(() => variableChoices(doc), [doc]);
   const studies = useMemo(() => studyChoices(doc), [doc]);
-  const running = isRunning(job);
   const sweep = draft.method === "sweep";
 
   useEffect(() => followRun(), []);
@@ -148,7 +147,7 @@ export function OptimisePanel() {
           </Button>
         </div>
         {error ? <ErrorAlert>{error}</ErrorAlert> : null}
-        {job ? <Results job={job} choices={choices} /> : null}
+        {hasJob ? <ShownResults choices={choices} studies={studies} /> : null}
       </div>
     </SidePanel>
   );
@@ -440,19 +439,6 @@ function MethodSection({ draft, choices }: { draft: Draft; choices: readonly Var
 
 // ---- Results -------------------------------------------------------------------------------
 
-function columnTitle(name: string, choices: readonly VariableChoice[], job: Job): string {
-  const c = choices.find((x) => x.key === name || x.name === name);
-  if (c?.configuration) return "configuration";
-  const unit = job.units?.[name] ?? c?.unit;
-  return (c?.label ?? name) + (unit ? " (" + unit + ")" : "");
-}
-
-function cellValue(job: Job, name: string, value: unknown): string {
-  const rows = job.choices?.[name];
-  if (rows && typeof value === "number") return rows[value] ?? String(value);
-  return formatValue(value);
-}
-
 function gradientLine(g: JsonRecord, shape: boolean): string {
   const parts = [g.solves + " solves (" + g.adjoint_solves + " adjoint)"];
   parts.push(g.iterations + " iterations" + (g.driver ? " (" + String(g.driver).toUpperCase() + ")" : ""));
@@ -462,26 +448,30 @@ function gradientLine(g: JsonRecord, shape: boolean): string {
   return parts.join(" · ");
 }
 
-function Results({ job, choices }: { job: Job; choices: readonly VariableChoice[] }) {
+function ShownResults(props: { choices: readonly VariableChoice[]; studies: readonly StudyChoice[] }) {
+  const job = useOptimiseStore((s) => s.job);
+  return job ? <Results job={job} {...props} /> : null;
+}
+
+function Results({
+  job,
+  choices,
+  studies,
+}: {
+  job: Job;
+  choices: readonly VariableChoice[];
+  studies: readonly StudyChoice[];
+}) {
   const selected = useOptimiseStore((s) => s.selected);
   const applying = useOptimiseStore((s) => s.applying);
   const running = isRunning(job);
-  const variables = job.variables ?? [];
-  const columns = job.columns ?? [];
   const rows = job.rows.filter((r): r is JobRow => r !== undefined);
   const bestIndex = job.best?.index ?? null;
   const shown = selected ?? bestIndex;
   const surrogate = job.surrogate;
   const objectives = paretoObjectives(job);
-  const points = useMemo(() => (objectives ? plotPoints(job, objectives) : []), [job, objectives]);
-  const front = useMemo(() => {
-    const reported = (surrogate?.pareto as JsonRecord | undefined)?.front;
-    if (!running && Array.isArray(reported)) {
-      const rowsOnFront = new Set(reported.map((r) => (typeof r === "number" ? r : (r as JobRow)?.index)));
-      return points.filter((p) => rowsOnFront.has(p.row)).sort((a, b) => a.x - b.x);
-    }
-    return objectives ? paretoFront(points, [objectives[0].sense, objectives[1].sense]) : [];
-  }, [points, objectives, running, surrogate]);
+  const [tracker] = useState(() => new PlotTracker());
+  const { points, front } = tracker.plot(job, objectives);
   const select = (row: number) => useOptimiseStore.setState({ selected: row });
   const isBest = selected === null || selected === bestIndex;
   const card = rows.find((r) => r.index === shown);
@@ -520,7 +510,6 @@ function Results({ job, choices }: { job: Job; choices: readonly VariableChoice[
         </div>
       ) : null}
       {job.gradient ? <span>{gradientLine(job.gradient, job.shape !== undefined)}</span> : null}
-      {job.shape ? <span>{regionLine(job.shape)}</span> : null}
       {objectives ? (
         <ParetoPlot
           objectives={objectives}
@@ -530,58 +519,18 @@ function Results({ job, choices }: { job: Job; choices: readonly VariableChoice[
           onSelect={select}
         />
       ) : null}
-      {card ? (
-        <div className="rounded border border-hairline p-1.5" data-testid="optimise-row-card">
-          <div className="font-medium">
-            {"Row " + card.index + (card.feasible === false ? " · infeasible" : "")}
-          </div>
-          {variables.map((v) => (
-            <div key={v}>{columnTitle(v, choices, job) + ": " + cellValue(job, v, card.values?.[v])}</div>
-          ))}
-          {columns.map((m) => (
-            <div key={m}>
-              {m + (job.units?.[m] ? " (" + job.units[m] + ")" : "") + ": " + formatValue(card.metrics?.[m])}
-            </div>
-          ))}
-        </div>
-      ) : null}
-      <div className="overflow-auto">
-        <table aria-label={OPTIMISE_TEXTS.table} className="w-full text-xs tabular-nums">
-          <thead>
-            <tr>
-              <th className="text-left">#</th>
-              {variables.map((v) => (
-                <th key={v}>{columnTitle(v, choices, job)}</th>
-              ))}
-              {columns.map((m) => (
-                <th key={m}>{m + (job.units?.[m] ? " (" + job.units[m] + ")" : "")}</th>
-              ))}
-              {job.shape ? <th>motion (mm)</th> : null}
-              <th>objective</th>
-            </tr>
-          </thead>
-          <tbody>
-            {rows.map((r) => (
-              <tr
-                key={r.index}
-                aria-selected={r.index === shown}
-                className={r.index === shown ? "bg-selected" : "cursor-pointer hover:bg-hover"}
-                onClick={() => select(r.index)}
-              >
-                <td>{r.index + (r.index === bestIndex ? " ★" : "")}</td>
-                {variables.map((v) => (
-                  <td key={v}>{cellValue(job, v, r.values?.[v])}</td>
-                ))}
-                {columns.map((m) => (
-                  <td key={m}>{r.ok === false ? "failed" : formatValue(r.metrics?.[m])}</td>
-                ))}
-                {job.shape ? <td>{formatValue((r.shape as JsonRecord | undefined)?.max_move)}</td> : null}
-                <td>{r.ok === false ? (r.error ?? "failed") : formatObjective(r.objective)}</td>
-              </tr>
-            ))}
-          </tbody>
-        </table>
-      </div>
+      {card ? <RowCard job={job} row={card} choices={choices} studies={studies} /> : null}
+      <ResultsTable
+        job={job}
+        rows={rows}
+        choices={choices}
+        studies={studies}
+        shown={shown}
+        selected={selected}
+        onSelect={select}
+      />
+      {job.shape ? <span>{regionLine(job.shape)}</span> : null}
+      {job.shape ? <ObjectiveHistory job={job} /> : null}
       {isShapeJob(job) ? (
         <ShapeReview job={job} />
       ) : (

@@ -1,12 +1,18 @@
 // The trade-off of a Pareto run's two objectives: every evaluated design as a point, the
-// front as a polyline; hovering names a point, clicking selects its row.
-import { useMemo, useState } from "react";
+// front as a polyline; hovering names a point, clicking selects its row. While a run streams,
+// the points are drawn in fixed runs that redraw only when their points, the front's share of
+// them or the axes changed, so a new row costs its own run and the front.
+import { memo, useMemo, useState } from "react";
 import { axisTicks, formatObjective, formatValue, type Objective, type PlotPoint } from "./optimiseRules";
 
 const W = 400;
 const H = 240;
 const M = { left: 52, right: 12, top: 10, bottom: 34 };
 const PICK = 12;
+const RUN = 256;
+const FRONT_FILL = "var(--color-action, #2563eb)";
+const FEASIBLE_FILL = "#9ca3af";
+const OUTLINE = "#6b7280";
 
 export const PARETO_TEXTS = {
   caption: (front: number, points: number) => "Pareto front · " + front + " of " + points + " designs",
@@ -32,28 +38,31 @@ export function ParetoPlot({
 }) {
   const [hover, setHover] = useState<number | null>(null);
   const axes = useMemo(() => {
-    const xs = points.map((p) => p.x);
-    const ys = points.map((p) => p.y);
-    return {
-      x: axisTicks(
-        Math.min(...xs, Infinity) === Infinity ? 0 : Math.min(...xs),
-        xs.length ? Math.max(...xs) : 1,
-      ),
-      y: axisTicks(
-        Math.min(...ys, Infinity) === Infinity ? 0 : Math.min(...ys),
-        ys.length ? Math.max(...ys) : 1,
-      ),
-    };
+    let x0 = Infinity;
+    let x1 = -Infinity;
+    let y0 = Infinity;
+    let y1 = -Infinity;
+    for (const p of points) {
+      x0 = Math.min(x0, p.x);
+      x1 = Math.max(x1, p.x);
+      y0 = Math.min(y0, p.y);
+      y1 = Math.max(y1, p.y);
+    }
+    return points.length
+      ? { x: axisTicks(x0, x1), y: axisTicks(y0, y1) }
+      : { x: axisTicks(0, 1), y: axisTicks(0, 1) };
   }, [points]);
-  const sx = (x: number) => M.left + ((x - axes.x.low) / (axes.x.high - axes.x.low)) * (W - M.left - M.right);
-  const sy = (y: number) =>
-    H - M.bottom - ((y - axes.y.low) / (axes.y.high - axes.y.low)) * (H - M.top - M.bottom);
+  const sx = (v: number) => toX(axes.x, v);
+  const sy = (v: number) => toY(axes.y, v);
   const onFront = useMemo(() => new Set(front.map((p) => p.row)), [front]);
   const path = front
     .map((p, i) => (i === 0 ? "M" : "L") + sx(p.x).toFixed(1) + " " + sy(p.y).toFixed(1))
     .join("");
-  // Rest first, the front on top.
-  const others = points.filter((p) => !onFront.has(p.row));
+  const runs = useMemo(() => {
+    const out: PlotPoint[][] = [];
+    for (let i = 0; i < points.length; i += RUN) out.push(points.slice(i, i + RUN));
+    return out;
+  }, [points]);
   const byRow = (row: number | null) => (row === null ? undefined : points.find((p) => p.row === row));
   const hovered = byRow(hover);
   const ring = [byRow(selected), hovered].filter((p): p is PlotPoint => p !== undefined);
@@ -127,26 +136,11 @@ export function ParetoPlot({
           </text>
         </g>
         <path d={path} fill="none" stroke="var(--color-action, #2563eb)" strokeWidth={1.5} />
-        {others.map((p) => (
-          <circle
-            key={p.row}
-            cx={sx(p.x)}
-            cy={sy(p.y)}
-            r={p.feasible ? 4 : 3.5}
-            fill={p.feasible ? "#9ca3af" : "none"}
-            stroke="#6b7280"
-            data-row={p.row}
-          />
+        {runs.map((run, i) => (
+          <PointRun key={i} points={run} onFront={onFront} x={axes.x} y={axes.y} />
         ))}
         {front.map((p) => (
-          <circle
-            key={p.row}
-            cx={sx(p.x)}
-            cy={sy(p.y)}
-            r={4}
-            fill="var(--color-action, #2563eb)"
-            data-row={p.row}
-          />
+          <circle key={p.row} cx={sx(p.x)} cy={sy(p.y)} r={4} fill={FRONT_FILL} data-row={p.row} />
         ))}
         {ring.map((p, i) => (
           <circle key={"ring" + i} cx={sx(p.x)} cy={sy(p.y)} r={7.5} fill="none" stroke="currentColor" />
@@ -154,9 +148,15 @@ export function ParetoPlot({
       </svg>
       <figcaption className="zorvi-caption flex flex-wrap gap-3 text-fg-subtle">
         <span>{PARETO_TEXTS.caption(front.length, points.length)}</span>
-        <span>● front</span>
-        <span>● feasible</span>
-        <span>○ infeasible</span>
+        <span>
+          <span style={{ color: FRONT_FILL }}>●</span> front
+        </span>
+        <span>
+          <span style={{ color: FEASIBLE_FILL }}>●</span> feasible
+        </span>
+        <span>
+          <span style={{ color: OUTLINE }}>○</span> infeasible
+        </span>
       </figcaption>
       {hovered ? (
         <div role="tooltip" className="zorvi-caption text-fg">
@@ -167,3 +167,50 @@ export function ParetoPlot({
     </figure>
   );
 }
+
+type Axis = ReturnType<typeof axisTicks>;
+
+const toX = (x: Axis, v: number) => M.left + ((v - x.low) / (x.high - x.low)) * (W - M.left - M.right);
+const toY = (y: Axis, v: number) => H - M.bottom - ((v - y.low) / (y.high - y.low)) * (H - M.top - M.bottom);
+
+/** A run of the points off the front; the front's own are drawn above all runs. */
+const PointRun = memo(
+  function PointRun({
+    points,
+    onFront,
+    x,
+    y,
+  }: {
+    points: readonly PlotPoint[];
+    onFront: ReadonlySet<number>;
+    x: Axis;
+    y: Axis;
+  }) {
+    return (
+      <g>
+        {points.map((p) =>
+          onFront.has(p.row) ? null : (
+            <circle
+              key={p.row}
+              cx={toX(x, p.x)}
+              cy={toY(y, p.y)}
+              r={p.feasible ? 4 : 3.5}
+              fill={p.feasible ? FEASIBLE_FILL : "none"}
+              stroke={OUTLINE}
+              data-row={p.row}
+            />
+          ),
+        )}
+      </g>
+    );
+  },
+  (before, after) =>
+    sameAxis(before.x, after.x) &&
+    sameAxis(before.y, after.y) &&
+    before.points.length === after.points.length &&
+    before.points.every(
+      (p, i) => p === after.points[i] && before.onFront.has(p.row) === after.onFront.has(p.row),
+    ),
+);
+
+const sameAxis = (a: Axis, b: Axis) => a.low === b.low && a.high === b.high;
