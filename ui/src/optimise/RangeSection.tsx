@@ -3,7 +3,7 @@
 import { useState } from "react";
 import { useMainStore } from "../store/mainStore";
 import { Button } from "../ui/Button";
-import { ErrorAlert, Spinner } from "../ui/Feedback";
+import { Badge, ErrorAlert, Spinner } from "../ui/Feedback";
 import { Choice } from "../ui/plainFields";
 import { formatValue, studyChoices, type Draft, type JsonRecord, type VariableChoice } from "./optimiseRules";
 import {
@@ -24,6 +24,18 @@ import {
   useRangeStore,
 } from "./rangeStore";
 import { dropVariables } from "./optimiseStore";
+import {
+  bandMarks,
+  mapAxisTitle,
+  mapValue,
+  POINT_STATES,
+  stateSymbol as symbol,
+  stateText,
+  stateTone,
+  tightenText,
+  TOPOLOGY,
+} from "./rangeView";
+import { variableLabel } from "./resultsView";
 
 export const RANGE_SECTION_TEXTS = {
   title: "Range check (B-rep only: regenerations, topology, FEA study references; nothing is logged)",
@@ -39,21 +51,6 @@ export const RANGE_SECTION_TEXTS = {
   tightenAll: "Tighten all bounds",
   issues: "Range issues",
 } as const;
-
-const STATES: Record<string, [string, string]> = {
-  ok: ["●", "regenerates"],
-  failed: ["✕", "regeneration fails"],
-  lost: ["!", "study reference lost"],
-  constraint: ["–", "breaks a constraint (skipped)"],
-};
-const STATE_CLASS: Record<string, string> = {
-  ok: "text-success",
-  failed: "text-danger",
-  lost: "text-warning",
-  constraint: "text-fg-subtle",
-};
-const symbol = (state: unknown) => STATES[String(state)]?.[0] ?? "?";
-const stateText = (state: unknown) => STATES[String(state)]?.[1] ?? String(state);
 
 const list = (v: unknown): JsonRecord[] => (Array.isArray(v) ? (v as JsonRecord[]) : []);
 
@@ -71,7 +68,8 @@ export function RangeSection({
   const { busy, error, probe, map, screen, studies: chosen } = useRangeStore();
   const [mapAxes, setMapAxes] = useState<[number, number]>([0, 1]);
   const disabled = busy !== null || !recompute || draft.variables.length === 0;
-  const labelOf = (name: string) => choices.find((c) => c.name === name || c.key === name)?.label ?? name;
+  const labelOf = (name: string) => variableLabel(name, choices);
+  const unitOf = (name: string) => choices.find((c) => c.name === name || c.key === name)?.unit ?? "";
   const keys = draft.variables.map((v) => v.key);
   const mapWhy = mapProblem(keys[mapAxes[0]] ?? null, keys[mapAxes[1]] ?? null);
   const bands = list(probe?.bands);
@@ -155,9 +153,16 @@ export function RangeSection({
                 <span className="text-fg-subtle">{note}</span>
                 {s ? (
                   <Button size="xs" intent="ghost" onPress={() => tighten(key, s.lower, s.upper)}>
-                    {"Tighten to " + formatValue(s.lower) + " – " + formatValue(s.upper)}
+                    {tightenText(s.lower, s.upper, unitOf(name))}
                   </Button>
                 ) : null}
+                {list(b.rows).map((row, j) => (
+                  <Badge key={j} className={stateTone(row.state)}>
+                    <span title={String(row.error ?? stateText(row.state))}>
+                      {symbol(row.state) + " " + String(row.name ?? row.index ?? j)}
+                    </span>
+                  </Badge>
+                ))}
               </div>
             );
           })}
@@ -180,17 +185,13 @@ export function RangeSection({
               {RANGE_SECTION_TEXTS.tightenAll}
             </Button>
           ) : null}
-          <span className="zorvi-caption text-fg-subtle">
-            {Object.entries(STATES)
-              .map(([, [sym, text]]) => sym + " " + text)
-              .join("  ") + "  ◆ topology changes"}
-          </span>
+          <StateLegend />
           {issues.length > 0 ? (
             <div>
               <span className="font-medium">{RANGE_SECTION_TEXTS.issues}</span>
               {issues.map((p, i) => (
                 <div key={i}>
-                  <span className={STATE_CLASS[String(p.state)]}>{symbol(p.state)}</span>{" "}
+                  <span className={stateTone(p.state)}>{symbol(p.state)}</span>{" "}
                   {Object.entries((p.values ?? {}) as JsonRecord)
                     .map(([n, v]) => labelOf(n) + " = " + formatValue(v))
                     .join(", ") +
@@ -230,21 +231,47 @@ function AdjustedStart({ answer, labelOf }: { answer: JsonRecord; labelOf: (n: s
   );
 }
 
+/** The point states and the topology mark, each in its own tone. */
+function StateLegend() {
+  return (
+    <span className="zorvi-caption flex flex-wrap gap-x-3 text-fg-subtle" aria-label="Legend">
+      {Object.values(POINT_STATES).map((s) => (
+        <span key={s.text}>
+          <span className={s.tone}>{s.symbol}</span> {s.text}
+        </span>
+      ))}
+      <span>
+        <span className="text-warn">{TOPOLOGY.symbol}</span> {TOPOLOGY.text}
+      </span>
+    </span>
+  );
+}
+
+const MAP_CELL = 24;
+
 function MapGrid({ map, labelOf }: { map: JsonRecord; labelOf: (n: string) => string }) {
   const xs = (map.xs ?? []) as number[];
   const ys = (map.ys ?? []) as number[];
   const cells = (map.cells ?? []) as JsonRecord[][];
-  const x = labelOf(String(map.x));
-  const y = labelOf(String(map.y));
-  const units = (map.units ?? {}) as Record<string, string>;
+  const xName = String(map.x);
+  const yName = String(map.y);
+  const x = labelOf(xName);
+  const y = labelOf(yName);
   return (
     <figure className="flex flex-col gap-1" aria-label={RANGE_SECTION_TEXTS.map}>
-      <div className="inline-grid gap-px" style={{ gridTemplateColumns: `repeat(${xs.length}, 24px)` }}>
+      <span className="zorvi-caption text-fg-subtle">{mapAxisTitle(map, yName, y)}</span>
+      <div
+        className="inline-grid gap-px self-start"
+        style={{ gridTemplateColumns: `auto repeat(${xs.length}, ${MAP_CELL}px)` }}
+      >
         {ys
           .map((yv, j) => ({ yv, j }))
           .reverse()
-          .flatMap(({ yv, j }) =>
-            xs.map((xv, i) => {
+          .flatMap(({ yv, j }) => [
+            <span key={"y" + j} className="zorvi-caption self-center pr-1 text-right text-fg-subtle">
+              {mapValue(map, yName, yv)}
+            </span>,
+            ...xs.map((xv, i) => {
               const c = cells[j]?.[i] ?? {};
               return (
                 <span
@@ -252,18 +279,18 @@ function MapGrid({ map, labelOf }: { map: JsonRecord; labelOf: (n: string) => st
                   title={
                     x +
                     " = " +
-                    formatValue(xv) +
+                    mapValue(map, xName, xv) +
                     ", " +
                     y +
                     " = " +
-                    formatValue(yv) +
+                    mapValue(map, yName, yv) +
                     ": " +
                     String(c.error ?? stateText(c.state)) +
                     (c.topology ? " · topology " + String(c.topology) : "")
                   }
                   className={
                     "flex h-6 w-6 items-center justify-center bg-hover " +
-                    (STATE_CLASS[String(c.state)] ?? "") +
+                    stateTone(c.state) +
                     (c.topology ? " outline outline-1" : "")
                   }
                 >
@@ -271,13 +298,23 @@ function MapGrid({ map, labelOf }: { map: JsonRecord; labelOf: (n: string) => st
                 </span>
               );
             }),
-          )}
+          ])}
+        <span />
+        {xs.map((xv, i) => (
+          <span
+            key={"x" + i}
+            className="zorvi-caption justify-self-center pt-0.5 text-fg-subtle"
+            style={{ writingMode: "vertical-rl", transform: "rotate(180deg)" }}
+          >
+            {mapValue(map, xName, xv)}
+          </span>
+        ))}
       </div>
       <figcaption className="zorvi-caption text-fg-subtle">
-        {x +
-          (units[String(map.x)] ? " (" + units[String(map.x)] + ")" : "") +
-          " · outlined: the topology changes"}
+        {mapAxisTitle(map, xName, x) + " · outlined: the topology changes"}
       </figcaption>
+      <StateLegend />
+      <AdjustedStart answer={map} labelOf={labelOf} />
     </figure>
   );
 }
@@ -288,6 +325,7 @@ function Screening({ screen, labelOf }: { screen: JsonRecord; labelOf: (n: strin
   const negligible = Array.isArray(screen.negligible) ? (screen.negligible as string[]) : [];
   return (
     <div className="flex flex-col gap-1" aria-label="Screening">
+      <AdjustedStart answer={screen} labelOf={labelOf} />
       {screen.message ? <span className="text-fg-subtle">{String(screen.message)}</span> : null}
       {Object.entries(effects).map(([metric, rows]) => (
         <div key={metric} className="flex flex-col gap-0.5">
@@ -372,33 +410,64 @@ export function ScrubSlider({
           </Button>
         ) : null}
       </div>
-      {band ? <BandBar band={band} lower={lo} upper={hi} /> : null}
+      {band ? <BandBar band={band} lower={lo} upper={hi} unit={choice.unit} /> : null}
     </div>
   );
 }
 
-function BandBar({ band, lower, upper }: { band: JsonRecord; lower: number; upper: number }) {
-  const feasible = band.feasible as [number, number] | undefined;
-  const pct = (v: number) => Math.min(100, Math.max(0, ((v - lower) / (upper - lower)) * 100));
+function BandBar({
+  band,
+  lower,
+  upper,
+  unit,
+}: {
+  band: JsonRecord;
+  lower: number;
+  upper: number;
+  unit: string;
+}) {
+  const { ticks, topology, feasible } = bandMarks(band, lower, upper, unit);
   return (
-    <div className="relative h-2 rounded bg-hover" aria-label="Range band">
-      {feasible && feasible[1] >= lower && feasible[0] <= upper ? (
+    <div className="relative h-7" aria-label="Range band">
+      {topology.map((t, i) => (
         <span
-          className="absolute inset-y-0 bg-success/40"
-          style={{ left: pct(feasible[0]) + "%", width: pct(feasible[1]) - pct(feasible[0]) + "%" }}
-        />
-      ) : null}
-      {list(band.failures).map((f, i) => {
-        const seg = failureSegment(f as unknown as BandFailure, lower, upper);
-        return (
+          key={"t" + i}
+          className="absolute top-0 -translate-x-1/2 text-[8px] leading-none text-warn"
+          style={{ left: t.left + "%" }}
+          title={t.title}
+        >
+          {TOPOLOGY.symbol}
+        </span>
+      ))}
+      <div className="absolute inset-x-0 top-2.5 h-2 overflow-hidden rounded bg-hover">
+        {feasible ? (
           <span
-            key={i}
-            className="absolute inset-y-0 bg-danger"
-            style={{ left: seg.left + "%", width: seg.width + "%" }}
-            title={String(f.error ?? stateText(f.state))}
+            className="absolute inset-y-0 bg-success/40"
+            style={{ left: feasible[0] + "%", width: feasible[1] - feasible[0] + "%" }}
           />
-        );
-      })}
+        ) : null}
+        {list(band.failures).map((f, i) => {
+          const seg = failureSegment(f as unknown as BandFailure, lower, upper);
+          return (
+            <span
+              key={i}
+              className="absolute inset-y-0 bg-danger"
+              style={{ left: seg.left + "%", width: seg.width + "%" }}
+              title={String(f.error ?? stateText(f.state))}
+            />
+          );
+        })}
+      </div>
+      {ticks.map((t, i) => (
+        <span
+          key={i}
+          className={"absolute top-5 -translate-x-1/2 text-[8px] leading-none " + stateTone(t.state)}
+          style={{ left: t.left + "%" }}
+          title={t.title}
+        >
+          {symbol(t.state)}
+        </span>
+      ))}
     </div>
   );
 }
