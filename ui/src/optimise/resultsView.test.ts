@@ -2,6 +2,8 @@ import { describe, expect, it } from "vitest";
 import {
   mergeProgress,
   paretoFront,
+  plotPoints,
+  variableChoices,
   type Job,
   type JobRow,
   type Objective,
@@ -19,7 +21,6 @@ import {
   variableLabel,
   type FrontState,
 } from "./resultsView";
-import { variableChoices } from "./optimiseRules";
 
 /** A small deterministic generator, so a failing case can be run again. */
 function random(seed: number) {
@@ -52,7 +53,7 @@ describe("the Pareto front while rows stream", () => {
       for (const batch of [1, 7]) for (const seed of [1, 2, 3]) cases.push({ senses, levels, batch, seed });
 
   it.each(cases)(
-    "matches the front computed from every point: senses $senses, $levels levels, $batch a merge, seed $seed",
+    "matches the points and the front computed from every row: senses $senses, $levels levels, $batch a merge, seed $seed",
     ({ senses, levels, batch, seed }) => {
       const next = random(seed * 7919 + levels);
       const value = () => Math.floor(next() * levels) - levels / 2;
@@ -76,6 +77,7 @@ describe("the Pareto front while rows stream", () => {
           });
         }
         const points = cache.points(shown, objectives);
+        expect(points).toEqual(plotPoints(shown, objectives));
         front = nextFront(front, points, [senses[0], senses[1]]);
         expect(front.front).toEqual(paretoFront(points, [senses[0], senses[1]]));
       }
