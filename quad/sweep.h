@@ -10,6 +10,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 #include "field.h"
 #include "lanes.h"
 #include "vec3.h"
@@ -316,11 +320,75 @@ struct Lanes {
         return select((M)(magnitude < big), r, x);
     }
 
+    // What the lattice rounding divides by: the spacing, and for the 4- and
+    // 8-lane kernels its reciprocal (see `nearest`). The reciprocal is NaN where
+    // the spacing is so small or so large that it or a quotient might leave the
+    // normal range, which sends those lanes to the division.
+    struct Spacing {
+        D s;
+        D inverse;
+    };
+    QUAD_INLINE static Spacing spacing(const D& s) {
+        if constexpr (W == 2) return {s, s};
+        const D magnitude = abs(s);
+        const M usable = (M)(magnitude >= 0x1p-900) & (M)(magnitude <= 0x1p900);
+        return {s, select(usable, 1.0 / s, splat(__builtin_nan("")))};
+    }
+
+    // floor((t / s) + 0.5) for the two coordinates of a lattice rounding. A
+    // division is the costliest instruction of the update, and the rounding
+    // needs only the integer it lands on, so the 4- and 8-lane kernels divide
+    // only where that integer is in doubt. For |q| < 2^30, q = t * (1 / s) is
+    // within 2^-21 of the quotient t / s as the division rounds it; adding and
+    // removing 1.5 * 2^52 rounds q to its nearest integer r exactly, and q - r
+    // is exact. Where |q - r| < 1/2 - 2^-20 the quotient lies within
+    // 1/2 - 2^-21 of r too, so adding 1/2 to it rounds to a value strictly
+    // between r and r + 1 (its rounding step there is at most 2^-23), whose
+    // floor is r. Otherwise (a coordinate within about 2^-20 of a half, a
+    // quotient of 2^30 or more, an infinity or a NaN) every lane divides.
+    QUAD_INLINE static void nearest(const D& ti, const D& tj, const Spacing& s, D& i, D& j) {
+        if constexpr (W != 2) {
+            const D qi = ti * s.inverse, qj = tj * s.inverse;
+            const D shift = splat(0x1.8p52);
+            const D ri = (qi + shift) - shift, rj = (qj + shift) - shift;
+            if (all_below(abs(qi - ri), 0.5 - 0x1p-20, abs(qj - rj), 0.5 - 0x1p-20, abs(qi), 0x1p30, abs(qj), 0x1p30)) {
+                i = ri;
+                j = rj;
+                return;
+            }
+        }
+        i = floor((ti / s.s) + 0.5);
+        j = floor((tj / s.s) + 0.5);
+    }
+    // Whether a < bound_a, b < bound_b, c < bound_c and e < bound_e in every
+    // lane (NaN is below nothing).
+    QUAD_INLINE static bool all_below(const D& a, double bound_a, const D& b, double bound_b, const D& c,
+                                      double bound_c, const D& e, double bound_e) {
+#if defined(__AVX512F__)
+        if constexpr (W == 8) {
+            __mmask8 m = _mm512_cmp_pd_mask(a, splat(bound_a), _CMP_LT_OQ);
+            m = _mm512_mask_cmp_pd_mask(m, b, splat(bound_b), _CMP_LT_OQ);
+            m = _mm512_mask_cmp_pd_mask(m, c, splat(bound_c), _CMP_LT_OQ);
+            m = _mm512_mask_cmp_pd_mask(m, e, splat(bound_e), _CMP_LT_OQ);
+            return m == 0xff;
+        }
+#endif
+        const M below = (M)(a < bound_a) & (M)(b < bound_b) & (M)(c < bound_c) & (M)(e < bound_e);
+#if defined(__AVX__)
+        if constexpr (W == 4) return _mm256_movemask_pd((__m256d)below) == 0xf;
+#endif
+        for (int l = 0; l < W; ++l) {
+            if (below[l] == 0) return false;
+        }
+        return true;
+    }
+
     // lattice_round with the second axis E = N x D given.
-    QUAD_INLINE static V3 lattice(const V3& P, const V3& Dir, const V3& E, const V3& T, const D& s) {
+    QUAD_INLINE static V3 lattice(const V3& P, const V3& Dir, const V3& E, const V3& T, const Spacing& sp) {
         const V3 d = {T.x - P.x, T.y - P.y, T.z - P.z};
-        const D i = floor((dot(d, Dir) / s) + 0.5);
-        const D j = floor((dot(d, E) / s) + 0.5);
+        D i, j;
+        nearest(dot(d, Dir), dot(d, E), sp, i, j);
+        const D s = sp.s;
         return {P.x + ((i * Dir.x + j * E.x) * s), P.y + ((i * Dir.y + j * E.y) * s),
                 P.z + ((i * Dir.z + j * E.z) * s)};
     }
@@ -479,8 +547,13 @@ struct Lanes {
 
     QUAD_INLINE static void positions(const Colour& colour, const std::int64_t* order, const PositionView& view,
                                       PairingCache cache, std::vector<double>& scratch) {
-        // middle point, paired direction, its axis, spacing, neighbour value, a_k
-        constexpr std::size_t per_neighbour = 16 * W;
+        // middle point, paired direction, its axis, spacing, neighbour value, a_k,
+        // the spacing's reciprocal
+        constexpr std::size_t per_neighbour = 17 * W;
+        // Where the scale's one value holds everywhere, so do its reciprocals.
+        const Spacing scale_spacing = spacing(splat(view.scale));
+        const Spacing scale_edge_spacing = spacing((splat(view.scale) + splat(view.scale)) * 0.5);
+        auto slot_spacing = [](const double* slot) { return Spacing{load(slot + 9 * W), load(slot + 16 * W)}; };
         Walk walk(colour, order, true, view.count);
         while (const Group* group = cache.filled
                                         ? walk.next(view.normals, view.orientation, view.field)
@@ -498,6 +571,7 @@ struct Lanes {
             const V3 tv = cross(nv, ov);
             const V3 xv = gather(view.field, v, rows);
             const D sv = view.spacing != nullptr ? gather(view.spacing, v) : splat(view.scale);
+            const Spacing own_spacing = view.spacing != nullptr ? spacing(sv) : scale_spacing;
             M counts;
             std::memcpy(&counts, deg, sizeof counts);
             const D inv = 1.0 / __builtin_convertvector(counts, D);
@@ -544,12 +618,14 @@ struct Lanes {
 
                 store3(slot + 3 * W, r);
                 store3(slot + 6 * W, cross(nw, r));
-                store(slot + 9 * W, (sv + sw) * 0.5);
+                const Spacing edge = view.spacing != nullptr ? spacing((sv + sw) * 0.5) : scale_edge_spacing;
+                store(slot + 9 * W, edge.s);
+                store(slot + 16 * W, edge.inverse);
                 store3(slot + 10 * W, gather(view.field, w, rows));
             }
 
             const double* first = scratch.data();
-            const D s0 = load(first + 9 * W);
+            const Spacing s0 = slot_spacing(first);
             const V3 a0 = lattice(xv, ov, tv, load3(first), s0);
             const V3 b0 = lattice(load3(first + 10 * W), load3(first + 3 * W), load3(first + 6 * W), a0, s0);
             V3 y = onto_plane(b0, pv, nv);
@@ -559,12 +635,12 @@ struct Lanes {
                 // division and rounding overlap instead of waiting on each b_k.
                 for (std::int64_t k = 0; k < most; ++k) {
                     double* slot = scratch.data() + static_cast<std::size_t>(k) * per_neighbour;
-                    store3(slot + 13 * W, lattice(y, ov, tv, load3(slot), load(slot + 9 * W)));
+                    store3(slot + 13 * W, lattice(y, ov, tv, load3(slot), slot_spacing(slot)));
                 }
                 V3 delta = {splat(0.0), splat(0.0), splat(0.0)};
                 for (std::int64_t k = 0; k < most; ++k) {
                     const double* slot = scratch.data() + static_cast<std::size_t>(k) * per_neighbour;
-                    const D s = load(slot + 9 * W);
+                    const Spacing s = slot_spacing(slot);
                     const V3 a = load3(slot + 13 * W);
                     const V3 b = lattice(load3(slot + 10 * W), load3(slot + 3 * W), load3(slot + 6 * W), a, s);
                     const V3 sum = {delta.x + (b.x - a.x), delta.y + (b.y - a.y), delta.z + (b.z - a.z)};
@@ -574,7 +650,7 @@ struct Lanes {
                 y = onto_plane(y, pv, nv);
             }
 
-            const V3 z = lattice(y, ov, tv, pv, sv);
+            const V3 z = lattice(y, ov, tv, pv, own_spacing);
             for (int l = 0; l < lanes; ++l) {
                 view.field[v[l]] =
                     constrain_point(*view.level, static_cast<std::uint64_t>(v[l]), Vec3{z.x[l], z.y[l], z.z[l]});

@@ -205,6 +205,13 @@ std::vector<Case> cases() {
         {"isolated_vertices", lonely, "scales=0.2 spacing=nan", {ramp(lonely.vertex_count(), 0.15, 0.25)}, 5},
         {"non_finite", with_non_finite(), "scales=0.3 spacing=0 orientation_iterations=6 position_iterations=6", {}, 4},
         {"halfway_roundings", on_halfway_lattice(), "scales=0.5,1 spacing=0,1", {std::vector<double>(63, 0.5)}, 3},
+        // Spacings whose lattice coordinates run to billions, or whose
+        // reciprocals leave the normal range: the sweeps round by division there.
+        {"extreme_scales",
+         torus,
+         "scales=1e-10,1e-300,1e300,0.3 spacing=0,0,0,1 position_iterations=4",
+         {ramp(t, 1e-280, 2e-270)},
+         9},
         {"hub",
          with_hub(),
          "scales=0.3 spacing=1 orientation_iterations=6 position_iterations=6",
