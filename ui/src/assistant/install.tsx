@@ -4,7 +4,6 @@
 import { isUserBusy } from "../registry/userBusy";
 import { fillSlot, joinSlot } from "../registry/slots";
 import { frameState, useFrameStore } from "../store/frameStore";
-import { AssistantPanel } from "./AssistantPanel";
 import { extendTestHook } from "../registry/testHook";
 import { registerSessionService } from "../session/services";
 import { mainState } from "../store/mainStore";
@@ -27,11 +26,39 @@ import { follow } from "./followInstance";
 import { sessions } from "./sessions";
 import { implement, registerCommands } from "../registry/commands";
 import { featureMenuTarget } from "../browser/featureMenu";
-import { CommentOverlay } from "./CommentComposer";
 import { COMMENT_COMMANDS } from "./commentCommands";
 import { closeComposer, openComposer, setComposerHost, useComposerStore } from "./composer";
 import { pageComposerHost } from "./composerHost";
 import type { SelItem } from "./composerRules";
+import { PANEL_TEXTS } from "./panelRules";
+import { useSelectionStore } from "../selection/selectionStore";
+import { chunk, fromChunk, lazyOverlay, lazySidePanel } from "../ui/lazy";
+
+const AssistantPanel = lazySidePanel(
+  fromChunk(
+    chunk("the assistant", () => import("./AssistantPanel")),
+    (m) => m.AssistantPanel,
+  ),
+  {
+    id: "assistant",
+    label: PANEL_TEXTS.label,
+    closeLabel: PANEL_TEXTS.close,
+    onClose: () => frameState().togglePanel("assistant"),
+  },
+);
+// The composer's button stands beside any selection; the composer loads with the first one.
+const CommentOverlay = lazyOverlay(
+  fromChunk(
+    chunk("the comment composer", () => import("./CommentComposer")),
+    (m) => m.CommentOverlay,
+  ),
+  () => {
+    const open = useComposerStore((s) => s.open);
+    const picked = useSelectionStore((s) => s.selection.length > 0);
+    return open || picked;
+  },
+  { card: false },
+);
 
 /** A feature's entry comments on its references among the selection, or on the feature itself. */
 function commentOnFeature(): void {

@@ -12,23 +12,61 @@ import { useMainStore } from "../store/mainStore";
 import { forgetSolversOff, refreshStatus } from "./feaApi";
 import { activeJobRunning } from "./feaCommands";
 import { feaState, initialFeaState, useFeaStore } from "./feaStore";
-import { SolversDialogHost } from "./SolversDialog";
-import { StudyDialogHost } from "./StudyDialog";
 import { storedStudies } from "./study";
 import { startJobFeed } from "./jobFeed";
-import { MarkerOverlay } from "./MarkerOverlay";
-import { startMarkerFeed } from "./markerFeed";
-import { StudyBrowser } from "./StudyBrowser";
-import { EditDialogHost } from "./EditDialogHost";
-import { RunPanelHost } from "./RunPanel";
+import { startMarkerFeed, useMarkerStore } from "./markerFeed";
 import { openStudyLink, resolveLink } from "./studyLinks";
 import { startLevelSetRules } from "./summary/levelSetRules";
 import { startOverlayFeed } from "./summary/overlayFeed";
-import { mountResultSummaries } from "./summary/mount";
-import { ResultsPanelHost } from "./results/ResultsPanel";
-import { ResultsOverlay } from "./results/ResultsOverlay";
 import { startResultsFeed } from "./results/resultsFeed";
 import { useFlowDisplay, useResultView } from "./results/viewStore";
+import { chunk, fromChunk, lazyComponent, lazyOverlay, LoadingBody } from "../ui/lazy";
+
+const panels = chunk("the simulation workspace", () =>
+  import("./panels").then((m) => {
+    m.mountResultSummaries();
+    return m;
+  }),
+);
+const StudyBrowser = lazyComponent(
+  fromChunk(panels, (m) => m.StudyBrowser),
+  { placeholder: (_props, { failure }) => <LoadingBody what={panels.what} failure={failure} /> },
+);
+function useInResults(): boolean {
+  const workspace = useMainStore((s) => s.workspace);
+  const view = useFeaStore((s) => s.view);
+  return workspace === "FEA" && view === "results";
+}
+const MarkerOverlay = lazyOverlay(
+  fromChunk(panels, (m) => m.MarkerOverlay),
+  () => useMarkerStore((s) => s.markers.length > 0),
+  { card: false },
+);
+const StudyDialogHost = lazyOverlay(
+  fromChunk(panels, (m) => m.StudyDialogHost),
+  () => useFeaStore((s) => s.dialog?.kind === "study"),
+);
+const EditDialogHost = lazyOverlay(
+  fromChunk(panels, (m) => m.EditDialogHost),
+  () => useFeaStore((s) => s.dialog !== null && s.dialog.kind !== "study" && s.dialog.kind !== "solvers"),
+);
+const RunPanelHost = lazyOverlay(
+  fromChunk(panels, (m) => m.RunPanelHost),
+  () => useFeaStore((s) => s.runPanel),
+);
+const ResultsPanelHost = lazyOverlay(
+  fromChunk(panels, (m) => m.ResultsPanelHost),
+  useInResults,
+);
+const ResultsOverlay = lazyOverlay(
+  fromChunk(panels, (m) => m.ResultsOverlay),
+  useInResults,
+  { card: false },
+);
+const SolversDialogHost = lazyOverlay(
+  fromChunk(panels, (m) => m.SolversDialogHost),
+  () => useFeaStore((s) => s.dialog?.kind === "solvers"),
+);
 
 /** The back-end list belongs to the backend, not to a document: it stays across documents. */
 function resetForDocument(): void {
@@ -93,7 +131,6 @@ export function installFea(): () => void {
     followToolRules(),
     startLevelSetRules(),
     startOverlayFeed(),
-    mountResultSummaries(),
     // Another connection may reach another backend: it is asked for its back-ends again. Job
     // notifications count while the session lasts.
     registerSessionService("feaJobs", (session) => {

@@ -16,7 +16,6 @@ import { currentViewport } from "../viewport/current";
 import { loadBodyMaterials } from "./actions";
 import { MATERIAL_FILTER } from "./exchange";
 import { setMaterialFiles } from "./files";
-import { MaterialBrowser } from "./MaterialBrowser";
 import { ChooserPopup, openChooser } from "./ChooserPopup";
 import { materialState, useMaterialStore } from "./materialStore";
 import { bodyColours } from "./bodyMaterials";
@@ -24,6 +23,15 @@ import { sessionBackend } from "./sessionBackend";
 import type { MaterialTarget, TargetBody } from "./targets";
 import { BodyRowChip, OccurrenceRowChip, ViewportMaterialChip } from "./chips";
 import { registerRowChips } from "../browser/rowChips";
+import { chunk, fromChunk, lazyOverlay } from "../ui/lazy";
+
+const MaterialBrowser = lazyOverlay(
+  fromChunk(
+    chunk("the material browser", () => import("./MaterialBrowser")),
+    (m) => m.MaterialBrowser,
+  ),
+  () => useMaterialStore((s) => s.open),
+);
 
 const backend = sessionBackend();
 

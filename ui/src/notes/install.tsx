@@ -7,8 +7,18 @@ import { useMainStore } from "../store/mainStore";
 import { readThreads } from "./noteRules";
 import { showNoteLayers } from "./notePicks";
 import { NotePins, pinTiming, resetPinTiming } from "./NotePins";
-import { NotesPanel } from "./NotesPanel";
-import { initialNotesState, notesState, useNotesStore } from "./notesStore";
+import { command } from "../registry/commands";
+import { labelOf } from "../registry/commandTypes";
+import { chunk, fromChunk, lazySidePanel } from "../ui/lazy";
+import { initialNotesState, notesState, toggleNotesPanel, useNotesStore } from "./notesStore";
+
+const NotesPanel = lazySidePanel(
+  fromChunk(
+    chunk("the notes", () => import("./NotesPanel")),
+    (m) => m.NotesPanel,
+  ),
+  { id: "notes", label: () => labelOf(command("panel.notes") ?? { label: "Notes" }), onClose: toggleNotesPanel },
+);
 
 function refreshHighlight(): void {
   const { document, qovr, mesh } = useMainStore.getState();

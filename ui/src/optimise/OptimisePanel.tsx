@@ -50,10 +50,11 @@ import { ShapeReview } from "./ShapeReview";
 import { isShapeJob } from "./shapePreview";
 import { ObjectiveHistory, ResultsTable, RowCard } from "./ResultsTable";
 import { PlotTracker } from "./resultsView";
+import { OPTIMISE_PANEL } from "./panelTexts";
 
 export const OPTIMISE_TEXTS = {
-  title: "Optimise",
-  close: "Close optimise",
+  title: OPTIMISE_PANEL.title,
+  close: OPTIMISE_PANEL.close,
   noRecompute: "Optimisation needs the recompute engine.",
   variables:
     "Variables (between the bounds, in the parameter's unit; stored ranges may be narrowed, not widened)",
@@ -83,7 +84,7 @@ export const OPTIMISE_TEXTS = {
   drop: "Drop from the variables",
 } as const;
 
-const PANEL_WIDTH = 448;
+const PANEL_WIDTH = OPTIMISE_PANEL.width;
 
 export function OptimisePanel() {
   const doc = useMainStore((s) => s.document);

@@ -6,9 +6,24 @@ import { onStudyVariable } from "../sketch/vary";
 import { onOptimiseShape } from "../form/optimiseShape";
 import { frameState } from "../store/frameStore";
 import { addParameterVariable, startShapeDraft, useOptimiseStore } from "./optimiseStore";
-import { OptimisePanel } from "./OptimisePanel";
+import { OPTIMISE_PANEL } from "./panelTexts";
 import { documentChanged, useRangeStore } from "./rangeStore";
 import { useMainStore } from "../store/mainStore";
+import { chunk, fromChunk, lazySidePanel } from "../ui/lazy";
+
+const OptimisePanel = lazySidePanel(
+  fromChunk(
+    chunk("the Optimise panel", () => import("./OptimisePanel")),
+    (m) => m.OptimisePanel,
+  ),
+  {
+    id: "optimisation",
+    label: OPTIMISE_PANEL.title,
+    closeLabel: OPTIMISE_PANEL.close,
+    defaultWidth: OPTIMISE_PANEL.width,
+    onClose: () => frameState().set({ panels: { ...frameState().panels, optimisation: false } }),
+  },
+);
 
 let installed = false;
 

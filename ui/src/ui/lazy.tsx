@@ -1,0 +1,195 @@
+// The page's one seam for code loaded on first use. A workspace's panels, dialogs, overlays
+// and the modules behind its actions are chunks of their own: the records the first screen
+// shows (ribbon labels, icons, shortcuts, enabled rules) and the small stores they read stay
+// in the entry, and what they open or run comes through `lazyComponent` and `lazyAction`.
+// A chunk is asked for once; while it loads a panel shows its frame with a spinner and
+// actions wait in order, so no click is lost; a chunk that fails to load is told in a toast
+// and asked for again on the next use.
+import { createElement, useEffect, useSyncExternalStore, type ComponentType, type ReactNode } from "react";
+import { errorText } from "../base/errors";
+import { mainState } from "../store/mainStore";
+import { ErrorAlert, Spinner } from "./Feedback";
+import { SidePanel, type SidePanelProps } from "./SidePanel";
+
+export const LAZY_TEXTS = {
+  failed: (what: string, error: string) => `Could not load ${what}: ${error}`,
+  loading: (what: string) => `Loading ${what}…`,
+} as const;
+
+/** One chunk's module, asked for at most once at a time, its value kept once it came. */
+export interface Chunk<T> {
+  /** What the chunk holds, as the failure toast names it ("the Optimise panel"). */
+  readonly what: string;
+  /** The value once loaded. */
+  current(): T | undefined;
+  /** The last failure's text since the last attempt, or null. */
+  failure(): string | null;
+  /** Loads the chunk (once; again after a failure) and answers its value. */
+  load(): Promise<T>;
+  subscribe(listener: () => void): () => void;
+}
+
+export function chunk<T>(what: string, load: () => Promise<T>): Chunk<T> {
+  let value: T | undefined;
+  let loaded = false;
+  let pending: Promise<T> | null = null;
+  let failure: string | null = null;
+  const listeners = new Set<() => void>();
+  const changed = () => listeners.forEach((listener) => listener());
+  return {
+    what,
+    current: () => value,
+    failure: () => failure,
+    load() {
+      if (loaded) return Promise.resolve(value as T);
+      pending ??= load().then(
+        (result) => {
+          value = result;
+          loaded = true;
+          failure = null;
+          pending = null;
+          changed();
+          return result;
+        },
+        (error: unknown) => {
+          pending = null;
+          failure = errorText(error);
+          mainState().toast("error", LAZY_TEXTS.failed(what, failure));
+          changed();
+          throw error;
+        },
+      );
+      return pending;
+    },
+    subscribe(listener) {
+      listeners.add(listener);
+      return () => listeners.delete(listener);
+    },
+  };
+}
+
+/**
+ * An action of a chunk's module: calls made while it loads run in their order once it came; after
+ * a failed load (toasted by the chunk) the call answers undefined and the next one asks again.
+ */
+export function lazyAction<M, A extends unknown[], R>(
+  from: Chunk<M>,
+  pick: (module: M) => (...args: A) => R,
+): (...args: A) => Promise<Awaited<R> | undefined> {
+  let queue: Promise<unknown> = Promise.resolve();
+  return (...args: A) => {
+    const loaded = from.load();
+    const run: Promise<Awaited<R> | undefined> = queue.then(() =>
+      loaded.then(
+        async (module): Promise<Awaited<R>> => await pick(module)(...args),
+        () => undefined,
+      ),
+    );
+    queue = run.catch(() => undefined);
+    return run;
+  };
+}
+
+export interface LazyOptions<P> {
+  /**
+   * Whether the component is wanted now, a hook over the stores it reads: until it first says
+   * so, nothing is loaded or drawn. Absent: wanted whenever drawn.
+   */
+  useWanted?: () => boolean;
+  /** What stands in while the chunk loads or after it failed: a panel's frame with a spinner. */
+  placeholder?: (props: P, state: { failure: string | null }) => ReactNode;
+}
+
+/** A component from a chunk, drawn where the real one is once it came. */
+export function lazyComponent<P extends object>(
+  from: Chunk<ComponentType<P>>,
+  options: LazyOptions<P> = {},
+): ComponentType<P> {
+  const { useWanted = () => true, placeholder } = options;
+  function Lazy(props: P) {
+    const loaded = useSyncExternalStore(from.subscribe, from.current);
+    const failure = useSyncExternalStore(from.subscribe, from.failure);
+    const wanted = useWanted();
+    useEffect(() => {
+      // A failed chunk is asked for again when the part is next shown or wanted, not on every redraw.
+      if (wanted && from.current() === undefined) void from.load().catch(() => undefined);
+    }, [wanted]);
+    if (loaded) return createElement(loaded, props);
+    if (!wanted || !placeholder) return null;
+    return placeholder(props, { failure });
+  }
+  Lazy.displayName = "Lazy(" + from.what + ")";
+  return Lazy;
+}
+
+/** A component of a module that is a chunk of its own: one chunk may give several components. */
+export function fromChunk<M, P extends object>(
+  from: Chunk<M>,
+  pick: (module: M) => ComponentType<P>,
+): Chunk<ComponentType<P>> {
+  let picked: ComponentType<P> | undefined;
+  return {
+    what: from.what,
+    current: () => {
+      const module = from.current();
+      if (module === undefined) return undefined;
+      picked ??= pick(module);
+      return picked;
+    },
+    failure: from.failure,
+    load: () => from.load().then((module) => (picked ??= pick(module))),
+    subscribe: from.subscribe,
+  };
+}
+
+/** A loading panel's body: a spinner, or the failure once its chunk did not load. */
+export function LoadingBody({ what, failure }: { what: string; failure: string | null }) {
+  if (failure !== null) return <ErrorAlert className="m-3">{LAZY_TEXTS.failed(what, failure)}</ErrorAlert>;
+  return (
+    <div className="flex items-center gap-2 p-3 text-xs text-fg-muted" role="status">
+      <Spinner label={LAZY_TEXTS.loading(what)} />
+      {LAZY_TEXTS.loading(what)}
+    </div>
+  );
+}
+
+/**
+ * A side panel from a chunk: until it came, the panel's frame with a spinner or the failure. The
+ * label may be read when drawn, from the record of the command that opens the panel.
+ */
+export function lazySidePanel(
+  from: Chunk<ComponentType>,
+  { label, ...frame }: Omit<SidePanelProps, "title" | "children" | "label"> & { label: string | (() => string) },
+): ComponentType {
+  return lazyComponent(from, {
+    placeholder: (_props, { failure }) => {
+      const text = typeof label === "function" ? label() : label;
+      return (
+        <SidePanel {...frame} label={text} title={<span className="zorvi-title">{text}</span>}>
+          <LoadingBody what={from.what} failure={failure} />
+        </SidePanel>
+      );
+    },
+  });
+}
+
+/**
+ * An overlay or dialog from a chunk, loaded when useWanted first says it is wanted: until it
+ * came, a card with a spinner (or the failure) where dialogs stand.
+ */
+export function lazyOverlay<P extends object>(
+  from: Chunk<ComponentType<P>>,
+  useWanted: () => boolean,
+  { card = true }: { card?: boolean } = {},
+): ComponentType<P> {
+  return lazyComponent(from, {
+    useWanted,
+    placeholder: card
+      ? (_props, { failure }) => (
+          <div className="pointer-events-auto fixed top-16 left-1/2 z-50 -translate-x-1/2 rounded-lg border border-hairline bg-surface shadow-lg">
+            <LoadingBody what={from.what} failure={failure} />
+          </div>
+        )
+      : undefined,
+  });
+}
