@@ -19,18 +19,40 @@ import type { ToolCommand } from "../ribbon/tools";
 import { frameState } from "../store/frameStore";
 import { mainState, useMainStore } from "../store/mainStore";
 import { registerSlice } from "../store/slices";
-import { AssemblyPanels, BUILT_PANELS } from "./AssemblyPanels";
 import { useBomStore } from "./bomModel";
 import { assemblySession } from "./assemblySession";
 import { assemblyState, initialAssemblyState, PARKED_FIELDS, useAssemblyStore } from "./assemblyStore";
 import { occurrenceDof } from "./jointTexts";
-import { JointDialog } from "./JointDialog";
 import { JointMenus } from "./JointMenus";
-import { JointOverlay } from "./JointOverlay";
 import { AssemblyFolders } from "./RecordFolders";
-import { TrailsOverlay } from "./TrailsOverlay";
 import { studyModel } from "./panelModels";
 import { PANEL_TOOLS, panelState, useAssemblyPanelStore, type AssemblyPanel } from "./panelStore";
+import { chunk, fromChunk, lazyOverlay } from "../ui/lazy";
+
+// What the workspace draws over the viewport and the frame: one chunk, loaded when the
+// Assembly workspace is first shown or the joint dialog first opens.
+const drawn = chunk("the Assembly workspace", () => import("./drawn"));
+const useInAssembly = () => useMainStore((s) => s.workspace === "Assembly");
+const AssemblyPanels = lazyOverlay(
+  fromChunk(drawn, (m) => m.AssemblyPanels),
+  () => useAssemblyPanelStore((s) => s.panel !== null),
+);
+const JointOverlay = lazyOverlay(
+  fromChunk(drawn, (m) => m.JointOverlay),
+  useInAssembly,
+  { card: false },
+);
+const TrailsOverlay = lazyOverlay(
+  fromChunk(drawn, (m) => m.TrailsOverlay),
+  useInAssembly,
+  { card: false },
+);
+const JointDialog = lazyOverlay(
+  fromChunk(drawn, (m) => m.JointDialog),
+  () => useAssemblyStore((s) => s.dialog !== null),
+);
+/** The panels that are built: every panel of the workspace's tools. */
+const BUILT_PANELS = Object.keys(PANEL_TOOLS) as AssemblyPanel[];
 
 export const ASSEMBLY_TEXTS = {
   selectJoint: "Select a joint in the browser first",

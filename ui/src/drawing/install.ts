@@ -9,7 +9,6 @@ import { joinSlot } from "../registry/slots";
 import { extendTestHook } from "../registry/testHook";
 import { mainState, useMainStore } from "../store/mainStore";
 import { drawingState, useDrawingStore } from "./drawingStore";
-import { DimensionTypeChoice, DrawingWorkspace, OrientationChoice } from "./DrawingWorkspace";
 import {
   addRevision,
   cancelPreview,
@@ -22,6 +21,17 @@ import {
   togglePartsList,
 } from "./sheetActions";
 import { initialViewBox } from "./sheetGeometry";
+import { chunk, fromChunk, lazyComponent, lazyOverlay } from "../ui/lazy";
+
+// The sheet editor and the ribbon's choices: a chunk loaded when the workspace is first shown.
+const drawn = chunk("the Drawing workspace", () => import("./DrawingWorkspace"));
+const DrawingWorkspace = lazyOverlay(
+  fromChunk(drawn, (m) => m.DrawingWorkspace),
+  () => useMainStore((s) => s.workspace === "Drawing" && s.docId !== null),
+  { card: false },
+);
+const OrientationChoice = lazyComponent(fromChunk(drawn, (m) => m.OrientationChoice));
+const DimensionTypeChoice = lazyComponent(fromChunk(drawn, (m) => m.DimensionTypeChoice));
 
 const inDrawing = () => mainState().workspace === "Drawing" && mainState().docId !== null;
 

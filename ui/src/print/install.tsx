@@ -18,9 +18,7 @@ import { selectionState, useSelectionStore } from "../selection/selectionStore";
 import { useMainStore } from "../store/mainStore";
 import { useSceneLayerStore } from "../viewport/layers/layerStore";
 import { faceNormalSum } from "./partActions";
-import { PrintBrowser } from "./PrintBrowser";
-import { PrintOverlay } from "./PrintOverlay";
-import { PrintPanels } from "./PrintPanels";
+import { chunk, fromChunk, lazyComponent, lazyOverlay, LoadingBody } from "../ui/lazy";
 import { printSession } from "./printSession";
 import { printState, usePrintStore } from "./printStore";
 import { inPrint, partOfBody, syncPrint } from "./printSync";
@@ -179,6 +177,25 @@ function layFlatInput(): () => void {
     registryState().unregister(LAY_FLAT_INPUT);
   };
 }
+
+// What the workspace draws, its browser, panels and plate: one chunk, loaded when the Print
+// workspace is first shown.
+const drawn = chunk("the Print workspace", () => import("./drawn"));
+const useInPrint = () => useMainStore((s) => s.workspace === "Print");
+const PrintBrowser = lazyComponent(
+  fromChunk(drawn, (m) => m.PrintBrowser),
+  { placeholder: (_props, { failure }) => <LoadingBody what={drawn.what} failure={failure} /> },
+);
+const PrintPanels = lazyOverlay(
+  fromChunk(drawn, (m) => m.PrintPanels),
+  useInPrint,
+  { card: false },
+);
+const PrintOverlay = lazyOverlay(
+  fromChunk(drawn, (m) => m.PrintOverlay),
+  useInPrint,
+  { card: false },
+);
 
 let installed = false;
 

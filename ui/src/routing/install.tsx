@@ -17,7 +17,18 @@ import { autoRoute, forgetSpecs, setRoutingHost, startDrawing, type RoutingHost 
 import { routingState, useRoutingStore, type RoutingDialogKind, type RoutingState } from "./routingStore";
 import { needRoute, NEEDS, ROUTING_TEXTS } from "./routingTexts";
 import { RoutesFolder, RouteMenu } from "./RoutesFolder";
-import { RoutingOverlay } from "./RoutingOverlay";
+import { chunk, fromChunk, lazyOverlay } from "../ui/lazy";
+
+// The workspace's drawing over the viewport and its panels: a chunk loaded when the Routing
+// workspace is first shown.
+const RoutingOverlay = lazyOverlay(
+  fromChunk(
+    chunk("the Routing workspace", () => import("./RoutingOverlay")),
+    (m) => m.RoutingOverlay,
+  ),
+  () => useMainStore((s) => s.workspace === "Routing"),
+  { card: false },
+);
 
 const toolId = (name: string) => toolCommandId("Routing", name);
 
