@@ -8,12 +8,28 @@ import { joinSlot } from "../registry/slots";
 import { extendTestHook } from "../registry/testHook";
 import { frameState } from "../store/frameStore";
 import { useMainStore } from "../store/mainStore";
-import { ConvertPanel } from "./ConvertPanel";
 import { convertState, useConvertStore } from "./convertStore";
-import { FormGizmo } from "./FormGizmo";
-import { FormPanelHost } from "./FormPanelHost";
 import { formSession } from "./formSession";
 import { useFormStore } from "./formStore";
+import { chunk, fromChunk, lazyOverlay } from "../ui/lazy";
+
+// The cage editor's panel and gizmo and the conversion panel: a chunk loaded when a form is first
+// edited or a conversion first opened.
+const drawn = chunk("the Form workspace", () => import("./drawn"));
+const useEditing = () => useFormStore((s) => s.featureId !== null);
+const FormPanelHost = lazyOverlay(
+  fromChunk(drawn, (m) => m.FormPanelHost),
+  useEditing,
+);
+const FormGizmo = lazyOverlay(
+  fromChunk(drawn, (m) => m.FormGizmo),
+  useEditing,
+  { card: false },
+);
+const ConvertPanel = lazyOverlay(
+  fromChunk(drawn, (m) => m.ConvertPanel),
+  () => useConvertStore((s) => s.source !== null),
+);
 
 export function installForm(): () => void {
   extendTestHook({ formStore: useFormStore, convertStore: useConvertStore });

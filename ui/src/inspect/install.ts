@@ -8,9 +8,16 @@ import { joinSlot } from "../registry/slots";
 import { extendTestHook } from "../registry/testHook";
 import { mainState, useMainStore } from "../store/mainStore";
 import { InspectOverlay, overlayTiming } from "./InspectOverlay";
-import { InspectPanel } from "./InspectPanel";
 import { inspectState, useInspectStore } from "./inspectStore";
-import { openToBrep } from "./MeshPanel";
+import { chunk, fromChunk, lazyAction, lazyOverlay } from "../ui/lazy";
+
+// The tools' panels: a chunk loaded when a tool is first chosen.
+const panels = chunk("the Inspect tools", () => import("./panels"));
+const InspectPanel = lazyOverlay(
+  fromChunk(panels, (m) => m.InspectPanel),
+  () => useInspectStore((s) => s.tool !== null),
+);
+const openToBrep = lazyAction(panels, (m) => m.openToBrep);
 
 export function installInspect(): () => void {
   extendTestHook({
@@ -32,7 +39,7 @@ export function installInspect(): () => void {
     }),
     implement("featureMenu.toBrep", () => {
       const feature = featureMenuTarget();
-      if (feature) openToBrep(feature);
+      if (feature) void openToBrep(feature);
     }),
     // The ribbon's toggles show the open tool.
     useInspectStore.subscribe((state, before) => {

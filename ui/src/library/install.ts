@@ -5,8 +5,21 @@ import { bodyMenuTarget } from "../browser/featureMenu";
 import { implement } from "../registry/commands";
 import { fillSlot } from "../registry/slots";
 import { mainState } from "../store/mainStore";
-import { SaveFamilyDialog } from "./SaveFamilyDialog";
-import { StandardPartsDialog } from "./StandardPartsDialog";
+import { chunk, fromChunk, lazyDialog } from "../ui/lazy";
+
+// The dialogs: each a chunk, loaded when first opened.
+const StandardPartsDialog = lazyDialog(
+  fromChunk(
+    chunk("the Standard Parts dialog", () => import("./StandardPartsDialog")),
+    (m) => m.StandardPartsDialog,
+  ),
+);
+const SaveFamilyDialog = lazyDialog(
+  fromChunk(
+    chunk("the library part dialog", () => import("./SaveFamilyDialog")),
+    (m) => m.SaveFamilyDialog,
+  ),
+);
 
 let installed = false;
 

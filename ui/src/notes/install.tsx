@@ -7,8 +7,6 @@ import { useMainStore } from "../store/mainStore";
 import { readThreads } from "./noteRules";
 import { showNoteLayers } from "./notePicks";
 import { NotePins, pinTiming, resetPinTiming } from "./NotePins";
-import { command } from "../registry/commands";
-import { labelOf } from "../registry/commandTypes";
 import { chunk, fromChunk, lazySidePanel } from "../ui/lazy";
 import { initialNotesState, notesState, toggleNotesPanel, useNotesStore } from "./notesStore";
 
@@ -17,7 +15,7 @@ const NotesPanel = lazySidePanel(
     chunk("the notes", () => import("./NotesPanel")),
     (m) => m.NotesPanel,
   ),
-  { id: "notes", label: () => labelOf(command("panel.notes") ?? { label: "Notes" }), onClose: toggleNotesPanel },
+  { id: "notes", label: { command: "panel.notes" }, onClose: toggleNotesPanel },
 );
 
 function refreshHighlight(): void {

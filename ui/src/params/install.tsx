@@ -5,10 +5,14 @@ import { implement } from "../registry/commands";
 import { fillSlot } from "../registry/slots";
 import { extendTestHook } from "../registry/testHook";
 import { mainState } from "../store/mainStore";
-import { ConfigurationsDialog } from "./ConfigurationsDialog";
-import { OccurrenceDialog } from "./OccurrenceDialog";
 import { useParamDrafts } from "./paramDrafts";
-import { ParametersDialog } from "./ParametersDialog";
+import { chunk, fromChunk, lazyDialog } from "../ui/lazy";
+
+// The dialogs: one chunk, loaded when one is first opened.
+const dialogs = chunk("the parameter dialogs", () => import("./dialogs"));
+const ParametersDialog = lazyDialog(fromChunk(dialogs, (m) => m.ParametersDialog));
+const ConfigurationsDialog = lazyDialog(fromChunk(dialogs, (m) => m.ConfigurationsDialog));
+const OccurrenceDialog = lazyDialog(fromChunk(dialogs, (m) => m.OccurrenceDialog));
 
 let installed = false;
 

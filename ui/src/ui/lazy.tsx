@@ -8,6 +8,8 @@
 import { createElement, useEffect, useSyncExternalStore, type ComponentType, type ReactNode } from "react";
 import { errorText } from "../base/errors";
 import { mainState } from "../store/mainStore";
+import { command } from "../registry/commands";
+import { labelOf } from "../registry/commandTypes";
 import { ErrorAlert, Spinner } from "./Feedback";
 import { SidePanel, type SidePanelProps } from "./SidePanel";
 
@@ -159,11 +161,15 @@ export function LoadingBody({ what, failure }: { what: string; failure: string |
  */
 export function lazySidePanel(
   from: Chunk<ComponentType>,
-  { label, ...frame }: Omit<SidePanelProps, "title" | "children" | "label"> & { label: string | (() => string) },
+  {
+    label,
+    ...frame
+  }: Omit<SidePanelProps, "title" | "children" | "label"> & { label: string | { command: string } },
 ): ComponentType {
   return lazyComponent(from, {
     placeholder: (_props, { failure }) => {
-      const text = typeof label === "function" ? label() : label;
+      const record = typeof label === "string" ? undefined : command(label.command);
+      const text = typeof label === "string" ? label : record ? labelOf(record) : from.what;
       return (
         <SidePanel {...frame} label={text} title={<span className="zorvi-title">{text}</span>}>
           <LoadingBody what={from.what} failure={failure} />
@@ -171,6 +177,11 @@ export function lazySidePanel(
       );
     },
   });
+}
+
+/** A dialog slot's component from a chunk: the slot draws it only while its dialog is asked for. */
+export function lazyDialog(from: Chunk<ComponentType>): ComponentType {
+  return lazyOverlay(from, () => true);
 }
 
 /**

@@ -7,9 +7,32 @@ import { extendTestHook } from "../registry/testHook";
 import { useFrameStore } from "../store/frameStore";
 import { useMainStore } from "../store/mainStore";
 import { useAssistantStore } from "../assistant/assistantStore";
-import { ChangeSetsPanel } from "./ChangeSetsPanel";
-import { MergeDialog } from "./MergeDialog";
-import { VersionsPanel } from "./VersionsPanel";
+import { frameState } from "../store/frameStore";
+import { mainState } from "../store/mainStore";
+import { chunk, fromChunk, lazyOverlay, lazySidePanel } from "../ui/lazy";
+
+// The panels and the merge dialog: one chunk, loaded when one is first opened.
+const panels = chunk("the version history", () => import("./panels"));
+const VersionsPanel = lazySidePanel(
+  fromChunk(panels, (m) => m.VersionsPanel),
+  {
+    id: "versions",
+    label: { command: "panel.versions" },
+    onClose: () => frameState().togglePanel("versions"),
+  },
+);
+const ChangeSetsPanel = lazySidePanel(
+  fromChunk(panels, (m) => m.ChangeSetsPanel),
+  {
+    id: "changeSets",
+    label: { command: "panel.review" },
+    onClose: () => mainState().set({ reviewOpen: false, reviewFocus: null }),
+  },
+);
+const MergeDialog = lazyOverlay(
+  fromChunk(panels, (m) => m.MergeDialog),
+  () => useVersionsStore((s) => s.merge !== null),
+);
 import {
   initialVersionsState,
   installVersionsSync,
