@@ -1,7 +1,13 @@
-export { ViewportController, webglRenderer } from "./controller";
-export type { CameraInfo, ControllerOptions, RendererFactory, SetMeshOptions } from "./controller";
-export { ViewportHost, viewportMesh } from "./ViewportHost";
-export { ViewportPanel } from "./ViewportPanel";
+// What the rest of the page reads of the viewport without drawing it: its stores, the current
+// controller's handle and the layers' types. The controller, host and panel, with the renderer,
+// are a chunk of their own that the frame's viewport slot loads (./install.ts).
+export type {
+  CameraInfo,
+  ControllerOptions,
+  RendererFactory,
+  SetMeshOptions,
+  ViewportController,
+} from "./controller";
 export { currentViewport, setCurrentViewport } from "./current";
 export { graphicsStore, GRAPHICS_PRESETS, matchPreset, parseGraphics } from "./graphicsSettings";
 export type { GraphicsSettings, GraphicsState, PresetName } from "./graphicsSettings";
