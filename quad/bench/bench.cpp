@@ -94,11 +94,22 @@ void run_reference(quad::Request& request, Phase& phase) {
     phase.done("write");
 }
 
+// How a sweep's neighbour entries divide between level 0 and the coarser levels.
+void print_entry_shares(const std::vector<quad::Level>& levels) {
+    double coarse = 0;
+    for (std::size_t k = 1; k < levels.size(); ++k)
+        for (const auto& colour : levels[k].colours) coarse += static_cast<double>(colour.neighbours.size());
+    const double total = neighbour_entries(levels);
+    std::fprintf(stderr, "neighbour entries per sweep: %.0f, of which coarser levels %.0f = %.0f %%\n", total, coarse,
+                 total > 0 ? 100.0 * coarse / total : 0.0);
+}
+
 void run_tool(quad::Request& request, Phase& phase) {
     std::vector<quad::Level> levels = quad::hierarchy(std::move(request.level0), quad::min_vertices, quad::max_levels);
     quad::release_unconstrained(levels);
     const std::vector<std::int64_t> to_new = quad::group_classes(levels, 0);
     phase.done("hierarchy (" + std::to_string(levels.size()) + " levels)");
+    print_entry_shares(levels);
     const double entries = neighbour_entries(levels);
     const auto orientation =
         quad::solve_orientation(levels, request.orientation_iterations, request.curvature_weight, request.seed);

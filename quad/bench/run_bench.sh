@@ -31,8 +31,31 @@ for width in 2 4 8; do
   QUAD_WIDTH=$width "$build/quad/quad_bench" < "$work/small" 2>&1 > /dev/null |
     awk -v w="$width" '/^(orientation|positions)/ { for (i = 2; i <= NF; i++) if ($i == "M")
       printf "  in cache, %d lanes: %-11s %6.1f M vertex-neighbour updates/s\n", w, $1, $(i - 1) }'
-done
+done | tee "$work/in-cache"
 echo
+
+# The per-phase limit table of one kelda-quad run: each phase's wall time and
+# share of the run, and for the sweeps their rate against the in-cache rate of
+# the widest kernel (the last width above; the tool takes the widest the CPU
+# has); below 100 % a sweep waits on memory (or, on a shared machine, for the core).
+limits() {
+  awk -v cache_file="$work/in-cache" '
+    BEGIN { while ((getline line < cache_file) > 0) { split(line, f, " "); in_cache[f[5]] = f[6] } }
+    /^neighbour entries/ { coarse = $(NF - 1) }
+    /^total/ { total = $2 }
+    /^(read|hierarchy|orientation|positions|write)/ {
+      name = $1; for (i = 2; i <= NF; i++) if ($i == "s") { t = $(i - 1); break }
+      rate = ""; for (i = 2; i <= NF; i++) if ($i == "M") rate = $(i - 1)
+      names[++n] = name; times[n] = t; rates[n] = rate }
+    END {
+      printf "  %-12s %8s %6s %22s %14s %9s\n", "phase", "time", "share", "M updates/s", "in cache", "of that"
+      for (i = 1; i <= n; i++) {
+        line = sprintf("  %-12s %6.3f s %5.0f %%", names[i], times[i], 100 * times[i] / total)
+        if (rates[i] != "" && in_cache[names[i]] != "")
+          line = line sprintf(" %22.1f %14.1f %7.0f %%", rates[i], in_cache[names[i]], 100 * rates[i] / in_cache[names[i]])
+        print line }
+      if (coarse != "") printf "  coarser levels hold %s %% of the neighbour entries a sweep visits\n", coarse }' "$1"
+}
 
 # Answer of the 1000 x 1000 torus (scale 0.01) as given by the plain transcription.
 golden_1000x1000=1d9f702fe9f71a531af74c4cda4c41bf4bb5470a65b937438ad89f7798efd22e
@@ -61,6 +84,7 @@ for size in "${sizes[@]}"; do
   fi
   echo "transcription phases:"; sed 's/^/  /' "$work/phases-ref"
   echo "kelda-quad phases:"; sed 's/^/  /' "$work/phases-bench"
+  echo "kelda-quad limit table:"; limits "$work/phases-bench"
   t_ref=$(wall "$work/time-ref")
   t_tool=$(wall "$work/time-tool")
   c_ref=$(cpu "$work/time-ref")
