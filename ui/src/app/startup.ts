@@ -1,7 +1,9 @@
-// The page's start-up. Everything that must not miss an event (the desktop
-// bridge's listeners and close flow, the link guard) is installed before the
-// first await; then the backend's address and health, then the session, then
-// what runs after it (start-up documents, auto-save).
+// The page's start-up, begun before the frame's first render (mount.ts) so that
+// the shell's and the backend's answers arrive while it is drawn. Everything
+// that must not miss an event (the desktop bridge's listeners and close flow,
+// the link guard) is installed before the first await; then the backend's
+// address and health, then the session, then what runs after it (start-up
+// documents, auto-save).
 import { errorText } from "../base/errors";
 import { bootSession, installTestHook, isMockMode, resolveBackendUrl } from "../session/boot";
 import { currentSession, SESSION_TEXTS } from "../session/backendSession";
