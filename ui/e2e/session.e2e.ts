@@ -64,6 +64,21 @@ describe("the page's session", () => {
     run.expectNoErrors();
   });
 
+  it("starts while the backend's health has not answered, which the status bar shows as pending", async () => {
+    // The page's health request never settles; everything else reaches the backend.
+    const heldHealth = `(() => {
+      const fetch = window.fetch;
+      window.fetch = (input, init) =>
+        String(input instanceof Request ? input.url : input).endsWith("/health") ? new Promise(() => {}) : fetch(input, init);
+    })()`;
+    run = await openPage(browser, site.url + "/", connectionIs("open"), heldHealth);
+    await run.until(`${HOOK}.tabs.getState().tabs.length === 1`, "a tab");
+    expect(await tabState(run.page)).toMatchObject({ titles: ["Untitled"] });
+    expect(await run.page.evaluate(`${HOOK}.mainStore.getState().health.status`)).toBe("pending");
+    expect(await run.page.getByTestId("status-health").textContent()).toBe("Backend: connecting…");
+    run.expectNoErrors();
+  });
+
   it("runs its start-up again when the connection went during it", async () => {
     let drops = 1;
     const list = backend!.backend.handlers.get("doc.list")!;

@@ -2,8 +2,9 @@
 // the shell's and the backend's answers arrive while it is drawn. Everything
 // that must not miss an event (the desktop bridge's listeners and close flow,
 // the link guard) is installed before the first await; then the backend's
-// address and health, then the session, then what runs after it (start-up
-// documents, auto-save).
+// address, then its health and the session side by side (neither waits for
+// the other), then what runs after the session (start-up documents,
+// auto-save).
 import { errorText } from "../base/errors";
 import { bootSession, installTestHook, isMockMode, resolveBackendUrl } from "../session/boot";
 import { currentSession, SESSION_TEXTS } from "../session/backendSession";
@@ -35,7 +36,9 @@ export function startPage(options: StartOptions = {}): () => void {
     try {
       const base = await resolveBackendUrl(options.backendSetting);
       mainState().setBackendUrl(base);
-      const health = checkHealth(base).then((answer) => {
+      // The session needs nothing from the health's answer: it is asked for the address again
+      // at once, while the health check runs.
+      void checkHealth(base).then((answer) => {
         mainState().setHealth(answer);
         // Mock mode shows the backend's demonstration bodies until a document opens; with
         // nothing answering at the address there is nothing to ask for.
@@ -47,9 +50,6 @@ export function startPage(options: StartOptions = {}): () => void {
             (error: unknown) => console.warn("demo mesh:", errorText(error)),
           );
       });
-      // The mock session needs nothing from that address, so an address that never answers
-      // does not hold it up.
-      if (!mock) await health;
     } catch (error) {
       mainState().setHealth({ status: "error", message: errorText(error) });
     }
