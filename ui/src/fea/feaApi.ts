@@ -371,3 +371,7 @@ export { createIsoBody, fieldContour } from "./summary/derivedCalls";
 // ---- the topology study's region preview (./topology/previewCalls.ts) ---------------------
 
 export { previewRegions } from "./topology/previewCalls";
+
+// ---- topology optimisation jobs (./topology/topologyApi.ts) ---------------------------
+
+export { createTopologyBody, loadPreflight, validateTopology } from "./topology/topologyApi";

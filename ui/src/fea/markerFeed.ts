@@ -12,6 +12,7 @@ import { placementOf } from "./materialAxes";
 import { feaState, useFeaStore } from "./feaStore";
 import { buildMarkers, DRAFT_ID, MarkerModel, type BcMarker, type MarkerBody, type Vec3 } from "./markers";
 import { readStudy, storedStudies, storedStudy, studyDefs } from "./study";
+import { liveParts, themeScale, useLiveDesign } from "./topology/liveDesign";
 
 export interface MarkerState {
   markers: readonly BcMarker[];
@@ -136,14 +137,18 @@ export function startMarkerFeed(): () => void {
       useMarkerStore.setState(state);
       // The results and mesh views draw through the results feed.
       if (mainState().workspace === "FEA" && feaState().view !== "setup") return;
+      // A running optimisation's live design is drawn with the markers.
+      const live = mainState().workspace === "FEA" ? useLiveDesign.getState().shown : null;
       useSceneLayerStore
         .getState()
         .setFea(
-          state.markers.length > 0 ||
-            state.axes.length > 0 ||
-            (mainState().workspace === "FEA" && feaState().studyId !== null)
-            ? state
-            : null,
+          live
+            ? { ...state, ...liveParts(live, themeScale(), feaState().bands) }
+            : state.markers.length > 0 ||
+                state.axes.length > 0 ||
+                (mainState().workspace === "FEA" && feaState().studyId !== null)
+              ? state
+              : null,
         );
     });
   };
@@ -172,6 +177,7 @@ export function startMarkerFeed(): () => void {
       )
         refresh();
     }),
+    useLiveDesign.subscribe(refresh),
   ];
   refresh();
   return () => {

@@ -17,6 +17,7 @@ import { barycentric, probeValue, withProbe } from "./probes";
 import { reportFileName } from "./resultCalls";
 import { autoScale, autoWornScale, drawnFieldName, shownResult, type ShownInputs } from "./shownResult";
 import { DEFAULT_STOPS, meshRecord, resultRecord } from "./viewRecord";
+import { regionHex } from "../topology/regions";
 import { initialResultView, useFlowDisplay } from "./viewStore";
 
 const inputs = (over: Partial<ShownInputs> = {}): ShownInputs => ({
@@ -275,7 +276,7 @@ describe("report name", () => {
 describe("mesh view", () => {
   it("colours triangles by quality (1 - quality) without regions", () => {
     const bytes = unitTetrahedron();
-    const record = meshRecord("m1", decodeResult(bytes), "regions", DEFAULT_STOPS);
+    const record = meshRecord("m1", decodeResult(bytes), "regions", DEFAULT_STOPS, regionHex(null));
     const colors = record.surface!.triColors!;
     const stops = scaleStops(DEFAULT_STOPS, false);
     expect([...colors.slice(0, 3)].map((v) => Number(v.toFixed(5)))).toEqual(

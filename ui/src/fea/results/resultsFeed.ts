@@ -12,6 +12,8 @@ import { jobShown } from "../jobs";
 import { loadResult } from "../loadResult";
 import type { FeaResult } from "../resultFile";
 import { ExtractClient, NOTHING, type Nothing } from "../extract/extractClient";
+import { liveParts, useLiveDesign } from "../topology/liveDesign";
+import { regionHex } from "../topology/regions";
 import { FRAME_MS, framesOf, nextFrame } from "./frames";
 import { shownResult, summaryOf, type ShownResult } from "./shownResult";
 import { DEFAULT_STOPS, LOD_TRIANGLES, meshRecord, resultRecord, type ViewKeys } from "./viewRecord";
@@ -302,13 +304,23 @@ export function startResultsFeed(client: ExtractClient = new ExtractClient()): R
     }
     const loaded = readyResult(state, job);
     const stopsNow = stopHex();
+    // A running optimisation's live design takes the place of the result.
+    const live = state.view === "results" ? useLiveDesign.getState().shown : null;
+    if (live) {
+      draw(["live", live, state.bands, ...stopsNow], () => ({
+        ...NOTHING_DRAWN,
+        ...liveParts(live, stopsNow, state.bands),
+      }));
+      return;
+    }
     if (!job || !loaded) {
       draw(["none"], () => NOTHING_DRAWN);
       return;
     }
     if (state.view === "mesh") {
-      draw(["mesh", job.job_id, loaded, state.meshColors, ...stopsNow], () =>
-        meshRecord(job.job_id, loaded.result, state.meshColors, stopsNow),
+      const regions = regionHex(currentViewport()?.themeColors());
+      draw(["mesh", job.job_id, loaded, state.meshColors, ...stopsNow, ...regions], () =>
+        meshRecord(job.job_id, loaded.result, state.meshColors, stopsNow, regions),
       );
       return;
     }
@@ -382,6 +394,7 @@ export function startResultsFeed(client: ExtractClient = new ExtractClient()): R
     useSectionStore.subscribe(schedule),
     useResultView.subscribe(schedule),
     useFlowDisplay.subscribe(schedule),
+    useLiveDesign.subscribe(schedule),
   ];
   schedule();
   return {

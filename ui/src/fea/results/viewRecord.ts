@@ -2,11 +2,10 @@
 // FEA layer, made from the shown result, the display settings and the
 // extraction answers that still belong to them.
 
-import { asList, asRecord } from "../../base/json";
 import type { FeaPieceView, FeaScene, FeaSurface, Rgb3 } from "../../viewport";
 import type { FeaState } from "../feaStore";
 import type { FeaResult, ResultPiece } from "../resultFile";
-import { bandPosition, fraction, scaleColor, scaleStops, stopColor, type Rgb } from "./colorScale";
+import { bandPosition, fraction, rgbOf, scaleColor, scaleStops, stopColor, type Rgb } from "./colorScale";
 import type { ShownResult } from "./shownResult";
 import type { FlowDisplay, ResultViewState } from "./viewStore";
 
@@ -120,28 +119,24 @@ export function resultRecord({ shown, state, view, keys, stopHex }: ResultRecord
   return record;
 }
 
-/** Region codes' colours: evenly along the scale. */
-const regionColor = (stops: readonly Rgb[], code: number, count: number) =>
-  stopColor(stops, count > 1 ? code / (count - 1) : 0);
-
-/** The mesh view's record: triangles coloured by region or by element quality. */
+/** The mesh view's record: triangles coloured by region code (`regionHex`, by code) or by element quality. */
 export function meshRecord(
   jobId: string,
   result: FeaResult,
   meshColors: FeaState["meshColors"],
   stopHex: readonly string[],
+  regionHex: readonly string[],
 ): FeaScene {
   const stops = scaleStops(stopHex, false);
+  const regionRgb = regionHex.map(rgbOf);
+  const regionColor = (code: number): Rgb => regionRgb[code] ?? regionRgb[0] ?? [0.5, 0.5, 0.5];
   const triangles = result.tris.length / 3;
   const triColors = new Float32Array(3 * triangles);
   const regions = result.triFields.region_source;
-  const sources = asList(asRecord(result.header.topology_regions).sources).length;
   const byRegion = meshColors === "regions" && regions !== undefined;
   const quality = result.triFields.quality;
   for (let t = 0; t < triangles; t++) {
-    const c: Rgb3 = byRegion
-      ? regionColor(stops, regions[t], Math.max(sources, 2))
-      : scaleColor(stops, quality ? 1 - quality[t] : 0, 0);
+    const c: Rgb3 = byRegion ? regionColor(regions[t]) : scaleColor(stops, quality ? 1 - quality[t] : 0, 0);
     triColors.set(c, 3 * t);
   }
   const record: FeaScene = {
@@ -164,7 +159,7 @@ export function meshRecord(
     const colors = new Float32Array(3 * tris.length);
     for (let i = 0; i < tris.length; i++) {
       positions.set(result.nodes.subarray(3 * tris[i], 3 * tris[i] + 3), 3 * i);
-      colors.set(regionColor(stops, source[Math.floor(i / 3)], Math.max(sources, 2)), 3 * i);
+      colors.set(regionColor(source[Math.floor(i / 3)]), 3 * i);
     }
     record.overlay = { positions, indices: Uint32Array.from(tris.keys()), colors, opacity: 0.3 };
   }
