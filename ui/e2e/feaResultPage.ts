@@ -12,23 +12,41 @@ export const FEA = `${HOOK}.feaStore`;
 /** Boundary triangles of the block of n cubes a side: two per cube face on each of the six sides. */
 export const blockTriangles = (n: number) => 12 * n * n;
 
-/** Shows `job` (job "j1" of study "s1", result file "r.afr") over a block of `n` cubes a side. */
+/**
+ * Shows `job` (job "j1" of study "s1", result file "r.afr") over a block of `n` cubes a side, or
+ * over `result` when given; `study` replaces the static study, `files` serves more files by URL.
+ */
 export async function openSolvedJob(
   suite: PageSuite,
-  { job, n, height }: { job: object; n: number; height: number },
+  {
+    job,
+    n,
+    height,
+    result,
+    study = { id: "s1", name: "Bracket", analysis: "static" },
+    files = {},
+  }: {
+    job: object;
+    n: number;
+    height: number;
+    result?: ArrayBuffer;
+    study?: object;
+    files?: Record<string, ArrayBuffer>;
+  },
 ): Promise<{ run: PageRun; page: Page }> {
   const run = await suite.openMockDocument({ width: 1600, height });
   const page = run.page;
-  const bytes = Buffer.from(blockResult({ n }));
-  await page.route(BACKEND + "/**", (route) =>
-    route.request().url() === FILE_URL
-      ? route.fulfill({ status: 200, body: bytes, contentType: "application/octet-stream" })
-      : route.fulfill({ status: 404, body: "" }),
-  );
+  const served = new Map(Object.entries({ ...files, [FILE_URL]: result ?? blockResult({ n }) }));
+  await page.route(BACKEND + "/**", (route) => {
+    const file = served.get(route.request().url());
+    return file
+      ? route.fulfill({ status: 200, body: Buffer.from(file), contentType: "application/octet-stream" })
+      : route.fulfill({ status: 404, body: "" });
+  });
   await page.evaluate(`(() => {
     const s = ${HOOK}.mainStore;
     const doc = s.getState().document;
-    s.setState({ backendUrl: ${JSON.stringify(BACKEND)}, document: { ...doc, fea_studies: [{ id: "s1", name: "Bracket", analysis: "static" }] } });
+    s.setState({ backendUrl: ${JSON.stringify(BACKEND)}, document: { ...doc, fea_studies: [${JSON.stringify(study)}] } });
     s.getState().setWorkspace("FEA");
   })()`);
   await run.until(`${FEA}.getState().studyId === "s1"`, "the active study");

@@ -20,11 +20,13 @@ import { startLevelSetRules } from "./summary/levelSetRules";
 import { startOverlayFeed } from "./summary/overlayFeed";
 import { startResultsFeed } from "./results/resultsFeed";
 import { useFlowDisplay, useResultView } from "./results/viewStore";
+import { installTopology } from "./topology/install";
 import { chunk, fromChunk, lazyComponent, lazyOverlay, LoadingBody } from "../ui/lazy";
 
 const panels = chunk("the simulation workspace", () =>
   import("./panels").then((m) => {
     m.mountResultSummaries();
+    m.mountTopologyResult();
     return m;
   }),
 );
@@ -62,6 +64,15 @@ const ResultsOverlay = lazyOverlay(
   fromChunk(panels, (m) => m.ResultsOverlay),
   useInResults,
   { card: false },
+);
+function useInMesh(): boolean {
+  const workspace = useMainStore((s) => s.workspace);
+  const view = useFeaStore((s) => s.view);
+  return workspace === "FEA" && view === "mesh";
+}
+const TopologyRegionsHost = lazyOverlay(
+  fromChunk(panels, (m) => m.TopologyRegionsHost),
+  useInMesh,
 );
 const SolversDialogHost = lazyOverlay(
   fromChunk(panels, (m) => m.SolversDialogHost),
@@ -110,6 +121,7 @@ export function installFea(): () => void {
   });
   const stops = [
     () => results.stop(),
+    installTopology(results.client),
     fillSlot("studyBrowser", StudyBrowser),
     joinSlot("viewportOverlays", MarkerOverlay),
     joinSlot("viewportOverlays", StudyDialogHost),
@@ -117,6 +129,7 @@ export function installFea(): () => void {
     joinSlot("viewportOverlays", RunPanelHost),
     joinSlot("viewportOverlays", ResultsPanelHost),
     joinSlot("viewportOverlays", ResultsOverlay),
+    joinSlot("viewportOverlays", TopologyRegionsHost),
     startMarkerFeed(),
     // Study links in reports, notes and messages open here.
     registerStudyLinkOpener((link) => void openStudyLink(link)),

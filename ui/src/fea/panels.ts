@@ -10,3 +10,5 @@ export { SolversDialogHost } from "./SolversDialog";
 export { ResultsPanelHost } from "./results/ResultsPanel";
 export { ResultsOverlay } from "./results/ResultsOverlay";
 export { mountResultSummaries } from "./summary/mount";
+export { mountTopologyResult } from "./topology/mount";
+export { RegionsPanelHost as TopologyRegionsHost } from "./topology/RegionsPanel";

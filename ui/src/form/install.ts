@@ -5,6 +5,7 @@
 import { featureMenuTarget } from "../browser/featureMenu";
 import { commandsChanged, implement } from "../registry/commands";
 import { joinSlot } from "../registry/slots";
+import { registerTopologyConversion } from "../registry/smoothConversion";
 import { extendTestHook } from "../registry/testHook";
 import { frameState } from "../store/frameStore";
 import { useMainStore } from "../store/mainStore";
@@ -41,6 +42,8 @@ export function installForm(): () => void {
       const feature = featureMenuTarget();
       if (feature) convertState().open({ kind: "mesh", featureId: feature.id, name: feature.name });
     }),
+    // A topology result's "Convert to smooth body" opens the conversion panel on its design.
+    registerTopologyConversion((source) => convertState().open(source)),
     useFormStore.subscribe((state, before) => {
       if (state.featureId !== before.featureId) frameState().set({ formEditing: state.featureId !== null });
       // The ribbon's Edit Form, Insert Edge, display toggles and Finish Form follow the editor.

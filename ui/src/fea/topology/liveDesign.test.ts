@@ -47,7 +47,11 @@ function setup() {
         if (!file) throw new Error("HTTP 404");
         return file();
       },
-      prime: (url) => primed.push(url),
+      // The worker takes the bytes: the page's buffer is detached, as posting it does.
+      prime: (url, bytes) => {
+        primed.push(url);
+        structuredClone(bytes, { transfer: [bytes] });
+      },
       design: (req) => new Promise((answer) => designs.push({ req, at: Date.now(), answer })),
       root: () => ROOT,
       largeNodes: () => 1_000_000,

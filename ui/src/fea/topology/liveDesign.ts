@@ -140,17 +140,18 @@ export function createLiveDesign(deps: LiveDeps, show: (shown: LiveShown | null)
       const bytes = await deps.fetchBytes(url);
       if (gen !== generation) return;
       const decoded = decodeResult(bytes);
+      const nodes = decoded.nodes.length / 3;
       let result = decoded;
       let source: ExtractSource;
       if (large)
         source = { kind: "sidecar", url: resultUrl(root, job.job_id, LIVE_FILES.extract, "extract") };
       else {
-        // The decoded arrays are views on the bytes: copied before the bytes go to the worker.
+        // The decoded arrays are views on the bytes, which the worker takes: copied first.
         result = surfaceCopy(decoded);
         deps.prime(url, bytes);
         source = { kind: "local", url };
       }
-      mesh = { result, source, nodes: decoded.nodes.length / 3 };
+      mesh = { result, source, nodes };
       put({
         jobId: job.job_id,
         mesh: result,

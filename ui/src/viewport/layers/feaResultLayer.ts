@@ -193,8 +193,13 @@ export class FeaResultLayer {
       this.dropSurface();
       return;
     }
+    // Per-triangle colours live in the geometry: new colours (the mesh view's regions or quality) build it anew.
     const sameMesh =
-      before && this.geometry && before.nodes === surface.nodes && before.tris === surface.tris;
+      before &&
+      this.geometry &&
+      before.nodes === surface.nodes &&
+      before.tris === surface.tris &&
+      before.triColors === surface.triColors;
     if (!sameMesh) {
       this.dropSurface();
       this.surface = surface;
