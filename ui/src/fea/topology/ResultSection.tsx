@@ -15,7 +15,7 @@ import { feaState, useFeaStore, type JobRecord } from "../feaStore";
 import type { ResultSectionProps } from "../results/resultSections";
 import { storedStudy } from "../study";
 import { objectiveLabel } from "./catalogue";
-import { DEFAULT_THRESHOLD } from "./liveDesign";
+import { DEFAULT_THRESHOLD } from "./record";
 import {
   bodyLine,
   caseComparison,

@@ -20,6 +20,7 @@ import { DEFAULT_STOPS } from "../results/viewRecord";
 import { isRunning } from "../runText";
 import { storedStudy } from "../study";
 import { topologyOf } from "./monitorText";
+import { DEFAULT_THRESHOLD } from "./record";
 
 export const LIVE_TEXTS = {
   meshFailed: "FEA topology: the live mesh failed",
@@ -34,7 +35,6 @@ export const LIVE_FILES = {
   density: "density.live.f32",
   extract: "live.afr",
 } as const;
-export const DEFAULT_THRESHOLD = 0.5;
 
 /** What the live design needs of the page: files of the backend, the worker, a clock. */
 export interface LiveDeps {

@@ -7,6 +7,7 @@ import { asList, asRecord, isRecord } from "../../base/json";
 import type { JobRecord } from "../feaStore";
 import { isNum, sig } from "../summary/numbers";
 import { fmt } from "../results/colorScale";
+import { caseName, DEFAULT_MAX_ITERATIONS, loadCasesOf } from "./record";
 
 type Rec = Record<string, unknown>;
 
@@ -58,7 +59,6 @@ export const MONITOR_TEXTS = {
 export const MET_WITHIN = 0.01;
 /** The charts draw at most this many rows. */
 export const CHART_ROWS = 240;
-export const DEFAULT_MAX_ITERATIONS = 200;
 
 export function topologyOf(job: JobRecord): { setup: Rec | null; history: Rec[] } {
   const topology = asRecord(job.topology);
@@ -151,15 +151,12 @@ export function iterationTimeText(timings: unknown): string | null {
   return timeText(total) + (parts.length > 0 ? ": " + parts.join(", ") : "");
 }
 
-/** A load case's name for the monitor: its stored name, else "Load case " + its number. */
+/** The study's load cases by id, with their names as shown. */
 export function caseNames(study: Rec | undefined): Map<string, string> {
   const names = new Map<string, string>();
-  asList(asRecord(study?.topology).load_cases)
-    .filter(isRecord)
-    .forEach((c, i) => {
-      if (typeof c.id === "string")
-        names.set(c.id, typeof c.name === "string" && c.name !== "" ? c.name : "Load case " + (i + 1));
-    });
+  loadCasesOf(asRecord(study?.topology)).forEach((c, i) => {
+    if (typeof c.id === "string") names.set(c.id, caseName(c, i));
+  });
   return names;
 }
 

@@ -8,6 +8,7 @@ import { asList, asRecord, isRecord } from "../../base/json";
 import { fmt } from "../results/colorScale";
 import { isNum, vec } from "../summary/numbers";
 import { estimateText } from "./monitorText";
+import { caseName } from "./record";
 
 type Rec = Record<string, unknown>;
 
@@ -140,7 +141,7 @@ export function caseLines(summary: Rec): { name: string; text: string }[] {
   return asList(summary.load_cases)
     .filter(isRecord)
     .map((c, i) => ({
-      name: typeof c.name === "string" && c.name !== "" ? c.name : "Load case " + (i + 1),
+      name: caseName(c, i),
       text:
         "compliance " +
         fmt(c.compliance) +
@@ -204,7 +205,7 @@ export function caseComparison(c: Rec, index: number): CaseComparison {
     body: compared(body[key], predicted[key], unit),
   });
   return {
-    name: typeof c.name === "string" && c.name !== "" ? c.name : "Load case " + (index + 1),
+    name: caseName(c, index),
     rows: [
       row("von Mises", "max_von_mises", "MPa"),
       row("away from BCs", "von_mises_away", "MPa"),
