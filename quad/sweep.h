@@ -524,11 +524,10 @@ struct Lanes {
         // requested: a few groups, so that reading the indices of the group
         // ahead does not wait on memory either.
         static constexpr std::ptrdiff_t list_lead = 2048;
-        // Both cache lines a row load may touch: the vector and the value after it.
-        QUAD_INLINE static void prefetch(const Vec3* p) {
-            __builtin_prefetch(p);
-            __builtin_prefetch(reinterpret_cast<const char*>(p) + 31);
-        }
+        // The line a vector starts on. A row load runs into the next line for
+        // three vectors in eight; requesting that line as well, one more
+        // instruction per list and neighbour entry, cost more than its waits.
+        QUAD_INLINE static void prefetch(const Vec3* p) { __builtin_prefetch(p); }
     };
 
     // Whether the lanes' neighbour counts differ, so that sums need masking.
