@@ -12,11 +12,15 @@
  *   rate: under SwiftShader on a loaded machine one frame can take seconds. Aim: 1.2. Beside it,
  *   the page over a floor scene with the page's look (anti-aliased context, double-sided faces,
  *   reflections), which leaves what the viewport adds beyond what its look costs.
- * - First paint: navigation to the first contentful paint of the frame (no backend), median of a
- *   few loads, against the page's own HTML and style sheet with a static header in place of its
- *   script. Aim: 1.3. The entry chunk's Brotli size is printed beside it (aim: 250 KB).
+ * - First paint: navigation to the first contentful paint (no backend), median of a few loads,
+ *   against the page's own HTML and style sheet without its script: the empty frame (the HTML's
+ *   static header, or one put in an empty root). Aim: 1.3. Beside it, navigation to the paint of
+ *   the frame the script draws, against the same floor. The Brotli size of the entry chunk with
+ *   the chunks it imports statically (all loaded before the script runs) is printed below (aim:
+ *   250 KB); `npm run build:page` prints every chunk.
  * Run after a build: npm run build:page && node bench/floors.mjs
- * (PAGE_DIST measures another build; ROUNDS, MOVES, FRAMES and LOADS set the work of a round).
+ * (PAGE_DIST measures another build; ROUNDS, MOVES, FRAMES and LOADS set the work of a round;
+ * MEASURES=drag,orbit,paint picks some of the measures).
  */
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
@@ -26,6 +30,7 @@ import {
   dist,
   dragFloor,
   launchChromium,
+  loadPaints,
   loadText,
   median,
   openMockPage,
@@ -43,13 +48,24 @@ const LOADS = Number(process.env.LOADS ?? 3);
 const WARM_UP = 30;
 const VIEWPORT = { width: 1400, height: 900 };
 const STYLES = ["shaded", "shadedEdges", "wireframe"];
+const MEASURES = new Set((process.env.MEASURES ?? "drag,orbit,paint").split(","));
 
 const index = readFileSync(join(dist, "index.html"), "utf8");
 const entry = index.match(/<script type="module"[^>]*src="\/([^"]+)"/)?.[1];
 if (!entry) throw new Error("no entry script in index.html");
-const entryBrotli = brotliCompressSync(readFileSync(join(dist, entry)), {
-  params: { [constants.BROTLI_PARAM_QUALITY]: 11 },
-}).length;
+// The entry with the chunks it imports statically: the index links them as module preloads.
+const startChunks = [
+  entry,
+  ...[...index.matchAll(/<link rel="modulepreload"[^>]*href="\/([^"]+)"/g)].map((m) => m[1]),
+];
+const entryBrotli = startChunks
+  .map(
+    (file) =>
+      brotliCompressSync(readFileSync(join(dist, file)), {
+        params: { [constants.BROTLI_PARAM_QUALITY]: 11 },
+      }).length,
+  )
+  .reduce((a, b) => a + b, 0);
 // The floor of the first paint: what the browser does for the page's HTML and style sheet alone.
 const emptyFrame = index
   .replace(/<script type="module"[^>]*><\/script>/, "")
@@ -60,31 +76,39 @@ const server = await serveDist({ "/empty-frame.html": emptyFrame });
 const browser = await launchChromium();
 const rounds = [];
 try {
-  const dragPage = await openMockPage(browser, server, { viewport: VIEWPORT, ready: sketchReady });
-  const entityCount = await buildDragSketch(dragPage);
-  const orbitPage = await openMockPage(browser, server, { viewport: VIEWPORT, ready: viewportReady });
-  const canvas = await showSynthetic(orbitPage);
-  const plainFloor = await sceneFloor(canvas, "plain");
-  const lookFloor = await sceneFloor(canvas, "page");
+  const dragPage = MEASURES.has("drag")
+    ? await openMockPage(browser, server, { viewport: VIEWPORT, ready: sketchReady })
+    : null;
+  const entityCount = dragPage ? await buildDragSketch(dragPage) : 0;
+  const orbitPage = MEASURES.has("orbit")
+    ? await openMockPage(browser, server, { viewport: VIEWPORT, ready: viewportReady })
+    : null;
+  const canvas = orbitPage ? await showSynthetic(orbitPage) : null;
+  const plainFloor = canvas ? await sceneFloor(canvas, "plain") : null;
+  const lookFloor = canvas ? await sceneFloor(canvas, "page") : null;
 
   for (let r = 0; r < ROUNDS; r++) {
     const round = { load: loadText(), orbit: {}, look: {} };
     const moves = { count: MOVES, warmUp: WARM_UP, viewport: VIEWPORT };
-    const drag = p95(await timeSketchDrag(dragPage, moves));
-    round.drag = { page: drag, floor: p95(await dragFloor(browser, { ...moves, roundTrip: "worker" })) };
-    round.dragPromise = {
-      page: drag,
-      floor: p95(await dragFloor(browser, { ...moves, roundTrip: "promise" })),
-    };
-    for (const style of STYLES) {
+    if (dragPage) {
+      const drag = p95(await timeSketchDrag(dragPage, moves));
+      round.drag = { page: drag, floor: p95(await dragFloor(browser, { ...moves, roundTrip: "worker" })) };
+      round.dragPromise = {
+        page: drag,
+        floor: p95(await dragFloor(browser, { ...moves, roundTrip: "promise" })),
+      };
+    }
+    for (const style of orbitPage ? STYLES : []) {
       const page = await orbitFrameMs(orbitPage, style);
       round.orbit[style] = { page, floor: await floorFrameMs(plainFloor) };
       round.look[style] = { page, floor: await floorFrameMs(lookFloor) };
     }
-    round.paint = {
-      page: await firstPaint(server.url),
-      floor: await firstPaint(server.url + "empty-frame.html"),
-    };
+    if (MEASURES.has("paint")) {
+      const page = await paints(server.url);
+      const floor = (await paints(server.url + "empty-frame.html")).paint;
+      round.paint = { page: page.paint, floor };
+      round.frame = { page: page.frame, floor };
+    }
     rounds.push(round);
     console.log(`round ${r + 1} of ${ROUNDS} done, load average ${round.load}`);
   }
@@ -93,16 +117,21 @@ try {
   console.log(
     `${"measure".padEnd(44)} ${"page".padStart(9)} ${"floor".padStart(9)} ${"ratio".padStart(6)}  aim`,
   );
-  row(`sketch drag, move to paint p95 (${entityCount} entities)`, (r) => r.drag, 1.2);
-  row(`  the same over a promise's floor`, (r) => r.dragPromise, "-");
-  for (const style of STYLES) {
+  if (dragPage) {
+    row(`sketch drag, move to paint p95 (${entityCount} entities)`, (r) => r.drag, 1.2);
+    row(`  the same over a promise's floor`, (r) => r.dragPromise, "-");
+  }
+  for (const style of orbitPage ? STYLES : []) {
     row(`viewport orbit step, ${style}`, (r) => r.orbit[style], 1.2);
     row(`  the same over the floor with the page's look`, (r) => r.look[style], "-");
   }
-  row(`first paint of the frame (median of ${LOADS})`, (r) => r.paint, 1.3);
+  if (MEASURES.has("paint")) {
+    row(`first paint (median of ${LOADS})`, (r) => r.paint, 1.3);
+    row(`  the frame the script draws, painted`, (r) => r.frame, "-");
+  }
   console.log(
-    `entry chunk ${entry}: ${(entryBrotli / 1024).toFixed(0)} KB Brotli (aim 250 KB); ` +
-      `viewport and floor scenes of ${canvas.triangles} triangles`,
+    `entry chunk ${startChunks.join(" + ")}: ${(entryBrotli / 1024).toFixed(0)} KB Brotli (aim 250 KB)` +
+      (canvas ? `; viewport and floor scenes of ${canvas.triangles} triangles` : ""),
   );
 } finally {
   await browser.close();
@@ -188,19 +217,9 @@ function orbitFrameMs(page, style) {
   );
 }
 
-/** The median first contentful paint of LOADS fresh loads of url, each in a context of its own. */
-async function firstPaint(url) {
-  const paints = [];
-  for (let i = 0; i < LOADS; i++) {
-    const context = await browser.newContext({ viewport: VIEWPORT });
-    const page = await context.newPage();
-    await page.goto(url);
-    await page.waitForSelector("header", { state: "visible" });
-    await page.waitForFunction(() => performance.getEntriesByName("first-contentful-paint").length > 0);
-    paints.push(
-      await page.evaluate(() => performance.getEntriesByName("first-contentful-paint")[0].startTime),
-    );
-    await context.close();
-  }
-  return median(paints);
+/** The medians of LOADS fresh loads of url: the first contentful paint and the frame's (loadPaints). */
+async function paints(url) {
+  const loads = [];
+  for (let i = 0; i < LOADS; i++) loads.push(await loadPaints(browser, url, VIEWPORT));
+  return { paint: median(loads.map((l) => l.paint)), frame: median(loads.map((l) => l.frame)) };
 }

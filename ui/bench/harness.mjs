@@ -325,3 +325,39 @@ export const loadText = () =>
   loadavg()
     .map((v) => v.toFixed(2))
     .join(" ");
+
+/**
+ * Loads url in a fresh context of browser and answers, in ms from navigation, its first
+ * contentful paint and when the frame the page's script draws was first painted: the start of the
+ * animation frame after the frame's root (`.zorvi-shell[data-layout]`, which the HTML's static
+ * header lacks) entered the DOM, which paints it. A page without a script answers its first paint
+ * for both.
+ */
+export async function loadPaints(browser, url, viewport) {
+  const context = await browser.newContext({ viewport });
+  try {
+    const page = await context.newPage();
+    await page.addInitScript(() => {
+      new MutationObserver((_, observer) => {
+        if (!document.querySelector(".zorvi-shell[data-layout]")) return;
+        observer.disconnect();
+        requestAnimationFrame(() => (window.__frameDrawn = performance.now()));
+      }).observe(document, { childList: true, subtree: true });
+    });
+    await page.goto(url);
+    const scripted = (await page.locator("script[type=module]").count()) > 0;
+    await page.waitForFunction(
+      (scripted) =>
+        performance.getEntriesByName("first-contentful-paint").length > 0 &&
+        (!scripted || window.__frameDrawn !== undefined),
+      scripted,
+      { timeout: 120_000 },
+    );
+    return await page.evaluate(() => {
+      const paint = performance.getEntriesByName("first-contentful-paint")[0].startTime;
+      return { paint, frame: window.__frameDrawn ?? paint };
+    });
+  } finally {
+    await context.close();
+  }
+}

@@ -1,14 +1,15 @@
 /**
  * The page's weight and start: bytes of ui/dist raw and Brotli-compressed (as
- * the shell embeds them), and the time from navigation to the frame's first
- * paint in headless Chromium (median of several loads; no backend answers).
- * Run after a build: npm run build:page && node bench/page.mjs (PAGE_DIST and
- * PAGE_READY, a selector, measure another build of the page).
+ * the shell embeds them), and the time from navigation to the first paint (the
+ * HTML's empty frame) and to the paint of the frame the script draws, in
+ * headless Chromium (median of several loads; no backend answers).
+ * Run after a build: npm run build:page && node bench/page.mjs (PAGE_DIST
+ * measures another build of the page).
  */
 import { readdirSync, readFileSync, statSync } from "node:fs";
 import { join } from "node:path";
 import { brotliCompressSync, constants } from "node:zlib";
-import { dist, launchChromium, serveDist } from "./harness.mjs";
+import { dist, launchChromium, loadPaints, serveDist } from "./harness.mjs";
 
 const LOADS = 7;
 
@@ -36,24 +37,20 @@ console.log(
 
 const server = await serveDist();
 const browser = await launchChromium();
-const paints = [];
+const loads = [];
 try {
-  for (let i = 0; i < LOADS; i++) {
-    const context = await browser.newContext({ viewport: { width: 1400, height: 900 } });
-    const page = await context.newPage();
-    await page.goto(server.url);
-    // The root is empty until the frame renders, so the first contentful paint is the frame's.
-    await page.waitForSelector(process.env.PAGE_READY ?? "header", { state: "visible" });
-    paints.push(
-      await page.evaluate(() => performance.getEntriesByName("first-contentful-paint")[0]?.startTime ?? NaN),
-    );
-    await context.close();
-  }
+  for (let i = 0; i < LOADS; i++)
+    loads.push(await loadPaints(browser, server.url, { width: 1400, height: 900 }));
 } finally {
   await browser.close();
   server.close();
 }
-paints.sort((a, b) => a - b);
-console.log(
-  `first paint of the frame: median ${paints[LOADS >> 1].toFixed(0)} ms (${paints.map((p) => p.toFixed(0)).join(", ")})`,
-);
+for (const [name, key] of [
+  ["first paint", "paint"],
+  ["the frame the script draws, painted", "frame"],
+]) {
+  const times = loads.map((l) => l[key]).sort((a, b) => a - b);
+  console.log(
+    `${name}: median ${times[LOADS >> 1].toFixed(0)} ms (${times.map((t) => t.toFixed(0)).join(", ")})`,
+  );
+}
