@@ -152,7 +152,7 @@ const open = (extra: { files?: Record<string, ArrayBuffer> } = {}) =>
   openSolvedJob(suite, { job: solved, n: N, height: 1000, result: topologyBlock("result"), study, ...extra });
 
 describe("topology optimisation", () => {
-  it("shows what the run reached, the design at the study's threshold, and the refused body", async () => {
+  it("shows what the run reached, the design at the study's threshold, the refused body and the smooth conversion", async () => {
     const { run, page } = await open();
     const section = page.getByTestId("fea-topology-result");
     await section.getByText("812.3 N mm", { exact: true }).waitFor();
@@ -173,6 +173,17 @@ describe("topology optimisation", () => {
     );
     await frameBlock(page);
     await page.screenshot({ path: ARTIFACTS + "/fea-topology-result.png" });
+    await section.getByText("Convert to smooth body").click();
+    await page.getByTestId("convert-panel").getByText("Convert to smooth body: Bracket topology").waitFor();
+    expect(await page.evaluate(`JSON.stringify(${HOOK}.convertStore.getState().source)`)).toBe(
+      JSON.stringify({
+        kind: "topology",
+        studyId: "s1",
+        jobId: "j1",
+        threshold: 0.4,
+        name: "Bracket topology",
+      }),
+    );
     await page.evaluate(`${FEA}.getState().set({ view: "setup" })`);
     await run.until(
       `${FEA}.getState().design === null && ${FEA}.getState().deform === "auto"`,
