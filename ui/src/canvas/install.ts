@@ -8,7 +8,7 @@ import { joinSlot } from "../registry/slots";
 import { currentSession, sessionRequest } from "../session/backendSession";
 import { mainState, useMainStore } from "../store/mainStore";
 import { useSceneLayerStore } from "../viewport";
-import { CanvasDialog } from "./CanvasDialog";
+import { chunk, fromChunk, lazyDialog } from "../ui/lazy";
 import { CanvasMarkers } from "./CanvasMarkers";
 import { evaluateAs, featureScope, type ExprScope } from "../expr";
 import {
@@ -72,6 +72,14 @@ function canvasPixelToWorld(featureId: string, pixel: Vec2): Vec3 | null {
   );
   return planeToWorld(placed.frame, plane);
 }
+
+// The dialog: a chunk loaded when a canvas is first placed or edited.
+const CanvasDialog = lazyDialog(
+  fromChunk(
+    chunk("the canvas dialog", () => import("./CanvasDialog")),
+    (m) => m.CanvasDialog,
+  ),
+);
 
 let installed = false;
 

@@ -5,8 +5,16 @@ import { implement, implementSelected } from "../registry/commands";
 import { joinSlot } from "../registry/slots";
 import { extendTestHook } from "../registry/testHook";
 import { mainState, useMainStore } from "../store/mainStore";
-import { FlatPatternPanel, toggleFlatPattern } from "./FlatPatternPanel";
 import { flatPatternState, useFlatPatternStore } from "./flatPatternStore";
+import { chunk, fromChunk, lazyAction, lazyOverlay } from "../ui/lazy";
+
+// The panel: a chunk loaded when it first opens.
+const panel = chunk("the flat pattern", () => import("./FlatPatternPanel"));
+const FlatPatternPanel = lazyOverlay(
+  fromChunk(panel, (m) => m.FlatPatternPanel),
+  () => useFlatPatternStore((s) => s.panel !== null),
+);
+const toggleFlatPattern = lazyAction(panel, (m) => m.toggleFlatPattern);
 
 const FLAT_TOOL = "tool.flat_pattern";
 

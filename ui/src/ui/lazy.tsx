@@ -180,7 +180,7 @@ export function lazySidePanel(
 }
 
 /** A dialog slot's component from a chunk: the slot draws it only while its dialog is asked for. */
-export function lazyDialog(from: Chunk<ComponentType>): ComponentType {
+export function lazyDialog<P extends object>(from: Chunk<ComponentType<P>>): ComponentType<P> {
   return lazyOverlay(from, () => true);
 }
 
