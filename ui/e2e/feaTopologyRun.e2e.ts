@@ -216,6 +216,27 @@ describe("topology optimisation", () => {
     await panel.getByText("75.0 %").waitFor();
     await panel.getByText(/^Frozen elements share/).waitFor();
     expect(await panel.getByText("Outside the design space").count()).toBe(0);
+    // The mock gives no pre-flight report: the one a backend would answer is put in its place.
+    const report = {
+      element_size: 12.5,
+      element_size_measured: true,
+      filter_radius: 31.25,
+      elements_per_member: 2.5,
+      extents: [100, 100, 100],
+      radii_across: 3.2,
+      dofs: 2187,
+      seconds_per_iteration: 0.042,
+      run_estimate_s: 600,
+      max_iterations: 120,
+      linear: { solver: "direct", reason: "small model" },
+      warnings: [
+        { code: "coarse", message: "Fewer than 3 elements per member: the members come out coarse." },
+      ],
+      hints: [{ code: "refine", message: "A mesh size of 8 mm gives 4 elements per member." }],
+    };
+    await page.evaluate(`${HOOK}.topologyStore.setState({ preflight: { m1: ${JSON.stringify(report)} } })`);
+    await panel.getByText("42.0 ms, 10 min for 120 iterations").waitFor();
+    await panel.getByText(/^Fewer than 3 elements per member/).waitFor();
     await frameBlock(page);
     await page.screenshot({ path: ARTIFACTS + "/fea-topology-regions.png" });
     await panel.getByText("Element quality").click();

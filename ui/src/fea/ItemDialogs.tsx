@@ -772,7 +772,7 @@ export function WeldDialog({ request }: { request: Extract<FeaDialog, { kind: "w
           )}
         </>
       )}
-      {typeof message === "string" ? <span className="zorvi-caption text-warning">{message}</span> : null}
+      {typeof message === "string" ? <span className="zorvi-caption text-warn">{message}</span> : null}
       <Suppressed record={weld} set={set} />
     </Shell>
   );

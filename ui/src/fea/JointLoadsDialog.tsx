@@ -194,7 +194,7 @@ export function JointLoadsDialog({ request }: { request: Extract<FeaDialog, { ki
           onChange={setCoupling}
         />
         {asList(preview?.warnings).map((w, i) => (
-          <span key={i} className="zorvi-caption text-warning">
+          <span key={i} className="zorvi-caption text-warn">
             {isRecord(w) ? String(w.message ?? w.code ?? "") : String(w)}
           </span>
         ))}

@@ -82,7 +82,7 @@ function LastMesh({ studyId }: { studyId: string }) {
         {"Quality min / mean " + fixed(quality.min) + " / " + fixed(quality.mean)}
       </span>
       {num(quality.bad) && quality.bad > 0 ? (
-        <span className="zorvi-caption text-warning">{MESH_TEXTS.poor(quality.bad)}</span>
+        <span className="zorvi-caption text-warn">{MESH_TEXTS.poor(quality.bad)}</span>
       ) : null}
     </section>
   );

@@ -1,6 +1,4 @@
-// The run panel's small line charts: one SVG path per series, optionally on a
-// base-10 axis, with a dashed tolerance line. The panel redraws them with every
-// batch of events, so they are plain paths rather than a charting library's.
+// The run panel's small line charts, shared by its monitors.
 
 import { num } from "./editFields";
 

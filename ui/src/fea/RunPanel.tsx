@@ -102,7 +102,7 @@ function Passes({ job }: { job: JobRecord }) {
       <section aria-label="Mesh convergence" className="flex flex-col gap-0.5">
         <h4 className="zorvi-eyebrow">Mesh convergence</h4>
         {table.notes.map((n) => (
-          <span key={n.text} className="zorvi-caption text-warning">
+          <span key={n.text} className="zorvi-caption text-warn">
             {n.text}
           </span>
         ))}
@@ -132,7 +132,7 @@ function Diagnosis({ job, studyId }: { job: JobRecord; studyId: string }) {
   if (!partial && typeof diagnosis.message !== "string" && actions.length === 0) return null;
   return (
     <section aria-label="Diagnosis" className="flex flex-col gap-1 rounded-mark border border-hairline p-1.5">
-      {partial ? <span className="zorvi-body-s text-warning">{partial}</span> : null}
+      {partial ? <span className="zorvi-body-s text-warn">{partial}</span> : null}
       {typeof diagnosis.message === "string" ? (
         <span className="zorvi-body-s">{diagnosis.message}</span>
       ) : null}
@@ -218,7 +218,7 @@ function ConvergenceMonitor({ job }: { job: JobRecord }) {
         {contact ? <Fact label="Contact nodes">{contact}</Fact> : null}
         {stabilization !== null ? (
           <Fact label="Stabilization energy">
-            <span className={stabilization > 0.05 ? "text-warning" : undefined}>
+            <span className={stabilization > 0.05 ? "text-warn" : undefined}>
               {Number((stabilization * 100).toPrecision(3)) + " % of the strain energy"}
             </span>
           </Fact>
@@ -322,12 +322,12 @@ function AeroLoads({ events }: { events: readonly Rec[] }) {
     <section aria-label="Aerodynamic loads" className="flex flex-col gap-0.5">
       <h4 className="zorvi-eyebrow">Aerodynamic loads</h4>
       {lines.map((l, i) => (
-        <span key={i} className={cx("zorvi-caption", l.warn && "text-warning")}>
+        <span key={i} className={cx("zorvi-caption", l.warn && "text-warn")}>
           {(l.name ? l.name + ": " : "") + l.text}
         </span>
       ))}
       {lines.some((l) => l.warn) ? (
-        <span className="zorvi-caption text-warning">{RUN_TEXTS.aeroWarning}</span>
+        <span className="zorvi-caption text-warn">{RUN_TEXTS.aeroWarning}</span>
       ) : null}
     </section>
   );
@@ -409,7 +409,7 @@ export function RunPanel({ job }: { job: JobRecord }) {
         {warnings.length > 0 ? (
           <ul aria-label="Warnings" className="flex flex-col gap-0.5">
             {warnings.map((w, i) => (
-              <li key={i} className="zorvi-caption text-warning">
+              <li key={i} className="zorvi-caption text-warn">
                 {String(w.message ?? w.code ?? "")}
               </li>
             ))}

@@ -28,7 +28,7 @@ export function TopologyMonitor({ job, study }: { job: JobRecord; study: Rec | u
         {lines.map((line) => (
           <div key={line.label} className="contents">
             <dt className="text-fg-subtle">{line.label}</dt>
-            <dd className={cx(line.warn && "text-warning")}>{line.value}</dd>
+            <dd className={cx(line.warn && "text-warn")}>{line.value}</dd>
           </div>
         ))}
       </dl>

@@ -91,7 +91,7 @@ export function RegionsPanelHost() {
                 </div>
               ))}
             </dl>
-            <Messages items={messagesOf(report.warnings)} tone="text-warning" label="Warnings" />
+            <Messages items={messagesOf(report.warnings)} tone="text-warn" label="Warnings" />
             <Messages items={messagesOf(report.hints)} tone="text-fg-muted" label="Hints" />
           </section>
         ) : null}

@@ -90,7 +90,7 @@ function Validation({ job, validation }: { job: JobRecord; validation: Rec | nul
                   </tbody>
                 </table>
                 {table.incomplete ? (
-                  <span className="zorvi-caption text-warning">{RESULT_TEXTS.incomplete}</span>
+                  <span className="zorvi-caption text-warn">{RESULT_TEXTS.incomplete}</span>
                 ) : null}
               </div>
             );
@@ -101,7 +101,7 @@ function Validation({ job, validation }: { job: JobRecord; validation: Rec | nul
             </span>
           ))}
           {messages(validation.warnings).map((w, i) => (
-            <span key={"w" + i} className="zorvi-caption text-warning">
+            <span key={"w" + i} className="zorvi-caption text-warn">
               {w}
             </span>
           ))}
@@ -128,8 +128,8 @@ export function TopologyResultSection({ job }: ResultSectionProps) {
   const cavity = cavityText(summary.cavities);
   const unfinished = notConvergedText(summary);
   const cases = caseLines(summary);
-  const stored_validation = asRecord(job.summary).validation;
-  const validation = answered ?? (isRecord(stored_validation) ? stored_validation : null);
+  const summaryValidation = asRecord(job.summary).validation;
+  const validation = answered ?? (isRecord(summaryValidation) ? summaryValidation : null);
   const name = typeof study?.name === "string" && study.name !== "" ? study.name : studyId;
   return (
     <section
@@ -205,7 +205,7 @@ export function TopologyResultSection({ job }: ResultSectionProps) {
         {body ? (
           <>
             {messages(body.warnings).map((w, i) => (
-              <span key={i} className="zorvi-caption text-warning">
+              <span key={i} className="zorvi-caption text-warn">
                 {w}
               </span>
             ))}
