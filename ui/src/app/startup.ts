@@ -1,9 +1,9 @@
 // The page's start-up, begun before the frame's first render (mount.ts) so that
 // the shell's and the backend's answers arrive while it is drawn. Everything
 // that must not miss an event (the desktop bridge's listeners and close flow,
-// the link guard) is installed before the first await; then the backend's
-// address, then its health and the session side by side (neither waits for
-// the other), then what runs after the session (start-up documents,
+// the link guard) is installed before the first await; then the health check
+// and the session side by side, each asking for the backend's address (neither
+// waits for the other), then what runs after the session (start-up documents,
 // auto-save).
 import { errorText } from "../base/errors";
 import { bootSession, installTestHook, isMockMode, resolveBackendUrl } from "../session/boot";
@@ -32,28 +32,30 @@ export function startPage(options: StartOptions = {}): () => void {
   const mock = isMockMode();
   let stopped = false;
 
+  // The backend's address is asked for twice, side by side: once for the health check and once
+  // by the session, which needs nothing from the health's answer. Neither waits for the other,
+  // so while the first render keeps the page busy both answers come in.
   void (async () => {
     try {
       const base = await resolveBackendUrl(options.backendSetting);
       mainState().setBackendUrl(base);
-      // The session needs nothing from the health's answer: it is asked for the address again
-      // at once, while the health check runs.
-      void checkHealth(base).then((answer) => {
-        mainState().setHealth(answer);
-        // Mock mode shows the backend's demonstration bodies until a document opens; with
-        // nothing answering at the address there is nothing to ask for.
-        if (mock && answer.status === "ok")
-          fetchDemoMesh(base).then(
-            (mesh) => {
-              if (!stopped) mainState().setMesh(mesh);
-            },
-            (error: unknown) => console.warn("demo mesh:", errorText(error)),
-          );
-      });
+      const answer = await checkHealth(base);
+      mainState().setHealth(answer);
+      // Mock mode shows the backend's demonstration bodies until a document opens; with
+      // nothing answering at the address there is nothing to ask for.
+      if (mock && answer.status === "ok")
+        fetchDemoMesh(base).then(
+          (mesh) => {
+            if (!stopped) mainState().setMesh(mesh);
+          },
+          (error: unknown) => console.warn("demo mesh:", errorText(error)),
+        );
     } catch (error) {
       mainState().setHealth({ status: "error", message: errorText(error) });
     }
-    if (stopped) return;
+  })();
+
+  void (async () => {
     if (mock || options.testHook) {
       extendTestHook({
         frame: useFrameStore,
