@@ -47,7 +47,9 @@ mkdir -p "$work/home/selftest"
 export HOME="$work/home" XDG_CACHE_HOME="$work/home/.cache" XDG_DATA_HOME="$work/home/.local/share"
 export TALVO_SELFTEST="$work/home/selftest" TALVO_SELFTEST_URL=http://127.0.0.1:9 BENCH_INNER=1
 unset DISPLAY DBUS_SESSION_BUS_ADDRESS
-timeout -k 5 1200 dbus-run-session -- xvfb-run -a -s "-screen 0 1600x1000x24 -nolisten tcp" "$0" "$build" "$runs" 2>/dev/null \
+# -noreset: the X server would otherwise reset each time one round's program
+# leaves as its last client, and the next could not open the display meanwhile.
+timeout -k 5 1200 dbus-run-session -- xvfb-run -a -s "-screen 0 1600x1000x24 -nolisten tcp -noreset" "$0" "$build" "$runs" 2>/dev/null \
   | grep '^{' >"$work/runs.jsonl"
 node -e '
   const rows = require("fs").readFileSync(process.argv[1], "utf8").trim().split("\n").map(JSON.parse);

@@ -105,7 +105,9 @@ mkdir -p "$work/bin"
 ln -s "$fd_report" "$work/bin/xdg-open"
 export PATH="$work/bin:$PATH" TALVO_FD_REPORT="$work/xdg-open-fds"
 
-timeout -k 5 270 dbus-run-session -- xvfb-run -a -s "-screen 0 1600x1000x24 -nolisten tcp" \
+# -noreset: the X server would otherwise reset each time one run's talvo
+# leaves as its last client, and the next run could not open the display meanwhile.
+timeout -k 5 270 dbus-run-session -- xvfb-run -a -s "-screen 0 1600x1000x24 -nolisten tcp -noreset" \
   bash "$0" --inner "$bin" "$closer" "$work" "$hold" >"$work/harness.log" 2>&1 || {
   echo "harness failed or timed out"; cat "$work/harness.log"; cat "$work/stderr" 2>/dev/null; exit 1; }
 
