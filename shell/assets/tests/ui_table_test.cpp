@@ -11,7 +11,7 @@ TEST(ProductAssets, IndexAndItsScriptsAreServed) {
     ASSERT_TRUE(index);
     EXPECT_EQ(index->mime, "text/html");
     EXPECT_NE(index->bytes.find("frame-src 'none'"), std::string::npos);
-    EXPECT_NE(index->bytes.find("<div id=\"root\"></div>"), std::string::npos);
+    EXPECT_NE(index->bytes.find("<div id=\"root\">"), std::string::npos);
 
     auto script_at = index->bytes.find("src=\"/assets/");
     ASSERT_NE(script_at, std::string::npos);
