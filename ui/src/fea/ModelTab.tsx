@@ -10,12 +10,13 @@ import { parseTable, TABLE_COLUMNS, tableText } from "../materials/curves";
 import { Button, IconButton } from "../ui/Button";
 import { Checkbox, ListItem, Select, Switch } from "../ui/Choice";
 import { TextField } from "../ui/Field";
-import { ANALYSES, analysisHint, conditionKind, type Analysis } from "./catalogue";
+import { ANALYSES, analysisHint, type Analysis } from "./catalogue";
 import { FocusTarget, Line, Section, typedNumber, useSettings, type SettingSpec } from "./settingFields";
 import { placeholderNumber } from "./settingMeta";
 import { draftValue, effectiveValue, NOTHING, withSetting, type StudyDraft } from "./studyDraft";
 import { useStudyInfo } from "./studyInfo";
 import { wearTooltip } from "./wear";
+import { LoadCaseEditor } from "./LoadCaseEditor";
 import { useWearCoefficients } from "./editFields";
 import { TopologyModelSections } from "./topology/TopologySections";
 
@@ -44,11 +45,6 @@ export const MODEL_TEXTS = {
   amplitudeHint: (quasi: boolean) =>
     quasi ? "empty: a ramp from 0 to 1 over the duration" : "empty: 1 from t = 0",
   loadCases: "Load cases",
-  oneCase: "One case with every load and support.",
-  noLoads: "Add the loads and supports first: then split them into load cases here.",
-  split: "Split into load cases",
-  addCase: "Add load case",
-  caseName: (n: number) => "Load case " + n,
   remove: "Remove",
   wear: "Wear",
   wearSwitch: "wear of the contact faces",
@@ -381,81 +377,13 @@ function LoadCasesSection() {
   const { facts } = useStudyInfo();
   const cases = useSettings((s) => s.draft.loadCases);
   const update = useSettings((s) => s.update);
-  const loads = facts.loads;
-  const set = (next: Rec[]) => update((d) => ({ ...d, loadCases: next }));
-  const addCase = () => {
-    const names = new Set(cases.map((c) => c.name));
-    let n = cases.length + 1;
-    while (names.has(MODEL_TEXTS.caseName(n))) n++;
-    const unsuppressed = loads.filter((l) => l.suppressed !== true);
-    const members =
-      cases.length === 0
-        ? unsuppressed
-        : unsuppressed.filter((l) => conditionKind(String(l.kind))?.group === "support");
-    set([...cases, { name: MODEL_TEXTS.caseName(n), loads: members.map((l) => String(l.id)), weight: 1 }]);
-  };
   return (
     <Section id="load_cases" title={MODEL_TEXTS.loadCases}>
-      {loads.length === 0 ? (
-        <p className="zorvi-caption text-fg-subtle">{MODEL_TEXTS.noLoads}</p>
-      ) : (
-        <>
-          {cases.length === 0 ? <p className="zorvi-caption text-fg-subtle">{MODEL_TEXTS.oneCase}</p> : null}
-          {cases.map((c, i) => (
-            <div key={i} className="flex flex-col gap-1 rounded-control border border-hairline p-1.5">
-              <div className="flex items-center gap-1">
-                <input
-                  aria-label={"Name of load case " + (i + 1)}
-                  className="zorvi-field h-7 flex-1 px-2 text-xs"
-                  value={String(c.name ?? "")}
-                  onChange={(event) =>
-                    set(cases.map((x, k) => (k === i ? { ...x, name: event.target.value } : x)))
-                  }
-                />
-                <Button size="xs" intent="ghost" onPress={() => set(cases.filter((_, k) => k !== i))}>
-                  {MODEL_TEXTS.remove}
-                </Button>
-              </div>
-              <div className="flex flex-wrap gap-x-3 gap-y-1">
-                {loads.map((l) => {
-                  const id = String(l.id);
-                  const member = asList(c.loads).includes(id);
-                  return (
-                    <Checkbox
-                      key={id}
-                      isSelected={member}
-                      onChange={(on) =>
-                        set(
-                          cases.map((x, k) =>
-                            k === i
-                              ? {
-                                  ...x,
-                                  loads: on
-                                    ? [...asList(x.loads), id]
-                                    : asList(x.loads).filter((m) => m !== id),
-                                }
-                              : x,
-                          ),
-                        )
-                      }
-                    >
-                      <span className="zorvi-caption">
-                        {(typeof l.name === "string" && l.name !== "" ? l.name : id) +
-                          " (" +
-                          (conditionKind(String(l.kind))?.label ?? String(l.kind)).toLowerCase() +
-                          ")"}
-                      </span>
-                    </Checkbox>
-                  );
-                })}
-              </div>
-            </div>
-          ))}
-          <Button size="xs" intent="outline" onPress={addCase}>
-            {cases.length === 0 ? MODEL_TEXTS.split : MODEL_TEXTS.addCase}
-          </Button>
-        </>
-      )}
+      <LoadCaseEditor
+        cases={cases}
+        loads={facts.loads}
+        onChange={(next) => update((d) => ({ ...d, loadCases: next }))}
+      />
     </Section>
   );
 }

@@ -15,8 +15,8 @@ import { useSelectionInput } from "../../selection/useSelectionInput";
 import { useMainStore } from "../../store/mainStore";
 import { Button, IconButton } from "../../ui/Button";
 import { Checkbox, ListItem, Select } from "../../ui/Choice";
-import { conditionKind } from "../catalogue";
 import { TargetsField } from "../editFields";
+import { LoadCaseEditor } from "../LoadCaseEditor";
 import { previewRegions } from "../feaApi";
 import { useFeaStore } from "../feaStore";
 import { FocusTarget, Line, Section, Setting, useSettings, type SettingSpec } from "../settingFields";
@@ -77,11 +77,6 @@ export const TOPOLOGY_DIALOG_TEXTS = {
   timeIteration: "Time an iteration",
   saveFirst: "save the study to preview its regions",
   loadCases: "Load cases",
-  oneCase: "One case with every load and support.",
-  noLoads: "Add the loads and supports first: then split them into load cases here.",
-  split: "Split into load cases",
-  addCase: "Add load case",
-  weight: "Weight",
   remove: "Remove",
   objective: "Objective and constraints",
   addConstraint: "Add constraint",
@@ -527,72 +522,19 @@ export function TopologyLoadCasesSection({ newId = newCaseId }: { newId?: () => 
   const { facts } = useStudyInfo();
   const [topology, setTopology] = useTopology();
   const cases = loadCasesOf(topology);
-  const loads = facts.loads;
   const write = (next: Rec[]) => setTopology((t) => ({ ...t, load_cases: next }));
-  const change = (i: number, patch: Rec) => write(cases.map((x, k) => (k === i ? { ...x, ...patch } : x)));
   return (
     <Section id="topology_load_cases" title={T.loadCases}>
       <FocusTarget settingKey="topology.load_cases">
-        {loads.length === 0 ? (
-          <p className="zorvi-caption text-fg-subtle">{T.noLoads}</p>
-        ) : (
-          <div className="flex flex-col gap-1">
-            {cases.length === 0 ? <p className="zorvi-caption text-fg-subtle">{T.oneCase}</p> : null}
-            {cases.map((c, i) => (
-              <Entry key={String(c.id ?? i)}>
-                <div className="flex items-center gap-1">
-                  <input
-                    aria-label={"Name of load case " + (i + 1)}
-                    className="zorvi-field h-7 flex-1 px-2 text-xs"
-                    value={String(c.name ?? "")}
-                    placeholder={caseName({}, i)}
-                    onChange={(event) => change(i, { name: event.target.value })}
-                  />
-                  <NumberInput
-                    label={T.weight + " of load case " + (i + 1)}
-                    value={c.weight ?? 1}
-                    min={0}
-                    max={1e6}
-                    className="w-16"
-                    onChange={(v) => change(i, { weight: v !== null && v >= 0 ? Math.min(v, 1e6) : 1 })}
-                  />
-                  <Button size="xs" intent="ghost" onPress={() => setTopology((t) => withoutCase(t, i))}>
-                    {T.remove}
-                  </Button>
-                </div>
-                <div className="flex flex-wrap gap-x-3 gap-y-1">
-                  {loads.map((l) => {
-                    const id = String(l.id);
-                    const members = asList(c.loads).map(String);
-                    return (
-                      <Checkbox
-                        key={id}
-                        isSelected={members.includes(id)}
-                        onChange={(on) =>
-                          change(i, { loads: on ? [...members, id] : members.filter((m) => m !== id) })
-                        }
-                      >
-                        <span className="zorvi-caption">
-                          {loadName(l) +
-                            " (" +
-                            (conditionKind(String(l.kind))?.label ?? String(l.kind)).toLowerCase() +
-                            ")"}
-                        </span>
-                      </Checkbox>
-                    );
-                  })}
-                </div>
-              </Entry>
-            ))}
-            <Button
-              size="xs"
-              intent="outline"
-              onPress={() => write([...cases, nextCase(cases, loads, newId())])}
-            >
-              {cases.length === 0 ? T.split : T.addCase}
-            </Button>
-          </div>
-        )}
+        <LoadCaseEditor
+          cases={cases}
+          loads={facts.loads}
+          onChange={write}
+          onRemove={(i) => setTopology((t) => withoutCase(t, i))}
+          onAdd={() => write([...cases, nextCase(cases, facts.loads, newId())])}
+          weighted
+          placeholder={(i) => caseName({}, i)}
+        />
         <KeyProblem settingKey="topology.load_cases" />
       </FocusTarget>
     </Section>

@@ -4,7 +4,7 @@
 // new record so the dialog's draft stays a plain value.
 
 import { asList, isRecord } from "../../base/json";
-import { conditionKind } from "../catalogue";
+import { LOAD_CASE_TEXTS, nextLoadCase } from "../loadCases";
 import {
   constraintEntry,
   isConstraintKind,
@@ -18,7 +18,6 @@ export type Vec3 = [number, number, number];
 
 export const TOPOLOGY_TEXTS = {
   everyLoad: "Every load",
-  caseName: (n: number) => "Load case " + n,
   exclusive:
     "A draw direction and an overhang limit exclude each other: switching one on switches the other off.",
 } as const;
@@ -119,7 +118,7 @@ export function loadCasesOf(topology: Rec): Rec[] {
 export function caseName(loadCase: Rec, index: number): string {
   return typeof loadCase.name === "string" && loadCase.name !== ""
     ? loadCase.name
-    : TOPOLOGY_TEXTS.caseName(index + 1);
+    : LOAD_CASE_TEXTS.caseName(index + 1);
 }
 
 /** "lc-" and 8 random hexadecimal digits: constraints name a case by its id before the study is saved. */
@@ -129,20 +128,9 @@ export function newCaseId(): string {
   return "lc-" + [...bytes].map((b) => b.toString(16).padStart(2, "0")).join("");
 }
 
-const isSupport = (load: Rec) => conditionKind(String(load.kind))?.group === "support";
-
-/**
- * The case "Split into load cases" / "Add load case" appends: the first free
- * "Load case n" from the count + 1; the first case takes every unsuppressed
- * load and support, later ones only the unsuppressed supports.
- */
+/** The case "Split into load cases" / "Add load case" appends, under its own id. */
 export function nextCase(cases: readonly Rec[], loads: readonly Rec[], id: string): Rec {
-  const names = new Set(cases.map((c) => c.name));
-  let n = cases.length + 1;
-  while (names.has(TOPOLOGY_TEXTS.caseName(n))) n++;
-  const unsuppressed = loads.filter((l) => l.suppressed !== true);
-  const members = cases.length === 0 ? unsuppressed : unsuppressed.filter(isSupport);
-  return { id, name: TOPOLOGY_TEXTS.caseName(n), loads: members.map((l) => String(l.id)), weight: 1 };
+  return { id, ...nextLoadCase(cases, loads) };
 }
 
 /** The record without the case at an index; constraints that named it hold for every case again. */
