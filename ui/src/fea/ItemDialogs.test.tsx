@@ -2,7 +2,7 @@
 // The editing dialogs as drawn: their titles and modes, OK following the
 // validity rules as the draft changes, and what a save sends.
 import { act, type ReactNode } from "react";
-import { createRoot, type Root } from "react-dom/client";
+import type { Root } from "react-dom/client";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { mainState } from "../store/mainStore";
 import { EditDialogHost } from "./EditDialogHost";
@@ -11,6 +11,7 @@ import { meshCopy, meshToSave, withAutoRefine } from "./MeshDialog";
 import { setFeaHost } from "./feaApi";
 import { feaState, type FeaDialog } from "./feaStore";
 import { ScriptedHost } from "./scriptedHost";
+import { mountRoot, unmountRoot } from "../base/domTesting";
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 globalThis.ResizeObserver ??= class {
@@ -63,14 +64,11 @@ beforeEach(() => {
       ],
     } as never,
   });
-  container = document.createElement("div");
-  document.body.append(container);
-  root = createRoot(container);
+  ({ root, container } = mountRoot());
 });
 
 afterEach(() => {
-  act(() => root.unmount());
-  container.remove();
+  unmountRoot({ root, container });
   setFeaHost(null);
 });
 

@@ -3,13 +3,14 @@
 // reason, fixes, convergence and CFD monitors and the event log; Cancel asks
 // the backend while the job runs.
 import { act } from "react";
-import { createRoot, type Root } from "react-dom/client";
+import type { Root } from "react-dom/client";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { mainState } from "../store/mainStore";
 import { setFeaHost } from "./feaApi";
 import { feaState, type JobRecord } from "./feaStore";
 import { RunPanel, RunPanelHost } from "./RunPanel";
 import { ScriptedHost } from "./scriptedHost";
+import { mountRoot, unmountRoot } from "../base/domTesting";
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 globalThis.ResizeObserver ??= class {
@@ -39,14 +40,11 @@ beforeEach(() => {
       ],
     } as never,
   });
-  container = document.createElement("div");
-  document.body.append(container);
-  root = createRoot(container);
+  ({ root, container } = mountRoot());
 });
 
 afterEach(() => {
-  act(() => root.unmount());
-  container.remove();
+  unmountRoot({ root, container });
   setFeaHost(null);
 });
 

@@ -2,7 +2,7 @@
 // The study dialog and the back-ends dialog as drawn in a document: what the
 // fields show, what OK says, and what the calls were answered.
 import { act, type ReactNode } from "react";
-import { createRoot, type Root } from "react-dom/client";
+import type { Root } from "react-dom/client";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { mainState } from "../store/mainStore";
 import { ConfirmProvider } from "../ui/Dialog";
@@ -13,6 +13,7 @@ import { SolversDialog } from "./SolversDialog";
 import { StudyDialog } from "./StudyDialog";
 import { newDraft, withProfile } from "./studyDraft";
 import { forgetWearCoefficients } from "./wear";
+import { mountRoot, unmountRoot } from "../base/domTesting";
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 globalThis.ResizeObserver ??= class {
@@ -34,14 +35,11 @@ beforeEach(() => {
   setFeaHost(host);
   feaState().reset();
   forgetWearCoefficients();
-  container = document.createElement("div");
-  document.body.append(container);
-  root = createRoot(container);
+  ({ root, container } = mountRoot());
 });
 
 afterEach(() => {
-  act(() => root.unmount());
-  container.remove();
+  unmountRoot({ root, container });
   setFeaHost(null);
 });
 

@@ -2,15 +2,14 @@
 // The results table of a long run draws only the rows in view, moves its selection by keyboard
 // and opens a row's FEA result in the results view; the chosen row's card does too.
 import { act } from "react";
-import { createRoot, type Root } from "react-dom/client";
+import type { Root } from "react-dom/client";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { setFeaHost } from "../fea/feaApi";
 import { feaState } from "../fea/feaStore";
 import { ScriptedHost } from "../fea/scriptedHost";
 import type { Job, JobRow, StudyChoice } from "./optimiseRules";
 import { ResultsTable, RowCard } from "./ResultsTable";
-
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
+import { mountRoot, unmountRoot } from "../base/domTesting";
 
 const STUDIES: StudyChoice[] = [{ id: "s1", name: "Bracket load", kind: "static", loadCases: [] }];
 const rows: JobRow[] = Array.from({ length: 5000 }, (_, index) => ({
@@ -73,14 +72,11 @@ beforeEach(() => {
   setFeaHost(host);
   feaState().reset();
   selected = null;
-  container = document.createElement("div");
-  document.body.append(container);
-  root = createRoot(container);
+  ({ root, container } = mountRoot());
 });
 
 afterEach(() => {
-  act(() => root.unmount());
-  container.remove();
+  unmountRoot({ root, container });
   setFeaHost(null);
 });
 

@@ -2,7 +2,7 @@
 // The result summaries as drawn for a job, and the level set panel on a small
 // result: its switch, the line under the level, a region made and handed over.
 import { act } from "react";
-import { createRoot, type Root } from "react-dom/client";
+import type { Root } from "react-dom/client";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { mainState } from "../../store/mainStore";
 import { setFeaHost } from "../feaApi";
@@ -12,6 +12,7 @@ import { ScriptedHost } from "../scriptedHost";
 import { IsoBodyPanel } from "./IsoBodyPanel";
 import { LevelSetPanel } from "./LevelSetPanel";
 import { ResultSummaries } from "./ResultSummaries";
+import { mountRoot, unmountRoot } from "../../base/domTesting";
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 globalThis.ResizeObserver ??= class {
@@ -28,14 +29,11 @@ beforeEach(() => {
   host = new ScriptedHost();
   setFeaHost(host);
   feaState().reset();
-  container = document.createElement("div");
-  document.body.append(container);
-  root = createRoot(container);
+  ({ root, container } = mountRoot());
 });
 
 afterEach(() => {
-  act(() => root.unmount());
-  container.remove();
+  unmountRoot({ root, container });
   setFeaHost(null);
 });
 

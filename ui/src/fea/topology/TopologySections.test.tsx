@@ -3,7 +3,7 @@
 // setup, splitting and removing load cases, manufacturing switches, and the
 // region preview's calls; the summary of the Solution node.
 import { act } from "react";
-import { createRoot, type Root } from "react-dom/client";
+import type { Root } from "react-dom/client";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { opsSchema } from "../../schema";
 import { mainState } from "../../store/mainStore";
@@ -14,6 +14,7 @@ import { ScriptedHost } from "../scriptedHost";
 import { solutionSummary } from "../solutionSummary";
 import { StudyDialog } from "../StudyDialog";
 import { newDraft } from "../studyDraft";
+import { mountRoot, unmountRoot } from "../../base/domTesting";
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 globalThis.ResizeObserver ??= class {
@@ -35,14 +36,11 @@ beforeEach(() => {
   host = new ScriptedHost().answer("fea.study_status", { jobs: [] });
   setFeaHost(host);
   feaState().reset();
-  container = document.createElement("div");
-  document.body.append(container);
-  root = createRoot(container);
+  ({ root, container } = mountRoot());
 });
 
 afterEach(() => {
-  act(() => root.unmount());
-  container.remove();
+  unmountRoot({ root, container });
   setFeaHost(null);
 });
 
