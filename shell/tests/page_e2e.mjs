@@ -12,6 +12,7 @@ import { createRequire } from "node:module";
 import net from "node:net";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
+import { exportDocuments } from "./backend_documents.mjs";
 import { alive, until } from "./backend_e2e_run.mjs";
 
 const [bin, closer, python, work] = process.argv.slice(2);
@@ -255,28 +256,7 @@ async function writeDocuments(names) {
   running.add(backend);
   try {
     const ws = await connect(port);
-    let id = 0;
-    const request = (method, params) =>
-      new Promise((resolve, reject) => {
-        const n = ++id;
-        const onMessage = (data) => {
-          const m = JSON.parse(data.toString());
-          if (m.id !== n) return;
-          ws.off("message", onMessage);
-          if (m.error) reject(new Error(m.error.message));
-          else resolve(m.result);
-        };
-        ws.on("message", onMessage);
-        ws.send(JSON.stringify({ jsonrpc: "2.0", id: n, method, params }));
-      });
-    for (const [file, name] of names) {
-      const { doc_id } = await request("doc.create", { name });
-      const exported = await request("exchange.export", {
-        doc_id,
-        format: "kelda",
-      });
-      fs.writeFileSync(file, Buffer.from(exported.data, "base64"));
-    }
+    await exportDocuments(ws, names);
     ws.close();
   } finally {
     backend.kill("SIGTERM");

@@ -20,6 +20,7 @@ import net from "node:net";
 import os from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
+import { exportDocuments } from "../../tests/backend_documents.mjs";
 
 const [build, python, work, roundsText] = process.argv.slice(2);
 const rounds = Number(roundsText);
@@ -173,26 +174,7 @@ async function writeDocument(port, file) {
     ws.once("open", resolve);
     ws.once("error", reject);
   });
-  let id = 0;
-  const request = (method, params) =>
-    new Promise((resolve, reject) => {
-      const n = ++id;
-      const onMessage = (data) => {
-        const m = JSON.parse(data.toString());
-        if (m.id !== n) return;
-        ws.off("message", onMessage);
-        if (m.error) reject(new Error(m.error.message));
-        else resolve(m.result);
-      };
-      ws.on("message", onMessage);
-      ws.send(JSON.stringify({ jsonrpc: "2.0", id: n, method, params }));
-    });
-  const { doc_id } = await request("doc.create", { name: DOCUMENT });
-  const exported = await request("exchange.export", {
-    doc_id,
-    format: "kelda",
-  });
-  fs.writeFileSync(file, Buffer.from(exported.data, "base64"));
+  await exportDocuments(ws, [[file, DOCUMENT]]);
   ws.close();
 }
 
