@@ -159,6 +159,29 @@ describe("study dialog", DRAWN, () => {
     expect(dialog().textContent).toContain("Re ≈ 1.0e6 (length along the stream 1 m, from the last run)");
   });
 
+  it("splits a static study's loads into cases, without weights, and removes a case", () => {
+    const loads = [
+      { id: "f1", name: "Push", kind: "force" },
+      { id: "s1", name: "Base", kind: "fixed" },
+    ];
+    withStudies([{ id: "s1", name: "Bracket", analysis: "static", loads }]);
+    showStudy({ kind: "study", studyId: "s1", tab: "model" });
+    const cases = section("Load cases")!;
+    expect(cases.textContent).toContain("One case with every load and support.");
+    const press = (text: string) =>
+      act(() => [...cases.querySelectorAll("button")].find((b) => b.textContent?.trim() === text)!.click());
+    press("Split into load cases");
+    press("Add load case");
+    expect([field("Name of load case 1").value, field("Name of load case 2").value]).toEqual([
+      "Load case 1",
+      "Load case 2",
+    ]);
+    expect(dialog().querySelector('[aria-label="Weight of load case 1"]')).toBeNull();
+    act(() => field("Name of load case 1").closest("div")!.querySelector("button")!.click());
+    expect(field("Name of load case 1").value).toBe("Load case 2");
+    expect(field("Name of load case 2")).toBeNull();
+  });
+
   it("finds a linked field by its key, whatever characters the key holds", () => {
     withStudies([plasticStatic]);
     showStudy({ kind: "study", studyId: "s1", tab: "solution", focus: 'solver."]) x' });
