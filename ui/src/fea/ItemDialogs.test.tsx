@@ -13,7 +13,6 @@ import { feaState, type FeaDialog } from "./feaStore";
 import { ScriptedHost } from "./scriptedHost";
 import { mountRoot, unmountRoot } from "../base/domTesting";
 
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 globalThis.ResizeObserver ??= class {
   observe() {}
   unobserve() {}

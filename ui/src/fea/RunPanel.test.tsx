@@ -12,7 +12,6 @@ import { RunPanel, RunPanelHost } from "./RunPanel";
 import { ScriptedHost } from "./scriptedHost";
 import { mountRoot, unmountRoot } from "../base/domTesting";
 
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 globalThis.ResizeObserver ??= class {
   observe() {}
   unobserve() {}

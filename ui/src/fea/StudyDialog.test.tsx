@@ -15,7 +15,6 @@ import { newDraft, withProfile } from "./studyDraft";
 import { forgetWearCoefficients } from "./wear";
 import { mountRoot, unmountRoot } from "../base/domTesting";
 
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 globalThis.ResizeObserver ??= class {
   observe() {}
   unobserve() {}

@@ -14,7 +14,6 @@ import { LevelSetPanel } from "./LevelSetPanel";
 import { ResultSummaries } from "./ResultSummaries";
 import { mountRoot, unmountRoot } from "../../base/domTesting";
 
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 globalThis.ResizeObserver ??= class {
   observe() {}
   unobserve() {}

@@ -16,7 +16,6 @@ import { StudyDialog } from "../StudyDialog";
 import { newDraft } from "../studyDraft";
 import { mountRoot, unmountRoot } from "../../base/domTesting";
 
-(globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 globalThis.ResizeObserver ??= class {
   observe() {}
   unobserve() {}
