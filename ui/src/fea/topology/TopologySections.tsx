@@ -545,6 +545,36 @@ export function TopologyLoadCasesSection({ newId = newCaseId }: { newId?: () => 
 
 const PICKED = "";
 
+// A choice of one record by id, or none (null) under its own label.
+function IdOrNoneSelect({
+  label,
+  none,
+  choices,
+  value,
+  onChange,
+}: {
+  label: string;
+  none: string;
+  choices: { id: string; name: string }[];
+  value: unknown;
+  onChange: (id: string | null) => void;
+}) {
+  return (
+    <Select
+      aria-label={label}
+      size="sm"
+      selectedKey={typeof value === "string" ? value : PICKED}
+      onSelectionChange={(id) => onChange(id === PICKED ? null : String(id))}
+    >
+      {[{ id: PICKED, name: none }, ...choices].map((c) => (
+        <ListItem key={c.id} id={c.id} textValue={c.name}>
+          {c.name}
+        </ListItem>
+      ))}
+    </Select>
+  );
+}
+
 function ConstraintEntry({ index, constraint }: { index: number; constraint: Rec }) {
   const { facts } = useStudyInfo();
   const [topology, setTopology] = useTopology();
@@ -597,41 +627,25 @@ function ConstraintEntry({ index, constraint }: { index: number; constraint: Rec
       {entry ? <span className="zorvi-caption text-fg-subtle">{entry.hint}</span> : null}
       {isPerCase(constraint.kind) ? (
         <Line label={T.loadCase}>
-          <Select
-            aria-label={T.loadCase + " of constraint " + n}
-            size="sm"
-            selectedKey={typeof constraint.load_case === "string" ? constraint.load_case : PICKED}
-            onSelectionChange={(id) => write({ ...constraint, load_case: id === PICKED ? null : String(id) })}
-          >
-            {[
-              { id: PICKED, name: T.everyCase },
-              ...cases.map((c, i) => ({ id: String(c.id), name: caseName(c, i) })),
-            ].map((c) => (
-              <ListItem key={c.id} id={c.id} textValue={c.name}>
-                {c.name}
-              </ListItem>
-            ))}
-          </Select>
+          <IdOrNoneSelect
+            label={T.loadCase + " of constraint " + n}
+            none={T.everyCase}
+            choices={cases.map((c, i) => ({ id: String(c.id), name: caseName(c, i) }))}
+            value={constraint.load_case}
+            onChange={(load_case) => write({ ...constraint, load_case })}
+          />
         </Line>
       ) : null}
       {constraint.kind === "displacement" ? (
         <>
           <Line label={T.at}>
-            <Select
-              aria-label={T.at + " of constraint " + n}
-              size="sm"
-              selectedKey={typeof constraint.load === "string" ? constraint.load : PICKED}
-              onSelectionChange={(id) => write({ ...constraint, load: id === PICKED ? null : String(id) })}
-            >
-              {[
-                { id: PICKED, name: T.pickedTargets },
-                ...remoteForces.map((l) => ({ id: String(l.id), name: T.remoteForce(loadName(l)) })),
-              ].map((c) => (
-                <ListItem key={c.id} id={c.id} textValue={c.name}>
-                  {c.name}
-                </ListItem>
-              ))}
-            </Select>
+            <IdOrNoneSelect
+              label={T.at + " of constraint " + n}
+              none={T.pickedTargets}
+              choices={remoteForces.map((l) => ({ id: String(l.id), name: T.remoteForce(loadName(l)) }))}
+              value={constraint.load}
+              onChange={(load) => write({ ...constraint, load })}
+            />
           </Line>
           {typeof constraint.load === "string" ? null : (
             <TargetsField
