@@ -52,3 +52,16 @@ export function mean(points: readonly Vec3[]): Vec3 {
   for (const p of points) sum = add(sum, p);
   return scale(sum, 1 / points.length);
 }
+
+/**
+ * A point moved by a 4 × 4 column-major matrix (the viewport's element order, translation at
+ * 12, 13 and 14), divided by the projective row as the viewport does.
+ */
+export function transformPoint(m: ArrayLike<number>, p: Vec): Vec3 {
+  const w = 1 / (m[3] * p[0] + m[7] * p[1] + m[11] * p[2] + m[15]);
+  return [
+    (m[0] * p[0] + m[4] * p[1] + m[8] * p[2] + m[12]) * w,
+    (m[1] * p[0] + m[5] * p[1] + m[9] * p[2] + m[13]) * w,
+    (m[2] * p[0] + m[6] * p[1] + m[10] * p[2] + m[14]) * w,
+  ];
+}

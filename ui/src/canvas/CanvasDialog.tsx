@@ -4,7 +4,6 @@
 // store, from which the viewport draws it and the markers take their picks.
 
 import { useEffect, useMemo, useState, type KeyboardEvent } from "react";
-import { Vector3 } from "three";
 import { errorText } from "../base/errors";
 import { newFeatureId, type FeatureDialogRequest } from "../dialog/logic";
 import { evaluateAs, featureScope, type ExprScope } from "../expr";
@@ -188,12 +187,7 @@ export function CanvasDialog({ request }: { request: FeatureDialogRequest }) {
       setTexts((t) => ({ ...t, x: "0", y: "0" }));
       const f = frame;
       if (f)
-        currentViewport()?.lookAtPlane(
-          new Vector3(...f.origin),
-          new Vector3(...f.normal),
-          new Vector3(...f.y),
-          (Math.hypot(p.width, p.height) / 2) * scale,
-        );
+        currentViewport()?.lookAtPlane(f.origin, f.normal, f.y, (Math.hypot(p.width, p.height) / 2) * scale);
     }
   };
 

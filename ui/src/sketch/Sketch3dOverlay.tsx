@@ -6,7 +6,7 @@
 import { useCurrentViewport } from "../viewport/useCurrentViewport";
 import { useEffect, useReducer, useRef } from "react";
 import { createPortal } from "react-dom";
-import { Vector3 } from "three";
+import { transformPoint } from "../base/vec3";
 import { isTextField } from "../registry/keyboard";
 import { mainState } from "../store/mainStore";
 import { topologyCodec } from "../selection/codecs";
@@ -56,7 +56,7 @@ export function vertexWorld(viewport: ViewportController, pick: PickRef): Vec3 |
   const index = view.local.meta.vertices[at].index * 3;
   const p = view.local.vertexPoints;
   if (index + 2 >= p.length) return null;
-  return new Vector3(p[index], p[index + 1], p[index + 2]).applyMatrix4(view.drawnMatrix()).toArray();
+  return transformPoint(view.drawnMatrix().elements, [p[index], p[index + 1], p[index + 2]]);
 }
 
 /** Bodies of the sketch itself are never picked for it. */

@@ -2,7 +2,6 @@
 // straight at the plane, the sketch's own body hidden while the overlay draws it; creating a
 // sketch on a picked plane, tab switches, the assistant's read-only branch, and the slice.
 
-import { Vector3 } from "three";
 import { errorText } from "../base/errors";
 import type { Document } from "../schema";
 import { selectionState } from "../selection/selectionStore";
@@ -172,13 +171,7 @@ export class SketchLifecycle {
     const empty = lo[0] > hi[0];
     const centre: Vec2 = empty ? [0, 0] : [(lo[0] + hi[0]) / 2, (lo[1] + hi[1]) / 2];
     const radius = empty ? 60 : Math.max((Math.hypot(hi[0] - lo[0], hi[1] - lo[1]) / 2) * 1.3, 30);
-    viewport.lookAtPlane(
-      new Vector3(...toWorld(frame, centre)),
-      new Vector3(...frame.normal),
-      new Vector3(...frame.y),
-      radius,
-      animate,
-    );
+    viewport.lookAtPlane(toWorld(frame, centre), frame.normal, frame.y, radius, animate);
   }
 
   // -- Creating a sketch -----------------------------------------------------------------------

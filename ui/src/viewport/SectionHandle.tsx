@@ -4,7 +4,8 @@
 import { useEffect, useRef, useState } from "react";
 import { Vector3 } from "three";
 import type { ViewportController } from "./controller";
-import { sectionPlane, useSectionStore, type SectionCut } from "./sectionStore";
+import type { Vec3 } from "../base/vec3";
+import { sectionPlane, useSectionStore, type SectionCut, type SectionPlane } from "./sectionStore";
 import { draggedOffset, handleFrame, handleSpan, type HandleFrame } from "./sectionControls";
 
 const ARROW_PX = 64;
@@ -21,14 +22,10 @@ interface Drag {
   frame: HandleFrame;
 }
 
-function samePlane(
-  a: { origin: Vector3; normal: Vector3 } | null,
-  b: { origin: Vector3; normal: Vector3 } | null,
-): boolean {
+function samePlane(a: SectionPlane | null, b: SectionPlane | null): boolean {
   if (!a || !b) return false;
-  const close = (u: Vector3, v: Vector3) =>
-    Math.abs(u.x - v.x) <= 1e-9 && Math.abs(u.y - v.y) <= 1e-9 && Math.abs(u.z - v.z) <= 1e-9;
-  return close(a.origin, b.origin) && a.normal.equals(b.normal);
+  const close = (u: Vec3, v: Vec3) => u.every((x, i) => Math.abs(x - v[i]) <= 1e-9);
+  return close(a.origin, b.origin) && a.normal.every((x, i) => x === b.normal[i]);
 }
 
 /** Where the handle sits and which way it points on screen; null when it is not shown. */
@@ -42,9 +39,10 @@ export function handlePlacement(
   const { width, height } = controller.size();
   if (!plane || !bounds || width < 2) return null;
   if (!dragging && !samePlane(controller.getSectionPlane(), plane)) return null;
-  const axis = cut.flip ? plane.normal.clone().negate() : plane.normal.clone();
+  const axis = new Vector3(...plane.normal);
+  if (cut.flip) axis.negate();
   const centre = new Vector3(...bounds.lo).add(new Vector3(...bounds.hi)).multiplyScalar(0.5);
-  const anchor = centre.clone().addScaledVector(axis, plane.origin.clone().sub(centre).dot(axis));
+  const anchor = centre.clone().addScaledVector(axis, new Vector3(...plane.origin).sub(centre).dot(axis));
   if (!controller.inFront(anchor)) return null;
   const rect = controller.canvas.getBoundingClientRect();
   const toLocal = (p: { x: number; y: number }) => ({ x: p.x - rect.left, y: p.y - rect.top });

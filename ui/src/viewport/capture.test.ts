@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from "vitest";
-import { Vector3 } from "three";
 import { RPC_CODES, RpcError } from "../backend/errors";
+import type { Vec3 } from "../base/vec3";
 import { NOT_OPEN_HERE, ViewportRegistration, base64, capturedNoticeText } from "./capture";
 
 function setup(docId: string | null = "d1") {
@@ -11,7 +11,7 @@ function setup(docId: string | null = "d1") {
     screenshot: vi.fn(async () => new Blob([new Uint8Array([1, 2, 3])])),
     getCameraState: () => ({ projection: "perspective" }) as never,
     hiddenBodies: () => ["h"],
-    getSectionPlane: () => ({ origin: new Vector3(0, 0, 5), normal: new Vector3(0, 0, 1) }),
+    getSectionPlane: () => ({ origin: [0, 0, 5] as Vec3, normal: [0, 0, 1] as Vec3 }),
   };
   const notice = vi.fn();
   const registration = new ViewportRegistration(client, {

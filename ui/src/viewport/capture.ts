@@ -71,7 +71,7 @@ export async function captureAnswer(
     data,
     camera: viewport.getCameraState(),
     hidden: viewport.hiddenBodies(),
-    section: section && { origin: section.origin.toArray(), normal: section.normal.toArray() },
+    section: section && { origin: [...section.origin], normal: [...section.normal] },
     branch: "main",
   };
   if (context.revision() >= 0) answer.revision = context.revision();

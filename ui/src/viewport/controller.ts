@@ -7,7 +7,7 @@
  * (`ViewportInput`) and the frames (`RenderLoop`). The renderer comes from a
  * factory, so everything but drawing runs without WebGL.
  */
-import { Scene, Sphere, type Box3, type Vector3, WebGLRenderer } from "three";
+import { Scene, Sphere, type Box3, Vector3, WebGLRenderer } from "three";
 import type { QovrMesh, Rgba } from "../mesh/qovr";
 import type { BodyView, DisplayOptions, ViewContext } from "./bodyView";
 import { CameraActions, type CameraInfo, type ScreenProjector } from "./cameraActions";
@@ -37,6 +37,9 @@ import type { SectionPlane } from "./sectionStore";
 import { ViewCube } from "./viewCube";
 import { ViewportCanvas } from "./viewportCanvas";
 import { ViewportInput } from "./viewportInput";
+
+type VectorLike = Vector3 | readonly number[];
+const vector = (v: VectorLike): Vector3 => (v instanceof Vector3 ? v : new Vector3(v[0], v[1], v[2]));
 
 export type { CameraInfo, ScreenProjector } from "./cameraActions";
 export type { FpsResult } from "./renderLoop";
@@ -403,7 +406,9 @@ export class ViewportController {
   getDisplay(): DisplayOptions {
     return this.looks.getDisplay();
   }
-  setSectionPlane(section: { origin: Vector3 | number[]; normal: Vector3 | number[] } | null) {
+  setSectionPlane(
+    section: { origin: Vector3 | readonly number[]; normal: Vector3 | readonly number[] } | null,
+  ) {
     this.looks.setSectionPlane(section);
   }
   getSectionPlane(): SectionPlane | null {
@@ -447,8 +452,9 @@ export class ViewportController {
   lookFrom(direction: Vector3, up?: Vector3, animate = true) {
     this.camera.lookFrom(direction, up, animate);
   }
-  lookAtPlane(origin: Vector3, normal: Vector3, up: Vector3, size: number, animate = true) {
-    this.camera.lookAtPlane(origin, normal, up, size, animate);
+  /** Points may come as plain numbers: the sketcher and the dialogs that call this leave three.js to the viewport. */
+  lookAtPlane(origin: VectorLike, normal: VectorLike, up: VectorLike, size: number, animate = true) {
+    this.camera.lookAtPlane(vector(origin), vector(normal), vector(up), size, animate);
   }
   zoomStep(factor: number, animate = true) {
     this.camera.zoomStep(factor, animate);

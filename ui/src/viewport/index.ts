@@ -11,7 +11,7 @@ export type {
 export { currentViewport, setCurrentViewport } from "./current";
 export { graphicsStore, GRAPHICS_PRESETS, matchPreset, parseGraphics } from "./graphicsSettings";
 export type { GraphicsSettings, GraphicsState, PresetName } from "./graphicsSettings";
-export { useSectionStore, sectionPlane, clippingPlane } from "./sectionStore";
+export { useSectionStore, sectionPlane } from "./sectionStore";
 export type { SectionCut } from "./sectionStore";
 export type { PickRef, HighlightSet } from "./highlights";
 export { useSceneLayerStore } from "./layers/layerStore";

@@ -4,7 +4,7 @@
  * (permanent highlights, tool sets, the selection and the hover), the display
  * style, and the view-only section cut with its caps.
  */
-import { Matrix4, Vector3, type Plane } from "three";
+import { Matrix4, Plane, Vector3 } from "three";
 import type { Rgba } from "../mesh/qovr";
 import { emptyStates, type BodyView, type DisplayOptions } from "./bodyView";
 import type { CameraRig } from "./cameraRig";
@@ -13,13 +13,26 @@ import type { GroundGrid } from "./groundGrid";
 import { buildStates, stateSignature, type HighlightSet, type PickRef } from "./highlights";
 import type { SceneLayers } from "./layers/sceneLayers";
 import type { BodyLook, SceneBodies } from "./sceneBodies";
-import { clippingPlane, type SectionPlane } from "./sectionStore";
+import type { SectionPlane } from "./sectionStore";
 import type { ViewportCanvas } from "./viewportCanvas";
 
 const EMPTY_SIGNATURE = stateSignature(emptyStates());
 
+/** The section as drawing and picking work with it. */
+export interface DrawnSection {
+  origin: Vector3;
+  normal: Vector3;
+}
+
+/** The clipping plane keeping the side opposite the normal: normal -n, constant n·origin. */
+export function clippingPlane(section: DrawnSection): Plane | null {
+  if (section.normal.length() < 1e-12) return null;
+  const n = section.normal.clone().normalize();
+  return new Plane(n.clone().negate(), n.dot(section.origin));
+}
+
 export class SceneLooks {
-  private section: SectionPlane | null = null;
+  private section: DrawnSection | null = null;
   private sectionPlane: Plane | null = null;
   private sectionCaps = true;
   private permanent: PickRef[] = [];
@@ -205,15 +218,13 @@ export class SceneLooks {
     return { ...this.look.display };
   }
 
-  setSectionPlane(section: { origin: Vector3 | number[]; normal: Vector3 | number[] } | null) {
+  setSectionPlane(
+    section: { origin: Vector3 | readonly number[]; normal: Vector3 | readonly number[] } | null,
+  ) {
     this.section = section
       ? {
-          origin: Array.isArray(section.origin)
-            ? new Vector3().fromArray(section.origin)
-            : section.origin.clone(),
-          normal: Array.isArray(section.normal)
-            ? new Vector3().fromArray(section.normal)
-            : section.normal.clone(),
+          origin: section.origin instanceof Vector3 ? section.origin.clone() : new Vector3(...section.origin),
+          normal: section.normal instanceof Vector3 ? section.normal.clone() : new Vector3(...section.normal),
         }
       : null;
     this.sectionPlane = this.section ? clippingPlane(this.section) : null;
@@ -224,7 +235,9 @@ export class SceneLooks {
   }
 
   getSectionPlane(): SectionPlane | null {
-    return this.section ? { origin: this.section.origin.clone(), normal: this.section.normal.clone() } : null;
+    return this.section
+      ? { origin: this.section.origin.toArray(), normal: this.section.normal.toArray() }
+      : null;
   }
 
   setSectionCaps(on: boolean) {
@@ -248,7 +261,7 @@ export class SceneLooks {
   }
 
   /** The cut as drawing and picking see it: the plane clipped at (null when none cuts), where, and whether capped. */
-  get cut(): { plane: Plane; at: SectionPlane; capped: boolean } | null {
+  get cut(): { plane: Plane; at: DrawnSection; capped: boolean } | null {
     return this.sectionPlane && this.section
       ? { plane: this.sectionPlane, at: this.section, capped: this.sectionCaps }
       : null;

@@ -2,8 +2,8 @@
  * The view-only section cut of each document, and the display style and
  * hidden-edge switch of the navigation bar.
  */
-import { Plane, Vector3 } from "three";
 import { create } from "zustand";
+import { add, scale, unit, type Vec3 } from "../base/vec3";
 import type { DisplayStyle } from "./bodyView";
 
 export type SectionAxis = "x" | "y" | "z" | "plane";
@@ -15,33 +15,32 @@ export interface SectionCut {
   base?: { origin: [number, number, number]; normal: [number, number, number]; label?: string };
 }
 
+/** Where a cut lies, as plain numbers: the page's stores and feeds read it without three.js. */
 export interface SectionPlane {
-  origin: Vector3;
-  normal: Vector3;
+  origin: Vec3;
+  normal: Vec3;
 }
+
+const AXIS_NORMALS: Record<Exclude<SectionAxis, "plane">, Vec3> = {
+  x: [1, 0, 0],
+  y: [0, 1, 0],
+  z: [0, 0, 1],
+};
 
 /** The cut's plane; a normal shorter than 1e-12 means there is no cut. */
 export function sectionPlane(cut: SectionCut): SectionPlane | null {
-  let normal: Vector3;
-  let origin: Vector3;
+  let normal: Vec3;
+  let origin: Vec3;
   if (cut.axis === "plane") {
-    const n = cut.base ? new Vector3(...cut.base.normal) : new Vector3(0, 0, 1);
-    if (n.length() < 1e-12) return null;
-    normal = n.normalize();
-    origin = (cut.base ? new Vector3(...cut.base.origin) : new Vector3()).addScaledVector(normal, cut.offset);
+    const n = unit(cut.base ? [...cut.base.normal] : [0, 0, 1]);
+    if (!n) return null;
+    normal = n;
+    origin = add(cut.base ? cut.base.origin : [0, 0, 0], scale(normal, cut.offset));
   } else {
-    normal = new Vector3().setComponent({ x: 0, y: 1, z: 2 }[cut.axis], 1);
-    origin = normal.clone().multiplyScalar(cut.offset);
+    normal = AXIS_NORMALS[cut.axis];
+    origin = scale(normal, cut.offset);
   }
-  if (cut.flip) normal.negate();
-  return { origin, normal };
-}
-
-/** The clipping plane keeping the side opposite the normal: normal -n, constant n·origin. */
-export function clippingPlane(section: SectionPlane): Plane | null {
-  if (section.normal.length() < 1e-12) return null;
-  const n = section.normal.clone().normalize();
-  return new Plane(n.clone().negate(), n.dot(section.origin));
+  return { origin, normal: cut.flip ? scale(normal, -1) : [...normal] };
 }
 
 export interface SectionState {

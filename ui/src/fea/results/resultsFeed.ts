@@ -89,7 +89,7 @@ function currentSection(): { origin: number[]; normal: number[] } | null {
   const docId = mainState().docId;
   const cut = docId ? useSectionStore.getState().sections[docId] : null;
   const plane = cut ? sectionPlane(cut) : null;
-  return plane && { origin: plane.origin.toArray(), normal: plane.normal.toArray() };
+  return plane && { origin: [...plane.origin], normal: [...plane.normal] };
 }
 
 /** The inputs of each extraction the view wants now, or null where it wants none. */
