@@ -82,6 +82,28 @@ function graphOf(edges: readonly Edge[], node: (file: string) => string): Map<st
   return graph;
 }
 
+/** The modules the page's entry imports statically at run time, main.tsx included. */
+function entryModules(edges: readonly Edge[]): Set<string> {
+  const reached = new Set(["main.tsx"]);
+  const queue = ["main.tsx"];
+  const dynamic = new Set(
+    sources(SRC).flatMap((from) =>
+      [...readFileSync(from, "utf8").matchAll(IMPORT)]
+        .filter((m) => m[4] !== undefined)
+        .map((m) => `${relative(SRC, from)}>${relative(SRC, resolveModule(from, m[4]) ?? "")}`),
+    ),
+  );
+  while (queue.length > 0) {
+    const at = queue.shift()!;
+    for (const e of edges)
+      if (e.from === at && !e.typeOnly && !dynamic.has(`${e.from}>${e.to}`) && !reached.has(e.to)) {
+        reached.add(e.to);
+        queue.push(e.to);
+      }
+  }
+  return reached;
+}
+
 const folderOf = (file: string) => (file.includes(sep) ? file.slice(0, file.indexOf(sep)) : ".");
 
 describe("the import graph", () => {
@@ -102,6 +124,15 @@ describe("the import graph", () => {
       return `${from} -> ${to}`;
     });
     expect(steps ?? null).toBeNull();
+  });
+
+  // Drawing (three.js), charts, Markdown and PDF pages load with the parts that show them.
+  it("keeps the large drawing, chart and document packages out of the entry", () => {
+    const entry = entryModules(edges);
+    expect(entry.has(join("frame", "Frame.tsx"))).toBe(true);
+    const heavy =
+      /^\s*import\s+(?!type\b)[^;]*?from\s*["'](three|recharts|react-markdown|pdfjs-dist)(\/[^"']*)?["']/m;
+    expect([...entry].filter((file) => heavy.test(readFileSync(join(SRC, file), "utf8")))).toEqual([]);
   });
 
   it("has no cycle between modules at run time", () => {
