@@ -9,19 +9,19 @@ import { joinSlot } from "../registry/slots";
 import { extendTestHook } from "../registry/testHook";
 import { mainState, useMainStore } from "../store/mainStore";
 import { drawingState, useDrawingStore } from "./drawingStore";
-import {
-  addRevision,
-  cancelPreview,
-  chosenDrawing,
-  deleteSelected,
-  exportDrawing,
-  keepChoice,
-  partsListOn,
-  renderSheet,
-  togglePartsList,
-} from "./sheetActions";
+import { chosenDrawing, keepChoice, partsListOn } from "./drawingChoice";
 import { initialViewBox } from "./sheetGeometry";
-import { chunk, fromChunk, lazyComponent, lazyOverlay } from "../ui/lazy";
+import { chunk, fromChunk, lazyAction, lazyComponent, lazyOverlay } from "../ui/lazy";
+
+// What the sheet does (renders, operations, exports) loads with the first render or tool.
+const sheet = chunk("the Drawing workspace's actions", () => import("./sheetActions"));
+const renderSheet = lazyAction(sheet, (m) => m.renderSheet);
+const deleteSelected = lazyAction(sheet, (m) => m.deleteSelected);
+const togglePartsList = lazyAction(sheet, (m) => m.togglePartsList);
+const addRevision = lazyAction(sheet, (m) => m.addRevision);
+const exportDrawing = lazyAction(sheet, (m) => m.exportDrawing);
+/** No preview waits before the sheet's code has loaded. */
+const cancelPreview = () => sheet.current()?.cancelPreview();
 
 // The sheet editor and the ribbon's choices: a chunk loaded when the workspace is first shown.
 const drawn = chunk("the Drawing workspace", () => import("./DrawingWorkspace"));

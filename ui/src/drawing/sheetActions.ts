@@ -6,7 +6,7 @@ import { errorText } from "../base/errors";
 import { fromBase64 } from "../files/bytes";
 import { FILTERS, saveFile } from "../files/exchange";
 import { currentSession } from "../session/current";
-import { mainState, shownDocument } from "../store/mainStore";
+import { mainState } from "../store/mainStore";
 import { useAssistantStore } from "../assistant/assistantStore";
 import { sheetMetalGroups } from "../sheetmetal/flatPattern";
 import {
@@ -37,30 +37,14 @@ import {
   type Point,
 } from "./sheetGeometry";
 import { nextDatumLetter, weldHasKind } from "./symbols";
+import { chosenDrawing, keepChoice, partsListOn } from "./drawingChoice";
+
+export { chosenDrawing, drawingsOf, keepChoice, partsListOn } from "./drawingChoice";
 
 export const RENDER_TIMEOUT_MS = 300_000;
 export const PREVIEW_DELAY_MS = 150;
 /** A drag shorter than this is a click. */
 export const DRAG_THRESHOLD_MM = 0.5;
-
-// ---- the document's drawings ---------------------------------------------------------------------
-
-export function drawingsOf(): Drawing[] {
-  return (shownDocument(mainState())?.drawings ?? []) as unknown as Drawing[];
-}
-
-export function chosenDrawing(): Drawing | null {
-  const id = drawingState().drawingId;
-  return drawingsOf().find((d) => d.id === id) ?? null;
-}
-
-/** The chosen drawing stays while it exists, else the first one is chosen (or none). */
-export function keepChoice(): void {
-  const drawings = drawingsOf();
-  const id = drawingState().drawingId;
-  if (id !== null && drawings.some((d) => d.id === id)) return;
-  drawingState().set({ drawingId: drawings[0]?.id ?? null, selection: null });
-}
 
 const viewKinds = (): Map<string, string> =>
   new Map((chosenDrawing()?.views ?? []).map((v) => [v.id, v.kind] as [string, string]));
@@ -214,11 +198,6 @@ export async function addRevision(now?: Date): Promise<void> {
   const { op, id } = revisionOp(drawing, now);
   if (await applyOps([op])) drawingState().set({ selection: { kind: "annotation", id } });
 }
-
-export const partsListOn = (): boolean => {
-  const list = chosenDrawing()?.parts_list;
-  return list !== undefined && list !== null && list !== false;
-};
 
 export function togglePartsList(): Promise<boolean> {
   const drawing = chosenDrawing();

@@ -28,9 +28,9 @@ import {
 } from "./pmiModel";
 import {
   addDraft,
+  closePmiPanel,
   coordinateSystems,
   deleteItem,
-  dropPreview,
   editItem,
   pmiState,
   schedulePreview,
@@ -362,7 +362,4 @@ export function PmiPanel() {
   );
 }
 
-export function closePmiPanel(): void {
-  dropPreview();
-  pmiState().set({ panel: false, draft: null });
-}
+export { closePmiPanel };

@@ -9,9 +9,32 @@ import { registryState } from "../selection/inputRegistry";
 import type { HighlightLayer, PickKind } from "../selection/types";
 import { useMainStore } from "../store/mainStore";
 import { newDraft, type PmiLayoutItem } from "./pmiModel";
-import { closePmiPanel, PmiPanel } from "./PmiPanel";
-import { PmiOverlay } from "./PmiOverlay";
-import { coordinateSystems, documentPmi, pmiState, requestLayout, usePmiStore } from "./pmiStore";
+import {
+  closePmiPanel,
+  coordinateSystems,
+  documentPmi,
+  pmiState,
+  requestLayout,
+  usePmiStore,
+} from "./pmiStore";
+import { chunk, fromChunk, lazyOverlay } from "../ui/lazy";
+
+// The labels load once a document has annotations shown, the panel when it is first opened.
+const PmiOverlay = lazyOverlay(
+  fromChunk(
+    chunk("the annotations", () => import("./PmiOverlay")),
+    (m) => m.PmiOverlay,
+  ),
+  () => usePmiStore((s) => s.show && s.items.length > 0),
+  { card: false },
+);
+const PmiPanel = lazyOverlay(
+  fromChunk(
+    chunk("the annotation panel", () => import("./PmiPanel")),
+    (m) => m.PmiPanel,
+  ),
+  () => usePmiStore((s) => s.panel),
+);
 
 const ANNOTATION_TOOL = toolCommandId("Solid", "pmi_annotation");
 const SHOW_TOOL = toolCommandId("Solid", "pmi_show");

@@ -160,3 +160,8 @@ export async function deleteItem(id: string): Promise<void> {
   if ((await run({ op: "pmi.delete", pmi_id: id })) && pmiState().selected === id)
     pmiState().set({ selected: null });
 }
+
+export function closePmiPanel(): void {
+  dropPreview();
+  pmiState().set({ panel: false, draft: null });
+}
