@@ -179,6 +179,7 @@ int serve(int argc, char** argv, std::FILE* in, std::FILE* out) {
         std::vector<Level> levels = hierarchy(std::move(request.level0), min_vertices, max_levels);
         release_unconstrained(levels);
         const std::vector<std::int64_t> to_new = group_classes(levels, 0);
+        plan_sweeps(levels, true);
         std::vector<std::vector<Vec3>> orientation =
             solve_orientation(levels, request.orientation_iterations, request.curvature_weight, request.seed);
         release_orientation_inputs(levels);

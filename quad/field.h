@@ -24,6 +24,19 @@ struct Colour {
     std::vector<std::int64_t> neighbours;
 };
 
+// One colour class as the sweeps walk it, laid out once per level for one lane
+// width (see `plan_sweeps` and quad/lanes.h): its vertices in groups of one
+// vector's lanes, each group's neighbour lists already transposed into rows of
+// one neighbour per lane, so that no sweep rebuilds them.
+struct LaneClass {
+    std::vector<std::int32_t> narrow;  // the groups, where every vertex number fits 32 bits
+    std::vector<std::int64_t> wide;    // else the groups here
+    // The vertices with more neighbours than the lanes keep, in class order,
+    // each as its number, its count and its neighbours.
+    std::vector<std::int64_t> alone;
+    std::size_t entries = 0;  // neighbour entries of the class; with none the sweeps pass it by
+};
+
 // One level of the hierarchy; level 0 is the request's graph as received.
 struct Level {
     std::vector<Vec3> positions;
@@ -39,6 +52,9 @@ struct Level {
     std::vector<std::int64_t> constraint_types;
     std::vector<std::int64_t> parents;
     std::vector<Colour> colours;
+    // The classes as the sweeps walk them, for `lane_width` lanes (0: not laid out).
+    std::vector<LaneClass> lane_classes;
+    int lane_width = 0;
 };
 
 // SplitMix64: the tool's only source of randomness.
@@ -68,6 +84,12 @@ std::vector<Level> hierarchy(Level level, std::uint64_t min_vertices, std::uint6
 // request's order.
 std::vector<std::int64_t> group_classes(std::vector<Level>& levels, std::size_t k);
 
+// Lays out every level's colour classes for the sweeps at the lane width in
+// use, where not done already; the solvers do it themselves when needed. With
+// `release_colours` each level's colour lists are given back once laid out:
+// nothing else reads them, and they are the larger of the two.
+void plan_sweeps(std::vector<Level>& levels, bool release_colours);
+
 // One 4-RoSy orientation field per level, finest first.
 std::vector<std::vector<Vec3>> solve_orientation(std::vector<Level>& levels, std::int32_t iterations,
                                                  double curvature_weight, std::uint64_t seed);
@@ -94,6 +116,9 @@ void force_sweep_width(int lanes);
 // The position sweeps keep their middle points and pairings from sweep to sweep
 // only on levels where they fit a memory budget; `true` keeps them on every level.
 void force_pairing_cache(bool always);
+// The sweeps number vertices in 32 bits where a level's count allows; `true`
+// makes them use 64 bits everywhere, as they must beyond 2^31 vertices.
+void force_wide_numbers(bool wide);
 }  // namespace detail
 
 }  // namespace quad

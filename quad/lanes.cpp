@@ -2,7 +2,9 @@
 #include "lanes.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <stdexcept>
 
 #include "sweep.h"
 
@@ -21,26 +23,6 @@ using namespace sweeps;
 constexpr double pairing_cache_bytes = 96.0;
 
 #if defined(__x86_64__) || defined(__i386__)
-void sweep_positions_avx512(const Colour& colour, const std::int64_t* order, const PositionView& view,
-                            PairingCache cache, std::vector<double>& scratch) {
-    sweeps::positions_avx512(colour, order, view, cache, scratch);
-}
-
-void sweep_orientation_avx512(const Colour& colour, const std::int64_t* order, const OrientationView& view,
-                              std::vector<double>& scratch) {
-    sweeps::orientation_avx512(colour, order, view, scratch);
-}
-
-void sweep_positions_avx2(const Colour& colour, const std::int64_t* order, const PositionView& view, PairingCache cache,
-                          std::vector<double>& scratch) {
-    sweeps::positions_avx2(colour, order, view, cache, scratch);
-}
-
-void sweep_orientation_avx2(const Colour& colour, const std::int64_t* order, const OrientationView& view,
-                            std::vector<double>& scratch) {
-    sweeps::orientation_avx2(colour, order, view, scratch);
-}
-
 bool have_avx2() {
     static const bool avx2 = __builtin_cpu_supports("avx2");
     return avx2;
@@ -52,42 +34,25 @@ bool have_avx512() {
         __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl");
     return avx512;
 }
-
 #else
 // Elsewhere only the two-lane kernels are built.
-void sweep_positions_avx512(const Colour& c, const std::int64_t* o, const PositionView& v, PairingCache p,
-                            std::vector<double>& s) {
-    Lanes<2>::positions(c, o, v, p, s);
-}
-void sweep_orientation_avx512(const Colour& c, const std::int64_t* o, const OrientationView& v,
-                              std::vector<double>& s) {
-    Lanes<2>::orientation(c, o, v, s);
-}
-void sweep_positions_avx2(const Colour& c, const std::int64_t* o, const PositionView& v, PairingCache p,
-                          std::vector<double>& s) {
-    Lanes<2>::positions(c, o, v, p, s);
-}
-void sweep_orientation_avx2(const Colour& c, const std::int64_t* o, const OrientationView& v, std::vector<double>& s) {
-    Lanes<2>::orientation(c, o, v, s);
-}
-
 bool have_avx2() { return false; }
 
 bool have_avx512() { return false; }
 #endif
 
-void sweep_positions_base(const Colour& colour, const std::int64_t* order, const PositionView& view, PairingCache cache,
+void sweep_positions_base(const LaneClass& lane_class, const PositionView& view, PairingCache cache,
                           std::vector<double>& scratch) {
-    Lanes<2>::positions(colour, order, view, cache, scratch);
+    Lanes<2>::positions(lane_class, view, cache, scratch);
 }
 
-void sweep_orientation_base(const Colour& colour, const std::int64_t* order, const OrientationView& view,
-                            std::vector<double>& scratch) {
-    Lanes<2>::orientation(colour, order, view, scratch);
+void sweep_orientation_base(const LaneClass& lane_class, const OrientationView& view, std::vector<double>& scratch) {
+    Lanes<2>::orientation(lane_class, view, scratch);
 }
 
 int forced_width = 0;
 bool always_keep_pairings = false;
+bool always_wide = false;
 
 // The positions in a colour class of its vertices, in groups of `width` with
 // one neighbour count each, so that the vertices sharing vector lanes have lists
@@ -121,16 +86,104 @@ std::vector<std::int64_t> lane_order(const Colour& colour, int width) {
     return order;
 }
 
+// Writes one class's groups of `width` lanes into `out` (see `group`), its
+// vertices taken in `lane_order`; those with too many neighbours for the lanes
+// go to `alone`. `last` is the level's last vertex.
+template <typename I>
+void lay_out(const Colour& colour, int width, std::int64_t last, std::vector<I>& out,
+             std::vector<std::int64_t>& alone) {
+    const std::vector<std::int64_t> order = lane_order(colour, width);
+    const std::size_t count = colour.vertices.size();
+    auto at = [&](std::size_t idx) { return order.empty() ? idx : static_cast<std::size_t>(order[idx]); };
+    auto degree = [&](std::size_t i) { return colour.offsets[i + 1] - colour.offsets[i]; };
+    // Sized exactly first, as level 0's layout is one of the run's larger arrays.
+    std::size_t size = 0;
+    for (std::size_t idx = 0; idx < count;) {
+        std::int64_t most = 0;
+        int lanes = 0;
+        for (; idx < count && lanes < width; ++idx) {
+            const std::int64_t deg = degree(at(idx));
+            if (deg > max_lane_degree) continue;
+            most = std::max(most, deg);
+            ++lanes;
+        }
+        if (lanes > 0) size += group::size(width, most);
+    }
+    out.reserve(size);
+    std::vector<std::size_t> lane(static_cast<std::size_t>(width));
+    for (std::size_t idx = 0; idx < count;) {
+        int lanes = 0;
+        for (; idx < count && lanes < width; ++idx) {
+            const std::size_t i = at(idx);
+            const std::int64_t deg = degree(i);
+            if (deg > max_lane_degree) {
+                alone.push_back(colour.vertices[i]);
+                alone.push_back(deg);
+                alone.insert(alone.end(), colour.neighbours.begin() + colour.offsets[i],
+                             colour.neighbours.begin() + colour.offsets[i + 1]);
+                continue;
+            }
+            lane[static_cast<std::size_t>(lanes++)] = i;
+        }
+        if (lanes == 0) break;
+        for (int l = lanes; l < width; ++l) lane[static_cast<std::size_t>(l)] = lane[0];
+        std::int64_t most = 0;
+        bool ragged = false;
+        bool rows = true;
+        for (std::size_t i : lane) {
+            most = std::max(most, degree(i));
+            ragged |= degree(i) != degree(lane[0]);
+            rows &= colour.vertices[i] < last;
+            for (std::int64_t e = colour.offsets[i]; e < colour.offsets[i + 1]; ++e)
+                rows &= colour.neighbours[e] < last;
+        }
+        out.push_back(static_cast<I>(lanes | (rows ? group::whole_rows : 0) | (ragged ? group::ragged : 0)));
+        out.push_back(static_cast<I>(most));
+        for (std::size_t i : lane) out.push_back(static_cast<I>(colour.vertices[i]));
+        for (std::size_t i : lane) out.push_back(static_cast<I>(degree(i)));
+        for (std::int64_t k = 0; k < std::max<std::int64_t>(most, 1); ++k) {
+            for (std::size_t i : lane) {
+                const std::int64_t begin = colour.offsets[i];
+                const std::int64_t w = k < degree(i)   ? colour.neighbours[begin + k]
+                                       : degree(i) > 0 ? colour.neighbours[begin]
+                                                       : colour.vertices[i];
+                out.push_back(static_cast<I>(w));
+            }
+        }
+    }
+}
+
 }  // namespace
 
-namespace sweeps {
-
-std::vector<std::vector<std::int64_t>> lane_orders(const Level& level, int width) {
-    std::vector<std::vector<std::int64_t>> orders;
-    orders.reserve(level.colours.size());
-    for (const Colour& colour : level.colours) orders.push_back(lane_order(colour, width));
-    return orders;
+void plan_sweeps(std::vector<Level>& levels, bool release_colours) {
+    const int width = sweeps::sweep_width();
+    for (Level& level : levels) {
+        if (level.lane_width == width) continue;
+        const std::size_t n = level.positions.size();
+        if (level.lane_width != 0 && level.colours.empty() && n > 0) {
+            throw std::logic_error("the colour lists were released before the lanes' width changed");
+        }
+        const bool wide = always_wide || n > static_cast<std::size_t>(INT32_MAX);
+        std::vector<LaneClass> classes(level.colours.size());
+        for (std::size_t c = 0; c < classes.size(); ++c) {
+            const Colour& colour = level.colours[c];
+            LaneClass& lane_class = classes[c];
+            lane_class.entries = colour.neighbours.size();
+            const std::int64_t last = static_cast<std::int64_t>(n) - 1;
+            if (wide) {
+                lay_out(colour, width, last, lane_class.wide, lane_class.alone);
+            } else {
+                lay_out(colour, width, last, lane_class.narrow, lane_class.alone);
+            }
+            if (release_colours) level.colours[c] = Colour{};
+        }
+        if (release_colours) std::vector<Colour>().swap(level.colours);
+        level.lane_classes = std::move(classes);
+        level.lane_width = width;
+    }
 }
+
+namespace sweeps {
 
 // Every kernel gives the same bits; both phases take the widest the CPU has.
 int sweep_width() {
@@ -143,33 +196,25 @@ int sweep_width() {
 
 PositionSweep position_sweep() {
     const int width = sweep_width();
-    return width == 8 ? sweep_positions_avx512 : width == 4 ? sweep_positions_avx2 : sweep_positions_base;
-}
-
-// The entry slots the position kernel of `width` lanes walks through in one
-// class: the lanes' groups as `next_group` forms them (vertices with neighbours,
-// at most `max_lane_degree` of them), each as many slots as its longest list.
-std::size_t pairing_slots(const Colour& colour, const std::int64_t* order, int width) {
-    std::size_t slots = 0;
-    std::int64_t most = 0;
-    int lanes = 0;
-    for (std::size_t idx = 0; idx < colour.vertices.size(); ++idx) {
-        const std::size_t i = order != nullptr ? static_cast<std::size_t>(order[idx]) : idx;
-        const std::int64_t deg = colour.offsets[i + 1] - colour.offsets[i];
-        if (deg == 0 || deg > max_lane_degree) continue;
-        most = std::max(most, deg);
-        if (++lanes == width) {
-            slots += static_cast<std::size_t>(most);
-            most = 0;
-            lanes = 0;
-        }
-    }
-    return slots + static_cast<std::size_t>(most);
+    return width == 8 ? positions_avx512 : width == 4 ? positions_avx2 : sweep_positions_base;
 }
 
 OrientationSweep orientation_sweep() {
     const int width = sweep_width();
-    return width == 8 ? sweep_orientation_avx512 : width == 4 ? sweep_orientation_avx2 : sweep_orientation_base;
+    return width == 8 ? orientation_avx512 : width == 4 ? orientation_avx2 : sweep_orientation_base;
+}
+
+template <typename I>
+std::size_t slots_of(const std::vector<I>& layout, int width) {
+    std::size_t slots = 0;
+    for (std::size_t at = 0; at < layout.size(); at += group::size(width, layout[at + 1])) {
+        slots += static_cast<std::size_t>(layout[at + 1]);
+    }
+    return slots;
+}
+
+std::size_t pairing_slots(const LaneClass& lane_class, int width) {
+    return lane_class.wide.empty() ? slots_of(lane_class.narrow, width) : slots_of(lane_class.wide, width);
 }
 
 double pairing_cache_budget() { return always_keep_pairings ? HUGE_VAL : pairing_cache_bytes; }
@@ -188,6 +233,8 @@ std::vector<int> sweep_widths() {
 void force_sweep_width(int lanes) { forced_width = lanes; }
 
 void force_pairing_cache(bool always) { always_keep_pairings = always; }
+
+void force_wide_numbers(bool wide) { always_wide = wide; }
 
 }  // namespace detail
 

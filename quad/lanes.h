@@ -4,6 +4,7 @@
 // the same bits; the choice is speed alone.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -44,21 +45,41 @@ struct OrientationView {
     std::int64_t count;  // vertices of the level: the length of every list above
 };
 
-using PositionSweep = void (*)(const Colour&, const std::int64_t*, const PositionView&, PairingCache,
-                               std::vector<double>&);
-using OrientationSweep = void (*)(const Colour&, const std::int64_t*, const OrientationView&, std::vector<double>&);
+using PositionSweep = void (*)(const LaneClass&, const PositionView&, PairingCache, std::vector<double>&);
+using OrientationSweep = void (*)(const LaneClass&, const OrientationView&, std::vector<double>&);
 
 // The widest lane count the CPU has, or the one the tests force.
 int sweep_width();
 PositionSweep position_sweep();
 OrientationSweep orientation_sweep();
 
-// Per colour class of the level, the order in which its vertices fill groups
-// of `width` lanes; empty for a class whose vertices all have one count.
-std::vector<std::vector<std::int64_t>> lane_orders(const Level& level, int width);
+// The lanes keep every neighbour's working values for the whole update; a
+// vertex with more neighbours than this is updated on its own instead, with
+// the same arithmetic, so that its working set stays small.
+constexpr std::int64_t max_lane_degree = 64;
 
-// The entry slots the position kernel of `width` lanes walks through in a class.
-std::size_t pairing_slots(const Colour& colour, const std::int64_t* order, int width);
+// How a group of `width` lanes lies in a class's layout (`LaneClass::narrow` or
+// `wide`), one number after the other: its head (the count of real lanes, with
+// the two flags below), its longest list's length `most`, the lanes' vertices,
+// their neighbour counts, then max(most, 1) rows holding neighbour k of every
+// lane. Spare lanes repeat the first lane; a lane with fewer neighbours repeats
+// its first neighbour (itself when it has none), a valid vertex whose values
+// are computed with but never used.
+namespace group {
+constexpr int lane_count = 0xff;
+// No vertex of the group and no neighbour is the level's last, so that every
+// 3-vector of them can be loaded as a whole row with the next one's x.
+constexpr int whole_rows = 1 << 8;
+constexpr int ragged = 1 << 9;  // the lanes' neighbour counts differ
+constexpr std::size_t head = 2;
+inline std::size_t size(int width, std::int64_t most) {
+    return head + static_cast<std::size_t>(width) * (2 + static_cast<std::size_t>(std::max<std::int64_t>(most, 1)));
+}
+}  // namespace group
+
+// The entry slots the position kernel walks through in a class: each group as
+// many as its longest list.
+std::size_t pairing_slots(const LaneClass& lane_class, int width);
 
 // Bytes per vertex of level 0 that one level's pairing cache may take, unless
 // the tests ask for it on every level.

@@ -28,6 +28,7 @@ std::vector<std::vector<Vec3>> solve_orientation(std::vector<Level>& levels, std
     Rng rng(seed);
     const std::size_t count = levels.size();
     std::vector<std::vector<Vec3>> result(count);
+    if (iterations > 0) plan_sweeps(levels, false);
     std::vector<Vec3> W;
     std::vector<double> scratch;
 
@@ -76,13 +77,9 @@ std::vector<std::vector<Vec3>> solve_orientation(std::vector<Level>& levels, std
                                    .field = W.data(),
                                    .count = static_cast<std::int64_t>(n)};
         const OrientationSweep sweep_class = orientation_sweep();
-        const auto orders =
-            iterations > 0 ? lane_orders(level, sweep_width()) : std::vector<std::vector<std::int64_t>>();
         for (std::int32_t sweep = 0; sweep < iterations; ++sweep) {
-            for (std::size_t c = 0; c < level.colours.size(); ++c) {
-                const Colour& colour = level.colours[c];
-                if (colour.neighbours.empty() || colour.vertices.empty()) continue;
-                sweep_class(colour, orders[c].empty() ? nullptr : orders[c].data(), view, scratch);
+            for (const LaneClass& lane_class : level.lane_classes) {
+                if (lane_class.entries > 0) sweep_class(lane_class, view, scratch);
             }
         }
         if (k == 0) {

@@ -23,16 +23,15 @@ struct CacheLayout {
     std::size_t slots() const { return first_slot[kept_classes]; }
 };
 
-CacheLayout cache_layout(const Level& level, const std::vector<std::vector<std::int64_t>>& orders, int width,
-                         double budget) {
+CacheLayout cache_layout(const Level& level, int width, double budget) {
+    const std::vector<LaneClass>& classes = level.lane_classes;
     CacheLayout layout;
-    layout.first_slot.assign(level.colours.size() + 1, 0);
-    for (std::size_t c = 0; c < level.colours.size(); ++c) {
-        const std::int64_t* order = orders[c].empty() ? nullptr : orders[c].data();
-        layout.first_slot[c + 1] = layout.first_slot[c] + pairing_slots(level.colours[c], order, width);
+    layout.first_slot.assign(classes.size() + 1, 0);
+    for (std::size_t c = 0; c < classes.size(); ++c) {
+        layout.first_slot[c + 1] = layout.first_slot[c] + pairing_slots(classes[c], width);
     }
     const double slot_bytes = static_cast<double>(width) * 3 * sizeof(double) + 2;
-    while (layout.kept_classes < level.colours.size() &&
+    while (layout.kept_classes < classes.size() &&
            static_cast<double>(layout.first_slot[layout.kept_classes + 1]) * slot_bytes <= budget) {
         ++layout.kept_classes;
     }
@@ -46,6 +45,7 @@ std::vector<Vec3> solve_positions(std::vector<Level>& levels, const std::vector<
     using detail::constrain;
 
     const std::size_t count = levels.size();
+    if (iterations > 0) plan_sweeps(levels, false);
     const int width = sweep_width();
     const std::size_t lanes = static_cast<std::size_t>(width);
     // The middle points and pairings are kept from the first sweep for the
@@ -62,7 +62,7 @@ std::vector<Vec3> solve_positions(std::vector<Level>& levels, const std::vector<
     std::size_t most_slots = 0;
     if (iterations > 0) {
         for (const Level& level : levels) {
-            most_slots = std::max(most_slots, cache_layout(level, lane_orders(level, width), width, budget).slots());
+            most_slots = std::max(most_slots, cache_layout(level, width, budget).slots());
         }
     }
     std::vector<double> middles;
@@ -111,23 +111,21 @@ std::vector<Vec3> solve_positions(std::vector<Level>& levels, const std::vector<
                                     .field = current.data(),
                                     .count = static_cast<std::int64_t>(n)};
             const PositionSweep sweep_class = position_sweep();
-            const auto orders = lane_orders(level, width);
-            auto order_of = [&](std::size_t c) { return orders[c].empty() ? nullptr : orders[c].data(); };
-            const CacheLayout layout = cache_layout(level, orders, width, budget);
+            const CacheLayout layout = cache_layout(level, width, budget);
             middles.resize(layout.slots() * 3 * lanes);
             codes.resize(layout.slots() * 2);
 
             for (std::int32_t sweep = 0; sweep < iterations; ++sweep) {
-                for (std::size_t c = 0; c < level.colours.size(); ++c) {
-                    const Colour& colour = level.colours[c];
-                    if (colour.neighbours.empty()) continue;
+                for (std::size_t c = 0; c < level.lane_classes.size(); ++c) {
+                    const LaneClass& lane_class = level.lane_classes[c];
+                    if (lane_class.entries == 0) continue;
                     PairingCache cache;
                     if (c < layout.kept_classes) {
                         cache.middles = middles.data() + layout.first_slot[c] * 3 * lanes;
                         cache.codes = codes.data() + layout.first_slot[c] * 2;
                         cache.filled = sweep > 0;
                     }
-                    sweep_class(colour, order_of(c), view, cache, scratch);
+                    sweep_class(lane_class, view, cache, scratch);
                 }
             }
         }

@@ -35,11 +35,6 @@ namespace quad {
 
 namespace sweeps {
 
-// The lanes keep every neighbour's working values for the whole update; a
-// vertex with more neighbours than this is updated on its own instead, with
-// the same arithmetic, so that its working set stays small.
-constexpr std::int64_t max_lane_degree = 64;
-
 template <int W>
 struct LaneTypes;
 template <>
@@ -63,14 +58,12 @@ struct LaneTypes<8> {
 // function merely marked for AVX-512, GCC splits the 8-lane comparisons into one
 // scalar compare per lane, and the rounding instructions can only be named
 // where the whole file is built for them.
-void positions_avx2(const Colour& colour, const std::int64_t* order, const PositionView& view, PairingCache cache,
+void positions_avx2(const LaneClass& lane_class, const PositionView& view, PairingCache cache,
                     std::vector<double>& scratch);
-void orientation_avx2(const Colour& colour, const std::int64_t* order, const OrientationView& view,
+void orientation_avx2(const LaneClass& lane_class, const OrientationView& view, std::vector<double>& scratch);
+void positions_avx512(const LaneClass& lane_class, const PositionView& view, PairingCache cache,
                       std::vector<double>& scratch);
-void positions_avx512(const Colour& colour, const std::int64_t* order, const PositionView& view, PairingCache cache,
-                      std::vector<double>& scratch);
-void orientation_avx512(const Colour& colour, const std::int64_t* order, const OrientationView& view,
-                        std::vector<double>& scratch);
+void orientation_avx512(const LaneClass& lane_class, const OrientationView& view, std::vector<double>& scratch);
 
 }  // namespace sweeps
 
@@ -99,10 +92,9 @@ Vec3 lattice_point(const Vec3& origin, const Vec3& direction, const Vec3& normal
 Vec3 middle(const Vec3& pa, const Vec3& na, const Vec3& pb, const Vec3& nb);
 Vec3 matched(const Vec3& reference, const Vec3& direction, const Vec3& normal);
 
-__attribute__((noinline)) void update_position_alone(const Colour& colour, std::size_t idx, const PositionView& view) {
-    const std::int64_t begin = colour.offsets[idx];
-    const std::size_t D = static_cast<std::size_t>(colour.offsets[idx + 1] - begin);
-    const std::int64_t v = colour.vertices[idx];
+__attribute__((noinline)) void update_position_alone(std::int64_t v, const std::int64_t* neighbours, std::int64_t count,
+                                                     const PositionView& view) {
+    const std::size_t D = static_cast<std::size_t>(count);
     const Vec3& pv = view.positions[v];
     const Vec3& nv = view.normals[v];
     const Vec3& ov = view.orientation[v];
@@ -112,7 +104,7 @@ __attribute__((noinline)) void update_position_alone(const Colour& colour, std::
     std::vector<Vec3> paired(D);
     std::vector<double> edge_spacing(D);
     for (std::size_t k = 0; k < D; ++k) {
-        const std::int64_t w = colour.neighbours[begin + k];
+        const std::int64_t w = neighbours[k];
         const Vec3& ow = view.orientation[w];
         const Vec3 tw = cross(view.normals[w], ow);
         double c[4] = {dot(ov, ow), dot(ov, tw), dot(tv, ow), dot(tv, tw)};
@@ -125,7 +117,7 @@ __attribute__((noinline)) void update_position_alone(const Colour& colour, std::
         paired[k] = r;
         edge_spacing[k] = (sv + spacing(w)) * 0.5;
     }
-    const std::int64_t w0 = colour.neighbours[begin];
+    const std::int64_t w0 = neighbours[0];
     Vec3 a =
         lattice_point(view.field[v], ov, nv, middle(pv, nv, view.positions[w0], view.normals[w0]), edge_spacing[0]);
     Vec3 b = lattice_point(view.field[w0], paired[0], view.normals[w0], a, edge_spacing[0]);
@@ -134,7 +126,7 @@ __attribute__((noinline)) void update_position_alone(const Colour& colour, std::
     for (int pass = 0; pass < 2; ++pass) {
         Vec3 delta{0.0, 0.0, 0.0};
         for (std::size_t k = 0; k < D; ++k) {
-            const std::int64_t w = colour.neighbours[begin + k];
+            const std::int64_t w = neighbours[k];
             Vec3 ak = lattice_point(y, ov, nv, middle(pv, nv, view.positions[w], view.normals[w]), edge_spacing[k]);
             Vec3 bk = lattice_point(view.field[w], paired[k], view.normals[w], ak, edge_spacing[k]);
             delta = {delta.x + (bk.x - ak.x), delta.y + (bk.y - ak.y), delta.z + (bk.z - ak.z)};
@@ -145,23 +137,19 @@ __attribute__((noinline)) void update_position_alone(const Colour& colour, std::
     view.field[v] = constrain_point(*view.level, static_cast<std::uint64_t>(v), lattice_point(y, ov, nv, pv, sv));
 }
 
-__attribute__((noinline)) void update_orientation_alone(const Colour& colour, std::size_t idx,
-                                                        const OrientationView& view) {
-    const std::int64_t begin = colour.offsets[idx];
-    const std::int64_t end = colour.offsets[idx + 1];
-    const std::int64_t deg = end - begin;
-    const std::int64_t v = colour.vertices[idx];
+__attribute__((noinline)) void update_orientation_alone(std::int64_t v, const std::int64_t* neighbours,
+                                                        std::int64_t deg, const OrientationView& view) {
     const Vec3& Nv = view.normals[v];
     Vec3 r = view.field[v];
     if (deg > 0) {
-        Vec3 q = tangent(view.field[colour.neighbours[begin]], Nv);
+        Vec3 q = tangent(view.field[neighbours[0]], Nv);
         double len = length(q);
         if (len > degenerate_length) r = scaled(q, 1.0 / len);
     }
     for (int pass = 0; pass < 2; ++pass) {
         Vec3 s{0.0, 0.0, 0.0};
-        for (std::int64_t e = begin; e < end; ++e) {
-            const std::int64_t w = colour.neighbours[e];
+        for (std::int64_t e = 0; e < deg; ++e) {
+            const std::int64_t w = neighbours[e];
             Vec3 mt = matched(r, view.field[w], view.normals[w]);
             s = {s.x + mt.x, s.y + mt.y, s.z + mt.z};
         }
@@ -196,7 +184,8 @@ struct Lanes {
         for (int l = 0; l < W; ++l) v[l] = a;
         return v;
     }
-    QUAD_INLINE static D gather(const double* a, const std::int64_t* idx) {
+    template <typename I>
+    QUAD_INLINE static D gather(const double* a, const I* idx) {
         D v = {};
         for (int l = 0; l < W; ++l) v[l] = a[idx[l]];
         return v;
@@ -206,13 +195,15 @@ struct Lanes {
     // their time, so where `rows` says every vector has a successor in its list
     // they are loaded as whole rows (the vector and the next one's x) and
     // transposed in registers.
-    QUAD_INLINE static V3 gather(const Vec3* a, const std::int64_t* idx, bool rows) {
+    template <typename I>
+    QUAD_INLINE static V3 gather(const Vec3* a, const I* idx, bool rows) {
         if constexpr (W == 4 || W == 8) {
             if (rows) return gather_rows(a, idx);
         }
         return gather(a, idx);
     }
-    QUAD_INLINE static V3 gather_rows(const Vec3* a, const std::int64_t* idx) {
+    template <typename I>
+    QUAD_INLINE static V3 gather_rows(const Vec3* a, const I* idx) {
         using D4 = typename LaneTypes<4>::D;
         auto row = [&](int l) {
             D4 r;
@@ -242,7 +233,8 @@ struct Lanes {
                     __builtin_shufflevector(xz_low, xz_high, 2, 3, 6, 7)};
         }
     }
-    QUAD_INLINE static V3 gather(const Vec3* a, const std::int64_t* idx) {
+    template <typename I>
+    QUAD_INLINE static V3 gather(const Vec3* a, const I* idx) {
         V3 r = {};
         for (int l = 0; l < W; ++l) {
             r.x[l] = a[idx[l]].x;
@@ -420,132 +412,106 @@ struct Lanes {
         return negated_where(negative, select(use_c, c, d));
     }
 
-    // Collects the next W vertices of a class (only those with neighbours when
-    // `skip_lonely`); spare lanes repeat the first. Returns the number of real lanes.
-    // `order`, when not null, is the class's lane order (see `lane_order`).
-    QUAD_INLINE static int next_group(const Colour& colour, const std::int64_t* order, std::size_t& idx,
-                                      bool skip_lonely, std::int64_t* v, std::int64_t* begin, std::int64_t* deg,
-                                      std::int64_t& most) {
-        const std::size_t count = colour.vertices.size();
-        int lanes = 0;
-        while (idx < count && lanes < W) {
-            const std::size_t i = order != nullptr ? static_cast<std::size_t>(order[idx]) : idx;
-            const std::int64_t b = colour.offsets[i];
-            const std::int64_t e = colour.offsets[i + 1];
-            if ((!skip_lonely || b != e) && e - b <= max_lane_degree) {
-                v[lanes] = colour.vertices[i];
-                begin[lanes] = b;
-                deg[lanes] = e - b;
-                ++lanes;
-            }
-            ++idx;
-        }
-        most = 0;
-        for (int l = 0; l < lanes; ++l) most = std::max(most, deg[l]);
-        for (int l = lanes; l < W && lanes > 0; ++l) {
-            v[l] = v[0];
-            begin[l] = begin[0];
-            deg[l] = deg[0];
-        }
-        return lanes;
-    }
+    // One group of a class's layout (see `group` in lanes.h).
+    template <typename I>
+    struct Group {
+        const I* at;
+
+        QUAD_INLINE int lanes() const { return static_cast<int>(at[0] & group::lane_count); }
+        QUAD_INLINE bool rows() const { return (at[0] & group::whole_rows) != 0; }
+        QUAD_INLINE bool ragged() const { return (at[0] & group::ragged) != 0; }
+        QUAD_INLINE std::int64_t most() const { return at[1]; }
+        QUAD_INLINE const I* v() const { return at + group::head; }
+        QUAD_INLINE const I* deg() const { return at + group::head + W; }
+        QUAD_INLINE const I* w(std::int64_t k) const { return at + group::head + (2 + k) * W; }
+    };
 
     // A class is walked one group ahead: while a group is computed, the 3-vectors
     // the next one will gather are already requested from memory. The gathers
     // jump about a level far larger than the caches, and waiting on them took
     // about half of the sweeps' time.
-    struct Group {
-        int lanes = 0;
-        std::int64_t v[W], begin[W], deg[W], most = 0;
-        // Whether no vertex of the group and no neighbour is the level's last,
-        // so that every row of them can be loaded whole (see `gather`).
-        bool rows = false;
-        // Neighbour k of lane l at w[k][l], one row per step of the update. A
-        // lane with fewer neighbours repeats its first (itself when it has none):
-        // a valid vertex whose values are computed with but never used. Row 0 is
-        // there also when no lane has a neighbour.
-        std::int64_t w[max_lane_degree][W];
-    };
+    template <typename I>
     struct Walk {
-        const Colour& colour;
-        const std::int64_t* order;
-        bool skip_lonely;
-        std::int64_t last;  // the level's last vertex
-        std::size_t idx = 0;
-        Group groups[2];
-        int ahead = 0;
+        const I* at;
+        const I* end;
 
-        QUAD_INLINE Walk(const Colour& c, const std::int64_t* o, bool skip, std::int64_t count)
-            : colour(c), order(o), skip_lonely(skip), last(count - 1) {
-            form(groups[0]);
-        }
-        // The next group (null when the class is done); requests the lists'
-        // rows of the vertices of the one after it and of their neighbours.
+        QUAD_INLINE explicit Walk(const std::vector<I>& layout)
+            : at(layout.data()), end(layout.data() + layout.size()) {}
+        // The next group (null when the class is done); requests the rows of
+        // the lists of the group after it, for its vertices and their neighbours.
         template <typename... Lists>
-        QUAD_INLINE const Group* next(const Lists*... lists) {
-            const Group* g = &groups[ahead];
-            if (g->lanes == 0) return nullptr;
-            ahead ^= 1;
-            form(groups[ahead], lists...);
-            return g;
+        QUAD_INLINE bool next(Group<I>& g, const Lists*... lists) {
+            if (at == end) return false;
+            g.at = at;
+            at += group::size(W, at[1]);
+            if (at != end) request(lists...);
+            return true;
         }
-        // Collects the group after the current one and transposes its
-        // neighbour lists into rows, requesting from memory what it will gather.
         template <typename... Lists>
-        QUAD_INLINE void form(Group& a, const Lists*... lists) {
-            a.lanes = next_group(colour, order, idx, skip_lonely, a.v, a.begin, a.deg, a.most);
-            if (a.lanes == 0) return;
-            const std::int64_t* neighbours = colour.neighbours.data();
-            const char* list = reinterpret_cast<const char*>(neighbours + a.begin[0]);
-            const char* end = reinterpret_cast<const char*>(neighbours + colour.neighbours.size());
-            for (const char* p = list + list_lead; p < list + list_lead + W * 64 && p < end; p += 64) {
+        QUAD_INLINE void request(const Lists*... lists) const {
+            const std::size_t size = group::size(W, at[1]);
+            const char* stop = reinterpret_cast<const char*>(end);
+            for (const char* p = reinterpret_cast<const char*>(at) + layout_lead;
+                 p < reinterpret_cast<const char*>(at + size) + layout_lead && p < stop; p += 64) {
                 __builtin_prefetch(p);
             }
-            const std::int64_t steps = std::max<std::int64_t>(a.most, 1);
-            bool rows = true;
-            for (int l = 0; l < W; ++l) {
-                const std::int64_t v = a.v[l];
-                rows &= v < last;
-                (prefetch(lists + v), ...);
-                const std::int64_t* row = neighbours + a.begin[l];
-                const std::int64_t deg = a.deg[l];
-                for (std::int64_t k = 0; k < deg; ++k) {
-                    const std::int64_t w = row[k];
-                    a.w[k][l] = w;
-                    rows &= w < last;
-                    (prefetch(lists + w), ...);
-                }
-                const std::int64_t spare = deg > 0 ? row[0] : v;
-                for (std::int64_t k = deg; k < steps; ++k) a.w[k][l] = spare;
-            }
-            a.rows = rows;
+            const I* v = at + group::head;
+            for (int l = 0; l < W; ++l) (prefetch(lists + v[l]), ...);
+            const I* w = v + 2 * W;
+            const std::int64_t entries = at[1] * W;
+            for (std::int64_t e = 0; e < entries; ++e) (prefetch(lists + w[e]), ...);
         }
-        // How far ahead of the group being fetched the neighbour lists are
-        // requested: a few groups, so that reading the indices of the group
-        // ahead does not wait on memory either.
-        static constexpr std::ptrdiff_t list_lead = 2048;
+        // How far ahead of the group being fetched the layout is requested: a
+        // few groups, so that reading the numbers of the group ahead does not
+        // wait on memory either.
+        static constexpr std::ptrdiff_t layout_lead = 2048;
         // The line a vector starts on. A row load runs into the next line for
         // three vectors in eight; requesting that line as well, one more
         // instruction per list and neighbour entry, cost more than its waits.
         QUAD_INLINE static void prefetch(const Vec3* p) { __builtin_prefetch(p); }
     };
 
-    // Whether the lanes' neighbour counts differ, so that sums need masking.
-    QUAD_INLINE static bool uneven(const std::int64_t* deg) {
-        for (int l = 1; l < W; ++l) {
-            if (deg[l] != deg[0]) return true;
-        }
-        return false;
-    }
-
-    QUAD_INLINE static M live(const std::int64_t* deg, std::int64_t k) {
+    template <typename I>
+    QUAD_INLINE static M live(const I* deg, std::int64_t k) {
         M m = {};
         for (int l = 0; l < W; ++l) m[l] = k < deg[l] ? -1 : 0;
         return m;
     }
 
-    QUAD_INLINE static void positions(const Colour& colour, const std::int64_t* order, const PositionView& view,
-                                      PairingCache cache, std::vector<double>& scratch) {
+    // The vertices of a class that update one at a time.
+    template <typename Update, typename View>
+    QUAD_INLINE static void each_alone(const LaneClass& lane_class, const View& view, Update update) {
+        const std::int64_t* at = lane_class.alone.data();
+        const std::int64_t* end = at + lane_class.alone.size();
+        while (at != end) {
+            update(at[0], at + 2, at[1], view);
+            at += 2 + at[1];
+        }
+    }
+
+    QUAD_INLINE static void positions(const LaneClass& lane_class, const PositionView& view, PairingCache cache,
+                                      std::vector<double>& scratch) {
+        if (lane_class.wide.empty()) {
+            positions(lane_class.narrow, view, cache, scratch);
+        } else {
+            positions(lane_class.wide, view, cache, scratch);
+        }
+        each_alone(lane_class, view, update_position_alone);
+    }
+
+    QUAD_INLINE static void orientation(const LaneClass& lane_class, const OrientationView& view,
+                                        std::vector<double>& scratch) {
+        if (lane_class.wide.empty()) {
+            orientation(lane_class.narrow, view, scratch);
+        } else {
+            orientation(lane_class.wide, view, scratch);
+        }
+        each_alone(lane_class, view, update_orientation_alone);
+    }
+
+    template <typename I>
+    QUAD_INLINE static void positions(const std::vector<I>& layout, const PositionView& view, PairingCache cache,
+                                      std::vector<double>& scratch) {
         // middle point, paired direction, its axis, spacing, neighbour value, a_k,
         // the spacing's reciprocal
         constexpr std::size_t per_neighbour = 17 * W;
@@ -553,15 +519,18 @@ struct Lanes {
         const Spacing scale_spacing = spacing(splat(view.scale));
         const Spacing scale_edge_spacing = spacing((splat(view.scale) + splat(view.scale)) * 0.5);
         auto slot_spacing = [](const double* slot) { return Spacing{load(slot + 9 * W), load(slot + 16 * W)}; };
-        Walk walk(colour, order, true, view.count);
-        while (const Group* group = cache.filled
-                                        ? walk.next(view.normals, view.orientation, view.field)
-                                        : walk.next(view.positions, view.normals, view.orientation, view.field)) {
-            const int lanes = group->lanes;
-            const std::int64_t *v = group->v, *deg = group->deg;
-            const std::int64_t most = group->most;
-            const bool rows = group->rows;
-            const bool ragged = uneven(deg);
+        Walk<I> walk(layout);
+        Group<I> group;
+        while (cache.filled ? walk.next(group, view.normals, view.orientation, view.field)
+                            : walk.next(group, view.positions, view.normals, view.orientation, view.field)) {
+            // A vertex without neighbours keeps its value; where a group has
+            // some, they ride along in their lanes and are not written.
+            const std::int64_t most = group.most();
+            if (most == 0) continue;
+            const int lanes = group.lanes();
+            const I *v = group.v(), *deg = group.deg();
+            const bool rows = group.rows();
+            const bool ragged = group.ragged();
             if (scratch.size() < static_cast<std::size_t>(most) * per_neighbour) {
                 scratch.resize(static_cast<std::size_t>(most) * per_neighbour);
             }
@@ -571,12 +540,12 @@ struct Lanes {
             const V3 xv = gather(view.field, v, rows);
             const D sv = view.spacing != nullptr ? gather(view.spacing, v) : splat(view.scale);
             const Spacing own_spacing = view.spacing != nullptr ? spacing(sv) : scale_spacing;
-            M counts;
-            std::memcpy(&counts, deg, sizeof counts);
-            const D inv = 1.0 / __builtin_convertvector(counts, D);
+            D counts;
+            for (int l = 0; l < W; ++l) counts[l] = static_cast<double>(deg[l]);
+            const D inv = 1.0 / counts;
 
             for (std::int64_t k = 0; k < most; ++k) {
-                const std::int64_t* w = group->w[k];
+                const I* w = group.w(k);
                 const V3 nw = gather(view.normals, w, rows), ow = gather(view.orientation, w, rows);
                 const V3 tw = cross(nw, ow);
                 const D sw = view.spacing != nullptr ? gather(view.spacing, w) : splat(view.scale);
@@ -651,25 +620,25 @@ struct Lanes {
 
             const V3 z = lattice(y, ov, tv, pv, own_spacing);
             for (int l = 0; l < lanes; ++l) {
+                if (deg[l] == 0) continue;
                 view.field[v[l]] =
                     constrain_point(*view.level, static_cast<std::uint64_t>(v[l]), Vec3{z.x[l], z.y[l], z.z[l]});
             }
         }
-        for (std::size_t i = 0; i < colour.vertices.size(); ++i) {
-            if (colour.offsets[i + 1] - colour.offsets[i] > max_lane_degree) update_position_alone(colour, i, view);
-        }
     }
 
-    QUAD_INLINE static void orientation(const Colour& colour, const std::int64_t* order, const OrientationView& view,
+    template <typename I>
+    QUAD_INLINE static void orientation(const std::vector<I>& layout, const OrientationView& view,
                                         std::vector<double>& scratch) {
         constexpr std::size_t per_neighbour = 6 * W;  // neighbour direction and its quarter turn
-        Walk walk(colour, order, false, view.count);
-        while (const Group* group = walk.next(view.field, view.normals)) {
-            const int lanes = group->lanes;
-            const std::int64_t *v = group->v, *deg = group->deg;
-            const std::int64_t most = group->most;
-            const bool rows = group->rows;
-            const bool ragged = uneven(deg);
+        Walk<I> walk(layout);
+        Group<I> group;
+        while (walk.next(group, view.field, view.normals)) {
+            const int lanes = group.lanes();
+            const I *v = group.v(), *deg = group.deg();
+            const std::int64_t most = group.most();
+            const bool rows = group.rows();
+            const bool ragged = group.ragged();
             if (scratch.size() < static_cast<std::size_t>(most) * per_neighbour) {
                 scratch.resize(static_cast<std::size_t>(most) * per_neighbour);
             }
@@ -678,12 +647,12 @@ struct Lanes {
             {
                 M has = {};
                 for (int l = 0; l < W; ++l) has[l] = deg[l] > 0 ? -1 : 0;
-                const V3 q = tangent(gather(view.field, group->w[0], rows), nv);
+                const V3 q = tangent(gather(view.field, group.w(0), rows), nv);
                 const D len = sqrt(dot(q, q));
                 r = select((M)(len > degenerate_length) & has, scaled(q, 1.0 / len), r);
             }
             for (std::int64_t k = 0; k < most; ++k) {
-                const std::int64_t* w = group->w[k];
+                const I* w = group.w(k);
                 const V3 d = gather(view.field, w, rows);
                 double* slot = scratch.data() + static_cast<std::size_t>(k) * per_neighbour;
                 store3(slot, d);
@@ -720,9 +689,6 @@ struct Lanes {
                 view.field[v[l]] =
                     view.constraint_types[v[l]] != 0 ? view.constraint_dirs[v[l]] : Vec3{r.x[l], r.y[l], r.z[l]};
             }
-        }
-        for (std::size_t i = 0; i < colour.vertices.size(); ++i) {
-            if (colour.offsets[i + 1] - colour.offsets[i] > max_lane_degree) update_orientation_alone(colour, i, view);
         }
     }
 };

@@ -5,14 +5,13 @@
 
 namespace quad::sweeps {
 
-void positions_avx2(const Colour& colour, const std::int64_t* order, const PositionView& view, PairingCache cache,
+void positions_avx2(const LaneClass& lane_class, const PositionView& view, PairingCache cache,
                     std::vector<double>& scratch) {
-    Lanes<4>::positions(colour, order, view, cache, scratch);
+    Lanes<4>::positions(lane_class, view, cache, scratch);
 }
 
-void orientation_avx2(const Colour& colour, const std::int64_t* order, const OrientationView& view,
-                      std::vector<double>& scratch) {
-    Lanes<4>::orientation(colour, order, view, scratch);
+void orientation_avx2(const LaneClass& lane_class, const OrientationView& view, std::vector<double>& scratch) {
+    Lanes<4>::orientation(lane_class, view, scratch);
 }
 
 }  // namespace quad::sweeps

@@ -5,14 +5,13 @@
 
 namespace quad::sweeps {
 
-void positions_avx512(const Colour& colour, const std::int64_t* order, const PositionView& view, PairingCache cache,
+void positions_avx512(const LaneClass& lane_class, const PositionView& view, PairingCache cache,
                       std::vector<double>& scratch) {
-    Lanes<8>::positions(colour, order, view, cache, scratch);
+    Lanes<8>::positions(lane_class, view, cache, scratch);
 }
 
-void orientation_avx512(const Colour& colour, const std::int64_t* order, const OrientationView& view,
-                        std::vector<double>& scratch) {
-    Lanes<8>::orientation(colour, order, view, scratch);
+void orientation_avx512(const LaneClass& lane_class, const OrientationView& view, std::vector<double>& scratch) {
+    Lanes<8>::orientation(lane_class, view, scratch);
 }
 
 }  // namespace quad::sweeps

@@ -111,6 +111,8 @@ void run_tool(quad::Request& request, Phase& phase) {
     phase.done("hierarchy (" + std::to_string(levels.size()) + " levels)");
     print_entry_shares(levels);
     const double entries = neighbour_entries(levels);
+    // As the tool does; the layout counts with the orientation phase.
+    quad::plan_sweeps(levels, true);
     const auto orientation =
         quad::solve_orientation(levels, request.orientation_iterations, request.curvature_weight, request.seed);
     phase.done("orientation", entries * request.orientation_iterations);

@@ -199,19 +199,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Bytes in{data, size};
     const std::vector<int> widths = quad::detail::sweep_widths();
     const int width = widths[in.byte() % widths.size()];
-    const bool keep_pairings = in.byte() % 2 == 1;
+    const std::uint8_t choices = in.byte();
+    const bool keep_pairings = (choices & 1) != 0;
+    const bool wide = (choices & 2) != 0;
     const std::string request = request_from(in);
 
     quad::detail::force_sweep_width(width);
     quad::detail::force_pairing_cache(keep_pairings);
+    quad::detail::force_wide_numbers(wide);
     char program[] = "kelda-quad";
     char* argv[] = {program, nullptr};
     const std::string tool = answer(request, [&](std::FILE* i, std::FILE* o) { return quad::serve(1, argv, i, o); });
     const std::string plain = answer(request, quadref::serve);
     std::size_t at = 0;
     if (!same_answer(tool, plain, at)) {
-        std::fprintf(stderr, "answers differ at byte %zu of %zu (%d lanes%s)\n", at, plain.size(), width,
-                     keep_pairings ? ", pairings kept" : "");
+        std::fprintf(stderr, "answers differ at byte %zu of %zu (%d lanes%s%s)\n", at, plain.size(), width,
+                     keep_pairings ? ", pairings kept" : "", wide ? ", 64-bit numbers" : "");
         std::abort();
     }
     return 0;

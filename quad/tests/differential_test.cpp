@@ -1,7 +1,7 @@
 // The tool against the plain transcription (reference.cpp): every request of
 // the table must get the same answer bytes from both, at every vector width
-// this CPU has and with the position sweeps keeping their pairings where they
-// fit or on every level.
+// this CPU has, with the position sweeps keeping their pairings where they fit
+// or on every level, and with vertices numbered in 32 or 64 bits in the lanes.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -239,19 +239,25 @@ TEST(Differential, ToolAndTranscriptionGiveTheSameBytes) {
         EXPECT_EQ(expected.out.substr(0, expected.out.find('\n')), "ok levels=" + std::to_string(c.levels));
         for (int width : quad::detail::sweep_widths()) {
             for (bool keep_pairings : {false, true}) {
-                SCOPED_TRACE(std::to_string(width) + " lanes" +
-                             (keep_pairings ? ", pairings kept on every level" : ""));
-                quad::detail::force_sweep_width(width);
-                quad::detail::force_pairing_cache(keep_pairings);
-                const quadtest::Answer got = quadtest::serve(input);
-                EXPECT_EQ(got.status, 0);
-                const std::size_t at = first_difference(got.out, expected.out);
-                EXPECT_EQ(at, std::string::npos) << "answers differ from byte " << at << " of " << expected.out.size();
+                for (bool wide : {false, true}) {
+                    SCOPED_TRACE(std::to_string(width) + " lanes" +
+                                 (keep_pairings ? ", pairings kept on every level" : "") +
+                                 (wide ? ", 64-bit numbers" : ""));
+                    quad::detail::force_sweep_width(width);
+                    quad::detail::force_pairing_cache(keep_pairings);
+                    quad::detail::force_wide_numbers(wide);
+                    const quadtest::Answer got = quadtest::serve(input);
+                    EXPECT_EQ(got.status, 0);
+                    const std::size_t at = first_difference(got.out, expected.out);
+                    EXPECT_EQ(at, std::string::npos)
+                        << "answers differ from byte " << at << " of " << expected.out.size();
+                }
             }
         }
     }
     quad::detail::force_sweep_width(0);
     quad::detail::force_pairing_cache(false);
+    quad::detail::force_wide_numbers(false);
 }
 
 }  // namespace
