@@ -138,6 +138,8 @@ int main(int argc, char** argv) {
     // The tool's own memory policy; the transcription runs as plain code does.
     if (!reference) quad::tune_memory();
     if (const char* w = std::getenv("QUAD_WIDTH")) quad::detail::force_sweep_width(std::atoi(w));
+    // What keeping every level's pairings whole would gain, whatever its memory.
+    if (const char* keep = std::getenv("QUAD_KEEP_PAIRINGS")) quad::detail::force_pairing_cache(std::atoi(keep) != 0);
     Clock::time_point begin = Clock::now();
     Phase phase;
     quad::Request request;
