@@ -348,11 +348,12 @@ void permute_level(Level& level, const std::vector<std::int64_t>& to_new) {
     permute(level.parents, to_new, scratch);
 }
 
-// Renumbers the vertices of levels[k] (not level 0, not the top level) in the
-// order in which level k - 1 first reaches them. The coarsening numbers them in
-// matching order, which scatters neighbours all over memory: on a million
-// vertices the sweeps of the coarser levels spend nearly twice as long per
-// neighbour as those of level 0. This order inherits level 0's locality.
+// The order in space of levels[k] (not level 0, not the top level): its
+// vertices in the order in which level k - 1, walked in `fine_order` (its own
+// order in space), first reaches them. The coarsening numbers them in matching
+// order, which scatters neighbours all over memory: on a million vertices the
+// sweeps of the coarser levels spent nearly twice as long per neighbour as
+// those of level 0. This order inherits level 0's locality.
 //
 // Nothing a solver computes depends on the numbering of these levels: the
 // vertices of a colour class are updated independently, each neighbour list
@@ -360,10 +361,11 @@ void permute_level(Level& level, const std::vector<std::int64_t>& to_new) {
 // keeps its numbering because its starting values are drawn in vertex order.
 // The one sum over children, the spacing mean of `set_spacing`, visits the two
 // children of a coarse vertex in fine vertex order; siblings are therefore
-// numbered next to each other and in their former order.
-void renumber(std::vector<Level>& levels, std::size_t k) {
-    const Level& fine = levels[k - 1];
-    Level& level = levels[k];
+// placed next to each other and in their former order.
+std::vector<std::int64_t> order_in_space(const std::vector<Level>& levels, std::size_t k,
+                                         const std::vector<std::int64_t>& fine_order) {
+    const Level& level = levels[k];
+    const auto& fine_parents = levels[k - 1].parents;
     const std::size_t n = level.positions.size();
 
     std::vector<std::int64_t> sibling(n, -1);
@@ -379,37 +381,74 @@ void renumber(std::vector<Level>& levels, std::size_t k) {
             }
         }
     }
-    std::vector<std::int64_t> to_new(n, -1);
-    std::int64_t next = 0;
-    for (const std::int64_t c : fine.parents) {
-        if (to_new[static_cast<std::size_t>(c)] != -1) continue;
+    std::vector<std::int64_t> order;
+    order.reserve(n);
+    std::vector<unsigned char> placed(n, 0);
+    auto visit = [&](std::int64_t c) {
+        if (placed[static_cast<std::size_t>(c)] != 0) return;
         const std::int64_t s = sibling[static_cast<std::size_t>(c)];
         if (s == -1) {
-            to_new[static_cast<std::size_t>(c)] = next++;
+            order.push_back(c);
+            placed[static_cast<std::size_t>(c)] = 1;
         } else {
-            to_new[static_cast<std::size_t>(std::min(c, s))] = next++;
-            to_new[static_cast<std::size_t>(std::max(c, s))] = next++;
+            order.push_back(std::min(c, s));
+            order.push_back(std::max(c, s));
+            placed[static_cast<std::size_t>(c)] = 1;
+            placed[static_cast<std::size_t>(s)] = 1;
+        }
+    };
+    if (fine_order.empty()) {
+        for (const std::int64_t c : fine_parents) visit(c);
+    } else {
+        for (const std::int64_t f : fine_order) visit(fine_parents[static_cast<std::size_t>(f)]);
+    }
+    return order;
+}
+
+// Numbers levels[k] class by class, classes in sweep order and each class in
+// the order of `order` (the level's vertices, each once); moves the level's
+// lists, its classes and the parent links of level k - 1 to the new numbers.
+void renumber(std::vector<Level>& levels, std::size_t k, const std::vector<std::int64_t>& order) {
+    Level& level = levels[k];
+    const std::size_t n = level.positions.size();
+    std::vector<std::int64_t> to_new(n);
+    {
+        std::vector<std::int64_t> class_of(n);
+        std::vector<std::int64_t> next(level.colours.size());
+        std::int64_t first = 0;
+        for (std::size_t c = 0; c < level.colours.size(); ++c) {
+            for (const std::int64_t v : level.colours[c].vertices) {
+                class_of[static_cast<std::size_t>(v)] = static_cast<std::int64_t>(c);
+            }
+            next[c] = first;
+            first += static_cast<std::int64_t>(level.colours[c].vertices.size());
+        }
+        for (const std::int64_t v : order) {
+            to_new[static_cast<std::size_t>(v)] =
+                next[static_cast<std::size_t>(class_of[static_cast<std::size_t>(v)])]++;
         }
     }
-    std::vector<std::int64_t>().swap(sibling);
 
-    for (std::int64_t& c : levels[k - 1].parents) c = to_new[static_cast<std::size_t>(c)];
-    permute_level(level, to_new);
-
-    // Each class lists its vertices in ascending (new) number, so that a sweep
-    // walks through memory in order.
+    // A class at a time, so that only one class's lists exist twice.
+    std::vector<std::int64_t> at;
     for (Colour& colour : level.colours) {
         const std::size_t count = colour.vertices.size();
-        std::vector<std::pair<std::int64_t, std::size_t>> order(count);
-        for (std::size_t i = 0; i < count; ++i) order[i] = {to_new[static_cast<std::size_t>(colour.vertices[i])], i};
-        std::sort(order.begin(), order.end());
+        if (count == 0) continue;
+        std::int64_t first = to_new[static_cast<std::size_t>(colour.vertices[0])];
+        for (const std::int64_t v : colour.vertices) first = std::min(first, to_new[static_cast<std::size_t>(v)]);
+        at.resize(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            at[static_cast<std::size_t>(to_new[static_cast<std::size_t>(colour.vertices[i])] - first)] =
+                static_cast<std::int64_t>(i);
+        }
         Colour moved;
-        moved.vertices.reserve(count);
+        moved.vertices.resize(count);
         moved.offsets.reserve(count + 1);
         moved.neighbours.reserve(colour.neighbours.size());
         moved.offsets.push_back(0);
-        for (const auto& [v, i] : order) {
-            moved.vertices.push_back(v);
+        for (std::size_t j = 0; j < count; ++j) {
+            const std::size_t i = static_cast<std::size_t>(at[j]);
+            moved.vertices[j] = first + static_cast<std::int64_t>(j);
             for (std::int64_t e = colour.offsets[i]; e < colour.offsets[i + 1]; ++e) {
                 moved.neighbours.push_back(
                     to_new[static_cast<std::size_t>(colour.neighbours[static_cast<std::size_t>(e)])]);
@@ -418,6 +457,9 @@ void renumber(std::vector<Level>& levels, std::size_t k) {
         }
         colour = std::move(moved);
     }
+
+    for (std::int64_t& c : levels[k - 1].parents) c = to_new[static_cast<std::size_t>(c)];
+    permute_level(level, to_new);
 }
 
 }  // namespace
@@ -477,10 +519,16 @@ std::vector<Level> hierarchy(Level level, std::uint64_t min_vertices, std::uint6
         levels.push_back(std::move(coarse));
     }
     finish(levels.back());
-    for (std::size_t k = 1; k + 1 < levels.size(); ++k) renumber(levels, k);
-    // Only once every level has its order in space: each level's order comes
-    // from the one below it, and a class-by-class order is no order in space.
-    for (std::size_t k = 1; k + 1 < levels.size(); ++k) group_classes(levels, k);
+    // Each level's order in space comes from the one below it, read in the
+    // numbering the coarsening gave it; the level is then numbered class by
+    // class in that order (see `group_classes`), its lists moved once.
+    std::vector<std::int64_t> order;
+    for (std::size_t k = 1; k + 1 < levels.size(); ++k) {
+        std::vector<std::int64_t> next = order_in_space(levels, k, order);
+        if (k > 1) renumber(levels, k - 1, order);
+        order = std::move(next);
+    }
+    if (levels.size() > 2) renumber(levels, levels.size() - 2, order);
     return levels;
 }
 
