@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <type_traits>
 
@@ -59,43 +60,94 @@ std::uint64_t ascending_code(double x) {
 
 std::uint64_t descending_code(double x) { return std::isnan(x) ? UINT64_MAX : ~ascending_code(x); }
 
-using KeyedIndex = std::pair<std::uint64_t, std::uint64_t>;
+// An edge's place in the matching order: its score's code, and its index,
+// which breaks ties. Packed: the sort moves every entry several times, and 12
+// bytes an entry instead of 16 is a quarter less to move.
+template <typename Index>
+struct [[gnu::packed]] RankedEdge {
+    std::uint64_t code;
+    Index edge;
+};
 
-// Sorts by a 64-bit key and keeps entries of equal key in their order: a least
-// significant digit radix sort, 11 bits a pass, skipping the passes in which
-// every entry has the same digit. One read of the keys counts every digit at
-// once; 2048 buckets a pass keep the scatter's write streams within the caches,
-// where 65536 spread them over more lines than the caches hold. Short lists go
-// to the library's stable sort.
-template <typename T, typename KeyOf>
-void sort_by_key(std::vector<T>& items, KeyOf key_of) {
-    const std::size_t n = items.size();
-    if (n < 4096) {
-        std::stable_sort(items.begin(), items.end(), [&](const T& a, const T& b) { return key_of(a) < key_of(b); });
-        return;
-    }
+// The edges by descending score, equal scores in ascending edge index: a least
+// significant digit radix sort of the codes, 11 bits a pass, skipping the
+// passes in which every edge has the same digit. The digits are counted as the
+// codes are made; 2048 buckets a pass keep the scatter's write streams within
+// the caches, where 65536 spread them over more lines than the caches hold.
+// The scatter keeps entries of equal digit in their order, and the entries
+// start in edge order. Short lists go to the library's sort.
+template <typename Index>
+std::unique_ptr<RankedEdge<Index>[]> edges_by_score(const Level& fine) {
+    const std::size_t m = fine.edges.size();
     constexpr int bits = 11;
     constexpr int passes = (64 + bits - 1) / bits;
     constexpr std::size_t buckets = std::size_t{1} << bits;
-    std::vector<std::size_t> count(passes * buckets, 0);
-    for (const T& item : items) {
-        const std::uint64_t key = key_of(item);
-        for (int p = 0; p < passes; ++p) ++count[p * buckets + ((key >> (p * bits)) & (buckets - 1))];
+    const bool radix = m >= 1024;
+    std::vector<std::size_t> count(radix ? passes * buckets : 0, 0);
+    std::unique_ptr<RankedEdge<Index>[]> items(new RankedEdge<Index>[m]);
+    for (std::size_t e = 0; e < m; ++e) {
+        auto [a, b] = fine.edges[e];
+        double Aa = fine.areas[a];
+        double Ab = fine.areas[b];
+        double r = std::max(Aa / lift(Ab), Ab / lift(Aa));
+        const std::uint64_t code = descending_code(dot(fine.normals[a], fine.normals[b]) / r);
+        items[e] = {code, static_cast<Index>(e)};
+        if (radix) {
+            for (int p = 0; p < passes; ++p) ++count[p * buckets + ((code >> (p * bits)) & (buckets - 1))];
+        }
     }
-    std::vector<T> buffer(n);
+    if (!radix) {
+        std::sort(items.get(), items.get() + m, [](const RankedEdge<Index>& x, const RankedEdge<Index>& y) {
+            return x.code != y.code ? x.code < y.code : x.edge < y.edge;
+        });
+        return items;
+    }
+    std::unique_ptr<RankedEdge<Index>[]> buffer(new RankedEdge<Index>[m]);
     for (int p = 0; p < passes; ++p) {
         std::size_t* start = count.data() + p * buckets;
         const int shift = p * bits;
-        if (start[(key_of(items[0]) >> shift) & (buckets - 1)] == n) continue;
+        if (start[(items[0].code >> shift) & (buckets - 1)] == m) continue;
         std::size_t sum = 0;
         for (std::size_t b = 0; b < buckets; ++b) {
             const std::size_t here = start[b];
             start[b] = sum;
             sum += here;
         }
-        for (const T& item : items) buffer[start[(key_of(item) >> shift) & (buckets - 1)]++] = item;
+        const RankedEdge<Index>* from = items.get();
+        RankedEdge<Index>* to = buffer.get();
+        for (std::size_t i = 0; i < m; ++i) to[start[(from[i].code >> shift) & (buckets - 1)]++] = from[i];
         items.swap(buffer);
     }
+    return items;
+}
+
+// Greedy matching in score order: each edge whose two ends are both unmatched
+// makes them one coarse vertex, numbered in the order of the matches; the
+// vertices left over follow alone, in vertex order. Returns the coarse count.
+template <typename Index>
+std::int64_t match(const Level& fine, std::vector<std::int64_t>& parent) {
+    const std::size_t m = fine.edges.size();
+    std::int64_t k = 0;
+    {
+        const std::unique_ptr<RankedEdge<Index>[]> order = edges_by_score<Index>(fine);
+        const auto* edges = fine.edges.data();
+        // The edges are met in score order, all over the list: each one's ends
+        // are requested well before they are read.
+        constexpr std::size_t ahead = 16;
+        for (std::size_t i = 0; i < m; ++i) {
+            if (i + ahead < m) __builtin_prefetch(edges + order[i + ahead].edge);
+            auto [a, b] = edges[order[i].edge];
+            if (parent[a] == -1 && parent[b] == -1) {
+                parent[a] = k;
+                parent[b] = k;
+                ++k;
+            }
+        }
+    }
+    for (std::size_t v = 0; v < parent.size(); ++v) {
+        if (parent[v] == -1) parent[v] = k++;
+    }
+    return k;
 }
 
 // Projects a copied direction into the tangent plane of its coarse normal;
@@ -172,31 +224,8 @@ void coarsen(Level& fine, Level& coarse) {
     const std::size_t m = fine.edges.size();
 
     // Edge scores: similar normals and similar areas merge first.
-    // Edge order: by descending score, equal scores in ascending edge index.
-    std::vector<KeyedIndex> edge_order(m);
-    for (std::size_t e = 0; e < m; ++e) {
-        auto [a, b] = fine.edges[e];
-        double Aa = fine.areas[a];
-        double Ab = fine.areas[b];
-        double r = std::max(Aa / lift(Ab), Ab / lift(Aa));
-        edge_order[e] = {descending_code(dot(fine.normals[a], fine.normals[b]) / r), e};
-    }
-    sort_by_key(edge_order, [](const KeyedIndex& e) { return e.first; });
-
     std::vector<std::int64_t> parent(n, -1);
-    std::int64_t k = 0;
-    for (const auto& [code, e] : edge_order) {
-        auto [a, b] = fine.edges[e];
-        if (parent[a] == -1 && parent[b] == -1) {
-            parent[a] = k;
-            parent[b] = k;
-            ++k;
-        }
-    }
-    std::vector<KeyedIndex>().swap(edge_order);
-    for (std::size_t v = 0; v < n; ++v) {
-        if (parent[v] == -1) parent[v] = k++;
-    }
+    const std::int64_t k = m <= UINT32_MAX ? match<std::uint32_t>(fine, parent) : match<std::uint64_t>(fine, parent);
     const std::size_t nc = static_cast<std::size_t>(k);
 
     coarse.areas.assign(nc, 0.0);
