@@ -159,40 +159,39 @@ Vec3 tangent_unit(const Vec3& d, const Vec3& n, double& len) {
     return {0.0, 0.0, 0.0};
 }
 
-}  // namespace
-
-namespace detail {
-
-void colour_level(Level& level) {
+// The colouring's working arrays hold vertex numbers and list positions; in 32
+// bits where the level's counts allow, which halves what they take and read.
+template <typename Index>
+void colour_with(Level& level) {
     const std::size_t n = level.positions.size();
     const auto& edges = level.edges;
 
-    std::vector<std::int64_t> start(n + 1, 0);
+    // start[v + 1] counts v's entries, then holds where v's list begins, and
+    // after placing the entries where it ends: the lists are placed by counting.
+    std::vector<Index> start(n + 2, 0);
     for (const auto& [a, b] : edges) {
-        start[a + 1] += 1;
-        start[b + 1] += 1;
+        start[static_cast<std::size_t>(a) + 2] += 1;
+        start[static_cast<std::size_t>(b) + 2] += 1;
     }
-    for (std::size_t v = 0; v < n; ++v) start[v + 1] += start[v];
+    for (std::size_t v = 0; v < n; ++v) start[v + 2] += start[v + 1];
+    std::vector<Index> adjacency(2 * edges.size());
+    for (const auto& [a, b] : edges) adjacency[start[static_cast<std::size_t>(a) + 1]++] = static_cast<Index>(b);
+    for (const auto& [a, b] : edges) adjacency[start[static_cast<std::size_t>(b) + 1]++] = static_cast<Index>(a);
 
-    std::vector<std::int64_t> adjacency(n == 0 ? 0 : start[n]);
-    {
-        std::vector<std::int64_t> cursor(start.begin(), start.begin() + n);
-        for (const auto& [a, b] : edges) adjacency[cursor[a]++] = b;
-        for (const auto& [a, b] : edges) adjacency[cursor[b]++] = a;
-    }
-
-    std::vector<std::int64_t> colour(n, -1);
+    std::vector<Index> colour(n);
     std::vector<unsigned char> mask;
-    std::int64_t k = 0;
+    std::size_t k = 0;
     for (std::size_t v = 0; v < n; ++v) {
-        mask.assign(static_cast<std::size_t>(k) + 1, 0);
-        for (std::int64_t e = start[v]; e < start[v + 1]; ++e) {
-            std::int64_t c = colour[adjacency[e]];
-            if (c >= 0) mask[c] = 1;
+        mask.assign(k + 1, 0);
+        // Only vertices before v have a colour yet.
+        for (Index e = start[v]; e < start[v + 1]; ++e) {
+            const Index w = adjacency[static_cast<std::size_t>(e)];
+            if (static_cast<std::size_t>(w) < v)
+                mask[static_cast<std::size_t>(colour[static_cast<std::size_t>(w)])] = 1;
         }
-        std::int64_t c = 0;
+        std::size_t c = 0;
         while (mask[c] != 0) ++c;
-        colour[v] = c;
+        colour[v] = static_cast<Index>(c);
         k = std::max(k, c + 1);
     }
 
@@ -200,22 +199,42 @@ void colour_level(Level& level) {
     // adjacency itself, and growth by doubling would waste up to half of it.
     std::vector<std::size_t> class_vertices(k, 0), class_entries(k, 0);
     for (std::size_t v = 0; v < n; ++v) {
-        class_vertices[colour[v]] += 1;
-        class_entries[colour[v]] += start[v + 1] - start[v];
+        class_vertices[static_cast<std::size_t>(colour[v])] += 1;
+        class_entries[static_cast<std::size_t>(colour[v])] += static_cast<std::size_t>(start[v + 1] - start[v]);
     }
     level.colours.assign(k, Colour{});
-    for (std::int64_t c = 0; c < k; ++c) {
+    std::vector<std::size_t> filled(k, 0);
+    for (std::size_t c = 0; c < k; ++c) {
         Colour& K = level.colours[c];
-        K.vertices.reserve(class_vertices[c]);
-        K.offsets.reserve(class_vertices[c] + 1);
-        K.neighbours.reserve(class_entries[c]);
-        K.offsets.push_back(0);
+        K.vertices.resize(class_vertices[c]);
+        K.offsets.resize(class_vertices[c] + 1);
+        K.neighbours.resize(class_entries[c]);
+        K.offsets[0] = 0;
     }
+    std::vector<std::size_t>().swap(class_entries);
+    std::fill(class_vertices.begin(), class_vertices.end(), 0);
     for (std::size_t v = 0; v < n; ++v) {
-        Colour& K = level.colours[colour[v]];
-        K.vertices.push_back(static_cast<std::int64_t>(v));
-        K.neighbours.insert(K.neighbours.end(), adjacency.begin() + start[v], adjacency.begin() + start[v + 1]);
-        K.offsets.push_back(static_cast<std::int64_t>(K.neighbours.size()));
+        const std::size_t c = static_cast<std::size_t>(colour[v]);
+        Colour& K = level.colours[c];
+        const std::size_t i = class_vertices[c]++;
+        K.vertices[i] = static_cast<std::int64_t>(v);
+        std::int64_t* to = K.neighbours.data() + filled[c];
+        for (Index e = start[v]; e < start[v + 1]; ++e) *to++ = adjacency[static_cast<std::size_t>(e)];
+        filled[c] += static_cast<std::size_t>(start[v + 1] - start[v]);
+        K.offsets[i + 1] = static_cast<std::int64_t>(filled[c]);
+    }
+}
+
+}  // namespace
+
+namespace detail {
+
+void colour_level(Level& level) {
+    const std::size_t n = level.positions.size();
+    if (n < INT32_MAX && level.edges.size() < INT32_MAX / 2) {
+        colour_with<std::int32_t>(level);
+    } else {
+        colour_with<std::int64_t>(level);
     }
 }
 
@@ -535,7 +554,18 @@ std::vector<Level> hierarchy(Level level, std::uint64_t min_vertices, std::uint6
     HeapReuse reuse(level.positions.size() * 320);
     std::vector<Level> levels;
     levels.push_back(std::move(level));
+    // Constraint directions are read only for a constrained vertex: the
+    // coarsening copies those of types 1 and 2, the orientation those of every
+    // type but 0. A level without one gives its list back before it is
+    // coarsened, which on a large request lowers the hierarchy's peak.
+    auto release_unconstrained = [](Level& l) {
+        const auto& types = l.constraint_types;
+        if (std::all_of(types.begin(), types.end(), [](std::int64_t t) { return t == 0; })) {
+            std::vector<Vec3>().swap(l.constraint_dirs);
+        }
+    };
     while (levels.back().positions.size() > min_vertices && levels.size() < max_levels) {
+        release_unconstrained(levels.back());
         Level coarse;
         detail::coarsen(levels.back(), coarse);
         double fine_count = static_cast<double>(levels.back().positions.size());
@@ -548,6 +578,7 @@ std::vector<Level> hierarchy(Level level, std::uint64_t min_vertices, std::uint6
         levels.push_back(std::move(coarse));
     }
     finish(levels.back());
+    release_unconstrained(levels.back());
     // Each level's order in space comes from the one below it, read in the
     // numbering the coarsening gave it; the level is then numbered class by
     // class in that order (see `group_classes`), its lists moved once.
