@@ -69,22 +69,93 @@ struct [[gnu::packed]] RankedEdge {
     Index edge;
 };
 
-// The edges by descending score, equal scores in ascending edge index: a least
-// significant digit radix sort of the codes, 11 bits a pass, skipping the
-// passes in which every edge has the same digit. The digits are counted as the
-// codes are made; 2048 buckets a pass keep the scatter's write streams within
-// the caches, where 65536 spread them over more lines than the caches hold.
-// The scatter keeps entries of equal digit in their order, and the entries
-// start in edge order. Short lists go to the library's sort.
+// Sorts `size` entries from `from` into `to` by code, entries of equal code in
+// their order; `low` and `high` are the least and greatest code among them, and
+// `from` is overwritten. A large run is dealt by the top 11 bits of its codes'
+// range into 2048 buckets (so that the write streams stay within the caches),
+// each bucket sorted the same way; a run that fits the caches is sorted by a
+// least significant digit radix sort, 8 bits a pass, skipping the passes in
+// which every entry has the same digit; a short one by insertion.
+template <typename Index>
+void sort_codes(RankedEdge<Index>* from, RankedEdge<Index>* to, std::size_t size, std::uint64_t low,
+                std::uint64_t high) {
+    using Entry = RankedEdge<Index>;
+    if (low == high) {
+        std::memcpy(to, from, size * sizeof(Entry));
+        return;
+    }
+    if (size <= 32) {
+        for (std::size_t i = 0; i < size; ++i) {
+            const Entry item = from[i];
+            std::size_t j = i;
+            for (; j > 0 && to[j - 1].code > item.code; --j) to[j] = to[j - 1];
+            to[j] = item;
+        }
+        return;
+    }
+    const int range_bits = 64 - __builtin_clzll(high - low);
+    if (size <= 4096) {
+        constexpr int digit = 8;
+        constexpr std::size_t buckets = std::size_t{1} << digit;
+        const int passes = (range_bits + digit - 1) / digit;
+        std::size_t count[(64 + digit - 1) / digit][buckets] = {};
+        for (std::size_t i = 0; i < size; ++i) {
+            const std::uint64_t key = from[i].code - low;
+            for (int p = 0; p < passes; ++p) ++count[p][(key >> (p * digit)) & (buckets - 1)];
+        }
+        Entry* at = from;
+        Entry* other = to;
+        for (int p = 0; p < passes; ++p) {
+            std::size_t* start = count[p];
+            const int shift = p * digit;
+            if (start[((at[0].code - low) >> shift) & (buckets - 1)] == size) continue;
+            std::size_t sum = 0;
+            for (std::size_t b = 0; b < buckets; ++b) {
+                const std::size_t here = start[b];
+                start[b] = sum;
+                sum += here;
+            }
+            for (std::size_t i = 0; i < size; ++i)
+                other[start[((at[i].code - low) >> shift) & (buckets - 1)]++] = at[i];
+            std::swap(at, other);
+        }
+        if (at != to) std::memcpy(to, at, size * sizeof(Entry));
+        return;
+    }
+    constexpr int head = 11;
+    constexpr std::size_t buckets = std::size_t{1} << head;
+    const int shift = std::max(0, range_bits - head);
+    std::vector<std::size_t> start(buckets + 1, 0);
+    std::vector<std::uint64_t> least(buckets, UINT64_MAX), most(buckets, 0);
+    for (std::size_t i = 0; i < size; ++i) {
+        const std::uint64_t code = from[i].code;
+        const std::size_t b = static_cast<std::size_t>((code - low) >> shift);
+        ++start[b + 1];
+        least[b] = std::min(least[b], code);
+        most[b] = std::max(most[b], code);
+    }
+    for (std::size_t b = 1; b <= buckets; ++b) start[b] += start[b - 1];
+    {
+        std::vector<std::size_t> next(start.begin(), start.end() - 1);
+        for (std::size_t i = 0; i < size; ++i) to[next[(from[i].code - low) >> shift]++] = from[i];
+    }
+    for (std::size_t b = 0; b < buckets; ++b) {
+        const std::size_t count = start[b + 1] - start[b];
+        if (count < 2 || least[b] == most[b]) continue;
+        sort_codes(to + start[b], from + start[b], count, least[b], most[b]);
+        std::memcpy(to + start[b], from + start[b], count * sizeof(Entry));
+    }
+}
+
+// The edges by descending score, equal scores in ascending edge index (the
+// entries start in edge order, and every step of the sort keeps entries of
+// equal code in their order).
 template <typename Index>
 std::unique_ptr<RankedEdge<Index>[]> edges_by_score(const Level& fine) {
     const std::size_t m = fine.edges.size();
-    constexpr int bits = 11;
-    constexpr int passes = (64 + bits - 1) / bits;
-    constexpr std::size_t buckets = std::size_t{1} << bits;
-    const bool radix = m >= 1024;
-    std::vector<std::size_t> count(radix ? passes * buckets : 0, 0);
     std::unique_ptr<RankedEdge<Index>[]> items(new RankedEdge<Index>[m]);
+    std::uint64_t low = UINT64_MAX;
+    std::uint64_t high = 0;
     for (std::size_t e = 0; e < m; ++e) {
         auto [a, b] = fine.edges[e];
         double Aa = fine.areas[a];
@@ -92,33 +163,13 @@ std::unique_ptr<RankedEdge<Index>[]> edges_by_score(const Level& fine) {
         double r = std::max(Aa / lift(Ab), Ab / lift(Aa));
         const std::uint64_t code = descending_code(dot(fine.normals[a], fine.normals[b]) / r);
         items[e] = {code, static_cast<Index>(e)};
-        if (radix) {
-            for (int p = 0; p < passes; ++p) ++count[p * buckets + ((code >> (p * bits)) & (buckets - 1))];
-        }
+        low = std::min(low, code);
+        high = std::max(high, code);
     }
-    if (!radix) {
-        std::sort(items.get(), items.get() + m, [](const RankedEdge<Index>& x, const RankedEdge<Index>& y) {
-            return x.code != y.code ? x.code < y.code : x.edge < y.edge;
-        });
-        return items;
-    }
-    std::unique_ptr<RankedEdge<Index>[]> buffer(new RankedEdge<Index>[m]);
-    for (int p = 0; p < passes; ++p) {
-        std::size_t* start = count.data() + p * buckets;
-        const int shift = p * bits;
-        if (start[(items[0].code >> shift) & (buckets - 1)] == m) continue;
-        std::size_t sum = 0;
-        for (std::size_t b = 0; b < buckets; ++b) {
-            const std::size_t here = start[b];
-            start[b] = sum;
-            sum += here;
-        }
-        const RankedEdge<Index>* from = items.get();
-        RankedEdge<Index>* to = buffer.get();
-        for (std::size_t i = 0; i < m; ++i) to[start[(from[i].code >> shift) & (buckets - 1)]++] = from[i];
-        items.swap(buffer);
-    }
-    return items;
+    if (m < 2 || low == high) return items;
+    std::unique_ptr<RankedEdge<Index>[]> sorted(new RankedEdge<Index>[m]);
+    sort_codes(items.get(), sorted.get(), m, low, high);
+    return sorted;
 }
 
 // Greedy matching in score order: each edge whose two ends are both unmatched

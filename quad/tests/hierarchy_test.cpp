@@ -8,6 +8,7 @@
 #include "driver.h"
 #include "field.h"
 #include "mesh.h"
+#include "reference.h"
 
 namespace {
 
@@ -198,6 +199,44 @@ TEST(Coarsen, NanScoresAreOrderedLast) {
     quad::Level coarse;
     quad::detail::coarsen(fine, coarse);
     EXPECT_EQ(fine.parents, (Ints{1, 1, 0, 0}));
+}
+
+// The edge order of a level with tens of thousands of edges, sorted in several
+// passes, gives the transcription's matching: scores all different, scores in
+// a few clumps of many equal values, and NaN scores among them.
+TEST(Coarsen, LargeLevelsMatchTheTranscription) {
+    for (const int clumps : {0, 3, 50}) {
+        SCOPED_TRACE(clumps);
+        const std::size_t n = 20000;
+        quad::Rng rng(static_cast<std::uint64_t>(clumps) + 11);
+        auto pick = [&](std::size_t count) { return static_cast<std::size_t>(rng.next() % count); };
+        Edges edges;
+        for (std::size_t i = 0; i < 3 * n; ++i) edges.emplace_back(pick(n), pick(n));
+        quad::Level level = graph(n, edges);
+        for (std::size_t v = 0; v < n; ++v) {
+            if (clumps == 0) {
+                level.normals[v] = {rng.normal(), rng.normal(), rng.normal()};
+                level.areas[v] = rng.uniform();
+            } else {
+                const double turn = static_cast<double>(pick(static_cast<std::size_t>(clumps)));
+                level.normals[v] = {std::cos(turn), std::sin(turn), 0.5};
+                level.areas[v] = 1.0 + static_cast<double>(pick(2));
+            }
+        }
+        // Zero areas and orthogonal normals: the edge 0 -> 1 scores NaN.
+        level.areas[0] = level.areas[1] = 0;
+        level.normals[0] = {0, 0, 1};
+        level.normals[1] = {1, 0, 0};
+        edges.emplace_back(0, 1);
+        level.edges = edges;
+
+        std::vector<quadref::Level> reference = quadref::hierarchy(quadref::level0_of(level), 30, 2);
+        ASSERT_EQ(reference.size(), 2u);
+        quad::Level coarse;
+        quad::detail::coarsen(level, coarse);
+        EXPECT_EQ(level.parents, reference[0].parents);
+        EXPECT_EQ(coarse.edges, reference[1].edges);
+    }
 }
 
 TEST(SetSpacing, AreaWeightedMeansDownTheLevels) {
