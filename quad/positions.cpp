@@ -38,6 +38,13 @@ CacheLayout cache_layout(const Level& level, int width, double budget) {
     return layout;
 }
 
+// The first value of `values` on a cache line: a vector access that straddles
+// two lines costs two.
+double* first_line(double* values) {
+    const std::size_t offset = reinterpret_cast<std::uintptr_t>(values) % 64;
+    return values + (offset == 0 ? 0 : (64 - offset) / sizeof(double));
+}
+
 }  // namespace
 
 std::vector<Vec3> solve_positions(std::vector<Level>& levels, const std::vector<std::vector<Vec3>>& fields,
@@ -65,9 +72,12 @@ std::vector<Vec3> solve_positions(std::vector<Level>& levels, const std::vector<
             most_slots = std::max(most_slots, cache_layout(level, width, budget).slots());
         }
     }
+    // The middle points start on a cache line, as every slot then lies on
+    // whole lines (see `first_line`).
+    constexpr std::size_t line_values = 64 / sizeof(double);
     std::vector<double> middles;
     std::vector<std::uint8_t> codes;
-    middles.reserve(most_slots * 3 * lanes);
+    middles.reserve(most_slots * 3 * lanes + line_values);
     codes.reserve(most_slots * 2);
     std::vector<Vec3> current;
     std::vector<Vec3> coarse_field;
@@ -112,7 +122,8 @@ std::vector<Vec3> solve_positions(std::vector<Level>& levels, const std::vector<
                                     .count = static_cast<std::int64_t>(n)};
             const PositionSweep sweep_class = position_sweep();
             const CacheLayout layout = cache_layout(level, width, budget);
-            middles.resize(layout.slots() * 3 * lanes);
+            middles.resize(layout.slots() * 3 * lanes + line_values);
+            double* const kept_middles = first_line(middles.data());
             codes.resize(layout.slots() * 2);
 
             for (std::int32_t sweep = 0; sweep < iterations; ++sweep) {
@@ -121,7 +132,7 @@ std::vector<Vec3> solve_positions(std::vector<Level>& levels, const std::vector<
                     if (lane_class.entries == 0) continue;
                     PairingCache cache;
                     if (c < layout.kept_classes) {
-                        cache.middles = middles.data() + layout.first_slot[c] * 3 * lanes;
+                        cache.middles = kept_middles + layout.first_slot[c] * 3 * lanes;
                         cache.codes = codes.data() + layout.first_slot[c] * 2;
                         cache.filled = sweep > 0;
                     }

@@ -471,6 +471,16 @@ struct Lanes {
         QUAD_INLINE static void prefetch(const Vec3* p) { __builtin_prefetch(p); }
     };
 
+    // Room for `count` working values starting on a cache line: a vector that
+    // straddles two lines costs two accesses, and a vector store that does
+    // cannot be forwarded to the load after it as one.
+    QUAD_INLINE static double* whole_lines(std::vector<double>& scratch, std::size_t count) {
+        constexpr std::size_t line = 64;
+        if (scratch.size() < count + line / sizeof(double)) scratch.resize(count + line / sizeof(double));
+        const std::size_t offset = reinterpret_cast<std::uintptr_t>(scratch.data()) % line;
+        return scratch.data() + (offset == 0 ? 0 : (line - offset) / sizeof(double));
+    }
+
     template <typename I>
     QUAD_INLINE static M live(const I* deg, std::int64_t k) {
         M m = {};
@@ -531,9 +541,7 @@ struct Lanes {
             const I *v = group.v(), *deg = group.deg();
             const bool rows = group.rows();
             const bool ragged = group.ragged();
-            if (scratch.size() < static_cast<std::size_t>(most) * per_neighbour) {
-                scratch.resize(static_cast<std::size_t>(most) * per_neighbour);
-            }
+            double* const slots = whole_lines(scratch, static_cast<std::size_t>(most) * per_neighbour);
             const V3 pv = gather(view.positions, v, rows), nv = gather(view.normals, v, rows),
                      ov = gather(view.orientation, v, rows);
             const V3 tv = cross(nv, ov);
@@ -549,7 +557,7 @@ struct Lanes {
                 const V3 nw = gather(view.normals, w, rows), ow = gather(view.orientation, w, rows);
                 const V3 tw = cross(nw, ow);
                 const D sw = view.spacing != nullptr ? gather(view.spacing, w) : splat(view.scale);
-                double* slot = scratch.data() + static_cast<std::size_t>(k) * per_neighbour;
+                double* slot = slots + static_cast<std::size_t>(k) * per_neighbour;
                 M use_t, negative;
                 if (cache.filled) {
                     std::memcpy(slot, cache.middles, 3 * W * sizeof(double));
@@ -592,7 +600,7 @@ struct Lanes {
                 store3(slot + 10 * W, gather(view.field, w, rows));
             }
 
-            const double* first = scratch.data();
+            const double* first = slots;
             const Spacing s0 = slot_spacing(first);
             const V3 a0 = lattice(xv, ov, tv, load3(first), s0);
             const V3 b0 = lattice(load3(first + 10 * W), load3(first + 3 * W), load3(first + 6 * W), a0, s0);
@@ -602,12 +610,12 @@ struct Lanes {
                 // All a_k first: they depend on y alone, so their long chains of
                 // division and rounding overlap instead of waiting on each b_k.
                 for (std::int64_t k = 0; k < most; ++k) {
-                    double* slot = scratch.data() + static_cast<std::size_t>(k) * per_neighbour;
+                    double* slot = slots + static_cast<std::size_t>(k) * per_neighbour;
                     store3(slot + 13 * W, lattice(y, ov, tv, load3(slot), slot_spacing(slot)));
                 }
                 V3 delta = {splat(0.0), splat(0.0), splat(0.0)};
                 for (std::int64_t k = 0; k < most; ++k) {
-                    const double* slot = scratch.data() + static_cast<std::size_t>(k) * per_neighbour;
+                    const double* slot = slots + static_cast<std::size_t>(k) * per_neighbour;
                     const Spacing s = slot_spacing(slot);
                     const V3 a = load3(slot + 13 * W);
                     const V3 b = lattice(load3(slot + 10 * W), load3(slot + 3 * W), load3(slot + 6 * W), a, s);
@@ -639,9 +647,7 @@ struct Lanes {
             const std::int64_t most = group.most();
             const bool rows = group.rows();
             const bool ragged = group.ragged();
-            if (scratch.size() < static_cast<std::size_t>(most) * per_neighbour) {
-                scratch.resize(static_cast<std::size_t>(most) * per_neighbour);
-            }
+            double* const slots = whole_lines(scratch, static_cast<std::size_t>(most) * per_neighbour);
             const V3 nv = gather(view.normals, v, rows);
             V3 r = gather(view.field, v, rows);
             {
@@ -654,7 +660,7 @@ struct Lanes {
             for (std::int64_t k = 0; k < most; ++k) {
                 const I* w = group.w(k);
                 const V3 d = gather(view.field, w, rows);
-                double* slot = scratch.data() + static_cast<std::size_t>(k) * per_neighbour;
+                double* slot = slots + static_cast<std::size_t>(k) * per_neighbour;
                 store3(slot, d);
                 store3(slot + 3 * W, cross(gather(view.normals, w, rows), d));
             }
@@ -671,7 +677,7 @@ struct Lanes {
             for (int pass = 0; pass < 2; ++pass) {
                 V3 s = {splat(0.0), splat(0.0), splat(0.0)};
                 for (std::int64_t k = 0; k < most; ++k) {
-                    const double* slot = scratch.data() + static_cast<std::size_t>(k) * per_neighbour;
+                    const double* slot = slots + static_cast<std::size_t>(k) * per_neighbour;
                     const V3 mt = match(r, load3(slot), load3(slot + 3 * W));
                     const V3 sum = {s.x + mt.x, s.y + mt.y, s.z + mt.z};
                     s = ragged ? select(live(deg, k), sum, s) : sum;
