@@ -14,11 +14,10 @@ import { activeJobRunning } from "./feaCommands";
 import { feaState, initialFeaState, useFeaStore } from "./feaStore";
 import { storedStudies } from "./study";
 import { startJobFeed } from "./jobFeed";
-import { startMarkerFeed, useMarkerStore } from "./markerFeed";
+import { setExtractClient } from "./jobCalls";
+import { useMarkerStore } from "./markerStore";
 import { openStudyLink, resolveLink } from "./studyLinks";
-import { startLevelSetRules } from "./summary/levelSetRules";
-import { startOverlayFeed } from "./summary/overlayFeed";
-import { startResultsFeed } from "./results/resultsFeed";
+import { ExtractClient } from "./extract/extractClient";
 import { useFlowDisplay, useResultView } from "./results/viewStore";
 import { installTopology } from "./topology/install";
 import { chunk, fromChunk, lazyComponent, lazyOverlay, LoadingBody } from "../ui/lazy";
@@ -79,6 +78,35 @@ const SolversDialogHost = lazyOverlay(
   () => useFeaStore((s) => s.dialog?.kind === "solvers"),
 );
 
+const feeds = chunk("the simulation workspace", () => import("./workspaceFeeds"));
+
+/**
+ * The workspace's feeds start when it is first shown and run from then on: before that they
+ * would draw nothing. A failed load (toasted) is asked for again when the workspace is next shown.
+ */
+function startFeedsWhenShown(client: ExtractClient): () => void {
+  let stop: (() => void) | null = null;
+  let ended = false;
+  const start = () => {
+    if (stop === null)
+      void feeds.load().then(
+        (m) => {
+          if (!ended && stop === null) stop = m.startWorkspaceFeeds(client);
+        },
+        () => undefined,
+      );
+  };
+  const watch = useMainStore.subscribe((state, before) => {
+    if (state.workspace === "FEA" && before.workspace !== "FEA") start();
+  });
+  if (useMainStore.getState().workspace === "FEA") start();
+  return () => {
+    ended = true;
+    watch();
+    stop?.();
+  };
+}
+
 /** The back-end list belongs to the backend, not to a document: it stays across documents. */
 function resetForDocument(): void {
   const { solvers, solversLoading, solversError, solversOff } = feaState();
@@ -113,15 +141,17 @@ function followToolRules(): () => void {
 }
 
 export function installFea(): () => void {
-  const results = startResultsFeed();
+  // One extraction worker's client for the page: the results view asks it, a finished job primes it.
+  const client = new ExtractClient();
   extendTestHook({
     feaStore: useFeaStore,
     feaLinks: { open: openStudyLink, resolve: resolveLink },
-    feaResults: { view: useResultView, flow: useFlowDisplay, extract: results.client },
+    feaResults: { view: useResultView, flow: useFlowDisplay, extract: client },
   });
+  installTopology();
   const stops = [
-    () => results.stop(),
-    installTopology(results.client),
+    setExtractClient(client),
+    startFeedsWhenShown(client),
     fillSlot("studyBrowser", StudyBrowser),
     joinSlot("viewportOverlays", MarkerOverlay),
     joinSlot("viewportOverlays", StudyDialogHost),
@@ -130,7 +160,6 @@ export function installFea(): () => void {
     joinSlot("viewportOverlays", ResultsPanelHost),
     joinSlot("viewportOverlays", ResultsOverlay),
     joinSlot("viewportOverlays", TopologyRegionsHost),
-    startMarkerFeed(),
     // Study links in reports, notes and messages open here.
     registerStudyLinkOpener((link) => void openStudyLink(link)),
     joinSlot("dialogs", SolversDialogHost),
@@ -142,8 +171,6 @@ export function installFea(): () => void {
       }
     }),
     followToolRules(),
-    startLevelSetRules(),
-    startOverlayFeed(),
     // Another connection may reach another backend: it is asked for its back-ends again. Job
     // notifications count while the session lasts.
     registerSessionService("feaJobs", (session) => {

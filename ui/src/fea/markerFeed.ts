@@ -2,7 +2,6 @@
 // workspace shows the setup of an active study, its markers (with the draft of
 // an open dialog) go to the scene layer and to the callouts and legend.
 
-import { create } from "zustand";
 import { asList, asRecord, isRecord } from "../base/json";
 import { mainState, useMainStore } from "../store/mainStore";
 import { useSceneLayerStore, type FeaAxesMarker } from "../viewport";
@@ -11,24 +10,11 @@ import { axesDrawing, type ShownAxes } from "./axesGeometry";
 import { placementOf } from "./materialAxes";
 import { feaState, useFeaStore } from "./feaStore";
 import { buildMarkers, DRAFT_ID, MarkerModel, type BcMarker, type MarkerBody, type Vec3 } from "./markers";
+import { NO_MARKERS as NONE, useMarkerStore, type MarkerState } from "./markerStore";
 import { readStudy, storedStudies, storedStudy, studyDefs } from "./study";
 import { liveParts, themeScale, useLiveDesign } from "./topology/liveDesign";
 
-export interface MarkerState {
-  markers: readonly BcMarker[];
-  /** The marker drawn emphasised: the one edited, else the selected one. */
-  emphasis: string | null;
-  /** A dialog edits one marker: the others are dimmed. */
-  dim: boolean;
-  /** The model's centre, where callout leaders point away from. */
-  centre: Vec3;
-  /** The material axes of the study's direction-dependent bodies. */
-  axes: readonly FeaAxesMarker[];
-}
-
-const NONE: MarkerState = { markers: [], emphasis: null, dim: false, centre: [0, 0, 0], axes: [] };
-
-export const useMarkerStore = create<MarkerState>(() => NONE);
+export { useMarkerStore, type MarkerState };
 
 const EDITING = new Set(["load", "contact", "connector", "weld"]);
 

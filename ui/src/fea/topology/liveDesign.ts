@@ -6,7 +6,6 @@
 // come from the job's live density file and go to the worker with the
 // request. Failures are only logged: the previous design stays on screen.
 
-import { create } from "zustand";
 import { asRecord } from "../../base/json";
 import { mainState, useMainStore } from "../../store/mainStore";
 import { currentViewport, type FeaResultParts } from "../../viewport";
@@ -21,6 +20,7 @@ import { isRunning } from "../runText";
 import { storedStudy } from "../study";
 import { topologyOf } from "./monitorText";
 import { DEFAULT_THRESHOLD } from "./record";
+import { useLiveDesign, type LiveShown } from "./liveDesignStore";
 
 export const LIVE_TEXTS = {
   meshFailed: "FEA topology: the live mesh failed",
@@ -47,15 +47,7 @@ export interface LiveDeps {
   now(): number;
 }
 
-/** The design on screen: the live mesh (drawn ghosted) and the design piece at its threshold. */
-export interface LiveShown {
-  jobId: string;
-  mesh: FeaResult;
-  piece: ResultPiece | null;
-  threshold: number;
-}
-
-export const useLiveDesign = create<{ shown: LiveShown | null }>()(() => ({ shown: null }));
+export { useLiveDesign, type LiveShown };
 
 /** What the live design follows: the running job and the threshold to show it at. */
 export interface LiveInput {
