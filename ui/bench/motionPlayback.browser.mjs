@@ -115,9 +115,9 @@ await withMockPage(
       { count: OCCURRENCES },
     );
     const result = await page.evaluate(
-      ({ count, frames }) => {
+      async ({ count, frames }) => {
         const hook = window.__kelda;
-        const study = hook.studyModel;
+        const study = await hook.studyModel();
         // Every occurrence turns about Z and rises over the study.
         const answer = {
           frames: Array.from({ length: frames }, (_, f) => {

@@ -1,5 +1,5 @@
-// Workspaces load on first use: the page starts without the simulation workspace's chunk, shows
-// the study browser once the FEA workspace is chosen, and a panel whose chunk fails to load shows
+// Workspaces load on first use: the page starts without the simulation workspace's chunks, shows
+// the study browser and starts the workspace's feeds once the FEA workspace is chosen, and a panel whose chunk fails to load shows
 // its frame with the failure and a toast rather than a blank space.
 import { describe, expect, it } from "vitest";
 import { HOOK, pageSuite } from "./harness";
@@ -19,12 +19,15 @@ describe("chunks loaded on first use", () => {
     const before = await r.page.evaluate(() =>
       performance.getEntriesByType("resource").map((entry) => entry.name),
     );
-    expect(before.filter((name) => /\/assets\/StudyBrowser|\/assets\/panels-/.test(name))).toEqual([]);
+    expect(before.filter((name) => /\/assets\/(StudyBrowser|panels-|workspaceFeeds-)/.test(name))).toEqual(
+      [],
+    );
     await r.page.evaluate(`${HOOK}.mainStore.getState().setWorkspace("FEA")`);
     await expect
       .poll(() => r.page.getByText("No study yet", { exact: false }).count(), { timeout: 60_000 })
       .toBeGreaterThan(0);
     expect(scripts.some((url) => /\/assets\/panels-/.test(url))).toBe(true);
+    expect(scripts.some((url) => /\/assets\/workspaceFeeds-/.test(url))).toBe(true);
   });
 
   it("shows the panel's frame with the failure and a toast when its chunk does not load", async () => {

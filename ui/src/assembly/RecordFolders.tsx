@@ -7,7 +7,6 @@ import type { Document } from "../schema/types";
 import { useMainStore } from "../store/mainStore";
 import { cx } from "../ui/cx";
 import { JointsFolder } from "./JointsFolder";
-import { durationText } from "./motionRecords";
 import { pageHost } from "./assemblyHost";
 import { panelState, type AssemblyPanel } from "./panelStore";
 
@@ -46,6 +45,9 @@ export const motionLinkRows = (doc: Document): RecordRow[] =>
     extra: str(link.kind).replace(/_/g, " "),
     dimmed: link.suppressed === true,
   }));
+
+const durationText = (value: unknown, fallback: number) =>
+  (typeof value === "number" && Number.isFinite(value) ? value : fallback) + " s";
 
 /** Rows of records that last a duration, shown with it (or the kind's default). */
 const durationRows =

@@ -25,7 +25,6 @@ import { assemblyState, initialAssemblyState, PARKED_FIELDS, useAssemblyStore } 
 import { occurrenceDof } from "./jointTexts";
 import { JointMenus } from "./JointMenus";
 import { AssemblyFolders } from "./RecordFolders";
-import { studyModel } from "./panelModels";
 import { PANEL_TOOLS, panelState, useAssemblyPanelStore, type AssemblyPanel } from "./panelStore";
 import { chunk, fromChunk, lazyOverlay } from "../ui/lazy";
 
@@ -275,7 +274,8 @@ export function installAssembly(): () => void {
     assemblySession: session,
     assemblyPanelStore: useAssemblyPanelStore,
     bomStore: useBomStore,
-    studyModel,
+    // The motion study's model comes with the panels' chunk.
+    studyModel: () => import("./panelModels").then((m) => m.studyModel),
   });
   return () => {
     installed = false;

@@ -723,6 +723,3 @@ export const RECORDING_TYPES = ["video/webm;codecs=vp9", "video/webm;codecs=vp8"
 export function recordingType(supported: (type: string) => boolean): string | null {
   return RECORDING_TYPES.find((t) => supported(t)) ?? null;
 }
-
-/** The rows of the saved records' folders. */
-export const durationText = (value: unknown, fallback: number) => (finite(value) ? value : fallback) + " s";

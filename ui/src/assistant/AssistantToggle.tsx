@@ -6,7 +6,7 @@ import { CommandToggle } from "../ui/CommandControls";
 import { Badge } from "../ui/Feedback";
 import { asRecord } from "../base/json";
 import { useAssistantStore } from "./assistantStore";
-import { PANEL_TEXTS, toggleTip, waitingCount } from "./panelRules";
+import { PANEL_TEXTS, toggleTip, waitingCount } from "./panelTexts";
 import { poweredBy } from "./sessionRules";
 
 export function AssistantToggle({ icon }: { icon?: React.ReactNode }) {

@@ -30,7 +30,7 @@ import { COMMENT_COMMANDS } from "./commentCommands";
 import { closeComposer, openComposer, setComposerHost, useComposerStore } from "./composer";
 import { pageComposerHost } from "./composerHost";
 import type { SelItem } from "./composerRules";
-import { PANEL_TEXTS } from "./panelRules";
+import { PANEL_TEXTS } from "./panelTexts";
 import { useSelectionStore } from "../selection/selectionStore";
 import { chunk, fromChunk, lazyOverlay, lazySidePanel } from "../ui/lazy";
 

@@ -20,7 +20,7 @@ import { openStudyLink, resolveLink } from "./studyLinks";
 import { ExtractClient } from "./extract/extractClient";
 import { useFlowDisplay, useResultView } from "./results/viewStore";
 import { installTopology } from "./topology/install";
-import { chunk, fromChunk, lazyComponent, lazyOverlay, LoadingBody } from "../ui/lazy";
+import { chunk, fromChunk, lazyComponent, lazyFeed, lazyOverlay, LoadingBody } from "../ui/lazy";
 
 const panels = chunk("the simulation workspace", () =>
   import("./panels").then((m) => {
@@ -80,33 +80,6 @@ const SolversDialogHost = lazyOverlay(
 
 const feeds = chunk("the simulation workspace", () => import("./workspaceFeeds"));
 
-/**
- * The workspace's feeds start when it is first shown and run from then on: before that they
- * would draw nothing. A failed load (toasted) is asked for again when the workspace is next shown.
- */
-function startFeedsWhenShown(client: ExtractClient): () => void {
-  let stop: (() => void) | null = null;
-  let ended = false;
-  const start = () => {
-    if (stop === null)
-      void feeds.load().then(
-        (m) => {
-          if (!ended && stop === null) stop = m.startWorkspaceFeeds(client);
-        },
-        () => undefined,
-      );
-  };
-  const watch = useMainStore.subscribe((state, before) => {
-    if (state.workspace === "FEA" && before.workspace !== "FEA") start();
-  });
-  if (useMainStore.getState().workspace === "FEA") start();
-  return () => {
-    ended = true;
-    watch();
-    stop?.();
-  };
-}
-
 /** The back-end list belongs to the backend, not to a document: it stays across documents. */
 function resetForDocument(): void {
   const { solvers, solversLoading, solversError, solversOff } = feaState();
@@ -151,7 +124,12 @@ export function installFea(): () => void {
   installTopology();
   const stops = [
     setExtractClient(client),
-    startFeedsWhenShown(client),
+    // The workspace's feeds would draw nothing before it is first shown.
+    lazyFeed(feeds, {
+      wanted: () => useMainStore.getState().workspace === "FEA",
+      subscribe: (listener) => useMainStore.subscribe(listener),
+      start: (m) => m.startWorkspaceFeeds(client),
+    }),
     fillSlot("studyBrowser", StudyBrowser),
     joinSlot("viewportOverlays", MarkerOverlay),
     joinSlot("viewportOverlays", StudyDialogHost),

@@ -1,5 +1,5 @@
 /** What bodies are made of, from the answer of `materials.bodies`. */
-import { COLOUR_RULE } from "./editorModel";
+import { COLOUR_RULE } from "./format";
 import type { BodyMaterials } from "./materialStore";
 
 export const DEFAULT_DESIGNATION = "Steel S235JR";

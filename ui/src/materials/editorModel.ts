@@ -2,6 +2,7 @@
 import { propertyAt, SECTIONS, type SectionId } from "./catalogue";
 import { checkMaterial, type DisplayUnits } from "./checks";
 import type { Material, MaterialIssue } from "./types";
+import { COLOUR_RULE } from "./format";
 
 export type EditorTab = "identity" | SectionId | "appearance" | "tables" | "sources";
 
@@ -14,7 +15,7 @@ export const EDITOR_TABS: readonly { id: EditorTab; label: string }[] = [
   { id: "sources", label: "Sources" },
 ];
 
-export const COLOUR_RULE = /^#[0-9a-fA-F]{6}$/;
+export { COLOUR_RULE };
 export const COLOUR_ERROR = "the colour must be #rrggbb";
 
 /** The record's checks and the editor's own: a colour that is not "#rrggbb". */

@@ -18,3 +18,6 @@ export function roundSignificant(x: number, digits = 6): number {
   if (!Number.isFinite(x) || x === 0) return x;
   return Number(x.toPrecision(digits));
 }
+
+/** A colour as the records store it. */
+export const COLOUR_RULE = /^#[0-9a-fA-F]{6}$/;

@@ -1,5 +1,5 @@
 /** A material's colour swatch: only a "#rrggbb" colour reaches the page's styles. */
-import { COLOUR_RULE } from "./editorModel";
+import { COLOUR_RULE } from "./format";
 
 export const DEFAULT_COLOUR = "#9ea7b3";
 

@@ -3,7 +3,7 @@ import { act, useState } from "react";
 import { createRoot } from "react-dom/client";
 import { afterEach, describe, expect, it } from "vitest";
 import { mainState, resetMainStore } from "../store/mainStore";
-import { chunk, fromChunk, LAZY_TEXTS, lazyAction, lazyComponent } from "./lazy";
+import { chunk, fromChunk, LAZY_TEXTS, lazyAction, lazyComponent, lazyFeed } from "./lazy";
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 
@@ -56,6 +56,73 @@ describe("a lazy action", () => {
     expect(load.asked).toBe(2);
     load.settle({ run: () => "done" });
     expect(await second).toBe("done");
+  });
+});
+
+describe("a lazy feed", () => {
+  /** A switch the feed watches, and the feed's starts and stops. */
+  function setup() {
+    const load = pendingLoad<{ start(): () => void }>();
+    const listeners = new Set<() => void>();
+    const log: string[] = [];
+    let on = false;
+    const turn = (next: boolean) => {
+      on = next;
+      listeners.forEach((listener) => listener());
+    };
+    const stop = lazyFeed(chunk("the feed", load.run), {
+      wanted: () => on,
+      subscribe: (listener) => (listeners.add(listener), () => listeners.delete(listener)),
+      start: (m) => m.start(),
+    });
+    const module = { start: () => (log.push("start"), () => log.push("stop")) };
+    return { load, log, turn, stop, listeners, module };
+  }
+  const settled = () => new Promise((resolve) => setTimeout(resolve, 0));
+
+  it("loads nothing until wanted, starts once and runs on after it is no longer wanted", async () => {
+    const t = setup();
+    t.turn(false);
+    expect(t.load.asked).toBe(0);
+    t.turn(true);
+    t.turn(false);
+    t.turn(true);
+    expect(t.load.asked).toBe(1);
+    t.load.settle(t.module);
+    await settled();
+    expect(t.log).toEqual(["start"]);
+    t.turn(false);
+    t.turn(true);
+    await settled();
+    expect(t.log).toEqual(["start"]);
+    t.stop();
+    expect(t.log).toEqual(["start", "stop"]);
+    expect(t.listeners.size).toBe(0);
+  });
+
+  it("does not start when stopped while its chunk loads", async () => {
+    const t = setup();
+    t.turn(true);
+    t.stop();
+    t.load.settle(t.module);
+    await settled();
+    expect(t.log).toEqual([]);
+  });
+
+  it("tells a failed load and asks again only when wanted anew", async () => {
+    const t = setup();
+    t.turn(true);
+    t.load.fail(new Error("offline"));
+    await settled();
+    expect(toastTexts()).toEqual(["error: " + LAZY_TEXTS.failed("the feed", "offline")]);
+    t.turn(true);
+    expect(t.load.asked).toBe(1);
+    t.turn(false);
+    t.turn(true);
+    expect(t.load.asked).toBe(2);
+    t.load.settle(t.module);
+    await settled();
+    expect(t.log).toEqual(["start"]);
   });
 });
 

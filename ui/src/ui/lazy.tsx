@@ -92,6 +92,49 @@ export function lazyAction<M, A extends unknown[], R>(
   };
 }
 
+/**
+ * A feed of a chunk's module (something that follows the stores while it runs), started once
+ * `wanted` first holds and running from then on: until then it would draw nothing. `subscribe`
+ * tells of changes that may make it wanted; a failed load (toasted by the chunk) is asked for
+ * again only when it becomes wanted anew. The returned function stops the feed, or keeps one
+ * still loading from starting.
+ */
+export function lazyFeed<M>(
+  from: Chunk<M>,
+  {
+    wanted,
+    subscribe,
+    start,
+  }: {
+    wanted: () => boolean;
+    subscribe: (listener: () => void) => () => void;
+    start: (module: M) => () => void;
+  },
+): () => void {
+  let stop: (() => void) | null = null;
+  let ended = false;
+  let was = false;
+  const check = () => {
+    const now = wanted();
+    const rose = now && !was;
+    was = now;
+    if (!rose || stop !== null) return;
+    from.load().then(
+      (module) => {
+        if (!ended && stop === null) stop = start(module);
+      },
+      () => undefined,
+    );
+  };
+  const unsubscribe = subscribe(check);
+  check();
+  return () => {
+    ended = true;
+    unsubscribe();
+    stop?.();
+  };
+}
+
 export interface LazyOptions<P> {
   /**
    * Whether the component is wanted now, a hook over the stores it reads: until it first says
