@@ -13,11 +13,29 @@ import { useSelectionStore } from "../selection/selectionStore";
 import { currentSession } from "../session/backendSession";
 import { mainState, useMainStore } from "../store/mainStore";
 import { documentRoutes, pathBodyId, routeOfPick, type Route } from "./routeModel";
-import { autoRoute, forgetSpecs, setRoutingHost, startDrawing, type RoutingHost } from "./routingActions";
+import { setRoutingHost, type RoutingHost } from "./routingHost";
 import { routingState, useRoutingStore, type RoutingDialogKind, type RoutingState } from "./routingStore";
 import { needRoute, NEEDS, ROUTING_TEXTS } from "./routingTexts";
-import { RoutesFolder, RouteMenu } from "./RoutesFolder";
-import { chunk, fromChunk, lazyOverlay } from "../ui/lazy";
+import { chunk, fromChunk, lazyAction, lazyComponent, lazyOverlay } from "../ui/lazy";
+
+// What the workspace sends (drawing, auto-routing, the dialogs' ops) loads with its first use.
+const actions = chunk("the Routing workspace's actions", () => import("./routingActions"));
+const startDrawing = lazyAction(actions, (m) => m.startDrawing);
+const autoRoute = lazyAction(actions, (m) => m.autoRoute);
+/** Nothing is cached before the actions have loaded. */
+const forgetSpecs = () => actions.current()?.forgetSpecs();
+
+// The browser's Routes section, loaded once the document has a route; its menu with it.
+const folder = chunk("the Routes section", () => import("./RoutesFolder"));
+const RoutesFolder = lazyComponent(
+  fromChunk(folder, (m) => m.RoutesFolder),
+  { useWanted: () => useMainStore((s) => (s.document?.routes?.length ?? 0) > 0) },
+);
+const RouteMenu = lazyOverlay(
+  fromChunk(folder, (m) => m.RouteMenu),
+  () => useRoutingStore((s) => s.menu !== null),
+  { card: false },
+);
 
 // The workspace's drawing over the viewport and its panels: a chunk loaded when the Routing
 // workspace is first shown.
@@ -85,7 +103,7 @@ const togglePanel = (flag: PanelFlag) => () => {
 
 function toggleDraw(): void {
   if (routingState().draw) routingState().set({ draw: null });
-  else startDrawing(selectedRoute());
+  else void startDrawing(selectedRoute());
 }
 
 function toggleSplit(): void {

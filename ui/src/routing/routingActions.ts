@@ -23,36 +23,9 @@ import {
 import { ROUTING_TIMEOUT_MS } from "./routeOutputs";
 import { routingState } from "./routingStore";
 import { needRoute, NEEDS, ROUTING_TEXTS } from "./routingTexts";
+import { routingHost, type OpAnswer } from "./routingHost";
 
-export interface OpAnswer {
-  ok: boolean;
-  revision?: number;
-  errors?: { message?: string }[];
-  report?: unknown;
-  op?: unknown;
-}
-
-export interface RoutingHost {
-  docId(): string | null;
-  apply(op: Op): Promise<OpAnswer>;
-  request(method: string, params: unknown, timeoutMs: number): Promise<unknown>;
-  toast(kind: "error" | "info", text: string): void;
-  preview(op: Op): Promise<unknown>;
-  clearPreview(): void;
-  commitPreview(revision: number): void;
-}
-
-let host: RoutingHost | null = null;
-
-/** The page's session is the host; tests put a scripted one in its place. */
-export function setRoutingHost(next: RoutingHost | null): void {
-  host = next;
-}
-
-export function routingHost(): RoutingHost {
-  if (!host) throw new Error("the routing workspace is not installed");
-  return host;
-}
+export { routingHost, setRoutingHost, type OpAnswer, type RoutingHost } from "./routingHost";
 
 export const errorsText = (answer: OpAnswer) =>
   (answer.errors ?? [])
