@@ -2,7 +2,6 @@
 // asked again whenever they or the document change, the export that asks once
 // more with a format and saves the answer, and the edits of part numbers,
 // types, stock, prices and times as operations of the document.
-import { create } from "zustand";
 import { fromBase64 } from "../files/bytes";
 import type { AssemblyHost } from "./assemblyHost";
 import type { AssemblyOp } from "./componentOps";
@@ -16,7 +15,8 @@ import {
   type BomView,
   type Parsed,
 } from "./bomTexts";
-import { errorText, idleLive, LiveRequest, type LiveState } from "./liveRequest";
+import { errorText, LiveRequest } from "./liveRequest";
+import { useBomStore, type BomAnswer, type BomRow, type BomState } from "./bomStore";
 
 export const BOM_DELAY_MS = 50;
 
@@ -29,41 +29,7 @@ export const BOM_VIEWS: readonly { view: BomView; label: string }[] = [
 export const ITEM_TYPES = ["auto", "make", "buy", "phantom", "reference"] as const;
 export type ItemType = (typeof ITEM_TYPES)[number];
 
-export type BomRow = Record<string, unknown> & {
-  component_id?: string;
-  component_ids?: string[];
-  configuration_id?: string | null;
-  kind?: "part" | "assembly";
-};
-
-export interface BomAnswer {
-  rows: BomRow[];
-  total_mass_g?: number | null;
-  mass_incomplete?: boolean;
-  total_cost?: Record<string, number>;
-  time_per_unit?: { total?: number; manufacturing?: number; mounting?: number; other?: number };
-  time_coverage?: { timed: number; positions: number };
-  warnings?: string[];
-  csv?: string;
-  xlsx?: string;
-}
-
-export interface BomState {
-  view: BomView;
-  mass: boolean;
-  rawStock: boolean;
-  live: LiveState<BomAnswer>;
-  exporting: boolean;
-}
-
-export const useBomStore = create<BomState & { set(update: Partial<BomState>): void }>()((set) => ({
-  view: "flat",
-  mass: false,
-  rawStock: false,
-  live: idleLive(),
-  exporting: false,
-  set: (update) => set(update),
-}));
+export { useBomStore, type BomAnswer, type BomRow, type BomState } from "./bomStore";
 
 const bomState = () => useBomStore.getState();
 

@@ -19,7 +19,7 @@ import type { ToolCommand } from "../ribbon/tools";
 import { frameState } from "../store/frameStore";
 import { mainState, useMainStore } from "../store/mainStore";
 import { registerSlice } from "../store/slices";
-import { useBomStore } from "./bomModel";
+import { useBomStore } from "./bomStore";
 import { assemblySession } from "./assemblySession";
 import { assemblyState, initialAssemblyState, PARKED_FIELDS, useAssemblyStore } from "./assemblyStore";
 import { occurrenceDof } from "./jointTexts";

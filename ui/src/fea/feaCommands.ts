@@ -22,7 +22,7 @@ import {
 import { meshStudy, refreshSolvers, solveStudy } from "./feaApi";
 import { openReport } from "./results/resultCalls";
 import { feaState, type FeaView } from "./feaStore";
-import { isRunning } from "./runText";
+import { isRunning } from "./jobs";
 import { storedStudies, storedStudy } from "./study";
 
 const feaTool = (name: string) => toolCommandId("FEA", name);

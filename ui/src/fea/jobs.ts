@@ -5,6 +5,10 @@
 import { asList, asRecord, isRecord } from "../base/json";
 import type { FeaState, JobRecord } from "./feaStore";
 
+/** A job that runs or waits for its turn. */
+export const isRunning = (job: JobRecord | undefined) =>
+  job?.status === "running" || job?.status === "queued";
+
 type Rec = Record<string, unknown>;
 
 export const HISTORY_KEEP = 5_000;

@@ -4,6 +4,7 @@
 
 import { asList, asRecord, isRecord } from "../base/json";
 import type { JobRecord } from "./feaStore";
+import { isRunning } from "./jobs";
 
 type Rec = Record<string, unknown>;
 
@@ -26,8 +27,7 @@ export const FEA_PHASES = ["mesh", "assemble", "solve", "write"] as const;
 export const CFD_PHASES = ["geometry", "mesh", "solve", "write", "sample"] as const;
 
 export const isCfd = (job: JobRecord) => job.analysis === "cfd";
-export const isRunning = (job: JobRecord | undefined) =>
-  job?.status === "running" || job?.status === "queued";
+export { isRunning };
 
 export const runTitle = (job: JobRecord, studyName: string) =>
   (job.kind === "mesh" ? "Mesh" : "Solve") + ": " + studyName;
