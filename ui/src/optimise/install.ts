@@ -5,11 +5,18 @@ import { extendTestHook } from "../registry/testHook";
 import { onStudyVariable } from "../sketch/vary";
 import { onOptimiseShape } from "../form/optimiseShape";
 import { frameState } from "../store/frameStore";
-import { addParameterVariable, startShapeDraft, useOptimiseStore } from "./optimiseStore";
+import { useOptimiseStore, useRangeStore } from "./optimiseState";
 import { OPTIMISE_PANEL } from "./panelTexts";
-import { documentChanged, useRangeStore } from "./rangeStore";
 import { useMainStore } from "../store/mainStore";
-import { chunk, fromChunk, lazySidePanel } from "../ui/lazy";
+import { chunk, fromChunk, lazyAction, lazySidePanel } from "../ui/lazy";
+
+// What the optimisation does loads with the panel or its first use.
+const runs = chunk("the optimisation", () => import("./optimiseStore"));
+const addParameterVariable = lazyAction(runs, (m) => m.addParameterVariable);
+const startShapeDraft = lazyAction(runs, (m) => m.startShapeDraft);
+const ranges = chunk("the optimisation's ranges", () => import("./rangeStore"));
+/** Before the ranges' actions have loaded nothing was probed or scrubbed that an edit would drop. */
+const documentChanged = () => ranges.current()?.documentChanged();
 
 const OptimisePanel = lazySidePanel(
   fromChunk(
@@ -31,7 +38,7 @@ export function installOptimise(): () => void {
   if (installed) return () => {};
   installed = true;
   extendTestHook({ optimiseStore: useOptimiseStore, optimiseRangeStore: useRangeStore });
-  onStudyVariable((parameter) => addParameterVariable(parameter.name, parameter.component ?? null));
+  onStudyVariable((parameter) => void addParameterVariable(parameter.name, parameter.component ?? null));
   onOptimiseShape((request) => {
     void startShapeDraft(request.featureId, request.vertices, request.edgeLengths);
     frameState().set({ panels: { ...frameState().panels, optimisation: true } });

@@ -236,13 +236,7 @@ export interface Draft {
   shape?: ShapeRegion;
 }
 
-export const initialDraft = (): Draft => ({
-  variables: [],
-  targets: [{ metric: "mass", goal: "target", value: "", density: "" }],
-  constraints: [],
-  method: "auto",
-  maxEvaluations: "40",
-});
+export { initialDraft } from "./optimiseState";
 
 export const newTarget = (): DraftTarget => ({ metric: "volume", goal: "min", value: "", density: "" });
 

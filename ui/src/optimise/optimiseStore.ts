@@ -2,7 +2,6 @@
 // backend's notifications, the selected row and the panel's error. Whether the panel is
 // shown is the frame's `panels.optimisation`.
 
-import { create } from "zustand";
 import { errorText } from "../base/errors";
 import type { Document } from "../schema/types";
 import type { Op } from "../session/backendSession";
@@ -12,7 +11,6 @@ import { mainState, type ToastKind } from "../store/mainStore";
 import {
   appliedText,
   draftVariable,
-  initialDraft,
   isRunning,
   mergeProgress,
   readJob,
@@ -26,6 +24,7 @@ import {
   type VariableChoice,
 } from "./optimiseRules";
 import { shapeRegion, validateShape } from "./rangeRules";
+import { initialDraft, optimiseState, useOptimiseStore, type OptimiseState } from "./optimiseState";
 import { isShapeJob, previewShapeRow } from "./shapePreview";
 
 /** What the optimisation needs of the page's session; tests give a scripted one. */
@@ -78,37 +77,14 @@ export function sessionOptimiseBackend(): OptimiseBackend {
 }
 
 /** A free-shape row put on a branch for the user to apply or discard. */
-export interface ShapeReview {
-  jobId: string;
-  row: number;
-  branch: string;
-}
+export {
+  initialOptimiseState,
+  optimiseState,
+  useOptimiseStore,
+  type OptimiseState,
+  type ShapeReview,
+} from "./optimiseState";
 
-export interface OptimiseState {
-  draft: Draft;
-  job: Job | null;
-  selected: number | null;
-  error: string | null;
-  starting: boolean;
-  applying: boolean;
-  review: ShapeReview | null;
-  /** A free-shape run previews each row as it arrives. */
-  live: boolean;
-}
-
-export const initialOptimiseState = (): OptimiseState => ({
-  draft: initialDraft(),
-  job: null,
-  selected: null,
-  error: null,
-  starting: false,
-  applying: false,
-  review: null,
-  live: true,
-});
-
-export const useOptimiseStore = create<OptimiseState>()(() => initialOptimiseState());
-export const optimiseState = () => useOptimiseStore.getState();
 const set = (patch: Partial<OptimiseState>) => useOptimiseStore.setState(patch);
 
 let backend: OptimiseBackend = sessionOptimiseBackend();

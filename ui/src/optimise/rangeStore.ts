@@ -2,37 +2,14 @@
 // map and screening answers. An edit of the document drops all of them, and answers to
 // requests made before it.
 
-import { create } from "zustand";
 import { errorText } from "../base/errors";
 import { optimiseBackend, optimiseState, setDraft } from "./optimiseStore";
 import { studyChoices, variableChoices, type JsonRecord, type VariableChoice } from "./optimiseRules";
 import { Generations, mapProblem, probeRequest, RANGE_TEXTS, scrubExpression } from "./rangeRules";
+import { initialRangeState, rangeState, useRangeStore, type Busy, type RangeState } from "./optimiseState";
 
-export type Busy = "probe" | "map" | "screen" | null;
+export { initialRangeState, rangeState, useRangeStore, type Busy, type RangeState } from "./optimiseState";
 
-export interface RangeState {
-  scrub: Record<string, number>;
-  /** null: every FEA study; "": none; else one study id. */
-  studies: string | null;
-  probe: JsonRecord | null;
-  map: JsonRecord | null;
-  screen: JsonRecord | null;
-  busy: Busy;
-  error: string | null;
-}
-
-export const initialRangeState = (): RangeState => ({
-  scrub: {},
-  studies: null,
-  probe: null,
-  map: null,
-  screen: null,
-  busy: null,
-  error: null,
-});
-
-export const useRangeStore = create<RangeState>()(() => initialRangeState());
-export const rangeState = () => useRangeStore.getState();
 const set = (patch: Partial<RangeState>) => useRangeStore.setState(patch);
 
 const PROBE_TIMEOUT_MS = 900_000;
