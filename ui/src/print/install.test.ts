@@ -1,6 +1,6 @@
 // The Print workspace as installed in the page: its tools' texts, the rules
 // that keep them disabled without a job or a part, and the toggles.
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
+import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { command, isEnabled, isSelected, registerCommands } from "../registry/commands";
 import { labelOf } from "../registry/commandTypes";
 import { toolCommands, type ToolCommand } from "../ribbon/tools";
@@ -55,7 +55,7 @@ describe("the installed Print tools", () => {
       ["remove_part", "drop", "mirror_z", "copy"],
     ],
     ["a part", ["remove_part", "drop", "centre", "mirror_x", "copy"], []],
-  ])("with %s, enable %o and disable %o", (state, enabled, disabled) => {
+  ])("with %s, enable %o and disable %o", async (state, enabled, disabled) => {
     if (state !== null)
       mainState().set({
         document: {
@@ -72,7 +72,8 @@ describe("the installed Print tools", () => {
         },
       });
     if (state === "a part") printState().set({ jobId: "j1", plateId: "p1", partId: "x" });
-    expect(enabled.filter((n) => !isEnabled(id(n)))).toEqual([]);
+    // A document with a build job brings the plate's code in; the rules read it once it came.
+    await vi.waitFor(() => expect(enabled.filter((n) => !isEnabled(id(n)))).toEqual([]), { timeout: 30_000 });
     expect(disabled.filter((n) => isEnabled(id(n)))).toEqual([]);
   });
 

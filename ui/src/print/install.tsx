@@ -14,19 +14,27 @@ import { extendTestHook } from "../registry/testHook";
 import { toolCommandId } from "../ribbon/toolMap";
 import type { ToolCommand } from "../ribbon/tools";
 import { registryState, useInputRegistry } from "../selection/inputRegistry";
-import { selectionState, useSelectionStore } from "../selection/selectionStore";
-import { useMainStore } from "../store/mainStore";
-import { useSceneLayerStore } from "../viewport/layers/layerStore";
-import { faceNormalSum } from "./partActions";
-import { chunk, fromChunk, lazyComponent, lazyOverlay, LoadingBody } from "../ui/lazy";
-import { printSession } from "./printSession";
+import { selectionState } from "../selection/selectionStore";
+import { mainState, useMainStore } from "../store/mainStore";
+import { chunk, fromChunk, lazyAction, lazyComponent, lazyFeed, lazyOverlay, LoadingBody } from "../ui/lazy";
 import { printState, usePrintStore } from "./printStore";
-import { inPrint, partOfBody, syncPrint } from "./printSync";
 import type { ProfileKind } from "./plateModel";
+import type { PrintSession } from "./printSession";
 
 export const LAY_FLAT_INPUT = "am:lay-flat";
 
 const toolId = (name: string) => toolCommandId("Print", name);
+
+// The plate, its parts and what follows them load once the workspace is shown or the document has
+// a build job (the tools' rules read the job); until then there is no job to act on.
+const live = chunk("the Print workspace", () => import("./printFollow"));
+const withSession = lazyAction(
+  live,
+  (m) => (run: (session: PrintSession) => unknown) => run(m.printSession()),
+);
+const layFlatPick = lazyAction(live, (m) => m.layFlatPick);
+const loadedSession = () => live.current()?.printSession() ?? null;
+const inPrint = () => mainState().workspace === "Print" && mainState().document !== null;
 
 const JOB_TOOLS = [
   "job_settings",
@@ -40,8 +48,8 @@ const JOB_TOOLS = [
 ];
 const PART_TOOLS = ["remove_part", "drop", "centre", "mirror_x", "mirror_y", "mirror_z", "copy"];
 
-const hasJob = () => printSession().view().job !== null;
-const hasPart = () => printSession().placed() !== null;
+const hasJob = () => (loadedSession()?.view().job ?? null) !== null;
+const hasPart = () => (loadedSession()?.placed() ?? null) !== null;
 
 /** The tools that want a job or a selected part say so; they redraw when the plate changes. */
 function enabledRules(): () => void {
@@ -77,8 +85,8 @@ function toggles(): (() => void)[] {
   ];
 }
 
-function openProfile(kind: ProfileKind): void {
-  const job = printSession().view().job;
+function openProfile(session: PrintSession, kind: ProfileKind): void {
+  const job = session.view().job;
   const ref = job?.[kind];
   if (!job || !ref) return;
   printState().set({
@@ -94,36 +102,73 @@ function openProfile(kind: ProfileKind): void {
 }
 
 function tools(): (() => void)[] {
-  const session = printSession();
-  const withJob = (run: (job: NonNullable<ReturnType<typeof session.view>["job"]>) => unknown) => () => {
-    const job = session.view().job;
-    return job ? run(job) : undefined;
-  };
+  const on = (run: (session: PrintSession) => unknown) => () => withSession(run);
+  const withJob = (
+    run: (session: PrintSession, job: NonNullable<ReturnType<PrintSession["view"]>["job"]>) => unknown,
+  ) =>
+    on((session) => {
+      const job = session.view().job;
+      return job ? run(session, job) : undefined;
+    });
   return [
     implement(toolId("new_job"), () => printState().set({ dialog: { kind: "job" } })),
     implement(toolId("job_settings"), () => printState().set({ jobPanel: !printState().jobPanel })),
-    implement(toolId("machine_profile"), () => openProfile("machine")),
-    implement(toolId("material_profile"), () => openProfile("material")),
-    implement(toolId("process_profile"), () => openProfile("process")),
-    implement(toolId("add_selection"), () =>
-      session.addSelected(selectionState().selection.map((ref) => ref.bodyId)),
+    implement(
+      toolId("machine_profile"),
+      on((session) => openProfile(session, "machine")),
     ),
-    implement(toolId("add_all"), () => session.addAll()),
+    implement(
+      toolId("material_profile"),
+      on((session) => openProfile(session, "material")),
+    ),
+    implement(
+      toolId("process_profile"),
+      on((session) => openProfile(session, "process")),
+    ),
+    implement(
+      toolId("add_selection"),
+      on((session) => session.addSelected(selectionState().selection.map((ref) => ref.bodyId))),
+    ),
+    implement(
+      toolId("add_all"),
+      on((session) => session.addAll()),
+    ),
     implement(
       toolId("add_plate"),
-      withJob((job) => session.addPlate(job)),
+      withJob((session, job) => session.addPlate(job)),
     ),
-    implement(toolId("remove_part"), () => {
-      const partId = printState().partId;
-      return partId ? session.removePart(partId) : undefined;
-    }),
+    implement(
+      toolId("remove_part"),
+      on((session) => {
+        const partId = printState().partId;
+        return partId ? session.removePart(partId) : undefined;
+      }),
+    ),
     implement(toolId("lay_flat"), () => printState().set({ layFlat: !printState().layFlat })),
-    implement(toolId("drop"), () => session.drop()),
-    implement(toolId("centre"), () => session.centre()),
-    implement(toolId("mirror_x"), () => session.mirror(0)),
-    implement(toolId("mirror_y"), () => session.mirror(1)),
-    implement(toolId("mirror_z"), () => session.mirror(2)),
-    implement(toolId("copy"), () => session.copies(1)),
+    implement(
+      toolId("drop"),
+      on((session) => session.drop()),
+    ),
+    implement(
+      toolId("centre"),
+      on((session) => session.centre()),
+    ),
+    implement(
+      toolId("mirror_x"),
+      on((session) => session.mirror(0)),
+    ),
+    implement(
+      toolId("mirror_y"),
+      on((session) => session.mirror(1)),
+    ),
+    implement(
+      toolId("mirror_z"),
+      on((session) => session.mirror(2)),
+    ),
+    implement(
+      toolId("copy"),
+      on((session) => session.copies(1)),
+    ),
     implement(toolId("overhangs"), () => printState().set({ overhangs: !printState().overhangs })),
     implement(toolId("fit_plate"), () => printState().set({ fitRequest: printState().fitRequest + 1 })),
   ];
@@ -131,26 +176,7 @@ function tools(): (() => void)[] {
 
 /** Lay-flat mode arms a face pick; the picked face's part lies down on it and the mode ends. */
 function layFlatInput(): () => void {
-  const pick = (bodyId: string, face: string) => {
-    const partId = partOfBody(bodyId);
-    printState().set({ layFlat: false });
-    if (!partId) return;
-    const body = printSession()
-      .view()
-      .bodies.find((b) => b.meta.id === bodyId) as
-      | {
-          positions: ArrayLike<number>;
-          indices: ArrayLike<number>;
-          meta: { faces?: { name: string; tri_start: number; tri_count: number }[] };
-        }
-      | undefined;
-    const range = body?.meta.faces?.find((f) => f.name === face);
-    printState().set({ partId });
-    if (!body || !range) return;
-    void printSession().layFlat(
-      faceNormalSum(body.positions, body.indices, range.tri_start, range.tri_count),
-    );
-  };
+  const pick = (bodyId: string, face: string) => void layFlatPick(bodyId, face);
   const arm = (on: boolean) => {
     const registry = registryState();
     if (on) {
@@ -202,8 +228,6 @@ let installed = false;
 export function installPrint(): () => void {
   if (installed) return () => {};
   installed = true;
-  const session = printSession();
-  session.onMap = (map) => useSceneLayerStore.getState().setColorMap(map);
   const stops: (() => void)[] = [
     ...tools(),
     ...toggles(),
@@ -213,39 +237,24 @@ export function installPrint(): () => void {
     joinSlot("dialogs", PrintPanels),
     joinSlot("viewportOverlays", PrintOverlay),
     useMainStore.subscribe((s, was) => {
-      if (s.connection !== was.connection && s.connection === "open" && was.connection !== "idle")
-        session.reconnected();
-      if (
-        s.workspace !== was.workspace ||
-        s.document !== was.document ||
-        s.qovr !== was.qovr ||
-        s.heldQovr !== was.heldQovr ||
-        s.mesh !== was.mesh ||
-        s.hidden !== was.hidden
-      )
-        syncPrint();
-      if (s.workspace !== was.workspace && was.workspace === "Print") {
+      if (s.workspace !== was.workspace && was.workspace === "Print")
         printState().set({ layFlat: false, draft: null, dragLabel: null });
-        if (printState().overhangs) session.stopOverhangs();
-      }
     }),
-    usePrintStore.subscribe((s, was) => {
-      if (s.overhangs !== was.overhangs) {
-        if (s.overhangs) session.scheduleOverhangs();
-        else session.stopOverhangs();
-      }
-      syncPrint();
-    }),
-    // A body picked in the viewport selects the part that owns it.
-    useSelectionStore.subscribe((s, was) => {
-      if (s.selection === was.selection || !inPrint()) return;
-      const body = s.selection.find((ref) => ref.kind === "body" || ref.kind === "face");
-      const partId = body ? partOfBody(body.bodyId) : null;
-      if (partId && partId !== printState().partId) printState().set({ partId });
+    lazyFeed(live, {
+      wanted: () => {
+        const main = mainState();
+        return main.workspace === "Print" || (main.document?.build_jobs?.length ?? 0) > 0;
+      },
+      subscribe: (listener) => useMainStore.subscribe(listener),
+      start: (m) => {
+        const stop = m.startPrintFollow();
+        // The tools' rules read the plate, which is there now.
+        commandsChanged();
+        return stop;
+      },
     }),
   ];
-  syncPrint();
-  extendTestHook({ printStore: usePrintStore, printSession: session });
+  extendTestHook({ printStore: usePrintStore });
   return () => {
     installed = false;
     stops.forEach((stop) => stop());
