@@ -276,6 +276,47 @@ void colour_with(Level& level) {
     }
 }
 
+// The coarse edges: each fine edge between two parents as (lower, higher),
+// sorted and without repeats. They are bucketed by the lower end, and each
+// bucket holds only the few higher ends of one coarse vertex to sort; the
+// working lists in 32 bits where the counts allow.
+template <typename Index>
+void coarse_edges(const Level& fine, const std::vector<std::int64_t>& parent, Level& coarse) {
+    const std::size_t nc = coarse.positions.size();
+    std::vector<Index> bucket(nc + 1, 0);
+    for (const auto& [a, b] : fine.edges) {
+        const std::int64_t pa = parent[static_cast<std::size_t>(a)];
+        const std::int64_t pb = parent[static_cast<std::size_t>(b)];
+        if (pa != pb) bucket[static_cast<std::size_t>(std::min(pa, pb)) + 1] += 1;
+    }
+    for (std::size_t c = 0; c < nc; ++c) bucket[c + 1] += bucket[c];
+    std::vector<Index> higher(static_cast<std::size_t>(bucket[nc]));
+    std::vector<Index> end(bucket.begin(), bucket.end() - 1);
+    for (const auto& [a, b] : fine.edges) {
+        const std::int64_t pa = parent[static_cast<std::size_t>(a)];
+        const std::int64_t pb = parent[static_cast<std::size_t>(b)];
+        if (pa != pb)
+            higher[static_cast<std::size_t>(end[static_cast<std::size_t>(std::min(pa, pb))]++)] =
+                static_cast<Index>(std::max(pa, pb));
+    }
+    std::size_t kept = 0;
+    for (std::size_t c = 0; c < nc; ++c) {
+        const auto first = higher.begin() + bucket[c];
+        auto last = higher.begin() + end[c];
+        std::sort(first, last);
+        last = std::unique(first, last);
+        end[c] = static_cast<Index>(last - higher.begin());
+        kept += static_cast<std::size_t>(last - first);
+    }
+    coarse.edges.clear();
+    coarse.edges.reserve(kept);
+    for (std::size_t c = 0; c < nc; ++c) {
+        for (Index e = bucket[c]; e < end[c]; ++e) {
+            coarse.edges.emplace_back(static_cast<std::int64_t>(c), static_cast<std::int64_t>(higher[e]));
+        }
+    }
+}
+
 }  // namespace
 
 namespace detail {
@@ -321,39 +362,10 @@ void coarsen(Level& fine, Level& coarse) {
         coarse.normals[c] = scaled(coarse.normals[c], 1.0 / lift(length(coarse.normals[c])));
     }
 
-    // The coarse edges: each fine edge between two parents as (lower, higher),
-    // sorted and without repeats. They are bucketed by the lower end, and each
-    // bucket holds only the few higher ends of one coarse vertex to sort.
-    std::vector<std::int64_t> bucket(nc + 1, 0);
-    for (const auto& [a, b] : fine.edges) {
-        const std::int64_t pa = parent[a];
-        const std::int64_t pb = parent[b];
-        if (pa != pb) bucket[static_cast<std::size_t>(std::min(pa, pb)) + 1] += 1;
-    }
-    for (std::size_t c = 0; c < nc; ++c) bucket[c + 1] += bucket[c];
-    std::vector<std::int64_t> higher(static_cast<std::size_t>(bucket[nc]));
-    std::vector<std::int64_t> end(bucket.begin(), bucket.end() - 1);
-    for (const auto& [a, b] : fine.edges) {
-        const std::int64_t pa = parent[a];
-        const std::int64_t pb = parent[b];
-        if (pa != pb)
-            higher[static_cast<std::size_t>(end[static_cast<std::size_t>(std::min(pa, pb))]++)] = std::max(pa, pb);
-    }
-    std::size_t kept = 0;
-    for (std::size_t c = 0; c < nc; ++c) {
-        const auto first = higher.begin() + bucket[c];
-        auto last = higher.begin() + end[c];
-        std::sort(first, last);
-        last = std::unique(first, last);
-        end[c] = last - higher.begin();
-        kept += static_cast<std::size_t>(last - first);
-    }
-    coarse.edges.clear();
-    coarse.edges.reserve(kept);
-    for (std::size_t c = 0; c < nc; ++c) {
-        for (std::int64_t e = bucket[c]; e < end[c]; ++e) {
-            coarse.edges.emplace_back(static_cast<std::int64_t>(c), higher[static_cast<std::size_t>(e)]);
-        }
+    if (nc <= UINT32_MAX && fine.edges.size() <= UINT32_MAX) {
+        coarse_edges<std::uint32_t>(fine, parent, coarse);
+    } else {
+        coarse_edges<std::uint64_t>(fine, parent, coarse);
     }
 
     coarse.constraint_types.assign(nc, 0);
