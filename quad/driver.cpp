@@ -143,6 +143,13 @@ void release_unconstrained(std::vector<Level>& levels) {
     }
 }
 
+void release_unspaced_areas(std::vector<Level>& levels, const std::vector<std::vector<double>>& spacings) {
+    if (std::any_of(spacings.begin(), spacings.end(), [](const std::vector<double>& s) { return !s.empty(); })) {
+        return;
+    }
+    for (Level& level : levels) std::vector<double>().swap(level.areas);
+}
+
 void release_orientation_inputs(std::vector<Level>& levels) {
     for (Level& level : levels) {
         std::vector<Vec3>().swap(level.curvature_dirs);
@@ -178,6 +185,7 @@ int serve(int argc, char** argv, std::FILE* in, std::FILE* out) {
 
         std::vector<Level> levels = hierarchy(std::move(request.level0), min_vertices, max_levels);
         release_unconstrained(levels);
+        release_unspaced_areas(levels, request.spacings);
         const std::vector<std::int64_t> to_new = group_classes(levels, 0);
         plan_sweeps(levels, true);
         std::vector<std::vector<Vec3>> orientation =

@@ -53,6 +53,10 @@ void write_field(std::FILE* out, const std::vector<Vec3>& field, const std::vect
 // vertex: once the hierarchy is built, only a constrained vertex's is read.
 void release_unconstrained(std::vector<Level>& levels);
 
+// Releases the areas of every level when no scale has a per-vertex spacing:
+// once the hierarchy is built, only the spacing's mean down the levels reads them.
+void release_unspaced_areas(std::vector<Level>& levels, const std::vector<std::vector<double>>& spacings);
+
 // Releases what only the orientation solve reads (the curvature guide of every
 // level, and the constraint directions of levels without a sliding vertex), so
 // that the position solves run in less memory.

@@ -107,6 +107,7 @@ void print_entry_shares(const std::vector<quad::Level>& levels) {
 void run_tool(quad::Request& request, Phase& phase) {
     std::vector<quad::Level> levels = quad::hierarchy(std::move(request.level0), quad::min_vertices, quad::max_levels);
     quad::release_unconstrained(levels);
+    quad::release_unspaced_areas(levels, request.spacings);
     const std::vector<std::int64_t> to_new = quad::group_classes(levels, 0);
     phase.done("hierarchy (" + std::to_string(levels.size()) + " levels)");
     print_entry_shares(levels);
