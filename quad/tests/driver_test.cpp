@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "driver.h"
 #include "mesh.h"
 
 namespace {
@@ -159,6 +160,21 @@ TEST(Driver, SelfPairsAndRepeatedEdgesAreAccepted) {
     Answer a = quadtest::serve("kelda-quad 1 field n=3 m=3\n" + payload({2, 2, 0, 1, 0, 1}));
     EXPECT_EQ(a.status, 0);
     EXPECT_EQ(a.out.size(), 12 + 24 * 3u);
+}
+
+// Areas are read after the hierarchy only for a per-vertex spacing's mean: they
+// stay while any scale has one, and go otherwise.
+TEST(Driver, AreasStayOnlyForAPerVertexSpacing) {
+    const quadtest::Mesh mesh = quadtest::torus(12, 8, 3, 1);
+    const std::vector<double> ramp(mesh.vertex_count(), 0.25);
+    for (const bool spaced : {false, true}) {
+        std::vector<quad::Level> levels = quad::hierarchy(quadtest::level0(mesh), quad::min_vertices, quad::max_levels);
+        ASSERT_GT(levels.size(), 1u);
+        quad::release_unspaced_areas(levels, {{}, spaced ? ramp : std::vector<double>{}, {}});
+        for (const quad::Level& level : levels) {
+            EXPECT_EQ(level.areas.size(), spaced ? level.positions.size() : 0u) << spaced;
+        }
+    }
 }
 
 }  // namespace
