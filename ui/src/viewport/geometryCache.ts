@@ -3,10 +3,11 @@
  * mesh in which a body comes back unchanged, draws from one entry, counted by
  * its holders and freed by the last.
  */
-import { Box3, BufferAttribute, BufferGeometry, InstancedBufferAttribute, Sphere, Vector3 } from "three";
-import { LineSegmentsGeometry } from "three/examples/jsm/lines/LineSegmentsGeometry.js";
+import { Box3, BufferAttribute, BufferGeometry, Sphere, Vector3 } from "three";
+import type { LineSegmentsGeometry } from "three/examples/jsm/lines/LineSegmentsGeometry.js";
 import type { MeshBody, QovrBody } from "../mesh/qovr";
 import { splitFaces } from "./faceSplit";
+import { segmentGeometry } from "./segmentGeometry";
 
 export interface GeometryLevel {
   faces: BufferGeometry;
@@ -46,12 +47,7 @@ function buildLevel(body: QovrBody): GeometryLevel {
   faces.computeBoundingBox();
 
   const { segments, edgeIndex } = edgeSegments(body);
-  let edges: LineSegmentsGeometry | null = null;
-  if (segments.length > 0) {
-    edges = new LineSegmentsGeometry();
-    edges.setPositions(segments);
-    edges.setAttribute("aEdge", new InstancedBufferAttribute(edgeIndex, 1));
-  }
+  const edges = segments.length > 0 ? segmentGeometry(segments, edgeIndex) : null;
   return { faces, edges, segments, edgeIndex };
 }
 
