@@ -194,7 +194,11 @@ async function showSynthetic(page) {
   });
 }
 
-/** The median time of FRAMES orbit steps drawn in one display style, each up to its drawn pixels. */
+/**
+ * The median time of FRAMES orbit steps drawn in one display style, each up to its drawn pixels.
+ * A step is what a drag's pointer move does (the canvas's own handler turns the view and marks
+ * it moving), with the frame drawn at once rather than at the next animation frame.
+ */
 function orbitFrameMs(page, style) {
   return page.evaluate(
     async ({ style, frames }) => {
@@ -202,15 +206,43 @@ function orbitFrameMs(page, style) {
       sectionStore.getState().setDisplayStyle(style);
       await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
       const gl = viewport.renderer.getContext();
-      const step = () => {
-        const begin = performance.now();
-        viewport.rig.orbit(0.01, 0);
+      const canvas = viewport.canvas;
+      const box = canvas.getBoundingClientRect();
+      let x = box.left + box.width / 2;
+      const y = box.top + box.height / 2;
+      const pointer = (type, buttons) =>
+        canvas.dispatchEvent(
+          new PointerEvent(type, {
+            clientX: x,
+            clientY: y,
+            pointerId: 1,
+            pointerType: "mouse",
+            isPrimary: true,
+            button: 0,
+            buttons,
+            bubbles: true,
+          }),
+        );
+      const drawn = () => {
         viewport.renderNow();
         gl.readPixels(0, 0, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, new Uint8Array(4));
+      };
+      pointer("pointerdown", 1);
+      // Past the drag threshold: the drag starts and picks its pivot.
+      x += 6;
+      pointer("pointermove", 1);
+      drawn();
+      const step = () => {
+        const begin = performance.now();
+        // 1.25 px at the default orbit speed turns the view by 0.01 rad, as the floor's step does.
+        x += 1.25;
+        pointer("pointermove", 1);
+        drawn();
         return performance.now() - begin;
       };
       step();
       const times = Array.from({ length: frames }, step);
+      pointer("pointerup", 0);
       return times.sort((a, b) => a - b)[frames >> 1];
     },
     { style, frames: FRAMES },

@@ -63,6 +63,39 @@ function inkContrast(r: PageRun, png: Buffer): Promise<number> {
   })()`) as Promise<number>;
 }
 
+/**
+ * Decodes two PNGs in the page: the share of pixels that differ at all, and by more than 8 in a
+ * channel. The outermost pixels are left out: a capture of the page may cut the canvas a part of
+ * a pixel off.
+ */
+function pictureDifference(r: PageRun, a: Buffer, b: Buffer): Promise<{ any: number; large: number }> {
+  return r.page.evaluate(`(async () => {
+    const pixels = async (base64) => {
+      const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+      const bitmap = await createImageBitmap(new Blob([bytes], { type: "image/png" }));
+      const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
+      const context = canvas.getContext("2d");
+      context.drawImage(bitmap, 0, 0);
+      return context.getImageData(0, 0, bitmap.width, bitmap.height);
+    };
+    const [a, b] = await Promise.all([pixels("${a.toString("base64")}"), pixels("${b.toString("base64")}")]);
+    if (a.width !== b.width || a.height !== b.height) return { any: 1, large: 1 };
+    let any = 0;
+    let large = 0;
+    for (let i = 0; i < a.data.length; i += 4) {
+      const x = (i / 4) % a.width;
+      const y = Math.floor(i / 4 / a.width);
+      if (x === 0 || y === 0 || x === a.width - 1 || y === a.height - 1) continue;
+      let most = 0;
+      for (let k = 0; k < 3; k++) most = Math.max(most, Math.abs(a.data[i + k] - b.data[i + k]));
+      if (most > 0) any++;
+      if (most > 8) large++;
+    }
+    const count = a.data.length / 4;
+    return { any: any / count, large: large / count };
+  })()`) as Promise<{ any: number; large: number }>;
+}
+
 describe("the 3D viewport", () => {
   it("draws the demonstration bodies and frames", async () => {
     const r = await demo();
@@ -229,6 +262,58 @@ describe("the 3D viewport", () => {
     await expect.poll(() => data(r, "displayStyle"), settles).toBe("shaded");
     await expect.poll(() => button("Hidden edges").isDisabled(), settles).toBe(true);
   });
+
+  it.each(["shaded", "shadedEdges", "wireframe"])(
+    "draws %s frames without the canvas's samples while orbiting, and the view again with them once it rests",
+    async (style) => {
+      const r = await demo();
+      await r.page.evaluate(`${HOOK}.sectionStore.getState().setDisplayStyle("${style}")`);
+      await r.until(`document.querySelector("${CANVAS}").dataset.displayStyle === "${style}"`, "the style");
+      // A drag's pointer moves, the last one drawn at once and read back before the browser
+      // shows it: the picture of a frame drawn while the view turns.
+      const moving = (await r.page.evaluate(`(() => {
+        const v = ${HOOK}.viewport;
+        const box = v.canvas.getBoundingClientRect();
+        let x = box.left + box.width / 2;
+        const y = box.top + box.height / 2;
+        const pointer = (type, buttons) => v.canvas.dispatchEvent(new PointerEvent(type, {
+          clientX: x, clientY: y, pointerId: 1, pointerType: "mouse", isPrimary: true, button: 0, buttons, bubbles: true,
+        }));
+        pointer("pointerdown", 1);
+        for (let i = 0; i < 4; i++) { x += 3; pointer("pointermove", 1); }
+        v.renderNow();
+        const picture = v.canvas.toDataURL("image/png");
+        pointer("pointerup", 0);
+        return picture.slice(picture.indexOf(",") + 1);
+      })()`)) as string;
+      // Nothing asks for it: the view is drawn again by itself once it rests.
+      await r.until(`${HOOK}.viewport.loop.showsInteraction === false`, "the frame at rest");
+      // The page as shown, without the controls floating over the canvas.
+      const shown = await r.page.locator(CANVAS).screenshot({
+        style: `[aria-label="View navigation"] { visibility: hidden !important; }`,
+      });
+      const rest = Buffer.from(
+        (await r.page.evaluate(`(async () => {
+          const blob = await ${HOOK}.viewport.screenshot();
+          const bytes = new Uint8Array(await blob.arrayBuffer());
+          let text = "";
+          for (const b of bytes) text += String.fromCharCode(b);
+          return btoa(text);
+        })()`)) as string,
+        "base64",
+      );
+      const movingPng = Buffer.from(moving, "base64");
+      writeFileSync(join(ARTIFACTS, `viewport-${style}-orbiting.png`), movingPng);
+      writeFileSync(join(ARTIFACTS, `viewport-${style}-at-rest.png`), rest);
+      // What the page shows at rest is the picture drawn at rest, samples and all.
+      expect((await pictureDifference(r, shown, rest)).large).toBe(0);
+      // The moving picture differs from it only where the samples smooth outlines (and by the
+      // pivot marker): the same bodies, in the same place and colours.
+      const difference = await pictureDifference(r, movingPng, rest);
+      expect(difference.any).toBeGreaterThan(0);
+      expect(difference.large).toBeLessThan(0.03);
+    },
+  );
 
   it("shows the orbit pivot marker while a drag turns the view", async () => {
     const r = await demo();

@@ -81,12 +81,15 @@ export class RenderPasses {
   readonly occlusion: WebGLRenderTarget;
   readonly blurred: WebGLRenderTarget;
   readonly frame: WebGLRenderTarget;
+  /** Frames drawn while the view moves, shown on the canvas as they are. */
+  readonly moving: WebGLRenderTarget;
   private accumulation: [WebGLRenderTarget, WebGLRenderTarget];
   readonly normalMaterial = new MeshNormalMaterial({ side: DoubleSide });
   readonly occlusionMaterial: ShaderMaterial;
   readonly blurMaterial: ShaderMaterial;
   readonly accumulateMaterial: ShaderMaterial;
   readonly presentMaterial: ShaderMaterial;
+  readonly copyMaterial: ShaderMaterial;
   /** Samples accumulated so far. */
   samples = 0;
 
@@ -116,6 +119,15 @@ export class RenderPasses {
       stencilBuffer: true,
       depthTexture: frameDepth,
     });
+    // Drawn as the canvas is, without its samples: three encodes sRGB in the
+    // shaders for a target it takes for the screen, and the bytes are kept as
+    // they come, so translucent things blend on encoded colours exactly as on
+    // the canvas (a target it decodes would blend them in linear light, and
+    // the grid would brighten while the view moves).
+    this.moving = new WebGLRenderTarget(width, height, { depthBuffer: true, stencilBuffer: true });
+    this.moving.texture.colorSpace = SRGBColorSpace;
+    this.moving.texture.internalFormat = "RGBA8";
+    (this.moving as WebGLRenderTarget & { isXRRenderTarget: boolean }).isXRRenderTarget = true;
     // Half floats keep many blended samples exact; without them 8 bits still
     // give a smoothed picture rather than none.
     const halfFloat =
@@ -253,11 +265,22 @@ export class RenderPasses {
       depthTest: false,
       depthWrite: false,
     });
+
+    this.copyMaterial = new ShaderMaterial({
+      uniforms: { tColor: { value: null } },
+      vertexShader: FULLSCREEN_VERTEX,
+      fragmentShader: /* glsl */ `
+        varying vec2 vUv;
+        uniform sampler2D tColor;
+        void main() { gl_FragColor = texture2D(tColor, vUv); }`,
+      blending: NoBlending,
+      depthTest: false,
+      depthWrite: false,
+    });
   }
 
   setSize(width: number, height: number) {
-    for (const target of [this.normal, this.occlusion, this.blurred, this.frame, ...this.accumulation])
-      target.setSize(width, height);
+    for (const target of this.targets()) target.setSize(width, height);
     this.occlusionMaterial.uniforms.size.value.set(width, height);
     this.blurMaterial.uniforms.texel.value.set(1 / width, 1 / height);
     this.samples = 0;
@@ -334,8 +357,18 @@ export class RenderPasses {
     this.draw(this.presentMaterial, null);
   }
 
+  /** Draws the frame drawn while moving to the screen, byte for byte. */
+  showMoving() {
+    this.copyMaterial.uniforms.tColor.value = this.moving.texture;
+    this.draw(this.copyMaterial, null);
+  }
+
+  private targets() {
+    return [this.normal, this.occlusion, this.blurred, this.frame, this.moving, ...this.accumulation];
+  }
+
   dispose() {
-    for (const target of [this.normal, this.occlusion, this.blurred, this.frame, ...this.accumulation]) {
+    for (const target of this.targets()) {
       target.depthTexture?.dispose();
       target.dispose();
     }
@@ -345,6 +378,7 @@ export class RenderPasses {
       this.blurMaterial,
       this.accumulateMaterial,
       this.presentMaterial,
+      this.copyMaterial,
     ])
       m.dispose();
     this.quad.geometry.dispose();

@@ -4,6 +4,12 @@
  * each frame, jittered frames accumulated while the view rests, the lights
  * and the reflection environment, the graphics settings that steer them, and
  * the frame-rate measurement.
+ *
+ * Frames drawn while the camera moves leave the canvas's multisampling to the
+ * frames at rest: they draw into a single-sampled target copied to the canvas,
+ * and once the view rests it is drawn again straight to the canvas. A software
+ * renderer spends most of a frame on the samples, and a moving picture has no
+ * use for them.
  */
 import {
   DirectionalLight,
@@ -55,6 +61,15 @@ export interface DrawnScene {
 const AA_WAIT_MS = 120;
 const AA_SLICE_MS = 8;
 
+/** Whether a frame is drawn while the camera moves: it animates, the frame rate is measured, or it moved lately. */
+export function isInteractionFrame(motion: {
+  animating: boolean;
+  continuous: boolean;
+  sinceMoveMs: number;
+}): boolean {
+  return motion.animating || motion.continuous || motion.sinceMoveMs < AA_WAIT_MS;
+}
+
 export class RenderLoop {
   private settings: GraphicsSettings = { ...GRAPHICS_PRESETS.quality };
   private readonly passes: RenderPasses | null = null;
@@ -69,6 +84,8 @@ export class RenderLoop {
   private frames = 0;
   private drawCalls = 0;
   private lastMove = -Infinity;
+  /** The canvas holds a frame drawn while moving, which the view at rest replaces. */
+  private showsInteraction = false;
   private listeners = new Set<() => void>();
   private disposed = false;
 
@@ -251,20 +268,28 @@ export class RenderLoop {
     this.shading.uniforms.kAoOn.value = true;
   }
 
-  private drawFrame() {
+  /** Draws a frame; one asked for at rest is drawn as the view at rest, whatever the camera did. */
+  private drawFrame(atRest = false) {
     if (this.disposed) return;
     const animating = this.prepare();
+    const interaction =
+      !atRest &&
+      !!this.passes &&
+      isInteractionFrame({
+        animating,
+        continuous: this.continuous,
+        sinceMoveMs: this.timing.now() - this.lastMove,
+      });
     const renderer = this.renderer;
     if (renderer) {
       this.drawOcclusion(0);
-      renderer.setRenderTarget(null);
-      renderer.setClearColor(this.colors.background, 1);
-      renderer.clear(true, true, true);
-      renderer.render(this.scene, this.rig.camera);
+      this.drawScene(interaction ? this.passes!.moving : null, this.rig.camera);
       this.drawCalls = renderer.info.render.calls;
+      if (interaction) this.passes!.showMoving();
       this.cube.follow(this.rig.quat);
       this.cube.draw(renderer, this.canvas.width, this.canvas.height);
     }
+    this.showsInteraction = interaction;
     this.frames++;
     this.canvas.setData({ frames: String(this.frames), aa: "0" });
     for (const listener of [...this.listeners]) listener();
@@ -273,14 +298,29 @@ export class RenderLoop {
       this.requestRender();
       return;
     }
-    this.scheduleAccumulation();
+    this.scheduleRest();
     this.scheduleEnvironmentUpgrade();
+  }
+
+  /** Clears target (the canvas when null) to the background and draws the scene into it. */
+  private drawScene(target: WebGLRenderTarget | null, camera: CameraRig["camera"]) {
+    const renderer = this.renderer!;
+    renderer.setRenderTarget(target);
+    renderer.setClearColor(this.colors.background, 1);
+    renderer.clear(true, true, true);
+    renderer.render(this.scene, camera);
   }
 
   // -- Anti-aliasing at rest ------------------------------------------------------------
 
-  private scheduleAccumulation() {
-    if (!this.settings.aaAtRest || !this.passes || !this.renderer || this.continuous) return;
+  /**
+   * Once the camera has rested for a while: a frame drawn while moving is
+   * drawn again at rest, and then (when asked) samples are accumulated in
+   * slices, so the view at rest looks the same however it was reached.
+   */
+  private scheduleRest() {
+    const accumulate = this.settings.aaAtRest && !!this.passes && !!this.renderer;
+    if ((!accumulate && !this.showsInteraction) || this.continuous) return;
     const { now, requestFrame } = this.timing;
     const step = () => {
       this.aaId = null;
@@ -289,6 +329,11 @@ export class RenderLoop {
         this.aaId = requestFrame(step);
         return;
       }
+      if (this.showsInteraction) {
+        this.drawFrame(true);
+        return;
+      }
+      if (!accumulate) return;
       const deadline = now() + AA_SLICE_MS;
       while (this.passes!.samples < this.settings.aaFrames && now() < deadline) this.accumulateSample();
       if (this.passes!.samples >= 4) this.presentAccumulation();
@@ -307,10 +352,7 @@ export class RenderLoop {
     this.rig.update();
     camera.setViewOffset(size.x, size.y, jx, jy, size.x, size.y);
     this.drawOcclusion(n);
-    renderer.setRenderTarget(passes.frame);
-    renderer.setClearColor(this.colors.background, 1);
-    renderer.clear(true, true, true);
-    renderer.render(this.scene, camera);
+    this.drawScene(passes.frame, camera);
     camera.clearViewOffset();
     passes.accumulate();
     renderer.setRenderTarget(null);
@@ -362,7 +404,11 @@ export class RenderLoop {
   // -- Pictures and measurement ----------------------------------------------------------
 
   async screenshot(): Promise<Blob> {
-    if ((this.passes?.samples ?? 0) === 0 || this.frameId !== null) this.renderNow();
+    if ((this.passes?.samples ?? 0) === 0 || this.frameId !== null || this.showsInteraction) {
+      if (this.frameId !== null) this.timing.cancelFrame(this.frameId);
+      this.frameId = null;
+      this.drawFrame(true);
+    }
     this.convergeNow();
     return new Promise((resolve, reject) =>
       this.canvas.element.toBlob(
