@@ -13,10 +13,9 @@ import { useMainStore } from "../store/mainStore";
 import { reportTabsState, useReportTabs, type Printing, type ReportTab } from "../tabs/reports";
 import { cx } from "../ui/cx";
 import { NoteBanner } from "../ui/Feedback";
-import { useConfirm } from "../ui/services";
 import { frameMessage } from "./frameMessages";
 import { PdfView } from "./PdfView";
-import { REPORT_TEXTS, reportLink, setUrlConfirm } from "./reportActions";
+import { REPORT_TEXTS, reportLink } from "./reportActions";
 
 /** Nothing of the page's features reaches a report frame. */
 export const FRAME_ALLOW =
@@ -232,11 +231,6 @@ function PrintFrame({ printing }: { printing: Printing }) {
 }
 
 export function ReportPane() {
-  const confirm = useConfirm();
-  useEffect(
-    () => setUrlConfirm((url) => confirm({ title: REPORT_TEXTS.confirmUrl(url), confirmLabel: "Open" })),
-    [confirm],
-  );
   const reports = useReportTabs((s) => s.reports);
   const front = useReportTabs((s) => s.front);
   const printing = useReportTabs((s) => s.printing);

@@ -8,7 +8,7 @@ import { watchTyping } from "../registry/userBusy";
 import { registerSessionService } from "../session/services";
 import { useReportTabs } from "../tabs/reports";
 import { registerPdfOpener } from "../fea/results/resultCalls";
-import { ReportPane } from "./ReportPane";
+import { ReportPaneSlot } from "./ReportPaneSlot";
 import { startReports } from "./reportService";
 
 let installed = false;
@@ -18,7 +18,7 @@ export function installReports(): void {
   installed = true;
   extendTestHook({ reports: useReportTabs });
   onStartup({ early: () => watchTyping(document) });
-  fillSlot("reportPane", ReportPane);
+  fillSlot("reportPane", ReportPaneSlot);
   // A study's PDF report opens as a tab of its own.
   registerPdfOpener((file) => useReportTabs.getState().showPdf(file));
   registerSessionService("reports", startReports);
