@@ -294,8 +294,13 @@ function AutoSaveSection() {
 
 export function SettingsDialog() {
   const open = useSettingsDialog((s) => s.open);
+  return open ? <OpenSettingsDialog /> : null;
+}
+
+// The graphics store is made on first use and asks a scratch WebGL context for the renderer: not
+// before the dialog is open, so the closed dialog costs the frame's first render nothing.
+function OpenSettingsDialog() {
   const saved = useStore(graphicsStore(), (s) => s.saved);
-  if (!open) return null;
   const close = () => useSettingsDialog.setState({ open: false });
   return (
     <ModalDialog
