@@ -18,6 +18,7 @@ export default defineConfig({
   test: {
     include: ["src/**/*.test.ts", "src/**/*.test.tsx"],
     environment: "node",
+    setupFiles: ["src/ui/widgetsSetup.ts"],
     // Bounds that only end a hung test: on a machine loaded tenfold a dialog test in jsdom
     // took over the default five seconds.
     testTimeout: 60_000,

@@ -15,6 +15,8 @@ interface Edge {
   from: string;
   to: string;
   typeOnly: boolean;
+  /** An import() call: its module is evaluated after the importer has run. */
+  dynamic: boolean;
 }
 
 function sources(dir: string): string[] {
@@ -40,7 +42,7 @@ function importEdges(): Edge[] {
       const to = resolveModule(from, m[3] ?? m[4]);
       if (to === null) return [];
       const typeOnly = m[1] !== undefined || (m[2] !== undefined && ALL_TYPES.test(m[2].trim()));
-      return [{ from: relative(SRC, from), to: relative(SRC, to), typeOnly }];
+      return [{ from: relative(SRC, from), to: relative(SRC, to), typeOnly, dynamic: m[4] !== undefined }];
     }),
   );
 }
@@ -86,17 +88,10 @@ function graphOf(edges: readonly Edge[], node: (file: string) => string): Map<st
 function entryModules(edges: readonly Edge[]): Set<string> {
   const reached = new Set(["main.tsx"]);
   const queue = ["main.tsx"];
-  const dynamic = new Set(
-    sources(SRC).flatMap((from) =>
-      [...readFileSync(from, "utf8").matchAll(IMPORT)]
-        .filter((m) => m[4] !== undefined)
-        .map((m) => `${relative(SRC, from)}>${relative(SRC, resolveModule(from, m[4]) ?? "")}`),
-    ),
-  );
   while (queue.length > 0) {
     const at = queue.shift()!;
     for (const e of edges)
-      if (e.from === at && !e.typeOnly && !dynamic.has(`${e.from}>${e.to}`) && !reached.has(e.to)) {
+      if (e.from === at && !e.typeOnly && !e.dynamic && !reached.has(e.to)) {
         reached.add(e.to);
         queue.push(e.to);
       }
@@ -135,11 +130,13 @@ describe("the import graph", () => {
     expect([...entry].filter((file) => heavy.test(readFileSync(join(SRC, file), "utf8")))).toEqual([]);
   });
 
+  // A module loaded with import() is evaluated after its importer has run, so a cycle through one
+  // leaves no binding read before it is set: a chunk loaded on first use may import its loader.
   it("has no cycle between modules at run time", () => {
     expect(
       findCycle(
         graphOf(
-          edges.filter((e) => !e.typeOnly),
+          edges.filter((e) => !e.typeOnly && !e.dynamic),
           (file) => file,
         ),
       ),

@@ -5,6 +5,7 @@ import { I18nProvider } from "react-aria-components";
 import { useMainStore } from "../store/mainStore";
 import { ConfirmProvider } from "../ui/Dialog";
 import { Separator } from "../ui/Feedback";
+import { preloadWidgets } from "../ui/lateWidgets";
 import { ToastProvider } from "../ui/Toast";
 import { Header } from "./Header";
 import { layoutClass, showsWorkspaceTabs } from "../store/frameLayout";
@@ -32,6 +33,12 @@ export function Frame() {
   useEffect(() => {
     addEventListener("keydown", onWindowKey);
     return () => removeEventListener("keydown", onWindowKey);
+  }, []);
+  useEffect(() => {
+    // The widgets no first screen shows are fetched once the frame has painted, ahead of the
+    // first dialog or panel that draws one.
+    const painted = requestAnimationFrame(() => setTimeout(preloadWidgets));
+    return () => cancelAnimationFrame(painted);
   }, []);
 
   return (

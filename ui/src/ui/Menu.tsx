@@ -1,102 +1,44 @@
-// Menus: a trigger button with a popover menu, sections with titles,
-// separators, submenus, keyboard hints, and check or radio items.
-import type { ReactNode } from "react";
-import { Check, ChevronRight } from "lucide-react";
-import {
-  Header,
-  Keyboard,
-  Menu as AriaMenu,
-  MenuItem as AriaMenuItem,
-  MenuSection as AriaMenuSection,
-  MenuTrigger,
-  Popover,
-  Separator,
-  SubmenuTrigger,
-  type MenuItemProps as AriaMenuItemProps,
-  type MenuProps,
-  type MenuSectionProps,
-  type PopoverProps,
-} from "react-aria-components";
-import { Icon } from "../icons/Icon";
-import { cx } from "./cx";
+// Menus: a trigger button, drawn on the first screen, and the popover menu it opens (sections
+// with titles, separators, submenus, keyboard hints, check or radio items), which comes with the
+// widgets' chunk: a closed menu draws none of its items.
+import { useContext, useRef, type ReactNode } from "react";
+import type { MenuTriggerProps as AriaMenuTriggerProps } from "react-aria-components";
+import { PressResponder } from "react-aria/private/interactions/PressResponder";
+import { useMenuTrigger } from "react-aria/useMenu";
+import { useMenuTriggerState } from "react-stately/useMenuTriggerState";
+import { lateWidget } from "./lateWidgets";
+import { MenuTriggerContext } from "./overlayTriggers";
 
-export { MenuTrigger, SubmenuTrigger };
-
-export function MenuPopover({ className, ...props }: PopoverProps & { className?: string }) {
-  return (
-    <Popover
-      offset={4}
-      {...props}
-      className={cx(
-        "zorvi-scrollbar min-w-48 overflow-auto rounded-surface bg-elevated p-1 text-fg shadow-overlay outline-none",
-        className,
-      )}
-    />
-  );
-}
+export type { MenuItemProps } from "./widgets/menus";
 
 /**
- * A menu given a name of its own keeps it: its trigger would otherwise name it too (the
- * trigger lends its id as the menu's aria-labelledby, which outweighs aria-label). An
- * empty aria-labelledby holds no id, so the menu's aria-label alone names it.
+ * The trigger (its first child, a kit button) and the menu's popover: opened by a press, or by
+ * Enter, Space or the arrow keys with the focus on the first or last item, as the library's own
+ * trigger does; the popover finds the state and the menu's properties in the trigger's context.
  */
-export function Menu<T extends object>({ className, ...props }: MenuProps<T> & { className?: string }) {
-  const ownName =
-    props["aria-label"] && props["aria-labelledby"] === undefined ? { "aria-labelledby": "" } : {};
-  return <AriaMenu {...props} {...ownName} className={cx("outline-none", className)} />;
-}
-
-export interface MenuItemProps extends Omit<AriaMenuItemProps, "children"> {
-  icon?: string;
-  /** A keyboard hint shown at the right, for example "Ctrl+S". */
-  keys?: string;
-  children: ReactNode;
-  className?: string;
-}
-
-export function MenuItem({ icon, keys, children, className, ...props }: MenuItemProps) {
-  const text = typeof children === "string" ? children : undefined;
+export function MenuTrigger({ children, ...props }: AriaMenuTriggerProps & { children: ReactNode }) {
+  const state = useMenuTriggerState(props);
+  const triggerRef = useRef<HTMLElement>(null);
+  const scrollRef = useRef<HTMLElement>(null);
+  const { menuTriggerProps, menuProps } = useMenuTrigger({ ...props, type: "menu" }, state, triggerRef);
   return (
-    <AriaMenuItem
-      textValue={props.textValue ?? text}
-      {...props}
-      className={cx(
-        "zorvi-body flex cursor-default items-center gap-2 rounded-mark py-1 pr-2 pl-1.5 outline-none",
-        "data-[focused]:bg-selected data-[focused]:text-on-selected data-[disabled]:opacity-45",
-        className,
-      )}
+    <MenuTriggerContext.Provider
+      value={{ state, menuProps, triggerRef, scrollRef, contextMenu: props.trigger === "contextMenu" }}
     >
-      {({ selectionMode, isSelected, hasSubmenu }) => (
-        <>
-          {selectionMode !== "none" ? (
-            <Check size={14} aria-hidden className={isSelected ? "" : "invisible"} />
-          ) : icon ? (
-            <Icon name={icon} size={16} />
-          ) : (
-            <span className="w-0" />
-          )}
-          <span className="flex-1 truncate">{children}</span>
-          {keys ? <Keyboard className="zorvi-caption font-mono text-fg-subtle">{keys}</Keyboard> : null}
-          {hasSubmenu ? <ChevronRight size={14} aria-hidden /> : null}
-        </>
-      )}
-    </AriaMenuItem>
+      <PressResponder {...menuTriggerProps} ref={triggerRef} isPressed={state.isOpen}>
+        {children}
+      </PressResponder>
+    </MenuTriggerContext.Provider>
   );
 }
 
-export function MenuSection<T extends object>({
-  title,
-  children,
-  ...props
-}: Omit<MenuSectionProps<T>, "children"> & { title?: string; children: ReactNode }) {
-  return (
-    <AriaMenuSection {...props}>
-      {title ? <Header className="zorvi-eyebrow px-2 pt-2 pb-1">{title}</Header> : null}
-      {children}
-    </AriaMenuSection>
-  );
-}
-
-export function MenuSeparator() {
-  return <Separator className="mx-1 my-1 h-px border-0 bg-rule" />;
-}
+/** Wanted once its trigger first opens it, or, outside a kit trigger, once it is open. */
+export const MenuPopover = lateWidget("MenuPopover", (props) => {
+  const opened = useContext(MenuTriggerContext);
+  return opened ? opened.state.isOpen : props.isOpen === true;
+});
+export const Menu = lateWidget("Menu");
+export const MenuItem = lateWidget("MenuItem");
+export const MenuSection = lateWidget("MenuSection");
+export const MenuSeparator = lateWidget("MenuSeparator");
+export const SubmenuTrigger = lateWidget("SubmenuTrigger");

@@ -1,21 +1,30 @@
-import type { ReactElement, ReactNode } from "react";
-import { Tooltip as AriaTooltip, TooltipTrigger, type TooltipProps } from "react-aria-components";
-import { cx } from "./cx";
+// Tooltips: a trigger around one focusable kit control, drawn on the first screen, and the
+// tooltip it opens after a delay on hover or keyboard focus, which comes with the widgets' chunk.
+import { useContext, useRef, type ReactElement, type ReactNode } from "react";
+import type { TooltipProps } from "react-aria-components";
+import { FocusableProvider } from "react-aria/private/interactions/useFocusable";
+import { useTooltipTrigger } from "react-aria/useTooltipTrigger";
+import { useTooltipTriggerState, type TooltipTriggerProps } from "react-stately/useTooltipTriggerState";
+import { lateWidget } from "./lateWidgets";
+import { TooltipTriggerContext } from "./overlayTriggers";
 
 /** Tooltips appear after 500 ms, on the ribbon after 700 ms. */
 export const TOOLTIP_DELAY = 500;
 export const RIBBON_TOOLTIP_DELAY = 700;
 
-export function Tooltip({ className, ...props }: TooltipProps & { className?: string }) {
+/** Drawn from the widgets' chunk once its trigger first opens it. */
+export const Tooltip = lateWidget("Tooltip", () => useContext(TooltipTriggerContext)?.state.isOpen === true);
+
+function TooltipTrigger({ children, ...props }: TooltipTriggerProps & { children: ReactNode }) {
+  const state = useTooltipTriggerState(props);
+  const triggerRef = useRef<HTMLElement>(null);
+  const { triggerProps, tooltipProps } = useTooltipTrigger(props, state, triggerRef);
   return (
-    <AriaTooltip
-      offset={6}
-      {...props}
-      className={cx(
-        "zorvi-body-s max-w-72 rounded-mark bg-elevated px-2 py-1 text-fg shadow-float",
-        className,
-      )}
-    />
+    <TooltipTriggerContext.Provider value={{ state, tooltipProps, triggerRef }}>
+      <FocusableProvider {...triggerProps} ref={triggerRef}>
+        {children}
+      </FocusableProvider>
+    </TooltipTriggerContext.Provider>
   );
 }
 

@@ -6,69 +6,13 @@
 // actions wait in order, so no click is lost; a chunk that fails to load is told in a toast
 // and asked for again on the next use.
 import { createElement, useEffect, useSyncExternalStore, type ComponentType, type ReactNode } from "react";
-import { errorText } from "../base/errors";
-import { mainState } from "../store/mainStore";
+import { LAZY_TEXTS, type Chunk } from "./chunk";
 import { command } from "../registry/commands";
 import { labelOf } from "../registry/commandTypes";
 import { ErrorAlert, Spinner } from "./Feedback";
 import { SidePanel, type SidePanelProps } from "./SidePanel";
 
-export const LAZY_TEXTS = {
-  failed: (what: string, error: string) => `Could not load ${what}: ${error}`,
-  loading: (what: string) => `Loading ${what}…`,
-} as const;
-
-/** One chunk's module, asked for at most once at a time, its value kept once it came. */
-export interface Chunk<T> {
-  /** What the chunk holds, as the failure toast names it ("the Optimise panel"). */
-  readonly what: string;
-  /** The value once loaded. */
-  current(): T | undefined;
-  /** The last failure's text since the last attempt, or null. */
-  failure(): string | null;
-  /** Loads the chunk (once; again after a failure) and answers its value. */
-  load(): Promise<T>;
-  subscribe(listener: () => void): () => void;
-}
-
-export function chunk<T>(what: string, load: () => Promise<T>): Chunk<T> {
-  let value: T | undefined;
-  let loaded = false;
-  let pending: Promise<T> | null = null;
-  let failure: string | null = null;
-  const listeners = new Set<() => void>();
-  const changed = () => listeners.forEach((listener) => listener());
-  return {
-    what,
-    current: () => value,
-    failure: () => failure,
-    load() {
-      if (loaded) return Promise.resolve(value as T);
-      pending ??= load().then(
-        (result) => {
-          value = result;
-          loaded = true;
-          failure = null;
-          pending = null;
-          changed();
-          return result;
-        },
-        (error: unknown) => {
-          pending = null;
-          failure = errorText(error);
-          mainState().toast("error", LAZY_TEXTS.failed(what, failure));
-          changed();
-          throw error;
-        },
-      );
-      return pending;
-    },
-    subscribe(listener) {
-      listeners.add(listener);
-      return () => listeners.delete(listener);
-    },
-  };
-}
+export { chunk, LAZY_TEXTS, type Chunk } from "./chunk";
 
 /**
  * An action of a chunk's module: calls made while it loads run in their order once it came; after

@@ -1,0 +1,134 @@
+// Fields share one frame ("zorvi-field") and one layout: label, control,
+// description, then the error text. Text and search fields are drawn on the
+// first screen; number fields, made on the same chrome, come with the widgets'
+// chunk (see Field.tsx).
+import type { ReactNode } from "react";
+import { Search, X } from "lucide-react";
+import {
+  Button as AriaButton,
+  FieldError as AriaFieldError,
+  Group,
+  Input as AriaInput,
+  Label as AriaLabel,
+  SearchField as AriaSearchField,
+  Text,
+  TextField as AriaTextField,
+  type InputProps,
+  type SearchFieldProps as AriaSearchFieldProps,
+  type TextFieldProps as AriaTextFieldProps,
+} from "react-aria-components";
+import { cx, tv } from "./cx";
+
+export type FieldSize = "xs" | "sm" | "md";
+
+export const fieldFrame = tv({
+  base: "zorvi-field",
+  variants: { size: { xs: "h-6 text-[11px]", sm: "h-7 text-xs", md: "h-8" } },
+  defaultVariants: { size: "md" },
+});
+
+export function Label({ children, className }: { children: ReactNode; className?: string }) {
+  return <AriaLabel className={cx("zorvi-eyebrow", className)}>{children}</AriaLabel>;
+}
+
+export function Description({ children }: { children: ReactNode }) {
+  return (
+    <Text slot="description" className="zorvi-caption text-fg-subtle">
+      {children}
+    </Text>
+  );
+}
+
+export function FieldError({ children }: { children?: ReactNode }) {
+  return <AriaFieldError className="zorvi-caption text-danger">{children}</AriaFieldError>;
+}
+
+export function Input({ className, ...props }: InputProps) {
+  return (
+    <AriaInput
+      {...props}
+      className={cx(
+        "h-full min-w-0 flex-1 bg-transparent text-inherit outline-none placeholder:text-fg-subtle",
+        className as string,
+      )}
+    />
+  );
+}
+
+export interface FieldChrome {
+  label?: ReactNode;
+  description?: ReactNode;
+  errorMessage?: ReactNode;
+  size?: FieldSize;
+  leading?: ReactNode;
+  trailing?: ReactNode;
+  placeholder?: string;
+  className?: string;
+}
+
+export function Chrome({
+  label,
+  description,
+  errorMessage,
+  children,
+}: FieldChrome & { children: ReactNode }) {
+  return (
+    <>
+      {label ? <Label>{label}</Label> : null}
+      {children}
+      {description ? <Description>{description}</Description> : null}
+      <FieldError>{errorMessage}</FieldError>
+    </>
+  );
+}
+
+export function TextField({
+  label,
+  description,
+  errorMessage,
+  size,
+  leading,
+  trailing,
+  placeholder,
+  className,
+  ...props
+}: AriaTextFieldProps & FieldChrome) {
+  return (
+    <AriaTextField {...props} className={cx("flex flex-col gap-1", className)}>
+      <Chrome label={label} description={description} errorMessage={errorMessage}>
+        <Group className={fieldFrame({ size })}>
+          {leading}
+          <Input placeholder={placeholder} />
+          {trailing}
+        </Group>
+      </Chrome>
+    </AriaTextField>
+  );
+}
+
+/** A search field: search glyph, "Search" unless told otherwise, a clear button while not empty. */
+export function SearchField({
+  label,
+  size,
+  placeholder = "Search",
+  className,
+  inputClassName,
+  ...props
+}: AriaSearchFieldProps & FieldChrome & { inputClassName?: string }) {
+  return (
+    <AriaSearchField
+      aria-label={label ? undefined : placeholder}
+      {...props}
+      className={cx("group flex flex-col gap-1", className)}
+    >
+      {label ? <Label>{label}</Label> : null}
+      <Group className={fieldFrame({ size })}>
+        <Search size={14} className="text-fg-subtle" aria-hidden />
+        <Input placeholder={placeholder} className={inputClassName} />
+        <AriaButton className="text-fg-subtle outline-none group-data-[empty]:hidden data-[hovered]:text-fg">
+          <X size={14} aria-hidden />
+        </AriaButton>
+      </Group>
+    </AriaSearchField>
+  );
+}

@@ -1,0 +1,7 @@
+// The widgets' chunk (see lateWidgets.tsx): what no first screen shows.
+export * from "./choice";
+export * from "./display";
+export * from "./menus";
+export * from "./modal";
+export * from "./numberFields";
+export * from "./tooltip";
