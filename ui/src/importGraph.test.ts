@@ -130,6 +130,13 @@ describe("the import graph", () => {
     expect([...entry].filter((file) => heavy.test(readFileSync(join(SRC, file), "utf8")))).toEqual([]);
   });
 
+  // The widgets no first screen shows (and what menus and tooltips open) load after the frame.
+  it("keeps the widgets' chunk out of the entry", () => {
+    const entry = entryModules(edges);
+    expect(entry.has(join("ui", "Menu.tsx"))).toBe(true);
+    expect([...entry].filter((file) => file.startsWith(join("ui", "widgets") + sep))).toEqual([]);
+  });
+
   // A module loaded with import() is evaluated after its importer has run, so a cycle through one
   // leaves no binding read before it is set: a chunk loaded on first use may import its loader.
   it("has no cycle between modules at run time", () => {

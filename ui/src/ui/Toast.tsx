@@ -1,34 +1,20 @@
-// The toast presenter: notifications at the bottom right, served by a provider.
-import { useMemo, useState, type ReactNode } from "react";
-import { X } from "lucide-react";
-import {
-  Button as AriaButton,
-  Text,
-  UNSTABLE_Toast as AriaToast,
-  UNSTABLE_ToastContent as ToastContent,
-  UNSTABLE_ToastQueue as ToastQueue,
-  UNSTABLE_ToastRegion as ToastRegion,
-} from "react-aria-components";
-import { tv } from "./cx";
+// The toast presenter: notifications at the bottom right, served by a provider. The queue is
+// kept from the first screen; the region that shows it comes with the widgets' chunk, asked for
+// once a first toast is queued.
+import { useMemo, useState, useSyncExternalStore, type ReactNode } from "react";
+import { ToastQueue } from "react-stately/useToastState";
+import { lateWidget } from "./lateWidgets";
 import { ToastContext, type ToastOptions, type ToastService } from "./services";
 
 export const DEFAULT_TOAST_MS = 4_000;
 
-const toast = tv({
-  base: [
-    "pointer-events-auto relative flex w-80 items-start gap-2 overflow-hidden rounded-control bg-elevated py-2.5 pr-2 pl-4",
-    "text-fg shadow-overlay outline-none before:absolute before:inset-y-0 before:left-0 before:w-[3px]",
-  ],
-  variants: {
-    intent: {
-      default: "before:bg-rule",
-      info: "before:bg-signal",
-      success: "before:bg-success",
-      warning: "before:bg-warn",
-      danger: "before:bg-danger",
-    },
-  },
-  defaultVariants: { intent: "default" },
+const ToastRegion = lateWidget("ToastRegion", (props) => {
+  const queue = props.queue as ToastQueue<ToastOptions>;
+  return useSyncExternalStore(
+    (listener) => queue.subscribe(listener),
+    () => queue.visibleToasts.length > 0,
+    () => false,
+  );
 });
 
 export function ToastProvider({ children }: { children: ReactNode }) {
@@ -48,37 +34,7 @@ export function ToastProvider({ children }: { children: ReactNode }) {
   return (
     <ToastContext.Provider value={service}>
       {children}
-      <ToastRegion
-        queue={queue}
-        aria-label="Notifications"
-        className="pointer-events-none fixed right-3 bottom-10 z-[60] flex flex-col-reverse items-end gap-2 outline-none"
-      >
-        {({ toast: item }) => (
-          <AriaToast
-            toast={item}
-            className={toast({ intent: item.content.intent })}
-            data-intent={item.content.intent}
-          >
-            <ToastContent className="min-w-0 flex-1">
-              <Text slot="title" className="zorvi-label block text-fg">
-                {item.content.title}
-              </Text>
-              {item.content.description ? (
-                <Text slot="description" className="zorvi-body-s block whitespace-pre-line text-fg-muted">
-                  {item.content.description}
-                </Text>
-              ) : null}
-            </ToastContent>
-            <AriaButton
-              slot="close"
-              aria-label="Close"
-              className="text-fg-subtle outline-none data-[hovered]:text-fg"
-            >
-              <X size={14} aria-hidden />
-            </AriaButton>
-          </AriaToast>
-        )}
-      </ToastRegion>
+      <ToastRegion queue={queue} />
     </ToastContext.Provider>
   );
 }

@@ -4,4 +4,5 @@ export * from "./display";
 export * from "./menus";
 export * from "./modal";
 export * from "./numberFields";
+export * from "./toasts";
 export * from "./tooltip";
