@@ -1,12 +1,35 @@
 import { defineConfig } from "vitest/config";
 import tailwindcss from "@tailwindcss/vite";
 import optimizeLocales from "@react-aria/optimize-locales-plugin";
+import type { Plugin } from "vite";
+
+/**
+ * The widget library's default locale is en-US, as the page's is. The library would ask the
+ * browser for it as its module loads, through the browser's date formatting, whose first use
+ * costs the page's start tens of milliseconds, and would watch for the browser's language in
+ * every widget that reads the locale; the page fixes its locale, so the default is told, not asked.
+ */
+function fixedDefaultLocale(): Plugin {
+  const DEFAULT_LOCALE = /\/react-aria\/dist\/private\/i18n\/useDefaultLocale\.mjs$/;
+  return {
+    name: "fixed-default-locale",
+    enforce: "pre",
+    load(id) {
+      if (!DEFAULT_LOCALE.test(id)) return null;
+      return [
+        'const locale = { locale: "en-US", direction: "ltr" };',
+        "export function getDefaultLocale() { return locale; }",
+        "export function useDefaultLocale() { return locale; }",
+      ].join("\n");
+    },
+  };
+}
 
 export default defineConfig({
   base: "/",
   // The page's texts are English and the widget library's locale is fixed to
   // en-US, so the library's strings for other languages stay out of the bundle.
-  plugins: [tailwindcss(), optimizeLocales.vite({ locales: ["en-US"] })],
+  plugins: [tailwindcss(), optimizeLocales.vite({ locales: ["en-US"] }), fixedDefaultLocale()],
   // The shell's development build loads the page from this address.
   server: { host: "127.0.0.1", port: 5173, strictPort: true },
   // The extraction worker is a module worker of its own: one asset beside the page's.
