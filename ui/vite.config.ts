@@ -1,6 +1,7 @@
 import { defineConfig } from "vitest/config";
 import tailwindcss from "@tailwindcss/vite";
 import optimizeLocales from "@react-aria/optimize-locales-plugin";
+import { startupPage } from "./pagebuild/startupPage.ts";
 import type { Plugin } from "vite";
 
 /**
@@ -29,7 +30,13 @@ export default defineConfig({
   base: "/",
   // The page's texts are English and the widget library's locale is fixed to
   // en-US, so the library's strings for other languages stay out of the bundle.
-  plugins: [tailwindcss(), optimizeLocales.vite({ locales: ["en-US"] }), fixedDefaultLocale()],
+  // The viewport's chunk is asked for as the frame is first drawn: the HTML has it fetched at once.
+  plugins: [
+    tailwindcss(),
+    optimizeLocales.vite({ locales: ["en-US"] }),
+    fixedDefaultLocale(),
+    startupPage({ preload: ["/src/viewport/ViewportPanel.tsx"] }),
+  ],
   // The shell's development build loads the page from this address.
   server: { host: "127.0.0.1", port: 5173, strictPort: true },
   // The extraction worker is a module worker of its own: one asset beside the page's.
@@ -39,7 +46,7 @@ export default defineConfig({
     emptyOutDir: true,
   },
   test: {
-    include: ["src/**/*.test.ts", "src/**/*.test.tsx"],
+    include: ["src/**/*.test.ts", "src/**/*.test.tsx", "pagebuild/**/*.test.ts"],
     environment: "node",
     setupFiles: ["src/ui/widgetsSetup.ts"],
     // Bounds that only end a hung test: on a machine loaded tenfold a dialog test in jsdom
