@@ -4,7 +4,8 @@
 // the link guard) is installed before the first await; then the health check
 // and the session side by side, each asking for the backend's address (neither
 // waits for the other), then what runs after the session (start-up documents,
-// auto-save).
+// auto-save). Work that waits for the start-up's end (registry/startup) runs
+// once that has ended, well or not.
 import { errorText } from "../base/errors";
 import { bootSession, installTestHook, isMockMode, resolveBackendUrl } from "../session/boot";
 import { currentSession, SESSION_TEXTS } from "../session/backendSession";
@@ -12,7 +13,7 @@ import { mainState } from "../store/mainStore";
 import { interceptExternalLinks, preventPagePinch } from "../desktop/externalLinks";
 import { checkHealth, fetchDemoMesh } from "./health";
 import { runCommand } from "../registry/commands";
-import { startupHooks } from "../registry/startup";
+import { startupBegins, startupEnds, startupHooks } from "../registry/startup";
 import { extendTestHook, publishTestHook } from "../registry/testHook";
 import { useFrameStore } from "../store/frameStore";
 import { mockHandles } from "../session/mockHandles";
@@ -24,6 +25,7 @@ export interface StartOptions {
 }
 
 export function startPage(options: StartOptions = {}): () => void {
+  startupBegins();
   const stops: (() => void)[] = [interceptExternalLinks(document), preventPagePinch(document)];
   for (const hook of startupHooks()) {
     const stop = hook.early?.();
@@ -65,15 +67,19 @@ export function startPage(options: StartOptions = {}): () => void {
       });
       publishTestHook(installTestHook);
     }
-    await bootSession({ backendSetting: options.backendSetting, testHook: options.testHook });
-    if (stopped || mock) return;
-    for (const hook of startupHooks()) {
-      try {
-        await hook.afterSession?.();
-      } catch (error) {
-        mainState().toast("error", SESSION_TEXTS.startFailed(errorText(error)));
-        return;
+    try {
+      await bootSession({ backendSetting: options.backendSetting, testHook: options.testHook });
+      if (stopped || mock) return;
+      for (const hook of startupHooks()) {
+        try {
+          await hook.afterSession?.();
+        } catch (error) {
+          mainState().toast("error", SESSION_TEXTS.startFailed(errorText(error)));
+          return;
+        }
       }
+    } finally {
+      startupEnds();
     }
   })();
 

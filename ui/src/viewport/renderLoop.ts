@@ -25,6 +25,7 @@ import {
   type WebGLRenderer,
 } from "three";
 import { RoomEnvironment } from "three/examples/jsm/environments/RoomEnvironment.js";
+import { afterStartup } from "../registry/startup";
 import type { CameraRig } from "./cameraRig";
 import type { ViewportColors } from "./colors";
 import { GRAPHICS_PRESETS, isSoftwareRendererName, type GraphicsSettings } from "./graphicsSettings";
@@ -76,7 +77,7 @@ export class RenderLoop {
   private readonly headlight = new DirectionalLight(0xffffff, 1.4);
   private environment: WebGLRenderTarget | null = null;
   private environmentSize = 0;
-  private environmentTimer: ReturnType<typeof setTimeout> | null = null;
+  private cancelUpgrade: (() => void) | null = null;
   private frameId: number | null = null;
   private aaId: number | null = null;
   /** Set while the frame rate is measured: every frame draws the next. */
@@ -241,7 +242,9 @@ export class RenderLoop {
       .addScaledVector(r.right(), -0.3 * r.distance);
     this.headlight.target.position.copy(r.target);
     this.headlight.target.updateMatrixWorld();
-    if (this.renderer && !this.environment) this.buildEnvironment(64);
+    // Made once something that reflects it is drawn: the empty view of the start does without it.
+    if (this.renderer && !this.environment && (this.rig.drawnSphere || this.drawn.triangleCount() > 0))
+      this.buildEnvironment(64);
     this.drawn.follow(r.camera);
     return animating;
   }
@@ -390,15 +393,24 @@ export class RenderLoop {
     this.scene.environment = target.texture as Texture;
   }
 
-  /** A small environment comes first; the one the settings ask for follows once the view rests. */
+  /**
+   * A small environment comes first; the one the settings ask for follows once the view rests
+   * and the page's start-up has ended (its answers and documents come first).
+   */
   private scheduleEnvironmentUpgrade() {
-    if (!this.renderer || this.environmentSize >= this.settings.envSize || this.environmentTimer) return;
-    this.environmentTimer = setTimeout(() => {
-      this.environmentTimer = null;
+    if (
+      !this.renderer ||
+      !this.environment ||
+      this.environmentSize >= this.settings.envSize ||
+      this.cancelUpgrade
+    )
+      return;
+    this.cancelUpgrade = afterStartup(() => {
+      this.cancelUpgrade = null;
       if (this.disposed) return;
       this.buildEnvironment(this.settings.envSize);
       this.requestRender();
-    }, 0);
+    });
   }
 
   // -- Pictures and measurement ----------------------------------------------------------
@@ -460,7 +472,7 @@ export class RenderLoop {
     this.disposed = true;
     if (this.frameId !== null) this.timing.cancelFrame(this.frameId);
     this.stopAccumulation();
-    if (this.environmentTimer) clearTimeout(this.environmentTimer);
+    this.cancelUpgrade?.();
     this.passes?.dispose();
     this.environment?.dispose();
   }
