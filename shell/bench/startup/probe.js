@@ -3,11 +3,12 @@
 // clock the harness started talvo by) and hands the record to the harness
 // through the self-test report once the launch document is shown.
 //   firstScript       this script runs: the page's HTML has arrived
-//   domContentLoaded  the page's entry script and its imports have run
+//   frameDrawn        the page's script has drawn its frame (the status bar is there)
 //   firstPaint        the first contentful paint
 //   connected         the status bar says "Connected"
 //   firstDocument     the header names a document (the session's own)
 //   lastDocument      the header names the launch document, at the next frame
+//   busy              the stretches the page's main thread could not answer a timer
 // with the WebSocket's creation and opening, every JSON-RPC request's send and
 // answer, and the fetch of the backend's health (the web view keeps no timing
 // of what its own scheme serves).
@@ -37,9 +38,16 @@
   } catch (e) {
     t.paintTiming = "unsupported";
   }
-  document.addEventListener("DOMContentLoaded", function () {
-    mark("domContentLoaded");
-  });
+  // Where the page's main thread was busy: a timer due every 10 ms that ran
+  // more than 40 ms late marks a stretch the thread could not answer.
+  t.busy = [];
+  var due = Date.now() + 10;
+  (function tick() {
+    var now = Date.now();
+    if (now - due > 40) t.busy.push([due, now]);
+    due = now + 10;
+    if (!reported) setTimeout(tick, 10);
+  })();
 
   // The page's socket, seen from inside: when it was made and opened, and
   // each request's method with its send and answer times.
@@ -97,6 +105,9 @@
     if (reported) return;
     reported = true;
     observer.disconnect();
+    t.marks = performance.getEntriesByType("mark").map(function (e) {
+      return { name: e.name, at: wall(e.startTime) };
+    });
     t.resources = performance.getEntriesByType("resource").map(function (e) {
       return {
         name: e.name,
@@ -107,6 +118,11 @@
     ipc.invoke("selftest_report", { name: "sandbox", result: t });
   }
   var observer = new MutationObserver(function () {
+    if (
+      !t.frameDrawn &&
+      document.querySelector("[data-testid=status-connection]")
+    )
+      mark("frameDrawn");
     if (
       !t.connected &&
       text("[data-testid=status-connection]").indexOf("Connected") === 0

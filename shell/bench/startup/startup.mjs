@@ -12,6 +12,9 @@
 // STARTUP_BENCH_TALVO names another build of talvo_startup_bench to measure;
 // STARTUP_BENCH_COMPARE="name=program,…" others to measure beside it in every
 // round (earlier builds, say), against the same floor.
+// STARTUP_BENCH_DETAIL=1 also prints, for each program's median run, the
+// stretches its page's main thread was busy and any performance marks the page
+// set (an experiment's own: the product sets none).
 // Runs inside with_keyring.sh and xvfb-run (see startup.sh).
 import { spawn } from "node:child_process";
 import fs from "node:fs";
@@ -219,7 +222,7 @@ async function talvo(n, program, document) {
   return {
     windowMapped: since(mapped.find((at) => at >= run.at)),
     firstScript: since(page.firstScript),
-    entryEvaluated: since(page.domContentLoaded),
+    frameDrawn: since(page.frameDrawn),
     firstPaint: since(page.firstPaint),
     backendSpawned,
     backendListening: since(launch?.listeningAt),
@@ -232,6 +235,8 @@ async function talvo(n, program, document) {
     firstDocument: since(page.firstDocument),
     importAnswered: since(request("exchange.import")?.answered),
     lastDocument: since(page.lastDocument),
+    marks: (page.marks ?? []).map((m) => ({ name: m.name, at: since(m.at) })),
+    busy: (page.busy ?? []).map(([from, to]) => [since(from), since(to)]),
     requests: page.requests.map((r) => ({
       method: r.method,
       sent: since(r.sent),
@@ -293,8 +298,8 @@ for (let n = 0; n <= rounds; n++) {
 const lines = [
   ["window mapped", "windowMapped"],
   ["page's first script", "firstScript"],
-  ["  entry script evaluated (DOMContentLoaded)", "entryEvaluated"],
   ["page's first paint", "firstPaint"],
+  ["  the script's frame drawn", "frameDrawn"],
   ["  backend spawned (10 ms ticks)", "backendSpawned"],
   ["  backend listening", "backendListening"],
   ["  backend_port answered (health asked)", "portAnswered"],
@@ -365,5 +370,13 @@ for (const name of names) {
     console.log(
       `  ${r.method.padEnd(28)} ${String(r.sent).padStart(6)} → ${r.answered}`,
     );
+  if (process.env.STARTUP_BENCH_DETAIL) {
+    for (const m of middle.marks)
+      console.log(`  mark ${m.name.padEnd(40)} ${m.at}`);
+    console.log(
+      "  busy: " +
+        middle.busy.map(([a, b]) => `${a}–${b} (${b - a})`).join(", "),
+    );
+  }
 }
 watch.kill();
