@@ -51,12 +51,25 @@ const STYLES = ["shaded", "shadedEdges", "wireframe"];
 const MEASURES = new Set((process.env.MEASURES ?? "drag,orbit,paint").split(","));
 
 const index = readFileSync(join(dist, "index.html"), "utf8");
-const entry = index.match(/<script type="module"[^>]*src="\/([^"]+)"/)?.[1];
+// The entry: the module the index's loader imports at the first frame (or, in a build without
+// the loader, its module script).
+const entry =
+  index.match(/<script type="module">[^<]*import\("\/([^"]+)"\)/)?.[1] ??
+  index.match(/<script type="module"[^>]*src="\/([^"]+)"/)?.[1];
 if (!entry) throw new Error("no entry script in index.html");
-// The entry with the chunks it imports statically: the index links them as module preloads.
+// The entry with the chunks it imports statically. The index preloads them, and beside them the
+// chunks loaded on first use that the first screen asks for at once (the viewport's), which are
+// not the entry's: a chunk counts when the entry's code imports it statically.
+const entryCode = readFileSync(join(dist, entry), "utf8");
+const importedStatically = (file) => {
+  const name = `"./${file.split("/").pop()}"`;
+  return entryCode.includes(`from${name}`) || entryCode.includes(`import${name}`);
+};
 const startChunks = [
   entry,
-  ...[...index.matchAll(/<link rel="modulepreload"[^>]*href="\/([^"]+)"/g)].map((m) => m[1]),
+  ...[...index.matchAll(/<link rel="modulepreload"[^>]*href="\/([^"]+)"/g)]
+    .map((m) => m[1])
+    .filter((file) => file !== entry && importedStatically(file)),
 ];
 const entryBrotli = startChunks
   .map(
@@ -68,7 +81,8 @@ const entryBrotli = startChunks
   .reduce((a, b) => a + b, 0);
 // The floor of the first paint: what the browser does for the page's HTML and style sheet alone.
 const emptyFrame = index
-  .replace(/<script type="module"[^>]*><\/script>/, "")
+  .replace(/<script type="module"[^>]*>[^<]*<\/script>/, "")
+  .replace(/<link rel="modulepreload"[^>]*>/g, "")
   .replace('<div id="root"></div>', '<div id="root"><header class="h-12 border-b">Talvo</header></div>');
 const floorCode = await bundle("./viewportFloor.entry.ts", {}, { name: "viewportFloor" });
 
