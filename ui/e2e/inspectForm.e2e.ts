@@ -146,7 +146,7 @@ describe("Inspect workspace", () => {
       const docId = ${HOOK}.mainStore.getState().docId;
       ${HOOK}.sectionStore.getState().setSection(docId, { axis: "x", offset: 3, flip: false });
     })()`);
-    const plane = `(() => { const p = ${HOOK}.viewport.getSectionPlane(); return p && { origin: p.origin.toArray(), normal: p.normal.toArray() }; })()`;
+    const plane = `${HOOK}.viewport.getSectionPlane()`;
     await r.until(`${plane}?.normal[0] === 1`, "the view section");
     const before = await r.page.evaluate(plane);
     const bounds = (await r.page.evaluate(`${HOOK}.viewport.sectionBounds()`)) as {

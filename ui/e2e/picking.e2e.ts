@@ -206,7 +206,7 @@ describe("the view section cut", () => {
     await field.fill("5");
     await field.press("Enter");
     expect((await cut(r))!.offset).toBe(5);
-    await r.until(`${HOOK}.viewport.getSectionPlane()?.origin.z === 5`, "the cut pushed to the viewport");
+    await r.until(`${HOOK}.viewport.getSectionPlane()?.origin[2] === 5`, "the cut pushed to the viewport");
     const p = await local(r, await screenPoint(r, BOX_TOP));
     const point = (await r.page.evaluate(`${HOOK}.viewport.surfaceAt(${p.x}, ${p.y})?.toArray() ?? null`)) as
       number[] | null;
