@@ -1,5 +1,6 @@
 // A chunk of the page loaded on first use (see lazy.tsx): asked for once, its value kept once it
 // came, a failed load told in a toast and asked for again on the next use.
+import { createElement, useEffect, useSyncExternalStore, type ComponentType, type ReactNode } from "react";
 import { errorText } from "../base/errors";
 import { mainState } from "../store/mainStore";
 
@@ -57,5 +58,57 @@ export function chunk<T>(what: string, load: () => Promise<T>): Chunk<T> {
       listeners.add(listener);
       return () => listeners.delete(listener);
     },
+  };
+}
+
+export interface LazyOptions<P> {
+  /**
+   * Whether the component is wanted now, a hook over its properties and the stores it reads:
+   * until it first says so, nothing is loaded or drawn. Absent: wanted whenever drawn.
+   */
+  useWanted?: (props: P) => boolean;
+  /** What stands in while the chunk loads or after it failed: a panel's frame with a spinner. */
+  placeholder?: (props: P, state: { failure: string | null }) => ReactNode;
+}
+
+/** A component from a chunk, drawn where the real one is once it came. */
+export function lazyComponent<P extends object>(
+  from: Chunk<ComponentType<P>>,
+  options: LazyOptions<P> = {},
+): ComponentType<P> {
+  const { useWanted = () => true, placeholder } = options;
+  function Lazy(props: P) {
+    const loaded = useSyncExternalStore(from.subscribe, from.current, from.current);
+    const failure = useSyncExternalStore(from.subscribe, from.failure, from.failure);
+    const wanted = useWanted(props);
+    useEffect(() => {
+      // A failed chunk is asked for again when the part is next shown or wanted, not on every redraw.
+      if (wanted && from.current() === undefined) void from.load().catch(() => undefined);
+    }, [wanted]);
+    if (loaded) return createElement(loaded, props);
+    if (!wanted || !placeholder) return null;
+    return placeholder(props, { failure });
+  }
+  Lazy.displayName = "Lazy(" + from.what + ")";
+  return Lazy;
+}
+
+/** A component of a module that is a chunk of its own: one chunk may give several components. */
+export function fromChunk<M, P extends object>(
+  from: Chunk<M>,
+  pick: (module: M) => ComponentType<P>,
+): Chunk<ComponentType<P>> {
+  let picked: ComponentType<P> | undefined;
+  return {
+    what: from.what,
+    current: () => {
+      const module = from.current();
+      if (module === undefined) return undefined;
+      picked ??= pick(module);
+      return picked;
+    },
+    failure: from.failure,
+    load: () => from.load().then((module) => (picked ??= pick(module))),
+    subscribe: from.subscribe,
   };
 }

@@ -4,8 +4,8 @@
 // open is not). The chunk is asked for once the frame has painted, or when one of them is first
 // wanted, whichever comes first; until it came such a widget draws nothing. The kit's modules
 // export them under their own names, so callers import them as any widget.
-import { createElement, useEffect, useSyncExternalStore, type ComponentType } from "react";
-import { chunk } from "./chunk";
+import type { ComponentType } from "react";
+import { chunk, fromChunk, lazyComponent } from "./chunk";
 
 type Widgets = typeof import("./widgets");
 
@@ -30,15 +30,10 @@ export function lateWidget<K extends keyof Widgets>(
   name: K,
   useWanted: (props: Record<string, unknown>) => boolean = () => true,
 ): Widgets[K] {
-  function Late(props: Record<string, unknown>) {
-    const loaded = useSyncExternalStore(widgets.subscribe, widgets.current, widgets.current);
-    const wanted = useWanted(props);
-    useEffect(() => {
-      if (wanted && widgets.current() === undefined) preloadWidgets();
-    }, [wanted]);
-    if (!loaded) return null;
-    return createElement(loaded[name] as ComponentType<Record<string, unknown>>, props);
-  }
-  Late.displayName = name;
-  return Late as unknown as Widgets[K];
+  const late = lazyComponent(
+    fromChunk(widgets, (loaded) => loaded[name] as ComponentType<Record<string, unknown>>),
+    { useWanted },
+  );
+  late.displayName = name;
+  return late as unknown as Widgets[K];
 }

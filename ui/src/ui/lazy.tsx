@@ -5,14 +5,14 @@
 // A chunk is asked for once; while it loads a panel shows its frame with a spinner and
 // actions wait in order, so no click is lost; a chunk that fails to load is told in a toast
 // and asked for again on the next use.
-import { createElement, useEffect, useSyncExternalStore, type ComponentType, type ReactNode } from "react";
-import { LAZY_TEXTS, type Chunk } from "./chunk";
+import type { ComponentType } from "react";
+import { LAZY_TEXTS, lazyComponent, type Chunk } from "./chunk";
 import { command } from "../registry/commands";
 import { labelOf } from "../registry/commandTypes";
 import { ErrorAlert, Spinner } from "./Feedback";
 import { SidePanel, type SidePanelProps } from "./SidePanel";
 
-export { chunk, LAZY_TEXTS, type Chunk } from "./chunk";
+export { chunk, fromChunk, lazyComponent, LAZY_TEXTS, type Chunk, type LazyOptions } from "./chunk";
 
 /**
  * An action of a chunk's module: calls made while it loads run in their order once it came; after
@@ -76,58 +76,6 @@ export function lazyFeed<M>(
     ended = true;
     unsubscribe();
     stop?.();
-  };
-}
-
-export interface LazyOptions<P> {
-  /**
-   * Whether the component is wanted now, a hook over the stores it reads: until it first says
-   * so, nothing is loaded or drawn. Absent: wanted whenever drawn.
-   */
-  useWanted?: () => boolean;
-  /** What stands in while the chunk loads or after it failed: a panel's frame with a spinner. */
-  placeholder?: (props: P, state: { failure: string | null }) => ReactNode;
-}
-
-/** A component from a chunk, drawn where the real one is once it came. */
-export function lazyComponent<P extends object>(
-  from: Chunk<ComponentType<P>>,
-  options: LazyOptions<P> = {},
-): ComponentType<P> {
-  const { useWanted = () => true, placeholder } = options;
-  function Lazy(props: P) {
-    const loaded = useSyncExternalStore(from.subscribe, from.current);
-    const failure = useSyncExternalStore(from.subscribe, from.failure);
-    const wanted = useWanted();
-    useEffect(() => {
-      // A failed chunk is asked for again when the part is next shown or wanted, not on every redraw.
-      if (wanted && from.current() === undefined) void from.load().catch(() => undefined);
-    }, [wanted]);
-    if (loaded) return createElement(loaded, props);
-    if (!wanted || !placeholder) return null;
-    return placeholder(props, { failure });
-  }
-  Lazy.displayName = "Lazy(" + from.what + ")";
-  return Lazy;
-}
-
-/** A component of a module that is a chunk of its own: one chunk may give several components. */
-export function fromChunk<M, P extends object>(
-  from: Chunk<M>,
-  pick: (module: M) => ComponentType<P>,
-): Chunk<ComponentType<P>> {
-  let picked: ComponentType<P> | undefined;
-  return {
-    what: from.what,
-    current: () => {
-      const module = from.current();
-      if (module === undefined) return undefined;
-      picked ??= pick(module);
-      return picked;
-    },
-    failure: from.failure,
-    load: () => from.load().then((module) => (picked ??= pick(module))),
-    subscribe: from.subscribe,
   };
 }
 
