@@ -137,6 +137,22 @@ describe("the import graph", () => {
     expect([...entry].filter((file) => file.startsWith(join("ui", "widgets") + sep))).toEqual([]);
   });
 
+  // Workspaces' and panels' working parts load on first use: their records and stores stay.
+  it("keeps the parts loaded on first use out of the entry", () => {
+    const entry = entryModules(edges);
+    const later = [
+      "assistant/sessions.ts",
+      "assistant/branchView.ts",
+      "assistant/follow.ts",
+      "assistant/composer.ts",
+      "assistant/composerRules.ts",
+      "assistant/docActivation.ts",
+      "versions/versionsService.ts",
+      "versions/versionRules.ts",
+    ].map((file) => join(...file.split("/")));
+    expect(later.filter((file) => entry.has(file))).toEqual([]);
+  });
+
   // A module loaded with import() is evaluated after its importer has run, so a cycle through one
   // leaves no binding read before it is set: a chunk loaded on first use may import its loader.
   it("has no cycle between modules at run time", () => {

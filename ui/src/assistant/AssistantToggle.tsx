@@ -6,8 +6,7 @@ import { CommandToggle } from "../ui/CommandControls";
 import { Badge } from "../ui/Feedback";
 import { asRecord } from "../base/json";
 import { useAssistantStore } from "./assistantStore";
-import { PANEL_TEXTS, toggleTip, waitingCount } from "./panelTexts";
-import { poweredBy } from "./sessionRules";
+import { PANEL_TEXTS, poweredBy, toggleTip, waitingCount } from "./panelTexts";
 
 export function AssistantToggle({ icon }: { icon?: React.ReactNode }) {
   const open = useFrameStore((s) => s.panels.assistant);

@@ -4,11 +4,17 @@
 import type { Command } from "../registry/commandTypes";
 import { mainState } from "../store/mainStore";
 import { assistantState } from "./assistantStore";
-import { closeComposer, composerState, openComposer } from "./composer";
-import { COMPOSER_TEXTS } from "./composerRules";
+import { lazyAction } from "../ui/lazy";
+import { composerState } from "./composerStore";
+import { COMPOSER_TEXTS } from "./composerTexts";
+import { assistantRuntime } from "./runtimeChunk";
 
 export const COMMENT_OPEN = "comment.open";
 export const COMMENT_CLOSE = "comment.close";
+
+// The composer comes with the assistant's chunk; a key pressed while it loads opens it once it came.
+const openComposer = lazyAction(assistantRuntime, (m) => m.openComposer);
+const closeComposer = lazyAction(assistantRuntime, (m) => m.closeComposer);
 
 const LIST_ROLES = new Set(["listbox", "option", "menu", "menuitem", "menuitemradio", "menuitemcheckbox"]);
 
@@ -38,6 +44,6 @@ export const COMMENT_COMMANDS: Command[] = [
     hint: "Close (Esc)",
     keys: [{ chord: "Escape", tier: "find" }],
     enabled: () => composerState().open && !focusInList(),
-    run: closeComposer,
+    run: () => closeComposer(),
   },
 ];

@@ -1,10 +1,9 @@
-// The comment composer: its store and what it does. It opens on the selection
+// The comment composer: what it does, over its store (./composerStore.ts). It opens on the selection
 // (or on items it is given), captures the context that names the values
 // driving them, and either sends a comment to a destination or applies edited
 // values as operations. What it needs of the page comes through a host, so the
 // whole flow runs in tests over fakes.
 
-import { create } from "zustand";
 import { errorText } from "../base/errors";
 import { asRecord } from "../base/json";
 import {
@@ -25,51 +24,12 @@ import {
   type SessionLike,
   type ValueOp,
 } from "./composerRules";
+import { composerState, initialComposerState, useComposerStore, type ComposerState } from "./composerStore";
 
 export const PREVIEW_DELAY_MS = 300;
 export const AGENT_POLL_MS = 10_000;
 
-export interface ComposerState {
-  open: boolean;
-  /** A fixed selection, or null for the current one. */
-  items: SelItem[] | null;
-  mode: "comment" | "values";
-  text: string;
-  dest: Destination;
-  targetSession: string | null;
-  targetAgent: string | null;
-  screenshot: boolean;
-  wide: boolean;
-  /** Value text by row id. */
-  edits: Record<string, string>;
-  /** The captured context, once it arrived for the current key. */
-  bundle: unknown;
-  bundleKey: string | null;
-  busy: boolean;
-  /** The external agents as last polled. */
-  agents: unknown[];
-}
-
-export const initialComposerState = (): ComposerState => ({
-  open: false,
-  items: null,
-  mode: "comment",
-  text: "",
-  dest: "new",
-  targetSession: null,
-  targetAgent: null,
-  screenshot: true,
-  wide: false,
-  edits: {},
-  bundle: null,
-  bundleKey: null,
-  busy: false,
-  agents: [],
-});
-
-export const useComposerStore = create<ComposerState>()(() => initialComposerState());
-
-export const composerState = () => useComposerStore.getState();
+export { composerState, initialComposerState, useComposerStore, type ComposerState };
 const set = (change: Partial<ComposerState>) => useComposerStore.setState(change);
 
 /** What the composer needs of the page. */

@@ -56,3 +56,8 @@ export function waitingCount(sessions: Iterable<SessionRecord>, docId: string | 
 export function toggleTip(poweredBy: string | null): string {
   return PANEL_TEXTS.brand + (poweredBy ? ", " + poweredBy : "");
 }
+
+export function poweredBy(provider: string | null | undefined, model: string | null | undefined): string {
+  if (provider === "local") return model ? "local model · " + model : "local model";
+  return "powered by Claude";
+}

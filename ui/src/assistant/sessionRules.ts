@@ -2,6 +2,7 @@
 // wins, what a status change announces, how the panel writes costs, ages,
 // durations and token counts, and where an API key goes.
 
+import { poweredBy } from "./panelTexts";
 import { asList, asRecord, isRecord } from "../base/json";
 
 export type SessionStatus = "starting" | "running" | "needs_you" | "review" | "done" | "failed" | "sleeping";
@@ -186,10 +187,7 @@ export function formatTokens(n: number): string {
   return "~" + (n / 1000).toFixed(1) + "k tokens";
 }
 
-export function poweredBy(provider: string | null | undefined, model: string | null | undefined): string {
-  if (provider === "local") return model ? "local model · " + model : "local model";
-  return "powered by Claude";
-}
+export { poweredBy };
 
 // ---- the API key ------------------------------------------------------------------------
 

@@ -30,7 +30,10 @@ import {
 } from "./sessionRules";
 import type { ViewOptions } from "./followRules";
 import { emptyTranscript, type SessionEvent } from "./transcript";
+import { addSyncHooks, syncHooks, type SyncHooks } from "./syncHooks";
 import { beginLoad, failLoad, finishLoad, pageEvents, receiveEvent } from "./transcriptLoad";
+
+export { addSyncHooks, type SyncHooks };
 
 export const SESSIONS_LAYER = "sessions";
 const NO_SHELL_KEYCHAIN = "not running in the desktop app";
@@ -46,24 +49,6 @@ const isDraftContext = (context: unknown): context is DraftContext =>
   isRecord(context) &&
   Object.keys(context).length > 0 &&
   Object.keys(context).every((k) => k === "attach" || k === "screenshot");
-
-/** Hooks the branch view and follow mode give the sync; set by their modules. */
-export interface SyncHooks {
-  onStatus?(before: SessionRecord | undefined, after: SessionRecord): void;
-  onDocumentChanged?(): void;
-  onReconnect?(): void;
-  start?(client: RpcClient): () => void;
-}
-
-const hooks: SyncHooks[] = [];
-
-export function addSyncHooks(h: SyncHooks): () => void {
-  hooks.push(h);
-  return () => {
-    const i = hooks.indexOf(h);
-    if (i >= 0) hooks.splice(i, 1);
-  };
-}
 
 export interface SessionSync {
   refresh(): Promise<void>;
@@ -115,17 +100,17 @@ class Sessions {
       client.on("session.event", (params) => this.onEvent(params)),
       client.onReconnect(() => {
         void refresh();
-        for (const h of hooks) h.onReconnect?.();
+        for (const h of syncHooks()) h.onReconnect?.();
       }),
       useMainStore.subscribe((state) => {
         if (state.docId === docId) return;
         docId = state.docId;
-        for (const h of hooks) h.onDocumentChanged?.();
+        for (const h of syncHooks()) h.onDocumentChanged?.();
         this.store.getState().set({ activeId: null, view: "board", transcripts: {} });
         void refresh();
       }),
     );
-    for (const h of hooks) if (h.start) stops.push(h.start(client));
+    for (const h of syncHooks()) if (h.start) stops.push(h.start(client));
     const sync: SessionSync = {
       refresh,
       stop: () => {
@@ -209,7 +194,7 @@ class Sessions {
       const notice = statusNotice(before, after);
       if (notice) this.announce(after, notice);
     }
-    for (const h of hooks) h.onStatus?.(before, after);
+    for (const h of syncHooks()) h.onStatus?.(before, after);
   }
 
   private onEvent(raw: unknown): void {

@@ -9,7 +9,7 @@ import { useMainStore } from "../store/mainStore";
 import { useAssistantStore } from "../assistant/assistantStore";
 import { frameState } from "../store/frameStore";
 import { mainState } from "../store/mainStore";
-import { chunk, fromChunk, lazyOverlay, lazySidePanel } from "../ui/lazy";
+import { chunk, fromChunk, lazyAction, lazyOverlay, lazySidePanel } from "../ui/lazy";
 
 // The panels and the merge dialog: one chunk, loaded when one is first opened.
 const panels = chunk("the version history", () => import("./panels"));
@@ -33,13 +33,11 @@ const MergeDialog = lazyOverlay(
   fromChunk(panels, (m) => m.MergeDialog),
   () => useVersionsStore((s) => s.merge !== null),
 );
-import {
-  initialVersionsState,
-  installVersionsSync,
-  loadQueue,
-  loadVersions,
-  useVersionsStore,
-} from "./versionsService";
+import { initialVersionsState, installVersionsSync, useVersionsStore } from "./versionsStore";
+
+// The panels' backend calls load with the panels; a load asked for meanwhile runs once they came.
+const loadVersions = lazyAction(panels, (m) => m.loadVersions);
+const loadQueue = lazyAction(panels, (m) => m.loadQueue);
 
 export const QUEUE_REFRESH_MS = 15_000;
 

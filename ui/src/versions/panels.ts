@@ -3,3 +3,4 @@
 export { ChangeSetsPanel } from "./ChangeSetsPanel";
 export { MergeDialog } from "./MergeDialog";
 export { VersionsPanel } from "./VersionsPanel";
+export { loadQueue, loadVersions } from "./versionsService";

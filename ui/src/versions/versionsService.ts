@@ -3,16 +3,15 @@
 // merge dialog, the review queue, parameter and model diffs per branch and
 // before/after pictures. Answers for a document no longer shown are dropped.
 
-import { create } from "zustand";
 import { RPC_CODES, RpcError, type RpcClient } from "../backend";
 import { errorText } from "../base/errors";
-import { asList, asRecord, isRecord } from "../base/json";
+import { asList, asRecord } from "../base/json";
+import type { Conflict, VersionInfo } from "../schema/types";
 import { currentSession } from "../session/current";
 import { mainState } from "../store/mainStore";
-import type { Conflict, VersionInfo } from "../schema/types";
 import { assistantState } from "../assistant/assistantStore";
 import { leaveBranchView, viewBranch } from "../assistant/branchView";
-import { addSyncHooks, sessions } from "../assistant/sessions";
+import { sessions } from "../assistant/sessions";
 import {
   conflictKey,
   freeName,
@@ -23,56 +22,23 @@ import {
   type HistoryEntry,
   type QueueItem,
 } from "./versionRules";
+import {
+  initialVersionsState,
+  installVersionsSync,
+  useVersionsStore,
+  type Keyed,
+  type MergeState,
+  type VersionsState,
+} from "./versionsStore";
 
-export interface MergeState {
-  branch: string;
-  target: string;
-  conflicts: Conflict[];
-  choices: Record<string, Choice>;
-  loading: boolean;
-  busy: boolean;
-  error: string | null;
-}
-
-export interface Keyed<T> {
-  value: T | null;
-  loading: boolean;
-  error: string | null;
-  /** The head revision the answer was asked for. */
-  revision: number;
-  /** The backend lacks the method. */
-  missing?: boolean;
-}
-
-export interface VersionsState {
-  versions: VersionInfo[];
-  history: HistoryEntry[];
-  loading: boolean;
-  error: string | null;
-  merge: MergeState | null;
-  queue: QueueItem[];
-  queueSupported: boolean;
-  /** By document id + "\n" + branch. */
-  params: Record<string, Keyed<unknown>>;
-  pictures: Record<string, Keyed<string>>;
-  /** The branch whose accept or reject runs. */
-  deciding: string | null;
-}
-
-export const initialVersionsState = (): VersionsState => ({
-  versions: [],
-  history: [],
-  loading: false,
-  error: null,
-  merge: null,
-  queue: [],
-  queueSupported: true,
-  params: {},
-  pictures: {},
-  deciding: null,
-});
-
-export const useVersionsStore = create<VersionsState>()(() => initialVersionsState());
+export {
+  initialVersionsState,
+  installVersionsSync,
+  useVersionsStore,
+  type Keyed,
+  type MergeState,
+  type VersionsState,
+};
 const state = () => useVersionsStore.getState();
 const set = (update: Partial<VersionsState> | ((s: VersionsState) => Partial<VersionsState>)) =>
   useVersionsStore.setState(update);
@@ -392,14 +358,4 @@ export async function decide(branch: string, accept: boolean): Promise<void> {
 export async function decideElsewhere(item: QueueItem, action: "open" | "accept" | "reject"): Promise<void> {
   if (!(await sessions.bringForward(item.doc_id, item.doc_name)) || action === "open") return;
   await decide(item.branch, action === "accept");
-}
-
-/** Joins the panels to the sync: "versions.changed" for the shown document. */
-export function installVersionsSync(reload: () => void): () => void {
-  return addSyncHooks({
-    start: (c) =>
-      c.on("versions.changed", (params) => {
-        if (isRecord(params) && params.doc_id === mainState().docId) reload();
-      }),
-  });
 }
