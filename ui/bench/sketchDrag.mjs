@@ -14,6 +14,11 @@ export const DRAGGED = "r0p2";
 export async function buildDragSketch(page) {
   const entityCount = await page.evaluate(async () => {
     const hook = window.__kelda;
+    // The sketcher is a chunk of its own, asked for once the page's start-up has ended.
+    for (let waited = 0; !hook.sketchSession; waited += 10) {
+      if (waited > 60_000) throw new Error("the sketcher did not load");
+      await new Promise((resolve) => setTimeout(resolve, 10));
+    }
     if (!(await hook.sketchSession.createOnStandard("XY"))) throw new Error("no sketch on XY");
     const sketchId = hook.sketch.getState().sketchId;
     const docId = hook.mainStore.getState().docId;

@@ -153,6 +153,30 @@ describe("the import graph", () => {
     expect(later.filter((file) => entry.has(file))).toEqual([]);
   });
 
+  // The sketcher (session, tools, overlay) and the 3D sketch editor load on first use or after
+  // start-up: the entry holds only the palette's records, the stores, and the seams to them.
+  it("keeps the sketcher's code out of the entry", () => {
+    const entry = entryModules(edges);
+    expect(entry.has(join("sketch", "sketchCommands.ts"))).toBe(true);
+    const allowed = [
+      "install.tsx",
+      "sketcher.ts",
+      "sketch3dParts.ts",
+      "sketch3dInputs.ts",
+      "sketchCommands.ts",
+      "palette.ts",
+      "store.ts",
+      "sketchModes.ts",
+      "selectionReport.ts",
+      "overlayModel.ts",
+      "sketchRecord.ts",
+      "vary.ts",
+    ].map((file) => join("sketch", file));
+    expect([...entry].filter((file) => file.startsWith("sketch" + sep) && !allowed.includes(file))).toEqual(
+      [],
+    );
+  });
+
   // A module loaded with import() is evaluated after its importer has run, so a cycle through one
   // leaves no binding read before it is set: a chunk loaded on first use may import its loader.
   it("has no cycle between modules at run time", () => {

@@ -7,7 +7,7 @@ import { asRecord } from "../base/json";
 import type { Document } from "../schema/types";
 import { meshIndex, registryState } from "../selection";
 import { currentSession } from "../session/current";
-import { sketchSession } from "../sketch/sketchSession";
+import { loadedSketchSession, withSketchSession } from "../sketch/sketcher";
 import { sketchState } from "../sketch/store";
 import { mainState, type Workspace } from "../store/mainStore";
 import { currentViewport } from "../viewport/current";
@@ -52,8 +52,8 @@ export function pageFollowHost(): FollowHost {
     }),
     clearUserWork: () => {
       const s = sketchState();
-      if (s.sketchId !== null && s.readOnly === null) sketchSession.exit(false);
-      if (s.planePick) sketchSession.cancelCreate();
+      if (s.sketchId !== null && s.readOnly === null) withSketchSession((session) => session.exit(false));
+      if (s.planePick) withSketchSession((session) => session.cancelCreate());
       mainState().openDialog(null);
     },
     restoreView: (view) => {
@@ -62,7 +62,7 @@ export function pageFollowHost(): FollowHost {
       const exists =
         view.sketchId !== null &&
         Boolean(mainState().document?.sketches?.some((s) => s.id === view.sketchId));
-      if (exists) sketchSession.enter(view.sketchId!);
+      if (exists) withSketchSession((session) => session.enter(view.sketchId!));
       else {
         const camera = asRecord(view.camera);
         const viewport = currentViewport();
@@ -83,10 +83,11 @@ export function pageFollowHost(): FollowHost {
     workspace: () => mainState().workspace,
     setWorkspace: (workspace) => mainState().setWorkspace(workspace as Workspace),
     readOnlySketch: () => (sketchState().readOnly ? sketchState().sketchId : null),
-    enterReadOnlySketch: (sketchId, doc, branch) => sketchSession.enter(sketchId, { doc, branch }),
-    setReadOnlyDoc: (doc) => sketchSession.setReadOnlyDoc(doc),
+    enterReadOnlySketch: (sketchId, doc, branch) =>
+      withSketchSession((session) => session.enter(sketchId, { doc, branch })),
+    setReadOnlyDoc: (doc) => withSketchSession((session) => session.setReadOnlyDoc(doc)),
     leaveReadOnlySketch: () => {
-      if (sketchState().readOnly) sketchSession.exit(false);
+      if (sketchState().readOnly) withSketchSession((session) => session.exit(false));
     },
     recentreSketch: () => {
       // The sketch session frames the sketch; near the canvas edge it looks again.
@@ -96,7 +97,7 @@ export function pageFollowHost(): FollowHost {
       const doc = sketchState().readOnly?.doc;
       const id = sketchState().sketchId;
       const sketch = doc?.sketches?.find((s) => s.id === id);
-      const frame = id ? sketchSession.frame(id) : null;
+      const frame = id ? (loadedSketchSession()?.frame(id) ?? null) : null;
       if (!sketch || !frame) return;
       const width = canvas.clientWidth;
       const height = canvas.clientHeight;
@@ -109,7 +110,7 @@ export function pageFollowHost(): FollowHost {
           const p = viewport.project(world);
           const edge = FOLLOW_TIMING.edgePx;
           if (p.x < edge || p.y < edge || p.x > width - edge || p.y > height - edge) {
-            sketchSession.look(true);
+            loadedSketchSession()?.look(true);
             return;
           }
         }

@@ -4,7 +4,7 @@ import { hintWithKeys } from "../registry/keyboard";
 import { deactivateActiveInput } from "../selection/inputRegistry";
 import { currentSession, hasDocument, mainState } from "../session/commandContext";
 import type { Command, KeyBinding } from "../registry/commandTypes";
-import { sketchSession } from "../sketch/sketchSession";
+import { withSketchSession } from "../sketch/sketcher";
 import { sketchState } from "../sketch/store";
 
 const selected = () => hasDocument() && mainState().selectedFeatureId !== null;
@@ -28,7 +28,10 @@ export const EDIT_COMMANDS: Command[] = [
     keys: UNDO_KEYS,
     enabled: hasDocument,
     // Inside a sketch, one step is one tool action.
-    run: () => (sketchState().sketchId !== null ? sketchSession.undo() : currentSession()?.undo()),
+    run: () =>
+      sketchState().sketchId !== null
+        ? withSketchSession((session) => session.undo())
+        : currentSession()?.undo(),
   },
   {
     id: "doc.redo",
@@ -37,7 +40,10 @@ export const EDIT_COMMANDS: Command[] = [
     hint: hintWithKeys("Redo", REDO_KEYS),
     keys: REDO_KEYS,
     enabled: hasDocument,
-    run: () => (sketchState().sketchId !== null ? sketchSession.redo() : currentSession()?.redo()),
+    run: () =>
+      sketchState().sketchId !== null
+        ? withSketchSession((session) => session.redo())
+        : currentSession()?.redo(),
   },
   {
     id: "feature.delete",

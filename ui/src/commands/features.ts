@@ -17,7 +17,7 @@ import {
   type FeatureTypeRecord,
 } from "../schema";
 import { hasDocument, mainState } from "../session/commandContext";
-import { sketchSession } from "../sketch/sketchSession";
+import { withSketchSession } from "../sketch/sketcher";
 import { formSession } from "../form/formSession";
 import { isEnabled, runCommand } from "../registry/commands";
 import { notAvailable } from "../registry/placeholder";
@@ -35,7 +35,7 @@ function startFeature(record: FeatureTypeRecord, label: string): () => unknown {
   if (importCommand !== undefined)
     return () =>
       isEnabled(importCommand) ? runCommand(importCommand) : mainState().toast("info", notAvailable(label));
-  if (record.picksPlane) return () => sketchSession.startCreate();
+  if (record.picksPlane) return () => withSketchSession((session) => session.startCreate());
   return () => mainState().openDialog({ kind: "feature", mode: "create", featureType: type });
 }
 
@@ -66,7 +66,7 @@ export const FEATURE_COMMANDS: Command[] = [
     label: "Sketch editing",
     run: () => {
       const id = mainState().selectedFeatureId;
-      if (id) sketchSession.enter(id);
+      if (id) withSketchSession((session) => session.enter(id));
     },
   },
   {
@@ -81,7 +81,7 @@ export const FEATURE_COMMANDS: Command[] = [
     id: "sketch.cancelPlanePick",
     label: "Cancel",
     keys: [{ chord: "Escape", tier: "planePick" }],
-    run: () => sketchSession.cancelCreate(),
+    run: () => withSketchSession((session) => session.cancelCreate()),
   },
   {
     id: FEATURE_DIALOG_CANCEL,

@@ -38,9 +38,13 @@ import { InstanceMarkers } from "./markers";
 import { ProblemsBox, PROBLEMS_LAYER } from "./ProblemsBox";
 import { setOpenDialog } from "./openDialog";
 import { ownDialogOf } from "./ownDialogs";
-import { Sketch3dEditor } from "../sketch/Sketch3dEditor";
-import { Sketch3dOverlay } from "../sketch/Sketch3dOverlay";
-import { previewSolve, sketch3dInputs, type Sketch3dInputs } from "../sketch/sketch3d";
+import {
+  previewSolve,
+  Sketch3dEditor,
+  sketch3dInputs,
+  Sketch3dOverlay,
+  type Sketch3dInputs,
+} from "../sketch/sketch3dParts";
 
 export const FEATURE_DIALOG_TEST_ID = "feature-dialog";
 

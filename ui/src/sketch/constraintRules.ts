@@ -1,61 +1,16 @@
 // The constraint tools: their palette entries and the rules that turn the picks made so far
 // into a request for the next pick, a refusal, or a finished constraint.
 
-import { constraintLabel, glyphOf } from "./glyphs";
+import { constraintLabel, type ConstraintType } from "./palette";
 import { ORIGIN, X_AXIS, Y_AXIS } from "./sketchRecord";
 
-export type ConstraintType =
-  | "coincident"
-  | "horizontal"
-  | "vertical"
-  | "parallel"
-  | "perpendicular"
-  | "tangent"
-  | "curvature"
-  | "smooth"
-  | "equal_curvature"
-  | "equal"
-  | "concentric"
-  | "midpoint"
-  | "collinear"
-  | "symmetric"
-  | "fix"
-  | "point_on_curve";
-
-/** The constraint palette in its order; labels and glyphs come from the overlay's glyph table. */
-export const CONSTRAINT_PALETTE: readonly { type: ConstraintType; label: string; glyph: string }[] = (
-  [
-    "coincident",
-    "horizontal",
-    "vertical",
-    "parallel",
-    "perpendicular",
-    "tangent",
-    "curvature",
-    "smooth",
-    "equal_curvature",
-    "equal",
-    "concentric",
-    "midpoint",
-    "collinear",
-    "symmetric",
-    "fix",
-    "point_on_curve",
-  ] as const
-).map((type) => ({ type, label: constraintLabel(type), glyph: glyphOf(type) }));
-
-export const CONSTRAINT_TOOL_PREFIX = "constraint:";
-
-export function constraintToolId(type: ConstraintType): string {
-  return CONSTRAINT_TOOL_PREFIX + type;
-}
-
-/** The constraint type of a palette tool id, or null for another tool. */
-export function constraintToolType(toolId: string): ConstraintType | null {
-  if (!toolId.startsWith(CONSTRAINT_TOOL_PREFIX)) return null;
-  const type = toolId.slice(CONSTRAINT_TOOL_PREFIX.length);
-  return CONSTRAINT_PALETTE.some((c) => c.type === type) ? (type as ConstraintType) : null;
-}
+export {
+  CONSTRAINT_PALETTE,
+  CONSTRAINT_TOOL_PREFIX,
+  constraintToolId,
+  constraintToolType,
+  type ConstraintType,
+} from "./palette";
 
 /** One pick of a constraint tool: the entity and its type. */
 export type RulePick = { id: string; type: string };

@@ -6,28 +6,7 @@ import { dist, mid, type Vec2 } from "./geometry";
 import type { SketchConstraint } from "./sketchRecord";
 import type { SketchView } from "./view";
 
-/** Each constraint type's label and the glyph drawn for it. */
-export const CONSTRAINT_GLYPHS: Readonly<Record<string, { label: string; glyph: string }>> = {
-  coincident: { label: "Coincident", glyph: "●" },
-  horizontal: { label: "Horizontal", glyph: "H" },
-  vertical: { label: "Vertical", glyph: "V" },
-  parallel: { label: "Parallel", glyph: "∥" },
-  perpendicular: { label: "Perpendicular", glyph: "⊥" },
-  tangent: { label: "Tangent", glyph: "T" },
-  curvature: { label: "Curvature (G2)", glyph: "G2" },
-  smooth: { label: "Smooth (C1)", glyph: "C1" },
-  equal_curvature: { label: "Equal Curvature", glyph: "κ=" },
-  equal: { label: "Equal", glyph: "=" },
-  concentric: { label: "Concentric", glyph: "◎" },
-  midpoint: { label: "Midpoint", glyph: "M" },
-  collinear: { label: "Collinear", glyph: "⋯" },
-  symmetric: { label: "Symmetric", glyph: "⇹" },
-  fix: { label: "Fix", glyph: "F" },
-  point_on_curve: { label: "Point on Curve", glyph: "◦" },
-};
-
-export const glyphOf = (type: string) => CONSTRAINT_GLYPHS[type]?.glyph ?? "?";
-export const constraintLabel = (type: string) => CONSTRAINT_GLYPHS[type]?.label ?? type.replace(/_/g, " ");
+export { CONSTRAINT_GLYPHS, constraintLabel, glyphOf } from "./palette";
 
 export const GLYPH_PX = 16;
 const GAP_PX = 2;

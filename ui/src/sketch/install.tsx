@@ -1,32 +1,45 @@
-// Plugs the sketcher into the page: the overlay and its panels over the viewport, what the
-// keyboard dispatcher must know while a sketch is edited, and the test hook's handles.
+// Plugs the sketcher into the page: its layer over the viewport, what the keyboard dispatcher
+// must know while a sketch is edited, and the test hook's handles. The sketcher's own code is a
+// chunk (see sketcher.ts): its layer is drawn once a sketch is open, a plane is being picked or a
+// sketch seen from outside has something the overlay draws, and it is asked for once the page's
+// start-up has ended.
 
 import { extendTestHook } from "../registry/testHook";
 import { setSketchKeys } from "../registry/keyboard";
+import { afterStartup } from "../registry/startup";
 import { setSketchTarget } from "../files/exchange";
 import { useFrameStore } from "../store/frameStore";
 import { joinSlot } from "../registry/slots";
 import { useMainStore } from "../store/mainStore";
 import { setParticipant } from "../store/slices";
-import { DimensionInputLayer } from "./DimensionInputLayer";
-import { SketchOverlay } from "./SketchOverlay";
-import { CreateSketchPanel, SketchStatusPanel } from "./SketchPanels";
+import { fromChunk, lazyComponent } from "../ui/chunk";
+import { useShallow } from "zustand/react/shallow";
+import { passiveSketchDrawn } from "./overlayModel";
 import { reportSketchSelection } from "./selectionReport";
-import { sketchSession } from "./sketchSession";
+import type { SketchSession } from "./sketchSession";
+import { loadedSketchSession, preloadSketcher, sketcher } from "./sketcher";
 import { useSketchStore } from "./store";
-import { ModifyTools } from "./modify/ModifyTools";
 
-function SketchLayer() {
-  return (
-    <>
-      <SketchOverlay />
-      <DimensionInputLayer />
-      <CreateSketchPanel />
-      <SketchStatusPanel />
-      <ModifyTools />
-    </>
+/** Whether the sketcher's layer has anything to draw or take: until then it need not load. */
+function useLayerWanted(): boolean {
+  const open = useSketchStore((s) => s.sketchId !== null || s.planePick);
+  const passive = useMainStore(
+    useShallow((s) => ({
+      document: s.document,
+      hidden: s.hidden,
+      revealedSketches: s.revealedSketches,
+      mesh: s.heldQovr ?? s.qovr,
+    })),
   );
+  return open || passiveSketchDrawn(passive.document, passive, passive.mesh);
 }
+
+const SketchLayer = lazyComponent(
+  fromChunk(sketcher, (module) => module.SketchLayer),
+  { useWanted: useLayerWanted },
+);
+
+type Suspended = NonNullable<ReturnType<SketchSession["suspend"]>>;
 
 let installed = false;
 
@@ -36,12 +49,13 @@ export function installSketcher(): void {
   joinSlot("viewportOverlays", SketchLayer);
   setSketchTarget(() => useSketchStore.getState().sketchId);
   reportSketchSelection();
+  // A sketch is open, and so kept or waited for, only once the sketcher has loaded.
   setParticipant("sketch", {
-    whenIdle: () => sketchSession.idle(),
-    suspend: () => sketchSession.suspend(),
-    resume: (state) => sketchSession.resume(state as NonNullable<ReturnType<typeof sketchSession.suspend>>),
+    whenIdle: () => loadedSketchSession()?.idle() ?? Promise.resolve(),
+    suspend: () => loadedSketchSession()?.suspend() ?? null,
+    resume: (state) => loadedSketchSession()?.resume(state as Suspended) ?? false,
   });
-  const key = (k: Parameters<typeof sketchSession.key>[0]) => sketchSession.key(k);
+  const key = (k: Parameters<SketchSession["key"]>[0]) => loadedSketchSession()?.key(k) ?? false;
   useSketchStore.subscribe((s, prev) => {
     if (s.sketchId === prev.sketchId && s.planePick === prev.planePick) return;
     useFrameStore.getState().set({
@@ -51,7 +65,8 @@ export function installSketcher(): void {
     setSketchKeys(s.sketchId !== null ? key : null);
   });
   useMainStore.subscribe((s, prev) => {
-    if (s.document !== prev.document) sketchSession.documentChanged();
+    if (s.document !== prev.document) loadedSketchSession()?.documentChanged();
   });
-  extendTestHook({ sketch: useSketchStore, sketchSession });
+  extendTestHook({ sketch: useSketchStore });
+  afterStartup(preloadSketcher);
 }

@@ -110,3 +110,21 @@ export function passiveSketchIds(
       return shown === null || shown.has(id);
     });
 }
+
+/**
+ * Whether sketches seen from outside give the overlay something to draw: their curves while no
+ * mesh is loaded, else their texts.
+ */
+export function passiveSketchDrawn(
+  doc: Document | null,
+  view: { hidden: Readonly<Record<string, boolean>>; revealedSketches: readonly string[] },
+  mesh: QovrMesh | null,
+): boolean {
+  const ids = passiveSketchIds(doc, view, mesh);
+  if (mesh === null) return ids.length > 0;
+  const texts = (id: string) =>
+    ((doc?.sketches ?? []) as SketchRecord[])
+      .find((s) => s.id === id)
+      ?.entities?.some((e) => e.type === "text") === true;
+  return ids.some(texts);
+}

@@ -7,6 +7,10 @@ import { mainState, resetMainStore } from "../store/mainStore";
 import { clearSliceRegistry } from "../store/slices";
 import { installViewportLinks, selectionSync } from "../viewport/backendLinks";
 import { reportSketchSelection } from "./selectionReport";
+import { sketcher } from "./sketcher";
+
+// A sketch is open only once the sketcher's chunk came.
+await sketcher.load();
 
 let session: BackendSession;
 let backend: ScriptedBackend;

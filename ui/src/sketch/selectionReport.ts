@@ -3,13 +3,13 @@
 // dimension of its id and a constraint otherwise.
 import { reportedSelection, type ReportedItem } from "../viewport/selectionSync";
 import { setSketchSelectionSource } from "../viewport/backendLinks";
-import { sketchSession } from "./sketchSession";
+import { loadedSketchSession } from "./sketcher";
 import { sketchState, useSketchStore } from "./store";
 
 function sketchItems(): ReportedItem[] {
   const { sketchId, selection, selectedItems } = sketchState();
   if (sketchId === null) return [];
-  const dimensions = new Set((sketchSession.record(sketchId)?.dimensions ?? []).map((d) => d.id));
+  const dimensions = new Set((loadedSketchSession()?.record(sketchId)?.dimensions ?? []).map((d) => d.id));
   return reportedSelection(
     sketchId,
     selection,

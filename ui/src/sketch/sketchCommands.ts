@@ -1,12 +1,11 @@
 // The sketch palette: one command record per tool and action of the sketch editor's ribbon.
-// Its single-letter shortcuts fire through the window's dispatcher while a sketch is edited.
+// Its single-letter shortcuts fire through the window's dispatcher while a sketch is edited. The
+// records hold no sketcher code: their actions reach the session through the sketcher's chunk.
 import { SKETCH_EDIT } from "../ribbon/catalogue";
 import { toolCommandId } from "../ribbon/toolMap";
-import { sketchSession } from "./sketchSession";
+import { loadedSketchSession, withSketchSession } from "./sketcher";
 import { sketchState } from "./store";
-import { createTool } from "./tools";
-import { CONSTRAINT_GLYPHS } from "./glyphs";
-import { MODIFY_TOOLS, type ModifyToolId } from "./modify/ops";
+import { CONSTRAINT_GLYPHS, CREATION_TOOL_LABELS, MODIFY_TOOLS, type ModifyToolId } from "./palette";
 import { hintWithKeys } from "../registry/keyboard";
 import type { ToolCommand } from "../ribbon/tools";
 import type { KeyBinding } from "../registry/commandTypes";
@@ -22,7 +21,7 @@ const DIMENSION_KEYS = keyOf("D");
 const CONSTRUCTION_KEYS = keyOf("X");
 
 /** Creation tools: id, palette text, icon character, shortcut. */
-const CREATION: readonly [string, string, string, string?][] = [
+const CREATION: readonly [keyof typeof CREATION_TOOL_LABELS, string, string, string?][] = [
   ["line", "Line", "╱", "L"],
   ["rect2", "2P Rect", "▭", "R"],
   ["circle", "Circle", "◯", "C"],
@@ -74,7 +73,7 @@ function toolRecord(id: string, text: string, icon: string, ariaLabel: string, l
     keys,
     enabled: editing,
     selected: () => sketchState().tool === id,
-    run: () => sketchSession.chooseTool(id),
+    run: () => withSketchSession((session) => session.chooseTool(id)),
   };
 }
 
@@ -101,7 +100,9 @@ function toggle(
 
 export function sketchCommands(): ToolCommand[] {
   return [
-    ...CREATION.map(([id, text, icon, letter]) => toolRecord(id, text, icon, createTool(id)!.label, letter)),
+    ...CREATION.map(([id, text, icon, letter]) =>
+      toolRecord(id, text, icon, CREATION_TOOL_LABELS[id], letter),
+    ),
     ...MODIFY.map(([id, icon, letter]) => {
       const label = MODIFY_TOOLS[id].label;
       return toolRecord(id, label.replace(/^Sketch /, ""), icon, label, letter);
@@ -114,11 +115,12 @@ export function sketchCommands(): ToolCommand[] {
       enabled: editing,
       selected: scaling,
       // Move/Copy on its Scale tab.
-      run: () => {
-        if (scaling()) return sketchSession.setTool("select");
-        sketchSession.setTool("transform");
-        sketchSession.modify.setEdit({ mode: "scale" });
-      },
+      run: () =>
+        withSketchSession((session) => {
+          if (scaling()) return session.setTool("select");
+          session.setTool("transform");
+          session.modify.setEdit({ mode: "scale" });
+        }),
     },
     ...Object.entries(CONSTRAINT_GLYPHS).map(([type, { label, glyph }]) =>
       toolRecord("constraint:" + type, label, glyph, label),
@@ -131,7 +133,7 @@ export function sketchCommands(): ToolCommand[] {
       keys: DIMENSION_KEYS,
       enabled: editing,
       selected: () => sketchState().tool === "dimension",
-      run: () => sketchSession.chooseTool("dimension"),
+      run: () => withSketchSession((session) => session.chooseTool("dimension")),
     },
     {
       id: sketchCommandId("auto_dimension"),
@@ -140,7 +142,7 @@ export function sketchCommands(): ToolCommand[] {
       hint: "Suggest dimensions that fully constrain the sketch",
       icon: "⇔",
       enabled: editing,
-      run: () => sketchSession.autoDimension(),
+      run: () => withSketchSession((session) => session.autoDimension()),
     },
     {
       id: sketchCommandId("intersect"),
@@ -149,7 +151,7 @@ export function sketchCommands(): ToolCommand[] {
       hint: "Intersection curves of the bodies with the sketch plane (projected geometry)",
       icon: "⧈",
       enabled: editing,
-      run: () => sketchSession.intersect(),
+      run: () => withSketchSession((session) => session.intersect()),
     },
     {
       id: sketchCommandId("break_link"),
@@ -157,8 +159,8 @@ export function sketchCommands(): ToolCommand[] {
       ariaLabel: "Break link",
       hint: "Projected geometry is locked to its source; break the link to edit it",
       icon: "⛓",
-      enabled: () => editing() && sketchSession.projectedSelection().length > 0,
-      run: () => sketchSession.breakLink(),
+      enabled: () => editing() && (loadedSketchSession()?.projectedSelection().length ?? 0) > 0,
+      run: () => withSketchSession((session) => session.breakLink()),
     },
     toggle(
       "construction",
@@ -169,7 +171,7 @@ export function sketchCommands(): ToolCommand[] {
         CONSTRUCTION_KEYS,
       ),
       () => sketchState().construction,
-      () => sketchSession.toggleConstruction(),
+      () => withSketchSession((session) => session.toggleConstruction()),
       { keys: CONSTRUCTION_KEYS },
     ),
     toggle(
@@ -178,7 +180,7 @@ export function sketchCommands(): ToolCommand[] {
       "⊞",
       "Snap picked points to the grid",
       () => sketchState().gridSnap,
-      () => sketchSession.setGridSnap(!sketchState().gridSnap),
+      () => withSketchSession((session) => session.setGridSnap(!sketchState().gridSnap)),
       { ariaLabel: "Grid snap" },
     ),
     toggle(
@@ -187,7 +189,7 @@ export function sketchCommands(): ToolCommand[] {
       "◫",
       "Cut away the bodies in front of the sketch plane",
       () => sketchState().slice,
-      () => sketchSession.setSlice(!sketchState().slice),
+      () => withSketchSession((session) => session.setSlice(!sketchState().slice)),
     ),
     {
       id: sketchCommandId("finish_sketch"),
@@ -195,7 +197,7 @@ export function sketchCommands(): ToolCommand[] {
       hint: "Finish the sketch (Esc with no tool)",
       icon: "✓",
       enabled: () => sketchState().sketchId !== null,
-      run: () => sketchSession.exit(),
+      run: () => withSketchSession((session) => session.exit()),
     },
   ];
 }

@@ -2,9 +2,7 @@
 // the next. The pointer, Enter and the overlay's hover read the mode instead of asking a
 // tool, a box, a drag and a value box in turn.
 
-import { constraintToolType } from "./constraintRules";
-import { isModifyTool } from "./modify/ops";
-import { isCreationTool } from "./tools";
+import { constraintToolType, isCreationTool, isModifyTool } from "./palette";
 
 export type SketchMode =
   /** No sketch is open. */

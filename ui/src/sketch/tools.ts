@@ -32,7 +32,10 @@ import {
   type Click,
   type SnapResult,
 } from "./snap";
+import { CREATION_TOOL_LABELS } from "./palette";
 import { SketchView } from "./view";
+
+export { isCreationTool } from "./palette";
 
 export type ToolContext = {
   view: SketchView;
@@ -212,7 +215,7 @@ function closedLoop(b: PlanBuilder, ids: string[]): string[] {
 
 class LineTool extends ClickTool {
   readonly id = "line";
-  readonly label = "Line";
+  readonly label = CREATION_TOOL_LABELS.line;
   readonly needed = Infinity;
   protected readonly prompts = [
     "Pick the start point",
@@ -314,7 +317,7 @@ class LineTool extends ClickTool {
 
 class Rect2Tool extends ClickTool {
   readonly id = "rect2";
-  readonly label = "2-Point Rectangle";
+  readonly label = CREATION_TOOL_LABELS.rect2;
   readonly needed = 2;
   protected readonly prompts = ["Pick the first corner", "Pick the opposite corner"];
   protected build(_ctx: ToolContext, [a, c]: readonly Click[], b: PlanBuilder): void {
@@ -332,7 +335,7 @@ class Rect2Tool extends ClickTool {
 
 class Rect3Tool extends ClickTool {
   readonly id = "rect3";
-  readonly label = "3-Point Rectangle";
+  readonly label = CREATION_TOOL_LABELS.rect3;
   readonly needed = 3;
   protected readonly prompts = ["Pick the first corner", "Pick the end of the first edge", "Pick the width"];
   protected override snapClick(ctx: ToolContext, p: Vec2, index: number): Click {
@@ -368,7 +371,7 @@ class Rect3Tool extends ClickTool {
 
 class RectCenterTool extends ClickTool {
   readonly id = "rectc";
-  readonly label = "Center Rectangle";
+  readonly label = CREATION_TOOL_LABELS.rectc;
   readonly needed = 2;
   protected readonly prompts = ["Pick the center", "Pick a corner"];
   protected build(_ctx: ToolContext, [c1, c2]: readonly Click[], b: PlanBuilder): void {
@@ -394,7 +397,7 @@ class RectCenterTool extends ClickTool {
 
 class CircleTool extends ClickTool {
   readonly id = "circle";
-  readonly label = "Center Diameter Circle";
+  readonly label = CREATION_TOOL_LABELS.circle;
   readonly needed = 2;
   protected readonly prompts = ["Pick the center", "Pick the radius"];
   protected build(_ctx: ToolContext, [c1, c2]: readonly Click[], b: PlanBuilder): void {
@@ -416,7 +419,7 @@ function twoPointCircle(c1: Click, c2: Click, b: PlanBuilder): string {
 
 class Circle2Tool extends ClickTool {
   readonly id = "circle2";
-  readonly label = "2-Point Circle";
+  readonly label = CREATION_TOOL_LABELS.circle2;
   readonly needed = 2;
   protected readonly prompts = ["Pick the first point on the circle", "Pick the opposite point"];
   protected build(_ctx: ToolContext, [c1, c2]: readonly Click[], b: PlanBuilder): void {
@@ -426,7 +429,7 @@ class Circle2Tool extends ClickTool {
 
 class Circle3Tool extends ClickTool {
   readonly id = "circle3";
-  readonly label = "3-Point Circle";
+  readonly label = CREATION_TOOL_LABELS.circle3;
   readonly needed = 3;
   protected readonly prompts = ["Pick the first point", "Pick the second point", "Pick the third point"];
   protected build(_ctx: ToolContext, clicks: readonly Click[], b: PlanBuilder): void {
@@ -443,7 +446,7 @@ class Circle3Tool extends ClickTool {
 
 class Arc3Tool extends ClickTool {
   readonly id = "arc3";
-  readonly label = "3-Point Arc";
+  readonly label = CREATION_TOOL_LABELS.arc3;
   readonly needed = 3;
   protected readonly prompts = ["Pick the start point", "Pick the end point", "Pick a point on the arc"];
   protected build(_ctx: ToolContext, clicks: readonly Click[], b: PlanBuilder): void {
@@ -469,7 +472,7 @@ class Arc3Tool extends ClickTool {
 
 class ArcCenterTool extends ClickTool {
   readonly id = "arcc";
-  readonly label = "Center Point Arc";
+  readonly label = CREATION_TOOL_LABELS.arcc;
   readonly needed = 3;
   protected readonly prompts = ["Pick the center", "Pick the start point", "Pick the end angle"];
   protected build(_ctx: ToolContext, clicks: readonly Click[], b: PlanBuilder): void {
@@ -495,7 +498,7 @@ class ArcCenterTool extends ClickTool {
 
 class ArcTangentTool extends ClickTool {
   readonly id = "arct";
-  readonly label = "Tangent Arc";
+  readonly label = CREATION_TOOL_LABELS.arct;
   readonly needed = 2;
   protected readonly prompts = ["Pick the end point of a line or arc", "Pick the end point"];
   private from: { curve: string; tangent: Vec2 } | null = null;
@@ -534,7 +537,7 @@ class ArcTangentTool extends ClickTool {
 
 class PolygonTool extends ClickTool {
   readonly id = "polygon";
-  readonly label = "Polygon";
+  readonly label = CREATION_TOOL_LABELS.polygon;
   readonly needed = 2;
   protected readonly prompts = ["Pick the center", "Pick a vertex"];
   protected build(ctx: ToolContext, [c1, c2]: readonly Click[], b: PlanBuilder): void {
@@ -558,7 +561,7 @@ class PolygonTool extends ClickTool {
 
 class SlotTool extends ClickTool {
   readonly id = "slot";
-  readonly label = "Center to Center Slot";
+  readonly label = CREATION_TOOL_LABELS.slot;
   readonly needed = 3;
   protected readonly prompts = ["Pick the first center", "Pick the second center", "Pick the width"];
   protected override snapClick(ctx: ToolContext, p: Vec2, index: number): Click {
@@ -646,7 +649,7 @@ abstract class SplineToolBase extends ClickTool {
 
 class SplineTool extends SplineToolBase {
   readonly id = "spline";
-  readonly label = "Fit Point Spline";
+  readonly label = CREATION_TOOL_LABELS.spline;
   protected readonly prompts = [
     "Pick fit points",
     "Pick fit points",
@@ -659,7 +662,7 @@ class SplineTool extends SplineToolBase {
 
 class ControlSplineTool extends SplineToolBase {
   readonly id = "cpspline";
-  readonly label = "Control Point Spline";
+  readonly label = CREATION_TOOL_LABELS.cpspline;
   protected readonly prompts = [
     "Pick control points",
     "Pick control points",
@@ -687,7 +690,7 @@ function ellipseShape(c: Vec2, axisEnd: Vec2, on?: Vec2): { a: number; rot: numb
 
 class EllipseTool extends ClickTool {
   readonly id = "ellipse";
-  readonly label = "Ellipse";
+  readonly label = CREATION_TOOL_LABELS.ellipse;
   readonly needed = 3;
   protected readonly prompts = [
     "Pick the center",
@@ -703,7 +706,7 @@ class EllipseTool extends ClickTool {
 
 class EllipticalArcTool extends ClickTool {
   readonly id = "ellarc";
-  readonly label = "Elliptical Arc";
+  readonly label = CREATION_TOOL_LABELS.ellarc;
   readonly needed = 4;
   protected readonly prompts = [
     "Pick the center",
@@ -733,7 +736,7 @@ class EllipticalArcTool extends ClickTool {
 
 class ConicTool extends ClickTool {
   readonly id = "conic";
-  readonly label = "Conic Curve";
+  readonly label = CREATION_TOOL_LABELS.conic;
   readonly needed = 3;
   protected readonly prompts = [
     "Pick the start point",
@@ -772,7 +775,7 @@ class ConicTool extends ClickTool {
 
 class PointTool extends ClickTool {
   readonly id = "point";
-  readonly label = "Point";
+  readonly label = CREATION_TOOL_LABELS.point;
   readonly needed = 1;
   protected readonly prompts = ["Pick a point"];
   protected build(_ctx: ToolContext, [c]: readonly Click[], b: PlanBuilder): void {
@@ -802,10 +805,6 @@ const TOOLS: Record<string, () => SketchTool> = {
 };
 
 export const CREATION_TOOLS: readonly string[] = Object.keys(TOOLS);
-
-export function isCreationTool(id: string): boolean {
-  return id in TOOLS;
-}
 
 /** A fresh instance of a creation tool, or null for any other id. */
 export function createTool(id: string): SketchTool | null {

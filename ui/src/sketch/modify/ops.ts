@@ -15,39 +15,7 @@ import {
   type TransformEdit,
 } from "./transform";
 
-export type ModifyToolId =
-  | "trim"
-  | "extend"
-  | "break"
-  | "offset"
-  | "mirror"
-  | "fillet"
-  | "chamfer"
-  | "transform"
-  | "pattern"
-  | "include"
-  | "text";
-
-export const MODIFY_TOOLS: Readonly<Record<ModifyToolId, { label: string; prompt: string }>> = {
-  trim: { label: "Trim", prompt: "Click the part of a curve to remove" },
-  extend: { label: "Extend", prompt: "Click near the end of a line or arc to extend" },
-  break: { label: "Break", prompt: "Click a curve where to break it (Shift: at all intersections)" },
-  offset: { label: "Offset", prompt: "Pick a curve (its connected chain is offset) or pre-select curves" },
-  mirror: { label: "Mirror", prompt: "Select the objects, then the mirror line" },
-  fillet: { label: "Sketch Fillet", prompt: "Pick a corner point or two curves" },
-  chamfer: { label: "Sketch Chamfer", prompt: "Pick a corner point or two curves" },
-  transform: { label: "Move/Copy", prompt: "Select geometry, then drag in the view or type values" },
-  pattern: {
-    label: "Sketch Pattern",
-    prompt: "Select the objects to pattern, set count and spacing (circular: click the centre)",
-  },
-  include: { label: "Include", prompt: "Pick a source sketch and its geometry" },
-  text: { label: "Text", prompt: "Click to place the text (Shift+click a curve: text on the curve)" },
-};
-
-export function isModifyTool(id: string): id is ModifyToolId {
-  return Object.hasOwn(MODIFY_TOOLS, id);
-}
+export { isModifyTool, MODIFY_TOOLS, type ModifyToolId } from "../palette";
 
 export const MODIFY_PROMPTS = {
   mirrorObjects: "Select the objects to mirror, then Enter / Mirror line",

@@ -36,6 +36,8 @@ vi.mock("../../session/backendSession", async (original) => ({
 
 const { sketchSession } = await import("../sketchSession");
 const { sketchCommands, sketchCommandId } = await import("../sketchCommands");
+// The palette's records reach the session through the sketcher's chunk, loaded once a sketch opens.
+await (await import("../sketcher")).sketcher.load();
 
 // A corner k of lines lx and ly, crossed by the line v at x = 5.
 const ENTITIES = [
