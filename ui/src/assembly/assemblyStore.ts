@@ -68,3 +68,21 @@ export const PARKED_FIELDS = [
   "jointMenu",
   "renaming",
 ] as const;
+
+/**
+ * Degrees of freedom of occurrences, by path, where the status lists them
+ * (`occurrences` [{path, dof}]); the answer need not carry them, and then no
+ * occurrence shows a DOF badge.
+ */
+export function occurrenceDof(status: AssemblyStatus | null): Record<string, number> {
+  const list = status?.occurrences;
+  const out: Record<string, number> = {};
+  if (!Array.isArray(list)) return out;
+  for (const entry of list as unknown[]) {
+    if (typeof entry !== "object" || entry === null) continue;
+    const { path, id, dof } = entry as { path?: unknown; id?: unknown; dof?: unknown };
+    const key = typeof path === "string" ? path : typeof id === "string" ? id : null;
+    if (key !== null && typeof dof === "number" && Number.isFinite(dof)) out[key] = dof;
+  }
+  return out;
+}

@@ -20,17 +20,38 @@ import { frameState } from "../store/frameStore";
 import { mainState, useMainStore } from "../store/mainStore";
 import { registerSlice } from "../store/slices";
 import { useBomStore } from "./bomStore";
-import { assemblySession } from "./assemblySession";
-import { assemblyState, initialAssemblyState, PARKED_FIELDS, useAssemblyStore } from "./assemblyStore";
-import { occurrenceDof } from "./jointTexts";
-import { JointMenus } from "./JointMenus";
-import { AssemblyFolders } from "./RecordFolders";
+import {
+  assemblyState,
+  initialAssemblyState,
+  occurrenceDof,
+  PARKED_FIELDS,
+  useAssemblyStore,
+} from "./assemblyStore";
 import { PANEL_TOOLS, panelState, useAssemblyPanelStore, type AssemblyPanel } from "./panelStore";
-import { chunk, fromChunk, lazyOverlay } from "../ui/lazy";
+import { chunk, fromChunk, lazyAction, lazyComponent, lazyFeed, lazyOverlay } from "../ui/lazy";
+import type { Document } from "../schema/types";
+import type { ComponentActions } from "./componentActions";
+import type { AssemblySession } from "./assemblySession";
+
+// The workspace's working part (./runtime.ts): its session starts as the chunk comes.
+const runtime = chunk("the Assembly workspace", () =>
+  import("./runtime").then((m) => {
+    m.startSession();
+    return m;
+  }),
+);
+/** Runs with the page's assembly session once the working part has come. */
+const withSession = <A extends unknown[]>(run: (session: AssemblySession, ...args: A) => unknown) =>
+  lazyAction(
+    runtime,
+    (m) =>
+      (...args: A) =>
+        run(m.assemblySession(), ...args),
+  );
 
 // What the workspace draws over the viewport and the frame: one chunk, loaded when the
-// Assembly workspace is first shown or the joint dialog first opens.
-const drawn = chunk("the Assembly workspace", () => import("./drawn"));
+// Assembly workspace is first shown or the joint dialog first opens, after the working part.
+const drawn = chunk("the Assembly workspace", () => runtime.load().then(() => import("./drawn")));
 const useInAssembly = () => useMainStore((s) => s.workspace === "Assembly");
 const AssemblyPanels = lazyOverlay(
   fromChunk(drawn, (m) => m.AssemblyPanels),
@@ -50,6 +71,26 @@ const JointDialog = lazyOverlay(
   fromChunk(drawn, (m) => m.JointDialog),
   () => useAssemblyStore((s) => s.dialog !== null),
 );
+// The records' folders in the browser tree draw nothing for a document without them.
+const RECORD_LISTS = [
+  "joints",
+  "motion_links",
+  "contact_sets",
+  "motion_studies",
+  "storyboards",
+  "exploded_views",
+] as const;
+export const hasAssemblyRecords = (doc: Document | null) =>
+  doc !== null && RECORD_LISTS.some((list) => (doc[list]?.length ?? 0) > 0);
+const AssemblyFolders = lazyComponent(
+  fromChunk(runtime, (m) => m.AssemblyFolders),
+  { useWanted: () => useMainStore((s) => hasAssemblyRecords(s.document)) },
+);
+const JointMenus = lazyComponent(
+  fromChunk(runtime, (m) => m.JointMenus),
+  { useWanted: () => useAssemblyStore((s) => s.jointMenu !== null || s.renaming !== null) },
+);
+
 /** The panels that are built: every panel of the workspace's tools. */
 const BUILT_PANELS = Object.keys(PANEL_TOOLS) as AssemblyPanel[];
 
@@ -84,8 +125,7 @@ const occurrenceOf = (path: string) => {
 };
 
 /** The joint to animate: the one selected in the browser, else a toast. */
-export function toggleAnimation(): void {
-  const session = assemblySession();
+export const toggleAnimation = withSession((session) => {
   const { animating, selectedJoint } = assemblyState();
   if (animating !== null) {
     session.stopAnimation();
@@ -96,7 +136,7 @@ export function toggleAnimation(): void {
     return;
   }
   void session.animate(selectedJoint);
-}
+});
 
 /** The ribbon's Drag and Animate tools show whether they are on; Animate reads "Stop" while it runs. */
 function toggleRecords(): () => void {
@@ -122,19 +162,27 @@ function toggleRecords(): () => void {
 }
 
 /** A panel's tool opens it in place of any other panel or the joint dialog, and closes it when it is open. */
-export function togglePanel(panel: AssemblyPanel): void {
+export function togglePanel(panel: AssemblyPanel): Promise<void> | void {
   if (panelState().panel === panel) {
     panelState().close();
     return;
   }
-  if (assemblyState().dialog) assemblySession().joints.close();
+  if (assemblyState().dialog) return closeJointDialog().then(() => panelState().open(panel));
   panelState().open(panel);
 }
+
+/** Acts with the session's component actions; the arguments are read before it loads. */
+const actOn = withSession((session, act: (components: ComponentActions) => unknown) =>
+  act(session.components),
+);
+
+const closeJointDialog = withSession((session) => session.joints.close());
+/** The session's preview, when the working part has come (before, there is none). */
+const clearPreview = () => runtime.current()?.assemblySession().clearPreview();
 
 export const CLOSE_PANEL_COMMAND = "assembly.closePanel";
 
 function panelRecords(): () => void {
-  const session = assemblySession();
   const stops = BUILT_PANELS.flatMap((panel) => [
     implement(toolId(PANEL_TOOLS[panel]), () => togglePanel(panel)),
     implementSelected(
@@ -165,7 +213,7 @@ function panelRecords(): () => void {
     }),
     // A closed panel leaves no preview behind.
     useAssemblyPanelStore.subscribe((state, was) => {
-      if (state.panel === null && was.panel !== null) session.clearPreview();
+      if (state.panel === null && was.panel !== null) clearPreview();
     }),
   );
   return () => stops.forEach((stop) => stop());
@@ -176,63 +224,92 @@ let installed = false;
 export function installAssembly(): () => void {
   if (installed) return () => {};
   installed = true;
-  const session = assemblySession();
-  const components = session.components;
+  runtime.current()?.startSession();
   const stops: (() => void)[] = [
-    session.start(),
+    () => runtime.current()?.stopSession(),
+    // The session follows the workspace once it is first shown, or a document with its records.
+    lazyFeed(runtime, {
+      wanted: () => {
+        const state = mainState();
+        return state.workspace === "Assembly" || hasAssemblyRecords(state.document);
+      },
+      subscribe: (listener) => useMainStore.subscribe(listener),
+      start: () => () => {},
+    }),
     // Tools of the workspace's ribbon.
-    implement(toolId("new_component"), () => components.newComponent()),
-    implement(toolId("insert_component"), () => components.insertFromRibbon()),
-    implement(toolId("joint"), () => session.openJoint("revolute")),
-    implement(toolId("as_built_joint"), () => session.openJoint("rigid", true)),
-    implement(toolId("ground"), () => components.ground()),
-    implement(toolId("rigid_group"), () => components.rigidGroup()),
-    implement(toolId("drag"), () => session.setDragMode(!assemblyState().dragMode)),
+    implement(toolId("new_component"), () => actOn((c) => c.newComponent())),
+    implement(toolId("insert_component"), () => actOn((c) => c.insertFromRibbon())),
+    implement(
+      toolId("joint"),
+      withSession((session) => session.openJoint("revolute")),
+    ),
+    implement(
+      toolId("as_built_joint"),
+      withSession((session) => session.openJoint("rigid", true)),
+    ),
+    implement(toolId("ground"), () => actOn((c) => c.ground())),
+    implement(toolId("rigid_group"), () => actOn((c) => c.rigidGroup())),
+    implement(
+      toolId("drag"),
+      withSession((session) => session.setDragMode(!assemblyState().dragMode)),
+    ),
     implement(toolId("animate"), toggleAnimation),
     toggleRecords(),
     panelRecords(),
-    // The component menu of the browser tree.
-    implement("component.new", () => components.newComponent(componentTarget()?.component ?? null)),
-    implement("component.insert", () => components.insert(componentTarget()?.component ?? null, "link")),
-    implement("component.insertCopy", () => components.insert(componentTarget()?.component ?? null, "copy")),
+    // The component menu of the browser tree: its target is read as the menu's entry is chosen.
+    implement("component.new", () => {
+      const target = componentTarget()?.component ?? null;
+      return actOn((c) => c.newComponent(target));
+    }),
+    implement("component.insert", () => {
+      const target = componentTarget()?.component ?? null;
+      return actOn((c) => c.insert(target, "link"));
+    }),
+    implement("component.insertCopy", () => {
+      const target = componentTarget()?.component ?? null;
+      return actOn((c) => c.insert(target, "copy"));
+    }),
     implement(
       "component.editLinked",
-      onComponent((id) => components.editLinked(id)),
+      onComponent((id) => actOn((c) => c.editLinked(id))),
     ),
     implement(
       "component.externalise",
-      onComponent((id) => components.externalise(id)),
+      onComponent((id) => actOn((c) => c.externalise(id))),
     ),
     implement(
       "component.breakLink",
-      onComponent((id) => components.breakLink(id)),
+      onComponent((id) => actOn((c) => c.breakLink(id))),
     ),
     implement(
       "component.lightweight",
       onComponent((id) => {
         const component = mainState().document?.components?.find((c) => c.id === id);
-        return components.setLightweight(id, component?.lightweight !== true);
+        return actOn((c) => c.setLightweight(id, component?.lightweight !== true));
       }),
     ),
     implement(
       "component.newInstance",
-      onPath((path) => components.newInstance(path)),
+      onPath((path) => actOn((c) => c.newInstance(path))),
     ),
     implement(
       "component.copy",
-      onPath((path) => components.copy(path)),
+      onPath((path) => actOn((c) => c.copy(path))),
     ),
     implement(
       "component.isolate",
-      onPath((path) => components.isolate(path)),
+      onPath((path) => actOn((c) => c.isolate(path))),
     ),
     implement(
       "component.flexible",
-      onPath((path) => components.setFlexible(path, occurrenceOf(path)?.flexible !== true)),
+      onPath((path) => {
+        const flexible = occurrenceOf(path)?.flexible !== true;
+        return actOn((c) => c.setFlexible(path, flexible));
+      }),
     ),
     implement(
       "component.delete",
-      onPath((path) => components.remove(path)),
+      onPath((path) => actOn((c) => c.remove(path))),
     ),
     // What the workspace draws.
     joinSlot("viewportOverlays", JointOverlay),
@@ -252,7 +329,7 @@ export function installAssembly(): () => void {
     registerSlice({
       name: "assembly",
       leave: () => {
-        session.leave();
+        runtime.current()?.assemblySession().leave();
         panelState().close();
       },
       park: () => {
@@ -260,7 +337,7 @@ export function installAssembly(): () => void {
         return Object.fromEntries(PARKED_FIELDS.map((field) => [field, state[field]]));
       },
       restore: (fields) => {
-        session.clearPreview();
+        clearPreview();
         const initial = initialAssemblyState();
         const kept = Object.fromEntries(
           PARKED_FIELDS.map((field) => [field, fields?.[field] ?? initial[field]]),
@@ -271,7 +348,6 @@ export function installAssembly(): () => void {
   ];
   extendTestHook({
     assemblyStore: useAssemblyStore,
-    assemblySession: session,
     assemblyPanelStore: useAssemblyPanelStore,
     bomStore: useBomStore,
     // The motion study's model comes with the panels' chunk.

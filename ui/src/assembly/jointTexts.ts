@@ -4,6 +4,7 @@
 
 import { degreesOf, isFixedType, jointTitle } from "./jointTypes";
 import type { StoredJoint } from "./jointDraft";
+import { occurrenceDof } from "./assemblyStore";
 
 /** One joint of the `assembly.status` answer. */
 export interface StatusJoint {
@@ -141,20 +142,4 @@ export function animationValues([low, high]: [number, number]): number[] {
   return Array.from({ length: ANIMATION_STEPS + 1 }, (_, s) => low + ((high - low) * s) / ANIMATION_STEPS);
 }
 
-/**
- * Degrees of freedom of occurrences, by path, where the status lists them
- * (`occurrences` [{path, dof}]); the answer need not carry them, and then no
- * occurrence shows a DOF badge.
- */
-export function occurrenceDof(status: AssemblyStatus | null): Record<string, number> {
-  const list = status?.occurrences;
-  const out: Record<string, number> = {};
-  if (!Array.isArray(list)) return out;
-  for (const entry of list as unknown[]) {
-    if (typeof entry !== "object" || entry === null) continue;
-    const { path, id, dof } = entry as { path?: unknown; id?: unknown; dof?: unknown };
-    const key = typeof path === "string" ? path : typeof id === "string" ? id : null;
-    if (key !== null && typeof dof === "number" && Number.isFinite(dof)) out[key] = dof;
-  }
-  return out;
-}
+export { occurrenceDof };

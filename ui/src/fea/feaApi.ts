@@ -8,7 +8,7 @@ import { asList, isRecord } from "../base/json";
 import { errorText } from "../base/errors";
 import type { Op } from "../session";
 import { applyOp, call, FEA_TEXTS, feaHost, onHostChange, refreshStatus } from "./feaHost";
-import { feaState } from "./feaStore";
+import { feaState, forgetSolversOff } from "./feaStore";
 
 export {
   applyOp,
@@ -229,10 +229,7 @@ export function ensureSolvers(): void {
   if (state.solvers === null && !state.solversLoading && !state.solversOff) void refreshSolvers();
 }
 
-/** A new connection may reach another backend: it is asked again. */
-export function forgetSolversOff(): void {
-  feaState().set({ solversOff: false });
-}
+export { forgetSolversOff };
 
 export async function addSolver(path: string): Promise<boolean> {
   try {

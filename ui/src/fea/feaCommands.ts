@@ -19,11 +19,16 @@ import {
   type AnalysisEntry,
   type ConditionKind,
 } from "./catalogue";
-import { meshStudy, refreshSolvers, solveStudy } from "./feaApi";
-import { openReport } from "./results/resultCalls";
-import { feaState, type FeaView } from "./feaStore";
-import { isRunning } from "./jobs";
+import { lazyAction } from "../ui/lazy";
+import { feaState, isRunning, type FeaView } from "./feaStore";
+import { feaRuntime } from "./runtimeChunk";
 import { storedStudies, storedStudy } from "./study";
+
+// What the tools run comes with the simulation's chunk; a tool used while it loads runs once it came.
+const meshStudy = lazyAction(feaRuntime, (m) => m.meshStudy);
+const refreshSolvers = lazyAction(feaRuntime, (m) => m.refreshSolvers);
+const solveStudy = lazyAction(feaRuntime, (m) => m.solveStudy);
+const openReport = lazyAction(feaRuntime, (m) => m.openReport);
 
 const feaTool = (name: string) => toolCommandId("FEA", name);
 

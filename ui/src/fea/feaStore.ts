@@ -183,3 +183,12 @@ export const useFeaStore = create<FeaStore>()((set) => ({
 }));
 
 export const feaState = () => useFeaStore.getState();
+
+/** A job that runs or waits for its turn. */
+export const isRunning = (job: JobRecord | undefined) =>
+  job?.status === "running" || job?.status === "queued";
+
+/** A new connection may reach another backend: it is asked again. */
+export function forgetSolversOff(): void {
+  feaState().set({ solversOff: false });
+}

@@ -9,25 +9,27 @@ import { extendTestHook } from "../registry/testHook";
 import { fillSlot, joinSlot } from "../registry/slots";
 import { registerSessionService } from "../session/services";
 import { useMainStore } from "../store/mainStore";
-import { forgetSolversOff, refreshStatus } from "./feaApi";
 import { activeJobRunning } from "./feaCommands";
-import { feaState, initialFeaState, useFeaStore } from "./feaStore";
+import { feaState, forgetSolversOff, initialFeaState, useFeaStore } from "./feaStore";
 import { storedStudies } from "./study";
-import { startJobFeed } from "./jobFeed";
-import { setExtractClient } from "./jobCalls";
 import { useMarkerStore } from "./markerStore";
-import { openStudyLink, resolveLink } from "./studyLinks";
 import { ExtractClient } from "./extract/extractClient";
+import { feaRuntime, setPageExtractClient } from "./runtimeChunk";
 import { useFlowDisplay, useResultView } from "./results/viewStore";
 import { installTopology } from "./topology/install";
-import { chunk, fromChunk, lazyComponent, lazyFeed, lazyOverlay, LoadingBody } from "../ui/lazy";
+import { chunk, fromChunk, lazyAction, lazyComponent, lazyFeed, lazyOverlay, LoadingBody } from "../ui/lazy";
+import { heldNotifications } from "../session/heldNotifications";
 
+// The panels and feeds work through the simulation's working part: it comes first.
 const panels = chunk("the simulation workspace", () =>
-  import("./panels").then((m) => {
-    m.mountResultSummaries();
-    m.mountTopologyResult();
-    return m;
-  }),
+  feaRuntime
+    .load()
+    .then(() => import("./panels"))
+    .then((m) => {
+      m.mountResultSummaries();
+      m.mountTopologyResult();
+      return m;
+    }),
 );
 const StudyBrowser = lazyComponent(
   fromChunk(panels, (m) => m.StudyBrowser),
@@ -78,7 +80,12 @@ const SolversDialogHost = lazyOverlay(
   () => useFeaStore((s) => s.dialog?.kind === "solvers"),
 );
 
-const feeds = chunk("the simulation workspace", () => import("./workspaceFeeds"));
+const feeds = chunk("the simulation workspace", () =>
+  feaRuntime.load().then(() => import("./workspaceFeeds")),
+);
+
+const refreshStatus = lazyAction(feaRuntime, (m) => m.refreshStatus);
+const openStudyLink = lazyAction(feaRuntime, (m) => m.openStudyLink);
 
 /** The back-end list belongs to the backend, not to a document: it stays across documents. */
 function resetForDocument(): void {
@@ -113,17 +120,21 @@ function followToolRules(): () => void {
   });
 }
 
+/** The notifications the job feed listens on. */
+const JOB_NOTIFICATIONS = ["fea.event", "fea.jobs_moved", "doc.changed", "recompute.done"];
+
 export function installFea(): () => void {
   // One extraction worker's client for the page: the results view asks it, a finished job primes it.
   const client = new ExtractClient();
+  // The study links' handles join the hook with the simulation's working part.
   extendTestHook({
     feaStore: useFeaStore,
-    feaLinks: { open: openStudyLink, resolve: resolveLink },
     feaResults: { view: useResultView, flow: useFlowDisplay, extract: client },
   });
   installTopology();
+  setPageExtractClient(client);
   const stops = [
-    setExtractClient(client),
+    () => setPageExtractClient(null),
     // The workspace's feeds would draw nothing before it is first shown.
     lazyFeed(feeds, {
       wanted: () => useMainStore.getState().workspace === "FEA",
@@ -151,11 +162,18 @@ export function installFea(): () => void {
     followToolRules(),
     // Another connection may reach another backend: it is asked for its back-ends again. Job
     // notifications count while the session lasts.
+    // The job feed comes with the working part; notifications that arrive meanwhile wait for it.
     registerSessionService("feaJobs", (session) => {
       forgetSolversOff();
+      const held = heldNotifications(session.client, JOB_NOTIFICATIONS);
       const stops = [
         session.client.onOpen((reconnected) => reconnected && forgetSolversOff()),
-        startJobFeed(session.client),
+        held.stop,
+        lazyFeed(feaRuntime, {
+          wanted: () => true,
+          subscribe: () => () => {},
+          start: (m) => held.release((source) => m.startJobFeed(source)),
+        }),
       ];
       return () => stops.forEach((stop) => stop());
     }),

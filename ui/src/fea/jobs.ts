@@ -3,11 +3,9 @@
 // arrives late never overwrites a newer one.
 
 import { asList, asRecord, isRecord } from "../base/json";
-import type { FeaState, JobRecord } from "./feaStore";
+import { isRunning, type FeaState, type JobRecord } from "./feaStore";
 
-/** A job that runs or waits for its turn. */
-export const isRunning = (job: JobRecord | undefined) =>
-  job?.status === "running" || job?.status === "queued";
+export { isRunning };
 
 type Rec = Record<string, unknown>;
 

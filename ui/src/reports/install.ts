@@ -7,7 +7,7 @@ import { extendTestHook } from "../registry/testHook";
 import { watchTyping } from "../registry/userBusy";
 import { registerSessionService } from "../session/services";
 import { useReportTabs } from "../tabs/reports";
-import { registerPdfOpener } from "../fea/results/resultCalls";
+import { registerPdfOpener } from "../fea/results/pdfOpener";
 import { ReportPaneSlot } from "./ReportPaneSlot";
 import { startReports } from "./reportService";
 

@@ -5,6 +5,7 @@ import { asList, asRecord, isRecord } from "../../base/json";
 import { errorText } from "../../base/errors";
 import { call, feaHost } from "../feaHost";
 import { feaState, type FeaPath } from "../feaStore";
+import { pdfOpener, registerPdfOpener, type PdfTab } from "./pdfOpener";
 
 export const RESULT_CALL_TEXTS = {
   report: (message: string) => "Report: " + message,
@@ -23,23 +24,7 @@ export function reportFileName(studyName: string): string {
 
 export const reportTabId = (docId: string, studyId: string) => "pdf:fea:" + docId + ":" + studyId;
 
-export interface PdfTab {
-  id: string;
-  title: string;
-  fileName: string;
-  bytes: Uint8Array;
-  docId: string | null;
-}
-
-let openPdf: ((tab: PdfTab) => void) | null = null;
-
-/** The report tabs show PDF files; they register here. */
-export function registerPdfOpener(open: (tab: PdfTab) => void): () => void {
-  openPdf = open;
-  return () => {
-    if (openPdf === open) openPdf = null;
-  };
-}
+export { registerPdfOpener, type PdfTab };
 
 function bytesOf(base64: string): Uint8Array {
   const text = atob(base64);
@@ -57,7 +42,7 @@ export async function openReport(studyId: string, studyName: string): Promise<bo
       await call("fea.report", { doc_id: docId, study_id: studyId }, REPORT_TIMEOUT_MS),
     );
     if (typeof answer.data !== "string" || answer.data === "") return false;
-    openPdf?.({
+    pdfOpener()?.({
       id: reportTabId(docId, studyId),
       title: RESULT_CALL_TEXTS.reportTitle(studyName),
       fileName: reportFileName(studyName),

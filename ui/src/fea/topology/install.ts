@@ -4,7 +4,7 @@
 
 import { extendTestHook } from "../../registry/testHook";
 import { useLiveDesign } from "./liveDesignStore";
-import { useTopologyStore } from "./topologyApi";
+import { useTopologyStore } from "./topologyStore";
 
 export function installTopology(): void {
   extendTestHook({ topologyStore: useTopologyStore, liveDesign: useLiveDesign });

@@ -3,12 +3,12 @@
 // by solving it again as a body; and the page state they leave (reports,
 // bodies and validations per job).
 
-import { create } from "zustand";
 import { errorText } from "../../base/errors";
 import { isRecord } from "../../base/json";
 import { call, feaHost, refreshStatus } from "../feaHost";
 import type { JobRecord } from "../feaStore";
 import { refreshJob } from "../jobCalls";
+import { initialTopologyState, useTopologyStore, type TopologyState } from "./topologyStore";
 
 type Rec = Record<string, unknown>;
 
@@ -24,28 +24,7 @@ export const VALIDATE_TIMEOUT_S = 1_800;
 /** The validation waits for its solves this much longer than it lets them run. */
 export const VALIDATE_SLACK_S = 120;
 
-export interface TopologyState {
-  /** Mesh job id -> its pre-flight report. */
-  preflight: Record<string, Rec>;
-  /** Solve job id -> the last body made of its design. */
-  bodies: Record<string, Rec>;
-  /** Solve job ids whose body is being made. */
-  making: Record<string, boolean>;
-  /** Solve job id -> the validation answered for it. */
-  validations: Record<string, Rec>;
-  /** Solve job ids being validated. */
-  validating: Record<string, boolean>;
-}
-
-export const initialTopologyState = (): TopologyState => ({
-  preflight: {},
-  bodies: {},
-  making: {},
-  validations: {},
-  validating: {},
-});
-
-export const useTopologyStore = create<TopologyState>()(() => initialTopologyState());
+export { initialTopologyState, useTopologyStore, type TopologyState };
 
 const put = <K extends keyof TopologyState>(
   key: K,
