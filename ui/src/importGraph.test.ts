@@ -149,6 +149,16 @@ describe("the import graph", () => {
       "assistant/docActivation.ts",
       "versions/versionsService.ts",
       "versions/versionRules.ts",
+      "fea/feaApi.ts",
+      "fea/jobs.ts",
+      "fea/jobFeed.ts",
+      "fea/jobCalls.ts",
+      "fea/resultFile.ts",
+      "fea/topology/topologyApi.ts",
+      "assembly/assemblySession.ts",
+      "assembly/componentActions.ts",
+      "assembly/jointDialogModel.ts",
+      "assembly/RecordFolders.tsx",
     ].map((file) => join(...file.split("/")));
     expect(later.filter((file) => entry.has(file))).toEqual([]);
   });
