@@ -106,6 +106,72 @@ describe("layout by window width", () => {
   });
 });
 
+describe("workspace tabs", () => {
+  it("are a tab list: the chosen one selected and reached by Tab, the arrow keys, Home and End choose", async () => {
+    const r = await open();
+    const list = byRole(r, "tablist", "Workspaces");
+    const tabs = list.getByRole("tab");
+    expect(await tabs.allTextContents()).toEqual([
+      "Solid",
+      "Surface",
+      "Form",
+      "Sheet Metal",
+      "Sketch",
+      "Assembly",
+      "Routing",
+      "Inspect",
+      "FEA",
+      "Print",
+      "Drawing",
+    ]);
+    expect(await list.getAttribute("aria-orientation")).toBe("horizontal");
+    const shown = async () => ({
+      workspace: await r.page.evaluate(`${HOOK}.mainStore.getState().workspace`),
+      selected: await list.locator("[aria-selected=true]").allTextContents(),
+      reached: await list.locator("[tabindex='0']").allTextContents(),
+      focused: await r.page.evaluate(`document.activeElement?.textContent`),
+      ring: await list.locator("[data-focus-visible]").allTextContents(),
+      // The browser's own focus ring follows the keyboard too.
+      browserRing: await r.page.evaluate(`document.activeElement?.matches(":focus-visible")`),
+    });
+    const after = (name: string) => ({
+      workspace: name,
+      selected: [name],
+      reached: [name],
+      focused: name,
+      ring: [name],
+      browserRing: true,
+    });
+    await tabs.first().focus();
+    for (const [key, name] of [
+      ["ArrowRight", "Surface"],
+      ["ArrowLeft", "Solid"],
+      ["ArrowLeft", "Drawing"],
+      ["ArrowRight", "Solid"],
+      ["End", "Drawing"],
+      ["Home", "Solid"],
+      ["ArrowDown", "Solid"],
+    ]) {
+      await r.page.keyboard.press(key);
+      await expect.poll(shown, { timeout: 10_000 }).toEqual(after(name));
+    }
+    // A press chooses the tab and focuses it without the keyboard's ring.
+    await r.page.getByRole("tab", { name: "Assembly" }).click();
+    await expect
+      .poll(shown, { timeout: 10_000 })
+      .toEqual({ ...after("Assembly"), ring: [], browserRing: false });
+    expect(await list.locator("[data-hovered]").allTextContents()).toEqual(["Assembly"]);
+    await r.page.screenshot({
+      path: ARTIFACTS + "/frame-workspace-tabs.png",
+      clip: { x: 0, y: 0, width: 1400, height: 100 },
+    });
+    // Leaving and coming back with Tab lands on the chosen tab.
+    await r.page.keyboard.press("Shift+Tab");
+    await r.page.keyboard.press("Tab");
+    await expect.poll(shown, { timeout: 10_000 }).toEqual(after("Assembly"));
+  });
+});
+
 describe("theme", () => {
   it("the theme switch sets the root class and data-theme", async () => {
     const r = await open();

@@ -3,22 +3,22 @@ import { ChevronDown } from "lucide-react";
 import { WORKSPACES, type Workspace, useMainStore, mainState } from "../store/mainStore";
 import { Button } from "../ui/Button";
 import { Menu, MenuItem, MenuPopover, MenuTrigger } from "../ui/Menu";
-import { Tab, TabList, Tabs } from "../ui/Tabs";
+import { TabRow } from "../ui/TabRow";
 
 export function Workspaces({ asTabs }: { asTabs: boolean }) {
   const workspace = useMainStore((s) => s.workspace);
   const choose = (key: unknown) => mainState().setWorkspace(key as Workspace);
   if (asTabs) {
     return (
-      <Tabs selectedKey={workspace} onSelectionChange={choose} className="min-w-0">
-        <TabList aria-label="Workspaces" className="gap-0">
-          {WORKSPACES.map((name) => (
-            <Tab key={name} id={name} className="h-10 px-2">
-              {name}
-            </Tab>
-          ))}
-        </TabList>
-      </Tabs>
+      <TabRow
+        label="Workspaces"
+        keys={WORKSPACES}
+        selected={workspace}
+        onSelect={choose}
+        className="min-w-0"
+        listClassName="gap-0"
+        tabClassName="h-10 px-2"
+      />
     );
   }
   return (
