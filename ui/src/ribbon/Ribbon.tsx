@@ -1,6 +1,7 @@
 // The ribbon: a workspace's panels, each with its families' buttons and a
 // caption menu of all its tools. Every button and menu entry reads the one
-// command record of its tool.
+// command record of its tool, and redraws when that record's state changes:
+// a family when which of its tools shows or whether all are disabled does.
 import type { ComponentType } from "react";
 import { createElement } from "react";
 import { ChevronDown } from "lucide-react";
@@ -8,7 +9,7 @@ import { command, isEnabled, runCommand } from "../registry/commands";
 import { chordText } from "../registry/keyboard";
 import { labelOf } from "../registry/commandTypes";
 import type { ToolCommand } from "./tools";
-import { useCommandState } from "../ui/useCommand";
+import { useCommandValue } from "../ui/useCommand";
 import { Icon } from "../icons/Icon";
 import { Button, ToggleButton } from "../ui/Button";
 import { cx } from "../ui/cx";
@@ -28,7 +29,6 @@ export interface RibbonProps {
 
 const record = (id: string) => command(id) as ToolCommand | undefined;
 const isOn = (id: string) => record(id)?.selected?.() === true;
-const nameOf = (tool: ToolCommand) => tool.ariaLabel ?? labelOf(tool);
 const shortcutOf = (tool: ToolCommand) => {
   const key = tool.keys?.[0];
   return key ? chordText(key.chord) : undefined;
@@ -49,9 +49,16 @@ function ToolButton({
   size: "large" | "small" | "icon";
   onUse(): void;
 }) {
-  const tool = record(commandId);
+  const { tool, label, enabled, selected } = useCommandValue(() => {
+    const tool = record(commandId);
+    return {
+      tool,
+      label: tool ? labelOf(tool) : "",
+      enabled: isEnabled(commandId),
+      selected: tool?.selected?.() === true,
+    };
+  });
   if (!tool) return null;
-  const label = labelOf(tool);
   const icon = <Icon name={tool.icon ?? label} size={size === "large" ? 22 : 16} />;
   const shown =
     size === "icon" ? null : (
@@ -62,13 +69,13 @@ function ToolButton({
     size === "icon" && "w-7 justify-center px-0",
   );
   const common = {
-    "aria-label": nameOf(tool),
-    isDisabled: !isEnabled(commandId),
+    "aria-label": tool.ariaLabel ?? label,
+    isDisabled: !enabled,
     size: "sm" as const,
     className,
   };
   const control = tool.selected ? (
-    <ToggleButton {...common} isSelected={tool.selected()} onChange={onUse}>
+    <ToggleButton {...common} isSelected={selected} onChange={onUse}>
       {icon}
       {shown}
     </ToggleButton>
@@ -86,19 +93,15 @@ function ToolButton({
 }
 
 function ToolItem({ ribbonId, commandId }: { ribbonId: string; commandId: string }) {
-  const tool = record(commandId);
+  const { tool, label, enabled } = useCommandValue(() => {
+    const tool = record(commandId);
+    return { tool, label: tool ? labelOf(tool) : "", enabled: isEnabled(commandId) };
+  });
   if (!tool) return null;
-  const label = labelOf(tool);
   const shortcut = shortcutOf(tool);
   const hint = tool.menuHint ?? menuHint(tool.hint, label, shortcut);
   return (
-    <MenuItem
-      id={ribbonId}
-      icon={tool.icon}
-      keys={shortcut}
-      isDisabled={!isEnabled(commandId)}
-      textValue={label}
-    >
+    <MenuItem id={ribbonId} icon={tool.icon} keys={shortcut} isDisabled={!enabled} textValue={label}>
       <span className="flex flex-col">
         <span>{label}</span>
         {hint ? <span className="zorvi-caption text-fg-subtle">{hint}</span> : null}
@@ -118,7 +121,10 @@ function Family({
 }) {
   const remembered = useLastUsedStore((s) => s.lastUsed[family.key]);
   const commandIdOf = (id: string) => tools.get(id)!;
-  const current = currentCommand(family.ids, (id) => isOn(commandIdOf(id)), remembered);
+  const { current, allDisabled } = useCommandValue(() => ({
+    current: currentCommand(family.ids, (id) => isOn(commandIdOf(id)), remembered),
+    allDisabled: family.ids.every((id) => !isEnabled(commandIdOf(id))),
+  }));
   const choose = (id: string, fromMenu: boolean) => {
     if (family.ids.length > 1) rememberTool(family.key, id);
     activate(commandIdOf(id), fromMenu);
@@ -127,7 +133,6 @@ function Family({
     <ToolButton commandId={commandIdOf(current)} size={size} onUse={() => choose(current, false)} />
   );
   if (family.ids.length === 1) return main;
-  const allDisabled = family.ids.every((id) => !isEnabled(commandIdOf(id)));
   return (
     <div className="flex items-stretch">
       {main}
@@ -217,8 +222,11 @@ function Panel({
 }
 
 export function Ribbon({ workspace, tools, slots = {} }: RibbonProps) {
-  useCommandState();
-  const ids = [...tools.keys()].filter((id) => command(tools.get(id)!) !== undefined);
+  // The panels follow which tools have a record; each control follows its record's state.
+  const { shown } = useCommandValue(() => ({
+    shown: [...tools.keys()].filter((id) => command(tools.get(id)!) !== undefined).join("\n"),
+  }));
+  const ids = shown === "" ? [] : shown.split("\n");
   const panels = assembleRibbon(workspace, ids, new Set(Object.keys(slots)));
   return (
     <div className="flex h-full items-stretch gap-0.5 py-0.5">

@@ -1,12 +1,20 @@
 // Buttons and menu items made from command records, so the header, the menus
-// and the keyboard all read one record per command.
+// and the keyboard all read one record per command. A button redraws when its
+// own command's record, label or enabled state changes, not with every other's.
 import type { ReactNode } from "react";
 import { command, isEnabled, runCommand } from "../registry/commands";
 import { chordText } from "../registry/keyboard";
 import { labelOf } from "../registry/commandTypes";
 import { IconButton, IconToggle } from "./Button";
 import { MenuItem } from "./Menu";
-import { useCommandState } from "./useCommand";
+import { useCommandValue } from "./useCommand";
+
+/** What a command button shows of its record. */
+const useCommandView = (id: string) =>
+  useCommandValue(() => {
+    const record = command(id);
+    return { record, label: record ? labelOf(record) : "", enabled: isEnabled(id) };
+  });
 
 export function CommandButton({
   id,
@@ -19,16 +27,15 @@ export function CommandButton({
   tip?: string;
   icon?: ReactNode;
 }) {
-  useCommandState();
-  const record = command(id);
+  const { record, label: own, enabled } = useCommandView(id);
   if (!record) return null;
-  const name = label ?? labelOf(record);
+  const name = label ?? own;
   return (
     <IconButton
       icon={icon ?? record.icon ?? name}
       label={name}
       tip={tip ?? record.hint ?? name}
-      isDisabled={!isEnabled(id)}
+      isDisabled={!enabled}
       onPress={() => runCommand(id)}
     />
   );
@@ -49,17 +56,16 @@ export function CommandToggle({
   icon?: ReactNode;
   children?: ReactNode;
 }) {
-  useCommandState();
-  const record = command(id);
+  const { record, label: own, enabled } = useCommandView(id);
   if (!record) return null;
-  const name = label ?? labelOf(record);
+  const name = label ?? own;
   return (
     <IconToggle
       icon={icon ?? record.icon ?? name}
       label={name}
       tip={tip ?? record.hint ?? name}
       isSelected={selected}
-      isDisabled={!isEnabled(id)}
+      isDisabled={!enabled}
       onChange={() => runCommand(id)}
     >
       {children}
