@@ -33,6 +33,18 @@ struct PairingCache {
     bool filled = false;            // false while the first sweep writes them
 };
 
+// One vertex's direction in the orientation sweeps, with its quarter turn about
+// the vertex's normal beside it. Every update reads both for each neighbour;
+// kept here, the turn is made once per update of the vertex instead of at every
+// visit, and a neighbour's two vectors lie side by side in place of its
+// direction and its normal in two lists. The list holds one bearing more than
+// the level has vertices, so that the last turn too can be loaded as a row of
+// four values.
+struct Bearing {
+    Vec3 direction;
+    Vec3 turn;  // normal x direction, as `match_to` forms it
+};
+
 // What the orientation sweeps read of one level, and the field they update.
 struct OrientationView {
     const Vec3* normals;
@@ -41,7 +53,7 @@ struct OrientationView {
     const std::int64_t* constraint_types;
     const Vec3* constraint_dirs;
     double curvature_weight;
-    Vec3* field;         // the orientation field being swept
+    Bearing* field;      // the orientation field being swept
     std::int64_t count;  // vertices of the level: the length of every list above
 };
 

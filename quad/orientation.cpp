@@ -29,43 +29,45 @@ std::vector<std::vector<Vec3>> solve_orientation(std::vector<Level>& levels, std
     const std::size_t count = levels.size();
     std::vector<std::vector<Vec3>> result(count);
     if (iterations > 0) plan_sweeps(levels, false);
-    std::vector<Vec3> W;
+    // The working field, each direction beside its quarter turn (see `Bearing`);
+    // level 0 is the largest.
+    std::vector<Bearing> W;
+    W.reserve(levels[0].positions.size() + 1);
     std::vector<double> scratch;
-
-    {
-        const Level& top = levels[count - 1];
-        W.resize(top.positions.size());
-        for (std::size_t i = 0; i < W.size(); ++i) {
-            Vec3 g;
-            g.x = rng.normal();
-            g.y = rng.normal();
-            g.z = rng.normal();
-            Vec3 t = tangent(g, top.normals[i]);
-            W[i] = scaled(t, 1.0 / std::max(length(t), area_floor));
-        }
-    }
 
     for (std::size_t k = count; k-- > 0;) {
         const Level& level = levels[k];
         const std::size_t n = level.positions.size();
-        if (k != count - 1) {
+        W.resize(n + 1);
+        W[n] = Bearing{};
+        auto start = [&](std::size_t i, const Vec3& d) {
+            const Vec3& N = level.normals[i];
+            const Vec3& direction = level.constraint_types[i] != 0 ? level.constraint_dirs[i] : d;
+            W[i] = {.direction = direction, .turn = cross(N, direction)};
+        };
+        if (k == count - 1) {
+            for (std::size_t i = 0; i < n; ++i) {
+                Vec3 g;
+                g.x = rng.normal();
+                g.y = rng.normal();
+                g.z = rng.normal();
+                Vec3 t = tangent(g, level.normals[i]);
+                start(i, scaled(t, 1.0 / std::max(length(t), area_floor)));
+            }
+        } else {
             const std::vector<Vec3>& coarse = result[k + 1];
-            W.assign(n, Vec3{0.0, 0.0, 0.0});
             for (std::size_t i = 0; i < n; ++i) {
                 const Vec3& N = level.normals[i];
                 Vec3 q = tangent(coarse[level.parents[i]], N);
                 double len = length(q);
                 if (len >= degenerate_length) {
-                    W[i] = scaled(q, 1.0 / len);
+                    start(i, scaled(q, 1.0 / len));
                 } else {
                     Vec3 c = cross(N, Vec3{1.0, 0.0, 0.0});
                     Vec3 t{c.x + 1e-9, c.y + 1e-9, c.z + 1e-9};
-                    W[i] = scaled(t, 1.0 / std::max(length(t), area_floor));
+                    start(i, scaled(t, 1.0 / std::max(length(t), area_floor)));
                 }
             }
-        }
-        for (std::size_t i = 0; i < n; ++i) {
-            if (level.constraint_types[i] != 0) W[i] = level.constraint_dirs[i];
         }
 
         const OrientationView view{.normals = level.normals.data(),
@@ -82,11 +84,9 @@ std::vector<std::vector<Vec3>> solve_orientation(std::vector<Level>& levels, std
                 if (lane_class.entries > 0) sweep_class(lane_class, view, scratch);
             }
         }
-        if (k == 0) {
-            result[k] = std::move(W);
-        } else {
-            result[k] = W;
-        }
+        std::vector<Vec3>& field = result[k];
+        field.resize(n);
+        for (std::size_t i = 0; i < n; ++i) field[i] = W[i].direction;
     }
     return result;
 }

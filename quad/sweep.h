@@ -41,16 +41,19 @@ template <>
 struct LaneTypes<2> {
     using D = double __attribute__((vector_size(16)));
     using M = std::int64_t __attribute__((vector_size(16)));
+    using M32 = std::int32_t __attribute__((vector_size(8)));
 };
 template <>
 struct LaneTypes<4> {
     using D = double __attribute__((vector_size(32)));
     using M = std::int64_t __attribute__((vector_size(32)));
+    using M32 = std::int32_t __attribute__((vector_size(16)));
 };
 template <>
 struct LaneTypes<8> {
     using D = double __attribute__((vector_size(64)));
     using M = std::int64_t __attribute__((vector_size(64)));
+    using M32 = std::int32_t __attribute__((vector_size(32)));
 };
 
 // The 4- and 8-lane kernels, built in sweep_avx2.cpp for AVX2 and in
@@ -140,9 +143,9 @@ __attribute__((noinline)) void update_position_alone(std::int64_t v, const std::
 __attribute__((noinline)) void update_orientation_alone(std::int64_t v, const std::int64_t* neighbours,
                                                         std::int64_t deg, const OrientationView& view) {
     const Vec3& Nv = view.normals[v];
-    Vec3 r = view.field[v];
+    Vec3 r = view.field[v].direction;
     if (deg > 0) {
-        Vec3 q = tangent(view.field[neighbours[0]], Nv);
+        Vec3 q = tangent(view.field[neighbours[0]].direction, Nv);
         double len = length(q);
         if (len > degenerate_length) r = scaled(q, 1.0 / len);
     }
@@ -150,7 +153,7 @@ __attribute__((noinline)) void update_orientation_alone(std::int64_t v, const st
         Vec3 s{0.0, 0.0, 0.0};
         for (std::int64_t e = 0; e < deg; ++e) {
             const std::int64_t w = neighbours[e];
-            Vec3 mt = matched(r, view.field[w], view.normals[w]);
+            Vec3 mt = matched(r, view.field[w].direction, view.normals[w]);
             s = {s.x + mt.x, s.y + mt.y, s.z + mt.z};
         }
         if (view.curvature_weight > 0) {
@@ -163,7 +166,9 @@ __attribute__((noinline)) void update_orientation_alone(std::int64_t v, const st
         double len = length(s);
         if (len > degenerate_length) r = scaled(s, 1.0 / len);
     }
-    view.field[v] = view.constraint_types[v] != 0 ? view.constraint_dirs[v] : r;
+    // A constrained vertex keeps its constraint direction, which its bearing
+    // holds from the level's start.
+    if (view.constraint_types[v] == 0) view.field[v] = {.direction = r, .turn = cross(Nv, r)};
 }
 
 template <int W>
@@ -204,12 +209,16 @@ struct Lanes {
     }
     template <typename I>
     QUAD_INLINE static V3 gather_rows(const Vec3* a, const I* idx) {
-        using D4 = typename LaneTypes<4>::D;
-        auto row = [&](int l) {
-            D4 r;
+        return from_rows([&](int l) {
+            typename LaneTypes<4>::D r;
             std::memcpy(&r, &a[idx[l]], sizeof r);  // x, y, z, and the next vector's x
             return r;
-        };
+        });
+    }
+    // The lanes of W rows of four values, each row x, y, z and one value more.
+    template <typename Row>
+    QUAD_INLINE static V3 from_rows(Row row) {
+        using D4 = typename LaneTypes<4>::D;
         if constexpr (W == 8) {
             const D a0 = __builtin_shufflevector(row(0), row(1), 0, 1, 2, 3, 4, 5, 6, 7);
             const D a1 = __builtin_shufflevector(row(2), row(3), 0, 1, 2, 3, 4, 5, 6, 7);
@@ -231,6 +240,24 @@ struct Lanes {
             return {__builtin_shufflevector(xz_low, xz_high, 0, 1, 4, 5),
                     __builtin_shufflevector(y_low, y_high, 0, 1, 4, 5),
                     __builtin_shufflevector(xz_low, xz_high, 2, 3, 6, 7)};
+        }
+    }
+    // The directions of the bearings b[idx[0]] ... b[idx[W - 1]], one per lane,
+    // or with `turn` their quarter turns, each loaded as a row with the value
+    // after it.
+    template <typename I>
+    QUAD_INLINE static V3 gather(const Bearing* b, const I* idx, bool turn) {
+        if constexpr (W == 4 || W == 8) {
+            return from_rows([&](int l) {
+                typename LaneTypes<4>::D r;
+                std::memcpy(&r, turn ? &b[idx[l]].turn : &b[idx[l]].direction, sizeof r);
+                return r;
+            });
+        } else {
+            static_assert(W == 2);
+            const Vec3& a0 = turn ? b[idx[0]].turn : b[idx[0]].direction;
+            const Vec3& a1 = turn ? b[idx[1]].turn : b[idx[1]].direction;
+            return {D{a0.x, a1.x}, D{a0.y, a1.y}, D{a0.z, a1.z}};
         }
     }
     template <typename I>
@@ -455,11 +482,16 @@ struct Lanes {
                  p < reinterpret_cast<const char*>(at + size) + layout_lead && p < stop; p += 64) {
                 __builtin_prefetch(p);
             }
+            // A row at a time, its lanes unrolled: the loop's own counting
+            // was as many instructions as the requests.
             const I* v = at + group::head;
+#pragma GCC unroll 8
             for (int l = 0; l < W; ++l) (prefetch(lists + v[l]), ...);
             const I* w = v + 2 * W;
-            const std::int64_t entries = at[1] * W;
-            for (std::int64_t e = 0; e < entries; ++e) (prefetch(lists + w[e]), ...);
+            for (std::int64_t k = 0; k < at[1]; ++k, w += W) {
+#pragma GCC unroll 8
+                for (int l = 0; l < W; ++l) (prefetch(lists + w[l]), ...);
+            }
         }
         // How far ahead of the group being fetched the layout is requested: a
         // few groups, so that reading the numbers of the group ahead does not
@@ -469,6 +501,7 @@ struct Lanes {
         // three vectors in eight; requesting that line as well, one more
         // instruction per list and neighbour entry, cost more than its waits.
         QUAD_INLINE static void prefetch(const Vec3* p) { __builtin_prefetch(p); }
+        QUAD_INLINE static void prefetch(const Bearing* p) { __builtin_prefetch(p); }
     };
 
     // Room for `count` working values starting on a cache line: a vector that
@@ -481,6 +514,44 @@ struct Lanes {
         return scratch.data() + (offset == 0 ? 0 : (line - offset) / sizeof(double));
     }
 
+    // (a[odd], b[odd], a[odd + 2], b[odd + 2], ...): lane l's pair of a and b,
+    // for the even lanes or the odd ones.
+    template <int odd>
+    QUAD_INLINE static D lane_pairs(const D& a, const D& b) {
+        if constexpr (W == 8) {
+            return __builtin_shufflevector(a, b, odd, 8 + odd, 2 + odd, 10 + odd, 4 + odd, 12 + odd, 6 + odd, 14 + odd);
+        } else if constexpr (W == 4) {
+            return __builtin_shufflevector(a, b, odd, 4 + odd, 2 + odd, 6 + odd);
+        } else {
+            return __builtin_shufflevector(a, b, odd, 2 + odd);
+        }
+    }
+    // Whether every lane of m is set.
+    QUAD_INLINE static bool all(const M& m) {
+#if defined(__AVX512F__)
+        if constexpr (W == 8) return _mm512_cmpneq_epi64_mask((__m512i)m, (__m512i)splat_mask(0)) == 0xff;
+#endif
+#if defined(__AVX__)
+        if constexpr (W == 4) return _mm256_movemask_pd((__m256d)m) == 0xf;
+#endif
+        for (int l = 0; l < W; ++l) {
+            if (m[l] == 0) return false;
+        }
+        return true;
+    }
+    // W numbers of a group's layout as lanes.
+    template <typename I>
+    QUAD_INLINE static M lanes_of(const I* numbers) {
+        if constexpr (sizeof(I) == sizeof(std::int64_t)) {
+            M n;
+            std::memcpy(&n, numbers, sizeof n);
+            return n;
+        } else {
+            typename LaneTypes<W>::M32 n;
+            std::memcpy(&n, numbers, sizeof n);
+            return __builtin_convertvector(n, M);
+        }
+    }
     template <typename I>
     QUAD_INLINE static M live(const I* deg, std::int64_t k) {
         M m = {};
@@ -635,65 +706,149 @@ struct Lanes {
         }
     }
 
+    // One group's update in the orientation sweeps, in the three steps that
+    // `orientation` interleaves with another group's.
     template <typename I>
-    QUAD_INLINE static void orientation(const std::vector<I>& layout, const OrientationView& view,
-                                        std::vector<double>& scratch) {
-        constexpr std::size_t per_neighbour = 6 * W;  // neighbour direction and its quarter turn
-        Walk<I> walk(layout);
-        Group<I> group;
-        while (walk.next(group, view.field, view.normals)) {
-            const int lanes = group.lanes();
-            const I *v = group.v(), *deg = group.deg();
-            const std::int64_t most = group.most();
+    struct Turning {
+        const I* v;
+        const I* deg;
+        int lanes;
+        std::int64_t most;
+        bool ragged;
+        double* slots;
+        M counts;  // the lanes' neighbour counts
+        V3 nv, r, guide, guide_turn;
+        D h;
+
+        static constexpr std::size_t per_neighbour = 6 * W;  // neighbour direction and its quarter turn
+
+        // The reference, and the neighbours' directions and turns laid out for the passes.
+        QUAD_INLINE Turning(const Group<I>& group, const OrientationView& view, double* slots_)
+            : v(group.v()),
+              deg(group.deg()),
+              lanes(group.lanes()),
+              most(group.most()),
+              ragged(group.ragged()),
+              slots(slots_) {
             const bool rows = group.rows();
-            const bool ragged = group.ragged();
-            double* const slots = whole_lines(scratch, static_cast<std::size_t>(most) * per_neighbour);
-            const V3 nv = gather(view.normals, v, rows);
-            V3 r = gather(view.field, v, rows);
-            {
-                M has = {};
-                for (int l = 0; l < W; ++l) has[l] = deg[l] > 0 ? -1 : 0;
-                const V3 q = tangent(gather(view.field, group.w(0), rows), nv);
-                const D len = sqrt(dot(q, q));
-                r = select((M)(len > degenerate_length) & has, scaled(q, 1.0 / len), r);
-            }
+            counts = lanes_of(deg);
+            nv = gather(view.normals, v, rows);
             for (std::int64_t k = 0; k < most; ++k) {
                 const I* w = group.w(k);
-                const V3 d = gather(view.field, w, rows);
                 double* slot = slots + static_cast<std::size_t>(k) * per_neighbour;
-                store3(slot, d);
-                store3(slot + 3 * W, cross(gather(view.normals, w, rows), d));
+                store3(slot, gather(view.field, w, false));
+                store3(slot + 3 * W, gather(view.field, w, true));
             }
-            V3 guide = {}, guide_turn = {};
-            D h = {};
+            // The first neighbour's direction in the tangent plane; a lane
+            // without neighbours, or where that is degenerate, starts from its
+            // own direction.
+            const V3 q = tangent(most > 0 ? load3(slots) : gather(view.field, group.w(0), false), nv);
+            const D len = sqrt(dot(q, q));
+            const M usable = (M)(len > degenerate_length) & (M)(counts > 0);
+            r = scaled(q, 1.0 / len);
+            if (!all(usable)) r = select(usable, r, gather(view.field, v, false));
+            guide = V3{};
+            guide_turn = V3{};
+            h = D{};
             if (view.curvature_weight > 0) {
                 guide = gather(view.curvature_dirs, v, rows);
                 guide_turn = cross(nv, guide);
-                D G = {};
-                for (int l = 0; l < W; ++l) G[l] = std::max(1.0, static_cast<double>(deg[l]));
+                // max(1, count), as std::max takes it
+                const D count = __builtin_convertvector(counts, D);
+                const D G = select((M)(1.0 < count), count, splat(1.0));
                 h = G * (view.curvature_weight * gather(view.curvature_strengths, v));
             }
+        }
 
-            for (int pass = 0; pass < 2; ++pass) {
-                V3 s = {splat(0.0), splat(0.0), splat(0.0)};
-                for (std::int64_t k = 0; k < most; ++k) {
-                    const double* slot = slots + static_cast<std::size_t>(k) * per_neighbour;
-                    const V3 mt = match(r, load3(slot), load3(slot + 3 * W));
-                    const V3 sum = {s.x + mt.x, s.y + mt.y, s.z + mt.z};
-                    s = ragged ? select(live(deg, k), sum, s) : sum;
-                }
-                if (view.curvature_weight > 0) {
-                    const V3 mk = match(r, guide, guide_turn);
-                    s = {s.x + h * mk.x, s.y + h * mk.y, s.z + h * mk.z};
-                }
-                s = tangent(s, nv);
-                const D len = sqrt(dot(s, s));
-                r = select((M)(len > degenerate_length), scaled(s, 1.0 / len), r);
+        QUAD_INLINE void pass(const OrientationView& view) {
+            V3 s = {splat(0.0), splat(0.0), splat(0.0)};
+            for (std::int64_t k = 0; k < most; ++k) {
+                const double* slot = slots + static_cast<std::size_t>(k) * per_neighbour;
+                const V3 mt = match(r, load3(slot), load3(slot + 3 * W));
+                const V3 sum = {s.x + mt.x, s.y + mt.y, s.z + mt.z};
+                s = ragged ? select((M)(splat_mask(k) < counts), sum, s) : sum;
             }
+            if (view.curvature_weight > 0) {
+                const V3 mk = match(r, guide, guide_turn);
+                s = {s.x + h * mk.x, s.y + h * mk.y, s.z + h * mk.z};
+            }
+            s = tangent(s, nv);
+            const D len = sqrt(dot(s, s));
+            r = select((M)(len > degenerate_length), scaled(s, 1.0 / len), r);
+        }
 
-            for (int l = 0; l < lanes; ++l) {
-                view.field[v[l]] =
-                    view.constraint_types[v[l]] != 0 ? view.constraint_dirs[v[l]] : Vec3{r.x[l], r.y[l], r.z[l]};
+        // A constrained vertex keeps its constraint direction, which its
+        // bearing holds from the level's start.
+        QUAD_INLINE void store(const OrientationView& view) const {
+            const V3 turn = cross(nv, r);
+            if constexpr (W == 4 || W == 8) {
+                // Each lane's bearing as a row of four values and a pair.
+                using D4 = typename LaneTypes<4>::D;
+                using D2 = typename LaneTypes<2>::D;
+                const D xy_even = lane_pairs<0>(r.x, r.y);
+                const D xy_odd = lane_pairs<1>(r.x, r.y);
+                const D zt_even = lane_pairs<0>(r.z, turn.x);
+                const D zt_odd = lane_pairs<1>(r.z, turn.x);
+                const D yz_even = lane_pairs<0>(turn.y, turn.z);
+                const D yz_odd = lane_pairs<1>(turn.y, turn.z);
+                auto put = [&](int l, const D4& row, const D2& pair) {
+                    if (l >= lanes || view.constraint_types[v[l]] != 0) return;
+                    Bearing& b = view.field[v[l]];
+                    std::memcpy(&b.direction, &row, sizeof row);
+                    std::memcpy(&b.turn.y, &pair, sizeof pair);
+                };
+                put(0, __builtin_shufflevector(xy_even, zt_even, 0, 1, W, W + 1),
+                    __builtin_shufflevector(yz_even, yz_even, 0, 1));
+                put(1, __builtin_shufflevector(xy_odd, zt_odd, 0, 1, W, W + 1),
+                    __builtin_shufflevector(yz_odd, yz_odd, 0, 1));
+                put(2, __builtin_shufflevector(xy_even, zt_even, 2, 3, W + 2, W + 3),
+                    __builtin_shufflevector(yz_even, yz_even, 2, 3));
+                put(3, __builtin_shufflevector(xy_odd, zt_odd, 2, 3, W + 2, W + 3),
+                    __builtin_shufflevector(yz_odd, yz_odd, 2, 3));
+                if constexpr (W == 8) {
+                    put(4, __builtin_shufflevector(xy_even, zt_even, 4, 5, 12, 13),
+                        __builtin_shufflevector(yz_even, yz_even, 4, 5));
+                    put(5, __builtin_shufflevector(xy_odd, zt_odd, 4, 5, 12, 13),
+                        __builtin_shufflevector(yz_odd, yz_odd, 4, 5));
+                    put(6, __builtin_shufflevector(xy_even, zt_even, 6, 7, 14, 15),
+                        __builtin_shufflevector(yz_even, yz_even, 6, 7));
+                    put(7, __builtin_shufflevector(xy_odd, zt_odd, 6, 7, 14, 15),
+                        __builtin_shufflevector(yz_odd, yz_odd, 6, 7));
+                }
+            } else {
+                for (int l = 0; l < lanes; ++l) {
+                    if (view.constraint_types[v[l]] != 0) continue;
+                    view.field[v[l]] = {.direction = {r.x[l], r.y[l], r.z[l]},
+                                        .turn = {turn.x[l], turn.y[l], turn.z[l]}};
+                }
+            }
+        }
+    };
+
+    // The groups are updated two at a time: each update is one long chain of
+    // square roots and divisions, three of them deep, and two independent
+    // chains side by side keep the divider busy where one left it waiting.
+    // The groups of a class are independent, so this changes no bit.
+    template <typename I>
+    QUAD_INLINE static void orientation(const std::vector<I>& layout, const OrientationView& view,
+                                        std::vector<double>& scratch) {
+        constexpr std::size_t room = static_cast<std::size_t>(max_lane_degree) * Turning<I>::per_neighbour;
+        double* const slots = whole_lines(scratch, 2 * room);
+        Walk<I> walk(layout);
+        Group<I> first, second;
+        while (walk.next(first, view.field)) {
+            Turning<I> a(first, view, slots);
+            if (walk.next(second, view.field)) {
+                Turning<I> b(second, view, slots + room);
+                for (int pass = 0; pass < 2; ++pass) {
+                    a.pass(view);
+                    b.pass(view);
+                }
+                a.store(view);
+                b.store(view);
+            } else {
+                for (int pass = 0; pass < 2; ++pass) a.pass(view);
+                a.store(view);
             }
         }
     }
