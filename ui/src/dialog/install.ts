@@ -8,7 +8,17 @@ import { extendTestHook } from "../registry/testHook";
 import { installSelectionFeed } from "../selection/bridge";
 import { useInputRegistry } from "../selection/inputRegistry";
 import { useSelectionStore } from "../selection/selectionStore";
-import { FeatureDialog } from "./FeatureDialog";
+import { useMainStore } from "../store/mainStore";
+import { afterStartup } from "../registry/startup";
+import { chunk, fromChunk, lazyOverlay } from "../ui/lazy";
+
+// The dialog and its fields are a chunk of their own, fetched once the page's start-up has ended
+// (the first feature a user makes should not wait for it) or when a dialog first opens.
+const dialogChunk = chunk("the feature dialog", () => import("./FeatureDialog"));
+const FeatureDialog = lazyOverlay(
+  fromChunk(dialogChunk, (m) => m.FeatureDialog),
+  () => useMainStore((s) => s.dialog?.kind === "feature"),
+);
 
 let installed = false;
 
@@ -16,6 +26,7 @@ export function installFeatureDialog(): void {
   if (installed) return;
   installed = true;
   fillSlot("featureDialog", FeatureDialog);
+  afterStartup(() => void dialogChunk.load().catch(() => undefined));
   installSelectionFeed();
   useInputRegistry.subscribe((state, prev) => {
     if ((state.active === null) !== (prev.active === null))

@@ -8,7 +8,8 @@ import { cageRef } from "./cage";
 import { pickedWith } from "./cagePicks";
 import { runConvert } from "./convert";
 import { convertState } from "./convertStore";
-import { formToEdit, primitiveOf } from "./formCommands";
+import { formToEdit } from "./formCommands";
+import { primitiveOf } from "./primitives";
 import { ScriptedFormBackend } from "./testing";
 
 const settle = () => new Promise((r) => setTimeout(r, 0));

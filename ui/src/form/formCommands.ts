@@ -2,8 +2,8 @@
 // leaving the cage edit, the edge-loop tool and the display; the editor's own
 // command (opening a form or freeform from the browser) and Escape.
 
-import { defaultValue } from "../forms/defaults";
-import { opsSchema } from "../schema/opsSchema";
+import { chunk, lazyAction } from "../ui/lazy";
+import type { PrimitiveKind } from "./primitives";
 import { toolCommandId } from "../ribbon/toolMap";
 import type { ToolCommand } from "../ribbon/tools/tool";
 import type { Command } from "../registry/commandTypes";
@@ -14,36 +14,18 @@ import { formState } from "./formStore";
 
 const formTool = (name: string) => toolCommandId("Form", name);
 
-/** The defaults of a schema definition, or nothing when the schema has none by that name. */
-function definitionDefaults(name: string): Record<string, unknown> {
-  const defs = opsSchema.$defs;
-  const node = Object.hasOwn(defs, name) ? defs[name] : undefined;
-  const value = node ? defaultValue(node, defs, name) : undefined;
-  return value !== null && typeof value === "object" && !Array.isArray(value)
-    ? (value as Record<string, unknown>)
-    : {};
-}
+// The start shapes read the schema's defaults, which load with the feature dialog's fields.
+const primitives = chunk("the Form tools", () => import("./primitives"));
 
-export type PrimitiveKind = "box" | "cylinder" | "sphere" | "plane" | "loft";
-
-/** A new form's start shape: the defaults of "Form" + the kind in capitals, and the kind; a loft has two sections. */
-export function primitiveOf(kind: PrimitiveKind): Record<string, unknown> {
-  const title = kind.charAt(0).toUpperCase() + kind.slice(1);
-  const primitive: Record<string, unknown> = { ...definitionDefaults("Form" + title), kind };
-  if (kind === "loft")
-    primitive.sections = [definitionDefaults("FormLoftSection"), definitionDefaults("FormLoftSection")];
-  return primitive;
-}
-
-export function createForm(kind: PrimitiveKind): void {
+export const createForm = lazyAction(primitives, (m) => (kind: PrimitiveKind) => {
   formSession.exit();
   mainState().openDialog({
     kind: "feature",
     mode: "create",
     featureType: "form",
-    inputs: { primitive: primitiveOf(kind) },
+    inputs: { primitive: m.primitiveOf(kind) },
   });
-}
+});
 
 const editing = () => formState().featureId !== null;
 const editingForm = () => editing() && formSession.kind() === "form";
