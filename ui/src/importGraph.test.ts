@@ -159,6 +159,9 @@ describe("the import graph", () => {
       "assembly/componentActions.ts",
       "assembly/jointDialogModel.ts",
       "assembly/RecordFolders.tsx",
+      "dialog/FeatureDialog.tsx",
+      "forms/SchemaField.tsx",
+      "forms/defaults.ts",
     ].map((file) => join(...file.split("/")));
     expect(later.filter((file) => entry.has(file))).toEqual([]);
   });
