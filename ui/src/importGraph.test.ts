@@ -190,6 +190,16 @@ describe("the import graph", () => {
     );
   });
 
+  // The library's tabs (and the About dialog that draws them) load after the frame: the header's
+  // workspace tabs are a plain tab row.
+  it("keeps the library's tabs out of the entry", () => {
+    const entry = entryModules(edges);
+    expect(entry.has(join("frame", "Workspaces.tsx"))).toBe(true);
+    expect([join("ui", "Tabs.tsx"), join("settings", "AboutDialog.tsx")].filter((f) => entry.has(f))).toEqual(
+      [],
+    );
+  });
+
   // A module loaded with import() is evaluated after its importer has run, so a cycle through one
   // leaves no binding read before it is set: a chunk loaded on first use may import its loader.
   it("has no cycle between modules at run time", () => {

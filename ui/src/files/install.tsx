@@ -9,7 +9,6 @@ import { frameState } from "../store/frameStore";
 import { joinSlot } from "../registry/slots";
 import { BRIDGE_TEXTS, fileNameOf } from "../desktop/bridge";
 import { loadShellMenus } from "../desktop/shellMenus";
-import { AboutDialog } from "../settings/AboutDialog";
 import { useAboutStore } from "../settings/about";
 import { SettingsDialog } from "../settings/SettingsDialog";
 import { useSettingsDialog } from "../settings/settingsText";
@@ -20,6 +19,16 @@ import { openShellPath, useExchangeStore } from "./exchange";
 import { RecoveryDialog } from "./RecoveryDialog";
 import { FileRequestHost } from "./FileChooser";
 import { useRecoveryStore } from "./recovery";
+import { chunk, fromChunk, lazyOverlay } from "../ui/lazy";
+
+// About, with its tabs of licence texts, loads once it is first opened.
+const AboutDialog = lazyOverlay(
+  fromChunk(
+    chunk("the About dialog", () => import("../settings/AboutDialog")),
+    (m) => m.AboutDialog,
+  ),
+  () => useAboutStore((s) => s.open),
+);
 
 function FilesDialogs() {
   return (
