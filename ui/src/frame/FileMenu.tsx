@@ -4,10 +4,9 @@ import { Menu, MenuItem, MenuPopover, MenuSection, MenuSeparator, MenuTrigger } 
 import { EXPORTS, IMPORTS } from "../files/fileCommands";
 import { CommandItem } from "../ui/CommandControls";
 import { useFrameStore } from "../store/frameStore";
-import { useCommandState } from "../ui/useCommand";
 
+// The entries follow their commands themselves: the trigger does not redraw with them.
 export function FileMenu() {
-  useCommandState();
   const demos = useFrameStore((s) => s.demos);
   const reopenLast = useFrameStore((s) => s.reopenLast);
   const busy = useFrameStore((s) => s.fileBusy !== null);

@@ -73,9 +73,9 @@ export function CommandToggle({
   );
 }
 
-/** A menu item for a command; the menu's onAction is not needed. */
+/** A menu item for a command, redrawn as its command's state changes; the menu's onAction is not needed. */
 export function CommandItem({ id, label, className }: { id: string; label?: string; className?: string }) {
-  const record = command(id);
+  const { record, label: own, enabled } = useCommandView(id);
   if (!record) return null;
   const keys = record.keys?.[0];
   return (
@@ -83,11 +83,11 @@ export function CommandItem({ id, label, className }: { id: string; label?: stri
       id={id}
       icon={record.icon}
       keys={keys && keys.tier !== "canvas" ? chordText(keys.chord) : undefined}
-      isDisabled={!isEnabled(id)}
+      isDisabled={!enabled}
       onAction={() => runCommand(id)}
       className={className}
     >
-      {label ?? labelOf(record)}
+      {label ?? own}
     </MenuItem>
   );
 }
