@@ -39,6 +39,7 @@ import {
   sketchReady,
   viewportReady,
 } from "./harness.mjs";
+import { orbitFrameMs, showSynthetic } from "./orbitStep.mjs";
 import { buildDragSketch, timeSketchDrag } from "./sketchDrag.mjs";
 
 const ROUNDS = Number(process.env.ROUNDS ?? 3);
@@ -113,7 +114,7 @@ try {
       };
     }
     for (const style of orbitPage ? STYLES : []) {
-      const page = await orbitFrameMs(orbitPage, style);
+      const page = await orbitFrameMs(orbitPage, style, FRAMES);
       round.orbit[style] = { page, floor: await floorFrameMs(plainFloor) };
       round.look[style] = { page, floor: await floorFrameMs(lookFloor) };
     }
@@ -191,76 +192,6 @@ function floorFrameMs(page) {
     const times = Array.from({ length: frames }, () => window.floor.orbitFrameMs());
     return times.sort((a, b) => a - b)[frames >> 1];
   }, FRAMES);
-}
-
-/** Shows the synthetic fixture fitted; answers the canvas's size and the triangles drawn. */
-async function showSynthetic(page) {
-  await page.evaluate(() => window.__kelda.loadFixture("synthetic"));
-  await page.waitForFunction(() => window.__kelda.viewport.bodyIds().length === 16, undefined, {
-    timeout: 120_000,
-  });
-  return page.evaluate(async () => {
-    const v = window.__kelda.viewport;
-    v.fit(false);
-    v.rig.step(1e12);
-    const fps = await v.measureFps(1, false);
-    return { width: v.canvas.clientWidth, height: v.canvas.clientHeight, triangles: fps.triangles };
-  });
-}
-
-/**
- * The median time of FRAMES orbit steps drawn in one display style, each up to its drawn pixels.
- * A step is what a drag's pointer move does (the canvas's own handler turns the view and marks
- * it moving), with the frame drawn at once rather than at the next animation frame.
- */
-function orbitFrameMs(page, style) {
-  return page.evaluate(
-    async ({ style, frames }) => {
-      const { viewport, sectionStore } = window.__kelda;
-      sectionStore.getState().setDisplayStyle(style);
-      await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
-      const gl = viewport.renderer.getContext();
-      const canvas = viewport.canvas;
-      const box = canvas.getBoundingClientRect();
-      let x = box.left + box.width / 2;
-      const y = box.top + box.height / 2;
-      const pointer = (type, buttons) =>
-        canvas.dispatchEvent(
-          new PointerEvent(type, {
-            clientX: x,
-            clientY: y,
-            pointerId: 1,
-            pointerType: "mouse",
-            isPrimary: true,
-            button: 0,
-            buttons,
-            bubbles: true,
-          }),
-        );
-      const drawn = () => {
-        viewport.renderNow();
-        gl.readPixels(0, 0, 1, 1, gl.RGBA, gl.UNSIGNED_BYTE, new Uint8Array(4));
-      };
-      pointer("pointerdown", 1);
-      // Past the drag threshold: the drag starts and picks its pivot.
-      x += 6;
-      pointer("pointermove", 1);
-      drawn();
-      const step = () => {
-        const begin = performance.now();
-        // 1.25 px at the default orbit speed turns the view by 0.01 rad, as the floor's step does.
-        x += 1.25;
-        pointer("pointermove", 1);
-        drawn();
-        return performance.now() - begin;
-      };
-      step();
-      const times = Array.from({ length: frames }, step);
-      pointer("pointerup", 0);
-      return times.sort((a, b) => a - b)[frames >> 1];
-    },
-    { style, frames: FRAMES },
-  );
 }
 
 /** The medians of LOADS fresh loads of url: the first contentful paint and the frame's (loadPaints). */

@@ -25,9 +25,10 @@ const MOVE_TIMEOUT = 10_000;
 
 /**
  * Serves the build on a free loopback port; any other path gets index.html, as the page's routes
- * expect. pages maps further paths to the HTML they answer, for a floor's page beside the build.
+ * expect. pages maps further paths to the HTML they answer, for a floor's page beside the build;
+ * root serves another build.
  */
-export async function serveDist(pages = {}) {
+export async function serveDist(pages = {}, root = dist) {
   const server = createServer((request, response) => {
     const name = new URL(request.url ?? "/", "http://x").pathname;
     if (Object.hasOwn(pages, name)) {
@@ -35,9 +36,9 @@ export async function serveDist(pages = {}) {
       response.end(pages[name]);
       return;
     }
-    let path = join(dist, name);
-    if (!path.startsWith(dist) || !statSync(path, { throwIfNoEntry: false })?.isFile())
-      path = join(dist, "index.html");
+    let path = join(root, name);
+    if (!path.startsWith(root) || !statSync(path, { throwIfNoEntry: false })?.isFile())
+      path = join(root, "index.html");
     response.writeHead(200, { "Content-Type": TYPES[extname(path)] ?? "application/octet-stream" });
     createReadStream(path).pipe(response);
   });

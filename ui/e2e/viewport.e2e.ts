@@ -269,6 +269,8 @@ describe("the 3D viewport", () => {
       const r = await demo();
       await r.page.evaluate(`${HOOK}.sectionStore.getState().setDisplayStyle("${style}")`);
       await r.until(`document.querySelector("${CANVAS}").dataset.displayStyle === "${style}"`, "the style");
+      // The closed bodies, once known, draw only their front faces while the view moves.
+      await r.until(`${HOOK}.viewport.closedBodies().length === 3`, "the bodies known closed");
       // A drag's pointer moves, the last one drawn at once and read back before the browser
       // shows it: the picture of a frame drawn while the view turns.
       const moving = (await r.page.evaluate(`(() => {

@@ -271,6 +271,12 @@ export class ViewportController {
   bodyVisible(id: string): boolean {
     return this.bodies.view(id)?.visible ?? false;
   }
+  /** The bodies known to bound solids, which frames drawn while the view moves draw from the front only. */
+  closedBodies(): string[] {
+    return this.bodies
+      .bodyIds()
+      .filter((id) => this.bodies.view(id)?.shared.levels[0].faces.userData.closed === true);
+  }
   triangleCount(): number {
     return this.bodies.triangleCount();
   }

@@ -6,6 +6,8 @@
 import { Box3, BufferAttribute, BufferGeometry, Sphere, Vector3 } from "three";
 import type { LineSegmentsGeometry } from "three/examples/jsm/lines/LineSegmentsGeometry.js";
 import type { MeshBody, QovrBody } from "../mesh/qovr";
+import { closedSurface } from "./closedSurface";
+import { markClosed } from "./faceSides";
 import { splitFaces } from "./faceSplit";
 import { segmentGeometry } from "./segmentGeometry";
 
@@ -48,7 +50,35 @@ function buildLevel(body: QovrBody): GeometryLevel {
 
   const { segments, edgeIndex } = edgeSegments(body);
   const edges = segments.length > 0 ? segmentGeometry(segments, edgeIndex) : null;
-  return { faces, edges, segments, edgeIndex };
+  const level = { faces, edges, segments, edgeIndex };
+  closedLater(level, body);
+  return level;
+}
+
+// Whether a level's faces bound a solid is found in the background, one level
+// a task, a while after the levels were made, so a new mesh draws no later for
+// it: until then its faces are drawn from both sides, which looks the same.
+const CLOSED_CHECK_DELAY_MS = 300;
+let closedQueue: { level: GeometryLevel; body: QovrBody }[] = [];
+let closedTimer: ReturnType<typeof setTimeout> | null = null;
+
+function closedLater(level: GeometryLevel, body: QovrBody) {
+  closedQueue.push({ level, body });
+  closedTimer ??= setTimeout(checkClosed, CLOSED_CHECK_DELAY_MS);
+}
+
+function checkClosed() {
+  closedTimer = null;
+  const next = closedQueue.shift();
+  if (next) markClosed(next.level.faces, closedSurface(next.body.positions, next.body.indices));
+  if (closedQueue.length > 0) closedTimer = setTimeout(checkClosed, 0);
+}
+
+/** Finds at once whether the levels still waiting bound solids (for tests and benchmarks). */
+export function checkClosedNow() {
+  while (closedQueue.length > 0) checkClosed();
+  if (closedTimer !== null) clearTimeout(closedTimer);
+  closedTimer = null;
 }
 
 /** Each edge polyline as segments, with the index of the edge owning each. */
@@ -114,6 +144,7 @@ export class BodyGeometryCache {
 
   release(entry: CacheEntry) {
     if (--entry.refs > 0) return;
+    closedQueue = closedQueue.filter((waiting) => !entry.levels.includes(waiting.level));
     for (const level of entry.levels) {
       level.faces.dispose();
       level.edges?.dispose();

@@ -9,6 +9,7 @@ import {
   Color,
   DataTexture,
   DoubleSide,
+  FrontSide,
   GreaterDepth,
   LessEqualDepth,
   MeshStandardMaterial,
@@ -23,6 +24,7 @@ import {
   type WebGLProgramParametersWithUniforms,
 } from "three";
 import { LineMaterial } from "three/examples/jsm/lines/LineMaterial.js";
+import { frontFacesSuffice } from "./faceSides";
 import { stateTextureSize } from "./faceSplit";
 import type { ViewportColors } from "./colors";
 
@@ -53,6 +55,15 @@ const ANALYSIS_MODE = { draft: 1, zebra: 2 } as const;
 
 /** Uniforms every model material reads. */
 export class Shading {
+  /**
+   * The frame is drawn while the view moves: closed bodies may then draw their
+   * front faces only (frontFacesSuffice). Only there, since where a face is seen
+   * edge on, its back face can win a sample of the outline over its front face:
+   * the view at rest keeps both sides, and a moving frame differs from it only
+   * along outlines.
+   */
+  movingFrame = false;
+
   readonly uniforms = {
     kAnalysisMode: { value: 0 },
     kAnalysisDir: { value: new Vector3(0, 0, 1) },
@@ -103,56 +114,70 @@ export class Shading {
 }
 
 // Three's tone-mapping functions, declared by us because the renderer itself
-// maps nothing: the index uniform chooses per frame without recompiling.
-const TONE_MAP_PARS = `
+// maps nothing. The variant compiled in names the mapping (the index uniform
+// of the shading), so a program carries only the mapping it applies.
+function toneMapPars(toneMap: number) {
+  return `
 ${ShaderChunk.tonemapping_pars_fragment}
-uniform int kToneMap;
 vec3 keldaToneMap(vec3 c) {
-  if (kToneMap == 1) return NeutralToneMapping(c);
-  if (kToneMap == 2) return AgXToneMapping(c);
-  if (kToneMap == 3) return ACESFilmicToneMapping(c);
+  #if ${toneMap} == 1
+  return NeutralToneMapping(c);
+  #elif ${toneMap} == 2
+  return AgXToneMapping(c);
+  #elif ${toneMap} == 3
+  return ACESFilmicToneMapping(c);
+  #else
   return c;
+  #endif
 }`;
+}
 
+// The analysis shading's code is compiled in only for the mode that is on:
+// KELDA_ANALYSIS is 0 (none), 1 (draft) or 2 (zebra).
 const ANALYSIS_PARS = `
-uniform int kAnalysisMode;
 uniform vec3 kAnalysisDir;
 uniform float kDraftThreshold;
 uniform float kZebraFrequency;
 uniform vec3 kDraftPositive, kDraftNegative, kDraftVertical, kZebraDark, kZebraLight;
 uniform sampler2D kAoMap;
-uniform bool kAoOn;
 uniform vec2 kAoTexel;
-uniform bool kTakesAnalysis;
+#if KELDA_ANALYSIS
 varying vec3 kWorldNormal;
 varying vec3 kWorldPos;
-bool kZebra = false;
+#endif
+#if KELDA_ANALYSIS == 2
 vec3 kStripe = vec3(0.0);
+#endif
 vec3 keldaAnalysis(vec3 base) {
-  if (kAnalysisMode == 0 || !kTakesAnalysis) return base;
+#if KELDA_ANALYSIS == 0
+  return base;
+#else
   vec3 n = normalize(kWorldNormal) * (gl_FrontFacing ? 1.0 : -1.0);
-  if (kAnalysisMode == 1) {
-    float s = dot(n, kAnalysisDir);
-    if (s >= kDraftThreshold - 1e-4) return kDraftPositive;
-    if (s <= -kDraftThreshold + 1e-4) return kDraftNegative;
-    return kDraftVertical;
-  }
+#if KELDA_ANALYSIS == 1
+  float s = dot(n, kAnalysisDir);
+  if (s >= kDraftThreshold - 1e-4) return kDraftPositive;
+  if (s <= -kDraftThreshold + 1e-4) return kDraftNegative;
+  return kDraftVertical;
+#else
   vec3 forward = -vec3(viewMatrix[0][2], viewMatrix[1][2], viewMatrix[2][2]);
   vec3 view = isOrthographic ? forward : normalize(kWorldPos - cameraPosition);
   float t = asin(clamp(dot(reflect(view, n), kAnalysisDir), -1.0, 1.0));
-  kZebra = true;
   kStripe = fract(t * kZebraFrequency / PI) < 0.5 ? kZebraDark : kZebraLight;
   return kStripe;
+#endif
+#endif
 }`;
 
 const AO_APPLY = `
 #include <aomap_fragment>
-if (kAoOn && kTakesAnalysis) {
+#if KELDA_AO
+{
   float kAo = texture2D(kAoMap, gl_FragCoord.xy * kAoTexel).r;
   reflectedLight.indirectDiffuse *= kAo;
   reflectedLight.indirectSpecular *= kAo;
   reflectedLight.directDiffuse *= mix(1.0, kAo, 0.5);
-}`;
+}
+#endif`;
 
 const WORLD_VERTEX = `
 #include <project_vertex>
@@ -176,11 +201,14 @@ uniform float kBodyState;
 uniform float kHoverFace;
 uniform bool kWire;
 uniform vec3 kSelected, kHighlight, kTool, kToolDim, kEmphasis, kHover;
-flat varying float kFace;`;
+#if KELDA_STATES
+flat varying float kFace;
+#endif`;
 
 const STATE_APPLY = `
 #include <color_fragment>
 diffuseColor.rgb = keldaAnalysis(diffuseColor.rgb);
+#if KELDA_STATES
 {
   float st = kBodyState;
   bool hovered = false;
@@ -201,11 +229,14 @@ diffuseColor.rgb = keldaAnalysis(diffuseColor.rgb);
     if (st < 0.5 && !hovered) discard;
     diffuseColor.a = min(diffuseColor.a, 0.5);
   }
-}`;
+}
+#endif`;
 
 const ZEBRA = `
 #include <opaque_fragment>
-if (kZebra) gl_FragColor.rgb = mix(gl_FragColor.rgb, kStripe, 0.8);`;
+#if KELDA_ANALYSIS == 2
+gl_FragColor.rgb = mix(gl_FragColor.rgb, kStripe, 0.8);
+#endif`;
 
 const TONE_APPLY = `
 #include <tonemapping_fragment>
@@ -215,17 +246,29 @@ function shareUniforms(shader: WebGLProgramParametersWithUniforms, uniforms: Rec
   for (const [name, uniform] of Object.entries(uniforms)) shader.uniforms[name] = uniform;
 }
 
+/** The uniforms of one face material beside the shared shading. */
+export interface FaceUniforms {
+  kStateTex: { value: DataTexture | null };
+  kStateSize: { value: Vector2 };
+  kBodyState: { value: number };
+  kHoverFace: { value: number };
+  kWire: { value: boolean };
+  kTakesAnalysis: { value: boolean };
+}
+
 /** The per-body state texture and the uniforms the face shader reads it with. */
 export class FaceStates {
   readonly texture: DataTexture;
-  readonly uniforms = {
-    kStateTex: { value: null as DataTexture | null },
+  readonly uniforms: FaceUniforms = {
+    kStateTex: { value: null },
     kStateSize: { value: new Vector2(1, 1) },
     kBodyState: { value: 0 },
     kHoverFace: { value: -1 },
     kWire: { value: false },
     kTakesAnalysis: { value: true },
   };
+  /** Some face has a state: the shader must read the texture. */
+  marked = false;
 
   constructor(readonly faceCount: number) {
     const { width, height } = stateTextureSize(faceCount);
@@ -246,7 +289,12 @@ export class FaceStates {
   fill(faces: ReadonlyMap<number, number>) {
     const data = this.texture.image.data as Uint8Array;
     data.fill(0);
-    for (const [face, code] of faces) if (face >= 0 && face < this.faceCount) data[face] = code;
+    this.marked = false;
+    for (const [face, code] of faces)
+      if (face >= 0 && face < this.faceCount && code !== 0) {
+        data[face] = code;
+        this.marked = true;
+      }
     this.texture.needsUpdate = true;
   }
 
@@ -256,8 +304,38 @@ export class FaceStates {
 }
 
 /**
+ * What a face program is compiled with, as one number: the analysis mode the
+ * body shows (0 none, 1 draft, 2 zebra), the occlusion, the tone mapping and
+ * whether any highlight state can change a face. A software renderer runs
+ * every branch of a shader whether it is taken or not, so a program carries
+ * only the code of what is on; the code kept is the same, and so are the
+ * pixels.
+ */
+export function faceVariant(shading: Shading, own: FaceUniforms, facesMarked: boolean): number {
+  const u = shading.uniforms;
+  const takes = own.kTakesAnalysis.value;
+  const analysis = takes ? u.kAnalysisMode.value : 0;
+  const ao = takes && u.kAoOn.value;
+  const states = own.kBodyState.value !== 0 || own.kHoverFace.value >= 0 || own.kWire.value || facesMarked;
+  return analysis * 1000 + (ao ? 100 : 0) + u.kToneMap.value * 10 + (states ? 1 : 0);
+}
+
+function variantParts(variant: number) {
+  return {
+    analysis: Math.floor(variant / 1000),
+    ao: Math.floor(variant / 100) % 10,
+    toneMap: Math.floor(variant / 10) % 10,
+    states: variant % 10,
+  };
+}
+
+/**
  * The face material: three's standard material in the body colour, with the
- * analysis shading, highlight states, occlusion and tone mapping inserted.
+ * analysis shading, highlight states, occlusion and tone mapping inserted,
+ * each compiled in only while it is on (faceVariant): a change of what is on
+ * switches the material to the program of the new variant before it draws.
+ * Faces are drawn from both sides, or while the view moves from the front
+ * only where that shows the same but for outlines (frontFacesSuffice).
  */
 export function faceMaterial(
   shading: Shading,
@@ -265,7 +343,7 @@ export function faceMaterial(
   instanced = false,
 ): MeshStandardMaterial {
   const material = new MeshStandardMaterial({ metalness: 0.05, roughness: 0.55, side: DoubleSide });
-  const own = states?.uniforms ?? {
+  const own: FaceUniforms = states?.uniforms ?? {
     kStateTex: { value: null },
     kStateSize: { value: new Vector2(1, 1) },
     kBodyState: { value: 0 },
@@ -274,44 +352,72 @@ export function faceMaterial(
     kTakesAnalysis: { value: true },
   };
   material.userData.kelda = own;
+  const current = () => faceVariant(shading, own, states?.marked ?? false);
+  let variant = current();
+  material.onBeforeRender = (renderer, _scene, camera, geometry, object) => {
+    const side =
+      shading.movingFrame &&
+      frontFacesSuffice(object, geometry, material, camera, renderer.clippingPlanes.length > 0)
+        ? FrontSide
+        : DoubleSide;
+    const next = current();
+    if (next === variant && side === material.side) return;
+    variant = next;
+    material.side = side;
+    material.needsUpdate = true;
+  };
   material.onBeforeCompile = (shader) => {
+    const v = variantParts(variant);
     shareUniforms(shader, shading.uniforms);
-    shareUniforms(shader, own);
-    shader.vertexShader = shader.vertexShader
+    shareUniforms(shader, own as unknown as Record<string, IUniform>);
+    const defines = `#define KELDA_ANALYSIS ${v.analysis}\n#define KELDA_AO ${v.ao}\n#define KELDA_STATES ${v.states}\n`;
+    const vertexDeclarations = [
+      v.states ? "attribute float aFace;\nflat varying float kFace;" : "",
+      v.analysis ? "varying vec3 kWorldNormal;\nvarying vec3 kWorldPos;" : "",
+    ].join("\n");
+    shader.vertexShader = shader.vertexShader.replace(
+      "#include <common>",
+      `#include <common>\n${vertexDeclarations}`,
+    );
+    if (v.states)
+      shader.vertexShader = shader.vertexShader.replace(
+        "#include <begin_vertex>",
+        `#include <begin_vertex>\nkFace = ${instanced ? "-1.0" : "aFace"};`,
+      );
+    if (v.analysis)
+      shader.vertexShader = shader.vertexShader.replace("#include <project_vertex>", WORLD_VERTEX);
+    shader.fragmentShader = shader.fragmentShader
       .replace(
         "#include <common>",
-        `#include <common>
-attribute float aFace;
-flat varying float kFace;
-varying vec3 kWorldNormal;
-varying vec3 kWorldPos;`,
+        `#include <common>\n${defines}${ANALYSIS_PARS}\n${STATE_PARS}\n${toneMapPars(v.toneMap)}\n`,
       )
-      .replace("#include <begin_vertex>", `#include <begin_vertex>\nkFace = ${instanced ? "-1.0" : "aFace"};`)
-      .replace("#include <project_vertex>", WORLD_VERTEX);
-    shader.fragmentShader = shader.fragmentShader
-      .replace("#include <common>", `#include <common>\n${ANALYSIS_PARS}\n${STATE_PARS}\n${TONE_MAP_PARS}\n`)
       .replace("#include <color_fragment>", STATE_APPLY)
       .replace("#include <aomap_fragment>", AO_APPLY)
       .replace("#include <opaque_fragment>", ZEBRA)
       .replace("#include <tonemapping_fragment>", TONE_APPLY);
   };
-  material.customProgramCacheKey = () => (instanced ? "kelda-batch-face" : "kelda-face");
+  material.customProgramCacheKey = () => `${instanced ? "kelda-batch-face" : "kelda-face"}-${variant}`;
   return material;
 }
 
-/** A material that only tone-maps: the section caps. */
+/** A material that only tone-maps, with the mapping the shading names compiled in: the section caps. */
 export function toneMappedMaterial(
   shading: Shading,
   params: ConstructorParameters<typeof MeshStandardMaterial>[0],
 ) {
   const material = new MeshStandardMaterial(params);
+  let toneMap = shading.uniforms.kToneMap.value;
+  material.onBeforeRender = () => {
+    if (shading.uniforms.kToneMap.value === toneMap) return;
+    toneMap = shading.uniforms.kToneMap.value;
+    material.needsUpdate = true;
+  };
   material.onBeforeCompile = (shader) => {
-    shader.uniforms.kToneMap = shading.uniforms.kToneMap;
     shader.fragmentShader = shader.fragmentShader
-      .replace("#include <common>", `#include <common>\n${TONE_MAP_PARS}\n`)
+      .replace("#include <common>", `#include <common>\n${toneMapPars(toneMap)}\n`)
       .replace("#include <tonemapping_fragment>", TONE_APPLY);
   };
-  material.customProgramCacheKey = () => "kelda-tone-mapped";
+  material.customProgramCacheKey = () => `kelda-tone-mapped-${toneMap}`;
   return material;
 }
 

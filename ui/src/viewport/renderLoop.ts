@@ -308,10 +308,12 @@ export class RenderLoop {
   /** Clears target (the canvas when null) to the background and draws the scene into it. */
   private drawScene(target: WebGLRenderTarget | null, camera: CameraRig["camera"]) {
     const renderer = this.renderer!;
+    this.shading.movingFrame = target !== null && target === this.passes?.moving;
     renderer.setRenderTarget(target);
     renderer.setClearColor(this.colors.background, 1);
     renderer.clear(true, true, true);
     renderer.render(this.scene, camera);
+    this.shading.movingFrame = false;
   }
 
   // -- Anti-aliasing at rest ------------------------------------------------------------
