@@ -113,6 +113,10 @@ Vec3 constrain(const Level& level, std::uint64_t k, const Vec3& q);
 // every width this CPU has to the same bits. 0 restores the automatic choice.
 std::vector<int> sweep_widths();
 void force_sweep_width(int lanes);
+// The lattice coordinates floor((t / s) + 0.5) of `count` pairs (t_i, t_j) with
+// spacings s, as the sweep kernels of `lanes` lanes round them.
+void round_in_lanes(int lanes, std::size_t count, const double* t_i, const double* t_j, const double* s, double* i,
+                    double* j);
 // The position sweeps keep their middle points and pairings from sweep to sweep
 // only on levels where they fit a memory budget; `true` keeps them on every level.
 void force_pairing_cache(bool always);

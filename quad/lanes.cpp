@@ -232,6 +232,13 @@ std::vector<int> sweep_widths() {
 
 void force_sweep_width(int lanes) { forced_width = lanes; }
 
+void round_in_lanes(int lanes, std::size_t count, const double* t_i, const double* t_j, const double* s, double* i,
+                    double* j) {
+    if (lanes == 8) return round_avx512(count, t_i, t_j, s, i, j);
+    if (lanes == 4) return round_avx2(count, t_i, t_j, s, i, j);
+    Lanes<2>::round(count, t_i, t_j, s, i, j);
+}
+
 void force_pairing_cache(bool always) { always_keep_pairings = always; }
 
 void force_wide_numbers(bool wide) { always_wide = wide; }

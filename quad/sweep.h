@@ -67,6 +67,8 @@ void orientation_avx2(const LaneClass& lane_class, const OrientationView& view, 
 void positions_avx512(const LaneClass& lane_class, const PositionView& view, PairingCache cache,
                       std::vector<double>& scratch);
 void orientation_avx512(const LaneClass& lane_class, const OrientationView& view, std::vector<double>& scratch);
+void round_avx2(std::size_t count, const double* t_i, const double* t_j, const double* s, double* i, double* j);
+void round_avx512(std::size_t count, const double* t_i, const double* t_j, const double* s, double* i, double* j);
 
 }  // namespace sweeps
 
@@ -370,7 +372,7 @@ struct Lanes {
             const D qi = ti * s.inverse, qj = tj * s.inverse;
             const D shift = splat(0x1.8p52);
             const D ri = (qi + shift) - shift, rj = (qj + shift) - shift;
-            if (all_below(abs(qi - ri), 0.5 - 0x1p-20, abs(qj - rj), 0.5 - 0x1p-20, abs(qi), 0x1p30, abs(qj), 0x1p30)) {
+            if (settled(qi, ri, qj, rj)) {
                 i = ri;
                 j = rj;
                 return;
@@ -378,6 +380,28 @@ struct Lanes {
         }
         i = floor((ti / s.s) + 0.5);
         j = floor((tj / s.s) + 0.5);
+    }
+    // Whether every lane's roundings ri, rj of qi, qj are those of the division
+    // (see `nearest`).
+    QUAD_INLINE static bool settled(const D& qi, const D& ri, const D& qj, const D& rj) {
+#if defined(__AVX512DQ__)
+        if constexpr (W == 8) {
+            // vrangepd takes the larger magnitude of two lanes in one
+            // instruction, where abs and a comparison of each took two. It
+            // drops a NaN beside a number, which costs nothing here: a lane
+            // whose q is a NaN keeps it through the rounding, as the division
+            // would (only its payload may differ, which no answer compares);
+            // where q is infinite its own bound fails; where both are NaN (a
+            // spacing without a usable reciprocal) the result is a NaN and fails.
+            constexpr int larger_magnitude = 0x0b;
+            const D off = _mm512_range_pd(qi - ri, qj - rj, larger_magnitude);
+            const D size = _mm512_range_pd(qi, qj, larger_magnitude);
+            __mmask8 m = _mm512_cmp_pd_mask(off, splat(0.5 - 0x1p-20), _CMP_LT_OQ);
+            m = _mm512_mask_cmp_pd_mask(m, size, splat(0x1p30), _CMP_LT_OQ);
+            return m == 0xff;
+        }
+#endif
+        return all_below(abs(qi - ri), 0.5 - 0x1p-20, abs(qj - rj), 0.5 - 0x1p-20, abs(qi), 0x1p30, abs(qj), 0x1p30);
     }
     // Whether a < bound_a, b < bound_b, c < bound_c and e < bound_e in every
     // lane (NaN is below nothing).
@@ -400,6 +424,17 @@ struct Lanes {
             if (below[l] == 0) return false;
         }
         return true;
+    }
+
+    // `nearest` over whole arrays, a vector at a time (for the tests); `count`
+    // is a multiple of W.
+    static void round(std::size_t count, const double* t_i, const double* t_j, const double* s, double* i, double* j) {
+        for (std::size_t at = 0; at < count; at += W) {
+            D ri, rj;
+            nearest(load(t_i + at), load(t_j + at), spacing(load(s + at)), ri, rj);
+            store(i + at, ri);
+            store(j + at, rj);
+        }
     }
 
     // lattice_round with the second axis E = N x D given.
@@ -491,6 +526,36 @@ struct Lanes {
             for (std::int64_t k = 0; k < at[1]; ++k, w += W) {
 #pragma GCC unroll 8
                 for (int l = 0; l < W; ++l) (prefetch(lists + w[l]), ...);
+            }
+        }
+        // As `next`, for the position sweeps: of each row of neighbours only
+        // the first and the last lane's are requested. A group's vertices
+        // follow one another in the class's order, which is mostly an order
+        // in space, so the rows of the lanes between lie mostly near those;
+        // requesting every lane's cost the position sweeps more instructions
+        // than the waits it saved (5 % of their time at 200,000 vertices,
+        // and no gain at 1,000,000).
+        template <typename... Lists>
+        QUAD_INLINE bool next_outer(Group<I>& g, const Lists*... lists) {
+            if (at == end) return false;
+            g.at = at;
+            at += group::size(W, at[1]);
+            if (at == end) return true;
+            request_layout();
+            const I* v = at + group::head;
+            for (int l = 0; l < W; ++l) (prefetch(lists + v[l]), ...);
+            const I* w = v + 2 * W;
+            for (std::int64_t k = 0; k < at[1]; ++k, w += W)
+                ((prefetch(lists + w[0]), prefetch(lists + w[W - 1])), ...);
+            return true;
+        }
+        // The lines of the layout `layout_lead` bytes past the group at `at`.
+        QUAD_INLINE void request_layout() const {
+            const std::size_t size = group::size(W, at[1]);
+            const char* stop = reinterpret_cast<const char*>(end);
+            for (const char* p = reinterpret_cast<const char*>(at) + layout_lead;
+                 p < reinterpret_cast<const char*>(at + size) + layout_lead && p < stop; p += 64) {
+                __builtin_prefetch(p);
             }
         }
         // How far ahead of the group being fetched the layout is requested: a
@@ -602,8 +667,8 @@ struct Lanes {
         auto slot_spacing = [](const double* slot) { return Spacing{load(slot + 9 * W), load(slot + 16 * W)}; };
         Walk<I> walk(layout);
         Group<I> group;
-        while (cache.filled ? walk.next(group, view.normals, view.orientation, view.field)
-                            : walk.next(group, view.positions, view.normals, view.orientation, view.field)) {
+        while (cache.filled ? walk.next_outer(group, view.normals, view.orientation, view.field)
+                            : walk.next_outer(group, view.positions, view.normals, view.orientation, view.field)) {
             // A vertex without neighbours keeps its value; where a group has
             // some, they ride along in their lanes and are not written.
             const std::int64_t most = group.most();

@@ -14,4 +14,8 @@ void orientation_avx512(const LaneClass& lane_class, const OrientationView& view
     Lanes<8>::orientation(lane_class, view, scratch);
 }
 
+void round_avx512(std::size_t count, const double* t_i, const double* t_j, const double* s, double* i, double* j) {
+    Lanes<8>::round(count, t_i, t_j, s, i, j);
+}
+
 }  // namespace quad::sweeps

@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
 
 #include "field.h"
 
@@ -68,6 +71,105 @@ TEST(LatticeRound, RoundsHalfwayUpAndDropsTheNormalPart) {
     EXPECT_TRUE(std::isnan(nan.x) && std::isnan(nan.y) && std::isnan(nan.z));
     Vec3 huge = lattice_round({0, 0, 0}, x, {0, 0, 1}, {1e300, 0, 0}, 1e-300);
     EXPECT_TRUE(std::isinf(huge.x));
+}
+
+// The sweep kernels round lattice coordinates with a multiplication by the
+// spacing's reciprocal and divide only where that might miss; every lane width
+// must give floor((t / s) + 0.5) exactly, each lane on its own, whatever the
+// other lanes and the other coordinate hold.
+TEST(LatticeRound, LanesRoundAsTheDivisionDoes) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const double below_half = 0.5 - std::ldexp(1.0, -54);
+    const std::vector<double> spacings = {1,
+                                          -1,
+                                          0.1,
+                                          0.3,
+                                          0.01,
+                                          3,
+                                          1e-5,
+                                          std::ldexp(1.0, -900),
+                                          std::ldexp(1.0, -901),
+                                          std::ldexp(1.0, 900),
+                                          std::ldexp(1.0, 901),
+                                          0,
+                                          -0.0,
+                                          inf,
+                                          nan,
+                                          1e-300,
+                                          7e-3};
+    std::vector<double> units = {0,
+                                 -0.0,
+                                 0.5,
+                                 -0.5,
+                                 -1.5,
+                                 2.5,
+                                 below_half,
+                                 -below_half,
+                                 0.25,
+                                 1.75,
+                                 -3.2,
+                                 1e3 + 0.5,
+                                 std::ldexp(1.0, 30) - 1,
+                                 std::ldexp(1.0, 30),
+                                 std::ldexp(1.0, 30) + 0.5,
+                                 std::ldexp(1.0, 51) + 0.5,
+                                 std::ldexp(1.0, 53),
+                                 1e300,
+                                 -1e300,
+                                 inf,
+                                 -inf,
+                                 nan};
+    // Coordinates a hair to either side of a half, where the reciprocal's
+    // product and the quotient may round to different sides.
+    quad::Rng rng(11);
+    for (int k = 0; k < 200; ++k) {
+        const double half = std::floor(rng.uniform() * 2000 - 1000) + 0.5;
+        units.push_back(std::nextafter(half, inf));
+        units.push_back(std::nextafter(half, -inf));
+        units.push_back(half + (rng.uniform() - 0.5) * std::ldexp(1.0, -18));
+    }
+    // Quotients of 2^31 to 2^51, whose product with the reciprocal may land
+    // a good part of a unit away from the quotient.
+    for (int e = 31; e <= 51; ++e) {
+        for (int k = 0; k < 20; ++k) {
+            const double half = std::floor(std::ldexp(1.0 + rng.uniform(), e - 1)) + 0.5;
+            units.insert(units.end(), {half, std::nextafter(half, inf), -half, half + std::ldexp(1.0, e - 54)});
+        }
+    }
+    // Each coordinate as t = unit * spacing, and as the unit itself with any
+    // spacing; the pairs taken so that every value meets every other and
+    // every lane position.
+    std::vector<double> t_i, t_j, s;
+    for (double spacing : spacings) {
+        for (std::size_t a = 0; a < units.size(); ++a) {
+            const double t = units[a] * spacing;
+            const double other = units[(a * 7 + 3) % units.size()] * spacing;
+            t_i.insert(t_i.end(), {t, other, units[a]});
+            t_j.insert(t_j.end(), {other, t, -units[a]});
+            s.insert(s.end(), {spacing, spacing, spacing});
+        }
+    }
+    while (t_i.size() % 8 != 0) {
+        t_i.push_back(1);
+        t_j.push_back(1);
+        s.push_back(1);
+    }
+    auto same = [](double got, double want) {
+        return std::isnan(want) ? std::isnan(got) : std::memcmp(&got, &want, sizeof got) == 0;
+    };
+    for (int lanes : quad::detail::sweep_widths()) {
+        SCOPED_TRACE(testing::Message() << lanes << " lanes");
+        std::vector<double> i(t_i.size()), j(t_i.size());
+        quad::detail::round_in_lanes(lanes, t_i.size(), t_i.data(), t_j.data(), s.data(), i.data(), j.data());
+        for (std::size_t k = 0; k < t_i.size(); ++k) {
+            const double want_i = std::floor((t_i[k] / s[k]) + 0.5);
+            const double want_j = std::floor((t_j[k] / s[k]) + 0.5);
+            ASSERT_TRUE(same(i[k], want_i) && same(j[k], want_j))
+                << "t = (" << t_i[k] << ", " << t_j[k] << "), s = " << s[k] << ": got (" << i[k] << ", " << j[k]
+                << "), want (" << want_i << ", " << want_j << ")";
+        }
+    }
 }
 
 TEST(Constrain, FreeSlidingAndPinned) {
