@@ -10,14 +10,38 @@ import { joinSlot } from "../registry/slots";
 import { BRIDGE_TEXTS, fileNameOf } from "../desktop/bridge";
 import { loadShellMenus } from "../desktop/shellMenus";
 import { useAboutStore } from "../settings/about";
-import { SettingsDialog } from "../settings/SettingsDialog";
 import { useSettingsDialog } from "../settings/settingsText";
 import { mainState } from "../store/mainStore";
 import { useAutoSaveSettings } from "../settings/autosaveSettings";
 import { startDesktopAfterSession, startDesktopEarly } from "./desktopStartup";
 import { openShellPath, useExchangeStore } from "./exchange";
 import { RecoveryDialog } from "./RecoveryDialog";
-import { FileRequestHost } from "./FileChooser";
+import { useFileRequestStore } from "./fileRequests";
+import { chunk, fromChunk, lazyOverlay } from "../ui/lazy";
+
+// The settings and About dialogs load when first opened.
+const SettingsDialog = lazyOverlay(
+  fromChunk(
+    chunk("the settings", () => import("../settings/SettingsDialog")),
+    (m) => m.SettingsDialog,
+  ),
+  () => useSettingsDialog((s) => s.open),
+);
+const AboutDialog = lazyOverlay(
+  fromChunk(
+    chunk("About Talvo", () => import("../settings/AboutDialog")),
+    (m) => m.AboutDialog,
+  ),
+  () => useAboutStore((s) => s.open),
+);
+// The page's own file browser loads when a file is first asked for.
+const FileRequestHost = lazyOverlay(
+  fromChunk(
+    chunk("the file browser", () => import("./FileChooser")),
+    (m) => m.FileRequestHost,
+  ),
+  () => useFileRequestStore((s) => s.request !== null),
+);
 import { useRecoveryStore } from "./recovery";
 import { chunk, fromChunk, lazyOverlay } from "../ui/lazy";
 
