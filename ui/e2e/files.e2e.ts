@@ -2,6 +2,7 @@
 import { afterAll, afterEach, beforeAll, describe, expect, inject, it } from "vitest";
 import type { Browser } from "playwright-core";
 import {
+  ARTIFACTS,
   backendPort,
   FakeBackendServer,
   HOOK,
@@ -106,6 +107,7 @@ describe("Settings", () => {
     const inPlace = r.page.getByRole("switch", { name: "Save documents in place" });
     expect(await inPlace.isDisabled()).toBe(true);
     expect(await r.page.getByTestId("autosave-settings").textContent()).toContain("Only in the desktop app.");
+    await r.page.screenshot({ path: ARTIFACTS + "/settings-dialog.png" });
     await r.page.getByRole("button", { name: "Close", exact: true }).click();
     await r.page.getByTestId("settings-dialog").waitFor({ state: "detached" });
   });
@@ -126,6 +128,7 @@ describe("About", () => {
     expect(await r.page.getByTestId("about-update").textContent()).toBe(
       "Updates are handled by the desktop app.",
     );
+    await r.page.screenshot({ path: ARTIFACTS + "/about-dialog.png" });
     await dialog.getByRole("button", { name: "Close", exact: true }).click();
     await dialog.waitFor({ state: "detached" });
   });

@@ -162,6 +162,9 @@ describe("the import graph", () => {
       "dialog/FeatureDialog.tsx",
       "forms/SchemaField.tsx",
       "forms/defaults.ts",
+      "files/FileChooser.tsx",
+      "settings/SettingsDialog.tsx",
+      "settings/AboutDialog.tsx",
     ].map((file) => join(...file.split("/")));
     expect(later.filter((file) => entry.has(file))).toEqual([]);
   });
