@@ -164,7 +164,6 @@ describe("the import graph", () => {
       "forms/defaults.ts",
       "files/FileChooser.tsx",
       "settings/SettingsDialog.tsx",
-      "settings/AboutDialog.tsx",
     ].map((file) => join(...file.split("/")));
     expect(later.filter((file) => entry.has(file))).toEqual([]);
   });

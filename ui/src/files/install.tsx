@@ -17,22 +17,16 @@ import { startDesktopAfterSession, startDesktopEarly } from "./desktopStartup";
 import { openShellPath, useExchangeStore } from "./exchange";
 import { RecoveryDialog } from "./RecoveryDialog";
 import { useFileRequestStore } from "./fileRequests";
+import { useRecoveryStore } from "./recovery";
 import { chunk, fromChunk, lazyOverlay } from "../ui/lazy";
 
-// The settings and About dialogs load when first opened.
+// The settings load when first opened.
 const SettingsDialog = lazyOverlay(
   fromChunk(
     chunk("the settings", () => import("../settings/SettingsDialog")),
     (m) => m.SettingsDialog,
   ),
   () => useSettingsDialog((s) => s.open),
-);
-const AboutDialog = lazyOverlay(
-  fromChunk(
-    chunk("About Talvo", () => import("../settings/AboutDialog")),
-    (m) => m.AboutDialog,
-  ),
-  () => useAboutStore((s) => s.open),
 );
 // The page's own file browser loads when a file is first asked for.
 const FileRequestHost = lazyOverlay(
@@ -42,8 +36,6 @@ const FileRequestHost = lazyOverlay(
   ),
   () => useFileRequestStore((s) => s.request !== null),
 );
-import { useRecoveryStore } from "./recovery";
-import { chunk, fromChunk, lazyOverlay } from "../ui/lazy";
 
 // About, with its tabs of licence texts, loads once it is first opened.
 const AboutDialog = lazyOverlay(
