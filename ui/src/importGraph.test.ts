@@ -202,6 +202,21 @@ describe("the import graph", () => {
     );
   });
 
+  // The embedded schema's definitions load with the schema; the type and op records stay.
+  it("keeps the schema's definitions out of the entry", () => {
+    const entry = entryModules(edges);
+    expect(entry.has(join("schema", "defs", "features.ts"))).toBe(true);
+    const later = [
+      "opsSchema.ts",
+      "defs/featureInputs.ts",
+      "defs/opPayloads.ts",
+      "defs/contract.ts",
+      "defs/document.ts",
+      "defs/fea.ts",
+    ].map((file) => join("schema", ...file.split("/")));
+    expect(later.filter((file) => entry.has(file))).toEqual([]);
+  });
+
   // A module loaded with import() is evaluated after its importer has run, so a cycle through one
   // leaves no binding read before it is set: a chunk loaded on first use may import its loader.
   it("has no cycle between modules at run time", () => {

@@ -1,7 +1,8 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { DEFAULT_UNITS, type ExprScope } from "../expr";
 import { setAtPath } from "../forms";
-import { opsSchema, type OpError } from "../schema";
+import { type OpError } from "../schema";
+import { opsSchema } from "../schema/opsSchema";
 import {
   attemptNames,
   buildOp,

@@ -14,6 +14,10 @@ import { StudyDialog } from "./StudyDialog";
 import { newDraft, withProfile } from "./studyDraft";
 import { forgetWearCoefficients } from "./wear";
 import { mountRoot, unmountRoot } from "../base/domTesting";
+import { loadOpsSchema } from "../schema";
+
+// Studies are read with the embedded schema, which the page loads before it shows a document.
+await loadOpsSchema();
 
 globalThis.ResizeObserver ??= class {
   observe() {}

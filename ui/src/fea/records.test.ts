@@ -9,6 +9,10 @@ import {
   contactSummary,
   weldSummary,
 } from "./summaries";
+import { loadOpsSchema } from "../schema";
+
+// Studies are read with the embedded schema, which the page loads before it shows a document.
+await loadOpsSchema();
 
 describe("study records", () => {
   it("reads a study of only its analysis and name with every other field at its default", () => {

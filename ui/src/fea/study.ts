@@ -1,7 +1,7 @@
 // The study record as the page reads it from the document: every absent field
 // at the default the schema gives, so the rest of the page never guesses one.
 
-import { opsSchema, resolveRef, type Defs, type OpsSchema, type SchemaNode } from "../schema";
+import { loadedOpsSchema, resolveRef, type Defs, type OpsSchema, type SchemaNode } from "../schema";
 import { asList, isRecord } from "../base/json";
 import type { Analysis } from "./catalogue";
 
@@ -9,10 +9,13 @@ type Rec = Record<string, unknown>;
 
 export const STUDY_DEF = "FeaStudy";
 
-/** The definitions a study is read with: the session's when they define a study, else the embedded copy. */
+/**
+ * The definitions a study is read with: the session's when they define a study, else the embedded
+ * copy (loaded before the session shows a document, and so before any study is read).
+ */
 export function studyDefs(schema: OpsSchema | null | undefined): Defs {
   const defs = schema?.$defs;
-  return defs && Object.hasOwn(defs, STUDY_DEF) ? defs : opsSchema.$defs;
+  return defs && Object.hasOwn(defs, STUDY_DEF) ? defs : (loadedOpsSchema()?.$defs ?? {});
 }
 
 export interface FeaConnections extends Rec {
@@ -82,7 +85,7 @@ export function withDefaults(value: unknown, node: SchemaNode, defs: Defs): unkn
 }
 
 /** A study of the document as the page reads it. */
-export function readStudy(stored: unknown, defs: Defs = opsSchema.$defs): FeaStudy {
+export function readStudy(stored: unknown, defs: Defs = studyDefs(null)): FeaStudy {
   return withDefaults(isRecord(stored) ? stored : {}, { $ref: "#/$defs/" + STUDY_DEF }, defs) as FeaStudy;
 }
 

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { opsSchema } from "../schema";
+import { opsSchema } from "../schema/opsSchema";
 import { flowSummary, fluidMeshSummary, reynoldsText } from "./flow";
 import { placeholderNumber, settingMeta } from "./settingMeta";
 import { shellCommand } from "./solvers";

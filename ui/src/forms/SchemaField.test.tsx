@@ -1,7 +1,8 @@
 import { renderToString } from "react-dom/server";
 import { describe, expect, it } from "vitest";
 import { DEFAULT_UNITS } from "../expr";
-import { opsSchema, type SchemaNode } from "../schema";
+import { type SchemaNode } from "../schema";
+import { opsSchema } from "../schema/opsSchema";
 import { FormProvider, OUTSIDE_PROVIDER, type FormContextValue } from "./FormContext";
 import { SchemaField } from "./SchemaField";
 

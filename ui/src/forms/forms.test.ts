@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
-import { featureInputsSchema, opsSchema, type SchemaNode } from "../schema";
+import { featureInputsSchema, type SchemaNode } from "../schema";
+import { opsSchema } from "../schema/opsSchema";
 import {
   carryOver,
   defaultValue,

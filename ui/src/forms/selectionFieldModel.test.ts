@@ -1,6 +1,6 @@
 // A generated form's selection field: its targets, its button, and how picks become its stored value.
 import { describe, expect, it } from "vitest";
-import { opsSchema } from "../schema";
+import { opsSchema } from "../schema/opsSchema";
 import { receivePick, selectionButtonText } from "../selection/selectionInput";
 import { face, MODEL, SKETCH, whole } from "../selection/testing";
 import { fieldSpec, type SelectionSpec } from "./fieldSpec";

@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
-import { opsSchema, type SchemaNode } from "../schema";
+import { type SchemaNode } from "../schema";
+import { opsSchema } from "../schema/opsSchema";
 import { collectExpressions, collectRefs, validate } from "./validate";
 
 const defs = {

@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
-import { opsSchema, type Actor, type Document } from "../schema";
+import { type Actor, type Document } from "../schema";
+import { opsSchema } from "../schema/opsSchema";
 import { applyOperation, type Op } from "./apply";
 import { newDocument } from "./document";
 

@@ -10,7 +10,6 @@ import type { Transport, TransportFactory, TransportHandlers } from "../backend/
 import { evaluateAs, featureScope, type ExprDocument } from "../expr";
 import {
   opEntry,
-  opsSchema,
   type Actor,
   type BranchInfo,
   type Document,
@@ -18,6 +17,7 @@ import {
   type Json,
   type OpsSchema,
 } from "../schema";
+import { opsSchema } from "../schema/opsSchema";
 import { isReserved, definingPoints, type SketchEntity, type SketchRecord } from "../sketch/sketchRecord";
 import { filterConstraints, needsSolve, solveSketch, writeBack, type SolveOverrides } from "./solver";
 import { applyOperation, type Op } from "./apply";

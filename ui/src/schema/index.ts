@@ -1,13 +1,8 @@
-// The operation schema: the embedded copy, its catalogues and the code that reads it.
+// The operation schema: the records of its types and ops, its catalogues, the code that reads it
+// and the loader of the embedded copy (opsSchema.ts, a chunk of its own).
 
-export {
-  opsSchema,
-  ROOT_TYPES,
-  SCHEMA_ID,
-  type FeatureTypeEntry,
-  type OpEntry,
-  type OpsSchema,
-} from "./opsSchema";
+export type { FeatureTypeEntry, OpEntry, OpsSchema } from "./opsSchema";
+export { loadedOpsSchema, loadOpsSchema } from "./load";
 export { DEFS_PREFIX, type SchemaNode, type Defs, type ExprKind } from "./build";
 export {
   featureInputsSchema,

@@ -1,5 +1,9 @@
 import { describe, expect, it } from "vitest";
 import { type SchemaNode } from "./build";
+import { FEATURE_INPUTS } from "./defs/featureInputs";
+import { featureTypeRecord } from "./defs/features";
+import { OP_PAYLOADS } from "./defs/opPayloads";
+import { OP_RECORDS } from "./defs/ops";
 import { opsSchema } from "./opsSchema";
 import { featureInputsSchema, opPayloadSchema, refName, resolveRef } from "./resolve";
 import { storedSchema } from "./testing";
@@ -117,6 +121,12 @@ describe("embedded operation schema", () => {
     for (const entry of [...types, ...ops]) expect(Object.hasOwn(defs, refName(entry.$ref) ?? "")).toBe(true);
     expect(new Set(types.map((e) => e.$ref)).size).toBe(types.length);
     expect(new Set(ops.map((e) => e.$ref)).size).toBe(ops.length);
+  });
+
+  // The records the first screen reads and the definitions loaded with the schema stand apart.
+  it("pairs every op record with one payload and every inputs record with a feature type", () => {
+    expect(Object.keys(OP_PAYLOADS).sort()).toEqual(OP_RECORDS.map((r) => r.op).sort());
+    expect(Object.keys(FEATURE_INPUTS).filter((type) => featureTypeRecord(type) === undefined)).toEqual([]);
   });
 
   it("marks the derived and server-only ops", () => {

@@ -7,8 +7,10 @@ import { inputsDefName } from "./build";
 import { contractDefs } from "./defs/contract";
 import { documentDefs } from "./defs/document";
 import { feaDefs } from "./defs/fea";
-import { FEATURE_TYPE_RECORDS, featureDefs, type Produces } from "./defs/features";
-import { OP_RECORDS_BY_NAME, opDefs, opInWords, payloadDefName } from "./defs/ops";
+import { featureDefs } from "./defs/featureInputs";
+import { FEATURE_TYPE_RECORDS, type Produces } from "./defs/features";
+import { OP_RECORDS_BY_NAME, opInWords, payloadDefName } from "./defs/ops";
+import { opDefs } from "./defs/opPayloads";
 
 export const SCHEMA_ID = "https://kelda.invalid/schema/ops.schema.json";
 export const SCHEMA_DIALECT = "https://json-schema.org/draft/2020-12/schema";

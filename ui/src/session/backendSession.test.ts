@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { memoryStorage } from "../base/testing";
 import type { QovrMesh } from "../mesh/qovr";
-import { mainState, resetMainStore } from "../store/mainStore";
+import { mainState, resetMainStore, useMainStore } from "../store/mainStore";
 import { clearSliceRegistry } from "../store/slices";
 import { ScriptedBackend } from "./scriptedBackend";
 import { setBranchView } from "./services";
@@ -71,6 +71,17 @@ describe("start-up", () => {
     });
     expect(mainState().document?.name).toBe("Untitled");
     expect(tabs()).toMatchObject([{ docId: "doc-1", placeholder: true, parked: null }]);
+  });
+
+  // The dialogs, forms and studies read the schema, a chunk of its own, once a document is shown.
+  it("puts the embedded schema in the store before it shows the first document", async () => {
+    const seen: [boolean, boolean][] = [];
+    const stop = useMainStore.subscribe((s) => seen.push([s.document !== null, s.schema !== null]));
+    await started();
+    stop();
+    expect(mainState().schema?.$defs).toHaveProperty("FeaStudy");
+    expect(seen.some(([doc]) => doc)).toBe(true);
+    expect(seen.filter(([doc, schema]) => doc && !schema)).toEqual([]);
   });
 
   it("opens the saved tabs that still exist, in their order, with the saved active one shown", async () => {

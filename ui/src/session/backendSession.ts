@@ -21,7 +21,7 @@ import {
 } from "../backend";
 import { isRecord } from "../base/json";
 import { decodeMeshFrame, type FrameHeader, peekFrameHeader, type QovrMesh } from "../mesh/qovr";
-import { opsSchema } from "../schema";
+import { loadedOpsSchema, loadOpsSchema } from "../schema";
 import type { Document } from "../schema/types";
 import {
   initialDocFields,
@@ -30,6 +30,7 @@ import {
   type MainState,
   type MainStore,
   transientReset,
+  useMainStore,
 } from "../store/mainStore";
 import {
   branchesLoaded,
@@ -71,6 +72,7 @@ export const SESSION_TEXTS = {
   branchShown: (branch: string) =>
     "Back to main: the panels showed " + branch + ", so nothing was changed. Try again on main.",
   startFailed: (text: string) => "Session: " + text,
+  schemaFailed: (text: string) => "Could not load the operation schema: " + text,
 } as const;
 
 export type PreviewMethod = "feature.preview" | "form.preview" | "freeform.preview";
@@ -182,7 +184,7 @@ export class BackendSession {
     }
     // The page-wide accessor hands out the session made last.
     setCurrentSession(this);
-    mainState().set({ mock: this.mock, schema: opsSchema });
+    mainState().set({ mock: this.mock, schema: loadedOpsSchema() });
   }
 
   get store(): MainStore {
@@ -258,6 +260,9 @@ export class BackendSession {
         guarded("recompute.done", (n: RecomputeDone) => this.reduce(n.doc_id, (s) => recomputeDone(s, n))),
       ),
       client.onBinary((data) => this.onFrame(data)),
+      useMainStore.subscribe((state, prev) => {
+        if (state.dialog !== null && prev.dialog === null && state.schema === null) void this.loadSchema();
+      }),
       client.onReconnect(() => this.onReconnect()),
       client.onOpen(() => {
         if (!this.startupAgain) return;
@@ -272,6 +277,9 @@ export class BackendSession {
 
   private async startup(): Promise<void> {
     const hello = await this.api.hello();
+    // Asked for once the backend answers, so that the frame is drawn first; no document is shown
+    // before the schema the dialogs and forms read came.
+    await this.loadSchema();
     this.set({
       serverVersion: hello.server_version ?? null,
       actor: hello.actor ?? null,
@@ -314,6 +322,17 @@ export class BackendSession {
       this.client.request("component.activate", { doc_id: docId, component: null }).catch(() => {});
     }
     this.startServices(LATE_SERVICES);
+  }
+
+  /** Puts the embedded schema in the store; a failed load is told, and asked for again when a dialog opens. */
+  private async loadSchema(): Promise<void> {
+    if (mainState().schema !== null) return;
+    try {
+      const schema = await loadOpsSchema();
+      if (!this.stopped) this.set({ schema });
+    } catch (error) {
+      this.toast("error", SESSION_TEXTS.schemaFailed(errorText(error)));
+    }
   }
 
   private startServices(names: readonly ServiceName[]): void {

@@ -5,7 +5,7 @@
 import { act } from "react";
 import type { Root } from "react-dom/client";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
-import { opsSchema } from "../../schema";
+import { opsSchema } from "../../schema/opsSchema";
 import { mainState } from "../../store/mainStore";
 import { ConfirmProvider } from "../../ui/Dialog";
 import { setFeaHost } from "../feaApi";
@@ -15,6 +15,10 @@ import { solutionSummary } from "../solutionSummary";
 import { StudyDialog } from "../StudyDialog";
 import { newDraft } from "../studyDraft";
 import { mountRoot, unmountRoot } from "../../base/domTesting";
+import { loadOpsSchema } from "../../schema";
+
+// Studies are read with the embedded schema, which the page loads before it shows a document.
+await loadOpsSchema();
 
 globalThis.ResizeObserver ??= class {
   observe() {}

@@ -18,7 +18,7 @@ import {
   tagged,
   variant,
 } from "../build";
-import { featureInputsUnion } from "./features";
+import { featureInputsUnion } from "./featureInputs";
 
 export const ERROR_CODES = [
   "invalid_input",

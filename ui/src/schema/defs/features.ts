@@ -1,32 +1,12 @@
 // Every feature type the page knows, one record each: its tag, its title, what it
-// produces, its inputs definition and the summary that op titles show, where the
-// ribbons offer it and how it starts, how the feature dialog treats it and what
-// the feature menu offers on one. The catalogue, the schema's inputs
-// definitions, the title tables, the ribbons' feature tools and shortcuts, the
-// dialog's hooks and the feature menu's entries all derive from these records,
-// so a type is added or changed here alone. Types whose inputs no dialog of the
-// page builds carry only their tag.
+// produces and the summary that op titles show, where the ribbons offer it and how
+// it starts, how the feature dialog treats it and what the feature menu offers on
+// one; its inputs record stands in featureInputs.ts, which loads with the schema.
+// The catalogue, the schema's inputs definitions, the title tables, the ribbons'
+// feature tools and shortcuts, the dialog's hooks and the feature menu's entries
+// all derive from these records, so a type is added or changed here and there
+// alone. Types whose inputs no dialog of the page builds carry only their tag.
 
-import {
-  anyJson,
-  bool,
-  type Defs,
-  expr,
-  inputsDefName,
-  int,
-  list,
-  nullable,
-  num,
-  oneOfText,
-  record,
-  ref,
-  refId,
-  type SchemaNode,
-  str,
-  tagged,
-  variant,
-  vec,
-} from "../build";
 import { featureName, text } from "../docNames";
 import { asList, asRecord, isRecord } from "../../base/json";
 import type { DocumentLike } from "../types";
@@ -80,10 +60,6 @@ export type FeatureTypeRecord = {
   ribbon?: RibbonPlaces;
   /** Op titles and change lists call the type by its title; other types show their key. */
   named?: true;
-  /** The inputs record's properties after its tag, in the order forms show them. */
-  inputs?: Record<string, SchemaNode>;
-  /** The properties that must be present; all of `inputs` when left out. */
-  required?: readonly string[];
   /** The short summary inside a feature op's title; empty for types without one. */
   summary?: FeatureSummary;
   /** The ribbon tool's label where it is not the title. */
@@ -119,36 +95,6 @@ export const DEFAULT_OPERATION = "new";
 export const DEFAULT_REVOLVE_EXTENT = "full";
 export const FULL_TURN = "360 deg";
 export const COSMETIC = "cosmetic";
-
-const OPERATIONS = ["new", "join", "cut", "intersect"] as const;
-
-const plane = (extra: SchemaNode = {}) =>
-  tagged(
-    "kind",
-    { standard: "StandardPlaneRef", feature: "FeaturePlaneRef", face: "FacePlaneRef" },
-    {
-      default: { kind: "standard", plane: "XY" },
-      ...extra,
-    },
-  );
-const axis = (extra: SchemaNode = {}) =>
-  tagged(
-    "kind",
-    { standard: "StandardAxisRef", feature: "FeatureAxisRef", edge: "EdgeAxisRef" },
-    {
-      default: { kind: "standard", axis: "Z" },
-      ...extra,
-    },
-  );
-const operation = () => oneOfText(OPERATIONS, { default: DEFAULT_OPERATION });
-const profiles = () => list(ref("ProfileRef"), { minItems: 1, "x-kelda-pick": ["profile"] });
-const topoList = (pick: string[], minItems = 1) => list(ref("TopoRef"), { minItems, "x-kelda-pick": pick });
-const topo = (pick: string[], extra: SchemaNode = {}) => ref("TopoRef", { "x-kelda-pick": pick, ...extra });
-const patternObjects = () => list(refId("feature"), { minItems: 1, "x-kelda-pick": ["feature"] });
-/** Instances the user removed by clicking their markers in the preview. */
-const skip = () => list(int({ minimum: 0 }), { default: [], "x-kelda-hidden": true });
-const sheetRule = () => ref("SheetRule");
-const file = () => ref("BlobRef");
 
 /** A form whose start shape is a loft previews through the form editor's method. */
 function formPreview(inputs: Record<string, unknown>): PreviewMethod {
@@ -194,19 +140,6 @@ export const FEATURE_TYPE_RECORDS: readonly FeatureTypeRecord[] = [
     ribbon: { Solid: ["Insert", "import", 4] },
     bringsTools: LIBRARY_TOOLS,
     takesMaterial: false,
-    inputs: {
-      plane: plane({ default: { kind: "standard", plane: "XZ" }, "x-kelda-pick": ["plane"] }),
-      image: nullable(file()),
-      pixel_size: vec(2, { "x-kelda-hidden": true }),
-      anchor: vec(2, { "x-kelda-hidden": true }),
-      position: vec(2, { default: [0, 0] }),
-      scale: num({ exclusiveMinimum: 0, default: 0.1, description: "mm per pixel" }),
-      rotation: expr("angle", { default: "0 deg" }),
-      flip: bool({ default: false }),
-      opacity: num({ minimum: 0, maximum: 1, default: 0.5 }),
-      calibration: nullable(ref("CanvasCalibration")),
-    },
-    required: ["plane"],
   },
   {
     type: "chamfer",
@@ -214,20 +147,6 @@ export const FEATURE_TYPE_RECORDS: readonly FeatureTypeRecord[] = [
     produces: ["body"],
     ribbon: { Solid: ["Modify", "fillet", 1] },
     named: true,
-    inputs: {
-      edges: topoList(["edge"]),
-      kind: oneOfText(["equal_distance", "two_distances", "distance_angle"], { default: "equal_distance" }),
-      distance: expr("length", { default: "1 mm" }),
-      distance2: expr("length", {
-        default: "1 mm",
-        "x-kelda-hide-when": { kind: ["equal_distance", "distance_angle"] },
-      }),
-      angle: expr("angle", {
-        default: "45 deg",
-        "x-kelda-hide-when": { kind: ["equal_distance", "two_distances"] },
-      }),
-    },
-    required: ["edges", "kind", "distance"],
     summary: (inputs) => text(inputs.kind).replace("_", " ") + ", " + edgeCount(inputs),
   },
   { type: "coil", title: "Coil", produces: ["body"], ribbon: { Solid: ["Create", "extrude", 4] } },
@@ -238,19 +157,7 @@ export const FEATURE_TYPE_RECORDS: readonly FeatureTypeRecord[] = [
     produces: ["body"],
     ribbon: { Solid: ["Insert", "standard parts", 8] },
   },
-  {
-    type: "connection_point",
-    title: "Connection Point",
-    produces: ["point"],
-    inputs: {
-      anchor: topo(["point"]),
-      route_type: oneOfText(["any", "pipe", "tube", "hose", "cable", "harness", "busbar", "duct"], {
-        default: "any",
-      }),
-      size: nullable(str()),
-    },
-    required: ["anchor"],
-  },
+  { type: "connection_point", title: "Connection Point", produces: ["point"] },
   {
     type: "construction_axis",
     title: "Axis",
@@ -298,7 +205,6 @@ export const FEATURE_TYPE_RECORDS: readonly FeatureTypeRecord[] = [
     title: "Delete Body",
     produces: ["body"],
     ribbon: { Solid: ["Modify", "combine", 4] },
-    inputs: { bodies: topoList(["body"]) },
   },
   {
     type: "delete_face",
@@ -317,21 +223,6 @@ export const FEATURE_TYPE_RECORDS: readonly FeatureTypeRecord[] = [
     ribbon: { Solid: ["Create", "extrude", 0], "Sheet Metal": ["Create", "extrude", 0] },
     shortcut: "e",
     named: true,
-    inputs: {
-      profiles: profiles(),
-      operation: operation(),
-      extent: tagged(
-        "kind",
-        {
-          distance: "ExtrudeDistanceExtent",
-          symmetric: "ExtrudeSymmetricExtent",
-          two_sides: "ExtrudeTwoSidesExtent",
-          to_object: "ExtrudeToObjectExtent",
-        },
-        { default: { kind: "distance", distance: "10 mm" } },
-      ),
-    },
-    required: ["profiles", "extent"],
     summary: (inputs, doc) => {
       const profiles = asList(inputs.profiles);
       const from =
@@ -348,8 +239,6 @@ export const FEATURE_TYPE_RECORDS: readonly FeatureTypeRecord[] = [
     title: "Face Extrude",
     produces: ["body"],
     ribbon: { Solid: ["Create", "extrude", 6] },
-    inputs: { faces: topoList(["face"]), operation: operation() },
-    required: ["faces"],
   },
   { type: "field_surface", title: "Field Surface", produces: ["body"] },
   {
@@ -359,7 +248,6 @@ export const FEATURE_TYPE_RECORDS: readonly FeatureTypeRecord[] = [
     ribbon: { Solid: ["Modify", "fillet", 0] },
     shortcut: "f",
     named: true,
-    inputs: { edges: topoList(["edge"]), radius: expr("length", { default: "1 mm" }) },
     summary: (inputs) => "r = " + text(inputs.radius) + ", " + edgeCount(inputs),
   },
   {
@@ -369,34 +257,9 @@ export const FEATURE_TYPE_RECORDS: readonly FeatureTypeRecord[] = [
     editedBy: EDIT_FORM,
     editLabel: "Edit Form",
     dialog: { preview: formPreview, editInputs: formEditInputs },
-    inputs: {
-      // The start shape exists only while the feature is being created.
-      primitive: nullable(anyJson(), { "x-kelda-hidden": true }),
-      cage: ref("FormCage", { "x-kelda-hidden": true }),
-      edits: list(anyJson(), { default: [], "x-kelda-hidden": true }),
-      loft: nullable(anyJson(), { "x-kelda-hidden": true }),
-      symmetry: oneOfText(["none", "x", "y", "z"], { default: "none" }),
-      levels: int({ minimum: 1, maximum: 4, default: 2 }),
-    },
-    required: [],
   },
   { type: "frame", title: "Frame", produces: ["body"], ribbon: { Solid: ["Insert", "standard parts", 1] } },
-  {
-    type: "freeform",
-    title: "Freeform",
-    produces: ["body"],
-    editedBy: EDIT_FORM,
-    editLabel: "Edit Cage",
-    inputs: {
-      cage: ref("FreeformCage", { "x-kelda-hidden": true }),
-      file: nullable(file()),
-      fit: ref("FreeformFit", { default: { crease_angle: 30 } }),
-      source: anyJson({ default: null, "x-kelda-hidden": true }),
-      interfaces: anyJson({ default: null, "x-kelda-hidden": true }),
-      reference: anyJson({ default: null, "x-kelda-hidden": true }),
-    },
-    required: [],
-  },
+  { type: "freeform", title: "Freeform", produces: ["body"], editedBy: EDIT_FORM, editLabel: "Edit Cage" },
   { type: "groove", title: "Groove", produces: ["body"], ribbon: { Solid: ["Create", "groove", 0] } },
   {
     type: "half_space",
@@ -410,25 +273,12 @@ export const FEATURE_TYPE_RECORDS: readonly FeatureTypeRecord[] = [
     produces: ["body"],
     ribbon: { Solid: ["Create", "hole", 0], "Sheet Metal": ["Create", "hole", 0] },
     dialog: { extras: { shape: "hole" } },
-    inputs: {
-      points: topoList(["point"]),
-      shape: tagged(
-        "kind",
-        { simple: "SimpleHoleShape", standard: "StandardHoleShape" },
-        {
-          default: { kind: "simple", diameter: "5 mm", depth: "10 mm" },
-        },
-      ),
-    },
   },
   {
     type: "implicit_surface",
     title: "Implicit Surface",
     produces: ["body", "field"],
     ribbon: { Solid: ["Construct", "plane", 6], Surface: ["Construct", "plane", 6] },
-    inputs: {
-      equation: expr("scalar", { "x-kelda-expr-variables": ["x", "y", "z"], "x-kelda-expr-implicit": true }),
-    },
   },
   // Imports are made by the backend's exchange; the page reads only a mesh import's file.
   {
@@ -439,8 +289,6 @@ export const FEATURE_TYPE_RECORDS: readonly FeatureTypeRecord[] = [
     importCommand: "import.iges",
     bringsTools: LIBRARY_TOOLS,
     named: true,
-    inputs: { file: file() },
-    required: [],
   },
   {
     type: "import_mesh",
@@ -451,12 +299,6 @@ export const FEATURE_TYPE_RECORDS: readonly FeatureTypeRecord[] = [
     bringsTools: LIBRARY_TOOLS,
     menuCommands: ["featureMenu.meshTools", "featureMenu.toSmooth", "featureMenu.toBrep"],
     named: true,
-    inputs: {
-      file: file(),
-      format: nullable(str()),
-      unit: oneOfText(["mm", "cm", "m", "in"], { default: "mm" }),
-    },
-    required: ["file"],
   },
   {
     type: "import_step",
@@ -466,8 +308,6 @@ export const FEATURE_TYPE_RECORDS: readonly FeatureTypeRecord[] = [
     importCommand: "import.step",
     bringsTools: LIBRARY_TOOLS,
     named: true,
-    inputs: { file: file() },
-    required: [],
   },
   { type: "keyway", title: "Keyway", produces: ["body"], ribbon: { Solid: ["Create", "groove", 1] } },
   { type: "lattice", title: "Lattice", produces: ["body"], ribbon: { Solid: ["Modify", "shell", 2] } },
@@ -485,12 +325,6 @@ export const FEATURE_TYPE_RECORDS: readonly FeatureTypeRecord[] = [
     ribbon: { Solid: ["Insert", "import", 3] },
     importCommand: "import.mesh",
     bringsTools: LIBRARY_TOOLS,
-    inputs: {
-      file: file(),
-      format: nullable(str()),
-      unit: oneOfText(["mm", "cm", "m", "in"], { default: "mm" }),
-    },
-    required: ["file"],
   },
   {
     type: "mirror",
@@ -498,7 +332,6 @@ export const FEATURE_TYPE_RECORDS: readonly FeatureTypeRecord[] = [
     produces: ["body"],
     ribbon: { Solid: ["Pattern", "pattern", 4] },
     named: true,
-    inputs: { objects: patternObjects(), plane: plane({ "x-kelda-pick": ["plane"] }) },
   },
   { type: "move_body", title: "Move/Copy", produces: ["body"], ribbon: { Solid: ["Modify", "combine", 3] } },
   {
@@ -526,14 +359,6 @@ export const FEATURE_TYPE_RECORDS: readonly FeatureTypeRecord[] = [
     produces: ["body"],
     ribbon: { Solid: ["Pattern", "pattern", 1] },
     named: true,
-    inputs: {
-      objects: patternObjects(),
-      axis: axis({ "x-kelda-pick": ["axis"] }),
-      count: expr("count", { default: "4" }),
-      angle: expr("angle", { default: "360 deg" }),
-      skip: skip(),
-    },
-    required: ["objects", "axis", "count"],
     summary: (inputs) => text(inputs.count) + " × " + text(inputs.angle ?? FULL_TURN),
   },
   {
@@ -542,14 +367,6 @@ export const FEATURE_TYPE_RECORDS: readonly FeatureTypeRecord[] = [
     produces: ["body"],
     ribbon: { Solid: ["Pattern", "pattern", 2] },
     named: true,
-    inputs: {
-      objects: patternObjects(),
-      path: topoList(["path"]),
-      count: expr("count", { default: "3" }),
-      spacing: expr("length", { default: "10 mm" }),
-      skip: skip(),
-    },
-    required: ["objects", "path", "count", "spacing"],
     summary: (inputs) => text(inputs.count) + " × " + text(inputs.spacing) + " along the path",
   },
   {
@@ -558,12 +375,6 @@ export const FEATURE_TYPE_RECORDS: readonly FeatureTypeRecord[] = [
     produces: ["body"],
     ribbon: { Solid: ["Pattern", "pattern", 0] },
     named: true,
-    inputs: {
-      objects: patternObjects(),
-      directions: list(ref("PatternDirection"), { minItems: 1, maxItems: 2 }),
-      skip: skip(),
-    },
-    required: ["objects", "directions"],
     summary: (inputs) => {
       const first = asRecord(asList(inputs.directions)[0]);
       return text(first.count) + " × " + text(first.spacing);
@@ -575,8 +386,6 @@ export const FEATURE_TYPE_RECORDS: readonly FeatureTypeRecord[] = [
     produces: ["body"],
     ribbon: { Solid: ["Pattern", "pattern", 3] },
     named: true,
-    inputs: { objects: patternObjects(), points: topoList(["sketch_point"]), skip: skip() },
-    required: ["objects", "points"],
     summary: (inputs) => "at " + asList(inputs.points).length + " point(s)",
   },
   {
@@ -585,17 +394,7 @@ export const FEATURE_TYPE_RECORDS: readonly FeatureTypeRecord[] = [
     produces: ["body"],
     ribbon: { Solid: ["Plastic", "plastic", 5] },
   },
-  {
-    type: "plugin",
-    title: "Plugin feature",
-    produces: ["body"],
-    inputs: {
-      params: list(anyJson(), { default: [] }),
-      placement: plane({ "x-kelda-pick": ["plane"] }),
-      operation: operation(),
-    },
-    required: [],
-  },
+  { type: "plugin", title: "Plugin feature", produces: ["body"] },
   {
     type: "press_pull",
     title: "Press Pull",
@@ -634,17 +433,6 @@ export const FEATURE_TYPE_RECORDS: readonly FeatureTypeRecord[] = [
     produces: ["body"],
     ribbon: { Solid: ["Create", "extrude", 1] },
     named: true,
-    inputs: {
-      profiles: profiles(),
-      axis: axis({ "x-kelda-pick": ["axis"] }),
-      extent: tagged(
-        "kind",
-        { full: "RevolveFullExtent", angle: "RevolveAngleExtent" },
-        { default: { kind: "full" } },
-      ),
-      operation: operation(),
-    },
-    required: ["profiles", "axis"],
     summary: (inputs) =>
       text(asRecord(inputs.extent).kind ?? DEFAULT_REVOLVE_EXTENT) +
       " " +
@@ -689,7 +477,6 @@ export const FEATURE_TYPE_RECORDS: readonly FeatureTypeRecord[] = [
     produces: ["body"],
     ribbon: { "Sheet Metal": ["Create", "sheet face", 1] },
     dialog: K_FACTOR,
-    inputs: { profiles: profiles(), rule: sheetRule() },
   },
   {
     type: "sheet_convert",
@@ -697,7 +484,6 @@ export const FEATURE_TYPE_RECORDS: readonly FeatureTypeRecord[] = [
     produces: ["body"],
     ribbon: { "Sheet Metal": ["Create", "sheet face", 2] },
     dialog: { extras: { rule: "kFactor" }, bodyFace: "face" },
-    inputs: { face: topo(["face"]), rule: sheetRule() },
   },
   {
     type: "sheet_corner_relief",
@@ -711,7 +497,6 @@ export const FEATURE_TYPE_RECORDS: readonly FeatureTypeRecord[] = [
     produces: ["body"],
     ribbon: { "Sheet Metal": ["Create", "sheet face", 0] },
     dialog: K_FACTOR,
-    inputs: { profiles: profiles(), rule: sheetRule() },
   },
   {
     type: "sheet_flange",
@@ -732,7 +517,6 @@ export const FEATURE_TYPE_RECORDS: readonly FeatureTypeRecord[] = [
     produces: ["body"],
     ribbon: { "Sheet Metal": ["Flat Pattern", "unfold", 0] },
     bringsTools: ["flat_pattern"],
-    inputs: { face: topo(["face"]) },
   },
   { type: "shell", title: "Shell", produces: ["body"], ribbon: { Solid: ["Modify", "shell", 0] } },
   {
@@ -753,7 +537,6 @@ export const FEATURE_TYPE_RECORDS: readonly FeatureTypeRecord[] = [
     takesMaterial: false,
     dialog: REVEALED,
     named: true,
-    inputs: { plane: plane({ "x-kelda-pick": ["plane"] }) },
     summary: (inputs) => {
       const plane = asRecord(inputs.plane);
       return "on " + (plane.kind === "standard" ? text(plane.plane) : text(plane.kind));
@@ -766,29 +549,6 @@ export const FEATURE_TYPE_RECORDS: readonly FeatureTypeRecord[] = [
     ribbon: { Solid: ["Create", "sketch", 1], Surface: ["Create", "sketch", 1] },
     dialog: { editor: "sketch3d", revealed: true },
     takesMaterial: false,
-    inputs: {
-      points: list(ref("Sketch3dPoint"), { default: [] }),
-      curves: list(tagged("type", { line: "Sketch3dLine", arc: "Sketch3dArc", spline: "Sketch3dSpline" }), {
-        default: [],
-      }),
-      constraints: list(
-        tagged("type", {
-          coincident: "Sketch3dCoincident",
-          distance: "Sketch3dDistance",
-          fix: "Sketch3dFix",
-          on_surface: "Sketch3dOnSurface",
-          parallel_axis: "Sketch3dParallelAxis",
-          parallel_plane: "Sketch3dParallelPlane",
-          tangent: "Sketch3dTangent",
-          angle: "Sketch3dAngle",
-          on_curve: "Sketch3dOnCurve",
-        }),
-        { default: [] },
-      ),
-      // Only previews of a point drag carry it; it is never stored.
-      drag: nullable(ref("Sketch3dDrag"), { "x-kelda-hidden": true }),
-    },
-    required: [],
   },
   {
     type: "slot_nut",
@@ -809,14 +569,6 @@ export const FEATURE_TYPE_RECORDS: readonly FeatureTypeRecord[] = [
     produces: ["body"],
     ribbon: { Solid: ["Modify", "press pull", 5] },
     dialog: { extras: { tool: "fieldSplit" } },
-    inputs: {
-      faces: topoList(["face"]),
-      tool: tagged(
-        "kind",
-        { plane: "SplitPlaneTool", field: "SplitFieldTool" },
-        { default: { kind: "plane", plane: { kind: "standard", plane: "XY" } } },
-      ),
-    },
   },
   {
     type: "sprocket",
@@ -836,19 +588,6 @@ export const FEATURE_TYPE_RECORDS: readonly FeatureTypeRecord[] = [
     produces: ["body"],
     dialog: { extras: { part: "part" } },
     named: true,
-    inputs: {
-      part: record(
-        {
-          family: str({ minLength: 1 }),
-          size: str({ minLength: 1 }),
-          grade: nullable(str()),
-          length: nullable(expr("length")),
-        },
-        { required: ["family", "size"] },
-      ),
-      lod: str({ default: "cosmetic" }),
-    },
-    required: ["part"],
     summary: (inputs) => {
       const part = asRecord(inputs.part);
       const length =
@@ -896,8 +635,6 @@ export const FEATURE_TYPE_RECORDS: readonly FeatureTypeRecord[] = [
     title: "Thicken",
     produces: ["body"],
     ribbon: { Solid: ["Create", "extrude", 5], Surface: ["Create", "thicken", 0] },
-    inputs: { faces: topoList(["face"]), operation: operation() },
-    required: ["faces"],
   },
   { type: "thread", title: "Thread", produces: ["body"], ribbon: { Solid: ["Create", "hole", 1] } },
   {
@@ -918,242 +655,6 @@ export const FEATURE_TYPE_RECORDS: readonly FeatureTypeRecord[] = [
   { type: "web", title: "Web", produces: ["body"], ribbon: { Solid: ["Create", "rib", 1] } },
 ];
 
-/** Records the inputs above are made of. */
-const INPUT_RECORDS: Defs = {
-  ExtrudeDistanceExtent: variant(
-    "kind",
-    "distance",
-    { distance: expr("length", { default: "10 mm" }) },
-    { required: ["distance"] },
-  ),
-  ExtrudeSymmetricExtent: variant(
-    "kind",
-    "symmetric",
-    { distance: expr("length", { default: "10 mm" }) },
-    { required: ["distance"] },
-  ),
-  ExtrudeTwoSidesExtent: variant(
-    "kind",
-    "two_sides",
-    { side1: expr("length", { default: "10 mm" }), side2: expr("length", { default: "10 mm" }) },
-    { required: ["side1", "side2"] },
-  ),
-  ExtrudeToObjectExtent: variant(
-    "kind",
-    "to_object",
-    { target: topo(["face", "body"]) },
-    { required: ["target"] },
-  ),
-  RevolveFullExtent: variant("kind", "full", {}),
-  RevolveAngleExtent: variant(
-    "kind",
-    "angle",
-    { angle: expr("angle", { default: "90 deg" }) },
-    { required: ["angle"] },
-  ),
-
-  PatternDirection: record(
-    {
-      direction: axis({ "x-kelda-pick": ["axis"] }),
-      count: expr("count", { default: "3" }),
-      spacing: expr("length", { default: "10 mm" }),
-    },
-    { required: ["direction", "count", "spacing"] },
-  ),
-
-  CanvasCalibration: record(
-    { a: vec(2), b: vec(2), distance: expr("length") },
-    { required: ["a", "b", "distance"] },
-  ),
-
-  Sketch3dPoint: record(
-    { id: str(), x: num({ default: 0 }), y: num({ default: 0 }), z: num({ default: 0 }) },
-    { required: ["id"] },
-  ),
-  Sketch3dLine: variant(
-    "type",
-    "line",
-    { id: str(), start: refId("sketch3d_point"), end: refId("sketch3d_point") },
-    {
-      required: ["id", "start", "end"],
-    },
-  ),
-  Sketch3dArc: variant(
-    "type",
-    "arc",
-    { id: str(), start: refId("sketch3d_point"), via: refId("sketch3d_point"), end: refId("sketch3d_point") },
-    { required: ["id", "start", "via", "end"] },
-  ),
-  Sketch3dSpline: variant(
-    "type",
-    "spline",
-    { id: str(), points: list(refId("sketch3d_point"), { minItems: 2 }), closed: bool({ default: false }) },
-    { required: ["id", "points"] },
-  ),
-  Sketch3dCoincident: variant(
-    "type",
-    "coincident",
-    { id: str(), a: refId("sketch3d_point"), b: refId("sketch3d_point") },
-    {
-      required: ["id", "a", "b"],
-    },
-  ),
-  Sketch3dDistance: variant(
-    "type",
-    "distance",
-    { id: str(), a: refId("sketch3d_point"), b: refId("sketch3d_point"), value: expr("length") },
-    { required: ["id", "a", "b", "value"] },
-  ),
-  Sketch3dFix: variant(
-    "type",
-    "fix",
-    { id: str(), point: refId("sketch3d_point"), to: nullable(vec(3)) },
-    {
-      required: ["id", "point"],
-    },
-  ),
-  Sketch3dOnSurface: variant(
-    "type",
-    "on_surface",
-    {
-      id: str(),
-      point: refId("sketch3d_point"),
-      surface: record(
-        {
-          kind: { type: "string", const: "face", default: "face" },
-          face: topo(["face"], { "x-kelda-pick-point": "position" }),
-          position: nullable(vec(3)),
-        },
-        { required: ["kind", "face"] },
-      ),
-    },
-    { required: ["id", "point", "surface"] },
-  ),
-  Sketch3dParallelAxis: variant(
-    "type",
-    "parallel_axis",
-    { id: str(), line: refId("sketch3d_line"), axis: axis({ "x-kelda-pick": ["axis"] }) },
-    {
-      required: ["id", "line", "axis"],
-    },
-  ),
-  Sketch3dParallelPlane: variant(
-    "type",
-    "parallel_plane",
-    { id: str(), line: refId("sketch3d_line"), plane: plane({ "x-kelda-pick": ["plane"] }) },
-    {
-      required: ["id", "line", "plane"],
-    },
-  ),
-  Sketch3dTangent: variant(
-    "type",
-    "tangent",
-    { id: str(), a: refId("sketch3d_curve"), b: refId("sketch3d_curve") },
-    {
-      required: ["id", "a", "b"],
-    },
-  ),
-  Sketch3dAngle: variant(
-    "type",
-    "angle",
-    { id: str(), a: refId("sketch3d_line"), b: refId("sketch3d_line"), value: expr("angle") },
-    { required: ["id", "a", "b", "value"] },
-  ),
-  Sketch3dOnCurve: variant(
-    "type",
-    "on_curve",
-    { id: str(), point: refId("sketch3d_point"), curve: topo(["path"]) },
-    {
-      required: ["id", "point", "curve"],
-    },
-  ),
-  Sketch3dDrag: record({ point: refId("sketch3d_point"), to: vec(3) }, { required: ["point", "to"] }),
-
-  FormCage: record({
-    vertices: list(vec(3), { default: [] }),
-    faces: list(list(int({ minimum: 0 })), { default: [] }),
-    creases: list(list(int({ minimum: 0 }), { minItems: 2, maxItems: 2 }), { default: [] }),
-  }),
-  FreeformCage: record({
-    vertices: list(vec(3), { default: [] }),
-    quads: list(list(int({ minimum: 0 }), { minItems: 4, maxItems: 4 }), { default: [] }),
-    creases: list(vec(3), { default: [] }),
-  }),
-  FreeformFit: record({
-    tolerance: nullable(num({ exclusiveMinimum: 0 })),
-    patch_size: nullable(num({ exclusiveMinimum: 0 })),
-    crease_angle: num({ minimum: 0, maximum: 180, default: 30 }),
-  }),
-
-  SheetRule: record(
-    {
-      thickness: expr("length", { default: "1 mm" }),
-      bend_radius: expr("length", { default: "1 mm" }),
-      k_factor: tagged(
-        "kind",
-        {
-          material: "MaterialKFactor",
-          value: "ValueKFactor",
-          din6935: "Din6935KFactor",
-          table: "TableKFactor",
-        },
-        { default: { kind: "material" } },
-      ),
-    },
-    { required: ["thickness", "bend_radius"] },
-  ),
-  MaterialKFactor: variant("kind", "material", {}),
-  ValueKFactor: variant("kind", "value", { k: expr("scalar", { default: "0.44" }) }, { required: ["k"] }),
-  Din6935KFactor: variant("kind", "din6935", {}),
-  TableKFactor: variant(
-    "kind",
-    "table",
-    { material: oneOfText(["steel", "aluminium", "stainless"], { default: "steel" }) },
-    { required: ["material"] },
-  ),
-
-  SplitPlaneTool: variant(
-    "kind",
-    "plane",
-    { plane: plane({ "x-kelda-pick": ["plane"] }) },
-    { required: ["plane"] },
-  ),
-  SplitFieldTool: variant("kind", "field", { source: nullable(ref("FieldSplitSource")) }),
-  FieldSplitSource: record(
-    {
-      study_id: str(),
-      job_id: nullable(str()),
-      field: str(),
-      component: nullable(int({ minimum: 0 })),
-      level: num(),
-      unit: str({ default: "" }),
-      smoothing: int({ minimum: 0, default: 0 }),
-    },
-    { required: ["study_id", "field", "level"], extra: { "x-kelda-hidden": true } },
-  ),
-
-  SimpleHoleShape: variant(
-    "kind",
-    "simple",
-    { diameter: expr("length", { default: "5 mm" }), depth: nullable(expr("length")) },
-    { required: ["diameter"] },
-  ),
-  StandardHoleShape: variant(
-    "kind",
-    "standard",
-    {
-      system: oneOfText(["iso_metric", "unified"], { default: "iso_metric" }),
-      size: str({ minLength: 1 }),
-      fit: oneOfText(["tapped", "clearance"], { default: "clearance" }),
-      tolerance_class: nullable(str(), { "x-kelda-hide-when": { fit: ["clearance"] } }),
-      series: str({ default: "medium", "x-kelda-hide-when": { fit: ["tapped"] } }),
-      head: str({ default: "none", "x-kelda-hide-when": { fit: ["tapped"] } }),
-      depth: nullable(expr("length")),
-    },
-    { required: ["system", "size", "fit"] },
-  ),
-};
-
 const RECORDS_BY_TYPE: ReadonlyMap<string, FeatureTypeRecord> = new Map(
   FEATURE_TYPE_RECORDS.map((r) => [r.type, r]),
 );
@@ -1168,28 +669,6 @@ const NO_HOOKS: FeatureDialogHooks = {};
 export function featureDialogHooks(type: unknown): FeatureDialogHooks {
   return (typeof type === "string" ? RECORDS_BY_TYPE.get(type)?.dialog : undefined) ?? NO_HOOKS;
 }
-
-/** A feature's inputs: the union of every type's inputs record, tagged by "type". */
-export function featureInputsUnion(): SchemaNode {
-  return tagged(
-    "type",
-    Object.fromEntries(FEATURE_TYPE_RECORDS.map((r) => [r.type, inputsDefName(r.type)])),
-    {
-      title: "Inputs",
-    },
-  );
-}
-
-export const featureDefs: Defs = {
-  ...INPUT_RECORDS,
-  ...Object.fromEntries(
-    FEATURE_TYPE_RECORDS.map((r) => {
-      const inputs = r.inputs ?? {};
-      const required = r.required ?? Object.keys(inputs);
-      return [inputsDefName(r.type), variant("type", r.type, inputs, { required })];
-    }),
-  ),
-};
 
 /** The page's own short names of feature types; other types show their key. */
 export const FEATURE_DISPLAY_NAMES: Readonly<Record<string, string>> = Object.fromEntries(
