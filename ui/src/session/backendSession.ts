@@ -279,7 +279,7 @@ export class BackendSession {
     const hello = await this.api.hello();
     // Asked for once the backend answers, so that the frame is drawn first; no document is shown
     // before the schema the dialogs and forms read came.
-    await this.loadSchema();
+    const schema = this.loadSchema();
     this.set({
       serverVersion: hello.server_version ?? null,
       actor: hello.actor ?? null,
@@ -305,6 +305,7 @@ export class BackendSession {
       if (docId === active) continue;
       try {
         const payload = await this.api.getDoc(docId);
+        await schema;
         await tabs.openTab(docId, payload.document as Document, { background: true });
       } catch (error) {
         if (this.lostConnection(error)) throw error;
@@ -314,6 +315,7 @@ export class BackendSession {
 
     const payload = active !== null ? await this.api.getDoc(active) : await this.api.createDoc(UNTITLED);
     const docId = active ?? payload.doc_id;
+    await schema;
     await tabs.openTab(docId, payload.document as Document, { placeholder: !found });
     const position = docs.indexOf(docId);
     if (position >= 0) tabs.moveTab(docId, position);
