@@ -311,6 +311,27 @@ struct Lanes {
         for (int l = 0; l < W; ++l) lane[l] = l;
         return ((splat_mask(bits) >> lane) & 1) != 0;
     }
+    // a where bit l of `bits` is set, b elsewhere; and -a where it is set.
+    QUAD_INLINE static V3 select(std::uint8_t bits, const V3& a, const V3& b) {
+#if defined(__AVX512F__)
+        if constexpr (W == 8) {
+            return {(D)_mm512_mask_blend_pd(bits, (__m512d)b.x, (__m512d)a.x),
+                    (D)_mm512_mask_blend_pd(bits, (__m512d)b.y, (__m512d)a.y),
+                    (D)_mm512_mask_blend_pd(bits, (__m512d)b.z, (__m512d)a.z)};
+        }
+#endif
+        return select(lanes_of(bits), a, b);
+    }
+    QUAD_INLINE static V3 negated_where(std::uint8_t bits, const V3& a) {
+#if defined(__AVX512F__)
+        if constexpr (W == 8) {
+            const __m512i sign = _mm512_set1_epi64(INT64_MIN);
+            auto flip = [&](const D& x) { return (D)_mm512_mask_xor_epi64((__m512i)x, bits, (__m512i)x, sign); };
+            return {flip(a.x), flip(a.y), flip(a.z)};
+        }
+#endif
+        return negated_where(lanes_of(bits), a);
+    }
     // -a where m is set, a elsewhere: the sign bit flipped, as negation does.
     QUAD_INLINE static V3 negated_where(const M& m, const V3& a) {
         const M flip = m & splat_mask(INT64_MIN);
@@ -684,9 +705,20 @@ struct Lanes {
             const V3 xv = gather(view.field, v, rows);
             const D sv = view.spacing != nullptr ? gather(view.spacing, v) : splat(view.scale);
             const Spacing own_spacing = view.spacing != nullptr ? spacing(sv) : scale_spacing;
-            D counts;
-            for (int l = 0; l < W; ++l) counts[l] = static_cast<double>(deg[l]);
-            const D inv = 1.0 / counts;
+            // Where every lane has the group's count, one reciprocal serves them
+            // all, the same bits the lanes' own divisions give.
+            D inv;
+            if (ragged) {
+                D counts = {};
+                for (int l = 0; l < W; ++l) counts[l] = static_cast<double>(deg[l]);
+                inv = 1.0 / counts;
+            } else {
+                inv = splat(1.0 / static_cast<double>(most));
+            }
+            // The middle points of a class the cache keeps are read where it
+            // keeps them, and written there in the sweep that fills it.
+            double* const middles = cache.middles != nullptr ? cache.middles : slots;
+            const std::size_t middle_step = cache.middles != nullptr ? 3 * W : per_neighbour;
 
             for (std::int64_t k = 0; k < most; ++k) {
                 const I* w = group.w(k);
@@ -694,14 +726,14 @@ struct Lanes {
                 const V3 tw = cross(nw, ow);
                 const D sw = view.spacing != nullptr ? gather(view.spacing, w) : splat(view.scale);
                 double* slot = slots + static_cast<std::size_t>(k) * per_neighbour;
-                M use_t, negative;
+                double* const middle = middles + static_cast<std::size_t>(k) * middle_step;
+                V3 r;
                 if (cache.filled) {
-                    std::memcpy(slot, cache.middles, 3 * W * sizeof(double));
-                    use_t = lanes_of(cache.codes[0]);
-                    negative = lanes_of(cache.codes[1]);
+                    r = negated_where(cache.codes[2 * k + 1], select(cache.codes[2 * k], tw, ow));
                 } else {
+                    M use_t, negative;
                     const V3 pw = gather(view.positions, w, rows);
-                    store3(slot, middle_point(pv, nv, pw, nw));
+                    store3(middle, middle_point(pv, nv, pw, nw));
                     // The paired direction: the first of largest magnitude of o.o, o.t, t.o, t.t.
                     const D c0 = dot(ov, ow), c1 = dot(ov, tw), c2 = dot(tv, ow), c3 = dot(tv, tw);
                     D best = c0;
@@ -717,16 +749,11 @@ struct Lanes {
                     use_t = use_t | m;
                     negative = (M)(best < 0.0);
                     if (cache.middles != nullptr) {
-                        std::memcpy(cache.middles, slot, 3 * W * sizeof(double));
-                        cache.codes[0] = bits_of(use_t);
-                        cache.codes[1] = bits_of(negative);
+                        cache.codes[2 * k] = bits_of(use_t);
+                        cache.codes[2 * k + 1] = bits_of(negative);
                     }
+                    r = negated_where(negative, select(use_t, tw, ow));
                 }
-                if (cache.middles != nullptr) {
-                    cache.middles += 3 * W;
-                    cache.codes += 2;
-                }
-                const V3 r = negated_where(negative, select(use_t, tw, ow));
 
                 store3(slot + 3 * W, r);
                 store3(slot + 6 * W, cross(nw, r));
@@ -735,10 +762,14 @@ struct Lanes {
                 store(slot + 16 * W, edge.inverse);
                 store3(slot + 10 * W, gather(view.field, w, rows));
             }
+            if (cache.middles != nullptr) {
+                cache.middles += static_cast<std::size_t>(most) * 3 * W;
+                cache.codes += 2 * most;
+            }
 
             const double* first = slots;
             const Spacing s0 = slot_spacing(first);
-            const V3 a0 = lattice(xv, ov, tv, load3(first), s0);
+            const V3 a0 = lattice(xv, ov, tv, load3(middles), s0);
             const V3 b0 = lattice(load3(first + 10 * W), load3(first + 3 * W), load3(first + 6 * W), a0, s0);
             V3 y = onto_plane(b0, pv, nv);
 
@@ -747,7 +778,8 @@ struct Lanes {
                 // division and rounding overlap instead of waiting on each b_k.
                 for (std::int64_t k = 0; k < most; ++k) {
                     double* slot = slots + static_cast<std::size_t>(k) * per_neighbour;
-                    store3(slot + 13 * W, lattice(y, ov, tv, load3(slot), slot_spacing(slot)));
+                    const double* middle = middles + static_cast<std::size_t>(k) * middle_step;
+                    store3(slot + 13 * W, lattice(y, ov, tv, load3(middle), slot_spacing(slot)));
                 }
                 V3 delta = {splat(0.0), splat(0.0), splat(0.0)};
                 for (std::int64_t k = 0; k < most; ++k) {
