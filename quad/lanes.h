@@ -50,7 +50,7 @@ struct OrientationView {
     const Vec3* normals;
     const Vec3* curvature_dirs;
     const double* curvature_strengths;
-    const std::int64_t* constraint_types;
+    const std::int64_t* constraint_types;  // null where no vertex of the level is constrained
     const Vec3* constraint_dirs;
     double curvature_weight;
     Bearing* field;      // the orientation field being swept

@@ -40,9 +40,12 @@ std::vector<std::vector<Vec3>> solve_orientation(std::vector<Level>& levels, std
         const std::size_t n = level.positions.size();
         W.resize(n + 1);
         W[n] = Bearing{};
+        bool constrained = false;
         auto start = [&](std::size_t i, const Vec3& d) {
             const Vec3& N = level.normals[i];
-            const Vec3& direction = level.constraint_types[i] != 0 ? level.constraint_dirs[i] : d;
+            const bool fixed = level.constraint_types[i] != 0;
+            constrained |= fixed;
+            const Vec3& direction = fixed ? level.constraint_dirs[i] : d;
             W[i] = {.direction = direction, .turn = cross(N, direction)};
         };
         if (k == count - 1) {
@@ -73,7 +76,7 @@ std::vector<std::vector<Vec3>> solve_orientation(std::vector<Level>& levels, std
         const OrientationView view{.normals = level.normals.data(),
                                    .curvature_dirs = level.curvature_dirs.data(),
                                    .curvature_strengths = level.curvature_strengths.data(),
-                                   .constraint_types = level.constraint_types.data(),
+                                   .constraint_types = constrained ? level.constraint_types.data() : nullptr,
                                    .constraint_dirs = level.constraint_dirs.data(),
                                    .curvature_weight = curvature_weight,
                                    .field = W.data(),

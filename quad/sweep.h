@@ -170,7 +170,9 @@ __attribute__((noinline)) void update_orientation_alone(std::int64_t v, const st
     }
     // A constrained vertex keeps its constraint direction, which its bearing
     // holds from the level's start.
-    if (view.constraint_types[v] == 0) view.field[v] = {.direction = r, .turn = cross(Nv, r)};
+    if (view.constraint_types == nullptr || view.constraint_types[v] == 0) {
+        view.field[v] = {.direction = r, .turn = cross(Nv, r)};
+    }
 }
 
 template <int W>
@@ -889,7 +891,7 @@ struct Lanes {
                 const D yz_even = lane_pairs<0>(turn.y, turn.z);
                 const D yz_odd = lane_pairs<1>(turn.y, turn.z);
                 auto put = [&](int l, const D4& row, const D2& pair) {
-                    if (l >= lanes || view.constraint_types[v[l]] != 0) return;
+                    if (l >= lanes || (view.constraint_types != nullptr && view.constraint_types[v[l]] != 0)) return;
                     Bearing& b = view.field[v[l]];
                     std::memcpy(&b.direction, &row, sizeof row);
                     std::memcpy(&b.turn.y, &pair, sizeof pair);
@@ -914,7 +916,7 @@ struct Lanes {
                 }
             } else {
                 for (int l = 0; l < lanes; ++l) {
-                    if (view.constraint_types[v[l]] != 0) continue;
+                    if (view.constraint_types != nullptr && view.constraint_types[v[l]] != 0) continue;
                     view.field[v[l]] = {.direction = {r.x[l], r.y[l], r.z[l]},
                                         .turn = {turn.x[l], turn.y[l], turn.z[l]}};
                 }
