@@ -493,7 +493,9 @@ struct Lanes {
         const D a = dot(d, r);
         const D b = dot(c, r);
         const M use_c = (M)(abs(b) > abs(a));
-        const M negative = (use_c & (M)(b < 0.0)) | (~use_c & (M)(a < 0.0));
+        // The sign of the chosen product: one blend and one comparison, where
+        // comparing both and combining the masks took five instructions.
+        const M negative = (M)(select(use_c, b, a) < 0.0);
         return negated_where(negative, select(use_c, c, d));
     }
 
