@@ -5,7 +5,8 @@
 
 import { isRecord } from "../../../ui/src/base/json";
 import { validate } from "../../../ui/src/forms/validate";
-import { opsSchema, type Document } from "../../../ui/src/schema";
+import type { Document } from "../../../ui/src/schema";
+import { opsSchema } from "../../../ui/src/schema/opsSchema";
 import { jsonShape, MAX_JSON_DEPTH } from "./jsonShape";
 
 export const FILE_FORMAT = "talvo-dev-document";
