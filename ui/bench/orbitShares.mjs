@@ -96,10 +96,19 @@ function takeAway(page, off) {
       if (!saved.materials.has(material))
         saved.materials.set(material, {
           side: material.side,
+          onBeforeRender: material.onBeforeRender,
           onBeforeCompile: material.onBeforeCompile,
           customProgramCacheKey: material.customProgramCacheKey,
         });
       const own = saved.materials.get(material);
+      // The material may choose its side before each draw: the front side is set after it.
+      material.onBeforeRender = (...args) => {
+        own.onBeforeRender.apply(material, args);
+        if (off.sides && material.side !== 0) {
+          material.side = 0;
+          material.needsUpdate = true;
+        }
+      };
       material.side = off.sides ? 0 : own.side;
       material.onBeforeCompile = off.shader ? () => {} : own.onBeforeCompile;
       material.customProgramCacheKey = off.shader ? () => "plain-face" : own.customProgramCacheKey;

@@ -63,6 +63,12 @@ export class Shading {
    * along outlines.
    */
   movingFrame = false;
+  /**
+   * Set while the programs of the face materials' highlight variants are
+   * compiled ahead (RenderLoop): a first hover or selection then finds its
+   * program made.
+   */
+  warmStates = false;
 
   readonly uniforms = {
     kAnalysisMode: { value: 0 },
@@ -366,8 +372,10 @@ export function faceMaterial(
     material.side = side;
     material.needsUpdate = true;
   };
+  // The variant a program is made for: the one drawn, or its highlight variant while those are made ahead.
+  const compiled = () => (shading.warmStates ? variant - (variant % 10) + 1 : variant);
   material.onBeforeCompile = (shader) => {
-    const v = variantParts(variant);
+    const v = variantParts(compiled());
     shareUniforms(shader, shading.uniforms);
     shareUniforms(shader, own as unknown as Record<string, IUniform>);
     const defines = `#define KELDA_ANALYSIS ${v.analysis}\n#define KELDA_AO ${v.ao}\n#define KELDA_STATES ${v.states}\n`;
@@ -396,7 +404,7 @@ export function faceMaterial(
       .replace("#include <opaque_fragment>", ZEBRA)
       .replace("#include <tonemapping_fragment>", TONE_APPLY);
   };
-  material.customProgramCacheKey = () => `${instanced ? "kelda-batch-face" : "kelda-face"}-${variant}`;
+  material.customProgramCacheKey = () => `${instanced ? "kelda-batch-face" : "kelda-face"}-${compiled()}`;
   return material;
 }
 

@@ -18,6 +18,7 @@ import {
   PMREMGenerator,
   Vector2,
   WebGLRenderTarget,
+  type Material,
   type Plane,
   type Scene,
   type Sphere,
@@ -78,6 +79,8 @@ export class RenderLoop {
   private environment: WebGLRenderTarget | null = null;
   private environmentSize = 0;
   private cancelUpgrade: (() => void) | null = null;
+  private cancelWarming: (() => void) | null = null;
+  private warmed = false;
   private frameId: number | null = null;
   private aaId: number | null = null;
   /** Set while the frame rate is measured: every frame draws the next. */
@@ -303,6 +306,7 @@ export class RenderLoop {
     }
     this.scheduleRest();
     this.scheduleEnvironmentUpgrade();
+    this.scheduleWarming();
   }
 
   /** Clears target (the canvas when null) to the background and draws the scene into it. */
@@ -415,6 +419,36 @@ export class RenderLoop {
     });
   }
 
+  // -- Programs made ahead --------------------------------------------------------------
+
+  /**
+   * Face programs carry the highlight code only while a face or body has a state, so the first
+   * hover or selection would wait for its program to be made (a software renderer takes a good
+   * part of a second). Once the page's start-up has ended and bodies are shown, those programs
+   * are handed to the driver, which may make them beside the page; the faces keep drawing with
+   * their own.
+   */
+  private scheduleWarming() {
+    if (!this.renderer || this.warmed || this.cancelWarming || this.drawn.triangleCount() === 0) return;
+    this.cancelWarming = afterStartup(() => {
+      this.cancelWarming = null;
+      if (this.disposed || this.warmed) return;
+      this.warmed = true;
+      const renderer = this.renderer!;
+      this.shading.warmStates = true;
+      try {
+        void renderer.compileAsync(this.scene, this.rig.camera).catch(() => undefined);
+      } finally {
+        this.shading.warmStates = false;
+      }
+      // The compile made the new programs the materials' current ones: back to their own.
+      this.scene.traverse((object) => {
+        const material = (object as { material?: Material }).material;
+        if (material && !Array.isArray(material) && material.userData.kelda) material.needsUpdate = true;
+      });
+    });
+  }
+
   // -- Pictures and measurement ----------------------------------------------------------
 
   async screenshot(): Promise<Blob> {
@@ -475,6 +509,7 @@ export class RenderLoop {
     if (this.frameId !== null) this.timing.cancelFrame(this.frameId);
     this.stopAccumulation();
     this.cancelUpgrade?.();
+    this.cancelWarming?.();
     this.passes?.dispose();
     this.environment?.dispose();
   }
