@@ -799,6 +799,13 @@ struct Lanes {
             }
 
             const V3 z = lattice(y, ov, tv, pv, own_spacing);
+            if (!view.constrained) {
+                // Every vertex is free: its value is z as it stands.
+                for (int l = 0; l < lanes; ++l) {
+                    if (deg[l] != 0) view.field[v[l]] = Vec3{z.x[l], z.y[l], z.z[l]};
+                }
+                continue;
+            }
             for (int l = 0; l < lanes; ++l) {
                 if (deg[l] == 0) continue;
                 view.field[v[l]] =
