@@ -1,5 +1,6 @@
 // The main column: document tabs, the viewport region with its overlays and
 // the dialogs drawn over the model, then the timeline and the report pane.
+import { memo } from "react";
 import { useMainStore, type DialogKind } from "../store/mainStore";
 import { Separator } from "../ui/Feedback";
 import { dialogSlot, Slot } from "../registry/slots";
@@ -30,12 +31,11 @@ function ViewportDialog() {
   );
 }
 
-export function MainColumn() {
-  // The connection and the shown document, for tests and tools that watch the page.
-  const connection = useMainStore((s) => s.connection);
-  const docId = useMainStore((s) => s.docId);
+// What the column holds follows its own stores: a change of the connection or of the shown
+// document redraws the column's attributes, not every part in it.
+const MainColumnBody = memo(function MainColumnBody() {
   return (
-    <main data-connection={connection} data-doc={docId ?? ""} className="flex min-w-0 flex-1 flex-col">
+    <>
       <Slot name="tabs" />
       {/* The report pane lies over the view and the timeline while a report is in front. */}
       <div className="relative flex min-h-0 flex-1 flex-col">
@@ -53,6 +53,17 @@ export function MainColumn() {
         <Slot name="timeline" />
         <Slot name="reportPane" />
       </div>
+    </>
+  );
+});
+
+export function MainColumn() {
+  // The connection and the shown document, for tests and tools that watch the page.
+  const connection = useMainStore((s) => s.connection);
+  const docId = useMainStore((s) => s.docId);
+  return (
+    <main data-connection={connection} data-doc={docId ?? ""} className="flex min-w-0 flex-1 flex-col">
+      <MainColumnBody />
     </main>
   );
 }
