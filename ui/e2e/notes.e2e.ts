@@ -27,7 +27,8 @@ describe("notes panel", () => {
     const run = await suite.open("/?mock=1", ready);
     await run.page.getByRole("button", { name: "Notes (0 open)" }).click();
     const panel = panelOf(run.page);
-    await panel.waitFor();
+    // The panel's frame shows at once; its body comes with the panel's chunk.
+    await panel.getByRole("heading", { name: "Notes" }).waitFor();
     expect(await panel.getByRole("heading", { name: "Notes" }).count()).toBe(1);
     expect(await panel.getByText("0 open · 0 resolved").count()).toBe(1);
     expect(await panel.getByLabel("Note filter").count()).toBe(1);
