@@ -1,6 +1,8 @@
 import { describe, expect, it } from "vitest";
 import { boxWithHole, demoBodies, syntheticBodies } from "../mesh/demoBodies";
+import { decodeQovr, encodeQovr } from "../mesh/qovr";
 import { closedSurface } from "./closedSurface";
+import { BodyGeometryCache, checkClosedNow } from "./geometryCache";
 
 // A unit cube wound outward, corners shared between its faces.
 const CORNERS = [
@@ -89,5 +91,25 @@ describe("closed surfaces", () => {
       (_, i) => i < 3 * top.tri_start || i >= 3 * (top.tri_start + top.tri_count),
     );
     expect(closedSurface(box.positions, open)).toBe(false);
+  });
+});
+
+describe("closed levels in the geometry cache", () => {
+  it("marks each level's faces once checked, and forgets the levels of a released entry", () => {
+    const cache = new BodyGeometryCache();
+    const [solid, sheet] = decodeQovr(
+      encodeQovr([boxWithHole(), { ...boxWithHole(), meta: { ...boxWithHole().meta, id: "sheet" } }]),
+    ).bodies;
+    const kept = cache.acquire(solid);
+    const open = cache.acquire({ ...sheet, indices: sheet.indices.slice(3) } as typeof sheet);
+    const released = cache.acquire(
+      decodeQovr(encodeQovr([{ ...boxWithHole(), meta: { ...boxWithHole().meta, id: "gone" } }])).bodies[0],
+    );
+    expect(kept.levels[0].faces.userData.closed, "not yet checked").toBeUndefined();
+    cache.release(released);
+    checkClosedNow();
+    expect(kept.levels[0].faces.userData.closed).toBe(true);
+    expect(open.levels[0].faces.userData.closed).toBe(false);
+    expect(released.levels[0].faces.userData.closed).toBeUndefined();
   });
 });
