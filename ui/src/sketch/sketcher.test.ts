@@ -1,8 +1,7 @@
 import { afterEach, describe, expect, it } from "vitest";
 import { mainState, resetMainStore } from "../store/mainStore";
-import { chunk, LAZY_TEXTS } from "../ui/chunk";
+import { callsOn, chunk, LAZY_TEXTS } from "../ui/chunk";
 import { CREATION_TOOL_LABELS, isCreationTool } from "./palette";
-import { callsOn } from "./sketcher";
 import { CREATION_TOOLS, createTool } from "./tools";
 
 afterEach(() => resetMainStore());

@@ -4,7 +4,7 @@
 // keyboard and other parts ask of the session before it came waits for it, in order; a failed
 // load is told in a toast and asked for again on the next use. No sketch is open before the
 // chunk came, so what only matters while one is open reads the loaded session alone.
-import { chunk, type Chunk } from "../ui/chunk";
+import { callsOn, chunk } from "../ui/chunk";
 import type { SketchSession } from "./sketchSession";
 import { sketch3dEditor } from "./sketch3dParts";
 
@@ -13,30 +13,6 @@ export const sketcher = chunk("the sketcher", () => import("./sketcherChunk"));
 /** The session once the sketcher has loaded, or null: then no sketch is open. */
 export function loadedSketchSession(): SketchSession | null {
   return sketcher.current()?.sketchSession ?? null;
-}
-
-/**
- * Calls on a chunk's module that answer what the work answers: at once when the module has
- * loaded and no earlier call waits for it, else once it came, after the calls made before
- * (undefined when it failed to load; the chunk tells the failure and the next call asks again).
- */
-export function callsOn<M>(from: Chunk<M>): <R>(work: (module: M) => R) => R | Promise<R | undefined> {
-  let waiting = 0;
-  return <R>(work: (module: M) => R) => {
-    const loaded = from.current();
-    if (loaded !== undefined && waiting === 0) return work(loaded);
-    waiting += 1;
-    return from.load().then(
-      (module) => {
-        waiting -= 1;
-        return work(module);
-      },
-      () => {
-        waiting -= 1;
-        return undefined;
-      },
-    );
-  };
 }
 
 const onSketcher = callsOn(sketcher);

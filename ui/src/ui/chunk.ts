@@ -61,6 +61,30 @@ export function chunk<T>(what: string, load: () => Promise<T>): Chunk<T> {
   };
 }
 
+/**
+ * Calls on a chunk's module that answer what the work answers: at once when the module has
+ * loaded and no earlier call waits for it, else once it came, after the calls made before
+ * (undefined when it failed to load; the chunk tells the failure and the next call asks again).
+ */
+export function callsOn<M>(from: Chunk<M>): <R>(work: (module: M) => R) => R | Promise<R | undefined> {
+  let waiting = 0;
+  return <R>(work: (module: M) => R) => {
+    const loaded = from.current();
+    if (loaded !== undefined && waiting === 0) return work(loaded);
+    waiting += 1;
+    return from.load().then(
+      (module) => {
+        waiting -= 1;
+        return work(module);
+      },
+      () => {
+        waiting -= 1;
+        return undefined;
+      },
+    );
+  };
+}
+
 export interface LazyOptions<P> {
   /**
    * Whether the component is wanted now, a hook over its properties and the stores it reads:

@@ -12,7 +12,7 @@ import { labelOf } from "../registry/commandTypes";
 import { ErrorAlert, Spinner } from "./Feedback";
 import { SidePanel, type SidePanelProps } from "./SidePanel";
 
-export { chunk, fromChunk, lazyComponent, LAZY_TEXTS, type Chunk, type LazyOptions } from "./chunk";
+export { callsOn, chunk, fromChunk, lazyComponent, LAZY_TEXTS, type Chunk, type LazyOptions } from "./chunk";
 
 /**
  * An action of a chunk's module: calls made while it loads run in their order once it came; after
