@@ -24,7 +24,8 @@ import { LineSegments2 } from "three/examples/jsm/lines/LineSegments2.js";
 import type { LineMaterial } from "three/examples/jsm/lines/LineMaterial.js";
 import type { BodyView } from "./bodyView";
 import { rgbColor } from "./bodyView";
-import { edgeMaterial, faceMaterial, type Shading } from "./materials";
+import { edgeMaterial } from "./edgeMaterials";
+import { faceMaterial, type Shading } from "./materials";
 import { edgePickMaterial, instancedFacePickMaterial, vertexPickMaterial } from "./pickMaterials";
 import type { LineSegmentsGeometry } from "three/examples/jsm/lines/LineSegmentsGeometry.js";
 

@@ -42,15 +42,8 @@ import type { CacheEntry } from "./geometryCache";
 import { localBody } from "./geometryCache";
 import { hatchTexture } from "./hatch";
 import { edgePickMaterial, facePickMaterial, vertexPickMaterial } from "./pickMaterials";
-import {
-  FaceStates,
-  Shading,
-  edgeMaterial,
-  faceMaterial,
-  hiddenEdgeMaterial,
-  pointSpriteMaterial,
-  toneMappedMaterial,
-} from "./materials";
+import { edgeMaterial, hiddenEdgeMaterial } from "./edgeMaterials";
+import { FaceStates, Shading, faceMaterial, pointSpriteMaterial, toneMappedMaterial } from "./materials";
 
 export type DisplayStyle = "shaded" | "shadedEdges" | "wireframe";
 export interface DisplayOptions {
