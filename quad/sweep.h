@@ -933,6 +933,22 @@ struct Lanes {
         }
     };
 
+    // `Walk::next` for the orientation sweeps, with the requests for the group
+    // after made in a call of their own: inlined, their unrolled rows took a
+    // tenth of the sweeps' time even where every value was in the caches.
+    template <typename I>
+    QUAD_INLINE static bool next_turning(Walk<I>& walk, Group<I>& g, const Bearing* field) {
+        if (walk.at == walk.end) return false;
+        g.at = walk.at;
+        walk.at += group::size(W, walk.at[1]);
+        if (walk.at != walk.end) request_bearings(walk, field);
+        return true;
+    }
+    template <typename I>
+    __attribute__((noinline)) static void request_bearings(const Walk<I>& walk, const Bearing* field) {
+        walk.request(field);
+    }
+
     // The groups are updated two at a time: each update is one long chain of
     // square roots and divisions, three of them deep, and two independent
     // chains side by side keep the divider busy where one left it waiting.
@@ -944,9 +960,9 @@ struct Lanes {
         double* const slots = whole_lines(scratch, 2 * room);
         Walk<I> walk(layout);
         Group<I> first, second;
-        while (walk.next(first, view.field)) {
+        while (next_turning(walk, first, view.field)) {
             Turning<I> a(first, view, slots);
-            if (walk.next(second, view.field)) {
+            if (next_turning(walk, second, view.field)) {
                 Turning<I> b(second, view, slots + room);
                 for (int pass = 0; pass < 2; ++pass) {
                     a.pass(view);
