@@ -69,24 +69,27 @@ struct [[gnu::packed]] RankedEdge {
     Index edge;
 };
 
-// Sorts `size` entries from `from` into `to` by code, entries of equal code in
-// their order; `low` and `high` are the least and greatest code among them, and
-// `from` is overwritten. A large run is dealt by the top 11 bits of its codes'
-// range into 2048 buckets (so that the write streams stay within the caches),
-// each bucket sorted the same way; a run that fits the caches is sorted by a
-// least significant digit radix sort, 8 bits a pass, skipping the passes in
-// which every entry has the same digit; a short one by insertion.
+// Sorts the `size` entries at `data` by code, entries of equal code in their
+// order, with `spare` (as large) as working room; the sorted entries end at
+// `data` when `in_place`, else at `spare`, so that no level of the sort copies
+// its result back. `low` and `high` are the least and greatest code among them.
+// A large run is dealt by the top 11 bits of its codes' range into 2048 buckets
+// (so that the write streams stay within the caches), each bucket sorted the
+// same way; a run that fits the caches is sorted by a least significant digit
+// radix sort, 8 bits a pass, skipping the passes in which every entry has the
+// same digit; a short one by insertion.
 template <typename Index>
-void sort_codes(RankedEdge<Index>* from, RankedEdge<Index>* to, std::size_t size, std::uint64_t low,
-                std::uint64_t high) {
+void sort_codes(RankedEdge<Index>* data, RankedEdge<Index>* spare, std::size_t size, std::uint64_t low,
+                std::uint64_t high, bool in_place) {
     using Entry = RankedEdge<Index>;
     if (low == high) {
-        std::memcpy(to, from, size * sizeof(Entry));
+        if (!in_place) std::memcpy(spare, data, size * sizeof(Entry));
         return;
     }
     if (size <= 32) {
+        Entry* to = in_place ? data : spare;
         for (std::size_t i = 0; i < size; ++i) {
-            const Entry item = from[i];
+            const Entry item = data[i];
             std::size_t j = i;
             for (; j > 0 && to[j - 1].code > item.code; --j) to[j] = to[j - 1];
             to[j] = item;
@@ -98,20 +101,23 @@ void sort_codes(RankedEdge<Index>* from, RankedEdge<Index>* to, std::size_t size
         constexpr int digit = 8;
         constexpr std::size_t buckets = std::size_t{1} << digit;
         const int passes = (range_bits + digit - 1) / digit;
-        std::size_t count[(64 + digit - 1) / digit][buckets] = {};
+        // Most runs here are a few hundred entries: only the counts of the
+        // passes they need are cleared.
+        std::uint32_t count[(64 + digit - 1) / digit][buckets];
+        std::memset(count, 0, static_cast<std::size_t>(passes) * sizeof count[0]);
         for (std::size_t i = 0; i < size; ++i) {
-            const std::uint64_t key = from[i].code - low;
+            const std::uint64_t key = data[i].code - low;
             for (int p = 0; p < passes; ++p) ++count[p][(key >> (p * digit)) & (buckets - 1)];
         }
-        Entry* at = from;
-        Entry* other = to;
+        Entry* at = data;
+        Entry* other = spare;
         for (int p = 0; p < passes; ++p) {
-            std::size_t* start = count[p];
+            std::uint32_t* start = count[p];
             const int shift = p * digit;
             if (start[((at[0].code - low) >> shift) & (buckets - 1)] == size) continue;
-            std::size_t sum = 0;
+            std::uint32_t sum = 0;
             for (std::size_t b = 0; b < buckets; ++b) {
-                const std::size_t here = start[b];
+                const std::uint32_t here = start[b];
                 start[b] = sum;
                 sum += here;
             }
@@ -119,6 +125,7 @@ void sort_codes(RankedEdge<Index>* from, RankedEdge<Index>* to, std::size_t size
                 other[start[((at[i].code - low) >> shift) & (buckets - 1)]++] = at[i];
             std::swap(at, other);
         }
+        Entry* to = in_place ? data : spare;
         if (at != to) std::memcpy(to, at, size * sizeof(Entry));
         return;
     }
@@ -128,7 +135,7 @@ void sort_codes(RankedEdge<Index>* from, RankedEdge<Index>* to, std::size_t size
     std::vector<std::size_t> start(buckets + 1, 0);
     std::vector<std::uint64_t> least(buckets, UINT64_MAX), most(buckets, 0);
     for (std::size_t i = 0; i < size; ++i) {
-        const std::uint64_t code = from[i].code;
+        const std::uint64_t code = data[i].code;
         const std::size_t b = static_cast<std::size_t>((code - low) >> shift);
         ++start[b + 1];
         least[b] = std::min(least[b], code);
@@ -137,13 +144,14 @@ void sort_codes(RankedEdge<Index>* from, RankedEdge<Index>* to, std::size_t size
     for (std::size_t b = 1; b <= buckets; ++b) start[b] += start[b - 1];
     {
         std::vector<std::size_t> next(start.begin(), start.end() - 1);
-        for (std::size_t i = 0; i < size; ++i) to[next[(from[i].code - low) >> shift]++] = from[i];
+        for (std::size_t i = 0; i < size; ++i) spare[next[(data[i].code - low) >> shift]++] = data[i];
     }
+    // Each bucket now lies in `spare`; sorted from there, it ends where the
+    // whole run must.
     for (std::size_t b = 0; b < buckets; ++b) {
         const std::size_t count = start[b + 1] - start[b];
-        if (count < 2 || least[b] == most[b]) continue;
-        sort_codes(to + start[b], from + start[b], count, least[b], most[b]);
-        std::memcpy(to + start[b], from + start[b], count * sizeof(Entry));
+        if (count == 0) continue;
+        sort_codes(spare + start[b], data + start[b], count, least[b], most[b], !in_place);
     }
 }
 
@@ -167,9 +175,9 @@ std::unique_ptr<RankedEdge<Index>[]> edges_by_score(const Level& fine) {
         high = std::max(high, code);
     }
     if (m < 2 || low == high) return items;
-    std::unique_ptr<RankedEdge<Index>[]> sorted(new RankedEdge<Index>[m]);
-    sort_codes(items.get(), sorted.get(), m, low, high);
-    return sorted;
+    std::unique_ptr<RankedEdge<Index>[]> spare(new RankedEdge<Index>[m]);
+    sort_codes(items.get(), spare.get(), m, low, high, true);
+    return items;
 }
 
 // Greedy matching in score order: each edge whose two ends are both unmatched
@@ -229,19 +237,31 @@ void colour_with(Level& level) {
     for (const auto& [a, b] : edges) adjacency[start[static_cast<std::size_t>(a) + 1]++] = static_cast<Index>(b);
     for (const auto& [a, b] : edges) adjacency[start[static_cast<std::size_t>(b) + 1]++] = static_cast<Index>(a);
 
+    // Each vertex takes the least colour none of its earlier neighbours has
+    // (only vertices before v have a colour yet). The colours below 64 in use
+    // around it are one word of bits; only where all of those are taken are
+    // the others looked at.
     std::vector<Index> colour(n);
     std::vector<unsigned char> mask;
     std::size_t k = 0;
     for (std::size_t v = 0; v < n; ++v) {
-        mask.assign(k + 1, 0);
-        // Only vertices before v have a colour yet.
+        std::uint64_t used = 0;
         for (Index e = start[v]; e < start[v + 1]; ++e) {
-            const Index w = adjacency[static_cast<std::size_t>(e)];
-            if (static_cast<std::size_t>(w) < v)
-                mask[static_cast<std::size_t>(colour[static_cast<std::size_t>(w)])] = 1;
+            const auto w = static_cast<std::size_t>(adjacency[static_cast<std::size_t>(e)]);
+            const auto c = static_cast<std::size_t>(colour[w]);
+            if (w < v && c < 64) used |= std::uint64_t{1} << c;
         }
         std::size_t c = 0;
-        while (mask[c] != 0) ++c;
+        if (~used != 0) {
+            c = static_cast<std::size_t>(__builtin_ctzll(~used));
+        } else {
+            mask.assign(k + 1, 0);
+            for (Index e = start[v]; e < start[v + 1]; ++e) {
+                const auto w = static_cast<std::size_t>(adjacency[static_cast<std::size_t>(e)]);
+                if (w < v) mask[static_cast<std::size_t>(colour[w])] = 1;
+            }
+            while (mask[c] != 0) ++c;
+        }
         colour[v] = static_cast<Index>(c);
         k = std::max(k, c + 1);
     }
@@ -374,17 +394,22 @@ void coarsen(Level& fine, Level& coarse) {
         t = std::max(t, fine.constraint_types[v]);
     }
 
-    coarse.constraint_dirs.assign(nc, Vec3{0.0, 0.0, 0.0});
-    for (std::int64_t type : {1, 2}) {
-        for (std::size_t v = 0; v < n; ++v) {
-            if (fine.constraint_types[v] == type) coarse.constraint_dirs[parent[v]] = fine.constraint_dirs[v];
+    // A level whose constraint directions were released has no constrained
+    // vertex (see `hierarchy`), and neither has its coarse level: it takes none.
+    coarse.constraint_dirs.clear();
+    if (!fine.constraint_dirs.empty()) {
+        coarse.constraint_dirs.assign(nc, Vec3{0.0, 0.0, 0.0});
+        for (std::int64_t type : {1, 2}) {
+            for (std::size_t v = 0; v < n; ++v) {
+                if (fine.constraint_types[v] == type) coarse.constraint_dirs[parent[v]] = fine.constraint_dirs[v];
+            }
         }
-    }
-    for (std::size_t c = 0; c < nc; ++c) {
-        double len;
-        coarse.constraint_dirs[c] = tangent_unit(coarse.constraint_dirs[c], coarse.normals[c], len);
-        if (!(len > degenerate_length) && coarse.constraint_types[c] == 1 && len < degenerate_length) {
-            coarse.constraint_types[c] = 0;
+        for (std::size_t c = 0; c < nc; ++c) {
+            double len;
+            coarse.constraint_dirs[c] = tangent_unit(coarse.constraint_dirs[c], coarse.normals[c], len);
+            if (!(len > degenerate_length) && coarse.constraint_types[c] == 1 && len < degenerate_length) {
+                coarse.constraint_types[c] = 0;
+            }
         }
     }
 
