@@ -642,6 +642,7 @@ std::vector<Level> hierarchy(Level level, std::uint64_t min_vertices, std::uint6
     HeapReuse reuse(level.positions.size() * 320);
     std::vector<Level> levels;
     levels.push_back(std::move(level));
+    std::vector<std::int64_t> order;  // the order in space of the last level numbered so far
     // Constraint directions are read only for a constrained vertex: the
     // coarsening copies those of types 1 and 2, the orientation those of every
     // type but 0. A level without one gives its list back before it is
@@ -664,18 +665,21 @@ std::vector<Level> hierarchy(Level level, std::uint64_t min_vertices, std::uint6
         }
         finish(levels.back());
         levels.push_back(std::move(coarse));
+        // Level k's order in space comes from the one below it, read in the
+        // numbering the coarsening gave it, and needs level k's own parents;
+        // level k - 1 is then numbered class by class in its order (see
+        // `group_classes`), its lists moved once. Done as soon as the levels
+        // it reads are built, its working lists come and go while the coarser
+        // levels do not exist yet, which lowers the hierarchy's peak.
+        const std::size_t k = levels.size() - 2;
+        if (k >= 1) {
+            std::vector<std::int64_t> next = order_in_space(levels, k, order);
+            if (k > 1) renumber(levels, k - 1, order);
+            order = std::move(next);
+        }
     }
     finish(levels.back());
     release_unconstrained(levels.back());
-    // Each level's order in space comes from the one below it, read in the
-    // numbering the coarsening gave it; the level is then numbered class by
-    // class in that order (see `group_classes`), its lists moved once.
-    std::vector<std::int64_t> order;
-    for (std::size_t k = 1; k + 1 < levels.size(); ++k) {
-        std::vector<std::int64_t> next = order_in_space(levels, k, order);
-        if (k > 1) renumber(levels, k - 1, order);
-        order = std::move(next);
-    }
     if (levels.size() > 2) renumber(levels, levels.size() - 2, order);
     return levels;
 }
