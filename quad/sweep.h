@@ -844,8 +844,12 @@ struct Lanes {
             for (std::int64_t k = 0; k < most; ++k) {
                 const I* w = group.w(k);
                 double* slot = slots + static_cast<std::size_t>(k) * per_neighbour;
-                store3(slot, gather(view.field, w, false));
-                store3(slot + 3 * W, gather(view.field, w, true));
+                // Both rows of a lane are loaded before anything is stored,
+                // so that they share the one address.
+                const V3 direction = gather(view.field, w, false);
+                const V3 turn = gather(view.field, w, true);
+                store3(slot, direction);
+                store3(slot + 3 * W, turn);
             }
             // The first neighbour's direction in the tangent plane; a lane
             // without neighbours, or where that is degenerate, starts from its
