@@ -642,6 +642,40 @@ struct Lanes {
             return __builtin_convertvector(n, M);
         }
     }
+    // Whether the W vertices numbered at `v` follow one another, so that their
+    // 3-vectors fill one run of memory.
+    template <typename I>
+    QUAD_INLINE static bool consecutive(const I* v) {
+        M step = {};
+        for (int l = 0; l < W; ++l) step[l] = l;
+        return all((M)(lanes_of(v) == splat_mask(v[0]) + step));
+    }
+    // The lanes' 3-vectors a, one after the other from `out` (x, y, z of lane
+    // 0, then of lane 1, ...): three vector stores where lane by lane it took
+    // one store of each value.
+    QUAD_INLINE static void store_interleaved(double* out, const V3& a) {
+        if constexpr (W == 8) {
+            // x0 y0 z0 x1 y1 z1 x2 y2 | z2 x3 y3 z3 x4 y4 z4 x5 | y5 z5 x6 y6 z6 x7 y7 z7
+            const D xy0 = __builtin_shufflevector(a.x, a.y, 0, 8, 0, 1, 9, 1, 2, 10);
+            const D xy1 = __builtin_shufflevector(a.x, a.y, 2, 3, 11, 3, 4, 12, 4, 5);
+            const D xy2 = __builtin_shufflevector(a.x, a.y, 13, 5, 6, 14, 6, 7, 15, 7);
+            store(out, __builtin_shufflevector(xy0, a.z, 0, 1, 8, 3, 4, 9, 6, 7));
+            store(out + 8, __builtin_shufflevector(xy1, a.z, 10, 1, 2, 11, 4, 5, 12, 7));
+            store(out + 16, __builtin_shufflevector(xy2, a.z, 0, 13, 2, 3, 14, 5, 6, 15));
+        } else if constexpr (W == 4) {
+            // x0 y0 z0 x1 | y1 z1 x2 y2 | z2 x3 y3 z3
+            const D xy0 = __builtin_shufflevector(a.x, a.y, 0, 4, 0, 1);
+            const D xy1 = __builtin_shufflevector(a.x, a.y, 5, 5, 2, 6);
+            const D xy2 = __builtin_shufflevector(a.x, a.y, 3, 3, 7, 3);
+            store(out, __builtin_shufflevector(xy0, a.z, 0, 1, 4, 3));
+            store(out + 4, __builtin_shufflevector(xy1, a.z, 0, 5, 2, 3));
+            store(out + 8, __builtin_shufflevector(xy2, a.z, 6, 1, 2, 7));
+        } else {
+            store(out, D{a.x[0], a.y[0]});
+            store(out + 2, D{a.z[0], a.x[1]});
+            store(out + 4, D{a.y[1], a.z[1]});
+        }
+    }
     template <typename I>
     QUAD_INLINE static M live(const I* deg, std::int64_t k) {
         M m = {};
@@ -801,6 +835,10 @@ struct Lanes {
             const V3 z = lattice(y, ov, tv, pv, own_spacing);
             if (!view.constrained) {
                 // Every vertex is free: its value is z as it stands.
+                if (lanes == W && (!ragged || all((M)(lanes_of(deg) != 0))) && consecutive(v)) {
+                    store_interleaved(&view.field[v[0]].x, z);
+                    continue;
+                }
                 for (int l = 0; l < lanes; ++l) {
                     if (deg[l] != 0) view.field[v[l]] = Vec3{z.x[l], z.y[l], z.z[l]};
                 }
