@@ -150,16 +150,6 @@ void release_unspaced_areas(std::vector<Level>& levels, const std::vector<std::v
     for (Level& level : levels) std::vector<double>().swap(level.areas);
 }
 
-void lay_out_sweeps(std::vector<Level>& levels) {
-    plan_sweeps(levels, true);
-#if defined(__GLIBC__)
-    // The colour lists were built on the heap (see `hierarchy`), where freed
-    // pages stay until asked for; the orientation solve's own lists are mapped
-    // afresh, so without this the two would be held at once.
-    malloc_trim(0);
-#endif
-}
-
 void release_orientation_inputs(std::vector<Level>& levels) {
     for (Level& level : levels) {
         std::vector<Vec3>().swap(level.curvature_dirs);
@@ -197,7 +187,7 @@ int serve(int argc, char** argv, std::FILE* in, std::FILE* out) {
         release_unconstrained(levels);
         release_unspaced_areas(levels, request.spacings);
         const std::vector<std::int64_t> to_new = group_classes(levels, 0);
-        lay_out_sweeps(levels);
+        plan_sweeps(levels, true);
         std::vector<std::vector<Vec3>> orientation =
             solve_orientation(levels, request.orientation_iterations, request.curvature_weight, request.seed);
         release_orientation_inputs(levels);

@@ -57,10 +57,6 @@ void release_unconstrained(std::vector<Level>& levels);
 // once the hierarchy is built, only the spacing's mean down the levels reads them.
 void release_unspaced_areas(std::vector<Level>& levels, const std::vector<std::vector<double>>& spacings);
 
-// Lays out every level's colour classes for the sweeps (`plan_sweeps`) and
-// gives the colour lists, which nothing reads after that, back to the system.
-void lay_out_sweeps(std::vector<Level>& levels);
-
 // Releases what only the orientation solve reads (the curvature guide of every
 // level, and the constraint directions of levels without a sliding vertex), so
 // that the position solves run in less memory.

@@ -113,7 +113,7 @@ void run_tool(quad::Request& request, Phase& phase) {
     print_entry_shares(levels);
     const double entries = neighbour_entries(levels);
     // As the tool does; the layout counts with the orientation phase.
-    quad::lay_out_sweeps(levels);
+    quad::plan_sweeps(levels, true);
     const auto orientation =
         quad::solve_orientation(levels, request.orientation_iterations, request.curvature_weight, request.seed);
     phase.done("orientation", entries * request.orientation_iterations);
