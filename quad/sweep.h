@@ -565,14 +565,19 @@ struct Lanes {
             if (at == end) return false;
             g.at = at;
             at += group::size(W, at[1]);
-            if (at == end) return true;
+            if (at != end) request_outer(lists...);
+            return true;
+        }
+        // The requests of `next_outer`, in a call of their own: inlined into
+        // the sweep's loop, their rows cost more than their instructions.
+        template <typename... Lists>
+        __attribute__((noinline)) void request_outer(const Lists*... lists) const {
             request_layout();
             const I* v = at + group::head;
             for (int l = 0; l < W; ++l) (prefetch(lists + v[l]), ...);
             const I* w = v + 2 * W;
             for (std::int64_t k = 0; k < at[1]; ++k, w += W)
                 ((prefetch(lists + w[0]), prefetch(lists + w[W - 1])), ...);
-            return true;
         }
         // The lines of the layout `layout_lead` bytes past the group at `at`.
         QUAD_INLINE void request_layout() const {
@@ -760,7 +765,11 @@ struct Lanes {
 
             for (std::int64_t k = 0; k < most; ++k) {
                 const I* w = group.w(k);
+                // Every row of the neighbour is loaded before anything is
+                // stored, so that the stores do not make the lanes' addresses
+                // be worked out again.
                 const V3 nw = gather(view.normals, w, rows), ow = gather(view.orientation, w, rows);
+                const V3 xw = gather(view.field, w, rows);
                 const V3 tw = cross(nw, ow);
                 const D sw = view.spacing != nullptr ? gather(view.spacing, w) : splat(view.scale);
                 double* slot = slots + static_cast<std::size_t>(k) * per_neighbour;
@@ -798,7 +807,7 @@ struct Lanes {
                 const Spacing edge = view.spacing != nullptr ? spacing((sv + sw) * 0.5) : scale_edge_spacing;
                 store(slot + 9 * W, edge.s);
                 store(slot + 16 * W, edge.inverse);
-                store3(slot + 10 * W, gather(view.field, w, rows));
+                store3(slot + 10 * W, xw);
             }
             if (cache.middles != nullptr) {
                 cache.middles += static_cast<std::size_t>(most) * 3 * W;
