@@ -224,7 +224,7 @@ export class InstancedBatch {
     const geometry = view.shared.levels[level].edges!;
     let line = this.edges[i];
     if (!line) {
-      line = new LineSegments2(geometry, edgeMaterial(this.edgeColor, 1.4));
+      line = new LineSegments2(geometry, edgeMaterial(this.edgeColor, 1.4, this.shading));
       line.matrixAutoUpdate = false;
       line.frustumCulled = false;
       this.edges.push(line);

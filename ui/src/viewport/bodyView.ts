@@ -256,7 +256,7 @@ export class BodyView {
     let edges: LineSegments2 | null = null;
     let hidden: Mesh<LineSegmentsGeometry, ShaderMaterial> | null = null;
     if (level.edges) {
-      edges = new LineSegments2(level.edges, edgeMaterial(this.ctx.colors.edge, 1.4));
+      edges = new LineSegments2(level.edges, edgeMaterial(this.ctx.colors.edge, 1.4, this.ctx.shading));
       edges.name = "edges";
       this.content.add(edges);
       hidden = new Mesh(level.edges, hiddenEdgeMaterial(this.ctx.colors.edge));

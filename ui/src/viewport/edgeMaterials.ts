@@ -2,11 +2,134 @@
  * The materials of model edges: the visible edges as screen-space fat lines,
  * and the hidden edges, dashed and drawn only where something nearer hides them.
  */
-import { Color, GreaterDepth, ShaderMaterial, Vector2 } from "three";
+import { Color, GreaterDepth, ShaderMaterial, Vector2, type OrthographicCamera } from "three";
 import { LineMaterial } from "three/examples/jsm/lines/LineMaterial.js";
+import type { Shading } from "./materials";
+import { beyondNearPlane } from "./faceSides";
+import { segmentRanges } from "./segmentGeometry";
 
-export function edgeMaterial(color: Color, width: number): LineMaterial {
-  return new LineMaterial({ color: color.getHex(), linewidth: width, worldUnits: false, transparent: true });
+// The fat line's corners, as the add-on lays them out: x is the side (-1 or 1), y the row: 0 at
+// the start, 1 at the end, -1 and 2 the caps past them. Each corner is the end of its row moved
+// half the width across the line, and a cap's a width along it. The arithmetic is the add-on's,
+// step for step, so every corner lands where the add-on's does; what differs is what is compiled
+// in: a software renderer runs every branch, taken or not, so the program carries no world
+// units, no dashes, no fog, and cuts a segment at the camera plane (KELDA_TRIM) only while the
+// lines are not wholly beyond the near plane.
+const EDGE_VERTEX = /* glsl */ `
+#include <common>
+#include <color_pars_vertex>
+#include <clipping_planes_pars_vertex>
+uniform float linewidth;
+uniform vec2 resolution;
+attribute vec3 instanceStart;
+attribute vec3 instanceEnd;
+attribute vec3 instanceColorStart;
+attribute vec3 instanceColorEnd;
+varying vec2 vUv;
+#if KELDA_TRIM
+// Where a segment from a point before the camera to one behind it meets a plane just short of
+// the near plane (the depth range's near end in either depth convention).
+float cameraCut(const in vec4 front, const in vec4 back) {
+  float a = projectionMatrix[2][2];
+  float b = projectionMatrix[3][2];
+  float near = (a > 0.0) ? (-b / (a + 1.0)) : (-0.5 * b / a);
+  return (near - front.z) / (back.z - front.z);
+}
+#endif
+void main() {
+  #ifdef USE_COLOR
+  vColor.xyz = (position.y < 0.5) ? instanceColorStart : instanceColorEnd;
+  #endif
+  float aspect = resolution.x / resolution.y;
+  vec4 start = modelViewMatrix * vec4(instanceStart, 1.0);
+  vec4 end = modelViewMatrix * vec4(instanceEnd, 1.0);
+  vUv = uv;
+  #if KELDA_TRIM
+  if (projectionMatrix[2][3] == -1.0) {
+    if (start.z < 0.0 && end.z >= 0.0) end.xyz = mix(start.xyz, end.xyz, cameraCut(start, end));
+    else if (end.z < 0.0 && start.z >= 0.0) start.xyz = mix(end.xyz, start.xyz, cameraCut(end, start));
+  }
+  #endif
+  vec4 clipStart = projectionMatrix * start;
+  vec4 clipEnd = projectionMatrix * end;
+  vec3 ndcStart = clipStart.xyz / clipStart.w;
+  vec3 ndcEnd = clipEnd.xyz / clipEnd.w;
+  // The direction on screen, in pixels' proportions, and the side across it.
+  vec2 dir = ndcEnd.xy - ndcStart.xy;
+  dir.x *= aspect;
+  dir = normalize(dir);
+  vec2 offset = vec2(dir.y, -dir.x);
+  dir.x /= aspect;
+  offset.x /= aspect;
+  // The side is -1 or 1, and a cap row is 1 beyond its end's: both multiply exactly.
+  offset *= position.x;
+  offset += dir * (position.y - clamp(position.y, 0.0, 1.0));
+  offset *= linewidth;
+  offset /= resolution.y;
+  vec4 clip = (position.y < 0.5) ? clipStart : clipEnd;
+  offset *= clip.w;
+  clip.xy += offset;
+  gl_Position = clip;
+  vec4 mvPosition = (position.y < 0.5) ? start : end;
+  #include <clipping_planes_vertex>
+}`;
+
+// Solid colour; a cap keeps the half disc past its end.
+const EDGE_FRAGMENT = /* glsl */ `
+uniform vec3 diffuse;
+uniform float opacity;
+varying vec2 vUv;
+#include <common>
+#include <color_pars_fragment>
+#include <clipping_planes_pars_fragment>
+void main() {
+  float alpha = opacity;
+  vec4 diffuseColor = vec4(diffuse, alpha);
+  #include <clipping_planes_fragment>
+  if (abs(vUv.y) > 1.0) {
+    float a = vUv.x;
+    float b = (vUv.y > 0.0) ? vUv.y - 1.0 : vUv.y + 1.0;
+    if (a * a + b * b > 1.0) discard;
+  }
+  #include <color_fragment>
+  gl_FragColor = vec4(diffuseColor.rgb, alpha);
+  #include <tonemapping_fragment>
+  #include <colorspace_fragment>
+  #include <premultiplied_alpha_fragment>
+}`;
+
+/**
+ * Fat lines a fixed number of pixels wide: the add-on's material (its
+ * uniforms and settings) with a program of our own. Given the shading, a
+ * frame drawn while the view moves (one sample per pixel) draws the segments
+ * of a segmentGeometry with their shared caps only, which covers the same
+ * pixels.
+ */
+export function edgeMaterial(color: Color, width: number, shading?: Shading): LineMaterial {
+  const material = new LineMaterial({
+    color: color.getHex(),
+    linewidth: width,
+    worldUnits: false,
+    transparent: true,
+  });
+  material.vertexShader = EDGE_VERTEX;
+  material.fragmentShader = EDGE_FRAGMENT;
+  let trim = true;
+  material.defines.KELDA_TRIM = 1;
+  material.onBeforeRender = (_renderer, _scene, camera, geometry, object) => {
+    const ranges = shading ? segmentRanges(geometry) : null;
+    if (ranges) {
+      const range = shading!.movingFrame ? ranges.sharedCaps : ranges.all;
+      geometry.setDrawRange(range.start, range.count);
+    }
+    const orthographic = (camera as OrthographicCamera).isOrthographicCamera === true;
+    const next = !orthographic && !beyondNearPlane(object, geometry, camera);
+    if (next === trim) return;
+    trim = next;
+    material.defines.KELDA_TRIM = trim ? 1 : 0;
+    material.needsUpdate = true;
+  };
+  return material;
 }
 
 /**

@@ -64,6 +64,17 @@ export function frontFacesSuffice(
   return true;
 }
 
+/**
+ * Whether the geometry's box, placed by object, lies wholly beyond camera's near plane. It reads
+ * object.modelViewMatrix, which the renderer sets for this camera before the material's
+ * onBeforeRender.
+ */
+export function beyondNearPlane(object: Object3D, geometry: BufferGeometry, camera: Camera): boolean {
+  const near = (camera as Camera & { near?: number }).near;
+  if (near === undefined) return false;
+  return boxBeyond(geometry, (object as Object3D & { modelViewMatrix: Matrix4 }).modelViewMatrix, near);
+}
+
 /** Whether every corner of the geometry's box lies beyond the near plane, in the view's space. */
 function boxBeyond(geometry: BufferGeometry, view: Matrix4, near: number): boolean {
   if (!geometry.boundingBox) geometry.computeBoundingBox();
