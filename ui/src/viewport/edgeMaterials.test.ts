@@ -1,4 +1,12 @@
-import { Color, OrthographicCamera, PerspectiveCamera, Scene, type Camera, type WebGLRenderer } from "three";
+import {
+  Color,
+  Group,
+  OrthographicCamera,
+  PerspectiveCamera,
+  Scene,
+  type Camera,
+  type WebGLRenderer,
+} from "three";
 import { LineSegments2 } from "three/examples/jsm/lines/LineSegments2.js";
 import { describe, expect, it } from "vitest";
 import { edgeMaterial } from "./edgeMaterials";
@@ -17,9 +25,11 @@ function cubeEdges() {
 }
 
 /** The cube's edges seen by camera from eye, readied as the renderer readies them, and drawn once. */
-function draw(o: { eye?: number[]; camera?: Camera; shading?: Shading }) {
+function draw(o: { eye?: number[]; camera?: Camera; shading?: Shading; translucent?: boolean }) {
   const geometry = cubeEdges();
   const material = edgeMaterial(new Color(0, 0, 0), 1.4, o.shading);
+  // As the views set it: translucent only with an opacity below one.
+  material.transparent = o.translucent ?? false;
   const lines = new LineSegments2(geometry, material);
   const camera = o.camera ?? new PerspectiveCamera(35, 1.5, 0.1, 1000);
   camera.position.fromArray(o.eye ?? [10, -10, 8]);
@@ -28,7 +38,7 @@ function draw(o: { eye?: number[]; camera?: Camera; shading?: Shading }) {
   lines.updateMatrixWorld();
   lines.modelViewMatrix.multiplyMatrices(camera.matrixWorldInverse, lines.matrixWorld);
   const version = material.version;
-  material.onBeforeRender({} as WebGLRenderer, new Scene(), camera, geometry, lines, null);
+  material.onBeforeRender({} as WebGLRenderer, new Scene(), camera, geometry, lines, new Group());
   return { geometry, material, recompiled: material.version !== version };
 }
 
@@ -50,14 +60,15 @@ describe("edge lines", () => {
   });
 
   it.each([
-    ["at rest", false, "all"],
-    ["while the view moves", true, "sharedCaps"],
+    ["at rest", false, false, "all"],
+    ["while the view moves", true, false, "sharedCaps"],
+    ["translucent, while the view moves", true, true, "all"],
   ] as const)(
-    "draws every cap at rest, and one where segments meet while the view moves: %s",
-    (_, moving, range) => {
+    "draws every cap, or opaque lines one where segments meet while the view moves: %s",
+    (_, moving, translucent, range) => {
       const shading = new Shading();
       shading.movingFrame = moving;
-      const { geometry } = draw({ shading });
+      const { geometry } = draw({ shading, translucent });
       const ranges = segmentRanges(geometry)!;
       expect(geometry.drawRange).toEqual(ranges[range]);
       // Eight corners meet three edges each: eight caps where every segment kept two would be 24.

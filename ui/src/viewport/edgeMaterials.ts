@@ -101,8 +101,8 @@ void main() {
 /**
  * Fat lines a fixed number of pixels wide: the add-on's material (its
  * uniforms and settings) with a program of our own. Given the shading, a
- * frame drawn while the view moves (one sample per pixel) draws the segments
- * of a segmentGeometry with their shared caps only, which covers the same
+ * frame drawn while the view moves (one sample per pixel) draws opaque lines
+ * over a segmentGeometry with their shared caps only, which covers the same
  * pixels.
  */
 export function edgeMaterial(color: Color, width: number, shading?: Shading): LineMaterial {
@@ -119,7 +119,8 @@ export function edgeMaterial(color: Color, width: number, shading?: Shading): Li
   material.onBeforeRender = (_renderer, _scene, camera, geometry, object) => {
     const ranges = shading ? segmentRanges(geometry) : null;
     if (ranges) {
-      const range = shading!.movingFrame ? ranges.sharedCaps : ranges.all;
+      // Translucent lines blend twice where caps overlap: they keep every cap.
+      const range = shading!.movingFrame && !material.transparent ? ranges.sharedCaps : ranges.all;
       geometry.setDrawRange(range.start, range.count);
     }
     const orthographic = (camera as OrthographicCamera).isOrthographicCamera === true;
