@@ -22,6 +22,7 @@ import {
   type IUniform,
   type WebGLProgramParametersWithUniforms,
 } from "three";
+import { FACE_ENVIRONMENT } from "./faceEnvironment";
 import { frontFacesSuffice } from "./faceSides";
 import { stateTextureSize } from "./faceSplit";
 import type { ViewportColors } from "./colors";
@@ -397,6 +398,7 @@ export function faceMaterial(
         "#include <common>",
         `#include <common>\n${defines}${ANALYSIS_PARS}\n${STATE_PARS}\n${toneMapPars(v.toneMap)}\n`,
       )
+      .replace("#include <envmap_physical_pars_fragment>", FACE_ENVIRONMENT)
       .replace("#include <color_fragment>", STATE_APPLY)
       .replace("#include <aomap_fragment>", AO_APPLY)
       .replace("#include <opaque_fragment>", ZEBRA)
