@@ -79,9 +79,9 @@ std::vector<Level> hierarchy(Level level, std::uint64_t min_vertices, std::uint6
 // within a class are independent of one another and each neighbour list keeps
 // its order. The top level is left as it is, since both solvers draw its
 // starting values in vertex order (its `to_new` is the identity); that includes
-// level 0 when it is the only level. The hierarchy does this for its coarse
-// levels; the driver does it for level 0 and puts its answer back in the
-// request's order.
+// level 0 when it is the only level. The driver does this for level 0 and puts
+// its answer back in the request's order; the hierarchy numbers its coarse
+// levels class by class too, each class in an order in space.
 std::vector<std::int64_t> group_classes(std::vector<Level>& levels, std::size_t k);
 
 // Lays out every level's colour classes for the sweeps at the lane width in

@@ -10,6 +10,7 @@
 #include <type_traits>
 
 #include "field.h"
+#include "lanes.h"
 #include "vec3.h"
 
 namespace quad {
@@ -484,84 +485,166 @@ void permute_level(Level& level, const std::vector<std::int64_t>& to_new) {
     permute(level.parents, to_new, scratch);
 }
 
-// The order in space of levels[k] (not level 0, not the top level): its
-// vertices in the order in which level k - 1, walked in `fine_order` (its own
-// order in space), first reaches them. The coarsening numbers them in matching
-// order, which scatters neighbours all over memory: on a million vertices the
-// sweeps of the coarser levels spent nearly twice as long per neighbour as
-// those of level 0. This order inherits level 0's locality.
-//
-// Nothing a solver computes depends on the numbering of these levels: the
-// vertices of a colour class are updated independently, each neighbour list
-// keeps its order, and prolongation reads one parent per vertex. The top level
-// keeps its numbering because its starting values are drawn in vertex order.
-// The one sum over children, the spacing mean of `set_spacing`, visits the two
-// children of a coarse vertex in fine vertex order; siblings are therefore
-// placed next to each other and in their former order.
-std::vector<std::int64_t> order_in_space(const std::vector<Level>& levels, std::size_t k,
-                                         const std::vector<std::int64_t>& fine_order) {
-    const Level& level = levels[k];
-    const auto& fine_parents = levels[k - 1].parents;
-    const std::size_t n = level.positions.size();
+// Every third bit of a 10-bit number: x's bit i becomes bit 3i.
+std::uint32_t spread(std::uint32_t x) {
+    x &= 0x3ff;
+    x = (x | (x << 16)) & 0x030000ffu;
+    x = (x | (x << 8)) & 0x0300f00fu;
+    x = (x | (x << 4)) & 0x030c30c3u;
+    return (x | (x << 2)) & 0x09249249u;
+}
 
-    std::vector<std::int64_t> sibling(n, -1);
-    {
-        std::vector<std::int64_t> first(levels[k + 1].positions.size(), -1);
-        for (std::size_t v = 0; v < n; ++v) {
-            std::int64_t& f = first[static_cast<std::size_t>(level.parents[v])];
-            if (f == -1) {
-                f = static_cast<std::int64_t>(v);
+// The place of a cell along a Hilbert curve through a cube of 2^10 cells a
+// side, `cell` its three coordinates (after J. Skilling's transposition):
+// cells near one another in space are mostly near one another along the curve,
+// and each stretch of the curve fills a compact block of space.
+std::uint32_t hilbert_index(std::uint32_t cell[3]) {
+    constexpr std::uint32_t top = 1u << 9;
+    for (std::uint32_t q = top; q > 1; q >>= 1) {
+        const std::uint32_t below = q - 1;
+        for (int i = 0; i < 3; ++i) {
+            if ((cell[i] & q) != 0) {
+                cell[0] ^= below;
             } else {
-                sibling[v] = f;
-                sibling[static_cast<std::size_t>(f)] = static_cast<std::int64_t>(v);
+                const std::uint32_t t = (cell[0] ^ cell[i]) & below;
+                cell[0] ^= t;
+                cell[i] ^= t;
             }
         }
     }
-    std::vector<std::int64_t> order;
-    order.reserve(n);
-    std::vector<unsigned char> placed(n, 0);
-    auto visit = [&](std::int64_t c) {
-        if (placed[static_cast<std::size_t>(c)] != 0) return;
-        const std::int64_t s = sibling[static_cast<std::size_t>(c)];
-        if (s == -1) {
-            order.push_back(c);
-            placed[static_cast<std::size_t>(c)] = 1;
-        } else {
-            order.push_back(std::min(c, s));
-            order.push_back(std::max(c, s));
-            placed[static_cast<std::size_t>(c)] = 1;
-            placed[static_cast<std::size_t>(s)] = 1;
-        }
-    };
-    if (fine_order.empty()) {
-        for (const std::int64_t c : fine_parents) visit(c);
-    } else {
-        for (const std::int64_t f : fine_order) visit(fine_parents[static_cast<std::size_t>(f)]);
+    cell[1] ^= cell[0];
+    cell[2] ^= cell[1];
+    std::uint32_t t = 0;
+    for (std::uint32_t q = top; q > 1; q >>= 1) {
+        if ((cell[2] & q) != 0) t ^= q - 1;
     }
+    return (spread(cell[0] ^ t) << 2) | (spread(cell[1] ^ t) << 1) | spread(cell[2] ^ t);
+}
+
+// The vertices of a coarse level (not level 0, not the top level) in the order
+// of a Hilbert curve through their positions, on a grid of 2^10 cells along
+// the longest side of their bounding box; vertices of one cell, and those
+// whose position is not finite, keep their order. The coarsening numbers a
+// level in matching order, which scatters neighbours all over memory; in this
+// order a colour class's sweep meets the vertices of every other class near
+// one another, whatever order the request gave level 0.
+//
+// Nothing a solver computes depends on the numbering of these levels: the
+// vertices of a colour class are updated independently, each neighbour list
+// keeps its order, and prolongation reads one parent per vertex. The one sum
+// over children, the spacing mean of `set_spacing`, adds at most two children
+// to zero, which gives the same value in either order. The top level keeps its
+// numbering because its starting values are drawn in vertex order.
+std::vector<std::int64_t> order_in_space(const Level& level) {
+    const std::size_t n = level.positions.size();
+    std::vector<std::int64_t> order(n);
+    for (std::size_t v = 0; v < n; ++v) order[v] = static_cast<std::int64_t>(v);
+    // A sort key holds the curve's 30 bits above the vertex number.
+    constexpr int number_bits = 34;
+    if (n >= (std::size_t{1} << number_bits)) return order;
+
+    double low[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL};
+    double high[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+    for (const Vec3& p : level.positions) {
+        const double c[3] = {p.x, p.y, p.z};
+        for (int i = 0; i < 3; ++i) {
+            if (!std::isfinite(c[i])) continue;
+            low[i] = std::min(low[i], c[i]);
+            high[i] = std::max(high[i], c[i]);
+        }
+    }
+    double side = 0;
+    for (int i = 0; i < 3; ++i) {
+        if (high[i] > low[i]) side = std::max(side, high[i] - low[i]);
+    }
+    if (!(side > 0) || !std::isfinite(side)) return order;
+    const double cells = 1023.0 / side;
+
+    std::vector<std::uint64_t> keys(n), spare(n);
+    for (std::size_t v = 0; v < n; ++v) {
+        const Vec3& p = level.positions[v];
+        const double c[3] = {p.x, p.y, p.z};
+        std::uint32_t cell[3] = {0, 0, 0};
+        bool finite = true;
+        for (int i = 0; i < 3; ++i) {
+            const double at = (c[i] - low[i]) * cells;
+            if (!(at >= 0.0 && at <= 1023.0)) {
+                finite = false;
+                break;
+            }
+            cell[i] = static_cast<std::uint32_t>(at);
+        }
+        const std::uint64_t place = finite ? hilbert_index(cell) : 0;
+        keys[v] = (place << number_bits) | static_cast<std::uint64_t>(v);
+    }
+    // Least significant digit first, 10 bits a pass: each pass keeps the order
+    // of equal digits, so equal places stay in vertex order.
+    std::vector<std::size_t> start(1024 + 1);
+    for (int shift = number_bits; shift < number_bits + 30; shift += 10) {
+        std::fill(start.begin(), start.end(), 0);
+        for (const std::uint64_t key : keys) ++start[((key >> shift) & 1023) + 1];
+        for (std::size_t b = 1; b <= 1024; ++b) start[b] += start[b - 1];
+        for (const std::uint64_t key : keys) spare[start[(key >> shift) & 1023]++] = key;
+        keys.swap(spare);
+    }
+    constexpr std::uint64_t number = (std::uint64_t{1} << number_bits) - 1;
+    for (std::size_t i = 0; i < n; ++i) order[i] = static_cast<std::int64_t>(keys[i] & number);
     return order;
 }
 
-// Numbers levels[k] class by class, classes in sweep order and each class in
-// the order of `order` (the level's vertices, each once); moves the level's
-// lists, its classes and the parent links of level k - 1 to the new numbers.
+// Numbers levels[k] class by class, classes in sweep order, each class in the
+// order of `order` (the level's vertices, each once) but gathered into the
+// groups the sweeps give their vector lanes: as `lane_order` in lanes.cpp
+// forms them, a group of one neighbour count as soon as enough of that count
+// have been met, those left over at the end by count. The groups' vertices
+// then follow one another, so that the lanes read each of their own lists as
+// one run of memory and store their values as whole vectors. Moves the
+// level's lists, its classes and the parent links of level k - 1 to the new
+// numbers.
 void renumber(std::vector<Level>& levels, std::size_t k, const std::vector<std::int64_t>& order) {
     Level& level = levels[k];
     const std::size_t n = level.positions.size();
     std::vector<std::int64_t> to_new(n);
     {
-        std::vector<std::int64_t> class_of(n);
-        std::vector<std::int64_t> next(level.colours.size());
-        std::int64_t first = 0;
+        const std::size_t lanes = static_cast<std::size_t>(sweeps::sweep_width());
+        // The counts as `lane_order` tells them apart: beyond the lanes' most,
+        // one.
+        constexpr std::size_t counts = static_cast<std::size_t>(sweeps::max_lane_degree) + 2;
+        std::vector<std::uint32_t> class_of(n);
+        std::vector<std::uint8_t> count_of(n);
+        std::vector<std::size_t> first(level.colours.size() + 1, 0);
         for (std::size_t c = 0; c < level.colours.size(); ++c) {
-            for (const std::int64_t v : level.colours[c].vertices) {
-                class_of[static_cast<std::size_t>(v)] = static_cast<std::int64_t>(c);
+            const Colour& colour = level.colours[c];
+            for (std::size_t i = 0; i < colour.vertices.size(); ++i) {
+                const auto v = static_cast<std::size_t>(colour.vertices[i]);
+                class_of[v] = static_cast<std::uint32_t>(c);
+                count_of[v] = static_cast<std::uint8_t>(
+                    std::min(colour.offsets[i + 1] - colour.offsets[i], sweeps::max_lane_degree + 1));
             }
-            next[c] = first;
-            first += static_cast<std::int64_t>(level.colours[c].vertices.size());
+            first[c + 1] = first[c] + colour.vertices.size();
         }
-        for (const std::int64_t v : order) {
-            to_new[static_cast<std::size_t>(v)] =
-                next[static_cast<std::size_t>(class_of[static_cast<std::size_t>(v)])]++;
+        // Each class's vertices in `order`, then each class's groups.
+        std::vector<std::int64_t> by_class(n);
+        {
+            std::vector<std::size_t> next(first.begin(), first.end() - 1);
+            for (const std::int64_t v : order) by_class[next[class_of[static_cast<std::size_t>(v)]]++] = v;
+        }
+        std::vector<std::vector<std::int64_t>> pending(counts);
+        for (std::size_t c = 0; c < level.colours.size(); ++c) {
+            std::int64_t number = static_cast<std::int64_t>(first[c]);
+            for (std::size_t i = first[c]; i < first[c + 1]; ++i) {
+                const std::int64_t v = by_class[i];
+                std::vector<std::int64_t>& group = pending[count_of[static_cast<std::size_t>(v)]];
+                group.push_back(v);
+                if (group.size() == lanes) {
+                    for (const std::int64_t u : group) to_new[static_cast<std::size_t>(u)] = number++;
+                    group.clear();
+                }
+            }
+            for (std::vector<std::int64_t>& group : pending) {
+                for (const std::int64_t u : group) to_new[static_cast<std::size_t>(u)] = number++;
+                group.clear();
+            }
         }
     }
 
@@ -642,7 +725,6 @@ std::vector<Level> hierarchy(Level level, std::uint64_t min_vertices, std::uint6
     HeapReuse reuse(level.positions.size() * 320);
     std::vector<Level> levels;
     levels.push_back(std::move(level));
-    std::vector<std::int64_t> order;  // the order in space of the last level numbered so far
     // Constraint directions are read only for a constrained vertex: the
     // coarsening copies those of types 1 and 2, the orientation those of every
     // type but 0. A level without one gives its list back before it is
@@ -665,22 +747,15 @@ std::vector<Level> hierarchy(Level level, std::uint64_t min_vertices, std::uint6
         }
         finish(levels.back());
         levels.push_back(std::move(coarse));
-        // Level k's order in space comes from the one below it, read in the
-        // numbering the coarsening gave it, and needs level k's own parents;
-        // level k - 1 is then numbered class by class in its order (see
-        // `group_classes`), its lists moved once. Done as soon as the levels
-        // it reads are built, its working lists come and go while the coarser
-        // levels do not exist yet, which lowers the hierarchy's peak.
+        // Level k is coloured now, and numbered for the sweeps at once: its
+        // working lists come and go while the coarser levels do not exist
+        // yet, which lowers the hierarchy's peak. Level 0 is numbered by the
+        // driver (see `group_classes`), the top level not at all.
         const std::size_t k = levels.size() - 2;
-        if (k >= 1) {
-            std::vector<std::int64_t> next = order_in_space(levels, k, order);
-            if (k > 1) renumber(levels, k - 1, order);
-            order = std::move(next);
-        }
+        if (k >= 1) renumber(levels, k, order_in_space(levels[k]));
     }
     finish(levels.back());
     release_unconstrained(levels.back());
-    if (levels.size() > 2) renumber(levels, levels.size() - 2, order);
     return levels;
 }
 

@@ -7,6 +7,7 @@
 
 #include "driver.h"
 #include "field.h"
+#include "lanes.h"
 #include "mesh.h"
 #include "reference.h"
 
@@ -353,6 +354,43 @@ TEST(GroupClasses, TheTopLevelKeepsItsNumbering) {
     for (std::size_t c = 0; c < colours.size(); ++c) {
         EXPECT_EQ(levels[0].colours[c].vertices, colours[c].vertices);
         EXPECT_EQ(levels[0].colours[c].neighbours, colours[c].neighbours);
+    }
+}
+
+// Between level 0 and the top, each colour class is one run of numbers, in
+// which the vertices that share the sweeps' vector lanes (a group of one
+// neighbour count, formed in class order as the layout forms them) follow one
+// another, at every lane width.
+TEST(CoarseLevels, EachClassIsOneRunOfItsLaneGroups) {
+    const quadtest::Mesh mesh = quadtest::torus(40, 30, 3, 1);
+    for (const int width : quad::detail::sweep_widths()) {
+        quad::detail::force_sweep_width(width);
+        const std::vector<quad::Level> levels =
+            quad::hierarchy(quadtest::level0(mesh), quad::min_vertices, quad::max_levels);
+        quad::detail::force_sweep_width(0);
+        ASSERT_GT(levels.size(), 3u);
+        bool uneven = false;  // some class's counts differ, so that the groups are not simply runs
+        for (std::size_t k = 1; k + 1 < levels.size(); ++k) {
+            std::int64_t next = 0;
+            for (const quad::Colour& c : levels[k].colours) {
+                std::vector<Ints> pending(quad::sweeps::max_lane_degree + 2);
+                Ints formed;
+                for (std::size_t i = 0; i < c.vertices.size(); ++i) {
+                    EXPECT_EQ(c.vertices[i], next++) << "level " << k;
+                    const std::int64_t count = c.offsets[i + 1] - c.offsets[i];
+                    uneven |= count != c.offsets[1] - c.offsets[0];
+                    Ints& group = pending[std::min(count, quad::sweeps::max_lane_degree + 1)];
+                    group.push_back(c.vertices[i]);
+                    if (group.size() == static_cast<std::size_t>(width)) {
+                        formed.insert(formed.end(), group.begin(), group.end());
+                        group.clear();
+                    }
+                }
+                for (const Ints& group : pending) formed.insert(formed.end(), group.begin(), group.end());
+                EXPECT_EQ(formed, c.vertices) << "level " << k << " width " << width;
+            }
+        }
+        EXPECT_TRUE(uneven);
     }
 }
 
