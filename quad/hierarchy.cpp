@@ -495,30 +495,31 @@ std::uint32_t spread(std::uint32_t x) {
 }
 
 // The place of a cell along a Hilbert curve through a cube of 2^10 cells a
-// side, `cell` its three coordinates (after J. Skilling's transposition):
-// cells near one another in space are mostly near one another along the curve,
-// and each stretch of the curve fills a compact block of space.
-std::uint32_t hilbert_index(std::uint32_t cell[3]) {
-    constexpr std::uint32_t top = 1u << 9;
-    for (std::uint32_t q = top; q > 1; q >>= 1) {
+// side, x, y, z its coordinates (after J. Skilling's transposition): cells
+// near one another in space are mostly near one another along the curve, and
+// each stretch of the curve fills a compact block of space. Without branches:
+// which way each step goes is as good as random, and mispredicted it cost more
+// than the rest of the numbering.
+std::uint32_t hilbert_index(std::uint32_t x, std::uint32_t y, std::uint32_t z) {
+    // Where bit q of c is set, x's bits below q are inverted; elsewhere they
+    // are exchanged with c's.
+    auto step = [](std::uint32_t& x, std::uint32_t& c, std::uint32_t q) {
         const std::uint32_t below = q - 1;
-        for (int i = 0; i < 3; ++i) {
-            if ((cell[i] & q) != 0) {
-                cell[0] ^= below;
-            } else {
-                const std::uint32_t t = (cell[0] ^ cell[i]) & below;
-                cell[0] ^= t;
-                cell[i] ^= t;
-            }
-        }
+        const std::uint32_t set = 0u - ((c & q) != 0 ? 1u : 0u);
+        const std::uint32_t swap = (x ^ c) & below & ~set;
+        x ^= (below & set) | swap;
+        c ^= swap;
+    };
+    for (std::uint32_t q = 1u << 9; q > 1; q >>= 1) {
+        step(x, x, q);
+        step(x, y, q);
+        step(x, z, q);
     }
-    cell[1] ^= cell[0];
-    cell[2] ^= cell[1];
+    y ^= x;
+    z ^= y;
     std::uint32_t t = 0;
-    for (std::uint32_t q = top; q > 1; q >>= 1) {
-        if ((cell[2] & q) != 0) t ^= q - 1;
-    }
-    return (spread(cell[0] ^ t) << 2) | (spread(cell[1] ^ t) << 1) | spread(cell[2] ^ t);
+    for (std::uint32_t q = 1u << 9; q > 1; q >>= 1) t ^= (q - 1) & (0u - ((z & q) != 0 ? 1u : 0u));
+    return (spread(x ^ t) << 2) | (spread(y ^ t) << 1) | spread(z ^ t);
 }
 
 // The vertices of a coarse level (not level 0, not the top level) in the order
@@ -574,7 +575,7 @@ std::vector<std::int64_t> order_in_space(const Level& level) {
             }
             cell[i] = static_cast<std::uint32_t>(at);
         }
-        const std::uint64_t place = finite ? hilbert_index(cell) : 0;
+        const std::uint64_t place = finite ? hilbert_index(cell[0], cell[1], cell[2]) : 0;
         keys[v] = (place << number_bits) | static_cast<std::uint64_t>(v);
     }
     // Least significant digit first, 10 bits a pass: each pass keeps the order
