@@ -57,6 +57,15 @@ struct Level {
     int lane_width = 0;
 };
 
+// What the tool's allocator (quad/memory.cpp) gives back to the system of the
+// pages of freed large blocks when it needs room for a new one: nothing (while
+// the hierarchy makes and drops its temporaries), the whole huge pages among
+// them (the default: the blocks placed there later are on huge pages too), or
+// every page (the lowest peak; for the position solves, the run's last and
+// largest phase).
+enum class FreedPages { keep, whole_huge_pages, every_page };
+extern FreedPages freed_pages;
+
 // SplitMix64: the tool's only source of randomness.
 struct Rng {
     std::uint64_t state;

@@ -14,37 +14,35 @@
 #include "vec3.h"
 
 namespace quad {
+
+FreedPages freed_pages = FreedPages::whole_huge_pages;
+
 namespace {
 
 // Building the hierarchy makes and drops a great many large temporaries (sort
 // keys and buffers, adjacency, renumbered copies), each about the size of the
 // level. Mapped afresh each time, every page of each would be faulted in anew,
 // and on a virtual machine a first touch costs as much as copying the page
-// tens of times. While the hierarchy is built, large blocks therefore come
-// from the heap, where a freed block serves the next one, and the heap keeps
-// its top (by default each free at the top hands back all but 128 KiB, to be
-// faulted in again by the next block); when it is done, the free pages go back
-// to the system.
-//
-// The heap is first grown by about what the hierarchy will take, in one block
-// taken and dropped at once: the block is marked for huge pages (see
-// memory.cpp), so the heap's fresh pages are faulted in 2 MiB at a time instead
-// of 4 KiB. Untouched, the reserve costs no memory.
+// tens of times. While the hierarchy is built, a freed block therefore keeps
+// its pages for the next one (see `freed_pages`; where malloc serves, the
+// same holds for its heap, which keeps its top); once it is done, the free
+// pages go back to the system.
 struct HeapReuse {
+    HeapReuse() {
+        freed_pages = FreedPages::keep;
 #if defined(__GLIBC__)
-    explicit HeapReuse(std::size_t reserve) {
         mallopt(M_MMAP_MAX, 0);
         mallopt(M_TRIM_THRESHOLD, INT32_MAX);
-        ::operator delete(::operator new(reserve, std::nothrow));
+#endif
     }
     ~HeapReuse() {
+#if defined(__GLIBC__)
         mallopt(M_MMAP_MAX, 65536);
         mallopt(M_TRIM_THRESHOLD, 128 * 1024);
         malloc_trim(0);
-    }
-#else
-    explicit HeapReuse(std::size_t) {}
 #endif
+        freed_pages = FreedPages::whole_huge_pages;
+    }
 };
 
 // Sort keys may be NaN (zero areas with orthogonal normals, non-finite input);
@@ -722,8 +720,7 @@ std::vector<Level> hierarchy(Level level, std::uint64_t min_vertices, std::uint6
         detail::colour_level(l);
         std::vector<std::pair<std::int64_t, std::int64_t>>().swap(l.edges);
     };
-    // Beyond level 0 itself the hierarchy holds about 300 bytes a vertex.
-    HeapReuse reuse(level.positions.size() * 320);
+    HeapReuse reuse;
     std::vector<Level> levels;
     levels.push_back(std::move(level));
     // Constraint directions are read only for a constrained vertex: the

@@ -1,41 +1,183 @@
 // How kelda-quad takes memory from the system.
 //
-// A run allocates a few dozen arrays of up to hundreds of megabytes, touches
-// each page once on filling it and gives most of them back between phases.
-// Each first touch of a small page is a page fault, and on a virtual machine a
-// fault costs microseconds: a million-vertex request faults in the better part
-// of a gigabyte, so the faults alone cost more than a second. Large arrays are
-// therefore put on transparent huge pages where the system allows it, which
-// takes one fault for every 512 small pages.
+// A run allocates a few dozen arrays of up to hundreds of megabytes, fills
+// each once and drops most of them between phases. On a virtual machine the
+// first touch of a page is dear: each fault of a small page costs tens of
+// microseconds, and a page the system has just had back from the host costs as
+// much again to clear. Blocks mapped one by one (by malloc) put only the whole
+// huge pages inside each block on huge pages, and gave every freed block back,
+// to be faulted in afresh by the next one: a run took thousands of small
+// faults, and reading a request cost more in faults than in reading.
+//
+// Blocks from `large_block` up therefore come from one region of address space
+// of our own, on transparent huge pages from its first byte (one fault for
+// every 512 small pages), packed first fit in address order with free
+// neighbours merged. A freed block keeps its pages for the next block placed
+// there. Only when the region has to grow does it give the pages of its free
+// stretches back, so that what stays in memory is about what is in use, and
+// then as `freed_pages` says. Where the region cannot be reserved or is full,
+// blocks come from malloc.
 #include <malloc.h>
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include "driver.h"
+#include "field.h"
 
 namespace {
 
-bool huge_pages = false;
-
 constexpr std::uintptr_t huge_page = std::uintptr_t{1} << 21;
 
-// Below this a block gains little from huge pages, since only the whole huge
-// pages inside it can be used.
-constexpr std::size_t huge_block = std::size_t{4} << 20;
+// Smaller blocks stay with malloc, whose heap reuses them well enough.
+constexpr std::size_t large_block = std::size_t{1} << 16;
+
+// Address space only: reserved without access, it costs neither memory nor
+// commit charge until the region grows into it.
+constexpr std::size_t region_bytes = std::size_t{1} << 40;
+
+// Blocks start and end on this boundary.
+constexpr std::size_t block_align = 4096;
+
+// One stretch of the region, used or free; the stretches tile the region from
+// its start up to its high-water mark, in address order.
+enum Pages : unsigned char {
+    no_pages,    // none in memory
+    edge_pages,  // at most those it shares with its neighbours
+    some_pages,  // any may be in memory
+};
+struct Stretch {
+    std::uintptr_t begin;
+    std::size_t size;
+    bool used;
+    Pages pages;  // of a free stretch
+};
+
+// Far more than a run holds at once (a few hundred large blocks).
+constexpr std::size_t max_stretches = 8192;
+
+struct Region {
+    std::uintptr_t begin = 0;
+    std::uintptr_t end = 0;
+    std::uintptr_t top = 0;        // the high-water mark
+    std::uintptr_t writable = 0;   // made accessible up to here
+    std::size_t count = 0;
+    Stretch stretches[max_stretches];
+
+    bool owns(const void* p) const {
+        const auto at = reinterpret_cast<std::uintptr_t>(p);
+        return at >= begin && at < end;
+    }
+
+    void insert(std::size_t i, const Stretch& s) {
+        std::memmove(&stretches[i + 1], &stretches[i], (count - i) * sizeof(Stretch));
+        stretches[i] = s;
+        ++count;
+    }
+
+    void erase(std::size_t i) {
+        std::memmove(&stretches[i], &stretches[i + 1], (count - i - 1) * sizeof(Stretch));
+        --count;
+    }
+
+    void* take(std::size_t size) {
+        const std::size_t need = (size + block_align - 1) & ~(block_align - 1);
+        if (need < size || count + 2 > max_stretches) return nullptr;
+        for (std::size_t i = 0; i < count; ++i) {
+            const Stretch s = stretches[i];
+            if (s.used || s.size < need) continue;
+            if (s.size > need) insert(i + 1, {s.begin + need, s.size - need, false, s.pages == no_pages ? no_pages : some_pages});
+            stretches[i] = {s.begin, need, true, no_pages};
+            return reinterpret_cast<void*>(s.begin);
+        }
+        // None fits: a free stretch at the top grows, else a new one starts there.
+        std::uintptr_t at = top;
+        if (count > 0 && !stretches[count - 1].used) at = stretches[count - 1].begin;
+        if (need > end - at) return nullptr;
+        const std::uintptr_t new_top = at + need;
+        if (new_top > writable) {
+            // Taking the commit charge here lets the system refuse what it
+            // could not hold, as it refuses a malloc.
+            const std::uintptr_t to = std::min(end, (new_top + huge_page - 1) & ~(huge_page - 1));
+            if (mprotect(reinterpret_cast<void*>(writable), to - writable, PROT_READ | PROT_WRITE) != 0) {
+                return nullptr;
+            }
+            writable = to;
+        }
+        if (at != top) erase(count - 1);
+        if (quad::freed_pages != quad::FreedPages::keep) release_free(quad::freed_pages == quad::FreedPages::every_page);
+        insert(count, {at, need, true, no_pages});
+        top = new_top;
+        return reinterpret_cast<void*>(at);
+    }
+
+    void give(void* p) {
+        const auto at = reinterpret_cast<std::uintptr_t>(p);
+        std::size_t low = 0;
+        std::size_t high = count;
+        while (high - low > 1) {
+            const std::size_t mid = (low + high) / 2;
+            if (stretches[mid].begin <= at) {
+                low = mid;
+            } else {
+                high = mid;
+            }
+        }
+        std::size_t i = low;
+        stretches[i].used = false;
+        stretches[i].pages = some_pages;
+        if (i + 1 < count && !stretches[i + 1].used) {
+            stretches[i].size += stretches[i + 1].size;
+            erase(i + 1);
+        }
+        if (i > 0 && !stretches[i - 1].used) {
+            stretches[i - 1].size += stretches[i].size;
+            stretches[i - 1].pages = some_pages;
+            erase(i);
+        }
+    }
+
+    // Gives the pages of every free stretch back to the system: the whole
+    // huge pages inside it, or with `every_page` also those it shares with a
+    // block in use. The second splits those huge pages, and a block placed
+    // there later is faulted in and mapped on small pages.
+    void release_free(bool every_page) {
+        for (std::size_t i = 0; i < count; ++i) {
+            Stretch& s = stretches[i];
+            if (s.used || s.pages == no_pages || (s.pages == edge_pages && !every_page)) continue;
+            std::uintptr_t from = s.begin;
+            std::uintptr_t to = s.begin + s.size;
+            if (!every_page) {
+                from = (from + huge_page - 1) & ~(huge_page - 1);
+                to &= ~(huge_page - 1);
+            }
+            if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+            s.pages = every_page ? no_pages : edge_pages;
+        }
+    }
+};
+
+Region region;
 
 void* take(std::size_t size) {
+    if (size >= large_block && region.begin != 0) {
+        if (void* p = region.take(size)) return p;
+    }
     void* p = std::malloc(size != 0 ? size : 1);
     if (p == nullptr) throw std::bad_alloc();
-    if (huge_pages && size >= huge_block) {
-        const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(p) + huge_page - 1) & ~(huge_page - 1);
-        const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(p) + size) & ~(huge_page - 1);
-        // Only a hint: where it is refused the block stays on small pages.
-        if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-    }
     return p;
+}
+
+void give(void* p) {
+    if (region.owns(p)) {
+        region.give(p);
+    } else {
+        std::free(p);
+    }
 }
 
 }  // namespace
@@ -50,21 +192,30 @@ void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
     }
 }
 void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete(void* p) noexcept { give(p); }
+void operator delete[](void* p) noexcept { give(p); }
+void operator delete(void* p, std::size_t) noexcept { give(p); }
+void operator delete[](void* p, std::size_t) noexcept { give(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { give(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { give(p); }
 
 namespace quad {
 
 void tune_memory() {
-    // Large arrays come and go between the phases of a run; a fixed mapping
-    // threshold hands each one back to the system when it is freed, so the peak
-    // memory is what is live, not what the heap once held.
+    // Blocks that fall back to malloc are mapped on their own and handed back
+    // when freed, so that the peak memory is what is live.
     mallopt(M_MMAP_THRESHOLD, 1 << 20);
-    huge_pages = true;
+    if (region.begin != 0) return;
+    void* p = mmap(nullptr, region_bytes + huge_page, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (p == MAP_FAILED) return;  // an address-space limit, say: malloc serves
+    const auto at = reinterpret_cast<std::uintptr_t>(p);
+    const std::uintptr_t begin = (at + huge_page - 1) & ~(huge_page - 1);
+    // Only a hint: where it is refused the region stays on small pages.
+    madvise(reinterpret_cast<void*>(begin), region_bytes, MADV_HUGEPAGE);
+    region.begin = begin;
+    region.end = begin + region_bytes;
+    region.top = begin;
+    region.writable = begin;
 }
 
 }  // namespace quad

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "mesh.h"
@@ -98,13 +99,22 @@ TEST(Process, VersionAndErrorsUseStandardOutputOnly) {
 }
 
 TEST(Process, AnswersARequestAndIgnoresAClosedOutput) {
+    // The process takes memory its own way (quad/memory.cpp); the larger mesh
+    // has lists big enough to come from there, and they are freed and reused.
+    for (const auto& [nu, nv] : {std::pair{40, 30}, std::pair{160, 120}}) {
+        quadtest::Mesh mesh = quadtest::torus(nu, nv, 3, 1);
+        std::string request = quadtest::request("kelda-quad 1 field n=" + std::to_string(nu * nv) +
+                                                    " m=" + std::to_string(mesh.edge_count()) + " scales=0.3 spacing=0",
+                                                mesh);
+        Outcome ok = run(request);
+        EXPECT_EQ(ok.status, 0);
+        EXPECT_EQ(ok.err, "");
+        EXPECT_EQ(ok.out, quadtest::serve(request).out) << nu << " x " << nv;
+    }
+
     quadtest::Mesh mesh = quadtest::torus(40, 30, 3, 1);
     std::string request = quadtest::request(
         "kelda-quad 1 field n=1200 m=" + std::to_string(mesh.edge_count()) + " scales=0.3 spacing=0", mesh);
-    Outcome ok = run(request);
-    EXPECT_EQ(ok.status, 0);
-    EXPECT_EQ(ok.err, "");
-    EXPECT_EQ(ok.out, quadtest::serve(request).out);
 
     Outcome closed = run(request, {}, true);
     EXPECT_EQ(closed.status, 0);
