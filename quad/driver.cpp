@@ -192,7 +192,7 @@ int serve(int argc, char** argv, std::FILE* in, std::FILE* out) {
         const std::vector<std::int64_t> to_new = group_classes(levels, 0);
         plan_sweeps(levels, true);
         std::vector<std::vector<Vec3>> orientation =
-            solve_orientation(levels, request.orientation_iterations, request.curvature_weight, request.seed);
+            solve_orientation(levels, request.orientation_iterations, request.curvature_weight, request.seed, true);
         release_orientation_inputs(levels);
         std::vector<std::vector<Vec3>> positions;
         for (std::size_t i = 0; i < request.scales.size(); ++i) {

@@ -99,9 +99,12 @@ std::vector<std::int64_t> group_classes(std::vector<Level>& levels, std::size_t 
 // nothing else reads them, and they are the larger of the two.
 void plan_sweeps(std::vector<Level>& levels, bool release_colours);
 
-// One 4-RoSy orientation field per level, finest first.
+// One 4-RoSy orientation field per level, finest first. With
+// `release_guides` each level's curvature guide is given back as soon as its
+// field is solved (nothing else reads it), which lowers the solve's peak.
 std::vector<std::vector<Vec3>> solve_orientation(std::vector<Level>& levels, std::int32_t iterations,
-                                                 double curvature_weight, std::uint64_t seed);
+                                                 double curvature_weight, std::uint64_t seed,
+                                                 bool release_guides = false);
 
 // Installs one scale's per-vertex spacing (or none, when empty) on every level.
 void set_spacing(std::vector<Level>& levels, const std::vector<double>& spacing);

@@ -63,8 +63,8 @@ constexpr std::size_t max_stretches = 8192;
 struct Region {
     std::uintptr_t begin = 0;
     std::uintptr_t end = 0;
-    std::uintptr_t top = 0;        // the high-water mark
-    std::uintptr_t writable = 0;   // made accessible up to here
+    std::uintptr_t top = 0;       // the high-water mark
+    std::uintptr_t writable = 0;  // made accessible up to here
     std::size_t count = 0;
     Stretch stretches[max_stretches];
 
@@ -90,7 +90,8 @@ struct Region {
         for (std::size_t i = 0; i < count; ++i) {
             const Stretch s = stretches[i];
             if (s.used || s.size < need) continue;
-            if (s.size > need) insert(i + 1, {s.begin + need, s.size - need, false, s.pages == no_pages ? no_pages : some_pages});
+            if (s.size > need)
+                insert(i + 1, {s.begin + need, s.size - need, false, s.pages == no_pages ? no_pages : some_pages});
             stretches[i] = {s.begin, need, true, no_pages};
             return reinterpret_cast<void*>(s.begin);
         }
@@ -109,7 +110,8 @@ struct Region {
             writable = to;
         }
         if (at != top) erase(count - 1);
-        if (quad::freed_pages != quad::FreedPages::keep) release_free(quad::freed_pages == quad::FreedPages::every_page);
+        if (quad::freed_pages != quad::FreedPages::keep)
+            release_free(quad::freed_pages == quad::FreedPages::every_page);
         insert(count, {at, need, true, no_pages});
         top = new_top;
         return reinterpret_cast<void*>(at);

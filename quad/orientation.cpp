@@ -23,7 +23,7 @@ Vec3 match_to(const Vec3& reference, const Vec3& direction, const Vec3& normal) 
 }  // namespace detail
 
 std::vector<std::vector<Vec3>> solve_orientation(std::vector<Level>& levels, std::int32_t iterations,
-                                                 double curvature_weight, std::uint64_t seed) {
+                                                 double curvature_weight, std::uint64_t seed, bool release_guides) {
     using detail::match_to;
     Rng rng(seed);
     const std::size_t count = levels.size();
@@ -86,6 +86,10 @@ std::vector<std::vector<Vec3>> solve_orientation(std::vector<Level>& levels, std
             for (const LaneClass& lane_class : level.lane_classes) {
                 if (lane_class.entries > 0) sweep_class(lane_class, view, scratch);
             }
+        }
+        if (release_guides) {
+            std::vector<Vec3>().swap(levels[k].curvature_dirs);
+            std::vector<double>().swap(levels[k].curvature_strengths);
         }
         std::vector<Vec3>& field = result[k];
         field.resize(n);

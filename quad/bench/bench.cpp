@@ -115,7 +115,7 @@ void run_tool(quad::Request& request, Phase& phase) {
     // As the tool does; the layout counts with the orientation phase.
     quad::plan_sweeps(levels, true);
     const auto orientation =
-        quad::solve_orientation(levels, request.orientation_iterations, request.curvature_weight, request.seed);
+        quad::solve_orientation(levels, request.orientation_iterations, request.curvature_weight, request.seed, true);
     phase.done("orientation", entries * request.orientation_iterations);
     quad::release_orientation_inputs(levels);
     std::vector<std::vector<quad::Vec3>> positions;
