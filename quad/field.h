@@ -35,6 +35,7 @@ struct LaneClass {
     // each as its number, its count and its neighbours.
     std::vector<std::int64_t> alone;
     std::size_t entries = 0;  // neighbour entries of the class; with none the sweeps pass it by
+    std::size_t rows = 0;     // rows of neighbours in the groups: each group's longest list
 };
 
 // One level of the hierarchy; level 0 is the request's graph as received.

@@ -88,16 +88,18 @@ std::vector<std::int64_t> lane_order(const Colour& colour, int width) {
 
 // Writes one class's groups of `width` lanes into `out` (see `group`), its
 // vertices taken in `lane_order`; those with too many neighbours for the lanes
-// go to `alone`. `last` is the level's last vertex.
+// go to `alone`. `last` is the level's last vertex. Returns the groups' rows of
+// neighbours, their longest lists summed.
 template <typename I>
-void lay_out(const Colour& colour, int width, std::int64_t last, std::vector<I>& out,
-             std::vector<std::int64_t>& alone) {
+std::size_t lay_out(const Colour& colour, int width, std::int64_t last, std::vector<I>& out,
+                    std::vector<std::int64_t>& alone) {
     const std::vector<std::int64_t> order = lane_order(colour, width);
     const std::size_t count = colour.vertices.size();
     auto at = [&](std::size_t idx) { return order.empty() ? idx : static_cast<std::size_t>(order[idx]); };
     auto degree = [&](std::size_t i) { return colour.offsets[i + 1] - colour.offsets[i]; };
     // Sized exactly first, as level 0's layout is one of the run's larger arrays.
     std::size_t size = 0;
+    std::size_t rows = 0;
     for (std::size_t idx = 0; idx < count;) {
         std::int64_t most = 0;
         int lanes = 0;
@@ -107,7 +109,10 @@ void lay_out(const Colour& colour, int width, std::int64_t last, std::vector<I>&
             most = std::max(most, deg);
             ++lanes;
         }
-        if (lanes > 0) size += group::size(width, most);
+        if (lanes > 0) {
+            size += group::size(width, most);
+            rows += static_cast<std::size_t>(most);
+        }
     }
     out.reserve(size);
     std::vector<std::size_t> lane(static_cast<std::size_t>(width));
@@ -151,6 +156,7 @@ void lay_out(const Colour& colour, int width, std::int64_t last, std::vector<I>&
             }
         }
     }
+    return rows;
 }
 
 }  // namespace
@@ -170,11 +176,8 @@ void plan_sweeps(std::vector<Level>& levels, bool release_colours) {
             LaneClass& lane_class = classes[c];
             lane_class.entries = colour.neighbours.size();
             const std::int64_t last = static_cast<std::int64_t>(n) - 1;
-            if (wide) {
-                lay_out(colour, width, last, lane_class.wide, lane_class.alone);
-            } else {
-                lay_out(colour, width, last, lane_class.narrow, lane_class.alone);
-            }
+            lane_class.rows = wide ? lay_out(colour, width, last, lane_class.wide, lane_class.alone)
+                                   : lay_out(colour, width, last, lane_class.narrow, lane_class.alone);
             if (release_colours) level.colours[c] = Colour{};
         }
         if (release_colours) std::vector<Colour>().swap(level.colours);
@@ -204,18 +207,7 @@ OrientationSweep orientation_sweep() {
     return width == 8 ? orientation_avx512 : width == 4 ? orientation_avx2 : sweep_orientation_base;
 }
 
-template <typename I>
-std::size_t slots_of(const std::vector<I>& layout, int width) {
-    std::size_t slots = 0;
-    for (std::size_t at = 0; at < layout.size(); at += group::size(width, layout[at + 1])) {
-        slots += static_cast<std::size_t>(layout[at + 1]);
-    }
-    return slots;
-}
-
-std::size_t pairing_slots(const LaneClass& lane_class, int width) {
-    return lane_class.wide.empty() ? slots_of(lane_class.narrow, width) : slots_of(lane_class.wide, width);
-}
+std::size_t pairing_slots(const LaneClass& lane_class) { return lane_class.rows; }
 
 double pairing_cache_budget() { return always_keep_pairings ? HUGE_VAL : pairing_cache_bytes; }
 

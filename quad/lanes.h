@@ -92,7 +92,7 @@ inline std::size_t size(int width, std::int64_t most) {
 
 // The entry slots the position kernel walks through in a class: each group as
 // many as its longest list.
-std::size_t pairing_slots(const LaneClass& lane_class, int width);
+std::size_t pairing_slots(const LaneClass& lane_class);
 
 // Bytes per vertex of level 0 that one level's pairing cache may take, unless
 // the tests ask for it on every level.

@@ -28,7 +28,7 @@ CacheLayout cache_layout(const Level& level, int width, double budget) {
     CacheLayout layout;
     layout.first_slot.assign(classes.size() + 1, 0);
     for (std::size_t c = 0; c < classes.size(); ++c) {
-        layout.first_slot[c + 1] = layout.first_slot[c] + pairing_slots(classes[c], width);
+        layout.first_slot[c + 1] = layout.first_slot[c] + pairing_slots(classes[c]);
     }
     const double slot_bytes = static_cast<double>(width) * 3 * sizeof(double) + 2;
     while (layout.kept_classes < classes.size() &&

@@ -395,3 +395,29 @@ TEST(CoarseLevels, EachClassIsOneRunOfItsLaneGroups) {
 }
 
 }  // namespace
+
+namespace {
+
+// The position sweeps size their kept pairings by the rows each class's
+// layout holds: every group's longest list, at every lane width.
+TEST(Layout, EachClassCountsItsGroupsRows) {
+    const quadtest::Mesh mesh = quadtest::torus(40, 30, 3, 1);
+    for (const int width : quad::detail::sweep_widths()) {
+        quad::detail::force_sweep_width(width);
+        std::vector<quad::Level> levels = quad::hierarchy(quadtest::level0(mesh), quad::min_vertices, quad::max_levels);
+        quad::plan_sweeps(levels, false);
+        quad::detail::force_sweep_width(0);
+        for (const quad::Level& level : levels) {
+            for (const quad::LaneClass& lane_class : level.lane_classes) {
+                const std::vector<std::int32_t>& layout = lane_class.narrow;
+                std::size_t rows = 0;
+                for (std::size_t at = 0; at < layout.size(); at += quad::sweeps::group::size(width, layout[at + 1])) {
+                    rows += static_cast<std::size_t>(layout[at + 1]);
+                }
+                EXPECT_EQ(quad::sweeps::pairing_slots(lane_class), rows) << "width " << width;
+            }
+        }
+    }
+}
+
+}  // namespace
