@@ -23,6 +23,7 @@ struct PositionView {
     Vec3* field;         // the position field being swept
     std::int64_t count;  // vertices of the level: the length of every list above
     bool constrained;    // some vertex of the level is pinned or slides
+    bool lines;          // the lanes' rows of neighbours mostly hold numbers that follow one another
 };
 // What a level's position sweeps may keep from one sweep to the next: per
 // neighbour entry, in the order the lanes meet them, its middle point and which

@@ -38,6 +38,38 @@ CacheLayout cache_layout(const Level& level, int width, double budget) {
     return layout;
 }
 
+// Whether most rows of neighbours in the level's groups hold vertex numbers
+// that follow one another (on the finest level nearly all do, on the coarser
+// ones nearly none), so that the kernel tests each row for a run of memory.
+// The first rows of each class tell, as its groups are all made alike.
+template <typename I>
+void count_lines(const std::vector<I>& layout, int width, std::size_t& rows, std::size_t& lines) {
+    constexpr std::size_t enough = 256;
+    const std::size_t lanes = static_cast<std::size_t>(width);
+    std::size_t seen = 0;
+    for (std::size_t at = 0; at < layout.size() && seen < enough; at += group::size(width, layout[at + 1])) {
+        const I* w = layout.data() + at + group::head + 2 * lanes;
+        for (std::int64_t k = 0; k < layout[at + 1]; ++k, w += lanes, ++seen) {
+            std::size_t l = 1;
+            while (l < lanes && w[l] == w[0] + static_cast<I>(l)) ++l;
+            ++rows;
+            if (l == lanes) ++lines;
+        }
+    }
+}
+
+bool rows_in_line(const Level& level, int width) {
+    std::size_t rows = 0, lines = 0;
+    for (const LaneClass& lane_class : level.lane_classes) {
+        if (lane_class.wide.empty()) {
+            count_lines(lane_class.narrow, width, rows, lines);
+        } else {
+            count_lines(lane_class.wide, width, rows, lines);
+        }
+    }
+    return 2 * lines > rows;
+}
+
 // The first value of `values` on a cache line: a vector access that straddles
 // two lines costs two.
 double* first_line(double* values) {
@@ -122,7 +154,8 @@ std::vector<Vec3> solve_positions(std::vector<Level>& levels, const std::vector<
                 .field = current.data(),
                 .count = static_cast<std::int64_t>(n),
                 .constrained = std::any_of(level.constraint_types.begin(), level.constraint_types.end(),
-                                           [](std::int64_t t) { return t == 1 || t == 2; })};
+                                           [](std::int64_t t) { return t == 1 || t == 2; }),
+                .lines = rows_in_line(level, width)};
             const PositionSweep sweep_class = position_sweep();
             const CacheLayout layout = cache_layout(level, width, budget);
             middles.resize(layout.slots() * 3 * lanes + line_values);

@@ -651,6 +651,20 @@ struct Lanes {
     // 3-vectors fill one run of memory.
     template <typename I>
     QUAD_INLINE static bool consecutive(const I* v) {
+#if defined(__AVX__)
+        if constexpr (sizeof(I) == sizeof(std::int32_t) && (W == 4 || W == 8)) {
+            // The numbers' steps from the first, against 0, 1, 2, ... as one
+            // test of a whole register: widening them to 64-bit lanes first
+            // took three times the instructions.
+            using M32 = typename LaneTypes<W>::M32;
+            M32 n, step;
+            std::memcpy(&n, v, sizeof n);
+            for (int l = 0; l < W; ++l) step[l] = l;
+            const M32 off = (n - v[0]) ^ step;
+            if constexpr (W == 8) return _mm256_testz_si256((__m256i)off, (__m256i)off) != 0;
+            if constexpr (W == 4) return _mm_testz_si128((__m128i)off, (__m128i)off) != 0;
+        }
+#endif
         M step = {};
         for (int l = 0; l < W; ++l) step[l] = l;
         return all((M)(lanes_of(v) == splat_mask(v[0]) + step));
@@ -681,11 +695,35 @@ struct Lanes {
             store(out + 4, D{a.y[1], a.z[1]});
         }
     }
+    // The lanes' 3-vectors as they lie one after the other from `in`: the
+    // reverse of `store_interleaved`, three vector loads where a gather loads
+    // each lane's row and moves it into place.
+    QUAD_INLINE static V3 load_interleaved(const double* in) {
+        const D a = load(in), b = load(in + W), c = load(in + 2 * W);
+        if constexpr (W == 8) {
+            const D x = __builtin_shufflevector(a, b, 0, 3, 6, 9, 12, 15, 0, 0);
+            const D y = __builtin_shufflevector(a, b, 1, 4, 7, 10, 13, 0, 0, 0);
+            const D z = __builtin_shufflevector(a, b, 2, 5, 8, 11, 14, 0, 0, 0);
+            return {__builtin_shufflevector(x, c, 0, 1, 2, 3, 4, 5, 10, 13),
+                    __builtin_shufflevector(y, c, 0, 1, 2, 3, 4, 8, 11, 14),
+                    __builtin_shufflevector(z, c, 0, 1, 2, 3, 4, 9, 12, 15)};
+        } else if constexpr (W == 4) {
+            // x0 y0 z0 x1 | y1 z1 x2 y2 | z2 x3 y3 z3
+            return {__builtin_shufflevector(__builtin_shufflevector(a, b, 0, 3, 6, 0), c, 0, 1, 2, 5),
+                    __builtin_shufflevector(__builtin_shufflevector(a, b, 1, 4, 7, 0), c, 0, 1, 2, 6),
+                    __builtin_shufflevector(__builtin_shufflevector(a, b, 2, 5, 0, 0), c, 0, 1, 4, 7)};
+        } else {
+            // x0 y0 | z0 x1 | y1 z1
+            return {__builtin_shufflevector(a, b, 0, 3), __builtin_shufflevector(a, c, 1, 2),
+                    __builtin_shufflevector(b, c, 0, 3)};
+        }
+    }
+    // The 3-vectors a[idx[0]] ... a[idx[W - 1]]; where `line` says the numbers
+    // follow one another, loaded as one run of memory.
     template <typename I>
-    QUAD_INLINE static M live(const I* deg, std::int64_t k) {
-        M m = {};
-        for (int l = 0; l < W; ++l) m[l] = k < deg[l] ? -1 : 0;
-        return m;
+    QUAD_INLINE static V3 gather(const Vec3* a, const I* idx, bool rows, bool line) {
+        if (line) return load_interleaved(&a[idx[0]].x);
+        return gather(a, idx, rows);
     }
 
     // The vertices of a class that update one at a time.
@@ -742,10 +780,11 @@ struct Lanes {
             const bool rows = group.rows();
             const bool ragged = group.ragged();
             double* const slots = whole_lines(scratch, static_cast<std::size_t>(most) * per_neighbour);
-            const V3 pv = gather(view.positions, v, rows), nv = gather(view.normals, v, rows),
-                     ov = gather(view.orientation, v, rows);
+            const bool line = consecutive(v);
+            const V3 pv = gather(view.positions, v, rows, line), nv = gather(view.normals, v, rows, line),
+                     ov = gather(view.orientation, v, rows, line);
             const V3 tv = cross(nv, ov);
-            const V3 xv = gather(view.field, v, rows);
+            const V3 xv = gather(view.field, v, rows, line);
             const D sv = view.spacing != nullptr ? gather(view.spacing, v) : splat(view.scale);
             const Spacing own_spacing = view.spacing != nullptr ? spacing(sv) : scale_spacing;
             // Where every lane has the group's count, one reciprocal serves them
@@ -765,11 +804,14 @@ struct Lanes {
 
             for (std::int64_t k = 0; k < most; ++k) {
                 const I* w = group.w(k);
+                // On the finest level the lanes' k-th neighbours mostly follow
+                // one another too, and their rows are then loaded as a whole.
+                const bool line = view.lines && consecutive(w);
                 // Every row of the neighbour is loaded before anything is
                 // stored, so that the stores do not make the lanes' addresses
                 // be worked out again.
-                const V3 nw = gather(view.normals, w, rows), ow = gather(view.orientation, w, rows);
-                const V3 xw = gather(view.field, w, rows);
+                const V3 nw = gather(view.normals, w, rows, line), ow = gather(view.orientation, w, rows, line);
+                const V3 xw = gather(view.field, w, rows, line);
                 const V3 tw = cross(nw, ow);
                 const D sw = view.spacing != nullptr ? gather(view.spacing, w) : splat(view.scale);
                 double* slot = slots + static_cast<std::size_t>(k) * per_neighbour;
@@ -779,7 +821,7 @@ struct Lanes {
                     r = negated_where(cache.codes[2 * k + 1], select(cache.codes[2 * k], tw, ow));
                 } else {
                     M use_t, negative;
-                    const V3 pw = gather(view.positions, w, rows);
+                    const V3 pw = gather(view.positions, w, rows, line);
                     store3(middle, middle_point(pv, nv, pw, nw));
                     // The paired direction: the first of largest magnitude of o.o, o.t, t.o, t.t.
                     const D c0 = dot(ov, ow), c1 = dot(ov, tw), c2 = dot(tv, ow), c3 = dot(tv, tw);
@@ -820,6 +862,7 @@ struct Lanes {
             const V3 b0 = lattice(load3(first + 10 * W), load3(first + 3 * W), load3(first + 6 * W), a0, s0);
             V3 y = onto_plane(b0, pv, nv);
 
+            const M counts = lanes_of(deg);  // the lanes' neighbour counts
             for (int pass = 0; pass < 2; ++pass) {
                 // All a_k first: they depend on y alone, so their long chains of
                 // division and rounding overlap instead of waiting on each b_k.
@@ -835,7 +878,7 @@ struct Lanes {
                     const V3 a = load3(slot + 13 * W);
                     const V3 b = lattice(load3(slot + 10 * W), load3(slot + 3 * W), load3(slot + 6 * W), a, s);
                     const V3 sum = {delta.x + (b.x - a.x), delta.y + (b.y - a.y), delta.z + (b.z - a.z)};
-                    delta = ragged ? select(live(deg, k), sum, delta) : sum;
+                    delta = ragged ? select((M)(splat_mask(k) < counts), sum, delta) : sum;
                 }
                 y = {y.x + delta.x * inv, y.y + delta.y * inv, y.z + delta.z * inv};
                 y = onto_plane(y, pv, nv);
@@ -844,7 +887,7 @@ struct Lanes {
             const V3 z = lattice(y, ov, tv, pv, own_spacing);
             if (!view.constrained) {
                 // Every vertex is free: its value is z as it stands.
-                if (lanes == W && (!ragged || all((M)(lanes_of(deg) != 0))) && consecutive(v)) {
+                if (line && (!ragged || all((M)(lanes_of(deg) != 0)))) {
                     store_interleaved(&view.field[v[0]].x, z);
                     continue;
                 }
