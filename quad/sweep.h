@@ -560,13 +560,25 @@ struct Lanes {
         // requesting every lane's cost the position sweeps more instructions
         // than the waits it saved (5 % of their time at 200,000 vertices,
         // and no gain at 1,000,000).
+        // Where the rows are scattered (`every`: the coarser levels, see
+        // `PositionView::lines`) every lane's are requested.
         template <typename... Lists>
-        QUAD_INLINE bool next_outer(Group<I>& g, const Lists*... lists) {
+        QUAD_INLINE bool next_outer(Group<I>& g, bool every, const Lists*... lists) {
             if (at == end) return false;
             g.at = at;
             at += group::size(W, at[1]);
-            if (at != end) request_outer(lists...);
+            if (at != end) {
+                if (every) {
+                    request_every(lists...);
+                } else {
+                    request_outer(lists...);
+                }
+            }
             return true;
+        }
+        template <typename... Lists>
+        __attribute__((noinline)) void request_every(const Lists*... lists) const {
+            request(lists...);
         }
         // The requests of `next_outer`, in a call of their own: inlined into
         // the sweep's loop, their rows cost more than their instructions.
@@ -769,8 +781,9 @@ struct Lanes {
         auto slot_spacing = [](const double* slot) { return Spacing{load(slot + 9 * W), load(slot + 16 * W)}; };
         Walk<I> walk(layout);
         Group<I> group;
-        while (cache.filled ? walk.next_outer(group, view.normals, view.orientation, view.field)
-                            : walk.next_outer(group, view.positions, view.normals, view.orientation, view.field)) {
+        while (cache.filled
+                   ? walk.next_outer(group, !view.lines, view.normals, view.orientation, view.field)
+                   : walk.next_outer(group, !view.lines, view.positions, view.normals, view.orientation, view.field)) {
             // A vertex without neighbours keeps its value; where a group has
             // some, they ride along in their lanes and are not written.
             const std::int64_t most = group.most();
