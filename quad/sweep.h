@@ -711,6 +711,16 @@ struct Lanes {
     // reverse of `store_interleaved`, three vector loads where a gather loads
     // each lane's row and moves it into place.
     QUAD_INLINE static V3 load_interleaved(const double* in) {
+#if defined(__AVX__)
+        if constexpr (W == 4) {
+            // Pairs of values, lanes 0 and 1 in the low half, 2 and 3 in the
+            // high: x y, z x and y z; then one blend or shuffle each.
+            const __m256d xy = _mm256_loadu2_m128d(in + 6, in), zx = _mm256_loadu2_m128d(in + 8, in + 2),
+                          yz = _mm256_loadu2_m128d(in + 10, in + 4);
+            return {(D)_mm256_blend_pd(xy, zx, 0b1010), (D)_mm256_shuffle_pd(xy, yz, 0b0101),
+                    (D)_mm256_blend_pd(zx, yz, 0b1010)};
+        }
+#endif
         const D a = load(in), b = load(in + W), c = load(in + 2 * W);
         if constexpr (W == 8) {
             const D x = __builtin_shufflevector(a, b, 0, 3, 6, 9, 12, 15, 0, 0);
