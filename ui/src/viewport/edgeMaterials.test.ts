@@ -60,19 +60,27 @@ describe("edge lines", () => {
   });
 
   it.each([
-    ["at rest", false, false, "all"],
-    ["while the view moves", true, false, "sharedCaps"],
-    ["translucent, while the view moves", true, true, "all"],
+    ["at rest", false, false, "all", 0],
+    ["while the view moves", true, false, "quads", 1],
+    ["translucent, while the view moves", true, true, "quads", 1],
   ] as const)(
-    "draws every cap, or opaque lines one where segments meet while the view moves: %s",
-    (_, moving, translucent, range) => {
+    "draws every segment's box, or one quad each while the view moves: %s",
+    (_, moving, translucent, range, capsule) => {
       const shading = new Shading();
       shading.movingFrame = moving;
-      const { geometry } = draw({ shading, translucent });
+      const { geometry, material } = draw({ shading, translucent });
       const ranges = segmentRanges(geometry)!;
       expect(geometry.drawRange).toEqual(ranges[range]);
-      // Eight corners meet three edges each: eight caps where every segment kept two would be 24.
-      expect(ranges.sharedCaps.count).toBe(12 * 2 * 3 + 8 * 2 * 3);
+      expect(material.defines.KELDA_CAPSULE).toBe(capsule);
+      // Twelve segments: a box is six triangles, a quad two.
+      expect(ranges.all.count).toBe(12 * 6 * 3);
+      expect(ranges.quads.count).toBe(12 * 2 * 3);
     },
   );
+
+  it("draws lines given no shading, such as highlights, as boxes", () => {
+    const { geometry, material } = draw({});
+    expect(geometry.drawRange).toEqual(segmentRanges(geometry)!.all);
+    expect(material.defines.KELDA_CAPSULE).toBe(0);
+  });
 });

@@ -25,7 +25,14 @@ attribute vec3 instanceStart;
 attribute vec3 instanceEnd;
 attribute vec3 instanceColorStart;
 attribute vec3 instanceColorEnd;
+#if KELDA_CAPSULE
+// The segment's ends on screen and the corner's place, in pixels of the resolution from its
+// centre; the place times the corner's w, and w, so that the fragment gets it as the screen has it.
+flat varying vec4 vEnds;
+varying vec3 vAt;
+#else
 varying vec2 vUv;
+#endif
 #if KELDA_TRIM
 // Where a segment from a point before the camera to one behind it meets a plane just short of
 // the near plane (the depth range's near end in either depth convention).
@@ -43,7 +50,9 @@ void main() {
   float aspect = resolution.x / resolution.y;
   vec4 start = modelViewMatrix * vec4(instanceStart, 1.0);
   vec4 end = modelViewMatrix * vec4(instanceEnd, 1.0);
+  #if !KELDA_CAPSULE
   vUv = uv;
+  #endif
   #if KELDA_TRIM
   if (projectionMatrix[2][3] == -1.0) {
     if (start.z < 0.0 && end.z >= 0.0) end.xyz = mix(start.xyz, end.xyz, cameraCut(start, end));
@@ -70,15 +79,27 @@ void main() {
   offset *= clip.w;
   clip.xy += offset;
   gl_Position = clip;
+  #if KELDA_CAPSULE
+  vec2 toPixels = 0.5 * resolution;
+  vEnds = vec4(ndcStart.xy * toPixels, ndcEnd.xy * toPixels);
+  vAt = vec3(clip.xy * toPixels, clip.w);
+  #endif
   vec4 mvPosition = (position.y < 0.5) ? start : end;
   #include <clipping_planes_vertex>
 }`;
 
-// Solid colour; a cap keeps the half disc past its end.
+// Solid colour; a cap keeps the half disc past its end. A segment drawn as one quad over both of
+// its caps keeps what lies within half the width of it: its body and both half discs.
 const EDGE_FRAGMENT = /* glsl */ `
 uniform vec3 diffuse;
 uniform float opacity;
+#if KELDA_CAPSULE
+uniform float linewidth;
+flat varying vec4 vEnds;
+varying vec3 vAt;
+#else
 varying vec2 vUv;
+#endif
 #include <common>
 #include <color_pars_fragment>
 #include <clipping_planes_pars_fragment>
@@ -86,11 +107,19 @@ void main() {
   float alpha = opacity;
   vec4 diffuseColor = vec4(diffuse, alpha);
   #include <clipping_planes_fragment>
+  #if KELDA_CAPSULE
+  vec2 along = vEnds.zw - vEnds.xy;
+  vec2 from = vAt.xy / vAt.z - vEnds.xy;
+  vec2 across = from - along * clamp(dot(from, along) / dot(along, along), 0.0, 1.0);
+  float radius = 0.5 * linewidth;
+  if (dot(across, across) > radius * radius) discard;
+  #else
   if (abs(vUv.y) > 1.0) {
     float a = vUv.x;
     float b = (vUv.y > 0.0) ? vUv.y - 1.0 : vUv.y + 1.0;
     if (a * a + b * b > 1.0) discard;
   }
+  #endif
   #include <color_fragment>
   gl_FragColor = vec4(diffuseColor.rgb, alpha);
   #include <tonemapping_fragment>
@@ -101,9 +130,9 @@ void main() {
 /**
  * Fat lines a fixed number of pixels wide: the add-on's material (its
  * uniforms and settings) with a program of our own. Given the shading, a
- * frame drawn while the view moves (one sample per pixel) draws opaque lines
- * over a segmentGeometry with their shared caps only, which covers the same
- * pixels.
+ * frame drawn while the view moves (one sample per pixel) draws a
+ * segmentGeometry's segments as one quad each (KELDA_CAPSULE), which covers
+ * the same shape with a third of the triangles.
  */
 export function edgeMaterial(color: Color, width: number, shading?: Shading): LineMaterial {
   const material = new LineMaterial({
@@ -115,19 +144,23 @@ export function edgeMaterial(color: Color, width: number, shading?: Shading): Li
   material.vertexShader = EDGE_VERTEX;
   material.fragmentShader = EDGE_FRAGMENT;
   let trim = true;
+  let capsules = false;
   material.defines.KELDA_TRIM = 1;
+  material.defines.KELDA_CAPSULE = 0;
   material.onBeforeRender = (_renderer, _scene, camera, geometry, object) => {
     const ranges = shading ? segmentRanges(geometry) : null;
+    const quads = !!ranges && shading!.movingFrame;
     if (ranges) {
-      // Translucent lines blend twice where caps overlap: they keep every cap.
-      const range = shading!.movingFrame && !material.transparent ? ranges.sharedCaps : ranges.all;
+      const range = quads ? ranges.quads : ranges.all;
       geometry.setDrawRange(range.start, range.count);
     }
     const orthographic = (camera as OrthographicCamera).isOrthographicCamera === true;
     const next = !orthographic && !beyondNearPlane(object, geometry, camera);
-    if (next === trim) return;
+    if (next === trim && quads === capsules) return;
     trim = next;
+    capsules = quads;
     material.defines.KELDA_TRIM = trim ? 1 : 0;
+    material.defines.KELDA_CAPSULE = capsules ? 1 : 0;
     material.needsUpdate = true;
   };
   return material;

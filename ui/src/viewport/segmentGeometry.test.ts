@@ -6,7 +6,7 @@ import {
 } from "three";
 import { LineSegmentsGeometry } from "three/examples/jsm/lines/LineSegmentsGeometry.js";
 import { describe, expect, it } from "vitest";
-import { segmentGeometry, segmentRanges, sharedCaps } from "./segmentGeometry";
+import { segmentGeometry, segmentRanges } from "./segmentGeometry";
 
 type Attribute = BufferAttribute | InterleavedBufferAttribute;
 const NAMES = ["position", "uv", "instanceStart", "instanceEnd", "aEdge"] as const;
@@ -85,152 +85,86 @@ describe("fat-line segments drawn in one instance", () => {
   });
 });
 
-/** Polylines (points of x, y, z) as segments, one per pair of neighbouring points. */
-function polylines(...lines: number[][][]): Float32Array {
-  const out: number[] = [];
-  for (const line of lines) for (let i = 0; i + 1 < line.length; i++) out.push(...line[i], ...line[i + 1]);
-  return Float32Array.from(out);
-}
-
-/** What the shared-cap range draws of each segment: its bodies, end caps and start caps. */
-function sharedParts(geometry: LineSegmentsGeometry) {
+/** Each segment's triangles in the quads range, as (side, row) corners of its box. */
+function quadsOf(geometry: LineSegmentsGeometry) {
   const index = geometry.getIndex()!;
   const rows = geometry.getAttribute("position");
-  const { all, sharedCaps: range } = segmentRanges(geometry)!;
-  const full = new Set<string>();
-  for (let i = all.start; i < all.start + all.count; i += 3)
-    full.add([index.getX(i), index.getX(i + 1), index.getX(i + 2)].join());
-  const parts: { body: number; end: number; start: number }[] = [];
-  for (let i = range.start; i < range.start + range.count; i += 3) {
+  const { quads } = segmentRanges(geometry)!;
+  const triangles: number[][][][] = [];
+  for (let i = quads.start; i < quads.start + quads.count; i += 3) {
     const corners = [index.getX(i), index.getX(i + 1), index.getX(i + 2)];
-    // Every triangle is one of the full range's, and each lies within one segment's corners.
-    expect(full.has(corners.join())).toBe(true);
     const segment = Math.floor(corners[0] / 8);
+    // Each triangle lies within one segment's corners.
     expect(corners.every((c) => Math.floor(c / 8) === segment)).toBe(true);
-    const ys = corners.map((c) => rows.getY(c));
-    const part = ys.includes(2) ? "end" : ys.includes(-1) ? "start" : "body";
-    parts[segment] ??= { body: 0, end: 0, start: 0 };
-    parts[segment][part]++;
+    (triangles[segment] ??= []).push(corners.map((c) => [rows.getX(c), rows.getY(c)]));
   }
-  return parts;
+  return triangles;
 }
 
-const P = (x: number, y: number, z = 0) => [x, y, z];
+/** Twice the signed area of a triangle of (x, y) points. */
+const area = ([a, b, c]: number[][]) => (b[0] - a[0]) * (c[1] - a[1]) - (c[0] - a[0]) * (b[1] - a[1]);
 
-describe("caps shared where segments meet", () => {
-  it.each([
-    { name: "an open chain", segments: polylines([P(0, 0), P(1, 0), P(2, 1), P(3, 1)]), caps: 4 },
-    {
-      name: "a closed ring",
-      segments: polylines([P(0, 0), P(1, 0), P(1, 1), P(0, 1), P(0, 0)]),
-      caps: 4,
-    },
-    {
-      name: "three segments from one point",
-      segments: polylines([P(0, 0), P(1, 0)], [P(0, 0), P(0, 1)], [P(0, 0), P(-1, -1)]),
-      caps: 4,
-    },
-    {
-      name: "two segments ending at one point",
-      segments: polylines([P(0, 0), P(1, 0)], [P(2, 0), P(1, 0)]),
-      caps: 3,
-    },
-    { name: "apart", segments: polylines([P(0, 0), P(1, 0)], [P(0, 1), P(1, 1)]), caps: 4 },
-    {
-      name: "a chain through a point of no length",
-      segments: polylines([P(0, 0), P(1, 0), P(1, 0), P(2, 0)]),
-      caps: 3 + 2,
-    },
-  ])("draws every body and one cap at each point: $name", ({ segments, caps }) => {
-    const geometry = segmentGeometry(segments);
-    const parts = sharedParts(geometry);
-    const count = segments.length / 6;
-    expect(parts.length).toBe(count);
-    // A body is two triangles, a cap two.
-    for (const part of parts) expect(part.body).toBe(2);
-    expect(parts.reduce((sum, p) => sum + p.end + p.start, 0)).toBe(caps * 2);
-    // Where each cap sits: one cap at each point, but a segment of no length keeps both of its own.
-    const at = new Map<string, number>();
-    parts.forEach((part, s) => {
-      const start = [...segments.subarray(s * 6, s * 6 + 3)].join();
-      const end = [...segments.subarray(s * 6 + 3, s * 6 + 6)].join();
-      if (start === end) {
-        expect(part.start + part.end).toBe(4);
-        return;
-      }
-      if (part.end) at.set(end, (at.get(end) ?? 0) + 1);
-      if (part.start) at.set(start, (at.get(start) ?? 0) + 1);
-    });
-    for (const n of at.values()) expect(n).toBe(1);
-  });
-
-  it("keeps every cap of segments that meet nowhere, as the full range does", () => {
+describe("segments as one quad each", () => {
+  it("draws each segment as two triangles over the corners past its ends, turned as the box's", () => {
     const { segments, edgeIndex } = randomSegments(97, 5);
-    expect([...sharedCaps(segments)].every((kept) => kept === 3)).toBe(true);
     const geometry = segmentGeometry(segments, edgeIndex);
-    const full = drawn(geometry);
-    const { sharedCaps: range } = segmentRanges(geometry)!;
-    geometry.setDrawRange(range.start, range.count);
-    expect(firstDifference(drawn(geometry), full)).toBe(-1);
+    const index = geometry.getIndex()!;
+    const rows = geometry.getAttribute("position");
+    const boxTurn = Math.sign(
+      area([0, 1, 2].map((k) => [rows.getX(index.getX(k)), rows.getY(index.getX(k))])),
+    );
+    const quads = quadsOf(geometry);
+    expect(quads.length).toBe(97);
+    for (const triangles of quads) {
+      expect(triangles.length).toBe(2);
+      for (const triangle of triangles) {
+        for (const [, row] of triangle) expect([-1, 2]).toContain(row);
+        expect(Math.sign(area(triangle))).toBe(boxTurn);
+      }
+      // Together they span the whole box: 2 wide, 3 rows long.
+      expect(triangles.reduce((sum, t) => sum + Math.abs(area(t)) / 2, 0)).toBe(6);
+    }
   });
 
-  /**
-   * Whether a fat line of half-width h over the screen-space segments covers point (x, y), as the
-   * line material decides it: a body between the ends, and a half disc past each end kept.
-   */
-  function covers(segments: Float32Array, kept: Uint8Array | null, h: number, x: number, y: number) {
-    for (let s = 0; s < segments.length / 6; s++) {
-      const [ax, ay, , bx, by] = segments.subarray(s * 6, s * 6 + 6);
-      const length = Math.hypot(bx - ax, by - ay);
-      if (length === 0) continue;
-      const dx = (bx - ax) / length;
-      const dy = (by - ay) / length;
-      const along = (x - ax) * dx + (y - ay) * dy;
-      const across = Math.abs((x - ax) * dy - (y - ay) * dx);
-      if (across > h) continue;
-      if (along >= 0 && along <= length) return true;
-      const keeps = kept ? kept[s] : 3;
-      if (keeps & 1 && along > length && (along - length) ** 2 + across ** 2 <= h * h) return true;
-      if (keeps & 2 && along < 0 && along ** 2 + across ** 2 <= h * h) return true;
-    }
-    return false;
+  /** Whether the box of a fat line of half-width h over a segment, caps kept, covers point (x, y). */
+  function boxCovers([ax, ay, bx, by]: number[], h: number, x: number, y: number) {
+    const length = Math.hypot(bx - ax, by - ay);
+    const dx = (bx - ax) / length;
+    const dy = (by - ay) / length;
+    const along = (x - ax) * dx + (y - ay) * dy;
+    const across = Math.abs((x - ax) * dy - (y - ay) * dx);
+    if (across > h) return false;
+    if (along >= 0 && along <= length) return true;
+    const past = along > length ? along - length : along;
+    return past ** 2 + across ** 2 <= h * h;
+  }
+
+  /** Whether (x, y) lies within h of the segment, as the quads' fragments decide it. */
+  function quadCovers([ax, ay, bx, by]: number[], h: number, x: number, y: number) {
+    const [ux, uy] = [bx - ax, by - ay];
+    const [fx, fy] = [x - ax, y - ay];
+    const t = Math.min(Math.max((fx * ux + fy * uy) / (ux * ux + uy * uy), 0), 1);
+    return (fx - ux * t) ** 2 + (fy - uy * t) ** 2 <= h * h;
   }
 
   it.each([
-    {
-      name: "a ring of shallow bends",
-      points: Array.from({ length: 65 }, (_, i) => P(20 * Math.cos(i / 10), 20 * Math.sin(i / 10))),
-    },
-    {
-      name: "a zigzag of sharp bends",
-      points: Array.from({ length: 12 }, (_, i) => P(i * 1.3, i % 2 ? 2.1 : 0)),
-    },
-    {
-      name: "steps shorter than the line is wide",
-      points: Array.from({ length: 40 }, (_, i) => P(i * 0.17 + Math.sin(i) * 0.2, Math.cos(i * 1.7) * 0.3)),
-    },
-    {
-      name: "a turn back on itself",
-      points: [P(0, 0), P(3, 0.2), P(0.4, 0.5), P(3, 1.4)],
-    },
-  ])("covers what every cap covers, one sample a pixel: $name", ({ points }) => {
-    const segments = polylines(points);
-    const kept = sharedCaps(segments);
+    { name: "long", segment: [0, 0, 40, 13] },
+    { name: "shorter than the line is wide", segment: [0, 0, 0.3, -0.4] },
+    { name: "upright", segment: [2, -5, 2, 5] },
+  ])("keeps what the box keeps of its quad: $name", ({ segment }) => {
     const h = 0.7;
     let seed = 3;
     const random = () => (seed = (seed * 16807) % 2147483647) / 2147483647;
-    const xs = points.map((p) => p[0]);
-    const ys = points.map((p) => p[1]);
-    const [x0, x1] = [Math.min(...xs) - 1, Math.max(...xs) + 1];
-    const [y0, y1] = [Math.min(...ys) - 1, Math.max(...ys) + 1];
+    const [x0, x1] = [Math.min(segment[0], segment[2]) - 1, Math.max(segment[0], segment[2]) + 1];
+    const [y0, y1] = [Math.min(segment[1], segment[3]) - 1, Math.max(segment[1], segment[3]) + 1];
     let inside = 0;
-    for (let i = 0; i < 40000; i++) {
+    for (let i = 0; i < 20000; i++) {
       const x = x0 + random() * (x1 - x0);
       const y = y0 + random() * (y1 - y0);
-      const all = covers(segments, null, h, x, y);
-      expect(covers(segments, kept, h, x, y)).toBe(all);
-      if (all) inside++;
+      const box = boxCovers(segment, h, x, y);
+      expect(quadCovers(segment, h, x, y)).toBe(box);
+      if (box) inside++;
     }
-    expect(inside).toBeGreaterThan(1000);
+    expect(inside).toBeGreaterThan(500);
   });
 });
