@@ -7,14 +7,17 @@
  */
 import {
   Color,
+  ColorManagement,
   DataTexture,
   DoubleSide,
   FrontSide,
   LessEqualDepth,
+  Matrix3,
   MeshStandardMaterial,
   RedFormat,
   ShaderChunk,
   ShaderMaterial,
+  SRGBTransfer,
   Texture,
   UnsignedByteType,
   Vector2,
@@ -462,9 +465,27 @@ export function pointSpriteMaterial(size: number): ShaderMaterial {
   });
 }
 
+/**
+ * The grid's colour as the target stores it: three's output encoding of the frame's colour space
+ * (the same text three gives the fragment stage), applied once per vertex to the one colour
+ * instead of once per fragment. The grid's four corners pass it on unchanged.
+ */
+function outputEncoding(colorSpace: string): string {
+  // The matrix three builds its own encoding from (not in its typings).
+  const management = ColorManagement as typeof ColorManagement & {
+    _getMatrix(target: Matrix3, from: string, to: string): Matrix3;
+  };
+  const matrix = management._getMatrix(new Matrix3(), ColorManagement.workingColorSpace, colorSpace);
+  const transfer =
+    ColorManagement.getTransfer(colorSpace) === SRGBTransfer ? "sRGBTransferOETF" : "LinearTransferOETF";
+  return `vec4 kOutputTexel(vec4 value) {
+  return ${transfer}(vec4(value.rgb * mat3(${matrix.elements.map((v) => v.toFixed(4))}), value.a));
+}`;
+}
+
 /** The ground grid: minor lines every cell, major every ten, fading out with distance. */
 export function gridMaterial(color: Color): ShaderMaterial {
-  return new ShaderMaterial({
+  const material = new ShaderMaterial({
     uniforms: {
       color: { value: color.clone() },
       cell: { value: 10 },
@@ -472,18 +493,23 @@ export function gridMaterial(color: Color): ShaderMaterial {
       fade: { value: 1000 },
     },
     vertexShader: /* glsl */ `
+      uniform vec3 color;
       varying vec2 vWorld;
+      flat varying vec3 vColor;
+      #include <colorspace_pars_fragment>
+      KELDA_OUTPUT_TEXEL
       void main() {
         vec4 world = modelMatrix * vec4(position, 1.0);
         vWorld = world.xy;
+        vColor = kOutputTexel(vec4(color, 1.0)).rgb;
         gl_Position = projectionMatrix * viewMatrix * world;
       }`,
     fragmentShader: /* glsl */ `
-      uniform vec3 color;
       uniform float cell;
       uniform vec2 centre;
       uniform float fade;
       varying vec2 vWorld;
+      flat varying vec3 vColor;
       float lines(float size) {
         vec2 g = abs(fract(vWorld / size - 0.5) - 0.5) / fwidth(vWorld / size);
         return 1.0 - min(min(g.x, g.y), 1.0);
@@ -492,11 +518,17 @@ export function gridMaterial(color: Color): ShaderMaterial {
         float f = 1.0 - smoothstep(0.25 * fade, fade, distance(vWorld, centre));
         float a = max(lines(cell) * 0.09, lines(cell * 10.0) * 0.22) * f;
         if (a < 0.003) discard;
-        gl_FragColor = vec4(color, a);
-        #include <colorspace_fragment>
+        gl_FragColor = vec4(vColor, a);
       }`,
     transparent: true,
     depthWrite: false,
     side: DoubleSide,
   });
+  material.onBeforeCompile = (shader) => {
+    shader.vertexShader = shader.vertexShader.replace(
+      "KELDA_OUTPUT_TEXEL",
+      outputEncoding(shader.outputColorSpace),
+    );
+  };
+  return material;
 }
