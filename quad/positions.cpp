@@ -136,9 +136,25 @@ std::vector<Vec3> solve_positions(std::vector<Level>& levels, const std::vector<
                 current[v] = onto_plane(j, P[v], N[v]);
             }
         } else {
-            for (std::size_t v = 0; v < n; ++v) current[v] = onto_plane(coarse_field[level.parents[v]], P[v], N[v]);
+            // The parents are scattered over the coarse field: each is
+            // requested a few vertices before its value is needed.
+            constexpr std::size_t ahead = 16;
+            const std::int64_t* parents = level.parents.data();
+            const Vec3* coarse = coarse_field.data();
+            const std::size_t lead = n > ahead ? n - ahead : 0;
+            std::size_t v = 0;
+            for (; v < lead; ++v) {
+                __builtin_prefetch(&coarse[parents[v + ahead]]);
+                current[v] = onto_plane(coarse[parents[v]], P[v], N[v]);
+            }
+            for (; v < n; ++v) current[v] = onto_plane(coarse[parents[v]], P[v], N[v]);
         }
-        for (std::size_t v = 0; v < n; ++v) current[v] = constrain(level, v, current[v]);
+        // Only a pinned or sliding vertex moves.
+        const bool constrained = std::any_of(level.constraint_types.begin(), level.constraint_types.end(),
+                                             [](std::int64_t t) { return t == 1 || t == 2; });
+        if (constrained) {
+            for (std::size_t v = 0; v < n; ++v) current[v] = constrain(level, v, current[v]);
+        }
 
         // The finest level's start was the last use of a coarser field.
         if (li == 0) std::vector<Vec3>().swap(coarse_field);
@@ -153,8 +169,7 @@ std::vector<Vec3> solve_positions(std::vector<Level>& levels, const std::vector<
                 .scale = scale,
                 .field = current.data(),
                 .count = static_cast<std::int64_t>(n),
-                .constrained = std::any_of(level.constraint_types.begin(), level.constraint_types.end(),
-                                           [](std::int64_t t) { return t == 1 || t == 2; }),
+                .constrained = constrained,
                 .lines = rows_in_line(level, width)};
             const PositionSweep sweep_class = position_sweep();
             const CacheLayout layout = cache_layout(level, width, budget);
