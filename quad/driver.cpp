@@ -166,9 +166,6 @@ void release_orientation_inputs(std::vector<Level>& levels) {
     // back only when asked.
     malloc_trim(0);
 #endif
-    // The position solves' blocks come on top of what stays from here on and
-    // make the run's peak: no page of a free block is kept beside them.
-    freed_pages = FreedPages::every_page;
 }
 
 int serve(int argc, char** argv, std::FILE* in, std::FILE* out) {

@@ -60,11 +60,10 @@ struct Level {
 
 // What the tool's allocator (quad/memory.cpp) gives back to the system of the
 // pages of freed large blocks when it needs room for a new one: nothing (while
-// the hierarchy makes and drops its temporaries), the whole huge pages among
-// them (the default: the blocks placed there later are on huge pages too), or
-// every page (the lowest peak; for the position solves, the run's last and
-// largest phase).
-enum class FreedPages { keep, whole_huge_pages, every_page };
+// the hierarchy makes and drops its temporaries), or the whole huge pages among
+// them (the default: the blocks placed there later are on huge pages too, and
+// so stays what is still in use beside them).
+enum class FreedPages { keep, whole_huge_pages };
 extern FreedPages freed_pages;
 
 // SplitMix64: the tool's only source of randomness.

@@ -14,9 +14,14 @@
 // every 512 small pages), packed first fit in address order with free
 // neighbours merged. A freed block keeps its pages for the next block placed
 // there. Only when the region has to grow does it give the pages of its free
-// stretches back, so that what stays in memory is about what is in use, and
-// then as `freed_pages` says. Where the region cannot be reserved or is full,
-// blocks come from malloc.
+// stretches back (as `freed_pages` says), so that what stays in memory is about
+// what is in use. Then it gives back only the whole huge pages inside each
+// free stretch, never those it shares with a block in use: giving back part of
+// a huge page splits it, and from then on the rest of it, and any block placed
+// there later, is mapped on small pages, which the sweeps pay for in address
+// translations on every level whose arrays are no larger than a few huge
+// pages. Where the region cannot be reserved or is full, blocks come from
+// malloc.
 #include <malloc.h>
 #include <sys/mman.h>
 
@@ -45,16 +50,11 @@ constexpr std::size_t block_align = 4096;
 
 // One stretch of the region, used or free; the stretches tile the region from
 // its start up to its high-water mark, in address order.
-enum Pages : unsigned char {
-    no_pages,    // none in memory
-    edge_pages,  // at most those it shares with its neighbours
-    some_pages,  // any may be in memory
-};
 struct Stretch {
     std::uintptr_t begin;
     std::size_t size;
     bool used;
-    Pages pages;  // of a free stretch
+    bool trimmed;  // free, with the whole huge pages inside it back with the system
 };
 
 // Far more than a run holds at once (a few hundred large blocks).
@@ -90,9 +90,8 @@ struct Region {
         for (std::size_t i = 0; i < count; ++i) {
             const Stretch s = stretches[i];
             if (s.used || s.size < need) continue;
-            if (s.size > need)
-                insert(i + 1, {s.begin + need, s.size - need, false, s.pages == no_pages ? no_pages : some_pages});
-            stretches[i] = {s.begin, need, true, no_pages};
+            if (s.size > need) insert(i + 1, {s.begin + need, s.size - need, false, false});
+            stretches[i] = {s.begin, need, true, false};
             return reinterpret_cast<void*>(s.begin);
         }
         // None fits: a free stretch at the top grows, else a new one starts there.
@@ -110,9 +109,8 @@ struct Region {
             writable = to;
         }
         if (at != top) erase(count - 1);
-        if (quad::freed_pages != quad::FreedPages::keep)
-            release_free(quad::freed_pages == quad::FreedPages::every_page);
-        insert(count, {at, need, true, no_pages});
+        if (quad::freed_pages != quad::FreedPages::keep) release_free();
+        insert(count, {at, need, true, false});
         top = new_top;
         return reinterpret_cast<void*>(at);
     }
@@ -131,34 +129,27 @@ struct Region {
         }
         std::size_t i = low;
         stretches[i].used = false;
-        stretches[i].pages = some_pages;
+        stretches[i].trimmed = false;
         if (i + 1 < count && !stretches[i + 1].used) {
             stretches[i].size += stretches[i + 1].size;
             erase(i + 1);
         }
         if (i > 0 && !stretches[i - 1].used) {
             stretches[i - 1].size += stretches[i].size;
-            stretches[i - 1].pages = some_pages;
+            stretches[i - 1].trimmed = false;
             erase(i);
         }
     }
 
-    // Gives the pages of every free stretch back to the system: the whole
-    // huge pages inside it, or with `every_page` also those it shares with a
-    // block in use. The second splits those huge pages, and a block placed
-    // there later is faulted in and mapped on small pages.
-    void release_free(bool every_page) {
+    // Gives the whole huge pages inside every free stretch back to the system.
+    void release_free() {
         for (std::size_t i = 0; i < count; ++i) {
             Stretch& s = stretches[i];
-            if (s.used || s.pages == no_pages || (s.pages == edge_pages && !every_page)) continue;
-            std::uintptr_t from = s.begin;
-            std::uintptr_t to = s.begin + s.size;
-            if (!every_page) {
-                from = (from + huge_page - 1) & ~(huge_page - 1);
-                to &= ~(huge_page - 1);
-            }
+            if (s.used || s.trimmed) continue;
+            const std::uintptr_t from = (s.begin + huge_page - 1) & ~(huge_page - 1);
+            const std::uintptr_t to = (s.begin + s.size) & ~(huge_page - 1);
             if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
-            s.pages = every_page ? no_pages : edge_pages;
+            s.trimmed = true;
         }
     }
 };
