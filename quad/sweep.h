@@ -936,6 +936,7 @@ struct Lanes {
         int lanes;
         std::int64_t most;
         bool ragged;
+        bool line;  // the lanes' vertices follow one another
         double* slots;
         M counts;  // the lanes' neighbour counts
         V3 nv, r, guide, guide_turn;
@@ -950,10 +951,11 @@ struct Lanes {
               lanes(group.lanes()),
               most(group.most()),
               ragged(group.ragged()),
+              line(consecutive(group.v())),
               slots(slots_) {
             const bool rows = group.rows();
             counts = lanes_of(deg);
-            nv = gather(view.normals, v, rows);
+            nv = gather(view.normals, v, rows, line);
             for (std::int64_t k = 0; k < most; ++k) {
                 const I* w = group.w(k);
                 double* slot = slots + static_cast<std::size_t>(k) * per_neighbour;
@@ -976,12 +978,13 @@ struct Lanes {
             guide_turn = V3{};
             h = D{};
             if (view.curvature_weight > 0) {
-                guide = gather(view.curvature_dirs, v, rows);
+                guide = gather(view.curvature_dirs, v, rows, line);
                 guide_turn = cross(nv, guide);
                 // max(1, count), as std::max takes it
                 const D count = __builtin_convertvector(counts, D);
                 const D G = select((M)(1.0 < count), count, splat(1.0));
-                h = G * (view.curvature_weight * gather(view.curvature_strengths, v));
+                const D strength = line ? load(view.curvature_strengths + v[0]) : gather(view.curvature_strengths, v);
+                h = G * (view.curvature_weight * strength);
             }
         }
 
@@ -1007,6 +1010,11 @@ struct Lanes {
         QUAD_INLINE void store(const OrientationView& view) const {
             const V3 turn = cross(nv, r);
             if constexpr (W == 4 || W == 8) {
+                // Mostly every lane is a vertex, none is constrained and the
+                // vertices follow one another: then each lane's bearing lies
+                // at a fixed step from the first, with nothing to check.
+                const bool plain = lanes == W && view.constraint_types == nullptr && line;
+                Bearing* const first = view.field + v[0];
                 // Each lane's bearing as a row of four values and a pair.
                 using D4 = typename LaneTypes<4>::D;
                 using D2 = typename LaneTypes<2>::D;
@@ -1017,8 +1025,10 @@ struct Lanes {
                 const D yz_even = lane_pairs<0>(turn.y, turn.z);
                 const D yz_odd = lane_pairs<1>(turn.y, turn.z);
                 auto put = [&](int l, const D4& row, const D2& pair) {
-                    if (l >= lanes || (view.constraint_types != nullptr && view.constraint_types[v[l]] != 0)) return;
-                    Bearing& b = view.field[v[l]];
+                    if (!plain &&
+                        (l >= lanes || (view.constraint_types != nullptr && view.constraint_types[v[l]] != 0)))
+                        return;
+                    Bearing& b = plain ? first[l] : view.field[v[l]];
                     std::memcpy(&b.direction, &row, sizeof row);
                     std::memcpy(&b.turn.y, &pair, sizeof pair);
                 };
