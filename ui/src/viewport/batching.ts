@@ -27,6 +27,7 @@ import { rgbColor } from "./bodyView";
 import { edgeMaterial } from "./edgeMaterials";
 import { faceMaterial, type Shading } from "./materials";
 import { edgePickMaterial, instancedFacePickMaterial, vertexPickMaterial } from "./pickMaterials";
+import { givenIndex } from "./vertexOrder";
 import type { LineSegmentsGeometry } from "three/examples/jsm/lines/LineSegmentsGeometry.js";
 
 /** How a member was drawn in the last frame, which its pick drawing follows. */
@@ -262,7 +263,8 @@ export class InstancedBatch {
         // positions and face ids; sharing the level's buffers would tie their
         // GPU lifetime to this copy's.
         const geometry = new BufferGeometry();
-        if (level.faces.index) geometry.setIndex(level.faces.index.clone());
+        const index = givenIndex(level.faces);
+        if (index) geometry.setIndex(index);
         geometry.setAttribute("position", level.faces.getAttribute("position").clone());
         geometry.setAttribute("aFace", level.faces.getAttribute("aFace").clone());
         geometry.setAttribute("aBase", new InstancedBufferAttribute(new Uint32Array(this.pickCapacity), 1));

@@ -10,6 +10,7 @@ import { closedSurface } from "./closedSurface";
 import { markClosed } from "./faceSides";
 import { splitFaces } from "./faceSplit";
 import { segmentGeometry } from "./segmentGeometry";
+import { cacheOrder, reorderAttribute, setDrawOrders } from "./vertexOrder";
 
 export interface GeometryLevel {
   faces: BufferGeometry;
@@ -40,11 +41,13 @@ export function cacheKey(body: MeshBody): string {
 
 function buildLevel(body: QovrBody): GeometryLevel {
   const split = splitFaces(body.positions, body.normals, body.indices, body.meta.faces);
+  // Vertices in the order the vertex cache reuses best, triangles in both orders (vertexOrder).
+  const order = cacheOrder(split.positions, split.indices, split.faceOf.length);
   const faces = new BufferGeometry();
-  faces.setAttribute("position", new BufferAttribute(split.positions, 3));
-  faces.setAttribute("normal", new BufferAttribute(split.normals, 3));
-  faces.setAttribute("aFace", new BufferAttribute(split.faceOf, 1));
-  faces.setIndex(new BufferAttribute(split.indices, 1));
+  faces.setAttribute("position", new BufferAttribute(reorderAttribute(split.positions, 3, order.source), 3));
+  faces.setAttribute("normal", new BufferAttribute(reorderAttribute(split.normals, 3, order.source), 3));
+  faces.setAttribute("aFace", new BufferAttribute(reorderAttribute(split.faceOf, 1, order.source), 1));
+  setDrawOrders(faces, order);
   faces.computeBoundingSphere();
   faces.computeBoundingBox();
 

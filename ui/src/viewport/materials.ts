@@ -28,6 +28,7 @@ import {
 import { FACE_ENVIRONMENT } from "./faceEnvironment";
 import { frontFacesSuffice } from "./faceSides";
 import { stateTextureSize } from "./faceSplit";
+import { drawInCacheOrder } from "./vertexOrder";
 import type { ViewportColors } from "./colors";
 
 export const FACE_STATE = {
@@ -343,7 +344,8 @@ function variantParts(variant: number) {
  * each compiled in only while it is on (faceVariant): a change of what is on
  * switches the material to the program of the new variant before it draws.
  * Faces are drawn from both sides, or while the view moves from the front
- * only where that shows the same but for outlines (frontFacesSuffice).
+ * only where that shows the same but for outlines (frontFacesSuffice), and
+ * then in the order the vertex cache reuses best (vertexOrder).
  */
 export function faceMaterial(
   shading: Shading,
@@ -368,6 +370,8 @@ export function faceMaterial(
       frontFacesSuffice(object, geometry, material, camera, renderer.clippingPlanes.length > 0)
         ? FrontSide
         : DoubleSide;
+    // Front faces only: the triangles may come in the order the vertex cache reuses best.
+    if (side === FrontSide) drawInCacheOrder(geometry);
     const next = current();
     if (next === variant && side === material.side) return;
     variant = next;

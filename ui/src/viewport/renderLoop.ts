@@ -33,6 +33,7 @@ import { GRAPHICS_PRESETS, isSoftwareRendererName, type GraphicsSettings } from 
 import { TONE_MAP_INDEX, type Shading } from "./materials";
 import { RenderPasses, jitter } from "./passes";
 import type { ViewCube } from "./viewCube";
+import { restoreGivenOrders } from "./vertexOrder";
 import type { ViewportCanvas } from "./viewportCanvas";
 
 export interface FpsResult {
@@ -317,6 +318,7 @@ export class RenderLoop {
     renderer.setClearColor(this.colors.background, 1);
     renderer.clear(true, true, true);
     renderer.render(this.scene, camera);
+    restoreGivenOrders();
     this.shading.movingFrame = false;
   }
 
