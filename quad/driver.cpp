@@ -160,6 +160,12 @@ void release_orientation_inputs(std::vector<Level>& levels) {
         if (std::find(types.begin(), types.end(), std::int64_t{1}) == types.end()) {
             std::vector<Vec3>().swap(level.constraint_dirs);
         }
+        // The position solves read the codes only where a vertex is pinned or
+        // slides; without one the level's codes go back too (an empty list
+        // reads as a level where nothing is held).
+        if (std::none_of(types.begin(), types.end(), [](std::int64_t t) { return t == 1 || t == 2; })) {
+            std::vector<std::int64_t>().swap(level.constraint_types);
+        }
     }
 #if defined(__GLIBC__)
     // The levels were built on the heap (see `hierarchy`); its freed pages go

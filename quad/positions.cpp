@@ -111,10 +111,14 @@ std::vector<Vec3> solve_positions(std::vector<Level>& levels, const std::vector<
     std::vector<std::uint8_t> codes;
     middles.reserve(most_slots * 3 * lanes + line_values);
     codes.reserve(most_slots * 2);
+    // The two fields alternate from level to level: the one that becomes
+    // level 0's needs its size, the other at most level 1's.
     std::vector<Vec3> current;
     std::vector<Vec3> coarse_field;
-    current.reserve(levels[0].positions.size());
-    coarse_field.reserve(levels[0].positions.size());
+    const std::size_t finest_but_one = count > 1 ? levels[1].positions.size() : 0;
+    const bool current_is_finest = (count - 1) % 2 == 0;
+    current.reserve(current_is_finest ? levels[0].positions.size() : finest_but_one);
+    coarse_field.reserve(current_is_finest ? finest_but_one : levels[0].positions.size());
     std::vector<double> scratch;
     Rng rng(seed + 7919);
 

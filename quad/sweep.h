@@ -139,7 +139,8 @@ __attribute__((noinline)) void update_position_alone(std::int64_t v, const std::
         y = {y.x + delta.x * inv, y.y + delta.y * inv, y.z + delta.z * inv};
         y = onto_plane(y, pv, nv);
     }
-    view.field[v] = constrain_point(*view.level, static_cast<std::uint64_t>(v), lattice_point(y, ov, nv, pv, sv));
+    const Vec3 q = lattice_point(y, ov, nv, pv, sv);
+    view.field[v] = view.constrained ? constrain_point(*view.level, static_cast<std::uint64_t>(v), q) : q;
 }
 
 __attribute__((noinline)) void update_orientation_alone(std::int64_t v, const std::int64_t* neighbours,
