@@ -259,7 +259,7 @@ export class BodyView {
       edges = new LineSegments2(level.edges, edgeMaterial(this.ctx.colors.edge, 1.4, this.ctx.shading));
       edges.name = "edges";
       this.content.add(edges);
-      hidden = new Mesh(level.edges, hiddenEdgeMaterial(this.ctx.colors.edge));
+      hidden = new Mesh(level.edges, hiddenEdgeMaterial(this.ctx.colors.edge, this.ctx.shading));
       hidden.name = "hidden-edges";
       hidden.renderOrder = 1;
       hidden.frustumCulled = false;

@@ -4,6 +4,7 @@
  * on the GPU, so they stay exact at any size.
  */
 import { DoubleSide, LessEqualDepth, NoBlending, ShaderMaterial, Vector2 } from "three";
+import { drawSegmentRange } from "./segmentGeometry";
 
 const ID_OUT = /* glsl */ `
   flat varying uint vId;
@@ -118,6 +119,8 @@ export function edgePickMaterial(widthPx = 7): ShaderMaterial {
   material.uniforms.width.value = widthPx;
   // The quad's winding follows the segment's screen direction.
   material.side = DoubleSide;
+  // The boxes, whose caps fold onto the ends: the geometry may be left on another range.
+  material.onBeforeRender = (_renderer, _scene, _camera, geometry) => drawSegmentRange(geometry, "all");
   return material;
 }
 

@@ -426,9 +426,10 @@ export class RenderLoop {
   /**
    * Face programs carry the highlight code only while a face or body has a state, so the first
    * hover or selection would wait for its program to be made (a software renderer takes a good
-   * part of a second). Once the page's start-up has ended and bodies are shown, those programs
-   * are handed to the driver, which may make them beside the page; the faces keep drawing with
-   * their own.
+   * part of a second); edges draw with a program of their own while the view moves, which the
+   * first drag would wait for. Once the page's start-up has ended and bodies are shown, those
+   * programs are handed to the driver, which may make them beside the page; faces and edges keep
+   * drawing with their own.
    */
   private scheduleWarming() {
     if (!this.renderer || this.warmed || this.cancelWarming || this.drawn.triangleCount() === 0) return;
@@ -446,7 +447,12 @@ export class RenderLoop {
       // The compile made the new programs the materials' current ones: back to their own.
       this.scene.traverse((object) => {
         const material = (object as { material?: Material }).material;
-        if (material && !Array.isArray(material) && material.userData.kelda) material.needsUpdate = true;
+        if (
+          material &&
+          !Array.isArray(material) &&
+          (material.userData.kelda || material.userData.edgeVariant)
+        )
+          material.needsUpdate = true;
       });
     });
   }

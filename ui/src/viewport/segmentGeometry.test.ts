@@ -104,6 +104,19 @@ function quadsOf(geometry: LineSegmentsGeometry) {
 /** Twice the signed area of a triangle of (x, y) points. */
 const area = ([a, b, c]: number[][]) => (b[0] - a[0]) * (c[1] - a[1]) - (c[0] - a[0]) * (b[1] - a[1]);
 
+/** Whether the box of a fat line of half-width h over a segment, caps kept, covers point (x, y). */
+function boxCovers([ax, ay, bx, by]: number[], h: number, x: number, y: number) {
+  const length = Math.hypot(bx - ax, by - ay);
+  const dx = (bx - ax) / length;
+  const dy = (by - ay) / length;
+  const along = (x - ax) * dx + (y - ay) * dy;
+  const across = Math.abs((x - ax) * dy - (y - ay) * dx);
+  if (across > h) return false;
+  if (along >= 0 && along <= length) return true;
+  const past = along > length ? along - length : along;
+  return past ** 2 + across ** 2 <= h * h;
+}
+
 describe("segments as one quad each", () => {
   it("draws each segment as two triangles over the corners past its ends, turned as the box's", () => {
     const { segments, edgeIndex } = randomSegments(97, 5);
@@ -125,19 +138,6 @@ describe("segments as one quad each", () => {
       expect(triangles.reduce((sum, t) => sum + Math.abs(area(t)) / 2, 0)).toBe(6);
     }
   });
-
-  /** Whether the box of a fat line of half-width h over a segment, caps kept, covers point (x, y). */
-  function boxCovers([ax, ay, bx, by]: number[], h: number, x: number, y: number) {
-    const length = Math.hypot(bx - ax, by - ay);
-    const dx = (bx - ax) / length;
-    const dy = (by - ay) / length;
-    const along = (x - ax) * dx + (y - ay) * dy;
-    const across = Math.abs((x - ax) * dy - (y - ay) * dx);
-    if (across > h) return false;
-    if (along >= 0 && along <= length) return true;
-    const past = along > length ? along - length : along;
-    return past ** 2 + across ** 2 <= h * h;
-  }
 
   /** Whether (x, y) lies within h of the segment, as the quads' fragments decide it. */
   function quadCovers([ax, ay, bx, by]: number[], h: number, x: number, y: number) {
@@ -166,5 +166,73 @@ describe("segments as one quad each", () => {
       if (box) inside++;
     }
     expect(inside).toBeGreaterThan(500);
+  });
+});
+
+describe("segments as one triangle each", () => {
+  it("draws each segment as one triangle of its box's corners, turned as the box's", () => {
+    const { segments, edgeIndex } = randomSegments(97, 9);
+    const geometry = segmentGeometry(segments, edgeIndex);
+    const index = geometry.getIndex()!;
+    const rows = geometry.getAttribute("position");
+    const corner = (i: number) => [rows.getX(index.getX(i)), rows.getY(index.getX(i))];
+    const boxTurn = Math.sign(area([0, 1, 2].map(corner)));
+    const { triangles } = segmentRanges(geometry)!;
+    expect(triangles.count).toBe(97 * 3);
+    for (let i = triangles.start; i < triangles.start + triangles.count; i += 3) {
+      const segment = Math.floor(index.getX(i) / 8);
+      expect([1, 2].map((k) => Math.floor(index.getX(i + k) / 8))).toEqual([segment, segment]);
+      const triangle = [0, 1, 2].map((k) => corner(i + k));
+      // The start cap's corners on both sides, and the end cap's on the side of -1.
+      expect([...triangle].sort()).toEqual([
+        [-1, -1],
+        [-1, 2],
+        [1, -1],
+      ]);
+      expect(Math.sign(area(triangle))).toBe(boxTurn);
+    }
+  });
+
+  /**
+   * The triangle's corners as the edge program places them, in pixels: u along the segment and
+   * v across it, h half the width; the corner at row 2 is the one far along, at side 1 the one
+   * far across.
+   */
+  function trianglePlaced([ax, ay, bx, by]: number[], h: number, side: number, row: number) {
+    const length = Math.hypot(bx - ax, by - ay);
+    const [dx, dy] = [(bx - ax) / length, (by - ay) / length];
+    const u = row > 0.5 ? 2 * length + 3 * h : -h;
+    const v = side > 0 ? 3 * h : -h;
+    return [ax + dx * u + dy * v, ay + dy * u - dx * v];
+  }
+
+  it.each([
+    { name: "long", segment: [0, 0, 40, 13] },
+    { name: "shorter than the line is wide", segment: [0, 0, 0.3, -0.4] },
+    { name: "upright", segment: [2, -5, 2, 5] },
+  ])("holds every pixel the box keeps: $name", ({ segment }) => {
+    const h = 0.7;
+    const corners = [
+      [-1, -1],
+      [1, -1],
+      [-1, 2],
+    ].map(([side, row]) => trianglePlaced(segment, h, side, row));
+    const inside = (x: number, y: number) => {
+      const signs = [0, 1, 2].map((k) => Math.sign(area([corners[k], corners[(k + 1) % 3], [x, y]])));
+      return signs.every((s) => s >= 0) || signs.every((s) => s <= 0);
+    };
+    let seed = 5;
+    const random = () => (seed = (seed * 16807) % 2147483647) / 2147483647;
+    const [x0, x1] = [Math.min(segment[0], segment[2]) - 1, Math.max(segment[0], segment[2]) + 1];
+    const [y0, y1] = [Math.min(segment[1], segment[3]) - 1, Math.max(segment[1], segment[3]) + 1];
+    let kept = 0;
+    for (let i = 0; i < 20000; i++) {
+      const x = x0 + random() * (x1 - x0);
+      const y = y0 + random() * (y1 - y0);
+      if (!boxCovers(segment, h, x, y)) continue;
+      kept++;
+      expect(inside(x, y)).toBe(true);
+    }
+    expect(kept).toBeGreaterThan(500);
   });
 });

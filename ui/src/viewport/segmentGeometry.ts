@@ -54,13 +54,42 @@ function quadLayout(box: Box): number[] {
   return triangles;
 }
 
+/**
+ * The one triangle: the start cap's corners on both sides and the end cap's on the side of -1,
+ * in the turn of the box's triangles. A material reads the corner at row 2 as the one far along
+ * and the one at side 1 as the one far across.
+ */
+function triangleLayout(box: Box): number[] {
+  const at = (corner: number) => [box.positions[corner * 3], box.positions[corner * 3 + 1]];
+  const corner = (side: number, row: number) => {
+    for (let c = 0; c < box.positions.length / 3; c++) if (at(c)[0] === side && at(c)[1] === row) return c;
+    throw new Error("the line box has no such corner");
+  };
+  const turn = (corners: number[]) => {
+    const [a, b, c] = corners.map(at);
+    return Math.sign((b[0] - a[0]) * (c[1] - a[1]) - (c[0] - a[0]) * (b[1] - a[1]));
+  };
+  const triangle = [corner(-1, -1), corner(1, -1), corner(-1, 2)];
+  return turn(triangle) === turn(box.triangles.slice(0, 3))
+    ? triangle
+    : [triangle[0], triangle[2], triangle[1]];
+}
+
 let box: Box | null = null;
 let quad: number[] = [];
+let triangle: number[] = [];
 
-/** The draw ranges of a segment geometry's index: each segment's box, or its one quad. */
+/** The draw ranges of a segment geometry's index: each segment's box, its one quad, or its one triangle. */
 export interface SegmentRanges {
   all: { start: number; count: number };
   quads: { start: number; count: number };
+  triangles: { start: number; count: number };
+}
+
+/** Sets a geometry made by segmentGeometry to draw the range named; any other geometry is left as it is. */
+export function drawSegmentRange(geometry: BufferGeometry, range: keyof SegmentRanges) {
+  const ranges = segmentRanges(geometry);
+  if (ranges) geometry.setDrawRange(ranges[range].start, ranges[range].count);
 }
 
 /** The index ranges of a geometry made by segmentGeometry, or null for any other geometry. */
@@ -72,12 +101,13 @@ export function segmentRanges(geometry: BufferGeometry): SegmentRanges | null {
  * The segments (six floats each: start, end) as a line geometry of one
  * instance; `edgeIndex`, when given, becomes the per-corner `aEdge` of each
  * segment's owning edge. Its draw range is the boxes'; segmentRanges tells
- * the quads'.
+ * the quads' and the triangles'.
  */
 export function segmentGeometry(segments: Float32Array, edgeIndex?: Float32Array): LineSegmentsGeometry {
   if (!box) {
     box = addOnBox();
     quad = quadLayout(box);
+    triangle = triangleLayout(box);
   }
   const corners = box.positions.length / 3;
   const count = Math.floor(segments.length / 6);
@@ -89,8 +119,11 @@ export function segmentGeometry(segments: Float32Array, edgeIndex?: Float32Array
   const ends = new Float32Array(vertices * 3);
   const edges = edgeIndex ? new Float32Array(vertices) : null;
   const quads = count * quad.length;
-  const triangles = vertices > 65535 ? new Uint32Array(all + quads) : new Uint16Array(all + quads);
+  const ones = count * triangle.length;
+  const total = all + quads + ones;
+  const triangles = vertices > 65535 ? new Uint32Array(total) : new Uint16Array(total);
   let q = all;
+  let t = all + quads;
   for (let s = 0; s < count; s++) {
     const first = s * corners;
     for (let c = 0; c < corners; c++) {
@@ -107,6 +140,7 @@ export function segmentGeometry(segments: Float32Array, edgeIndex?: Float32Array
     for (let i = 0; i < box.triangles.length; i++)
       triangles[s * box.triangles.length + i] = first + box.triangles[i];
     for (const corner of quad) triangles[q++] = first + corner;
+    for (const corner of triangle) triangles[t++] = first + corner;
   }
 
   const geometry = new LineSegmentsGeometry();
@@ -121,6 +155,7 @@ export function segmentGeometry(segments: Float32Array, edgeIndex?: Float32Array
   const ranges: SegmentRanges = {
     all: { start: 0, count: all },
     quads: { start: all, count: quads },
+    triangles: { start: all + quads, count: ones },
   };
   geometry.userData.segmentRanges = ranges;
   geometry.setDrawRange(0, all);
