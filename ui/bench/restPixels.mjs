@@ -1,9 +1,9 @@
 /**
  * The view at rest of two builds compared pixel by pixel: a speed change to the viewport's
  * drawing must leave what a still view shows unchanged. Each case (a fixture, a display style, a
- * view, and a section cut, analysis shading, highlight states or the quality settings) is drawn
- * at rest in both builds in the same headless Chromium, and the pixels that differ are counted;
- * the two pictures of a case that differs are written to OUT for a look.
+ * view, and a section cut, analysis shading, highlight states, hidden edges or the quality
+ * settings) is drawn at rest in both builds in the same headless Chromium, and the pixels that
+ * differ are counted; the two pictures of a case that differs are written to OUT for a look.
  * Run after a build: npm run build:page && BEFORE=<an earlier build's dist> node bench/restPixels.mjs
  * (PAGE_DIST is the build after; CASES=<a regular expression> picks cases by name; SAVE=all writes
  * the pictures of every case).
@@ -28,6 +28,7 @@ const variations = {
   "selected and hovered faces": { states: true },
   "quality settings": { quality: true },
   "ghosted and dimmed": { look: true },
+  "hidden edges": { hiddenEdges: true },
 };
 const views = ["iso", "top", "close", "inside"];
 const cases = [];
@@ -100,6 +101,7 @@ async function restPicture(page, c) {
     const ids = v.bodyIds();
     hook.sectionStore.getState().setDisplayStyle(c.style);
     hook.sectionStore.getState().setCaps(c.caps ?? true);
+    hook.sectionStore.getState().setHiddenEdges(c.hiddenEdges ?? false);
     await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
     v.setGraphics(
       c.quality ? { ...hook.__restGraphics, ao: true, aaAtRest: true, aaFrames: 8 } : hook.__restGraphics,
