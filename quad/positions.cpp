@@ -164,17 +164,16 @@ std::vector<Vec3> solve_positions(std::vector<Level>& levels, const std::vector<
         if (li == 0) std::vector<Vec3>().swap(coarse_field);
 
         if (iterations > 0) {
-            const PositionView view{
-                .level = &level,
-                .positions = P.data(),
-                .normals = N.data(),
-                .orientation = orient.data(),
-                .spacing = level.vertex_spacing.empty() ? nullptr : level.vertex_spacing.data(),
-                .scale = scale,
-                .field = current.data(),
-                .count = static_cast<std::int64_t>(n),
-                .constrained = constrained,
-                .lines = rows_in_line(level, width)};
+            const PositionView view{.level = &level,
+                                    .positions = P.data(),
+                                    .normals = N.data(),
+                                    .orientation = orient.data(),
+                                    .spacing = level.vertex_spacing.empty() ? nullptr : level.vertex_spacing.data(),
+                                    .scale = scale,
+                                    .field = current.data(),
+                                    .count = static_cast<std::int64_t>(n),
+                                    .constrained = constrained,
+                                    .lines = rows_in_line(level, width)};
             const PositionSweep sweep_class = position_sweep();
             const CacheLayout layout = cache_layout(level, width, budget);
             middles.resize(layout.slots() * 3 * lanes + line_values);
