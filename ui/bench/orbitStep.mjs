@@ -9,6 +9,23 @@ export async function showSynthetic(page) {
   await page.waitForFunction(() => window.__kelda.viewport.bodyIds().length === 16, undefined, {
     timeout: 120_000,
   });
+  // Whether each body is closed is found in the background a while after it is shown; until then
+  // its faces are drawn from both sides, so the steps measured would cost more than a user's.
+  await page.waitForFunction(
+    () => {
+      let open = 0;
+      let faces = 0;
+      window.__kelda.viewport.scene.traverse((object) => {
+        const data = object.isMesh ? object.geometry?.userData : null;
+        if (data?.cacheOrderAt === undefined) return;
+        faces++;
+        if (data.closed === undefined) open++;
+      });
+      return faces > 0 && open === 0;
+    },
+    undefined,
+    { timeout: 120_000 },
+  );
   return page.evaluate(async () => {
     const v = window.__kelda.viewport;
     v.fit(false);
