@@ -89,9 +89,23 @@ describe("FEA results", () => {
     await page.evaluate(`(() => {
       window.__frames = [];
       ${FEA}.subscribe((s, b) => { if (s.frame !== b.frame) window.__frames.push(s.frame); });
-      ${FEA}.getState().set({ frame: 0, playing: true });
     })()`);
-    await run.until(`window.__frames.length >= 4`, "three frame steps");
+    // The results panel restarts its frames when it mounts, which on a busy machine may come after
+    // the surface is drawn and stop a play started before it: each stop before three steps starts
+    // the frames again from the first.
+    await run.until(
+      `(() => {
+        if (window.__frames.length >= 4) return true;
+        const s = ${FEA}.getState();
+        if (!s.playing) {
+          s.set({ frame: null });
+          window.__frames = [];
+          s.set({ frame: 0, playing: true });
+        }
+        return false;
+      })()`,
+      "three frame steps",
+    );
     await page.evaluate(`${FEA}.getState().set({ playing: false })`);
     const frames = (await page.evaluate(`window.__frames`)) as number[];
     expect(frames.slice(0, 4)).toEqual([0, 1, 2, 0]);
