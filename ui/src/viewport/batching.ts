@@ -339,7 +339,9 @@ export class InstancedBatch {
 
   /** Triangles drawn this frame. */
   triangles(): number {
-    return this.meshes.reduce((sum, mesh) => sum + ((mesh.geometry.index?.count ?? 0) / 3) * mesh.count, 0);
+    // The index may hold the triangles in more than one order: the draw range is what is drawn.
+    const drawn = (g: BufferGeometry) => Math.min(g.index?.count ?? 0, g.drawRange.count);
+    return this.meshes.reduce((sum, mesh) => sum + (drawn(mesh.geometry) / 3) * mesh.count, 0);
   }
 
   dispose() {
