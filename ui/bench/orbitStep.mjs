@@ -16,10 +16,10 @@ export async function showSynthetic(page) {
       let open = 0;
       let faces = 0;
       window.__kelda.viewport.scene.traverse((object) => {
-        const data = object.isMesh ? object.geometry?.userData : null;
-        if (data?.cacheOrderAt === undefined) return;
+        const geometry = object.isMesh ? object.geometry : null;
+        if (!geometry?.index || !geometry.getAttribute("aFace")) return;
         faces++;
-        if (data.closed === undefined) open++;
+        if (geometry.userData.closed === undefined) open++;
       });
       return faces > 0 && open === 0;
     },
