@@ -22,6 +22,15 @@
 // translations on every level whose arrays are no larger than a few huge
 // pages. Where the region cannot be reserved or is full, blocks come from
 // malloc.
+//
+// Huge pages are not always the cheaper ones, though. A virtual machine's
+// guest hands every free block of huge-page size back to its host within
+// seconds, so a fresh huge page is nearly always faulted in at the host anew,
+// at two to three nanoseconds a byte, where small pages come from the guest's
+// own smaller free fragments, still backed, at a third of a nanosecond. The
+// sweeps repay huge pages only once a level's arrays outgrow what the caches
+// and the address translation buffers keep; below `small_page_vertices` they
+// run as fast on small pages, and a run took a sixth less time on them.
 #include <malloc.h>
 #include <sys/mman.h>
 
@@ -44,6 +53,9 @@ constexpr std::size_t large_block = std::size_t{1} << 16;
 // Address space only: reserved without access, it costs neither memory nor
 // commit charge until the region grows into it.
 constexpr std::size_t region_bytes = std::size_t{1} << 40;
+
+// Requests of up to this many vertices are served on small pages (see above).
+constexpr std::uint64_t small_page_vertices = std::uint64_t{1} << 18;
 
 // Blocks start and end on this boundary.
 constexpr std::size_t block_align = 4096;
@@ -193,6 +205,14 @@ void operator delete(void* p, const std::nothrow_t&) noexcept { give(p); }
 void operator delete[](void* p, const std::nothrow_t&) noexcept { give(p); }
 
 namespace quad {
+namespace {
+
+void choose_pages(std::uint64_t vertices) {
+    if (region.begin == 0 || vertices > small_page_vertices) return;
+    madvise(reinterpret_cast<void*>(region.begin), region_bytes, MADV_NOHUGEPAGE);
+}
+
+}  // namespace
 
 void tune_memory() {
     // Blocks that fall back to malloc are mapped on their own and handed back
@@ -209,6 +229,7 @@ void tune_memory() {
     region.end = begin + region_bytes;
     region.top = begin;
     region.writable = begin;
+    expect_vertices = choose_pages;
 }
 
 }  // namespace quad
