@@ -483,8 +483,16 @@ void permute_level(Level& level, const std::vector<std::int64_t>& to_new) {
     permute(level.parents, to_new, scratch);
 }
 
+// Eight cells at a time, one per vector lane: every step below is the same
+// for each lane, and one cell's steps form a single long chain that left the
+// core mostly waiting. (The lanes' values stay within this file, so the note
+// that passing them by value depends on AVX does not apply.)
+#pragma GCC diagnostic ignored "-Wpsabi"
+using Cells = std::uint32_t __attribute__((vector_size(32)));
+constexpr std::size_t cell_lanes = sizeof(Cells) / sizeof(std::uint32_t);
+
 // Every third bit of a 10-bit number: x's bit i becomes bit 3i.
-std::uint32_t spread(std::uint32_t x) {
+Cells spread(Cells x) {
     x &= 0x3ff;
     x = (x | (x << 16)) & 0x030000ffu;
     x = (x | (x << 8)) & 0x0300f00fu;
@@ -498,13 +506,15 @@ std::uint32_t spread(std::uint32_t x) {
 // each stretch of the curve fills a compact block of space. Without branches:
 // which way each step goes is as good as random, and mispredicted it cost more
 // than the rest of the numbering.
-std::uint32_t hilbert_index(std::uint32_t x, std::uint32_t y, std::uint32_t z) {
+Cells hilbert_index(Cells x, Cells y, Cells z) {
+    // Every bit of a lane where bit q of c is set.
+    auto where = [](const Cells& c, std::uint32_t q) { return static_cast<Cells>((c & q) != 0); };
     // Where bit q of c is set, x's bits below q are inverted; elsewhere they
     // are exchanged with c's.
-    auto step = [](std::uint32_t& x, std::uint32_t& c, std::uint32_t q) {
+    auto step = [&](Cells& x, Cells& c, std::uint32_t q) {
         const std::uint32_t below = q - 1;
-        const std::uint32_t set = 0u - ((c & q) != 0 ? 1u : 0u);
-        const std::uint32_t swap = (x ^ c) & below & ~set;
+        const Cells set = where(c, q);
+        const Cells swap = (x ^ c) & below & ~set;
         x ^= (below & set) | swap;
         c ^= swap;
     };
@@ -515,8 +525,8 @@ std::uint32_t hilbert_index(std::uint32_t x, std::uint32_t y, std::uint32_t z) {
     }
     y ^= x;
     z ^= y;
-    std::uint32_t t = 0;
-    for (std::uint32_t q = 1u << 9; q > 1; q >>= 1) t ^= (q - 1) & (0u - ((z & q) != 0 ? 1u : 0u));
+    Cells t = {};
+    for (std::uint32_t q = 1u << 9; q > 1; q >>= 1) t ^= (q - 1) & where(z, q);
     return (spread(x ^ t) << 2) | (spread(y ^ t) << 1) | spread(z ^ t);
 }
 
@@ -560,21 +570,28 @@ std::vector<std::int64_t> order_in_space(const Level& level) {
     const double cells = 1023.0 / side;
 
     std::vector<std::uint64_t> keys(n), spare(n);
-    for (std::size_t v = 0; v < n; ++v) {
-        const Vec3& p = level.positions[v];
-        const double c[3] = {p.x, p.y, p.z};
-        std::uint32_t cell[3] = {0, 0, 0};
-        bool finite = true;
-        for (int i = 0; i < 3; ++i) {
-            const double at = (c[i] - low[i]) * cells;
-            if (!(at >= 0.0 && at <= 1023.0)) {
-                finite = false;
-                break;
+    // Eight cells at a time (see `hilbert_index`). A position outside the
+    // grid (one not finite) takes place 0.
+    for (std::size_t first = 0; first < n; first += cell_lanes) {
+        Cells cell[3] = {};
+        Cells outside = {};
+        for (std::size_t l = 0; l < cell_lanes && first + l < n; ++l) {
+            const Vec3& p = level.positions[first + l];
+            const double c[3] = {p.x, p.y, p.z};
+            for (int i = 0; i < 3; ++i) {
+                const double at = (c[i] - low[i]) * cells;
+                if (!(at >= 0.0 && at <= 1023.0)) {
+                    outside[l] = 1;
+                    break;
+                }
+                cell[i][l] = static_cast<std::uint32_t>(at);
             }
-            cell[i] = static_cast<std::uint32_t>(at);
         }
-        const std::uint64_t place = finite ? hilbert_index(cell[0], cell[1], cell[2]) : 0;
-        keys[v] = (place << number_bits) | static_cast<std::uint64_t>(v);
+        const Cells place = hilbert_index(cell[0], cell[1], cell[2]);
+        for (std::size_t l = 0; l < cell_lanes && first + l < n; ++l) {
+            const std::uint64_t at = outside[l] != 0 ? 0 : place[l];
+            keys[first + l] = (at << number_bits) | static_cast<std::uint64_t>(first + l);
+        }
     }
     // Least significant digit first, 10 bits a pass: each pass keeps the order
     // of equal digits, so equal places stay in vertex order.
