@@ -58,9 +58,10 @@ const entry =
   index.match(/<script type="module">[^<]*import\("\/([^"]+)"\)/)?.[1] ??
   index.match(/<script type="module"[^>]*src="\/([^"]+)"/)?.[1];
 if (!entry) throw new Error("no entry script in index.html");
-// The entry with the chunks it imports statically. The index preloads them, and beside them the
-// chunks loaded on first use that the first screen asks for at once (the viewport's), which are
-// not the entry's: a chunk counts when the entry's code imports it statically.
+// The entry with the chunks it imports statically. The index's loader preloads them (an older
+// build's HTML, in module preload links), and beside them the chunks loaded on first use that the
+// first screen asks for at once (the viewport's), which are not the entry's: a chunk counts when
+// the entry's code imports it statically.
 const entryCode = readFileSync(join(dist, entry), "utf8");
 const importedStatically = (file) => {
   const name = `"./${file.split("/").pop()}"`;
@@ -68,9 +69,12 @@ const importedStatically = (file) => {
 };
 const startChunks = [
   entry,
-  ...[...index.matchAll(/<link rel="modulepreload"[^>]*href="\/([^"]+)"/g)]
-    .map((m) => m[1])
-    .filter((file) => file !== entry && importedStatically(file)),
+  ...[
+    ...JSON.parse(index.match(/for \(const href of (\[[^\]]*\])\)/)?.[1] ?? "[]").map((href) =>
+      href.slice(1),
+    ),
+    ...[...index.matchAll(/<link rel="modulepreload"[^>]*href="\/([^"]+)"/g)].map((m) => m[1]),
+  ].filter((file) => file !== entry && importedStatically(file)),
 ];
 const entryBrotli = startChunks
   .map(

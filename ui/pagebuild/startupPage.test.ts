@@ -1,22 +1,45 @@
 import { describe, expect, it } from "vitest";
-import { arrangeStartup, chunkFiles, entryLoader, modulePreload, type BuiltChunk } from "./startupPage";
+import { arrangeStartup, chunkFiles, entryLoader, FIRST_FRAME_WAIT_MS, type BuiltChunk } from "./startupPage";
 
 const HTML = `<head>
     <link rel="preload" href="/fonts/inter-latin.woff2" as="font" type="font/woff2" crossorigin />
     <script type="module" crossorigin src="/assets/index-AbCd1234.js"></script>
+    <link rel="modulepreload" crossorigin href="/assets/runtime-Zz99.js">
     <link rel="stylesheet" crossorigin href="/assets/index-EfGh5678.css">
   </head>
   <body><div id="root"><header>Talvo</header></div></body>`;
 
+/** Runs a loader's code against a stand-in document, one step at a time. */
+function runLoader(loader: string) {
+  const code = loader.replace(/^<script type="module">/, "").replace(/<\/script>$/, "");
+  const head: string[] = [];
+  const imported: string[] = [];
+  let frame = () => {};
+  const document = {
+    head: { append: (link: { rel: string; href: string }) => head.push(`${link.rel} ${link.href}`) },
+    createElement: () => ({}),
+  };
+  const requestAnimationFrame = (run: () => void) => (frame = run);
+  const setTimeout = () => 0;
+  const importModule = (href: string) => imported.push(href);
+  new Function(
+    "document",
+    "requestAnimationFrame",
+    "setTimeout",
+    "importModule",
+    code.replace("import(", "importModule("),
+  )(document, requestAnimationFrame, setTimeout, importModule);
+  return { head, imported, frame: () => frame() };
+}
+
 describe("the built page's HTML", () => {
-  it("preloads the entry and runs it from the loader, where its script tag was", () => {
+  it("runs the entry from the loader, where its script tag was, and writes no module preload", () => {
     const html = arrangeStartup(HTML, "/assets/index-AbCd1234.js", ["/assets/ViewportPanel-1.js"]);
     expect(html).not.toContain('src="/assets/index-AbCd1234.js"');
+    expect(html).not.toContain('rel="modulepreload"');
     const order = [
       '<link rel="preload" href="/fonts/inter-latin.woff2"',
-      modulePreload("/assets/index-AbCd1234.js"),
-      modulePreload("/assets/ViewportPanel-1.js"),
-      entryLoader("/assets/index-AbCd1234.js"),
+      entryLoader("/assets/index-AbCd1234.js", ["/assets/runtime-Zz99.js", "/assets/ViewportPanel-1.js"]),
       '<link rel="stylesheet"',
       '<div id="root"><header>Talvo</header></div>',
     ].map((part) => html.indexOf(part));
@@ -24,21 +47,37 @@ describe("the built page's HTML", () => {
     expect(order).toEqual([...order].sort((a, b) => a - b));
   });
 
-  it("preloads the entry once when it is also among the preloads", () => {
-    const html = arrangeStartup(HTML, "/assets/index-AbCd1234.js", ["/assets/index-AbCd1234.js"]);
-    expect(html.split('rel="modulepreload"').length - 1).toBe(1);
+  it("preloads each module once, the entry first", () => {
+    const loader = entryLoader("/assets/index.js", ["/assets/a.js", "/assets/index.js", "/assets/b.js"]);
+    expect(runLoader(loader).head).toEqual([
+      "modulepreload /assets/index.js",
+      "modulepreload /assets/a.js",
+      "modulepreload /assets/b.js",
+    ]);
+    const html = arrangeStartup(HTML, "/assets/index-AbCd1234.js", ["/assets/runtime-Zz99.js"]);
+    expect(html.match(/runtime-Zz99/g)).toHaveLength(1);
   });
 
   it("refuses HTML without the entry's script rather than building a page that never runs", () => {
     expect(() => arrangeStartup(HTML, "/assets/index-Other000.js", [])).toThrow(/no module script/);
   });
 
-  it("runs the entry at the first frame or after a short wait, whichever comes first", () => {
-    const loader = entryLoader("/assets/index-AbCd1234.js");
-    expect(loader).toMatch(/^<script type="module">/);
-    expect(loader).toContain("requestAnimationFrame(");
-    expect(loader).toMatch(/setTimeout\(go, \d+\)/);
-    expect(loader).toContain('import("/assets/index-AbCd1234.js")');
+  it("keeps a name that could end the script inside its string", () => {
+    expect(entryLoader("/a.js", ["/</script><b>.js"])).not.toMatch(/<\/script>.*<\/script>/);
+  });
+
+  it("preloads the modules at once and imports the entry at the first frame", async () => {
+    const run = runLoader(entryLoader("/assets/index.js", ["/assets/a.js"]));
+    expect(run.head).toEqual(["modulepreload /assets/index.js", "modulepreload /assets/a.js"]);
+    await Promise.resolve();
+    expect(run.imported).toEqual([]);
+    run.frame();
+    await Promise.resolve();
+    expect(run.imported).toEqual(["/assets/index.js"]);
+  });
+
+  it("waits a bounded time for a frame that a hidden window never draws", () => {
+    expect(entryLoader("/assets/index.js")).toMatch(new RegExp(`setTimeout\\(go, ${FIRST_FRAME_WAIT_MS}\\)`));
   });
 });
 

@@ -1,43 +1,47 @@
 // The built page's HTML, arranged for the start: the HTML's own frame is painted before the
-// page's script runs, and what the first screen asks for at once is fetched while the HTML loads.
+// page's script runs, and the modules the first screen asks for are fetched meanwhile.
 //
 // WebKit runs a module script as soon as it has arrived, before the document's first paint, so
 // the frame written in the HTML stayed unpainted until the whole entry had run. The entry is
-// therefore preloaded (fetched beside the HTML as before) and run once the first frame has been
-// drawn; a window that draws no frames (hidden) runs it after a short wait all the same.
-// Chunks loaded on first use that the first screen asks for as it is drawn (the viewport) are
-// preloaded as well, without being run: they are fetched while the entry runs.
+// therefore run once the first frame has been drawn; a window that draws no frames (hidden) runs
+// it after a short wait all the same. Module preloads written in the HTML held Chromium's first
+// paint back by more than half its time, as it fetched and compiled them first; asked for by the
+// loader, which runs once the document is parsed, they are fetched beside the first paint (the
+// entry and its imports, and the chunks loaded on first use that the first screen asks for at
+// once: the viewport's).
 import type { Plugin } from "vite";
 
 /** How long the entry waits for the first frame before it runs anyway. */
 export const FIRST_FRAME_WAIT_MS = 500;
 
-const escapeAttribute = (text: string) => text.replace(/&/g, "&amp;").replace(/"/g, "&quot;");
+/** A value written into an inline script as JSON, with no "</script>" able to end the script. */
+const scriptJson = (value: unknown) => JSON.stringify(value).replace(/</g, "\\u003c");
 
-/** A preload of a module script: fetched and kept, not run. */
-export function modulePreload(href: string): string {
-  return `<link rel="modulepreload" crossorigin href="${escapeAttribute(href)}">`;
-}
-
-/** The script that runs the entry once the first frame was drawn. */
-export function entryLoader(href: string): string {
+/** The script that preloads the entry and `preloads` at once, and runs the entry at the first frame. */
+export function entryLoader(href: string, preloads: readonly string[] = []): string {
+  const links = [href, ...preloads.filter((h) => h !== href)];
   return (
-    `<script type="module">new Promise((go) => { requestAnimationFrame(() => go()); ` +
-    `setTimeout(go, ${FIRST_FRAME_WAIT_MS}); }).then(() => import(${JSON.stringify(href)}));</script>`
+    `<script type="module">for (const href of ${scriptJson(links)}) document.head.append(` +
+    `Object.assign(document.createElement("link"), { rel: "modulepreload", href })); ` +
+    `new Promise((go) => { requestAnimationFrame(() => go()); setTimeout(go, ${FIRST_FRAME_WAIT_MS}); })` +
+    `.then(() => import(${scriptJson(href)}));</script>`
   );
 }
 
+const MODULE_PRELOAD = /\s*<link rel="modulepreload"[^>]*\shref="([^"]+)"[^>]*>/g;
+
 /**
- * The HTML with its entry script (`<script type="module" … src="href">`) replaced by a preload and
- * the loader, and with a preload of each further module. Fails when the entry's tag is not found,
- * rather than building a page that never runs its script.
+ * The HTML with its entry script (`<script type="module" … src="href">`) replaced by the loader,
+ * and the module preloads the bundler wrote (the entry's own imports) moved into the loader, in
+ * front of `preloads`. Fails when the entry's tag is not found, rather than building a page that
+ * never runs its script.
  */
 export function arrangeStartup(html: string, entryHref: string, preloads: readonly string[]): string {
   const tag = new RegExp(`<script type="module"[^>]*\\ssrc="${escapeRegExp(entryHref)}"[^>]*></script>`);
-  const found = html.match(tag);
-  if (!found) throw new Error(`the page's HTML has no module script ${entryHref}`);
-  const hints = [modulePreload(entryHref), ...preloads.filter((h) => h !== entryHref).map(modulePreload)];
-  return html.replace(tag, [...hints, entryLoader(entryHref)].join("\n    "));
+  if (!tag.test(html)) throw new Error(`the page's HTML has no module script ${entryHref}`);
+  const written = [...html.matchAll(MODULE_PRELOAD)].map((m) => m[1]);
+  const links = [...new Set([...written, ...preloads])];
+  return html.replace(MODULE_PRELOAD, "").replace(tag, entryLoader(entryHref, links));
 }
 
 function escapeRegExp(text: string): string {

@@ -17,8 +17,9 @@ TEST(ProductAssets, IndexAndItsScriptsAreServed) {
     EXPECT_NE(index->bytes.find("frame-src 'none'"), std::string::npos);
     EXPECT_NE(index->bytes.find("<div id=\"root\">"), std::string::npos);
 
-    // The entry is preloaded and run by the index's loader once the first frame is drawn; the
-    // chunks the first screen asks for at once are preloaded beside it.
+    // The index's loader preloads the entry and the chunks the first screen asks for at once, and
+    // runs the entry once the first frame is drawn. The HTML itself preloads no module, as that
+    // would hold back the first paint.
     const std::string& html = index->bytes;
     auto quoted_after = [&](const std::string& marker, std::size_t from) -> std::pair<std::string, std::size_t> {
         auto at = html.find(marker, from);
@@ -28,12 +29,15 @@ TEST(ProductAssets, IndexAndItsScriptsAreServed) {
     };
     auto entry = quoted_after("import(\"", 0).first;
     ASSERT_EQ(entry.rfind("/assets/", 0), 0u) << "the loader imports " << entry;
-    const std::string preload = "rel=\"modulepreload\" crossorigin href=\"";
+    EXPECT_EQ(html.find("rel=\"modulepreload\" crossorigin href="), std::string::npos);
     std::vector<std::string> scripts;
-    for (auto found = quoted_after(preload, 0); found.second != std::string::npos;
-         found = quoted_after(preload, found.second))
+    auto list = html.find("for (const href of [");
+    ASSERT_NE(list, std::string::npos) << "the loader preloads nothing";
+    auto list_end = html.find(']', list);
+    for (auto found = quoted_after("\"", list); found.second < list_end;
+         found = quoted_after("\"", found.second + found.first.size() + 1))
         scripts.push_back(found.first);
-    ASSERT_FALSE(scripts.empty());
+    ASSERT_GT(scripts.size(), 1u);
     EXPECT_EQ(scripts.front(), entry);
     for (const auto& path : scripts) {
         auto script = resolve_asset(path);
