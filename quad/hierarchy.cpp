@@ -483,12 +483,12 @@ void permute_level(Level& level, const std::vector<std::int64_t>& to_new) {
     permute(level.parents, to_new, scratch);
 }
 
-// Eight cells at a time, one per vector lane: every step below is the same
-// for each lane, and one cell's steps form a single long chain that left the
-// core mostly waiting. (The lanes' values stay within this file, so the note
-// that passing them by value depends on AVX does not apply.)
-#pragma GCC diagnostic ignored "-Wpsabi"
-using Cells = std::uint32_t __attribute__((vector_size(32)));
+// Four cells at a time, one per lane of an SSE2 register (which every x86-64
+// CPU has): every step below is the same for each lane, and one cell's steps
+// form a single long chain that left the core mostly waiting. Wider vectors
+// than the target has are split by the compiler, some of their operations lane
+// by lane, which cost more than the lanes saved.
+using Cells = std::uint32_t __attribute__((vector_size(16)));
 constexpr std::size_t cell_lanes = sizeof(Cells) / sizeof(std::uint32_t);
 
 // Every third bit of a 10-bit number: x's bit i becomes bit 3i.
@@ -570,7 +570,7 @@ std::vector<std::int64_t> order_in_space(const Level& level) {
     const double cells = 1023.0 / side;
 
     std::vector<std::uint64_t> keys(n), spare(n);
-    // Eight cells at a time (see `hilbert_index`). A position outside the
+    // Four cells at a time (see `hilbert_index`). A position outside the
     // grid (one not finite) takes place 0.
     for (std::size_t first = 0; first < n; first += cell_lanes) {
         Cells cell[3] = {};
