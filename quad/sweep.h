@@ -783,13 +783,28 @@ struct Lanes {
     template <typename I>
     QUAD_INLINE static void positions(const std::vector<I>& layout, const PositionView& view, PairingCache cache,
                                       std::vector<double>& scratch) {
+        if (view.spacing == nullptr) {
+            positions<I, true>(layout, view, cache, scratch);
+        } else {
+            positions<I, false>(layout, view, cache, scratch);
+        }
+    }
+
+    // With `uniform` the scale's one value is every vertex's spacing, and every
+    // edge's spacing and its reciprocal stay in registers instead of in each
+    // neighbour's working values.
+    template <typename I, bool uniform>
+    QUAD_INLINE static void positions(const std::vector<I>& layout, const PositionView& view, PairingCache cache,
+                                      std::vector<double>& scratch) {
         // middle point, paired direction, its axis, spacing, neighbour value, a_k,
         // the spacing's reciprocal
         constexpr std::size_t per_neighbour = 17 * W;
         // Where the scale's one value holds everywhere, so do its reciprocals.
         const Spacing scale_spacing = spacing(splat(view.scale));
         const Spacing scale_edge_spacing = spacing((splat(view.scale) + splat(view.scale)) * 0.5);
-        auto slot_spacing = [](const double* slot) { return Spacing{load(slot + 9 * W), load(slot + 16 * W)}; };
+        auto slot_spacing = [&](const double* slot) {
+            return uniform ? scale_edge_spacing : Spacing{load(slot + 9 * W), load(slot + 16 * W)};
+        };
         Walk<I> walk(layout);
         Group<I> group;
         while (cache.filled
@@ -837,7 +852,7 @@ struct Lanes {
                 const V3 nw = gather(view.normals, w, rows, line), ow = gather(view.orientation, w, rows, line);
                 const V3 xw = gather(view.field, w, rows, line);
                 const V3 tw = cross(nw, ow);
-                const D sw = view.spacing != nullptr ? gather(view.spacing, w) : splat(view.scale);
+                const D sw = uniform ? splat(view.scale) : gather(view.spacing, w);
                 double* slot = slots + static_cast<std::size_t>(k) * per_neighbour;
                 double* const middle = middles + static_cast<std::size_t>(k) * middle_step;
                 V3 r;
@@ -870,9 +885,11 @@ struct Lanes {
 
                 store3(slot + 3 * W, r);
                 store3(slot + 6 * W, cross(nw, r));
-                const Spacing edge = view.spacing != nullptr ? spacing((sv + sw) * 0.5) : scale_edge_spacing;
-                store(slot + 9 * W, edge.s);
-                store(slot + 16 * W, edge.inverse);
+                if constexpr (!uniform) {
+                    const Spacing edge = spacing((sv + sw) * 0.5);
+                    store(slot + 9 * W, edge.s);
+                    store(slot + 16 * W, edge.inverse);
+                }
                 store3(slot + 10 * W, xw);
             }
             if (cache.middles != nullptr) {
