@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -77,6 +78,7 @@ namespace {
 using namespace sweeps;
 
 #define QUAD_INLINE __attribute__((always_inline)) inline
+#define QUAD_INLINE_LAMBDA __attribute__((always_inline))
 
 // The position constraint of a vertex; inlined into the sweep kernels.
 __attribute__((always_inline)) inline Vec3 constrain_point(const Level& level, std::uint64_t k, const Vec3& q) {
@@ -394,20 +396,37 @@ struct Lanes {
     QUAD_INLINE static void nearest(const D& ti, const D& tj, const Spacing& s, D& i, D& j) {
         if constexpr (W != 2) {
             const D qi = ti * s.inverse, qj = tj * s.inverse;
-            const D shift = splat(0x1.8p52);
-            const D ri = (qi + shift) - shift, rj = (qj + shift) - shift;
-            if (settled(qi, ri, qj, rj)) {
+            D ri, rj, off_i, off_j;
+            rounded(qi, ri, off_i);
+            rounded(qj, rj, off_j);
+            if (settled(qi, off_i, qj, off_j)) {
                 i = ri;
                 j = rj;
                 return;
             }
         }
-        i = floor((ti / s.s) + 0.5);
-        j = floor((tj / s.s) + 0.5);
+        divided(ti, tj, s, i, j);
     }
-    // Whether every lane's roundings ri, rj of qi, qj are those of the division
-    // (see `nearest`).
-    QUAD_INLINE static bool settled(const D& qi, const D& ri, const D& qj, const D& rj) {
+    // The integer r nearest q (ties to even), and q - r, for |q| < 2^51. AVX-512
+    // has the difference in one instruction (vreducepd), and r is then q less
+    // it, exactly; elsewhere adding and removing 1.5 * 2^52 rounds q. Both give
+    // +0 for a zero r.
+    QUAD_INLINE static void rounded(const D& q, D& r, D& off) {
+#if defined(__AVX512DQ__)
+        if constexpr (W == 8) {
+            constexpr int to_nearest = 0x08;  // ties to even, no inexact exception, no fraction bits kept
+            off = _mm512_reduce_pd(q, to_nearest);
+            r = q - off;
+            return;
+        }
+#endif
+        const D shift = splat(0x1.8p52);
+        r = (q + shift) - shift;
+        off = q - r;
+    }
+    // Whether every lane's roundings of qi, qj, which they miss by off_i and
+    // off_j, are those of the division (see `nearest`).
+    QUAD_INLINE static bool settled(const D& qi, const D& off_i, const D& qj, const D& off_j) {
 #if defined(__AVX512DQ__)
         if constexpr (W == 8) {
             // vrangepd takes the larger magnitude of two lanes in one
@@ -418,15 +437,76 @@ struct Lanes {
             // where q is infinite its own bound fails; where both are NaN (a
             // spacing without a usable reciprocal) the result is a NaN and fails.
             constexpr int larger_magnitude = 0x0b;
-            const D off = _mm512_range_pd(qi - ri, qj - rj, larger_magnitude);
+            const D off = _mm512_range_pd(off_i, off_j, larger_magnitude);
             const D size = _mm512_range_pd(qi, qj, larger_magnitude);
             __mmask8 m = _mm512_cmp_pd_mask(off, splat(0.5 - 0x1p-20), _CMP_LT_OQ);
             m = _mm512_mask_cmp_pd_mask(m, size, splat(0x1p30), _CMP_LT_OQ);
             return m == 0xff;
         }
 #endif
-        return all_below(abs(qi - ri), 0.5 - 0x1p-20, abs(qj - rj), 0.5 - 0x1p-20, abs(qi), 0x1p30, abs(qj), 0x1p30);
+        return all_below(abs(off_i), 0.5 - 0x1p-20, abs(off_j), 0.5 - 0x1p-20, abs(qi), 0x1p30, abs(qj), 0x1p30);
     }
+    // The lanes whose fast roundings (see `nearest`) a run of them has found to
+    // be those of the division, a bit or a lane each. The position sweeps round
+    // a whole loop of neighbours this way and test the lanes once at its end,
+    // where a test and a branch at every rounding cost a tenth of their time;
+    // where one is in doubt, the loop runs again, dividing throughout.
+#if defined(__AVX512DQ__)
+    using Settled = std::conditional_t<W == 8, __mmask8, M>;
+#else
+    using Settled = M;
+#endif
+    QUAD_INLINE static Settled every_lane_settled() {
+        if constexpr (std::is_same_v<Settled, M>) {
+            return splat_mask(-1);
+        } else {
+            return 0xff;
+        }
+    }
+    QUAD_INLINE static bool all_settled(const Settled& ok) {
+        if constexpr (std::is_same_v<Settled, M>) {
+            return all(ok);
+        } else {
+            return ok == 0xff;
+        }
+    }
+    // `ok` without the lanes whose roundings of qi, qj, which they miss by
+    // off_i and off_j, may not be the division's.
+    QUAD_INLINE static Settled settled_lanes(const Settled& ok, const D& qi, const D& off_i, const D& qj,
+                                             const D& off_j) {
+#if defined(__AVX512DQ__)
+        if constexpr (W == 8) {
+            // As in `settled`.
+            constexpr int larger_magnitude = 0x0b;
+            const D off = _mm512_range_pd(off_i, off_j, larger_magnitude);
+            const D size = _mm512_range_pd(qi, qj, larger_magnitude);
+            const __mmask8 m = _mm512_mask_cmp_pd_mask(ok, off, splat(0.5 - 0x1p-20), _CMP_LT_OQ);
+            return _mm512_mask_cmp_pd_mask(m, size, splat(0x1p30), _CMP_LT_OQ);
+        } else
+#endif
+        {
+            return ok & (M)(abs(off_i) < 0.5 - 0x1p-20) & (M)(abs(off_j) < 0.5 - 0x1p-20) & (M)(abs(qi) < 0x1p30) &
+                   (M)(abs(qj) < 0x1p30);
+        }
+    }
+    // `nearest`, its fast roundings taken as they come and `ok` told where
+    // they may be wrong; the 2-lane kernel always divides.
+    QUAD_INLINE static void nearest(const D& ti, const D& tj, const Spacing& s, D& i, D& j, Settled& ok) {
+        if constexpr (W != 2) {
+            const D qi = ti * s.inverse, qj = tj * s.inverse;
+            D off_i, off_j;
+            rounded(qi, i, off_i);
+            rounded(qj, j, off_j);
+            ok = settled_lanes(ok, qi, off_i, qj, off_j);
+        } else {
+            divided(ti, tj, s, i, j);
+        }
+    }
+    QUAD_INLINE static void divided(const D& ti, const D& tj, const Spacing& s, D& i, D& j) {
+        i = floor((ti / s.s) + 0.5);
+        j = floor((tj / s.s) + 0.5);
+    }
+
     // Whether a < bound_a, b < bound_b, c < bound_c and e < bound_e in every
     // lane (NaN is below nothing).
     QUAD_INLINE static bool all_below(const D& a, double bound_a, const D& b, double bound_b, const D& c,
@@ -463,9 +543,26 @@ struct Lanes {
 
     // lattice_round with the second axis E = N x D given.
     QUAD_INLINE static V3 lattice(const V3& P, const V3& Dir, const V3& E, const V3& T, const Spacing& sp) {
+        return lattice(P, Dir, E, T, sp,
+                       [&](const D& ti, const D& tj, D& i, D& j) QUAD_INLINE_LAMBDA { nearest(ti, tj, sp, i, j); });
+    }
+    // The same with the roundings of `nearest` that leave their doubts in `ok`.
+    QUAD_INLINE static V3 lattice(const V3& P, const V3& Dir, const V3& E, const V3& T, const Spacing& sp,
+                                  Settled& ok) {
+        return lattice(P, Dir, E, T, sp,
+                       [&](const D& ti, const D& tj, D& i, D& j) QUAD_INLINE_LAMBDA { nearest(ti, tj, sp, i, j, ok); });
+    }
+    // The same dividing in every lane.
+    QUAD_INLINE static V3 lattice_divided(const V3& P, const V3& Dir, const V3& E, const V3& T, const Spacing& sp) {
+        return lattice(P, Dir, E, T, sp,
+                       [&](const D& ti, const D& tj, D& i, D& j) QUAD_INLINE_LAMBDA { divided(ti, tj, sp, i, j); });
+    }
+    template <typename Round>
+    QUAD_INLINE static V3 lattice(const V3& P, const V3& Dir, const V3& E, const V3& T, const Spacing& sp,
+                                  Round round) {
         const V3 d = {T.x - P.x, T.y - P.y, T.z - P.z};
         D i, j;
-        nearest(dot(d, Dir), dot(d, E), sp, i, j);
+        round(dot(d, Dir), dot(d, E), i, j);
         const D s = sp.s;
         return {P.x + ((i * Dir.x + j * E.x) * s), P.y + ((i * Dir.y + j * E.y) * s),
                 P.z + ((i * Dir.z + j * E.z) * s)};
@@ -907,20 +1004,34 @@ struct Lanes {
             for (int pass = 0; pass < 2; ++pass) {
                 // All a_k first: they depend on y alone, so their long chains of
                 // division and rounding overlap instead of waiting on each b_k.
-                for (std::int64_t k = 0; k < most; ++k) {
-                    double* slot = slots + static_cast<std::size_t>(k) * per_neighbour;
-                    const double* middle = middles + static_cast<std::size_t>(k) * middle_step;
-                    store3(slot + 13 * W, lattice(y, ov, tv, load3(middle), slot_spacing(slot)));
-                }
-                V3 delta = {splat(0.0), splat(0.0), splat(0.0)};
-                for (std::int64_t k = 0; k < most; ++k) {
-                    const double* slot = slots + static_cast<std::size_t>(k) * per_neighbour;
-                    const Spacing s = slot_spacing(slot);
-                    const V3 a = load3(slot + 13 * W);
-                    const V3 b = lattice(load3(slot + 10 * W), load3(slot + 3 * W), load3(slot + 6 * W), a, s);
-                    const V3 sum = {delta.x + (b.x - a.x), delta.y + (b.y - a.y), delta.z + (b.z - a.z)};
-                    delta = ragged ? select((M)(splat_mask(k) < counts), sum, delta) : sum;
-                }
+                // Each loop's roundings are tested once, at its end.
+                auto place = [&](auto lattice_k) QUAD_INLINE_LAMBDA {
+                    for (std::int64_t k = 0; k < most; ++k) {
+                        double* slot = slots + static_cast<std::size_t>(k) * per_neighbour;
+                        const double* middle = middles + static_cast<std::size_t>(k) * middle_step;
+                        store3(slot + 13 * W, lattice_k(y, ov, tv, load3(middle), slot_spacing(slot)));
+                    }
+                };
+                Settled ok = every_lane_settled();
+                place([&](const V3& P, const V3& Dir, const V3& E, const V3& T, const Spacing& sp)
+                          QUAD_INLINE_LAMBDA { return lattice(P, Dir, E, T, sp, ok); });
+                if (!all_settled(ok)) place(lattice_divided);
+                auto sum_pairs = [&](auto lattice_k) QUAD_INLINE_LAMBDA {
+                    V3 delta = {splat(0.0), splat(0.0), splat(0.0)};
+                    for (std::int64_t k = 0; k < most; ++k) {
+                        const double* slot = slots + static_cast<std::size_t>(k) * per_neighbour;
+                        const Spacing s = slot_spacing(slot);
+                        const V3 a = load3(slot + 13 * W);
+                        const V3 b = lattice_k(load3(slot + 10 * W), load3(slot + 3 * W), load3(slot + 6 * W), a, s);
+                        const V3 sum = {delta.x + (b.x - a.x), delta.y + (b.y - a.y), delta.z + (b.z - a.z)};
+                        delta = ragged ? select((M)(splat_mask(k) < counts), sum, delta) : sum;
+                    }
+                    return delta;
+                };
+                ok = every_lane_settled();
+                V3 delta = sum_pairs([&](const V3& P, const V3& Dir, const V3& E, const V3& T, const Spacing& sp)
+                                         QUAD_INLINE_LAMBDA { return lattice(P, Dir, E, T, sp, ok); });
+                if (!all_settled(ok)) delta = sum_pairs(lattice_divided);
                 y = {y.x + delta.x * inv, y.y + delta.y * inv, y.z + delta.z * inv};
                 y = onto_plane(y, pv, nv);
             }
