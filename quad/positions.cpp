@@ -13,14 +13,16 @@ using namespace sweeps;
 
 namespace {
 
-// Where each colour class's kept entries start in a level's pairing cache, and
-// how many classes, in sweep order, fit the memory allowed for it. The classes
-// beyond recompute their middle points and pairings in every sweep.
+// Where each colour class's entries start in a level's pairing cache, and how
+// many classes, in sweep order, have their middle points kept in the memory
+// allowed for them. The classes beyond recompute their middle points in every
+// sweep; the pairings, two bytes an entry slot, are kept for every class.
 struct CacheLayout {
     std::vector<std::size_t> first_slot;
     std::size_t kept_classes = 0;
 
     std::size_t slots() const { return first_slot[kept_classes]; }
+    std::size_t all_slots() const { return first_slot.back(); }
 };
 
 CacheLayout cache_layout(const Level& level, int width, double budget) {
@@ -87,10 +89,10 @@ std::vector<Vec3> solve_positions(std::vector<Level>& levels, const std::vector<
     if (iterations > 0) plan_sweeps(levels, false);
     const int width = sweep_width();
     const std::size_t lanes = static_cast<std::size_t>(width);
-    // The middle points and pairings are kept from the first sweep for the
-    // others, class by class in sweep order, as far as they fit in the memory
-    // allowed for them (on the torus of the benchmark: every coarser level whole
-    // and two of level 0's four classes).
+    // The pairings are kept from the first sweep for the others, and so are the
+    // middle points, class by class in sweep order, as far as they fit in the
+    // memory allowed for them (on the torus of the benchmark: every coarser
+    // level whole and two of level 0's four classes).
     const double budget =
         iterations < 2 ? 0.0 : pairing_cache_budget() * static_cast<double>(levels[0].positions.size());
 
@@ -99,18 +101,22 @@ std::vector<Vec3> solve_positions(std::vector<Level>& levels, const std::vector<
     // costs as much as copying it tens of times, so fresh storage per level
     // would cost more than the levels' own arithmetic.
     std::size_t most_slots = 0;
+    std::size_t most_codes = 0;
     if (iterations > 0) {
         for (const Level& level : levels) {
-            most_slots = std::max(most_slots, cache_layout(level, width, budget).slots());
+            const CacheLayout layout = cache_layout(level, width, budget);
+            most_slots = std::max(most_slots, layout.slots());
+            most_codes = std::max(most_codes, layout.all_slots());
         }
     }
+    const bool keep_pairings = iterations >= 2;
     // The middle points start on a cache line, as every slot then lies on
     // whole lines (see `first_line`).
     constexpr std::size_t line_values = 64 / sizeof(double);
     std::vector<double> middles;
     std::vector<std::uint8_t> codes;
     middles.reserve(most_slots * 3 * lanes + line_values);
-    codes.reserve(most_slots * 2);
+    if (keep_pairings) codes.reserve(most_codes * 2);
     // The two fields alternate from level to level: the one that becomes
     // level 0's needs its size, the other at most level 1's.
     std::vector<Vec3> current;
@@ -178,18 +184,18 @@ std::vector<Vec3> solve_positions(std::vector<Level>& levels, const std::vector<
             const CacheLayout layout = cache_layout(level, width, budget);
             middles.resize(layout.slots() * 3 * lanes + line_values);
             double* const kept_middles = first_line(middles.data());
-            codes.resize(layout.slots() * 2);
+            if (keep_pairings) codes.resize(layout.all_slots() * 2);
 
             for (std::int32_t sweep = 0; sweep < iterations; ++sweep) {
                 for (std::size_t c = 0; c < level.lane_classes.size(); ++c) {
                     const LaneClass& lane_class = level.lane_classes[c];
                     if (lane_class.entries == 0) continue;
                     PairingCache cache;
-                    if (c < layout.kept_classes) {
-                        cache.middles = kept_middles + layout.first_slot[c] * 3 * lanes;
+                    if (keep_pairings) {
                         cache.codes = codes.data() + layout.first_slot[c] * 2;
                         cache.filled = sweep > 0;
                     }
+                    if (c < layout.kept_classes) cache.middles = kept_middles + layout.first_slot[c] * 3 * lanes;
                     sweep_class(lane_class, view, cache, scratch);
                 }
             }

@@ -902,9 +902,12 @@ struct Lanes {
         auto slot_spacing = [&](const double* slot) {
             return uniform ? scale_edge_spacing : Spacing{load(slot + 9 * W), load(slot + 16 * W)};
         };
+        // Where the cache holds the middle points, the positions are not read.
+        const bool middles_kept = cache.middles != nullptr;
+        const bool middles_ready = cache.filled && middles_kept;
         Walk<I> walk(layout);
         Group<I> group;
-        while (cache.filled
+        while (middles_ready
                    ? walk.next_outer(group, !view.lines, view.normals, view.orientation, view.field)
                    : walk.next_outer(group, !view.lines, view.positions, view.normals, view.orientation, view.field)) {
             // A vertex without neighbours keeps its value; where a group has
@@ -935,8 +938,8 @@ struct Lanes {
             }
             // The middle points of a class the cache keeps are read where it
             // keeps them, and written there in the sweep that fills it.
-            double* const middles = cache.middles != nullptr ? cache.middles : slots;
-            const std::size_t middle_step = cache.middles != nullptr ? 3 * W : per_neighbour;
+            double* const middles = middles_kept ? cache.middles : slots;
+            const std::size_t middle_step = middles_kept ? 3 * W : per_neighbour;
 
             for (std::int64_t k = 0; k < most; ++k) {
                 const I* w = group.w(k);
@@ -952,13 +955,15 @@ struct Lanes {
                 const D sw = uniform ? splat(view.scale) : gather(view.spacing, w);
                 double* slot = slots + static_cast<std::size_t>(k) * per_neighbour;
                 double* const middle = middles + static_cast<std::size_t>(k) * middle_step;
+                if (!middles_ready) {
+                    const V3 pw = gather(view.positions, w, rows, line);
+                    store3(middle, middle_point(pv, nv, pw, nw));
+                }
                 V3 r;
                 if (cache.filled) {
                     r = negated_where(cache.codes[2 * k + 1], select(cache.codes[2 * k], tw, ow));
                 } else {
                     M use_t, negative;
-                    const V3 pw = gather(view.positions, w, rows, line);
-                    store3(middle, middle_point(pv, nv, pw, nw));
                     // The paired direction: the first of largest magnitude of o.o, o.t, t.o, t.t.
                     const D c0 = dot(ov, ow), c1 = dot(ov, tw), c2 = dot(tv, ow), c3 = dot(tv, tw);
                     D best = c0;
@@ -973,7 +978,7 @@ struct Lanes {
                     best = select(m, c3, best);
                     use_t = use_t | m;
                     negative = (M)(best < 0.0);
-                    if (cache.middles != nullptr) {
+                    if (cache.codes != nullptr) {
                         cache.codes[2 * k] = bits_of(use_t);
                         cache.codes[2 * k + 1] = bits_of(negative);
                     }
@@ -989,10 +994,8 @@ struct Lanes {
                 }
                 store3(slot + 10 * W, xw);
             }
-            if (cache.middles != nullptr) {
-                cache.middles += static_cast<std::size_t>(most) * 3 * W;
-                cache.codes += 2 * most;
-            }
+            if (middles_kept) cache.middles += static_cast<std::size_t>(most) * 3 * W;
+            if (cache.codes != nullptr) cache.codes += 2 * most;
 
             const double* first = slots;
             const Spacing s0 = slot_spacing(first);
