@@ -114,7 +114,10 @@ std::size_t lay_out(const Colour& colour, int width, std::int64_t last, std::vec
             rows += static_cast<std::size_t>(most);
         }
     }
-    out.reserve(size);
+    // Written through a pointer into the sized list: appending number by
+    // number checked the room at each of them.
+    out.resize(size);
+    I* to = out.data();
     std::vector<std::size_t> lane(static_cast<std::size_t>(width));
     for (std::size_t idx = 0; idx < count;) {
         int lanes = 0;
@@ -134,27 +137,34 @@ std::size_t lay_out(const Colour& colour, int width, std::int64_t last, std::vec
         for (int l = lanes; l < width; ++l) lane[static_cast<std::size_t>(l)] = lane[0];
         std::int64_t most = 0;
         bool ragged = false;
-        bool rows = true;
         for (std::size_t i : lane) {
             most = std::max(most, degree(i));
             ragged |= degree(i) != degree(lane[0]);
-            rows &= colour.vertices[i] < last;
-            for (std::int64_t e = colour.offsets[i]; e < colour.offsets[i + 1]; ++e)
-                rows &= colour.neighbours[e] < last;
         }
-        out.push_back(static_cast<I>(lanes | (rows ? group::whole_rows : 0) | (ragged ? group::ragged : 0)));
-        out.push_back(static_cast<I>(most));
-        for (std::size_t i : lane) out.push_back(static_cast<I>(colour.vertices[i]));
-        for (std::size_t i : lane) out.push_back(static_cast<I>(degree(i)));
+        // Every number the group holds is one of its vertices or one of
+        // their neighbours, and each of those is among them: whether all lie
+        // before the level's last vertex is read off the numbers as written.
+        std::int64_t highest = 0;
+        I* const head = to;
+        to += group::head;
+        for (std::size_t i : lane) {
+            highest = std::max(highest, colour.vertices[i]);
+            *to++ = static_cast<I>(colour.vertices[i]);
+        }
+        for (std::size_t i : lane) *to++ = static_cast<I>(degree(i));
         for (std::int64_t k = 0; k < std::max<std::int64_t>(most, 1); ++k) {
             for (std::size_t i : lane) {
                 const std::int64_t begin = colour.offsets[i];
                 const std::int64_t w = k < degree(i)   ? colour.neighbours[begin + k]
                                        : degree(i) > 0 ? colour.neighbours[begin]
                                                        : colour.vertices[i];
-                out.push_back(static_cast<I>(w));
+                highest = std::max(highest, w);
+                *to++ = static_cast<I>(w);
             }
         }
+        const bool rows = highest < last;
+        head[0] = static_cast<I>(lanes | (rows ? group::whole_rows : 0) | (ragged ? group::ragged : 0));
+        head[1] = static_cast<I>(most);
     }
     return rows;
 }
