@@ -54,8 +54,6 @@ std::int32_t to_iterations(double value) {
 
 }  // namespace
 
-void (*expect_vertices)(std::uint64_t vertices) = nullptr;
-
 bool read_request(std::FILE* in, Request& request, std::string& error) {
     Header& header = request.header;
     if (!read_header(in, header, error)) return false;
@@ -81,8 +79,6 @@ bool read_request(std::FILE* in, Request& request, std::string& error) {
         error = "edge count out of range";
         return false;
     }
-
-    if (expect_vertices != nullptr) expect_vertices(n);
 
     // Straight into level 0: the arrays are read in their final form, each
     // byte touched once.

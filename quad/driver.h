@@ -38,10 +38,6 @@ struct Request {
     double curvature_weight = request_default::curvature_weight;
 };
 
-// Told the request's vertex count once its header is read, before any of its
-// arrays are: `tune_memory` sets it, to pick the page size for the run.
-extern void (*expect_vertices)(std::uint64_t vertices);
-
 // Reads the header and the whole payload and runs every check of the request,
 // in the order the protocol fixes; on failure `error` holds the message.
 bool read_request(std::FILE* in, Request& request, std::string& error);
@@ -67,8 +63,7 @@ void release_unspaced_areas(std::vector<Level>& levels, const std::vector<std::v
 void release_orientation_inputs(std::vector<Level>& levels);
 
 // Sets how the process takes memory from the system (memory.cpp): large blocks
-// mapped on their own and handed back when freed, on huge pages where allowed
-// and where the request is large enough to repay them.
+// from a region of its own, on small pages, their pages kept for the next.
 void tune_memory();
 
 // The whole run; returns the exit status.

@@ -1,36 +1,27 @@
 // How kelda-quad takes memory from the system.
 //
 // A run allocates a few dozen arrays of up to hundreds of megabytes, fills
-// each once and drops most of them between phases. On a virtual machine the
-// first touch of a page is dear: each fault of a small page costs tens of
-// microseconds, and a page the system has just had back from the host costs as
-// much again to clear. Blocks mapped one by one (by malloc) put only the whole
-// huge pages inside each block on huge pages, and gave every freed block back,
-// to be faulted in afresh by the next one: a run took thousands of small
-// faults, and reading a request cost more in faults than in reading.
+// each once and drops most of them between phases. Blocks mapped one by one
+// (by malloc) gave every freed block back, to be faulted in afresh by the
+// next one.
 //
 // Blocks from `large_block` up therefore come from one region of address space
-// of our own, on transparent huge pages from its first byte (one fault for
-// every 512 small pages), packed first fit in address order with free
-// neighbours merged. A freed block keeps its pages for the next block placed
-// there. Only when the region has to grow does it give the pages of its free
-// stretches back (as `freed_pages` says), so that what stays in memory is about
-// what is in use. Then it gives back only the whole huge pages inside each
-// free stretch, never those it shares with a block in use: giving back part of
-// a huge page splits it, and from then on the rest of it, and any block placed
-// there later, is mapped on small pages, which the sweeps pay for in address
-// translations on every level whose arrays are no larger than a few huge
-// pages. Where the region cannot be reserved or is full, blocks come from
-// malloc.
+// of our own, packed first fit in address order with free neighbours merged. A
+// freed block keeps its pages for the next block placed there. Only when the
+// region has to grow does it give the pages of its free stretches back (as
+// `freed_pages` says), so that what stays in memory is about what is in use:
+// the whole 2 MiB stretches inside each free stretch, its ends staying for the
+// next block placed there. Where the region cannot be reserved or is full,
+// blocks come from malloc.
 //
-// Huge pages are not always the cheaper ones, though. A virtual machine's
+// The region is on small pages. On the virtual machines the tool runs on, the
 // guest hands every free block of huge-page size back to its host within
-// seconds, so a fresh huge page is nearly always faulted in at the host anew,
-// at two to three nanoseconds a byte, where small pages come from the guest's
-// own smaller free fragments, still backed, at a third of a nanosecond. The
-// sweeps repay huge pages only once a level's arrays outgrow what the caches
-// and the address translation buffers keep; below `small_page_vertices` they
-// run as fast on small pages, and a run took a sixth less time on them.
+// seconds, so nearly every fresh huge page is faulted in at the host anew, at
+// two to three nanoseconds a byte, where small pages come from the guest's
+// smaller free blocks, still backed, at about a third of a nanosecond. The
+// sweeps lose a little to the extra address translations on the largest
+// levels: at 1,000,000 vertices about half of what reading the request and
+// building the hierarchy gain, at 200,000 vertices nothing that shows.
 #include <malloc.h>
 #include <sys/mman.h>
 
@@ -53,9 +44,6 @@ constexpr std::size_t large_block = std::size_t{1} << 16;
 // Address space only: reserved without access, it costs neither memory nor
 // commit charge until the region grows into it.
 constexpr std::size_t region_bytes = std::size_t{1} << 40;
-
-// Requests of up to this many vertices are served on small pages (see above).
-constexpr std::uint64_t small_page_vertices = std::uint64_t{1} << 18;
 
 // Blocks start and end on this boundary.
 constexpr std::size_t block_align = 4096;
@@ -205,14 +193,6 @@ void operator delete(void* p, const std::nothrow_t&) noexcept { give(p); }
 void operator delete[](void* p, const std::nothrow_t&) noexcept { give(p); }
 
 namespace quad {
-namespace {
-
-void choose_pages(std::uint64_t vertices) {
-    if (region.begin == 0 || vertices > small_page_vertices) return;
-    madvise(reinterpret_cast<void*>(region.begin), region_bytes, MADV_NOHUGEPAGE);
-}
-
-}  // namespace
 
 void tune_memory() {
     // Blocks that fall back to malloc are mapped on their own and handed back
@@ -223,13 +203,12 @@ void tune_memory() {
     if (p == MAP_FAILED) return;  // an address-space limit, say: malloc serves
     const auto at = reinterpret_cast<std::uintptr_t>(p);
     const std::uintptr_t begin = (at + huge_page - 1) & ~(huge_page - 1);
-    // Only a hint: where it is refused the region stays on small pages.
-    madvise(reinterpret_cast<void*>(begin), region_bytes, MADV_HUGEPAGE);
+    // Where huge pages are the default, the region keeps out of them.
+    madvise(reinterpret_cast<void*>(begin), region_bytes, MADV_NOHUGEPAGE);
     region.begin = begin;
     region.end = begin + region_bytes;
     region.top = begin;
     region.writable = begin;
-    expect_vertices = choose_pages;
 }
 
 }  // namespace quad

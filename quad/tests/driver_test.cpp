@@ -177,29 +177,4 @@ TEST(Driver, AreasStayOnlyForAPerVertexSpacing) {
     }
 }
 
-// The allocator picks its pages from the vertex count, so it hears the count
-// of a header that passed its checks before any array is read, and nothing of
-// a header that did not.
-std::uint64_t told_vertices = 0;
-
-TEST(Driver, TellsTheVertexCountBeforeReadingTheArrays) {
-    quad::expect_vertices = [](std::uint64_t n) { told_vertices = n; };
-    const std::vector<std::pair<std::string, std::uint64_t>> cases = {
-        {"kelda-quad 1 field n=3 m=3\n" + payload(), 3},
-        {"kelda-quad 1 field n=7 m=3\n", 7},  // no payload: told, then truncated
-        {"kelda-quad 1 field m=3\n", 0},      // no vertex count
-        {"kelda-quad 1 field n=3 m=3 scales=1\n", 0},
-    };
-    for (const auto& [input, vertices] : cases) {
-        told_vertices = 0;
-        quadtest::run(input, [](std::FILE* in, std::FILE*) {
-            quad::Request request;
-            std::string error;
-            return quad::read_request(in, request, error) ? 0 : 1;
-        });
-        EXPECT_EQ(told_vertices, vertices) << input.substr(0, input.find('\n'));
-    }
-    quad::expect_vertices = nullptr;
-}
-
 }  // namespace
