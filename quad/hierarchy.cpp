@@ -74,9 +74,10 @@ struct [[gnu::packed]] RankedEdge {
 // its result back. `low` and `high` are the least and greatest code among them.
 // A large run is dealt by the top 11 bits of its codes' range into 2048 buckets
 // (so that the write streams stay within the caches), each bucket sorted the
-// same way; a run that fits the caches is sorted by a least significant digit
-// radix sort, 8 bits a pass, skipping the passes in which every entry has the
-// same digit; a short one by insertion.
+// same way from the least and greatest codes it holds; a run that fits the
+// caches is sorted by a least significant digit radix sort, 8 bits a pass,
+// skipping the passes in which every entry has the same digit; a short one by
+// insertion.
 template <typename Index>
 void sort_codes(RankedEdge<Index>* data, RankedEdge<Index>* spare, std::size_t size, std::uint64_t low,
                 std::uint64_t high, bool in_place) {
@@ -131,26 +132,42 @@ void sort_codes(RankedEdge<Index>* data, RankedEdge<Index>* spare, std::size_t s
     constexpr int head = 11;
     constexpr std::size_t buckets = std::size_t{1} << head;
     const int shift = std::max(0, range_bits - head);
-    std::vector<std::size_t> start(buckets + 1, 0);
-    std::vector<std::uint64_t> least(buckets, UINT64_MAX), most(buckets, 0);
-    for (std::size_t i = 0; i < size; ++i) {
-        const std::uint64_t code = data[i].code;
-        const std::size_t b = static_cast<std::size_t>((code - low) >> shift);
-        ++start[b + 1];
-        least[b] = std::min(least[b], code);
-        most[b] = std::max(most[b], code);
+    // Neighbouring entries mostly fall in one bucket (scores change little
+    // along the edge list), so one count per bucket made each entry wait on
+    // the one before it; four sets of counts, taken in turn, let four
+    // increments be under way at once.
+    constexpr std::size_t sets = 4;
+    std::vector<std::size_t> counts(sets * buckets, 0);
+    std::size_t i = 0;
+    for (; i + sets <= size; i += sets) {
+        for (std::size_t s = 0; s < sets; ++s) ++counts[s * buckets + ((data[i + s].code - low) >> shift)];
     }
-    for (std::size_t b = 1; b <= buckets; ++b) start[b] += start[b - 1];
+    for (; i < size; ++i) ++counts[(data[i].code - low) >> shift];
+    std::vector<std::size_t> start(buckets + 1, 0);
+    for (std::size_t b = 0; b < buckets; ++b) {
+        std::size_t count = 0;
+        for (std::size_t s = 0; s < sets; ++s) count += counts[s * buckets + b];
+        start[b + 1] = start[b] + count;
+    }
     {
-        std::vector<std::size_t> next(start.begin(), start.end() - 1);
-        for (std::size_t i = 0; i < size; ++i) spare[next[(data[i].code - low) >> shift]++] = data[i];
+        std::vector<std::size_t>& next = counts;
+        std::copy(start.begin(), start.end() - 1, next.begin());
+        for (std::size_t j = 0; j < size; ++j) spare[next[(data[j].code - low) >> shift]++] = data[j];
     }
     // Each bucket now lies in `spare`; sorted from there, it ends where the
-    // whole run must.
+    // whole run must. Its least and greatest codes are found there, where
+    // the bucket is still in the caches.
     for (std::size_t b = 0; b < buckets; ++b) {
         const std::size_t count = start[b + 1] - start[b];
         if (count == 0) continue;
-        sort_codes(spare + start[b], data + start[b], count, least[b], most[b], !in_place);
+        const Entry* run = spare + start[b];
+        std::uint64_t least = UINT64_MAX;
+        std::uint64_t most = 0;
+        for (std::size_t j = 0; j < count; ++j) {
+            least = std::min(least, run[j].code);
+            most = std::max(most, run[j].code);
+        }
+        sort_codes(spare + start[b], data + start[b], count, least, most, !in_place);
     }
 }
 
