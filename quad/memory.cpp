@@ -19,9 +19,9 @@
 // seconds, so nearly every fresh huge page is faulted in at the host anew, at
 // two to three nanoseconds a byte, where small pages come from the guest's
 // smaller free blocks, still backed, at about a third of a nanosecond. The
-// sweeps lose a little to the extra address translations on the largest
-// levels: at 1,000,000 vertices about half of what reading the request and
-// building the hierarchy gain, at 200,000 vertices nothing that shows.
+// sweeps lose a little to the extra address translations: at 1,000,000
+// vertices about a twentieth of their time, half of what reading the request
+// and building the hierarchy gain; at 200,000 vertices a fiftieth.
 #include <malloc.h>
 #include <sys/mman.h>
 
