@@ -590,6 +590,17 @@ struct Lanes {
     QUAD_INLINE static V3 match(const V3& r, const V3& d, const V3& c) {
         const D a = dot(d, r);
         const D b = dot(c, r);
+#if defined(__AVX512F__)
+        if constexpr (W == 8) {
+            // In mask registers throughout: the sign is flipped by one masked
+            // exclusive or per coordinate, where a vector of sign bits had to
+            // be made from the mask first.
+            const __mmask8 use_c = _mm512_cmp_pd_mask(abs(b), abs(a), _CMP_GT_OQ);
+            const __mmask8 negative =
+                _mm512_cmp_pd_mask(_mm512_mask_blend_pd(use_c, a, b), _mm512_setzero_pd(), _CMP_LT_OQ);
+            return negated_where(negative, select(use_c, c, d));
+        }
+#endif
         const M use_c = (M)(abs(b) > abs(a));
         // The sign of the chosen product: one blend and one comparison, where
         // comparing both and combining the masks took five instructions.
