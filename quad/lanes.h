@@ -28,11 +28,10 @@ struct PositionView {
 // What a level's position sweeps may keep from one sweep to the next: per
 // neighbour entry, in the order the lanes meet them, which of the neighbour's
 // four directions pairs with the vertex's, and where memory allows its middle
-// point and the paired direction with its axis. All depend only on positions,
-// normals and the orientation field, which no sweep changes.
+// point. Both depend only on positions, normals and the orientation field,
+// which no sweep changes.
 struct PairingCache {
     double* middles = nullptr;      // 3 * lanes values per entry slot; null: recomputed in every sweep
-    double* turns = nullptr;        // 6 * lanes values per entry slot (direction, axis); null: recomputed
     std::uint8_t* codes = nullptr;  // two per slot, a bit per lane: the quarter turn, then negated; null: none kept
     bool filled = false;            // false while the first sweep writes them
 };

@@ -182,19 +182,8 @@ std::vector<Vec3> solve_positions(std::vector<Level>& levels, const std::vector<
                                     .lines = rows_in_line(level, width)};
             const PositionSweep sweep_class = position_sweep();
             const CacheLayout layout = cache_layout(level, width, budget);
-            // A level whose middle points all fit with room to spare keeps the
-            // paired directions and their axes too, after the middle points in
-            // the same room, class by class in sweep order as far as it goes.
-            std::size_t turn_classes = 0;
-            if (keep_pairings && layout.kept_classes == level.lane_classes.size()) {
-                while (turn_classes < level.lane_classes.size() &&
-                       layout.all_slots() + 2 * layout.first_slot[turn_classes + 1] <= most_slots) {
-                    ++turn_classes;
-                }
-            }
-            middles.resize((3 * layout.slots() + 6 * layout.first_slot[turn_classes]) * lanes + line_values);
+            middles.resize(layout.slots() * 3 * lanes + line_values);
             double* const kept_middles = first_line(middles.data());
-            double* const kept_turns = kept_middles + layout.slots() * 3 * lanes;
             if (keep_pairings) codes.resize(layout.all_slots() * 2);
 
             for (std::int32_t sweep = 0; sweep < iterations; ++sweep) {
@@ -207,7 +196,6 @@ std::vector<Vec3> solve_positions(std::vector<Level>& levels, const std::vector<
                         cache.filled = sweep > 0;
                     }
                     if (c < layout.kept_classes) cache.middles = kept_middles + layout.first_slot[c] * 3 * lanes;
-                    if (c < turn_classes) cache.turns = kept_turns + layout.first_slot[c] * 6 * lanes;
                     sweep_class(lane_class, view, cache, scratch);
                 }
             }

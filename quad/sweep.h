@@ -913,13 +913,9 @@ struct Lanes {
         auto slot_spacing = [&](const double* slot) {
             return uniform ? scale_edge_spacing : Spacing{load(slot + 9 * W), load(slot + 16 * W)};
         };
-        // Where the cache holds the middle points, the positions are not read;
-        // where it holds the paired directions and their axes too, each
-        // neighbour's field value is all its update gathers.
+        // Where the cache holds the middle points, the positions are not read.
         const bool middles_kept = cache.middles != nullptr;
         const bool middles_ready = cache.filled && middles_kept;
-        const bool turns_kept = cache.turns != nullptr;
-        const bool turns_ready = cache.filled && turns_kept;
         Walk<I> walk(layout);
         Group<I> group;
         while (middles_ready
@@ -955,31 +951,20 @@ struct Lanes {
             // keeps them, and written there in the sweep that fills it.
             double* const middles = middles_kept ? cache.middles : slots;
             const std::size_t middle_step = middles_kept ? 3 * W : per_neighbour;
-            double* const turns = turns_kept ? cache.turns : slots + 3 * W;
-            const std::size_t turn_step = turns_kept ? 6 * W : per_neighbour;
 
             for (std::int64_t k = 0; k < most; ++k) {
                 const I* w = group.w(k);
                 // On the finest level the lanes' k-th neighbours mostly follow
                 // one another too, and their rows are then loaded as a whole.
                 const bool line = view.lines && consecutive(w);
-                double* slot = slots + static_cast<std::size_t>(k) * per_neighbour;
-                const D sw = uniform ? splat(view.scale) : gather(view.spacing, w);
-                if constexpr (!uniform) {
-                    const Spacing edge = spacing((sv + sw) * 0.5);
-                    store(slot + 9 * W, edge.s);
-                    store(slot + 16 * W, edge.inverse);
-                }
-                if (turns_ready) {
-                    store3(slot + 10 * W, gather(view.field, w, rows, line));
-                    continue;
-                }
                 // Every row of the neighbour is loaded before anything is
                 // stored, so that the stores do not make the lanes' addresses
                 // be worked out again.
                 const V3 nw = gather(view.normals, w, rows, line), ow = gather(view.orientation, w, rows, line);
                 const V3 xw = gather(view.field, w, rows, line);
                 const V3 tw = cross(nw, ow);
+                const D sw = uniform ? splat(view.scale) : gather(view.spacing, w);
+                double* slot = slots + static_cast<std::size_t>(k) * per_neighbour;
                 double* const middle = middles + static_cast<std::size_t>(k) * middle_step;
                 if (!middles_ready) {
                     const V3 pw = gather(view.positions, w, rows, line);
@@ -1011,19 +996,22 @@ struct Lanes {
                     r = negated_where(negative, select(use_t, tw, ow));
                 }
 
-                double* const turn = turns + static_cast<std::size_t>(k) * turn_step;
-                store3(turn, r);
-                store3(turn + 3 * W, cross(nw, r));
+                store3(slot + 3 * W, r);
+                store3(slot + 6 * W, cross(nw, r));
+                if constexpr (!uniform) {
+                    const Spacing edge = spacing((sv + sw) * 0.5);
+                    store(slot + 9 * W, edge.s);
+                    store(slot + 16 * W, edge.inverse);
+                }
                 store3(slot + 10 * W, xw);
             }
             if (middles_kept) cache.middles += static_cast<std::size_t>(most) * 3 * W;
-            if (turns_kept) cache.turns += static_cast<std::size_t>(most) * 6 * W;
             if (cache.codes != nullptr) cache.codes += 2 * most;
 
             const double* first = slots;
             const Spacing s0 = slot_spacing(first);
             const V3 a0 = lattice(xv, ov, tv, load3(middles), s0);
-            const V3 b0 = lattice(load3(first + 10 * W), load3(turns), load3(turns + 3 * W), a0, s0);
+            const V3 b0 = lattice(load3(first + 10 * W), load3(first + 3 * W), load3(first + 6 * W), a0, s0);
             V3 y = onto_plane(b0, pv, nv);
 
             const M counts = lanes_of(deg);  // the lanes' neighbour counts
@@ -1048,8 +1036,7 @@ struct Lanes {
                         const double* slot = slots + static_cast<std::size_t>(k) * per_neighbour;
                         const Spacing s = slot_spacing(slot);
                         const V3 a = load3(slot + 13 * W);
-                        const double* turn = turns + static_cast<std::size_t>(k) * turn_step;
-                        const V3 b = lattice_k(load3(slot + 10 * W), load3(turn), load3(turn + 3 * W), a, s);
+                        const V3 b = lattice_k(load3(slot + 10 * W), load3(slot + 3 * W), load3(slot + 6 * W), a, s);
                         const V3 sum = {delta.x + (b.x - a.x), delta.y + (b.y - a.y), delta.z + (b.z - a.z)};
                         delta = ragged ? select((M)(splat_mask(k) < counts), sum, delta) : sum;
                     }
