@@ -117,6 +117,24 @@ function boxCovers([ax, ay, bx, by]: number[], h: number, x: number, y: number) 
   return past ** 2 + across ** 2 <= h * h;
 }
 
+/** Segments of each kind the pixel tests cover. */
+const SEGMENTS = [
+  { name: "long", segment: [0, 0, 40, 13] },
+  { name: "shorter than the line is wide", segment: [0, 0, 0.3, -0.4] },
+  { name: "upright", segment: [2, -5, 2, 5] },
+];
+
+/** 20,000 points spread over a segment's bounds grown by 1 on each side, the same for a seed. */
+function* pointsAround(segment: number[], seed: number): Generator<[number, number]> {
+  const random = () => (seed = (seed * 16807) % 2147483647) / 2147483647;
+  const [x0, x1] = [Math.min(segment[0], segment[2]) - 1, Math.max(segment[0], segment[2]) + 1];
+  const [y0, y1] = [Math.min(segment[1], segment[3]) - 1, Math.max(segment[1], segment[3]) + 1];
+  for (let i = 0; i < 20000; i++) {
+    const x = x0 + random() * (x1 - x0);
+    yield [x, y0 + random() * (y1 - y0)];
+  }
+}
+
 describe("segments as one quad each", () => {
   it("draws each segment as two triangles over the corners past its ends, turned as the box's", () => {
     const { segments, edgeIndex } = randomSegments(97, 5);
@@ -147,20 +165,10 @@ describe("segments as one quad each", () => {
     return (fx - ux * t) ** 2 + (fy - uy * t) ** 2 <= h * h;
   }
 
-  it.each([
-    { name: "long", segment: [0, 0, 40, 13] },
-    { name: "shorter than the line is wide", segment: [0, 0, 0.3, -0.4] },
-    { name: "upright", segment: [2, -5, 2, 5] },
-  ])("keeps what the box keeps of its quad: $name", ({ segment }) => {
+  it.each(SEGMENTS)("keeps what the box keeps of its quad: $name", ({ segment }) => {
     const h = 0.7;
-    let seed = 3;
-    const random = () => (seed = (seed * 16807) % 2147483647) / 2147483647;
-    const [x0, x1] = [Math.min(segment[0], segment[2]) - 1, Math.max(segment[0], segment[2]) + 1];
-    const [y0, y1] = [Math.min(segment[1], segment[3]) - 1, Math.max(segment[1], segment[3]) + 1];
     let inside = 0;
-    for (let i = 0; i < 20000; i++) {
-      const x = x0 + random() * (x1 - x0);
-      const y = y0 + random() * (y1 - y0);
+    for (const [x, y] of pointsAround(segment, 3)) {
       const box = boxCovers(segment, h, x, y);
       expect(quadCovers(segment, h, x, y)).toBe(box);
       if (box) inside++;
@@ -206,11 +214,7 @@ describe("segments as one triangle each", () => {
     return [ax + dx * u + dy * v, ay + dy * u - dx * v];
   }
 
-  it.each([
-    { name: "long", segment: [0, 0, 40, 13] },
-    { name: "shorter than the line is wide", segment: [0, 0, 0.3, -0.4] },
-    { name: "upright", segment: [2, -5, 2, 5] },
-  ])("holds every pixel the box keeps: $name", ({ segment }) => {
+  it.each(SEGMENTS)("holds every pixel the box keeps: $name", ({ segment }) => {
     const h = 0.7;
     const corners = [
       [-1, -1],
@@ -221,14 +225,8 @@ describe("segments as one triangle each", () => {
       const signs = [0, 1, 2].map((k) => Math.sign(area([corners[k], corners[(k + 1) % 3], [x, y]])));
       return signs.every((s) => s >= 0) || signs.every((s) => s <= 0);
     };
-    let seed = 5;
-    const random = () => (seed = (seed * 16807) % 2147483647) / 2147483647;
-    const [x0, x1] = [Math.min(segment[0], segment[2]) - 1, Math.max(segment[0], segment[2]) + 1];
-    const [y0, y1] = [Math.min(segment[1], segment[3]) - 1, Math.max(segment[1], segment[3]) + 1];
     let kept = 0;
-    for (let i = 0; i < 20000; i++) {
-      const x = x0 + random() * (x1 - x0);
-      const y = y0 + random() * (y1 - y0);
+    for (const [x, y] of pointsAround(segment, 5)) {
       if (!boxCovers(segment, h, x, y)) continue;
       kept++;
       expect(inside(x, y)).toBe(true);
