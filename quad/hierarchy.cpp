@@ -206,13 +206,21 @@ std::int64_t match(const Level& fine, std::vector<std::int64_t>& parent) {
     {
         const std::unique_ptr<RankedEdge<Index>[]> order = edges_by_score<Index>(fine);
         const auto* edges = fine.edges.data();
+        // Which vertices are matched, a bit each: met in score order, the ends
+        // fall all over the level, and the bits stay in the caches where the
+        // parent links (64 times their size) do not.
+        std::vector<std::uint64_t> matched((parent.size() + 63) / 64, 0);
+        auto is_matched = [&](std::size_t v) { return ((matched[v / 64] >> (v % 64)) & 1) != 0; };
         // The edges are met in score order, all over the list: each one's ends
         // are requested well before they are read.
         constexpr std::size_t ahead = 16;
         for (std::size_t i = 0; i < m; ++i) {
             if (i + ahead < m) __builtin_prefetch(edges + order[i + ahead].edge);
-            auto [a, b] = edges[order[i].edge];
-            if (parent[a] == -1 && parent[b] == -1) {
+            const auto a = static_cast<std::size_t>(edges[order[i].edge].first);
+            const auto b = static_cast<std::size_t>(edges[order[i].edge].second);
+            if (!is_matched(a) && !is_matched(b)) {
+                matched[a / 64] |= std::uint64_t{1} << (a % 64);
+                matched[b / 64] |= std::uint64_t{1} << (b % 64);
                 parent[a] = k;
                 parent[b] = k;
                 ++k;
