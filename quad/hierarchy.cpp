@@ -242,30 +242,48 @@ Vec3 tangent_unit(const Vec3& d, const Vec3& n, double& len) {
     return {0.0, 0.0, 0.0};
 }
 
-// The colouring's working arrays hold vertex numbers and list positions; in 32
-// bits where the level's counts allow, which halves what they take and read.
+// A level's neighbour lists and greedy colouring. The working arrays hold
+// vertex numbers and list positions; in 32 bits where the level's counts
+// allow, which halves what they take and read.
 template <typename Index>
-void colour_with(Level& level) {
+struct Colouring {
+    // v's neighbours are adjacency[start[v]] up to adjacency[start[v + 1]]:
+    // first the other ends of the edges that start at v, then of those that
+    // end there, each in edge order.
+    std::vector<Index> start;
+    std::vector<Index> adjacency;
+    std::vector<Index> colour;
+    std::size_t classes = 0;
+};
+
+// Colours a level and gives back its edge list, which nothing reads after.
+template <typename Index>
+Colouring<Index> colour_greedily(Level& level) {
     const std::size_t n = level.positions.size();
-    const auto& edges = level.edges;
+    auto& edges = level.edges;
+    Colouring<Index> result;
 
     // start[v + 1] counts v's entries, then holds where v's list begins, and
     // after placing the entries where it ends: the lists are placed by counting.
-    std::vector<Index> start(n + 2, 0);
+    std::vector<Index>& start = result.start;
+    start.assign(n + 2, 0);
     for (const auto& [a, b] : edges) {
         start[static_cast<std::size_t>(a) + 2] += 1;
         start[static_cast<std::size_t>(b) + 2] += 1;
     }
     for (std::size_t v = 0; v < n; ++v) start[v + 2] += start[v + 1];
-    std::vector<Index> adjacency(2 * edges.size());
+    std::vector<Index>& adjacency = result.adjacency;
+    adjacency.resize(2 * edges.size());
     for (const auto& [a, b] : edges) adjacency[start[static_cast<std::size_t>(a) + 1]++] = static_cast<Index>(b);
     for (const auto& [a, b] : edges) adjacency[start[static_cast<std::size_t>(b) + 1]++] = static_cast<Index>(a);
+    std::vector<std::pair<std::int64_t, std::int64_t>>().swap(edges);
 
     // Each vertex takes the least colour none of its earlier neighbours has
     // (only vertices before v have a colour yet). The colours below 64 in use
     // around it are one word of bits; only where all of those are taken are
     // the others looked at.
-    std::vector<Index> colour(n);
+    std::vector<Index>& colour = result.colour;
+    colour.resize(n);
     std::vector<unsigned char> mask;
     std::size_t k = 0;
     for (std::size_t v = 0; v < n; ++v) {
@@ -289,6 +307,19 @@ void colour_with(Level& level) {
         colour[v] = static_cast<Index>(c);
         k = std::max(k, c + 1);
     }
+    result.classes = k;
+    return result;
+}
+
+// The level's colour classes, each in vertex order.
+template <typename Index>
+void colour_with(Level& level) {
+    const std::size_t n = level.positions.size();
+    const Colouring<Index> colouring = colour_greedily<Index>(level);
+    const std::vector<Index>& start = colouring.start;
+    const std::vector<Index>& adjacency = colouring.adjacency;
+    const std::vector<Index>& colour = colouring.colour;
+    const std::size_t k = colouring.classes;
 
     // Sized exactly first: the classes of level 0 hold as many entries as the
     // adjacency itself, and growth by doubling would waste up to half of it.
@@ -361,13 +392,17 @@ void coarse_edges(const Level& fine, const std::vector<std::int64_t>& parent, Le
     }
 }
 
+// Whether the colouring's working arrays fit 32 bits.
+bool narrow_colouring(const Level& level) {
+    return level.positions.size() < INT32_MAX && level.edges.size() < INT32_MAX / 2;
+}
+
 }  // namespace
 
 namespace detail {
 
 void colour_level(Level& level) {
-    const std::size_t n = level.positions.size();
-    if (n < INT32_MAX && level.edges.size() < INT32_MAX / 2) {
+    if (narrow_colouring(level)) {
         colour_with<std::int32_t>(level);
     } else {
         colour_with<std::int64_t>(level);
@@ -508,6 +543,42 @@ void permute_level(Level& level, const std::vector<std::int64_t>& to_new) {
     permute(level.parents, to_new, scratch);
 }
 
+// Moves list[from[j]] to list[j], as `permute` moves the other way. Where the
+// new order has nothing to do with the old one (a coarse level's order in
+// space against the order of its matches), reading the copy at random and
+// writing the list in order costs less than the reverse: many reads can be
+// under way at once, where each write to a line not in the caches waits for
+// the line first. In class order instead, level 0's vertices go out to a few
+// runs, one per class, which `permute` writes as they come.
+template <typename T, typename Number>
+void gather(std::vector<T>& list, const std::vector<Number>& from, std::vector<std::uint64_t>& scratch) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    if (list.size() != from.size()) return;  // a list the level does not carry
+    const std::size_t bytes = list.size() * sizeof(T);
+    scratch.resize((bytes + sizeof(std::uint64_t) - 1) / sizeof(std::uint64_t));
+    auto* copy = reinterpret_cast<unsigned char*>(scratch.data());
+    if (bytes != 0) std::memcpy(copy, list.data(), bytes);
+    for (std::size_t j = 0; j < list.size(); ++j) {
+        std::memcpy(&list[j], copy + static_cast<std::size_t>(from[j]) * sizeof(T), sizeof(T));
+    }
+}
+
+// Every list of a level that is indexed by vertex: vertex from[j] becomes
+// vertex j.
+template <typename Number>
+void gather_level(Level& level, const std::vector<Number>& from) {
+    std::vector<std::uint64_t> scratch;
+    gather(level.positions, from, scratch);
+    gather(level.normals, from, scratch);
+    gather(level.constraint_dirs, from, scratch);
+    gather(level.curvature_dirs, from, scratch);
+    gather(level.areas, from, scratch);
+    gather(level.curvature_strengths, from, scratch);
+    gather(level.vertex_spacing, from, scratch);
+    gather(level.constraint_types, from, scratch);
+    gather(level.parents, from, scratch);
+}
+
 // Four cells at a time, one per lane of an SSE2 register (which every x86-64
 // CPU has): every step below is the same for each lane, and one cell's steps
 // form a single long chain that left the core mostly waiting. Wider vectors
@@ -633,93 +704,97 @@ std::vector<std::int64_t> order_in_space(const Level& level) {
     return order;
 }
 
-// Numbers levels[k] class by class, classes in sweep order, each class in the
-// order of `order` (the level's vertices, each once) but gathered into the
-// groups the sweeps give their vector lanes: as `lane_order` in lanes.cpp
-// forms them, a group of one neighbour count as soon as enough of that count
-// have been met, those left over at the end by count. The groups' vertices
-// then follow one another, so that the lanes read each of their own lists as
-// one run of memory and store their values as whole vectors. Moves the
-// level's lists, its classes and the parent links of level k - 1 to the new
-// numbers.
-void renumber(std::vector<Level>& levels, std::size_t k, const std::vector<std::int64_t>& order) {
+// Colours levels[k] and numbers it class by class, classes in sweep order,
+// each class in the order of its vertices along `order_in_space` but gathered
+// into the groups the sweeps give their vector lanes: as `lane_order` in
+// lanes.cpp forms them, a group of one neighbour count as soon as enough of
+// that count have been met, those left over at the end by count. The groups'
+// vertices then follow one another, so that the lanes read each of their own
+// lists as one run of memory and store their values as whole vectors. The
+// classes are made in the new numbers at once (the colouring itself is that of
+// the numbers the coarsening gave); the level's lists and the parent links of
+// level k - 1 are moved to them.
+template <typename Index>
+void colour_in_space(std::vector<Level>& levels, std::size_t k) {
     Level& level = levels[k];
     const std::size_t n = level.positions.size();
-    std::vector<std::int64_t> to_new(n);
+    const Colouring<Index> colouring = colour_greedily<Index>(level);
+    const std::vector<Index>& start = colouring.start;
+    const std::vector<Index>& adjacency = colouring.adjacency;
+    const std::vector<Index>& colour = colouring.colour;
+    const std::size_t classes = colouring.classes;
+
+    // Class c takes the numbers from first[c] up to first[c + 1]; from[j] is
+    // the vertex numbered j.
+    std::vector<std::size_t> first(classes + 1, 0);
+    std::vector<Index> to_new(n);
+    std::vector<Index> from(n);
     {
+        const std::vector<std::int64_t> order = order_in_space(level);
+        for (std::size_t v = 0; v < n; ++v) first[static_cast<std::size_t>(colour[v]) + 1] += 1;
+        for (std::size_t c = 0; c < classes; ++c) first[c + 1] += first[c];
+        // Each class's vertices in `order`, then each class's groups.
+        std::vector<Index> by_class(n);
+        {
+            std::vector<std::size_t> next(first.begin(), first.end() - 1);
+            for (const std::int64_t v : order) {
+                by_class[next[static_cast<std::size_t>(colour[static_cast<std::size_t>(v)])]++] = static_cast<Index>(v);
+            }
+        }
         const std::size_t lanes = static_cast<std::size_t>(sweeps::sweep_width());
         // The counts as `lane_order` tells them apart: beyond the lanes' most,
         // one.
         constexpr std::size_t counts = static_cast<std::size_t>(sweeps::max_lane_degree) + 2;
-        std::vector<std::uint32_t> class_of(n);
-        std::vector<std::uint8_t> count_of(n);
-        std::vector<std::size_t> first(level.colours.size() + 1, 0);
-        for (std::size_t c = 0; c < level.colours.size(); ++c) {
-            const Colour& colour = level.colours[c];
-            for (std::size_t i = 0; i < colour.vertices.size(); ++i) {
-                const auto v = static_cast<std::size_t>(colour.vertices[i]);
-                class_of[v] = static_cast<std::uint32_t>(c);
-                count_of[v] = static_cast<std::uint8_t>(
-                    std::min(colour.offsets[i + 1] - colour.offsets[i], sweeps::max_lane_degree + 1));
+        const auto count_of = [&](std::size_t v) {
+            return std::min(static_cast<std::size_t>(start[v + 1] - start[v]), counts - 1);
+        };
+        std::vector<std::vector<Index>> pending(counts);
+        std::size_t number = 0;
+        auto take = [&](std::vector<Index>& group) {
+            for (const Index u : group) {
+                to_new[static_cast<std::size_t>(u)] = static_cast<Index>(number);
+                from[number++] = u;
             }
-            first[c + 1] = first[c] + colour.vertices.size();
-        }
-        // Each class's vertices in `order`, then each class's groups.
-        std::vector<std::int64_t> by_class(n);
-        {
-            std::vector<std::size_t> next(first.begin(), first.end() - 1);
-            for (const std::int64_t v : order) by_class[next[class_of[static_cast<std::size_t>(v)]]++] = v;
-        }
-        std::vector<std::vector<std::int64_t>> pending(counts);
-        for (std::size_t c = 0; c < level.colours.size(); ++c) {
-            std::int64_t number = static_cast<std::int64_t>(first[c]);
+            group.clear();
+        };
+        for (std::size_t c = 0; c < classes; ++c) {
             for (std::size_t i = first[c]; i < first[c + 1]; ++i) {
-                const std::int64_t v = by_class[i];
-                std::vector<std::int64_t>& group = pending[count_of[static_cast<std::size_t>(v)]];
+                const Index v = by_class[i];
+                std::vector<Index>& group = pending[count_of(static_cast<std::size_t>(v))];
                 group.push_back(v);
-                if (group.size() == lanes) {
-                    for (const std::int64_t u : group) to_new[static_cast<std::size_t>(u)] = number++;
-                    group.clear();
-                }
+                if (group.size() == lanes) take(group);
             }
-            for (std::vector<std::int64_t>& group : pending) {
-                for (const std::int64_t u : group) to_new[static_cast<std::size_t>(u)] = number++;
-                group.clear();
-            }
+            for (std::vector<Index>& group : pending) take(group);
         }
     }
 
-    // A class at a time, so that only one class's lists exist twice.
-    std::vector<std::int64_t> at;
-    for (Colour& colour : level.colours) {
-        const std::size_t count = colour.vertices.size();
-        if (count == 0) continue;
-        std::int64_t first = to_new[static_cast<std::size_t>(colour.vertices[0])];
-        for (const std::int64_t v : colour.vertices) first = std::min(first, to_new[static_cast<std::size_t>(v)]);
-        at.resize(count);
-        for (std::size_t i = 0; i < count; ++i) {
-            at[static_cast<std::size_t>(to_new[static_cast<std::size_t>(colour.vertices[i])] - first)] =
-                static_cast<std::int64_t>(i);
+    level.colours.assign(classes, Colour{});
+    for (std::size_t c = 0; c < classes; ++c) {
+        Colour& K = level.colours[c];
+        const std::size_t count = first[c + 1] - first[c];
+        std::size_t entries = 0;
+        for (std::size_t j = first[c]; j < first[c + 1]; ++j) {
+            const auto v = static_cast<std::size_t>(from[j]);
+            entries += static_cast<std::size_t>(start[v + 1] - start[v]);
         }
-        Colour moved;
-        moved.vertices.resize(count);
-        moved.offsets.reserve(count + 1);
-        moved.neighbours.reserve(colour.neighbours.size());
-        moved.offsets.push_back(0);
+        K.vertices.resize(count);
+        K.offsets.resize(count + 1);
+        K.neighbours.resize(entries);
+        std::int64_t* to = K.neighbours.data();
+        K.offsets[0] = 0;
         for (std::size_t j = 0; j < count; ++j) {
-            const std::size_t i = static_cast<std::size_t>(at[j]);
-            moved.vertices[j] = first + static_cast<std::int64_t>(j);
-            for (std::int64_t e = colour.offsets[i]; e < colour.offsets[i + 1]; ++e) {
-                moved.neighbours.push_back(
-                    to_new[static_cast<std::size_t>(colour.neighbours[static_cast<std::size_t>(e)])]);
+            K.vertices[j] = static_cast<std::int64_t>(first[c] + j);
+            const auto v = static_cast<std::size_t>(from[first[c] + j]);
+            for (Index e = start[v]; e < start[v + 1]; ++e) {
+                *to++ =
+                    static_cast<std::int64_t>(to_new[static_cast<std::size_t>(adjacency[static_cast<std::size_t>(e)])]);
             }
-            moved.offsets.push_back(static_cast<std::int64_t>(moved.neighbours.size()));
+            K.offsets[j + 1] = to - K.neighbours.data();
         }
-        colour = std::move(moved);
     }
 
-    for (std::int64_t& c : levels[k - 1].parents) c = to_new[static_cast<std::size_t>(c)];
-    permute_level(level, to_new);
+    for (std::int64_t& c : levels[k - 1].parents) c = static_cast<std::int64_t>(to_new[static_cast<std::size_t>(c)]);
+    gather_level(level, from);
 }
 
 }  // namespace
@@ -756,12 +831,8 @@ std::vector<Level> hierarchy(Level level, std::uint64_t min_vertices, std::uint6
     // A level's colouring depends only on its vertex count and its edges, and
     // those are final once the next level has been built from it (or refused), so
     // each level is coloured right then. Its edge list is read by nothing after
-    // that and is released at once: on a large request it is a good part of the
-    // peak memory.
-    auto finish = [](Level& l) {
-        detail::colour_level(l);
-        std::vector<std::pair<std::int64_t, std::int64_t>>().swap(l.edges);
-    };
+    // that and the colouring releases it at once: on a large request it is a
+    // good part of the peak memory.
     HeapReuse reuse;
     std::vector<Level> levels;
     levels.push_back(std::move(level));
@@ -785,16 +856,21 @@ std::vector<Level> hierarchy(Level level, std::uint64_t min_vertices, std::uint6
             std::vector<std::int64_t>().swap(levels.back().parents);
             break;
         }
-        finish(levels.back());
         levels.push_back(std::move(coarse));
         // Level k is coloured now, and numbered for the sweeps at once: its
         // working lists come and go while the coarser levels do not exist
         // yet, which lowers the hierarchy's peak. Level 0 is numbered by the
         // driver (see `group_classes`), the top level not at all.
         const std::size_t k = levels.size() - 2;
-        if (k >= 1) renumber(levels, k, order_in_space(levels[k]));
+        if (k == 0) {
+            detail::colour_level(levels[k]);
+        } else if (narrow_colouring(levels[k])) {
+            colour_in_space<std::int32_t>(levels, k);
+        } else {
+            colour_in_space<std::int64_t>(levels, k);
+        }
     }
-    finish(levels.back());
+    detail::colour_level(levels.back());
     release_unconstrained(levels.back());
     return levels;
 }
