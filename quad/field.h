@@ -38,6 +38,23 @@ struct LaneClass {
     std::size_t rows = 0;     // rows of neighbours in the groups: each group's longest list
 };
 
+// A stretch of one colour class that a sweep updates in one go. Taken class by
+// class, a sweep reads each vertex's values once for every class that has a
+// neighbour of it, and on a level larger than the caches each of those passes
+// fetched them from memory again. On the larger levels the sweeps instead take
+// stretches of the classes by turns: a class's next stretch as soon as every
+// neighbour of its vertices in an earlier class has been updated, and never
+// after a later class's neighbour of them. The classes then move through the
+// level together, what they share is read from the caches, and each vertex
+// reads exactly the values the class by class order gives it.
+struct SweepStep {
+    std::uint32_t colour = 0;  // the class: an index into `Level::lane_classes`
+    bool alone = false;        // the class's vertices that update alone, instead of its groups
+    std::size_t begin = 0;     // the groups: numbers begin .. end of the class's layout
+    std::size_t end = 0;
+    std::size_t slot = 0;  // the pairing slots of the class's groups before `begin` (see lanes.h)
+};
+
 // One level of the hierarchy; level 0 is the request's graph as received.
 struct Level {
     std::vector<Vec3> positions;
@@ -55,6 +72,7 @@ struct Level {
     std::vector<Colour> colours;
     // The classes as the sweeps walk them, for `lane_width` lanes (0: not laid out).
     std::vector<LaneClass> lane_classes;
+    std::vector<SweepStep> sweep_steps;  // the order in which a sweep takes the classes' stretches
     int lane_width = 0;
 };
 
@@ -135,6 +153,9 @@ void force_pairing_cache(bool always);
 // The sweeps number vertices in 32 bits where a level's count allows; `true`
 // makes them use 64 bits everywhere, as they must beyond 2^31 vertices.
 void force_wide_numbers(bool wide);
+// The groups a sweep step takes of a class (see `SweepStep`); 0 restores the
+// default. Small steps interleave the classes of even the tests' small levels.
+void force_step_groups(int groups);
 }  // namespace detail
 
 }  // namespace quad

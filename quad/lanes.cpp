@@ -41,18 +41,33 @@ bool have_avx2() { return false; }
 bool have_avx512() { return false; }
 #endif
 
-void sweep_positions_base(const LaneClass& lane_class, const PositionView& view, PairingCache cache,
-                          std::vector<double>& scratch) {
-    Lanes<2>::positions(lane_class, view, cache, scratch);
+void sweep_positions_base(const LaneClass& lane_class, const SweepStep& step, const PositionView& view,
+                          PairingCache cache, std::vector<double>& scratch) {
+    Lanes<2>::positions(lane_class, step, view, cache, scratch);
 }
 
-void sweep_orientation_base(const LaneClass& lane_class, const OrientationView& view, std::vector<double>& scratch) {
-    Lanes<2>::orientation(lane_class, view, scratch);
+void sweep_orientation_base(const LaneClass& lane_class, const SweepStep& step, const OrientationView& view,
+                            std::vector<double>& scratch) {
+    Lanes<2>::orientation(lane_class, step, view, scratch);
 }
 
 int forced_width = 0;
 bool always_keep_pairings = false;
 bool always_wide = false;
+int forced_step_groups = 0;
+
+// Groups of a class a sweep step takes (see `SweepStep`): some hundred
+// vertices, enough that a step's fixed costs are small beside its updates, few
+// enough that the classes' fronts stay close together.
+constexpr std::size_t step_groups = 16;
+// Levels of fewer vertices are swept class by class: what the classes share
+// then stays in the caches anyway, and the steps' order would cost more to
+// work out than it saves.
+constexpr std::size_t interleaved_vertices = std::size_t{1} << 18;
+// Beyond this many classes a level is swept class by class: the steps' order
+// costs the square of the classes' count per step to work out, and only levels
+// of very uneven degree have so many.
+constexpr std::size_t most_interleaved_classes = 64;
 
 // The positions in a colour class of its vertices, in groups of `width` with
 // one neighbour count each, so that the vertices sharing vector lanes have lists
@@ -169,6 +184,115 @@ std::size_t lay_out(const Colour& colour, int width, std::int64_t last, std::vec
     return rows;
 }
 
+// Calls `visit(vertex, count, row)` for each real lane of the group at `at`,
+// `row` pointing at the lane's first neighbour (the next ones follow `width`
+// apart); returns the end of the group.
+template <typename I, typename Visit>
+const I* each_lane(const I* at, int width, Visit visit) {
+    const int lanes = static_cast<int>(at[0] & group::lane_count);
+    const I* v = at + group::head;
+    const I* deg = v + width;
+    const I* rows = v + 2 * width;
+    for (int l = 0; l < lanes; ++l) visit(static_cast<std::size_t>(v[l]), static_cast<std::int64_t>(deg[l]), rows + l);
+    return at + group::size(width, at[1]);
+}
+
+// The stretches of every class and the order a sweep takes them in (see
+// `SweepStep`). Each class with neighbour entries is cut into steps of `groups`
+// groups (0: the class whole), its vertices that update alone one step more at
+// its end. The steps are then taken from the latest class whose next step is
+// ready, that is, one whose vertices' neighbours in earlier classes all lie in
+// steps already taken. So a step comes after those, and before any step of a
+// later class that holds a neighbour of its vertices, as that one waits for it
+// in turn: every update reads what it reads in the class by class order.
+template <typename I>
+std::vector<SweepStep> order_steps(const std::vector<LaneClass>& classes, const std::vector<I> LaneClass::*layout,
+                                   std::size_t n, int width, std::size_t groups) {
+    const std::size_t class_count = classes.size();
+    std::vector<SweepStep> steps;
+    // The steps are numbered class by class: those of class c from first_step[c].
+    std::vector<std::size_t> first_step(class_count + 1, 0);
+    for (std::size_t c = 0; c < class_count; ++c) {
+        const LaneClass& lane_class = classes[c];
+        first_step[c] = steps.size();
+        if (lane_class.entries == 0) continue;
+        const std::vector<I>& list = lane_class.*layout;
+        const I* const start = list.data();
+        const I* const end = start + list.size();
+        std::size_t slot = 0;
+        for (const I* at = start; at != end;) {
+            SweepStep step{.colour = static_cast<std::uint32_t>(c), .begin = static_cast<std::size_t>(at - start)};
+            step.slot = slot;
+            for (std::size_t g = 0; (groups == 0 || g < groups) && at != end; ++g) {
+                slot += static_cast<std::size_t>(at[1]);
+                at += group::size(width, at[1]);
+            }
+            step.end = static_cast<std::size_t>(at - start);
+            steps.push_back(step);
+        }
+        if (!lane_class.alone.empty()) steps.push_back({.colour = static_cast<std::uint32_t>(c), .alone = true});
+    }
+    first_step[class_count] = steps.size();
+    if (groups == 0 || class_count <= 1 || class_count > most_interleaved_classes) return steps;
+
+    // Calls `visit(vertex, count, neighbours, stride)` for each vertex of step s.
+    auto each_vertex = [&](std::size_t s, auto visit) {
+        const SweepStep& step = steps[s];
+        const LaneClass& lane_class = classes[step.colour];
+        if (step.alone) {
+            const std::vector<std::int64_t>& alone = lane_class.alone;
+            for (const std::int64_t* at = alone.data(); at != alone.data() + alone.size(); at += 2 + at[1]) {
+                visit(static_cast<std::size_t>(at[0]), at[1], at + 2, 1);
+            }
+            return;
+        }
+        const I* const start = (lane_class.*layout).data();
+        for (const I* at = start + step.begin; at != start + step.end;) {
+            at = each_lane(at, width,
+                           [&](std::size_t v, std::int64_t count, const I* row) { visit(v, count, row, width); });
+        }
+    };
+    // Each vertex's step; a vertex that no step updates has none.
+    constexpr std::uint32_t none = UINT32_MAX;
+    std::vector<std::uint32_t> step_of(n, none);
+    for (std::size_t s = 0; s < steps.size(); ++s) {
+        each_vertex(s,
+                    [&](std::size_t v, std::int64_t, const auto*, int) { step_of[v] = static_cast<std::uint32_t>(s); });
+    }
+    // The last step of each earlier class that each step waits for.
+    std::vector<std::uint32_t> class_of_step(steps.size());
+    for (std::size_t s = 0; s < steps.size(); ++s) class_of_step[s] = steps[s].colour;
+    std::vector<std::int64_t> waits(steps.size() * class_count, -1);
+    for (std::size_t s = 0; s < steps.size(); ++s) {
+        std::int64_t* const wait = waits.data() + s * class_count;
+        const std::size_t first = first_step[steps[s].colour];
+        each_vertex(s, [&](std::size_t, std::int64_t count, const auto* neighbours, int stride) {
+            for (std::int64_t k = 0; k < count; ++k) {
+                const std::uint32_t t = step_of[static_cast<std::size_t>(neighbours[k * stride])];
+                if (t < first) wait[class_of_step[t]] = std::max<std::int64_t>(wait[class_of_step[t]], t);
+            }
+        });
+    }
+
+    std::vector<SweepStep> order;
+    order.reserve(steps.size());
+    std::vector<std::size_t> next(first_step.begin(), first_step.end() - 1);
+    while (order.size() < steps.size()) {
+        for (std::size_t c = class_count; c-- > 0;) {
+            const std::size_t s = next[c];
+            if (s == first_step[c + 1]) continue;
+            const std::int64_t* const wait = waits.data() + s * class_count;
+            bool ready = true;
+            for (std::size_t e = 0; e < c && ready; ++e) ready = wait[e] < static_cast<std::int64_t>(next[e]);
+            if (!ready) continue;
+            order.push_back(steps[s]);
+            ++next[c];
+            break;
+        }
+    }
+    return order;
+}
+
 }  // namespace
 
 void plan_sweeps(std::vector<Level>& levels, bool release_colours) {
@@ -191,6 +315,11 @@ void plan_sweeps(std::vector<Level>& levels, bool release_colours) {
             if (release_colours) level.colours[c] = Colour{};
         }
         if (release_colours) std::vector<Colour>().swap(level.colours);
+        const std::size_t groups = forced_step_groups > 0      ? static_cast<std::size_t>(forced_step_groups)
+                                   : n >= interleaved_vertices ? step_groups
+                                                               : 0;
+        level.sweep_steps = wide ? order_steps(classes, &LaneClass::wide, n, width, groups)
+                                 : order_steps(classes, &LaneClass::narrow, n, width, groups);
         level.lane_classes = std::move(classes);
         level.lane_width = width;
     }
@@ -244,6 +373,8 @@ void round_in_lanes(int lanes, std::size_t count, const double* t_i, const doubl
 void force_pairing_cache(bool always) { always_keep_pairings = always; }
 
 void force_wide_numbers(bool wide) { always_wide = wide; }
+
+void force_step_groups(int groups) { forced_step_groups = groups; }
 
 }  // namespace detail
 

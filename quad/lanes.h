@@ -60,8 +60,9 @@ struct OrientationView {
     std::int64_t count;  // vertices of the level: the length of every list above
 };
 
-using PositionSweep = void (*)(const LaneClass&, const PositionView&, PairingCache, std::vector<double>&);
-using OrientationSweep = void (*)(const LaneClass&, const OrientationView&, std::vector<double>&);
+using PositionSweep = void (*)(const LaneClass&, const SweepStep&, const PositionView&, PairingCache,
+                               std::vector<double>&);
+using OrientationSweep = void (*)(const LaneClass&, const SweepStep&, const OrientationView&, std::vector<double>&);
 
 // The widest lane count the CPU has, or the one the tests force.
 int sweep_width();

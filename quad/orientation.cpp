@@ -81,10 +81,10 @@ std::vector<std::vector<Vec3>> solve_orientation(std::vector<Level>& levels, std
                                    .curvature_weight = curvature_weight,
                                    .field = W.data(),
                                    .count = static_cast<std::int64_t>(n)};
-        const OrientationSweep sweep_class = orientation_sweep();
+        const OrientationSweep sweep_step = orientation_sweep();
         for (std::int32_t sweep = 0; sweep < iterations; ++sweep) {
-            for (const LaneClass& lane_class : level.lane_classes) {
-                if (lane_class.entries > 0) sweep_class(lane_class, view, scratch);
+            for (const SweepStep& step : level.sweep_steps) {
+                sweep_step(level.lane_classes[step.colour], step, view, scratch);
             }
         }
         if (release_guides) {

@@ -180,23 +180,23 @@ std::vector<Vec3> solve_positions(std::vector<Level>& levels, const std::vector<
                                     .count = static_cast<std::int64_t>(n),
                                     .constrained = constrained,
                                     .lines = rows_in_line(level, width)};
-            const PositionSweep sweep_class = position_sweep();
+            const PositionSweep sweep_step = position_sweep();
             const CacheLayout layout = cache_layout(level, width, budget);
             middles.resize(layout.slots() * 3 * lanes + line_values);
             double* const kept_middles = first_line(middles.data());
             if (keep_pairings) codes.resize(layout.all_slots() * 2);
 
             for (std::int32_t sweep = 0; sweep < iterations; ++sweep) {
-                for (std::size_t c = 0; c < level.lane_classes.size(); ++c) {
-                    const LaneClass& lane_class = level.lane_classes[c];
-                    if (lane_class.entries == 0) continue;
+                for (const SweepStep& step : level.sweep_steps) {
+                    const std::size_t c = step.colour;
+                    const std::size_t slot = layout.first_slot[c] + step.slot;
                     PairingCache cache;
                     if (keep_pairings) {
-                        cache.codes = codes.data() + layout.first_slot[c] * 2;
+                        cache.codes = codes.data() + slot * 2;
                         cache.filled = sweep > 0;
                     }
-                    if (c < layout.kept_classes) cache.middles = kept_middles + layout.first_slot[c] * 3 * lanes;
-                    sweep_class(lane_class, view, cache, scratch);
+                    if (c < layout.kept_classes) cache.middles = kept_middles + slot * 3 * lanes;
+                    sweep_step(level.lane_classes[c], step, view, cache, scratch);
                 }
             }
         }

@@ -62,12 +62,14 @@ struct LaneTypes<8> {
 // function merely marked for AVX-512, GCC splits the 8-lane comparisons into one
 // scalar compare per lane, and the rounding instructions can only be named
 // where the whole file is built for them.
-void positions_avx2(const LaneClass& lane_class, const PositionView& view, PairingCache cache,
+void positions_avx2(const LaneClass& lane_class, const SweepStep& step, const PositionView& view, PairingCache cache,
                     std::vector<double>& scratch);
-void orientation_avx2(const LaneClass& lane_class, const OrientationView& view, std::vector<double>& scratch);
-void positions_avx512(const LaneClass& lane_class, const PositionView& view, PairingCache cache,
+void orientation_avx2(const LaneClass& lane_class, const SweepStep& step, const OrientationView& view,
                       std::vector<double>& scratch);
-void orientation_avx512(const LaneClass& lane_class, const OrientationView& view, std::vector<double>& scratch);
+void positions_avx512(const LaneClass& lane_class, const SweepStep& step, const PositionView& view, PairingCache cache,
+                      std::vector<double>& scratch);
+void orientation_avx512(const LaneClass& lane_class, const SweepStep& step, const OrientationView& view,
+                        std::vector<double>& scratch);
 void round_avx2(std::size_t count, const double* t_i, const double* t_j, const double* s, double* i, double* j);
 void round_avx512(std::size_t count, const double* t_i, const double* t_j, const double* s, double* i, double* j);
 
@@ -631,9 +633,8 @@ struct Lanes {
         const I* at;
         const I* end;
 
-        QUAD_INLINE explicit Walk(const std::vector<I>& layout)
-            : at(layout.data()), end(layout.data() + layout.size()) {}
-        // The next group (null when the class is done); requests the rows of
+        QUAD_INLINE Walk(const I* begin, const I* end_) : at(begin), end(end_) {}
+        // The next group (null when the step is done); requests the rows of
         // the lists of the group after it, for its vertices and their neighbours.
         template <typename... Lists>
         QUAD_INLINE bool next(Group<I>& g, const Lists*... lists) {
@@ -868,33 +869,37 @@ struct Lanes {
         }
     }
 
-    QUAD_INLINE static void positions(const LaneClass& lane_class, const PositionView& view, PairingCache cache,
-                                      std::vector<double>& scratch) {
-        if (lane_class.wide.empty()) {
-            positions(lane_class.narrow, view, cache, scratch);
+    // One step of a sweep (see `SweepStep`): a stretch of a class's groups, or
+    // its vertices that update alone.
+    QUAD_INLINE static void positions(const LaneClass& lane_class, const SweepStep& step, const PositionView& view,
+                                      PairingCache cache, std::vector<double>& scratch) {
+        if (step.alone) {
+            each_alone(lane_class, view, update_position_alone);
+        } else if (lane_class.wide.empty()) {
+            positions(lane_class.narrow.data() + step.begin, lane_class.narrow.data() + step.end, view, cache, scratch);
         } else {
-            positions(lane_class.wide, view, cache, scratch);
+            positions(lane_class.wide.data() + step.begin, lane_class.wide.data() + step.end, view, cache, scratch);
         }
-        each_alone(lane_class, view, update_position_alone);
     }
 
-    QUAD_INLINE static void orientation(const LaneClass& lane_class, const OrientationView& view,
+    QUAD_INLINE static void orientation(const LaneClass& lane_class, const SweepStep& step, const OrientationView& view,
                                         std::vector<double>& scratch) {
-        if (lane_class.wide.empty()) {
-            orientation(lane_class.narrow, view, scratch);
+        if (step.alone) {
+            each_alone(lane_class, view, update_orientation_alone);
+        } else if (lane_class.wide.empty()) {
+            orientation(lane_class.narrow.data() + step.begin, lane_class.narrow.data() + step.end, view, scratch);
         } else {
-            orientation(lane_class.wide, view, scratch);
+            orientation(lane_class.wide.data() + step.begin, lane_class.wide.data() + step.end, view, scratch);
         }
-        each_alone(lane_class, view, update_orientation_alone);
     }
 
     template <typename I>
-    QUAD_INLINE static void positions(const std::vector<I>& layout, const PositionView& view, PairingCache cache,
+    QUAD_INLINE static void positions(const I* begin, const I* end, const PositionView& view, PairingCache cache,
                                       std::vector<double>& scratch) {
         if (view.spacing == nullptr) {
-            positions<I, true>(layout, view, cache, scratch);
+            positions<I, true>(begin, end, view, cache, scratch);
         } else {
-            positions<I, false>(layout, view, cache, scratch);
+            positions<I, false>(begin, end, view, cache, scratch);
         }
     }
 
@@ -902,7 +907,7 @@ struct Lanes {
     // edge's spacing and its reciprocal stay in registers instead of in each
     // neighbour's working values.
     template <typename I, bool uniform>
-    QUAD_INLINE static void positions(const std::vector<I>& layout, const PositionView& view, PairingCache cache,
+    QUAD_INLINE static void positions(const I* begin, const I* end, const PositionView& view, PairingCache cache,
                                       std::vector<double>& scratch) {
         // middle point, paired direction, its axis, spacing, neighbour value, a_k,
         // the spacing's reciprocal
@@ -916,7 +921,7 @@ struct Lanes {
         // Where the cache holds the middle points, the positions are not read.
         const bool middles_kept = cache.middles != nullptr;
         const bool middles_ready = cache.filled && middles_kept;
-        Walk<I> walk(layout);
+        Walk<I> walk(begin, end);
         Group<I> group;
         while (middles_ready
                    ? walk.next_outer(group, !view.lines, view.normals, view.orientation, view.field)
@@ -1224,11 +1229,11 @@ struct Lanes {
     // chains side by side keep the divider busy where one left it waiting.
     // The groups of a class are independent, so this changes no bit.
     template <typename I>
-    QUAD_INLINE static void orientation(const std::vector<I>& layout, const OrientationView& view,
+    QUAD_INLINE static void orientation(const I* begin, const I* end, const OrientationView& view,
                                         std::vector<double>& scratch) {
         constexpr std::size_t room = static_cast<std::size_t>(max_lane_degree) * Turning<I>::per_neighbour;
         double* const slots = whole_lines(scratch, 2 * room);
-        Walk<I> walk(layout);
+        Walk<I> walk(begin, end);
         Group<I> first, second;
         while (next_turning(walk, first, view.field)) {
             Turning<I> a(first, view, slots);

@@ -5,13 +5,14 @@
 
 namespace quad::sweeps {
 
-void positions_avx2(const LaneClass& lane_class, const PositionView& view, PairingCache cache,
+void positions_avx2(const LaneClass& lane_class, const SweepStep& step, const PositionView& view, PairingCache cache,
                     std::vector<double>& scratch) {
-    Lanes<4>::positions(lane_class, view, cache, scratch);
+    Lanes<4>::positions(lane_class, step, view, cache, scratch);
 }
 
-void orientation_avx2(const LaneClass& lane_class, const OrientationView& view, std::vector<double>& scratch) {
-    Lanes<4>::orientation(lane_class, view, scratch);
+void orientation_avx2(const LaneClass& lane_class, const SweepStep& step, const OrientationView& view,
+                      std::vector<double>& scratch) {
+    Lanes<4>::orientation(lane_class, step, view, scratch);
 }
 
 void round_avx2(std::size_t count, const double* t_i, const double* t_j, const double* s, double* i, double* j) {

@@ -141,6 +141,8 @@ int main(int argc, char** argv) {
     if (const char* w = std::getenv("QUAD_WIDTH")) quad::detail::force_sweep_width(std::atoi(w));
     // What keeping every level's pairings whole would gain, whatever its memory.
     if (const char* keep = std::getenv("QUAD_KEEP_PAIRINGS")) quad::detail::force_pairing_cache(std::atoi(keep) != 0);
+    // Groups per sweep step, to weigh how closely the classes move together.
+    if (const char* groups = std::getenv("QUAD_STEP_GROUPS")) quad::detail::force_step_groups(std::atoi(groups));
     Clock::time_point begin = Clock::now();
     Phase phase;
     quad::Request request;

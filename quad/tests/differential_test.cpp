@@ -240,12 +240,16 @@ TEST(Differential, ToolAndTranscriptionGiveTheSameBytes) {
         for (int width : quad::detail::sweep_widths()) {
             for (bool keep_pairings : {false, true}) {
                 for (bool wide : {false, true}) {
+                    // Steps of one group interleave the classes of these small
+                    // levels the most; by default they are swept class by class.
+                    const int step_groups = keep_pairings == wide ? 1 : 0;
                     SCOPED_TRACE(std::to_string(width) + " lanes" +
                                  (keep_pairings ? ", pairings kept on every level" : "") +
-                                 (wide ? ", 64-bit numbers" : ""));
+                                 (wide ? ", 64-bit numbers" : "") + (step_groups == 1 ? ", steps of one group" : ""));
                     quad::detail::force_sweep_width(width);
                     quad::detail::force_pairing_cache(keep_pairings);
                     quad::detail::force_wide_numbers(wide);
+                    quad::detail::force_step_groups(step_groups);
                     const quadtest::Answer got = quadtest::serve(input);
                     EXPECT_EQ(got.status, 0);
                     const std::size_t at = first_difference(got.out, expected.out);
@@ -258,6 +262,7 @@ TEST(Differential, ToolAndTranscriptionGiveTheSameBytes) {
     quad::detail::force_sweep_width(0);
     quad::detail::force_pairing_cache(false);
     quad::detail::force_wide_numbers(false);
+    quad::detail::force_step_groups(0);
 }
 
 }  // namespace

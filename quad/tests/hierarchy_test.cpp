@@ -420,4 +420,68 @@ TEST(Layout, EachClassCountsItsGroupsRows) {
     }
 }
 
+// A sweep may take the classes' stretches in any order that gives each update
+// the values the class by class order gives it: every vertex comes after its
+// neighbours in earlier classes and before those in later ones. Steps of one
+// group interleave the classes of these small levels; the default takes them
+// whole. Every group, and every class's lone vertices, is taken once.
+TEST(Layout, SweepStepsKeepEachNeighbourOnItsSide) {
+    const quadtest::Mesh mesh = quadtest::torus(40, 30, 3, 1);
+    for (const int width : quad::detail::sweep_widths()) {
+        for (const int groups : {1, 3, 0}) {
+            SCOPED_TRACE("width " + std::to_string(width) + ", steps of " + std::to_string(groups) + " groups");
+            quad::detail::force_sweep_width(width);
+            quad::detail::force_step_groups(groups);
+            std::vector<quad::Level> levels =
+                quad::hierarchy(quadtest::level0(mesh), quad::min_vertices, quad::max_levels);
+            quad::plan_sweeps(levels, false);
+            quad::detail::force_sweep_width(0);
+            quad::detail::force_step_groups(0);
+            bool interleaved = false;
+            for (const quad::Level& level : levels) {
+                // Each vertex's place in the sweep, class by class from each
+                // class's steps.
+                std::vector<std::size_t> place(level.positions.size(), SIZE_MAX);
+                std::vector<std::size_t> covered(level.lane_classes.size(), 0);
+                std::uint32_t latest = 0;
+                for (std::size_t s = 0; s < level.sweep_steps.size(); ++s) {
+                    const quad::SweepStep& step = level.sweep_steps[s];
+                    interleaved |= step.colour < latest;
+                    latest = std::max(latest, step.colour);
+                    const quad::LaneClass& lane_class = level.lane_classes[step.colour];
+                    ASSERT_FALSE(step.alone);  // no vertex of a torus has that many neighbours
+                    ASSERT_EQ(step.begin, covered[step.colour]);
+                    covered[step.colour] = step.end;
+                    const std::vector<std::int32_t>& layout = lane_class.narrow;
+                    for (std::size_t at = step.begin; at < step.end;
+                         at += quad::sweeps::group::size(width, layout[at + 1])) {
+                        const int lanes = layout[at] & quad::sweeps::group::lane_count;
+                        for (int l = 0; l < lanes; ++l) {
+                            place[static_cast<std::size_t>(layout[at + quad::sweeps::group::head + l])] = s;
+                        }
+                    }
+                }
+                std::vector<std::size_t> class_of(level.positions.size());
+                for (std::size_t c = 0; c < level.colours.size(); ++c) {
+                    for (const std::int64_t v : level.colours[c].vertices) class_of[static_cast<std::size_t>(v)] = c;
+                }
+                for (std::size_t c = 0; c < level.colours.size(); ++c) {
+                    const quad::Colour& colour = level.colours[c];
+                    EXPECT_EQ(covered[c], level.lane_classes[c].narrow.size());
+                    for (std::size_t i = 0; i < colour.vertices.size(); ++i) {
+                        const std::size_t v = static_cast<std::size_t>(colour.vertices[i]);
+                        for (std::int64_t e = colour.offsets[i]; e < colour.offsets[i + 1]; ++e) {
+                            const std::size_t w = static_cast<std::size_t>(colour.neighbours[e]);
+                            const std::size_t d = class_of[w];
+                            if (d < c) EXPECT_LT(place[w], place[v]);
+                            if (d > c) EXPECT_GT(place[w], place[v]);
+                        }
+                    }
+                }
+            }
+            EXPECT_EQ(interleaved, groups != 0);
+        }
+    }
+}
+
 }  // namespace
