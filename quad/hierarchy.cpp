@@ -264,18 +264,32 @@ Colouring<Index> colour_greedily(Level& level) {
     Colouring<Index> result;
 
     // start[v + 1] counts v's entries, then holds where v's list begins, and
-    // after placing the entries where it ends: the lists are placed by counting.
+    // once the entries are placed where it ends: the lists are placed by
+    // counting, both ends of an edge in one walk over the edges. The entries
+    // of the edges that end at v follow those of the edges that start there:
+    // from[v] counts the latter, then holds where the former go next.
     std::vector<Index>& start = result.start;
     start.assign(n + 2, 0);
-    for (const auto& [a, b] : edges) {
-        start[static_cast<std::size_t>(a) + 2] += 1;
-        start[static_cast<std::size_t>(b) + 2] += 1;
+    {
+        std::vector<Index> from(n, 0);
+        for (const auto& [a, b] : edges) {
+            start[static_cast<std::size_t>(a) + 2] += 1;
+            from[static_cast<std::size_t>(a)] += 1;
+            start[static_cast<std::size_t>(b) + 2] += 1;
+        }
+        for (std::size_t v = 0; v < n; ++v) {
+            start[v + 2] += start[v + 1];
+            from[v] += start[v + 1];
+        }
+        std::vector<Index>& adjacency = result.adjacency;
+        adjacency.resize(2 * edges.size());
+        for (const auto& [a, b] : edges) {
+            adjacency[start[static_cast<std::size_t>(a) + 1]++] = static_cast<Index>(b);
+            adjacency[from[static_cast<std::size_t>(b)]++] = static_cast<Index>(a);
+        }
+        for (std::size_t v = 0; v < n; ++v) start[v + 1] = from[v];
     }
-    for (std::size_t v = 0; v < n; ++v) start[v + 2] += start[v + 1];
-    std::vector<Index>& adjacency = result.adjacency;
-    adjacency.resize(2 * edges.size());
-    for (const auto& [a, b] : edges) adjacency[start[static_cast<std::size_t>(a) + 1]++] = static_cast<Index>(b);
-    for (const auto& [a, b] : edges) adjacency[start[static_cast<std::size_t>(b) + 1]++] = static_cast<Index>(a);
+    const std::vector<Index>& adjacency = result.adjacency;
     std::vector<std::pair<std::int64_t, std::int64_t>>().swap(edges);
 
     // Each vertex takes the least colour none of its earlier neighbours has
