@@ -180,15 +180,47 @@ std::unique_ptr<RankedEdge<Index>[]> edges_by_score(const Level& fine) {
     std::unique_ptr<RankedEdge<Index>[]> items(new RankedEdge<Index>[m]);
     std::uint64_t low = UINT64_MAX;
     std::uint64_t high = 0;
-    for (std::size_t e = 0; e < m; ++e) {
-        auto [a, b] = fine.edges[e];
-        double Aa = fine.areas[a];
-        double Ab = fine.areas[b];
-        double r = std::max(Aa / lift(Ab), Ab / lift(Aa));
-        const std::uint64_t code = descending_code(dot(fine.normals[a], fine.normals[b]) / r);
+    auto rank = [&](std::size_t e, double score) {
+        const std::uint64_t code = descending_code(score);
         items[e] = {code, static_cast<Index>(e)};
         low = std::min(low, code);
         high = std::max(high, code);
+    };
+    // Two edges at a time, one per lane of an SSE2 register: the three
+    // divisions of a score take most of its time, and two lanes divide in
+    // about the time one does. Each step is the scalar one, lane by lane.
+    using Pair = double __attribute__((vector_size(16)));
+    const auto& edges = fine.edges;
+    const auto* areas = fine.areas.data();
+    const auto* normals = fine.normals.data();
+    const Pair floor = {area_floor, area_floor};
+    auto lifted = [&](const Pair& x) { return x < floor ? floor : x; };  // lift, lane by lane
+    std::size_t e = 0;
+    for (; e + 2 <= m; e += 2) {
+        const auto [a0, b0] = edges[e];
+        const auto [a1, b1] = edges[e + 1];
+        const Pair Aa = {areas[a0], areas[a1]};
+        const Pair Ab = {areas[b0], areas[b1]};
+        const Pair q = Aa / lifted(Ab);
+        const Pair p = Ab / lifted(Aa);
+        const Pair r = q < p ? p : q;  // std::max(q, p), lane by lane
+        const Vec3& na0 = normals[a0];
+        const Vec3& na1 = normals[a1];
+        const Vec3& nb0 = normals[b0];
+        const Vec3& nb1 = normals[b1];
+        const Pair x = Pair{na0.x, na1.x} * Pair{nb0.x, nb1.x};
+        const Pair y = Pair{na0.y, na1.y} * Pair{nb0.y, nb1.y};
+        const Pair z = Pair{na0.z, na1.z} * Pair{nb0.z, nb1.z};
+        const Pair score = ((x + y) + z) / r;
+        rank(e, score[0]);
+        rank(e + 1, score[1]);
+    }
+    for (; e < m; ++e) {
+        auto [a, b] = edges[e];
+        double Aa = areas[a];
+        double Ab = areas[b];
+        double r = std::max(Aa / lift(Ab), Ab / lift(Aa));
+        rank(e, dot(normals[a], normals[b]) / r);
     }
     if (m < 2 || low == high) return items;
     std::unique_ptr<RankedEdge<Index>[]> spare(new RankedEdge<Index>[m]);
