@@ -72,9 +72,10 @@ struct [[gnu::packed]] RankedEdge {
 // order, with `spare` (as large) as working room; the sorted entries end at
 // `data` when `in_place`, else at `spare`, so that no level of the sort copies
 // its result back. `low` and `high` are the least and greatest code among them.
-// A large run is dealt by the top 11 bits of its codes' range into 2048 buckets
-// (so that the write streams stay within the caches), each bucket sorted the
-// same way from the least and greatest codes it holds; a run that fits the
+// A large run is dealt into 2048 buckets (so that the write streams stay
+// within the caches), by the top 11 bits of its codes' range or, for a very
+// large run, by ranges of about equal share; each bucket is sorted the same
+// way from the least and greatest codes it holds; a run that fits the
 // caches is sorted by a least significant digit radix sort, 8 bits a pass,
 // skipping the passes in which every entry has the same digit; a short one by
 // insertion.
@@ -131,25 +132,51 @@ void sort_codes(RankedEdge<Index>* data, RankedEdge<Index>* spare, std::size_t s
     }
     constexpr int head = 11;
     constexpr std::size_t buckets = std::size_t{1} << head;
-    const int shift = std::max(0, range_bits - head);
-    // Neighbouring entries mostly fall in one bucket (scores change little
-    // along the edge list), so one count per bucket made each entry wait on
-    // the one before it; four sets of counts, taken in turn, let four
-    // increments be under way at once.
-    constexpr std::size_t sets = 4;
-    std::vector<std::size_t> counts(sets * buckets, 0);
-    std::size_t i = 0;
-    for (; i + sets <= size; i += sets) {
-        for (std::size_t s = 0; s < sets; ++s) ++counts[s * buckets + ((data[i + s].code - low) >> shift)];
-    }
-    for (; i < size; ++i) ++counts[(data[i].code - low) >> shift];
     std::vector<std::size_t> start(buckets + 1, 0);
-    for (std::size_t b = 0; b < buckets; ++b) {
-        std::size_t count = 0;
-        for (std::size_t s = 0; s < sets; ++s) count += counts[s * buckets + b];
-        start[b + 1] = start[b] + count;
-    }
-    {
+    if (size >= (std::size_t{1} << 18) && size <= UINT32_MAX) {
+        // Scores cluster (a level's codes mostly share a few exponents), and
+        // buckets of equal width left most of a large run in a few of them,
+        // to be dealt again. Here the buckets are cut from 2^16 bins of equal
+        // width, consecutive bins together up to about an equal share each.
+        constexpr int bin_bits = 16;
+        constexpr std::size_t bins = std::size_t{1} << bin_bits;
+        const int shift = std::max(0, range_bits - bin_bits);
+        std::vector<std::uint32_t> count(bins, 0);
+        for (std::size_t j = 0; j < size; ++j) ++count[(data[j].code - low) >> shift];
+        std::vector<std::uint16_t> bucket_of(bins);
+        const std::size_t share = (size + buckets - 1) / buckets;
+        std::size_t b = 0;
+        std::size_t filled = 0;
+        for (std::size_t bin = 0; bin < bins; ++bin) {
+            if (filled != 0 && filled + count[bin] > share && b + 1 < buckets) {
+                start[b + 1] = start[b] + filled;
+                ++b;
+                filled = 0;
+            }
+            bucket_of[bin] = static_cast<std::uint16_t>(b);
+            filled += count[bin];
+        }
+        std::fill(start.begin() + static_cast<std::ptrdiff_t>(b) + 1, start.end(), start[b] + filled);
+        std::vector<std::size_t> next(start.begin(), start.end() - 1);
+        for (std::size_t j = 0; j < size; ++j) spare[next[bucket_of[(data[j].code - low) >> shift]]++] = data[j];
+    } else {
+        const int shift = std::max(0, range_bits - head);
+        // Neighbouring entries mostly fall in one bucket (scores change little
+        // along the edge list), so one count per bucket made each entry wait on
+        // the one before it; four sets of counts, taken in turn, let four
+        // increments be under way at once.
+        constexpr std::size_t sets = 4;
+        std::vector<std::size_t> counts(sets * buckets, 0);
+        std::size_t i = 0;
+        for (; i + sets <= size; i += sets) {
+            for (std::size_t s = 0; s < sets; ++s) ++counts[s * buckets + ((data[i + s].code - low) >> shift)];
+        }
+        for (; i < size; ++i) ++counts[(data[i].code - low) >> shift];
+        for (std::size_t b = 0; b < buckets; ++b) {
+            std::size_t count = 0;
+            for (std::size_t s = 0; s < sets; ++s) count += counts[s * buckets + b];
+            start[b + 1] = start[b] + count;
+        }
         std::vector<std::size_t>& next = counts;
         std::copy(start.begin(), start.end() - 1, next.begin());
         for (std::size_t j = 0; j < size; ++j) spare[next[(data[j].code - low) >> shift]++] = data[j];
