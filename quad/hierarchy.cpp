@@ -602,18 +602,23 @@ void permute(std::vector<T>& list, const std::vector<std::int64_t>& to_new, std:
     }
 }
 
-// Every list of a level that is indexed by vertex.
+// Calls `move(list)` for every list of a level that is indexed by vertex.
+template <typename Move>
+void each_vertex_list(Level& level, Move move) {
+    move(level.positions);
+    move(level.normals);
+    move(level.constraint_dirs);
+    move(level.curvature_dirs);
+    move(level.areas);
+    move(level.curvature_strengths);
+    move(level.vertex_spacing);
+    move(level.constraint_types);
+    move(level.parents);
+}
+
 void permute_level(Level& level, const std::vector<std::int64_t>& to_new) {
     std::vector<std::uint64_t> scratch;
-    permute(level.positions, to_new, scratch);
-    permute(level.normals, to_new, scratch);
-    permute(level.constraint_dirs, to_new, scratch);
-    permute(level.curvature_dirs, to_new, scratch);
-    permute(level.areas, to_new, scratch);
-    permute(level.curvature_strengths, to_new, scratch);
-    permute(level.vertex_spacing, to_new, scratch);
-    permute(level.constraint_types, to_new, scratch);
-    permute(level.parents, to_new, scratch);
+    each_vertex_list(level, [&](auto& list) { permute(list, to_new, scratch); });
 }
 
 // Moves list[from[j]] to list[j], as `permute` moves the other way. Where the
@@ -641,15 +646,7 @@ void gather(std::vector<T>& list, const std::vector<Number>& from, std::vector<s
 template <typename Number>
 void gather_level(Level& level, const std::vector<Number>& from) {
     std::vector<std::uint64_t> scratch;
-    gather(level.positions, from, scratch);
-    gather(level.normals, from, scratch);
-    gather(level.constraint_dirs, from, scratch);
-    gather(level.curvature_dirs, from, scratch);
-    gather(level.areas, from, scratch);
-    gather(level.curvature_strengths, from, scratch);
-    gather(level.vertex_spacing, from, scratch);
-    gather(level.constraint_types, from, scratch);
-    gather(level.parents, from, scratch);
+    each_vertex_list(level, [&](auto& list) { gather(list, from, scratch); });
 }
 
 // Four cells at a time, one per lane of an SSE2 register (which every x86-64
