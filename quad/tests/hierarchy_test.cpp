@@ -202,14 +202,15 @@ TEST(Coarsen, NanScoresAreOrderedLast) {
     EXPECT_EQ(fine.parents, (Ints{1, 1, 0, 0}));
 }
 
-// The edge order of a level with tens of thousands of edges, sorted in several
-// passes, gives the transcription's matching: scores all different, scores in
-// a few clumps of many equal values, and NaN scores among them.
+// The edge order of a level with tens or hundreds of thousands of edges, sorted
+// in several passes (past 2^18 edges into buckets of about equal counts), gives
+// the transcription's matching: scores all different, scores in a few clumps of
+// many equal values, and NaN scores among them.
 TEST(Coarsen, LargeLevelsMatchTheTranscription) {
-    for (const int clumps : {0, 3, 50}) {
-        SCOPED_TRACE(clumps);
-        const std::size_t n = 20000;
-        quad::Rng rng(static_cast<std::uint64_t>(clumps) + 11);
+    for (const auto [n, clumps] :
+         {std::pair<std::size_t, int>{20000, 0}, {20000, 3}, {20000, 50}, {100000, 0}, {100000, 3}, {100000, 50}}) {
+        SCOPED_TRACE(std::to_string(n) + " vertices, " + std::to_string(clumps) + " clumps");
+        quad::Rng rng(static_cast<std::uint64_t>(clumps) + n);
         auto pick = [&](std::size_t count) { return static_cast<std::size_t>(rng.next() % count); };
         Edges edges;
         for (std::size_t i = 0; i < 3 * n; ++i) edges.emplace_back(pick(n), pick(n));
