@@ -576,8 +576,12 @@ TEST(Inner, EqualStatusWakesWaitersWithoutCallback) {
 }
 
 TEST_F(SupervisorTest, DestructionLeavesNoThreadProcessOrDescriptorBehind) {
-    // Sanitizer runtimes start a helper thread along with the first thread.
-    std::thread([] {}).join();
+    // Sanitizer runtimes start a helper thread along with the first thread. A
+    // joined thread stays listed in /proc/self/task until the kernel has
+    // released it, which on a busy machine comes a little after the join.
+    pid_t helper = 0;
+    std::thread([&helper] { helper = gettid(); }).join();
+    ASSERT_TRUE(eventually([&] { return !std::filesystem::exists("/proc/self/task/" + std::to_string(helper)); }));
     const std::size_t descriptors = open_descriptor_count();
     const std::size_t threads = thread_names().size();
     auto supervisor = Supervisor::start(factory({"--grandchild"}), quick_config(), log.callback());
@@ -588,7 +592,9 @@ TEST_F(SupervisorTest, DestructionLeavesNoThreadProcessOrDescriptorBehind) {
     supervisor.reset();
     EXPECT_EQ(log.statuses().back(), Status(Status::Stopped{}));
     EXPECT_EQ(open_descriptor_count(), descriptors);
-    EXPECT_EQ(thread_names().size(), threads);
+    // The supervisor's threads are joined; each leaves the list once released.
+    EXPECT_TRUE(eventually([&] { return thread_names().size() == threads; }))
+        << thread_names().size() << " threads, " << threads << " before";
     const auto after = thread_names();
     EXPECT_EQ(std::count(after.begin(), after.end(), "kelda-sidecar"), 0);
     EXPECT_EQ(children_of_this_process(), std::vector<pid_t>{});
