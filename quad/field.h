@@ -78,9 +78,8 @@ struct Level {
 
 // What the tool's allocator (quad/memory.cpp) gives back to the system of the
 // pages of freed large blocks when it needs room for a new one: nothing (while
-// the hierarchy makes and drops its temporaries), or the whole huge pages among
-// them (the default: the blocks placed there later are on huge pages too, and
-// so stays what is still in use beside them).
+// the hierarchy makes and drops its temporaries), or the whole 2 MiB stretches
+// among them (the default; the pages they share with blocks in use stay).
 enum class FreedPages { keep, whole_huge_pages };
 extern FreedPages freed_pages;
 

@@ -429,24 +429,7 @@ struct Lanes {
     // Whether every lane's roundings of qi, qj, which they miss by off_i and
     // off_j, are those of the division (see `nearest`).
     QUAD_INLINE static bool settled(const D& qi, const D& off_i, const D& qj, const D& off_j) {
-#if defined(__AVX512DQ__)
-        if constexpr (W == 8) {
-            // vrangepd takes the larger magnitude of two lanes in one
-            // instruction, where abs and a comparison of each took two. It
-            // drops a NaN beside a number, which costs nothing here: a lane
-            // whose q is a NaN keeps it through the rounding, as the division
-            // would (only its payload may differ, which no answer compares);
-            // where q is infinite its own bound fails; where both are NaN (a
-            // spacing without a usable reciprocal) the result is a NaN and fails.
-            constexpr int larger_magnitude = 0x0b;
-            const D off = _mm512_range_pd(off_i, off_j, larger_magnitude);
-            const D size = _mm512_range_pd(qi, qj, larger_magnitude);
-            __mmask8 m = _mm512_cmp_pd_mask(off, splat(0.5 - 0x1p-20), _CMP_LT_OQ);
-            m = _mm512_mask_cmp_pd_mask(m, size, splat(0x1p30), _CMP_LT_OQ);
-            return m == 0xff;
-        }
-#endif
-        return all_below(abs(off_i), 0.5 - 0x1p-20, abs(off_j), 0.5 - 0x1p-20, abs(qi), 0x1p30, abs(qj), 0x1p30);
+        return all_settled(settled_lanes(every_lane_settled(), qi, off_i, qj, off_j));
     }
     // The lanes whose fast roundings (see `nearest`) a run of them has found to
     // be those of the division, a bit or a lane each. The position sweeps round
@@ -478,7 +461,13 @@ struct Lanes {
                                              const D& off_j) {
 #if defined(__AVX512DQ__)
         if constexpr (W == 8) {
-            // As in `settled`.
+            // vrangepd takes the larger magnitude of two lanes in one
+            // instruction, where abs and a comparison of each took two. It
+            // drops a NaN beside a number, which costs nothing here: a lane
+            // whose q is a NaN keeps it through the rounding, as the division
+            // would (only its payload may differ, which no answer compares);
+            // where q is infinite its own bound fails; where both are NaN (a
+            // spacing without a usable reciprocal) the result is a NaN and fails.
             constexpr int larger_magnitude = 0x0b;
             const D off = _mm512_range_pd(off_i, off_j, larger_magnitude);
             const D size = _mm512_range_pd(qi, qj, larger_magnitude);
@@ -507,29 +496,6 @@ struct Lanes {
     QUAD_INLINE static void divided(const D& ti, const D& tj, const Spacing& s, D& i, D& j) {
         i = floor((ti / s.s) + 0.5);
         j = floor((tj / s.s) + 0.5);
-    }
-
-    // Whether a < bound_a, b < bound_b, c < bound_c and e < bound_e in every
-    // lane (NaN is below nothing).
-    QUAD_INLINE static bool all_below(const D& a, double bound_a, const D& b, double bound_b, const D& c,
-                                      double bound_c, const D& e, double bound_e) {
-#if defined(__AVX512F__)
-        if constexpr (W == 8) {
-            __mmask8 m = _mm512_cmp_pd_mask(a, splat(bound_a), _CMP_LT_OQ);
-            m = _mm512_mask_cmp_pd_mask(m, b, splat(bound_b), _CMP_LT_OQ);
-            m = _mm512_mask_cmp_pd_mask(m, c, splat(bound_c), _CMP_LT_OQ);
-            m = _mm512_mask_cmp_pd_mask(m, e, splat(bound_e), _CMP_LT_OQ);
-            return m == 0xff;
-        }
-#endif
-        const M below = (M)(a < bound_a) & (M)(b < bound_b) & (M)(c < bound_c) & (M)(e < bound_e);
-#if defined(__AVX__)
-        if constexpr (W == 4) return _mm256_movemask_pd((__m256d)below) == 0xf;
-#endif
-        for (int l = 0; l < W; ++l) {
-            if (below[l] == 0) return false;
-        }
-        return true;
     }
 
     // `nearest` over whole arrays, a vector at a time (for the tests); `count`

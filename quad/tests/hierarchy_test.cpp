@@ -207,7 +207,7 @@ TEST(Coarsen, NanScoresAreOrderedLast) {
 // the transcription's matching: scores all different, scores in a few clumps of
 // many equal values, and NaN scores among them.
 TEST(Coarsen, LargeLevelsMatchTheTranscription) {
-    for (const auto [n, clumps] :
+    for (const auto& [n, clumps] :
          {std::pair<std::size_t, int>{20000, 0}, {20000, 3}, {20000, 50}, {100000, 0}, {100000, 3}, {100000, 50}}) {
         SCOPED_TRACE(std::to_string(n) + " vertices, " + std::to_string(clumps) + " clumps");
         quad::Rng rng(static_cast<std::uint64_t>(clumps) + n);
@@ -474,8 +474,11 @@ TEST(Layout, SweepStepsKeepEachNeighbourOnItsSide) {
                         for (std::int64_t e = colour.offsets[i]; e < colour.offsets[i + 1]; ++e) {
                             const std::size_t w = static_cast<std::size_t>(colour.neighbours[e]);
                             const std::size_t d = class_of[w];
-                            if (d < c) EXPECT_LT(place[w], place[v]);
-                            if (d > c) EXPECT_GT(place[w], place[v]);
+                            if (d < c) {
+                                EXPECT_LT(place[w], place[v]);
+                            } else if (d > c) {
+                                EXPECT_GT(place[w], place[v]);
+                            }
                         }
                     }
                 }
