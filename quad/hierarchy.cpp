@@ -198,13 +198,85 @@ void sort_codes(RankedEdge<Index>* data, RankedEdge<Index>* spare, std::size_t s
     }
 }
 
+// The edges in the order of their codes, equal codes in ascending edge index,
+// where `items` holds each edge's code in edge order (items[e].edge is e) and
+// they hold no more than `most` distinct codes (else false, `order` left
+// empty). On a regular mesh a level's scores take few distinct values (a few
+// thousand among millions of edges), whose codes may differ in any of their
+// bits, so that a sort by ranges of codes deals the entries many times over.
+// Here the codes are numbered as they are met, the distinct ones sorted, and
+// one pass deals the edges, 4 bytes each, out to their codes' places.
+template <typename Index>
+bool order_by_few_codes(const RankedEdge<Index>* items, std::size_t m, std::size_t most, std::vector<Index>& order) {
+    // Open addressing, kept no more than half full; id_of[s] is the number of
+    // code[s] in the order the codes were met, `unused` for a free slot.
+    constexpr std::uint16_t unused = UINT16_MAX;
+    most = std::min<std::size_t>(most, unused);
+    const int table_bits = 65 - __builtin_clzll(std::max<std::size_t>(most, 2));
+    const std::size_t slots = std::size_t{1} << table_bits;
+    std::vector<std::uint64_t> code(slots);
+    std::vector<std::uint16_t> id_of(slots, unused);
+    std::vector<std::uint64_t> distinct;
+    std::vector<std::size_t> count;
+    std::vector<std::uint16_t> id(m);
+    // Walked from the last edge: on the coarser levels the distinct scores
+    // crowd the end of the list (the vertices matched last and those left
+    // alone), so that a level with too many of them is told early. A run of
+    // one code is looked up once.
+    std::uint64_t last = ~items[m - 1].code;
+    std::uint16_t last_id = 0;
+    for (std::size_t e = m; e-- > 0;) {
+        const std::uint64_t c = items[e].code;
+        if (c != last) {
+            last = c;
+            std::size_t s = static_cast<std::size_t>((c * 0x9e3779b97f4a7c15u) >> (64 - table_bits));
+            while (id_of[s] != unused && code[s] != c) s = (s + 1) & (slots - 1);
+            if (id_of[s] == unused) {
+                if (distinct.size() == most) return false;
+                code[s] = c;
+                id_of[s] = static_cast<std::uint16_t>(distinct.size());
+                distinct.push_back(c);
+                count.push_back(0);
+            }
+            last_id = id_of[s];
+        }
+        id[e] = last_id;
+        ++count[last_id];
+    }
+    std::vector<std::uint16_t> by_code(distinct.size());
+    for (std::size_t i = 0; i < by_code.size(); ++i) by_code[i] = static_cast<std::uint16_t>(i);
+    std::sort(by_code.begin(), by_code.end(),
+              [&](std::uint16_t a, std::uint16_t b) { return distinct[a] < distinct[b]; });
+    // next[i]: where the next edge of the code numbered i goes.
+    std::vector<std::size_t>& next = count;
+    std::size_t sum = 0;
+    for (const std::uint16_t i : by_code) {
+        const std::size_t here = count[i];
+        next[i] = sum;
+        sum += here;
+    }
+    order.resize(m);
+    for (std::size_t e = 0; e < m; ++e) order[next[id[e]]++] = static_cast<Index>(e);
+    return true;
+}
+
+// The edges by descending score, equal scores in ascending edge index: in
+// `edges`, or where that is empty, as the entries of `ranked`.
+template <typename Index>
+struct EdgeOrder {
+    std::unique_ptr<RankedEdge<Index>[]> ranked;
+    std::vector<Index> edges;
+};
+
 // The edges by descending score, equal scores in ascending edge index (the
 // entries start in edge order, and every step of the sort keeps entries of
 // equal code in their order).
 template <typename Index>
-std::unique_ptr<RankedEdge<Index>[]> edges_by_score(const Level& fine) {
+EdgeOrder<Index> edges_by_score(const Level& fine) {
     const std::size_t m = fine.edges.size();
-    std::unique_ptr<RankedEdge<Index>[]> items(new RankedEdge<Index>[m]);
+    EdgeOrder<Index> order;
+    order.ranked.reset(new RankedEdge<Index>[m]);
+    auto& items = order.ranked;
     std::uint64_t low = UINT64_MAX;
     std::uint64_t high = 0;
     auto rank = [&](std::size_t e, double score) {
@@ -249,10 +321,16 @@ std::unique_ptr<RankedEdge<Index>[]> edges_by_score(const Level& fine) {
         double r = std::max(Aa / lift(Ab), Ab / lift(Aa));
         rank(e, dot(normals[a], normals[b]) / r);
     }
-    if (m < 2 || low == high) return items;
+    if (m < 2 || low == high) return order;
+    // A large level of few distinct scores; a sixteenth of the edges at most,
+    // so that the look for them gives up soon on a level of many.
+    if (m >= (std::size_t{1} << 18) && order_by_few_codes(items.get(), m, m / 16, order.edges)) {
+        order.ranked.reset();
+        return order;
+    }
     std::unique_ptr<RankedEdge<Index>[]> spare(new RankedEdge<Index>[m]);
     sort_codes(items.get(), spare.get(), m, low, high, true);
-    return items;
+    return order;
 }
 
 // Greedy matching in score order: each edge whose two ends are both unmatched
@@ -263,7 +341,7 @@ std::int64_t match(const Level& fine, std::vector<std::int64_t>& parent) {
     const std::size_t m = fine.edges.size();
     std::int64_t k = 0;
     {
-        const std::unique_ptr<RankedEdge<Index>[]> order = edges_by_score<Index>(fine);
+        const EdgeOrder<Index> order = edges_by_score<Index>(fine);
         const auto* edges = fine.edges.data();
         // Which vertices are matched, a bit each: met in score order, the ends
         // fall all over the level, and the bits stay in the caches where the
@@ -273,17 +351,24 @@ std::int64_t match(const Level& fine, std::vector<std::int64_t>& parent) {
         // The edges are met in score order, all over the list: each one's ends
         // are requested well before they are read.
         constexpr std::size_t ahead = 16;
-        for (std::size_t i = 0; i < m; ++i) {
-            if (i + ahead < m) __builtin_prefetch(edges + order[i + ahead].edge);
-            const auto a = static_cast<std::size_t>(edges[order[i].edge].first);
-            const auto b = static_cast<std::size_t>(edges[order[i].edge].second);
-            if (!is_matched(a) && !is_matched(b)) {
-                matched[a / 64] |= std::uint64_t{1} << (a % 64);
-                matched[b / 64] |= std::uint64_t{1} << (b % 64);
-                parent[a] = k;
-                parent[b] = k;
-                ++k;
+        auto walk = [&](auto edge_at) {
+            for (std::size_t i = 0; i < m; ++i) {
+                if (i + ahead < m) __builtin_prefetch(edges + edge_at(i + ahead));
+                const auto a = static_cast<std::size_t>(edges[edge_at(i)].first);
+                const auto b = static_cast<std::size_t>(edges[edge_at(i)].second);
+                if (!is_matched(a) && !is_matched(b)) {
+                    matched[a / 64] |= std::uint64_t{1} << (a % 64);
+                    matched[b / 64] |= std::uint64_t{1} << (b % 64);
+                    parent[a] = k;
+                    parent[b] = k;
+                    ++k;
+                }
             }
+        };
+        if (order.ranked) {
+            walk([&](std::size_t i) { return order.ranked[i].edge; });
+        } else {
+            walk([&](std::size_t i) { return order.edges[i]; });
         }
     }
     for (std::size_t v = 0; v < parent.size(); ++v) {

@@ -203,8 +203,9 @@ TEST(Coarsen, NanScoresAreOrderedLast) {
 }
 
 // The edge order of a level with tens or hundreds of thousands of edges, sorted
-// in several passes (past 2^18 edges into buckets of about equal counts), gives
-// the transcription's matching: scores all different, scores in a few clumps of
+// in several passes (past 2^18 edges by their distinct scores where those are
+// few, else dealt into buckets of about equal counts), gives the
+// transcription's matching: scores all different, scores in a few clumps of
 // many equal values, and NaN scores among them.
 TEST(Coarsen, LargeLevelsMatchTheTranscription) {
     for (const auto& [n, clumps] :
