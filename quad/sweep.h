@@ -397,7 +397,7 @@ struct Lanes {
     // quotient of 2^30 or more, an infinity or a NaN) every lane divides.
     QUAD_INLINE static void nearest(const D& ti, const D& tj, const Spacing& s, D& i, D& j) {
         if constexpr (W != 2) {
-            const D qi = ti * s.inverse, qj = tj * s.inverse;
+            const D qi = quotient(ti, s.inverse), qj = quotient(tj, s.inverse);
             D ri, rj, off_i, off_j;
             rounded(qi, ri, off_i);
             rounded(qj, rj, off_j);
@@ -412,7 +412,9 @@ struct Lanes {
     // The integer r nearest q (ties to even), and q - r, for |q| < 2^51. AVX-512
     // has the difference in one instruction (vreducepd), and r is then q less
     // it, exactly; elsewhere adding and removing 1.5 * 2^52 rounds q. Both give
-    // +0 for a zero r.
+    // +0 for a zero r, as the division's rounding does, except that the
+    // difference of -0 is +0, which leaves r at -0: q must not be -0 (see
+    // `quotient`).
     QUAD_INLINE static void rounded(const D& q, D& r, D& off) {
 #if defined(__AVX512DQ__)
         if constexpr (W == 8) {
@@ -480,11 +482,21 @@ struct Lanes {
                    (M)(abs(qj) < 0x1p30);
         }
     }
+    // t / s as t times the reciprocal, never -0 for `rounded`: adding +0 turns
+    // -0 into +0 and leaves every other value as it is, and a fused multiply
+    // and add of +0 rounds the product once, as the multiplication does, in
+    // one instruction.
+    QUAD_INLINE static D quotient(const D& t, const D& inverse) {
+#if defined(__AVX512DQ__)
+        if constexpr (W == 8) return _mm512_fmadd_pd(t, inverse, _mm512_setzero_pd());
+#endif
+        return t * inverse;
+    }
     // `nearest`, its fast roundings taken as they come and `ok` told where
     // they may be wrong; the 2-lane kernel always divides.
     QUAD_INLINE static void nearest(const D& ti, const D& tj, const Spacing& s, D& i, D& j, Settled& ok) {
         if constexpr (W != 2) {
-            const D qi = ti * s.inverse, qj = tj * s.inverse;
+            const D qi = quotient(ti, s.inverse), qj = quotient(tj, s.inverse);
             D off_i, off_j;
             rounded(qi, i, off_i);
             rounded(qj, j, off_j);

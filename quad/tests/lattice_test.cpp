@@ -140,7 +140,16 @@ TEST(LatticeRound, LanesRoundAsTheDivisionDoes) {
     // Each coordinate as t = unit * spacing, and as the unit itself with any
     // spacing; the pairs taken so that every value meets every other and
     // every lane position.
+    // Signed zeros among ordinary values, in vectors no lane of which is in
+    // doubt: a zero quotient of either sign rounds to +0.
     std::vector<double> t_i, t_j, s;
+    for (double zero : {0.0, -0.0}) {
+        for (double spacing : {1.0, -1.0, 0.01}) {
+            t_i.insert(t_i.end(), {zero, 0.3, zero, -0.7, zero, 2.2, zero, -1.1});
+            t_j.insert(t_j.end(), {0.2, zero, zero, zero, -0.3, zero, 1.4, zero});
+            s.insert(s.end(), 8, spacing);
+        }
+    }
     for (double spacing : spacings) {
         for (std::size_t a = 0; a < units.size(); ++a) {
             const double t = units[a] * spacing;
