@@ -146,7 +146,12 @@ void force_sweep_width(int lanes);
 // spacings s, as the sweep kernels of `lanes` lanes round them.
 void round_in_lanes(int lanes, std::size_t count, const double* t_i, const double* t_j, const double* s, double* i,
                     double* j);
-// The position sweeps keep their middle points and pairings from sweep to sweep
+// The lattice coordinates of the points nearest m[k] from y[k] in the frames
+// o[k], t[k] with spacings s[k], as the position sweeps of `lanes` lanes
+// estimate them from frame coordinates, and whether they were sure of them.
+void round_frames_in_lanes(int lanes, std::size_t count, const Vec3* m, const Vec3* y, const Vec3* o, const Vec3* t,
+                           const double* s, double* i, double* j, bool* sure);
+// The position sweeps keep their middle points' frame coordinates and pairings from sweep to sweep
 // only on levels where they fit a memory budget; `true` keeps them on every level.
 void force_pairing_cache(bool always);
 // The sweeps number vertices in 32 bits where a level's count allows; `true`

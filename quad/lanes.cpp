@@ -370,6 +370,13 @@ void round_in_lanes(int lanes, std::size_t count, const double* t_i, const doubl
     Lanes<2>::round(count, t_i, t_j, s, i, j);
 }
 
+void round_frames_in_lanes(int lanes, std::size_t count, const Vec3* m, const Vec3* y, const Vec3* o, const Vec3* t,
+                           const double* s, double* i, double* j, bool* sure) {
+    if (lanes == 8) return round_frames_avx512(count, m, y, o, t, s, i, j, sure);
+    if (lanes == 4) return round_frames_avx2(count, m, y, o, t, s, i, j, sure);
+    Lanes<2>::round_frames(count, m, y, o, t, s, i, j, sure);
+}
+
 void force_pairing_cache(bool always) { always_keep_pairings = always; }
 
 void force_wide_numbers(bool wide) { always_wide = wide; }

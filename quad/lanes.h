@@ -27,11 +27,11 @@ struct PositionView {
 };
 // What a level's position sweeps may keep from one sweep to the next: per
 // neighbour entry, in the order the lanes meet them, which of the neighbour's
-// four directions pairs with the vertex's, and where memory allows its middle
-// point. Both depend only on positions, normals and the orientation field,
-// which no sweep changes.
+// four directions pairs with the vertex's, and where memory allows the frame
+// coordinates of its middle point (see `Lanes::Frame` in sweep.h). Both depend
+// only on positions, normals and the orientation field, which no sweep changes.
 struct PairingCache {
-    double* middles = nullptr;      // 3 * lanes values per entry slot; null: recomputed in every sweep
+    double* frames = nullptr;       // 2 * lanes values per entry slot; null: recomputed in every sweep
     std::uint8_t* codes = nullptr;  // two per slot, a bit per lane: the quarter turn, then negated; null: none kept
     bool filled = false;            // false while the first sweep writes them
 };

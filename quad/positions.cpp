@@ -14,9 +14,9 @@ using namespace sweeps;
 namespace {
 
 // Where each colour class's entries start in a level's pairing cache, and how
-// many classes, in sweep order, have their middle points kept in the memory
-// allowed for them. The classes beyond recompute their middle points in every
-// sweep; the pairings, two bytes an entry slot, are kept for every class.
+// many classes, in sweep order, have their middle points' frame coordinates
+// kept in the memory allowed for them. The classes beyond recompute them in
+// every sweep; the pairings, two bytes an entry slot, are kept for every class.
 struct CacheLayout {
     std::vector<std::size_t> first_slot;
     std::size_t kept_classes = 0;
@@ -32,7 +32,7 @@ CacheLayout cache_layout(const Level& level, int width, double budget) {
     for (std::size_t c = 0; c < classes.size(); ++c) {
         layout.first_slot[c + 1] = layout.first_slot[c] + pairing_slots(classes[c]);
     }
-    const double slot_bytes = static_cast<double>(width) * 3 * sizeof(double) + 2;
+    const double slot_bytes = static_cast<double>(width) * 2 * sizeof(double) + 2;
     while (layout.kept_classes < classes.size() &&
            static_cast<double>(layout.first_slot[layout.kept_classes + 1]) * slot_bytes <= budget) {
         ++layout.kept_classes;
@@ -110,12 +110,12 @@ std::vector<Vec3> solve_positions(std::vector<Level>& levels, const std::vector<
         }
     }
     const bool keep_pairings = iterations >= 2;
-    // The middle points start on a cache line, as every slot then lies on
+    // The frame coordinates start on a cache line, as every slot then lies on
     // whole lines (see `first_line`).
     constexpr std::size_t line_values = 64 / sizeof(double);
-    std::vector<double> middles;
+    std::vector<double> frames;
     std::vector<std::uint8_t> codes;
-    middles.reserve(most_slots * 3 * lanes + line_values);
+    frames.reserve(most_slots * 2 * lanes + line_values);
     if (keep_pairings) codes.reserve(most_codes * 2);
     // The two fields alternate from level to level: the one that becomes
     // level 0's needs its size, the other at most level 1's.
@@ -182,8 +182,8 @@ std::vector<Vec3> solve_positions(std::vector<Level>& levels, const std::vector<
                                     .lines = rows_in_line(level, width)};
             const PositionSweep sweep_step = position_sweep();
             const CacheLayout layout = cache_layout(level, width, budget);
-            middles.resize(layout.slots() * 3 * lanes + line_values);
-            double* const kept_middles = first_line(middles.data());
+            frames.resize(layout.slots() * 2 * lanes + line_values);
+            double* const kept_frames = first_line(frames.data());
             if (keep_pairings) codes.resize(layout.all_slots() * 2);
 
             for (std::int32_t sweep = 0; sweep < iterations; ++sweep) {
@@ -195,7 +195,7 @@ std::vector<Vec3> solve_positions(std::vector<Level>& levels, const std::vector<
                         cache.codes = codes.data() + slot * 2;
                         cache.filled = sweep > 0;
                     }
-                    if (c < layout.kept_classes) cache.middles = kept_middles + slot * 3 * lanes;
+                    if (c < layout.kept_classes) cache.frames = kept_frames + slot * 2 * lanes;
                     sweep_step(level.lane_classes[c], step, view, cache, scratch);
                 }
             }

@@ -72,6 +72,10 @@ void orientation_avx512(const LaneClass& lane_class, const SweepStep& step, cons
                         std::vector<double>& scratch);
 void round_avx2(std::size_t count, const double* t_i, const double* t_j, const double* s, double* i, double* j);
 void round_avx512(std::size_t count, const double* t_i, const double* t_j, const double* s, double* i, double* j);
+void round_frames_avx2(std::size_t count, const Vec3* m, const Vec3* y, const Vec3* o, const Vec3* t, const double* s,
+                       double* i, double* j, bool* sure);
+void round_frames_avx512(std::size_t count, const Vec3* m, const Vec3* y, const Vec3* o, const Vec3* t, const double* s,
+                         double* i, double* j, bool* sure);
 
 }  // namespace sweeps
 
@@ -369,16 +373,15 @@ struct Lanes {
         return select((M)(magnitude < big), r, x);
     }
 
-    // What the lattice rounding divides by: the spacing, and for the 4- and
-    // 8-lane kernels its reciprocal (see `nearest`). The reciprocal is NaN where
-    // the spacing is so small or so large that it or a quotient might leave the
-    // normal range, which sends those lanes to the division.
+    // What the lattice rounding divides by: the spacing and its reciprocal
+    // (see `nearest` and `Frame`). The reciprocal is NaN where the spacing is
+    // so small or so large that it or a quotient might leave the normal range,
+    // which sends those lanes to the division.
     struct Spacing {
         D s;
         D inverse;
     };
     QUAD_INLINE static Spacing spacing(const D& s) {
-        if constexpr (W == 2) return {s, s};
         const D magnitude = abs(s);
         const M usable = (M)(magnitude >= 0x1p-900) & (M)(magnitude <= 0x1p900);
         return {s, select(usable, 1.0 / s, splat(__builtin_nan("")))};
@@ -518,6 +521,132 @@ struct Lanes {
             nearest(load(t_i + at), load(t_j + at), spacing(load(s + at)), ri, rj);
             store(i + at, ri);
             store(j + at, rj);
+        }
+    }
+
+    // The lattice point nearest a middle point m from a point y rounds
+    // (m - y) . o / s and (m - y) . t / s, with o the vertex's direction and t
+    // its quarter turn. Through a level's position sweeps m, o, t and s stay
+    // the same while y moves, so the sweeps keep each middle point's frame
+    // coordinates m . o / s and m . t / s, and estimate the quotients as their
+    // differences from y's: two subtractions where the difference vector and
+    // its products took fifteen operations. The rounding errors of both ways
+    // put the estimate within 11.1 * 2^-53 * (E(m) + E(y)) of the quotient the
+    // division gives, where E(p) = (|p.x| + |p.y| + |p.z|) * max(1, the largest
+    // magnitude in o and t) / s. Where both extents are below `frame_bound`
+    // that is less than 2^-23, well inside the margin of `nearest`, so a lane
+    // whose estimate is not in doubt by that margin rounds to the integer the
+    // division gives. A point beyond the bound has NaN coordinates, both at
+    // once (so that no test that passes over a NaN beside a number can miss
+    // it), which put its lanes in doubt.
+    static constexpr double frame_bound = 0x1p25;
+    struct Frame {
+        D i, j;
+    };
+    // max(1, the largest magnitude in o and t): what bounds |p . o| and
+    // |p . t| by |p.x| + |p.y| + |p.z|, and keeps every product of the rounding
+    // finite within the bound.
+    QUAD_INLINE static D frame_reach(const V3& o, const V3& t) {
+        D reach = splat(1.0);
+        auto widen = [&](const D& c) QUAD_INLINE_LAMBDA {
+            const D a = abs(c);
+            reach = select((M)(a > reach) | (M)(a != a), a, reach);
+        };
+        widen(o.x), widen(o.y), widen(o.z), widen(t.x), widen(t.y), widen(t.z);
+        return reach;
+    }
+    QUAD_INLINE static D extent(const V3& p) { return (abs(p.x) + abs(p.y)) + abs(p.z); }
+    // m's frame coordinates for the reciprocal `inverse` of the spacing.
+    QUAD_INLINE static Frame frame(const V3& m, const V3& o, const V3& t, const D& reach, const D& inverse) {
+        // Never -0, so that no difference from them is -0 either (see `rounded`).
+        const D i = dot(m, o) * inverse + 0.0, j = dot(m, t) * inverse + 0.0;
+        const M near = (M)(extent(m) * reach * abs(inverse) < frame_bound) & (M)(i == i) & (M)(j == j);
+        const D nan = splat(__builtin_nan(""));
+        return {select(near, i, nan), select(near, j, nan)};
+    }
+    // A point y from which the sweeps round by frame coordinates: y . o and
+    // y . t, not yet divided by a spacing, and E(y) times the spacing.
+    struct Origin {
+        V3 y;
+        Frame at;
+        D extent;
+    };
+    QUAD_INLINE static Origin origin(const V3& y, const V3& o, const V3& t, const D& reach) {
+        const D i = dot(y, o), j = dot(y, t);
+        const M number = (M)(i == i) & (M)(j == j);
+        const D nan = splat(__builtin_nan(""));
+        return {y, {select(number, i, nan), select(number, j, nan)}, extent(y) * reach};
+    }
+    // `ok` without the lanes where the origin lies beyond the bound for the
+    // reciprocal `inverse` of the spacing.
+    QUAD_INLINE static Settled within(const Settled& ok, const Origin& from, const D& inverse) {
+        const D size = from.extent * abs(inverse);
+        if constexpr (std::is_same_v<Settled, M>) {
+            return ok & (M)(size < frame_bound);
+        } else {
+            return _mm512_mask_cmp_pd_mask(ok, size, splat(frame_bound), _CMP_LT_OQ);
+        }
+    }
+    // The lattice point nearest the middle point whose frame coordinates are
+    // `at`, from the origin y whose coordinates divided by the spacing are
+    // (y_i, y_j): as `lattice` rounds it where `ok` keeps its lanes.
+    QUAD_INLINE static V3 lattice(const V3& y, const D& y_i, const D& y_j, const Frame& at, const V3& o, const V3& t,
+                                  const D& s, Settled& ok) {
+        D i, j, off_i, off_j;
+        rounded(at.i - y_i, i, off_i);
+        rounded(at.j - y_j, j, off_j);
+        ok = settled_offsets(ok, off_i, off_j);
+        return {y.x + ((i * o.x + j * t.x) * s), y.y + ((i * o.y + j * t.y) * s), y.z + ((i * o.z + j * t.z) * s)};
+    }
+    // `ok` without the lanes whose roundings, which miss their values by off_i
+    // and off_j, may not be those of the division: the magnitudes are bounded
+    // already, as they are for frame coordinates.
+    QUAD_INLINE static Settled settled_offsets(const Settled& ok, const D& off_i, const D& off_j) {
+#if defined(__AVX512DQ__)
+        if constexpr (W == 8) {
+            constexpr int larger_magnitude = 0x0b;
+            const D off = _mm512_range_pd(off_i, off_j, larger_magnitude);
+            return _mm512_mask_cmp_pd_mask(ok, off, splat(0.5 - 0x1p-20), _CMP_LT_OQ);
+        } else
+#endif
+        {
+            return ok & (M)(abs(off_i) < 0.5 - 0x1p-20) & (M)(abs(off_j) < 0.5 - 0x1p-20);
+        }
+    }
+
+    // The frame rounding over whole arrays, a vector at a time (for the
+    // tests): the coordinates of the lattice point nearest m[k] from y[k] in
+    // the frame o[k], t[k] with spacing s[k], and whether the estimate was
+    // sure of them; where it was not, i and j are what it guessed. `count` is
+    // a multiple of W.
+    static void round_frames(std::size_t count, const Vec3* m, const Vec3* y, const Vec3* o, const Vec3* t,
+                             const double* s, double* i, double* j, bool* sure) {
+        for (std::size_t at = 0; at < count; at += W) {
+            const V3 mv = gather(m + at, lane_numbers()), yv = gather(y + at, lane_numbers());
+            const V3 ov = gather(o + at, lane_numbers()), tv = gather(t + at, lane_numbers());
+            const Spacing sp = spacing(load(s + at));
+            const D reach = frame_reach(ov, tv);
+            const Frame f = frame(mv, ov, tv, reach, sp.inverse);
+            const Origin from = origin(yv, ov, tv, reach);
+            Settled ok = within(every_lane_settled(), from, sp.inverse);
+            D off_i, off_j, ri, rj;
+            rounded(f.i - from.at.i * sp.inverse, ri, off_i);
+            rounded(f.j - from.at.j * sp.inverse, rj, off_j);
+            ok = settled_offsets(ok, off_i, off_j);
+            store(i + at, ri);
+            store(j + at, rj);
+            for (int l = 0; l < W; ++l) sure[at + l] = (lane_bits(ok) >> l) & 1;
+        }
+    }
+    QUAD_INLINE static const std::int64_t* lane_numbers() {
+        static constexpr std::int64_t numbers[8] = {0, 1, 2, 3, 4, 5, 6, 7};
+        return numbers;
+    }
+    QUAD_INLINE static unsigned lane_bits(const Settled& ok) {
+        if constexpr (std::is_same_v<Settled, M>) {
+            return bits_of(ok);
+        } else {
+            return ok;
         }
     }
 
@@ -881,6 +1010,20 @@ struct Lanes {
         }
     }
 
+    // The middle points of a group's neighbour entries into their slots, for
+    // a rounding in doubt where the sweep reads their frame coordinates from
+    // the cache.
+    template <typename I>
+    __attribute__((noinline)) static void make_middles(const Group<I>& group, const PositionView& view, const V3& pv,
+                                                       const V3& nv, double* slots, std::size_t per_neighbour) {
+        for (std::int64_t k = 0; k < group.most(); ++k) {
+            const I* w = group.w(k);
+            const V3 m =
+                middle_point(pv, nv, gather(view.positions, w, group.rows()), gather(view.normals, w, group.rows()));
+            store3(slots + static_cast<std::size_t>(k) * per_neighbour, m);
+        }
+    }
+
     // With `uniform` the scale's one value is every vertex's spacing, and every
     // edge's spacing and its reciprocal stay in registers instead of in each
     // neighbour's working values.
@@ -888,20 +1031,20 @@ struct Lanes {
     QUAD_INLINE static void positions(const I* begin, const I* end, const PositionView& view, PairingCache cache,
                                       std::vector<double>& scratch) {
         // middle point, paired direction, its axis, spacing, neighbour value, a_k,
-        // the spacing's reciprocal
-        constexpr std::size_t per_neighbour = 17 * W;
+        // the spacing's reciprocal, the middle point's frame coordinates
+        constexpr std::size_t per_neighbour = 19 * W;
         // Where the scale's one value holds everywhere, so do its reciprocals.
         const Spacing scale_spacing = spacing(splat(view.scale));
         const Spacing scale_edge_spacing = spacing((splat(view.scale) + splat(view.scale)) * 0.5);
         auto slot_spacing = [&](const double* slot) {
             return uniform ? scale_edge_spacing : Spacing{load(slot + 9 * W), load(slot + 16 * W)};
         };
-        // Where the cache holds the middle points, the positions are not read.
-        const bool middles_kept = cache.middles != nullptr;
-        const bool middles_ready = cache.filled && middles_kept;
+        // Where the cache holds the frame coordinates, the positions are not read.
+        const bool frames_kept = cache.frames != nullptr;
+        const bool frames_ready = cache.filled && frames_kept;
         Walk<I> walk(begin, end);
         Group<I> group;
-        while (middles_ready
+        while (frames_ready
                    ? walk.next_outer(group, !view.lines, view.normals, view.orientation, view.field)
                    : walk.next_outer(group, !view.lines, view.positions, view.normals, view.orientation, view.field)) {
             // A vertex without neighbours keeps its value; where a group has
@@ -917,6 +1060,7 @@ struct Lanes {
             const V3 pv = gather(view.positions, v, rows, line), nv = gather(view.normals, v, rows, line),
                      ov = gather(view.orientation, v, rows, line);
             const V3 tv = cross(nv, ov);
+            const D reach = frame_reach(ov, tv);
             const V3 xv = gather(view.field, v, rows, line);
             const D sv = view.spacing != nullptr ? gather(view.spacing, v) : splat(view.scale);
             const Spacing own_spacing = view.spacing != nullptr ? spacing(sv) : scale_spacing;
@@ -930,10 +1074,13 @@ struct Lanes {
             } else {
                 inv = splat(1.0 / static_cast<double>(most));
             }
-            // The middle points of a class the cache keeps are read where it
+            // The frame coordinates of a class the cache keeps are read where it
             // keeps them, and written there in the sweep that fills it.
-            double* const middles = middles_kept ? cache.middles : slots;
-            const std::size_t middle_step = middles_kept ? 3 * W : per_neighbour;
+            double* const frames = frames_kept ? cache.frames : slots + 17 * W;
+            const std::size_t frame_step = frames_kept ? 2 * W : per_neighbour;
+            // The middle points are made where the frame coordinates are, and
+            // otherwise only for a rounding in doubt.
+            bool middles_made = !frames_ready;
 
             for (std::int64_t k = 0; k < most; ++k) {
                 const I* w = group.w(k);
@@ -946,12 +1093,16 @@ struct Lanes {
                 const V3 nw = gather(view.normals, w, rows, line), ow = gather(view.orientation, w, rows, line);
                 const V3 xw = gather(view.field, w, rows, line);
                 const V3 tw = cross(nw, ow);
-                const D sw = uniform ? splat(view.scale) : gather(view.spacing, w);
+                const Spacing edge = uniform ? scale_edge_spacing : spacing((sv + gather(view.spacing, w)) * 0.5);
                 double* slot = slots + static_cast<std::size_t>(k) * per_neighbour;
-                double* const middle = middles + static_cast<std::size_t>(k) * middle_step;
-                if (!middles_ready) {
+                if (!frames_ready) {
                     const V3 pw = gather(view.positions, w, rows, line);
-                    store3(middle, middle_point(pv, nv, pw, nw));
+                    const V3 m = middle_point(pv, nv, pw, nw);
+                    store3(slot, m);
+                    const Frame f = frame(m, ov, tv, reach, edge.inverse);
+                    double* const at = frames + static_cast<std::size_t>(k) * frame_step;
+                    store(at, f.i);
+                    store(at + W, f.j);
                 }
                 V3 r;
                 if (cache.filled) {
@@ -982,37 +1133,66 @@ struct Lanes {
                 store3(slot + 3 * W, r);
                 store3(slot + 6 * W, cross(nw, r));
                 if constexpr (!uniform) {
-                    const Spacing edge = spacing((sv + sw) * 0.5);
                     store(slot + 9 * W, edge.s);
                     store(slot + 16 * W, edge.inverse);
                 }
                 store3(slot + 10 * W, xw);
             }
-            if (middles_kept) cache.middles += static_cast<std::size_t>(most) * 3 * W;
+            if (frames_kept) cache.frames += static_cast<std::size_t>(most) * 2 * W;
             if (cache.codes != nullptr) cache.codes += 2 * most;
+
+            // The lattice points a_k nearest the first `count` middle points
+            // from y, into their slots: estimated from the frame coordinates,
+            // and where a lane is in doubt, rounded again from the middle points
+            // dividing in every lane.
+            auto place = [&](const V3& y, std::int64_t count) QUAD_INLINE_LAMBDA {
+                const Origin from = origin(y, ov, tv, reach);
+                Settled ok = every_lane_settled();
+                if constexpr (uniform) {
+                    const Spacing& sp = scale_edge_spacing;
+                    ok = within(ok, from, sp.inverse);
+                    if (all_settled(ok)) {
+                        const D y_i = from.at.i * sp.inverse, y_j = from.at.j * sp.inverse;
+                        for (std::int64_t k = 0; k < count; ++k) {
+                            double* slot = slots + static_cast<std::size_t>(k) * per_neighbour;
+                            const double* at = frames + static_cast<std::size_t>(k) * frame_step;
+                            store3(slot + 13 * W, lattice(y, y_i, y_j, {load(at), load(at + W)}, ov, tv, sp.s, ok));
+                        }
+                    }
+                } else {
+                    for (std::int64_t k = 0; k < count; ++k) {
+                        double* slot = slots + static_cast<std::size_t>(k) * per_neighbour;
+                        const double* at = frames + static_cast<std::size_t>(k) * frame_step;
+                        const Spacing sp = slot_spacing(slot);
+                        ok = within(ok, from, sp.inverse);
+                        store3(slot + 13 * W, lattice(y, from.at.i * sp.inverse, from.at.j * sp.inverse,
+                                                      {load(at), load(at + W)}, ov, tv, sp.s, ok));
+                    }
+                }
+                if (all_settled(ok)) return;
+                if (!middles_made) {
+                    make_middles(group, view, pv, nv, slots, per_neighbour);
+                    middles_made = true;
+                }
+                for (std::int64_t k = 0; k < count; ++k) {
+                    double* slot = slots + static_cast<std::size_t>(k) * per_neighbour;
+                    store3(slot + 13 * W, lattice_divided(y, ov, tv, load3(slot), slot_spacing(slot)));
+                }
+            };
 
             const double* first = slots;
             const Spacing s0 = slot_spacing(first);
-            const V3 a0 = lattice(xv, ov, tv, load3(middles), s0);
+            place(xv, 1);
+            const V3 a0 = load3(first + 13 * W);
             const V3 b0 = lattice(load3(first + 10 * W), load3(first + 3 * W), load3(first + 6 * W), a0, s0);
             V3 y = onto_plane(b0, pv, nv);
 
             const M counts = lanes_of(deg);  // the lanes' neighbour counts
             for (int pass = 0; pass < 2; ++pass) {
-                // All a_k first: they depend on y alone, so their long chains of
-                // division and rounding overlap instead of waiting on each b_k.
-                // Each loop's roundings are tested once, at its end.
-                auto place = [&](auto lattice_k) QUAD_INLINE_LAMBDA {
-                    for (std::int64_t k = 0; k < most; ++k) {
-                        double* slot = slots + static_cast<std::size_t>(k) * per_neighbour;
-                        const double* middle = middles + static_cast<std::size_t>(k) * middle_step;
-                        store3(slot + 13 * W, lattice_k(y, ov, tv, load3(middle), slot_spacing(slot)));
-                    }
-                };
-                Settled ok = every_lane_settled();
-                place([&](const V3& P, const V3& Dir, const V3& E, const V3& T, const Spacing& sp)
-                          QUAD_INLINE_LAMBDA { return lattice(P, Dir, E, T, sp, ok); });
-                if (!all_settled(ok)) place(lattice_divided);
+                // All a_k first: they depend on y alone, so their chains of
+                // rounding overlap instead of waiting on each b_k. Each loop's
+                // roundings are tested once, at its end.
+                place(y, most);
                 auto sum_pairs = [&](auto lattice_k) QUAD_INLINE_LAMBDA {
                     V3 delta = {splat(0.0), splat(0.0), splat(0.0)};
                     for (std::int64_t k = 0; k < most; ++k) {
@@ -1025,7 +1205,7 @@ struct Lanes {
                     }
                     return delta;
                 };
-                ok = every_lane_settled();
+                Settled ok = every_lane_settled();
                 V3 delta = sum_pairs([&](const V3& P, const V3& Dir, const V3& E, const V3& T, const Spacing& sp)
                                          QUAD_INLINE_LAMBDA { return lattice(P, Dir, E, T, sp, ok); });
                 if (!all_settled(ok)) delta = sum_pairs(lattice_divided);

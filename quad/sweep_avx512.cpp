@@ -19,4 +19,9 @@ void round_avx512(std::size_t count, const double* t_i, const double* t_j, const
     Lanes<8>::round(count, t_i, t_j, s, i, j);
 }
 
+void round_frames_avx512(std::size_t count, const Vec3* m, const Vec3* y, const Vec3* o, const Vec3* t, const double* s,
+                         double* i, double* j, bool* sure) {
+    Lanes<8>::round_frames(count, m, y, o, t, s, i, j, sure);
+}
+
 }  // namespace quad::sweeps

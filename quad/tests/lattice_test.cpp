@@ -4,12 +4,16 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include "field.h"
+#include "vec3.h"
 
 namespace {
 
+using quad::cross;
+using quad::dot;
 using quad::Vec3;
 using quad::detail::constrain;
 using quad::detail::lattice_round;
@@ -177,6 +181,107 @@ TEST(LatticeRound, LanesRoundAsTheDivisionDoes) {
             ASSERT_TRUE(same(i[k], want_i) && same(j[k], want_j))
                 << "t = (" << t_i[k] << ", " << t_j[k] << "), s = " << s[k] << ": got (" << i[k] << ", " << j[k]
                 << "), want (" << want_i << ", " << want_j << ")";
+        }
+    }
+}
+
+// The position sweeps estimate a rounding from frame coordinates kept from
+// sweep to sweep; where they are sure of it, it must be the division's.
+TEST(LatticeRound, FrameEstimatesAreSureOnlyOfTheDivisionsIntegers) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        Vec3 m, y, o, t;
+        double s;
+        bool plain;  // an ordinary point, away from halves: the estimate must be sure of it
+    };
+    std::vector<Case> cases;
+    quad::Rng rng(5);
+    auto unit = [&] {
+        const Vec3 g{rng.normal(), rng.normal(), rng.normal()};
+        const double l = std::sqrt(dot(g, g));
+        return Vec3{g.x / l, g.y / l, g.z / l};
+    };
+    // Points whose quotients lie a given distance from a half (or from an
+    // integer, for the plain ones), the whole picture moved far from the
+    // origin: the estimate's error grows with the coordinates' size.
+    const std::vector<double> offsets = {0,       1e-30,   0x1p-60, 0x1p-52, 0x1p-40, 0x1p-30, 0x1p-24,
+                                         0x1p-22, 0x1p-21, 0x1p-20, 0x1p-19, 0x1p-16, 1e-3};
+    for (double s : {1.0, 0.01, 7e-3, 3.0, 1e5, 1e-200}) {
+        for (double far : {0.0, 1e3, 0x1p20, 0x1p23, 0x1p24, 0x1p26, 0x1p30, 0x1p40}) {
+            for (double off : offsets) {
+                for (int sign : {-1, 1}) {
+                    for (bool half : {true, false}) {
+                        const Vec3 n = unit();
+                        const Vec3 o0 = unit();
+                        const double d = dot(o0, n);
+                        Vec3 o{o0.x - d * n.x, o0.y - d * n.y, o0.z - d * n.z};
+                        const double lo = std::sqrt(dot(o, o));
+                        o = {o.x / lo, o.y / lo, o.z / lo};
+                        const Vec3 t = cross(n, o);
+                        const Vec3 shift = unit();
+                        const double k = std::floor(rng.uniform() * 8 - 4) + (half ? 0.5 : 0.0);
+                        const double a = (k + sign * off) * s,
+                                     b = (std::floor(rng.uniform() * 6 - 3) + (half ? 0.5 : 0.2)) * s;
+                        const Vec3 y{far * s * shift.x + rng.uniform() * s, far * s * shift.y - rng.uniform() * s,
+                                     far * s * shift.z};
+                        const Vec3 m{y.x + a * o.x + b * t.x + 0.3 * s * n.x, y.y + a * o.y + b * t.y + 0.3 * s * n.y,
+                                     y.z + a * o.z + b * t.z + 0.3 * s * n.z};
+                        const bool plain = !half && off <= 0x1p-16 && far <= 0x1p23;
+                        cases.push_back({m, y, o, t, s, plain});
+                    }
+                }
+            }
+        }
+    }
+    // Frames that are not unit, zero or not numbers, spacings no reciprocal
+    // serves, and points that are not numbers or lie beyond any bound.
+    const Vec3 m{1.3, -0.2, 0.5}, y{0.1, 0.4, -0.6}, o{0.6, 0.8, 0}, t{-0.8, 0.6, 0};
+    for (const Vec3& frame : {Vec3{3, 4, 0}, Vec3{1e-3, 0, 0}, Vec3{0, 0, 0}, Vec3{1e300, 0, 0}, Vec3{nan, 0, 0},
+                              Vec3{inf, 1, 0}, Vec3{0.6, 0.8, 0}}) {
+        for (double s : {0.1, 0.0, -0.1, 1e-300, 1e300, inf, nan}) {
+            cases.push_back({m, y, frame, t, s, false});
+            cases.push_back({m, y, o, frame, s, false});
+            for (const Vec3& p : {Vec3{nan, 0, 0}, Vec3{inf, 0, 0}, Vec3{-inf, 1, 2}, Vec3{1e308, -1e308, 0},
+                                  Vec3{0x1p60, 1, 1}, Vec3{0, 0, 0}}) {
+                cases.push_back({p, y, frame, t, s, false});
+                cases.push_back({m, p, o, frame, s, false});
+                cases.push_back({p, p, frame, frame, s, false});
+                cases.push_back({p, Vec3{-p.x, -p.y, -p.z}, frame, frame, s, false});
+            }
+        }
+    }
+    while (cases.size() % 8 != 0) cases.push_back(cases.front());
+
+    std::vector<Vec3> ms, ys, os, ts;
+    std::vector<double> ss;
+    for (const Case& c : cases) {
+        ms.push_back(c.m);
+        ys.push_back(c.y);
+        os.push_back(c.o);
+        ts.push_back(c.t);
+        ss.push_back(c.s);
+    }
+    auto same = [](double got, double want) {
+        return std::isnan(want) ? std::isnan(got) : std::memcmp(&got, &want, sizeof got) == 0;
+    };
+    for (int lanes : quad::detail::sweep_widths()) {
+        SCOPED_TRACE(testing::Message() << lanes << " lanes");
+        std::vector<double> i(cases.size()), j(cases.size());
+        std::unique_ptr<bool[]> sure(new bool[cases.size()]);
+        quad::detail::round_frames_in_lanes(lanes, cases.size(), ms.data(), ys.data(), os.data(), ts.data(), ss.data(),
+                                            i.data(), j.data(), sure.get());
+        for (std::size_t k = 0; k < cases.size(); ++k) {
+            const Case& c = cases[k];
+            const Vec3 d{c.m.x - c.y.x, c.m.y - c.y.y, c.m.z - c.y.z};
+            const double want_i = std::floor((dot(d, c.o) / c.s) + 0.5);
+            const double want_j = std::floor((dot(d, c.t) / c.s) + 0.5);
+            if (c.plain) {
+                EXPECT_TRUE(sure[k]) << "case " << k;
+            }
+            if (!sure[k]) continue;
+            ASSERT_TRUE(same(i[k], want_i) && same(j[k], want_j))
+                << "case " << k << ": got (" << i[k] << ", " << j[k] << "), want (" << want_i << ", " << want_j << ")";
         }
     }
 }
