@@ -198,16 +198,19 @@ void sort_codes(RankedEdge<Index>* data, RankedEdge<Index>* spare, std::size_t s
     }
 }
 
-// The edges in the order of their codes, equal codes in ascending edge index,
-// where `items` holds each edge's code in edge order (items[e].edge is e) and
-// they hold no more than `most` distinct codes (else false, `order` left
-// empty). On a regular mesh a level's scores take few distinct values (a few
-// thousand among millions of edges), whose codes may differ in any of their
-// bits, so that a sort by ranges of codes deals the entries many times over.
-// Here the codes are numbered as they are met, the distinct ones sorted, and
-// one pass deals the edges, 4 bytes each, out to their codes' places.
+// The ends of the edges in the order of their codes, equal codes in ascending
+// edge index, edge i's ends at ends[2i] and ends[2i + 1], where `items` holds
+// each edge's code in edge order (items[e].edge is e) and they hold no more
+// than `most` distinct codes (else false, `ends` left empty). On a regular
+// mesh a level's scores take few distinct values (a few thousand among
+// millions of edges), whose codes may differ in any of their bits, so that a
+// sort by ranges of codes deals the entries many times over. Here the codes
+// are numbered as they are met, the distinct ones sorted, and one pass deals
+// the edges' ends out to their codes' places: the matching then reads them in
+// order instead of fetching each edge from all over the list.
 template <typename Index>
-bool order_by_few_codes(const RankedEdge<Index>* items, std::size_t m, std::size_t most, std::vector<Index>& order) {
+bool order_by_few_codes(const RankedEdge<Index>* items, const std::pair<std::int64_t, std::int64_t>* edges,
+                        std::size_t m, std::size_t most, std::vector<std::uint32_t>& ends) {
     // Open addressing, kept no more than half full; id_of[s] is the number of
     // code[s] in the order the codes were met, `unused` for a free slot.
     constexpr std::uint16_t unused = UINT16_MAX;
@@ -255,17 +258,22 @@ bool order_by_few_codes(const RankedEdge<Index>* items, std::size_t m, std::size
         next[i] = sum;
         sum += here;
     }
-    order.resize(m);
-    for (std::size_t e = 0; e < m; ++e) order[next[id[e]]++] = static_cast<Index>(e);
+    ends.resize(2 * m);
+    for (std::size_t e = 0; e < m; ++e) {
+        const std::size_t at = 2 * next[id[e]]++;
+        ends[at] = static_cast<std::uint32_t>(edges[e].first);
+        ends[at + 1] = static_cast<std::uint32_t>(edges[e].second);
+    }
     return true;
 }
 
-// The edges by descending score, equal scores in ascending edge index: in
-// `edges`, or where that is empty, as the entries of `ranked`.
+// The edges by descending score, equal scores in ascending edge index: their
+// ends in `ends` (see `order_by_few_codes`), or where that is empty, as the
+// entries of `ranked`.
 template <typename Index>
 struct EdgeOrder {
     std::unique_ptr<RankedEdge<Index>[]> ranked;
-    std::vector<Index> edges;
+    std::vector<std::uint32_t> ends;
 };
 
 // The edges by descending score, equal scores in ascending edge index (the
@@ -324,7 +332,8 @@ EdgeOrder<Index> edges_by_score(const Level& fine) {
     if (m < 2 || low == high) return order;
     // A large level of few distinct scores; a sixteenth of the edges at most,
     // so that the look for them gives up soon on a level of many.
-    if (m >= (std::size_t{1} << 18) && order_by_few_codes(items.get(), m, m / 16, order.edges)) {
+    if (m >= (std::size_t{1} << 18) && fine.positions.size() <= UINT32_MAX &&
+        order_by_few_codes(items.get(), fine.edges.data(), m, m / 16, order.ends)) {
         order.ranked.reset();
         return order;
     }
@@ -348,27 +357,26 @@ std::int64_t match(const Level& fine, std::vector<std::int64_t>& parent) {
         // parent links (64 times their size) do not.
         std::vector<std::uint64_t> matched((parent.size() + 63) / 64, 0);
         auto is_matched = [&](std::size_t v) { return ((matched[v / 64] >> (v % 64)) & 1) != 0; };
-        // The edges are met in score order, all over the list: each one's ends
-        // are requested well before they are read.
-        constexpr std::size_t ahead = 16;
-        auto walk = [&](auto edge_at) {
-            for (std::size_t i = 0; i < m; ++i) {
-                if (i + ahead < m) __builtin_prefetch(edges + edge_at(i + ahead));
-                const auto a = static_cast<std::size_t>(edges[edge_at(i)].first);
-                const auto b = static_cast<std::size_t>(edges[edge_at(i)].second);
-                if (!is_matched(a) && !is_matched(b)) {
-                    matched[a / 64] |= std::uint64_t{1} << (a % 64);
-                    matched[b / 64] |= std::uint64_t{1} << (b % 64);
-                    parent[a] = k;
-                    parent[b] = k;
-                    ++k;
-                }
+        auto take = [&](std::size_t a, std::size_t b) {
+            if (!is_matched(a) && !is_matched(b)) {
+                matched[a / 64] |= std::uint64_t{1} << (a % 64);
+                matched[b / 64] |= std::uint64_t{1} << (b % 64);
+                parent[a] = k;
+                parent[b] = k;
+                ++k;
             }
         };
         if (order.ranked) {
-            walk([&](std::size_t i) { return order.ranked[i].edge; });
+            // The edges are met in score order, all over the list: each one's
+            // ends are requested well before they are read.
+            constexpr std::size_t ahead = 48;
+            for (std::size_t i = 0; i < m; ++i) {
+                if (i + ahead < m) __builtin_prefetch(edges + order.ranked[i + ahead].edge);
+                const auto& [a, b] = edges[order.ranked[i].edge];
+                take(static_cast<std::size_t>(a), static_cast<std::size_t>(b));
+            }
         } else {
-            walk([&](std::size_t i) { return order.edges[i]; });
+            for (std::size_t i = 0; i < m; ++i) take(order.ends[2 * i], order.ends[2 * i + 1]);
         }
     }
     for (std::size_t v = 0; v < parent.size(); ++v) {
