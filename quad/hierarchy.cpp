@@ -303,7 +303,17 @@ EdgeOrder<Index> edges_by_score(const Level& fine) {
     const Pair floor = {area_floor, area_floor};
     auto lifted = [&](const Pair& x) { return x < floor ? floor : x; };  // lift, lane by lane
     std::size_t e = 0;
+    // A coarse level's edges come by their lower ends: the higher ones fall
+    // all over the level, and theirs are requested a few edges ahead.
+    constexpr std::size_t ahead = 16;
     for (; e + 2 <= m; e += 2) {
+        if (e + ahead + 2 <= m) {
+            for (std::size_t later = e + ahead; later < e + ahead + 2; ++later) {
+                const auto b = static_cast<std::size_t>(edges[later].second);
+                __builtin_prefetch(areas + b);
+                __builtin_prefetch(normals + b);
+            }
+        }
         const auto [a0, b0] = edges[e];
         const auto [a1, b1] = edges[e + 1];
         const Pair Aa = {areas[a0], areas[a1]};
@@ -587,7 +597,16 @@ void coarsen(Level& fine, Level& coarse) {
     coarse.areas.assign(nc, 0.0);
     coarse.positions.assign(nc, Vec3{0.0, 0.0, 0.0});
     coarse.normals.assign(nc, Vec3{0.0, 0.0, 0.0});
+    // The parents fall all over the coarse level: each one's sums are
+    // requested a few vertices before they are added to.
+    constexpr std::size_t ahead = 16;
     for (std::size_t v = 0; v < n; ++v) {
+        if (v + ahead < n) {
+            const auto later = static_cast<std::size_t>(parent[v + ahead]);
+            __builtin_prefetch(coarse.areas.data() + later, 1);
+            __builtin_prefetch(coarse.positions.data() + later, 1);
+            __builtin_prefetch(coarse.normals.data() + later, 1);
+        }
         std::int64_t c = parent[v];
         double A = fine.areas[v];
         const Vec3& p = fine.positions[v];
@@ -649,6 +668,12 @@ void coarsen(Level& fine, Level& coarse) {
         const auto& strengths = fine.curvature_strengths;
         std::vector<std::uint64_t> strongest(nc, 0);
         for (std::size_t v = 0; v < n; ++v) {
+            if (v + ahead < n) {
+                const auto later = static_cast<std::size_t>(parent[v + ahead]);
+                __builtin_prefetch(strongest.data() + later, 1);
+                __builtin_prefetch(coarse.curvature_dirs.data() + later, 1);
+                __builtin_prefetch(coarse.curvature_strengths.data() + later, 1);
+            }
             const std::size_t c = static_cast<std::size_t>(parent[v]);
             const std::uint64_t code = ascending_code(strengths[v]);
             if (code >= strongest[c]) {
@@ -729,7 +754,10 @@ void gather(std::vector<T>& list, const std::vector<Number>& from, std::vector<s
     scratch.resize((bytes + sizeof(std::uint64_t) - 1) / sizeof(std::uint64_t));
     auto* copy = reinterpret_cast<unsigned char*>(scratch.data());
     if (bytes != 0) std::memcpy(copy, list.data(), bytes);
+    // Each entry of the copy is requested a few entries before it is read.
+    constexpr std::size_t ahead = 16;
     for (std::size_t j = 0; j < list.size(); ++j) {
+        if (j + ahead < list.size()) __builtin_prefetch(copy + static_cast<std::size_t>(from[j + ahead]) * sizeof(T));
         std::memcpy(&list[j], copy + static_cast<std::size_t>(from[j]) * sizeof(T), sizeof(T));
     }
 }
@@ -892,6 +920,8 @@ void colour_in_space(std::vector<Level>& levels, std::size_t k) {
     std::vector<std::size_t> first(classes + 1, 0);
     std::vector<Index> to_new(n);
     std::vector<Index> from(n);
+    // The neighbour entries of each class, counted as its vertices are met.
+    std::vector<std::size_t> entries(classes, 0);
     {
         const std::vector<std::int64_t> order = order_in_space(level);
         for (std::size_t v = 0; v < n; ++v) first[static_cast<std::size_t>(colour[v]) + 1] += 1;
@@ -908,9 +938,6 @@ void colour_in_space(std::vector<Level>& levels, std::size_t k) {
         // The counts as `lane_order` tells them apart: beyond the lanes' most,
         // one.
         constexpr std::size_t counts = static_cast<std::size_t>(sweeps::max_lane_degree) + 2;
-        const auto count_of = [&](std::size_t v) {
-            return std::min(static_cast<std::size_t>(start[v + 1] - start[v]), counts - 1);
-        };
         std::vector<std::vector<Index>> pending(counts);
         std::size_t number = 0;
         auto take = [&](std::vector<Index>& group) {
@@ -923,7 +950,10 @@ void colour_in_space(std::vector<Level>& levels, std::size_t k) {
         for (std::size_t c = 0; c < classes; ++c) {
             for (std::size_t i = first[c]; i < first[c + 1]; ++i) {
                 const Index v = by_class[i];
-                std::vector<Index>& group = pending[count_of(static_cast<std::size_t>(v))];
+                const auto degree = static_cast<std::size_t>(start[static_cast<std::size_t>(v) + 1] -
+                                                             start[static_cast<std::size_t>(v)]);
+                entries[c] += degree;
+                std::vector<Index>& group = pending[std::min(degree, counts - 1)];
                 group.push_back(v);
                 if (group.size() == lanes) take(group);
             }
@@ -935,17 +965,17 @@ void colour_in_space(std::vector<Level>& levels, std::size_t k) {
     for (std::size_t c = 0; c < classes; ++c) {
         Colour& K = level.colours[c];
         const std::size_t count = first[c + 1] - first[c];
-        std::size_t entries = 0;
-        for (std::size_t j = first[c]; j < first[c + 1]; ++j) {
-            const auto v = static_cast<std::size_t>(from[j]);
-            entries += static_cast<std::size_t>(start[v + 1] - start[v]);
-        }
         K.vertices.resize(count);
         K.offsets.resize(count + 1);
-        K.neighbours.resize(entries);
+        K.neighbours.resize(entries[c]);
         std::int64_t* to = K.neighbours.data();
         K.offsets[0] = 0;
+        // The vertices come from all over the level: each one's list bounds,
+        // then its list, are requested well before they are read.
         for (std::size_t j = 0; j < count; ++j) {
+            if (first[c] + j + 32 < n) __builtin_prefetch(start.data() + from[first[c] + j + 32]);
+            if (first[c] + j + 16 < n)
+                __builtin_prefetch(adjacency.data() + start[static_cast<std::size_t>(from[first[c] + j + 16])]);
             K.vertices[j] = static_cast<std::int64_t>(first[c] + j);
             const auto v = static_cast<std::size_t>(from[first[c] + j]);
             for (Index e = start[v]; e < start[v + 1]; ++e) {
