@@ -418,11 +418,11 @@ struct Colouring {
     std::size_t classes = 0;
 };
 
-// Colours a level and gives back its edge list, which nothing reads after.
+// A level's neighbour lists, from its edges.
 template <typename Index>
-Colouring<Index> colour_greedily(Level& level) {
+Colouring<Index> neighbour_lists(const Level& level) {
     const std::size_t n = level.positions.size();
-    auto& edges = level.edges;
+    const auto& edges = level.edges;
     Colouring<Index> result;
 
     // start[v + 1] counts v's entries, then holds where v's list begins, and
@@ -432,27 +432,32 @@ Colouring<Index> colour_greedily(Level& level) {
     // from[v] counts the latter, then holds where the former go next.
     std::vector<Index>& start = result.start;
     start.assign(n + 2, 0);
-    {
-        std::vector<Index> from(n, 0);
-        for (const auto& [a, b] : edges) {
-            start[static_cast<std::size_t>(a) + 2] += 1;
-            from[static_cast<std::size_t>(a)] += 1;
-            start[static_cast<std::size_t>(b) + 2] += 1;
-        }
-        for (std::size_t v = 0; v < n; ++v) {
-            start[v + 2] += start[v + 1];
-            from[v] += start[v + 1];
-        }
-        std::vector<Index>& adjacency = result.adjacency;
-        adjacency.resize(2 * edges.size());
-        for (const auto& [a, b] : edges) {
-            adjacency[start[static_cast<std::size_t>(a) + 1]++] = static_cast<Index>(b);
-            adjacency[from[static_cast<std::size_t>(b)]++] = static_cast<Index>(a);
-        }
-        for (std::size_t v = 0; v < n; ++v) start[v + 1] = from[v];
+    std::vector<Index> from(n, 0);
+    for (const auto& [a, b] : edges) {
+        start[static_cast<std::size_t>(a) + 2] += 1;
+        from[static_cast<std::size_t>(a)] += 1;
+        start[static_cast<std::size_t>(b) + 2] += 1;
     }
+    for (std::size_t v = 0; v < n; ++v) {
+        start[v + 2] += start[v + 1];
+        from[v] += start[v + 1];
+    }
+    std::vector<Index>& adjacency = result.adjacency;
+    adjacency.resize(2 * edges.size());
+    for (const auto& [a, b] : edges) {
+        adjacency[start[static_cast<std::size_t>(a) + 1]++] = static_cast<Index>(b);
+        adjacency[from[static_cast<std::size_t>(b)]++] = static_cast<Index>(a);
+    }
+    for (std::size_t v = 0; v < n; ++v) start[v + 1] = from[v];
+    return result;
+}
+
+// Colours a level from its neighbour lists.
+template <typename Index>
+void colour_greedily(Colouring<Index>& result) {
+    const std::size_t n = result.start.size() - 2;
+    const std::vector<Index>& start = result.start;
     const std::vector<Index>& adjacency = result.adjacency;
-    std::vector<std::pair<std::int64_t, std::int64_t>>().swap(edges);
 
     // Each vertex takes the least colour none of its earlier neighbours has
     // (only vertices before v have a colour yet). The colours below 64 in use
@@ -484,14 +489,13 @@ Colouring<Index> colour_greedily(Level& level) {
         k = std::max(k, c + 1);
     }
     result.classes = k;
-    return result;
 }
 
-// The level's colour classes, each in vertex order.
+// The level's colour classes, each in vertex order, from its neighbour lists.
 template <typename Index>
-void colour_with(Level& level) {
+void colour_with(Level& level, Colouring<Index> colouring) {
     const std::size_t n = level.positions.size();
-    const Colouring<Index> colouring = colour_greedily<Index>(level);
+    colour_greedily(colouring);
     const std::vector<Index>& start = colouring.start;
     const std::vector<Index>& adjacency = colouring.adjacency;
     const std::vector<Index>& colour = colouring.colour;
@@ -532,8 +536,7 @@ void colour_with(Level& level) {
 // bucket holds only the few higher ends of one coarse vertex to sort; the
 // working lists in 32 bits where the counts allow.
 template <typename Index>
-void coarse_edges(const Level& fine, const std::vector<std::int64_t>& parent, Level& coarse) {
-    const std::size_t nc = coarse.positions.size();
+void coarse_edges(const Level& fine, const std::vector<std::int64_t>& parent, std::size_t nc, Level& coarse) {
     std::vector<Index> bucket(nc + 1, 0);
     for (const auto& [a, b] : fine.edges) {
         const std::int64_t pa = parent[static_cast<std::size_t>(a)];
@@ -573,19 +576,15 @@ bool narrow_colouring(const Level& level) {
     return level.positions.size() < INT32_MAX && level.edges.size() < INT32_MAX / 2;
 }
 
-}  // namespace
-
-namespace detail {
-
-void colour_level(Level& level) {
-    if (narrow_colouring(level)) {
-        colour_with<std::int32_t>(level);
-    } else {
-        colour_with<std::int64_t>(level);
-    }
-}
-
-void coarsen(Level& fine, Level& coarse) {
+// Coarsens `fine` into `coarse` and gives back the fine level's neighbour
+// lists, which its colouring takes next. Its edge list is read only by the
+// matching, those lists and the coarse edges: with `release_edges`, it is
+// given back once they are made, before the coarse level's other lists take
+// their room. The lists are made while the matching's working room is free,
+// and the fine edges and the coarse lists are never held at once, which lowers
+// the hierarchy's high-water mark and so the fresh pages it faults in.
+template <typename Index>
+Colouring<Index> coarsen_with(Level& fine, Level& coarse, bool release_edges) {
     const std::size_t n = fine.positions.size();
     const std::size_t m = fine.edges.size();
 
@@ -593,6 +592,13 @@ void coarsen(Level& fine, Level& coarse) {
     std::vector<std::int64_t> parent(n, -1);
     const std::int64_t k = m <= UINT32_MAX ? match<std::uint32_t>(fine, parent) : match<std::uint64_t>(fine, parent);
     const std::size_t nc = static_cast<std::size_t>(k);
+    Colouring<Index> lists = neighbour_lists<Index>(fine);
+    if (nc <= UINT32_MAX && m <= UINT32_MAX) {
+        coarse_edges<std::uint32_t>(fine, parent, nc, coarse);
+    } else {
+        coarse_edges<std::uint64_t>(fine, parent, nc, coarse);
+    }
+    if (release_edges) std::vector<std::pair<std::int64_t, std::int64_t>>().swap(fine.edges);
 
     coarse.areas.assign(nc, 0.0);
     coarse.positions.assign(nc, Vec3{0.0, 0.0, 0.0});
@@ -624,12 +630,6 @@ void coarsen(Level& fine, Level& coarse) {
     for (std::size_t c = 0; c < nc; ++c) {
         coarse.positions[c] = scaled(coarse.positions[c], 1.0 / lift(coarse.areas[c]));
         coarse.normals[c] = scaled(coarse.normals[c], 1.0 / lift(length(coarse.normals[c])));
-    }
-
-    if (nc <= UINT32_MAX && fine.edges.size() <= UINT32_MAX) {
-        coarse_edges<std::uint32_t>(fine, parent, coarse);
-    } else {
-        coarse_edges<std::uint64_t>(fine, parent, coarse);
     }
 
     coarse.constraint_types.assign(nc, 0);
@@ -697,6 +697,28 @@ void coarsen(Level& fine, Level& coarse) {
             coarse.vertex_spacing[fine.parents[v]] += fine.vertex_spacing[v] * fine.areas[v];
         }
         for (std::size_t c = 0; c < nc; ++c) coarse.vertex_spacing[c] /= lift(coarse.areas[c]);
+    }
+    return lists;
+}
+
+}  // namespace
+
+namespace detail {
+
+void colour_level(Level& level) {
+    if (narrow_colouring(level)) {
+        colour_with(level, neighbour_lists<std::int32_t>(level));
+    } else {
+        colour_with(level, neighbour_lists<std::int64_t>(level));
+    }
+    std::vector<std::pair<std::int64_t, std::int64_t>>().swap(level.edges);
+}
+
+void coarsen(Level& fine, Level& coarse) {
+    if (narrow_colouring(fine)) {
+        coarsen_with<std::int32_t>(fine, coarse, false);
+    } else {
+        coarsen_with<std::int64_t>(fine, coarse, false);
     }
 }
 
@@ -906,10 +928,10 @@ std::vector<std::int64_t> order_in_space(const Level& level) {
 // the numbers the coarsening gave); the level's lists and the parent links of
 // level k - 1 are moved to them.
 template <typename Index>
-void colour_in_space(std::vector<Level>& levels, std::size_t k) {
+void colour_in_space(std::vector<Level>& levels, std::size_t k, Colouring<Index> colouring) {
     Level& level = levels[k];
     const std::size_t n = level.positions.size();
-    const Colouring<Index> colouring = colour_greedily<Index>(level);
+    colour_greedily(colouring);
     const std::vector<Index>& start = colouring.start;
     const std::vector<Index>& adjacency = colouring.adjacency;
     const std::vector<Index>& colour = colouring.colour;
@@ -990,6 +1012,36 @@ void colour_in_space(std::vector<Level>& levels, std::size_t k) {
     gather_level(level, from);
 }
 
+// Coarsens the last of `levels` and colours it from the neighbour lists the
+// coarsening made. Gives back whether the coarse level was kept: one that keeps
+// more than 85 % of the vertices is refused, and the last level, now the top
+// one, is coloured as such.
+template <typename Index>
+bool coarsen_and_colour(std::vector<Level>& levels) {
+    Level coarse;
+    Colouring<Index> lists = coarsen_with<Index>(levels.back(), coarse, true);
+    const double fine_count = static_cast<double>(levels.back().positions.size());
+    const double coarse_count = static_cast<double>(coarse.positions.size());
+    if (coarse_count > fine_count * 0.85) {
+        coarse = Level{};
+        std::vector<std::int64_t>().swap(levels.back().parents);
+        colour_with(levels.back(), std::move(lists));
+        return false;
+    }
+    levels.push_back(std::move(coarse));
+    // Level k is coloured now, and numbered for the sweeps at once: its
+    // working lists come and go while the coarser levels do not exist
+    // yet, which lowers the hierarchy's peak. Level 0 is numbered by the
+    // driver (see `group_classes`), the top level not at all.
+    const std::size_t k = levels.size() - 2;
+    if (k == 0) {
+        colour_with(levels[k], std::move(lists));
+    } else {
+        colour_in_space(levels, k, std::move(lists));
+    }
+    return true;
+}
+
 }  // namespace
 
 std::vector<std::int64_t> group_classes(std::vector<Level>& levels, std::size_t k) {
@@ -1023,9 +1075,10 @@ std::vector<std::int64_t> group_classes(std::vector<Level>& levels, std::size_t 
 std::vector<Level> hierarchy(Level level, std::uint64_t min_vertices, std::uint64_t max_levels) {
     // A level's colouring depends only on its vertex count and its edges, and
     // those are final once the next level has been built from it (or refused), so
-    // each level is coloured right then. Its edge list is read by nothing after
-    // that and the colouring releases it at once: on a large request it is a
-    // good part of the peak memory.
+    // each level is coloured right then, from the neighbour lists its
+    // coarsening made. Its edge list is read by nothing after those lists and
+    // the coarsening releases it at once: on a large request it is a good part
+    // of the peak memory.
     HeapReuse reuse;
     std::vector<Level> levels;
     levels.push_back(std::move(level));
@@ -1039,31 +1092,13 @@ std::vector<Level> hierarchy(Level level, std::uint64_t min_vertices, std::uint6
             std::vector<Vec3>().swap(l.constraint_dirs);
         }
     };
-    while (levels.back().positions.size() > min_vertices && levels.size() < max_levels) {
+    bool top_coloured = false;
+    while (!top_coloured && levels.back().positions.size() > min_vertices && levels.size() < max_levels) {
         release_unconstrained(levels.back());
-        Level coarse;
-        detail::coarsen(levels.back(), coarse);
-        double fine_count = static_cast<double>(levels.back().positions.size());
-        double coarse_count = static_cast<double>(coarse.positions.size());
-        if (coarse_count > fine_count * 0.85) {
-            std::vector<std::int64_t>().swap(levels.back().parents);
-            break;
-        }
-        levels.push_back(std::move(coarse));
-        // Level k is coloured now, and numbered for the sweeps at once: its
-        // working lists come and go while the coarser levels do not exist
-        // yet, which lowers the hierarchy's peak. Level 0 is numbered by the
-        // driver (see `group_classes`), the top level not at all.
-        const std::size_t k = levels.size() - 2;
-        if (k == 0) {
-            detail::colour_level(levels[k]);
-        } else if (narrow_colouring(levels[k])) {
-            colour_in_space<std::int32_t>(levels, k);
-        } else {
-            colour_in_space<std::int64_t>(levels, k);
-        }
+        top_coloured = narrow_colouring(levels.back()) ? !coarsen_and_colour<std::int32_t>(levels)
+                                                       : !coarsen_and_colour<std::int64_t>(levels);
     }
-    detail::colour_level(levels.back());
+    if (!top_coloured) detail::colour_level(levels.back());
     release_unconstrained(levels.back());
     return levels;
 }
