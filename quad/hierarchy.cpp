@@ -792,38 +792,42 @@ void gather_level(Level& level, const std::vector<Number>& from) {
     each_vertex_list(level, [&](auto& list) { gather(list, from, scratch); });
 }
 
-// Four cells at a time, one per lane of an SSE2 register (which every x86-64
-// CPU has): every step below is the same for each lane, and one cell's steps
-// form a single long chain that left the core mostly waiting. Wider vectors
-// than the target has are split by the compiler, some of their operations lane
-// by lane, which cost more than the lanes saved.
+// Cells are taken several at a time, one per lane of a vector: every step
+// below is the same for each lane, and one cell's steps form a single long
+// chain that left the core mostly waiting. Four lanes of an SSE2 register
+// (which every x86-64 CPU has), or sixteen of an AVX-512 one where the CPU has
+// it. Wider vectors than the code is built for are split by the compiler,
+// some of their operations lane by lane, which cost more than the lanes saved:
+// the sixteen-lane keys are made by a function built for AVX-512.
 using Cells = std::uint32_t __attribute__((vector_size(16)));
-constexpr std::size_t cell_lanes = sizeof(Cells) / sizeof(std::uint32_t);
+using WideCells = std::uint32_t __attribute__((vector_size(64)));
 
-// Every third bit of a 10-bit number: x's bit i becomes bit 3i.
-Cells spread(Cells x) {
+// Every third bit of a 10-bit number: x's bit i becomes bit 3i. (The vector
+// functions here take and give their vectors by reference: a wide vector by
+// value would be passed differently with and without AVX-512.)
+template <typename V>
+void spread(V& x) {
     x &= 0x3ff;
     x = (x | (x << 16)) & 0x030000ffu;
     x = (x | (x << 8)) & 0x0300f00fu;
     x = (x | (x << 4)) & 0x030c30c3u;
-    return (x | (x << 2)) & 0x09249249u;
+    x = (x | (x << 2)) & 0x09249249u;
 }
 
 // The place of a cell along a Hilbert curve through a cube of 2^10 cells a
-// side, x, y, z its coordinates (after J. Skilling's transposition): cells
-// near one another in space are mostly near one another along the curve, and
-// each stretch of the curve fills a compact block of space. Without branches:
-// which way each step goes is as good as random, and mispredicted it cost more
-// than the rest of the numbering.
-Cells hilbert_index(Cells x, Cells y, Cells z) {
-    // Every bit of a lane where bit q of c is set.
-    auto where = [](const Cells& c, std::uint32_t q) { return static_cast<Cells>((c & q) != 0); };
+// side, x, y, z its coordinates (after J. Skilling's transposition; they are
+// used up): cells near one another in space are mostly near one another along
+// the curve, and each stretch of the curve fills a compact block of space.
+// Without branches: which way each step goes is as good as random, and
+// mispredicted it cost more than the rest of the numbering.
+template <typename V>
+void hilbert_index(V& x, V& y, V& z, V& place) {
     // Where bit q of c is set, x's bits below q are inverted; elsewhere they
     // are exchanged with c's.
-    auto step = [&](Cells& x, Cells& c, std::uint32_t q) {
+    auto step = [](V& x, V& c, std::uint32_t q) {
         const std::uint32_t below = q - 1;
-        const Cells set = where(c, q);
-        const Cells swap = (x ^ c) & below & ~set;
+        const V set = static_cast<V>((c & q) != 0);
+        const V swap = (x ^ c) & below & ~set;
         x ^= (below & set) | swap;
         c ^= swap;
     };
@@ -834,10 +838,56 @@ Cells hilbert_index(Cells x, Cells y, Cells z) {
     }
     y ^= x;
     z ^= y;
-    Cells t = {};
-    for (std::uint32_t q = 1u << 9; q > 1; q >>= 1) t ^= (q - 1) & where(z, q);
-    return (spread(x ^ t) << 2) | (spread(y ^ t) << 1) | spread(z ^ t);
+    V t = {};
+    for (std::uint32_t q = 1u << 9; q > 1; q >>= 1) t ^= (q - 1) & static_cast<V>((z & q) != 0);
+    x ^= t;
+    y ^= t;
+    z ^= t;
+    spread(x);
+    spread(y);
+    spread(z);
+    place = (x << 2) | (y << 1) | z;
 }
+
+// keys[v]: the place of v's cell along the curve above v's number (see
+// `order_in_space`), the cells a vector of lanes at a time. A position
+// outside the grid (one not finite) takes place 0.
+template <typename V>
+void curve_keys(const std::vector<Vec3>& positions, const double* low, double cells, int number_bits,
+                std::uint64_t* keys) {
+    constexpr std::size_t lanes = sizeof(V) / sizeof(std::uint32_t);
+    const std::size_t n = positions.size();
+    for (std::size_t first = 0; first < n; first += lanes) {
+        V cell[3] = {};
+        V outside = {};
+        for (std::size_t l = 0; l < lanes && first + l < n; ++l) {
+            const Vec3& p = positions[first + l];
+            const double c[3] = {p.x, p.y, p.z};
+            for (int i = 0; i < 3; ++i) {
+                const double at = (c[i] - low[i]) * cells;
+                if (!(at >= 0.0 && at <= 1023.0)) {
+                    outside[l] = 1;
+                    break;
+                }
+                cell[i][l] = static_cast<std::uint32_t>(at);
+            }
+        }
+        V place;
+        hilbert_index(cell[0], cell[1], cell[2], place);
+        for (std::size_t l = 0; l < lanes && first + l < n; ++l) {
+            const std::uint64_t at = outside[l] != 0 ? 0 : place[l];
+            keys[first + l] = (at << number_bits) | static_cast<std::uint64_t>(first + l);
+        }
+    }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// The same, sixteen cells at a time, everything it calls built for AVX-512.
+__attribute__((target("avx512f"), flatten)) void wide_curve_keys(const std::vector<Vec3>& positions, const double* low,
+                                                                 double cells, int number_bits, std::uint64_t* keys) {
+    curve_keys<WideCells>(positions, low, cells, number_bits, keys);
+}
+#endif
 
 // The vertices of a coarse level (not level 0, not the top level) in the order
 // of a Hilbert curve through their positions, on a grid of 2^10 cells along
@@ -879,29 +929,15 @@ std::vector<std::int64_t> order_in_space(const Level& level) {
     const double cells = 1023.0 / side;
 
     std::vector<std::uint64_t> keys(n), spare(n);
-    // Four cells at a time (see `hilbert_index`). A position outside the
-    // grid (one not finite) takes place 0.
-    for (std::size_t first = 0; first < n; first += cell_lanes) {
-        Cells cell[3] = {};
-        Cells outside = {};
-        for (std::size_t l = 0; l < cell_lanes && first + l < n; ++l) {
-            const Vec3& p = level.positions[first + l];
-            const double c[3] = {p.x, p.y, p.z};
-            for (int i = 0; i < 3; ++i) {
-                const double at = (c[i] - low[i]) * cells;
-                if (!(at >= 0.0 && at <= 1023.0)) {
-                    outside[l] = 1;
-                    break;
-                }
-                cell[i][l] = static_cast<std::uint32_t>(at);
-            }
-        }
-        const Cells place = hilbert_index(cell[0], cell[1], cell[2]);
-        for (std::size_t l = 0; l < cell_lanes && first + l < n; ++l) {
-            const std::uint64_t at = outside[l] != 0 ? 0 : place[l];
-            keys[first + l] = (at << number_bits) | static_cast<std::uint64_t>(first + l);
-        }
+#if defined(__x86_64__) || defined(__i386__)
+    if (__builtin_cpu_supports("avx512f")) {
+        wide_curve_keys(level.positions, low, cells, number_bits, keys.data());
+    } else {
+        curve_keys<Cells>(level.positions, low, cells, number_bits, keys.data());
     }
+#else
+    curve_keys<Cells>(level.positions, low, cells, number_bits, keys.data());
+#endif
     // Least significant digit first, 10 bits a pass: each pass keeps the order
     // of equal digits, so equal places stay in vertex order.
     std::vector<std::size_t> start(1024 + 1);
