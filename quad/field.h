@@ -65,7 +65,8 @@ struct Level {
     std::vector<double> curvature_strengths;
     std::vector<double> vertex_spacing;
     // Read only by the coarsening and the colouring; `hierarchy` releases it once
-    // the level is coloured.
+    // both have what they need of it (the coarsening's matching, neighbour
+    // lists and coarse edges; the top level's colouring).
     std::vector<std::pair<std::int64_t, std::int64_t>> edges;
     std::vector<std::int64_t> constraint_types;
     std::vector<std::int64_t> parents;
