@@ -243,7 +243,7 @@ TEST(LatticeRound, FrameEstimatesAreSureOnlyOfTheDivisionsIntegers) {
             cases.push_back({m, y, frame, t, s, false});
             cases.push_back({m, y, o, frame, s, false});
             for (const Vec3& p : {Vec3{nan, 0, 0}, Vec3{inf, 0, 0}, Vec3{-inf, 1, 2}, Vec3{1e308, -1e308, 0},
-                                  Vec3{0x1p60, 1, 1}, Vec3{0, 0, 0}}) {
+                                  Vec3{1e308, 0, 0}, Vec3{0x1p60, 1, 1}, Vec3{0, 0, 0}}) {
                 cases.push_back({p, y, frame, t, s, false});
                 cases.push_back({m, p, o, frame, s, false});
                 cases.push_back({p, p, frame, frame, s, false});
