@@ -55,6 +55,12 @@ struct SweepStep {
     std::size_t slot = 0;  // the pairing slots of the class's groups before `begin` (see lanes.h)
 };
 
+// One step of a wave: several sweeps taken together.
+struct SweepTurn {
+    std::uint32_t step;   // an index into `Level::sweep_steps`
+    std::uint32_t sweep;  // which of the wave's sweeps
+};
+
 // One level of the hierarchy; level 0 is the request's graph as received.
 struct Level {
     std::vector<Vec3> positions;
@@ -74,6 +80,10 @@ struct Level {
     // The classes as the sweeps walk them, for `lane_width` lanes (0: not laid out).
     std::vector<LaneClass> lane_classes;
     std::vector<SweepStep> sweep_steps;  // the order in which a sweep takes the classes' stretches
+    // The order in which `wave_sweeps` sweeps in a row take them, each step as
+    // soon as the values it reads are ready.
+    std::vector<SweepTurn> sweep_wave;
+    std::uint32_t wave_sweeps = 1;
     int lane_width = 0;
 };
 
@@ -161,6 +171,8 @@ void force_wide_numbers(bool wide);
 // The groups a sweep step takes of a class (see `SweepStep`); 0 restores the
 // default. Small steps interleave the classes of even the tests' small levels.
 void force_step_groups(int groups);
+// The sweeps a wave takes together; 0 restores the default.
+void force_wave_sweeps(int sweeps);
 }  // namespace detail
 
 }  // namespace quad

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <functional>
+#include <queue>
 #include <stdexcept>
 
 #include "sweep.h"
@@ -55,6 +57,7 @@ int forced_width = 0;
 bool always_keep_pairings = false;
 bool always_wide = false;
 int forced_step_groups = 0;
+std::uint32_t forced_wave_sweeps = 0;
 
 // Groups of a class a sweep step takes (see `SweepStep`): some hundred
 // vertices, enough that a step's fixed costs are small beside its updates, few
@@ -68,6 +71,14 @@ constexpr std::size_t interleaved_vertices = std::size_t{1} << 18;
 // costs the square of the classes' count per step to work out, and only levels
 // of very uneven degree have so many.
 constexpr std::size_t most_interleaved_classes = 64;
+// Sweeps a wave takes together where the next sweep can follow close behind
+// the one before (see `take_in_waves`): on a level larger than the caches,
+// what a stretch holds is then read from memory once for all of them rather
+// than once a sweep.
+constexpr std::uint32_t wave_sweeps = 4;
+// A sweep follows close behind where, for most steps, fewer than this share of
+// a sweep's steps come between the step and itself in the next sweep.
+constexpr std::size_t close_behind = 8;
 
 // The positions in a colour class of its vertices, in groups of `width` with
 // one neighbour count each, so that the vertices sharing vector lanes have lists
@@ -197,17 +208,125 @@ const I* each_lane(const I* at, int width, Visit visit) {
     return at + group::size(width, at[1]);
 }
 
-// The stretches of every class and the order a sweep takes them in (see
-// `SweepStep`). Each class with neighbour entries is cut into steps of `groups`
-// groups (0: the class whole), its vertices that update alone one step more at
-// its end. The steps are then taken from the latest class whose next step is
-// ready, that is, one whose vertices' neighbours in earlier classes all lie in
-// steps already taken. So a step comes after those, and before any step of a
-// later class that holds a neighbour of its vertices, as that one waits for it
-// in turn: every update reads what it reads in the class by class order.
+// Calls `visit(vertex, count, neighbours, stride)` for each vertex of `step`.
+template <typename I, typename Visit>
+void each_step_vertex(const std::vector<LaneClass>& classes, const std::vector<I> LaneClass::*layout, int width,
+                      const SweepStep& step, Visit visit) {
+    const LaneClass& lane_class = classes[step.colour];
+    if (step.alone) {
+        const std::vector<std::int64_t>& alone = lane_class.alone;
+        for (const std::int64_t* at = alone.data(); at != alone.data() + alone.size(); at += 2 + at[1]) {
+            visit(static_cast<std::size_t>(at[0]), at[1], at + 2, 1);
+        }
+        return;
+    }
+    const I* const start = (lane_class.*layout).data();
+    for (const I* at = start + step.begin; at != start + step.end;) {
+        at =
+            each_lane(at, width, [&](std::size_t v, std::int64_t count, const I* row) { visit(v, count, row, width); });
+    }
+}
+
+// The stretches of every class, the order a sweep takes them in (see
+// `SweepStep`), and the order several sweeps in a row take them in.
+struct StepPlan {
+    std::vector<SweepStep> steps;
+    std::vector<SweepTurn> wave;
+    std::uint32_t sweeps = 1;  // in the wave
+};
+
+// Links between steps in compressed row form: those of step s are
+// `to[first[s]] .. to[first[s + 1]]`.
+struct StepLinks {
+    std::vector<std::size_t> first;
+    std::vector<std::uint32_t> to;
+};
+
+// The order in which `depth` sweeps in a row take the steps of one sweep
+// (`order`): a step of a later sweep runs as soon as the values it reads are
+// ready, long before the earlier sweep has ended, so that what a stretch of
+// the level holds is still in the caches when the next sweep comes by.
+// `links` holds, for each step, the steps of other classes that hold a
+// neighbour of its vertices or have one of its vertices as a neighbour. In
+// each sweep the step of the earlier class of two linked steps comes first,
+// and the later class's step comes before the earlier class's step of the next
+// sweep; each step also follows itself in the sweep before. Every order that
+// keeps these gives each update the values the sweeps one after the other give
+// it. Of the steps that may run, the one earliest in the sweep runs first, of
+// those the one of the latest sweep.
+std::vector<SweepTurn> take_in_waves(const std::vector<SweepStep>& order, const StepLinks& links, std::uint32_t depth) {
+    const std::size_t count = order.size();
+    std::vector<std::uint32_t> earlier(count, 0);
+    std::vector<std::uint32_t> later(count, 0);
+    for (std::size_t s = 0; s < count; ++s) {
+        for (std::size_t l = links.first[s]; l < links.first[s + 1]; ++l) {
+            ++(order[links.to[l]].colour < order[s].colour ? earlier[s] : later[s]);
+        }
+    }
+    std::vector<std::uint32_t> waiting(count * depth);
+    for (std::uint32_t k = 0; k < depth; ++k) {
+        for (std::size_t s = 0; s < count; ++s) waiting[k * count + s] = earlier[s] + (k > 0 ? later[s] + 1 : 0);
+    }
+    std::vector<SweepTurn> wave;
+    wave.reserve(count * depth);
+    std::priority_queue<std::uint64_t, std::vector<std::uint64_t>, std::greater<>> ready;
+    auto key = [&](std::uint32_t k, std::size_t s) { return static_cast<std::uint64_t>(s) * depth + (depth - 1 - k); };
+    auto release = [&](std::uint32_t k, std::size_t s) {
+        if (--waiting[k * count + s] == 0) ready.push(key(k, s));
+    };
+    for (std::size_t s = 0; s < count; ++s) {
+        if (earlier[s] == 0) ready.push(key(0, s));
+    }
+    while (!ready.empty()) {
+        const std::uint64_t top = ready.top();
+        ready.pop();
+        const std::size_t s = static_cast<std::size_t>(top / depth);
+        const std::uint32_t k = depth - 1 - static_cast<std::uint32_t>(top % depth);
+        wave.push_back({static_cast<std::uint32_t>(s), k});
+        for (std::size_t l = links.first[s]; l < links.first[s + 1]; ++l) {
+            const std::size_t t = links.to[l];
+            if (order[t].colour > order[s].colour) {
+                release(k, t);
+            } else if (k + 1 < depth) {
+                release(k + 1, t);
+            }
+        }
+        if (k + 1 < depth) release(k + 1, s);
+    }
+    if (wave.size() != count * depth) throw std::logic_error("the sweeps' steps wait for one another");
+    return wave;
+}
+
+// Whether the next sweep of a wave mostly follows close behind the one before:
+// where most of its steps wait for most of that sweep, the wave would only
+// take the sweeps' far ends together. So it is on the finest level of a mesh
+// numbered row by row, but not on a level numbered along a space-filling
+// curve: its neighbours across the curve's seams lie far apart in the sweep,
+// and with them, step by step, all the rest.
+bool follows_closely(const std::vector<SweepTurn>& wave, std::size_t count) {
+    std::vector<std::size_t> first_place(count);
+    std::vector<std::size_t> lag;
+    lag.reserve(count);
+    for (std::size_t i = 0; i < wave.size(); ++i) {
+        if (wave[i].sweep == 0) first_place[wave[i].step] = i;
+        if (wave[i].sweep == 1) lag.push_back(i - first_place[wave[i].step]);
+    }
+    std::nth_element(lag.begin(), lag.begin() + static_cast<std::ptrdiff_t>(count / 2), lag.end());
+    return lag[count / 2] * close_behind < count;
+}
+
+// Each class with neighbour entries is cut into steps of `groups` groups (0:
+// the class whole), its vertices that update alone one step more at its end.
+// A sweep takes the steps from the latest class whose next step is ready, that
+// is, one whose vertices' neighbours in earlier classes all lie in steps
+// already taken. So a step comes after those, and before any step of a later
+// class that holds a neighbour of its vertices, as that one waits for it in
+// turn: every update reads what it reads in the class by class order. Where
+// the next sweep can follow close behind, `depth` sweeps go together in a wave
+// (see `take_in_waves`).
 template <typename I>
-std::vector<SweepStep> order_steps(const std::vector<LaneClass>& classes, const std::vector<I> LaneClass::*layout,
-                                   std::size_t n, int width, std::size_t groups) {
+StepPlan plan_steps(const std::vector<LaneClass>& classes, const std::vector<I> LaneClass::*layout, std::size_t n,
+                    int width, std::size_t groups, std::uint32_t depth) {
     const std::size_t class_count = classes.size();
     std::vector<SweepStep> steps;
     // The steps are numbered class by class: those of class c from first_step[c].
@@ -232,52 +351,58 @@ std::vector<SweepStep> order_steps(const std::vector<LaneClass>& classes, const 
         }
         if (!lane_class.alone.empty()) steps.push_back({.colour = static_cast<std::uint32_t>(c), .alone = true});
     }
-    first_step[class_count] = steps.size();
-    if (groups == 0 || class_count <= 1 || class_count > most_interleaved_classes) return steps;
-
-    // Calls `visit(vertex, count, neighbours, stride)` for each vertex of step s.
-    auto each_vertex = [&](std::size_t s, auto visit) {
-        const SweepStep& step = steps[s];
-        const LaneClass& lane_class = classes[step.colour];
-        if (step.alone) {
-            const std::vector<std::int64_t>& alone = lane_class.alone;
-            for (const std::int64_t* at = alone.data(); at != alone.data() + alone.size(); at += 2 + at[1]) {
-                visit(static_cast<std::size_t>(at[0]), at[1], at + 2, 1);
-            }
-            return;
-        }
-        const I* const start = (lane_class.*layout).data();
-        for (const I* at = start + step.begin; at != start + step.end;) {
-            at = each_lane(at, width,
-                           [&](std::size_t v, std::int64_t count, const I* row) { visit(v, count, row, width); });
-        }
+    const std::size_t count = steps.size();
+    first_step[class_count] = count;
+    // One sweep after the other, each taking the steps in `order`.
+    auto one_by_one = [&](std::vector<SweepStep> order) {
+        StepPlan plan;
+        plan.steps = std::move(order);
+        plan.wave.reserve(count);
+        for (std::size_t s = 0; s < count; ++s) plan.wave.push_back({static_cast<std::uint32_t>(s), 0});
+        return plan;
     };
+    if (groups == 0 || class_count <= 1 || class_count > most_interleaved_classes) return one_by_one(std::move(steps));
+
     // Each vertex's step; a vertex that no step updates has none.
     constexpr std::uint32_t none = UINT32_MAX;
     std::vector<std::uint32_t> step_of(n, none);
-    for (std::size_t s = 0; s < steps.size(); ++s) {
-        each_vertex(s,
-                    [&](std::size_t v, std::int64_t, const auto*, int) { step_of[v] = static_cast<std::uint32_t>(s); });
-    }
-    // The last step of each earlier class that each step waits for.
-    std::vector<std::uint32_t> class_of_step(steps.size());
-    for (std::size_t s = 0; s < steps.size(); ++s) class_of_step[s] = steps[s].colour;
-    std::vector<std::int64_t> waits(steps.size() * class_count, -1);
-    for (std::size_t s = 0; s < steps.size(); ++s) {
-        std::int64_t* const wait = waits.data() + s * class_count;
-        const std::size_t first = first_step[steps[s].colour];
-        each_vertex(s, [&](std::size_t, std::int64_t count, const auto* neighbours, int stride) {
-            for (std::int64_t k = 0; k < count; ++k) {
-                const std::uint32_t t = step_of[static_cast<std::size_t>(neighbours[k * stride])];
-                if (t < first) wait[class_of_step[t]] = std::max<std::int64_t>(wait[class_of_step[t]], t);
-            }
+    for (std::size_t s = 0; s < count; ++s) {
+        each_step_vertex(classes, layout, width, steps[s], [&](std::size_t v, std::int64_t, const auto*, int) {
+            step_of[v] = static_cast<std::uint32_t>(s);
         });
     }
-
+    // The steps of other classes that hold a neighbour of each step's vertices, once each.
+    StepLinks reads;
+    reads.first.assign(count + 1, 0);
+    std::vector<std::uint32_t> seen(count, none);
+    for (std::size_t s = 0; s < count; ++s) {
+        const std::uint32_t here = static_cast<std::uint32_t>(s);
+        each_step_vertex(classes, layout, width, steps[s],
+                         [&](std::size_t, std::int64_t degree, const auto* neighbours, int stride) {
+                             for (std::int64_t k = 0; k < degree; ++k) {
+                                 const std::uint32_t t = step_of[static_cast<std::size_t>(neighbours[k * stride])];
+                                 if (t == none || seen[t] == here || steps[t].colour == steps[s].colour) continue;
+                                 seen[t] = here;
+                                 reads.to.push_back(t);
+                             }
+                         });
+        reads.first[s + 1] = reads.to.size();
+    }
+    // The last step of each earlier class that each step waits for.
+    std::vector<std::int64_t> waits(count * class_count, -1);
+    for (std::size_t s = 0; s < count; ++s) {
+        std::int64_t* const wait = waits.data() + s * class_count;
+        for (std::size_t l = reads.first[s]; l < reads.first[s + 1]; ++l) {
+            const std::uint32_t e = steps[reads.to[l]].colour;
+            if (e < steps[s].colour) wait[e] = std::max<std::int64_t>(wait[e], reads.to[l]);
+        }
+    }
+    // Each step's place in the sweep.
+    std::vector<std::uint32_t> place(count);
     std::vector<SweepStep> order;
-    order.reserve(steps.size());
+    order.reserve(count);
     std::vector<std::size_t> next(first_step.begin(), first_step.end() - 1);
-    while (order.size() < steps.size()) {
+    while (order.size() < count) {
         for (std::size_t c = class_count; c-- > 0;) {
             const std::size_t s = next[c];
             if (s == first_step[c + 1]) continue;
@@ -285,12 +410,49 @@ std::vector<SweepStep> order_steps(const std::vector<LaneClass>& classes, const 
             bool ready = true;
             for (std::size_t e = 0; e < c && ready; ++e) ready = wait[e] < static_cast<std::int64_t>(next[e]);
             if (!ready) continue;
+            place[s] = static_cast<std::uint32_t>(order.size());
             order.push_back(steps[s]);
             ++next[c];
             break;
         }
     }
-    return order;
+    if (depth <= 1) return one_by_one(std::move(order));
+
+    // The links both ways, by places in the sweep, once each.
+    StepLinks links;
+    links.first.assign(count + 1, 0);
+    for (std::size_t s = 0; s < count; ++s) {
+        for (std::size_t l = reads.first[s]; l < reads.first[s + 1]; ++l) {
+            ++links.first[place[s] + 1];
+            ++links.first[place[reads.to[l]] + 1];
+        }
+    }
+    for (std::size_t p = 0; p < count; ++p) links.first[p + 1] += links.first[p];
+    links.to.resize(links.first[count]);
+    std::vector<std::size_t> fill(links.first.begin(), links.first.end() - 1);
+    for (std::size_t s = 0; s < count; ++s) {
+        for (std::size_t l = reads.first[s]; l < reads.first[s + 1]; ++l) {
+            links.to[fill[place[s]]++] = place[reads.to[l]];
+            links.to[fill[place[reads.to[l]]]++] = place[s];
+        }
+    }
+    std::fill(seen.begin(), seen.end(), none);
+    std::size_t kept = 0;
+    for (std::size_t p = 0; p < count; ++p) {
+        const std::size_t begin = links.first[p];
+        links.first[p] = kept;
+        for (std::size_t l = begin; l < links.first[p + 1]; ++l) {
+            const std::uint32_t q = links.to[l];
+            if (seen[q] == p) continue;
+            seen[q] = static_cast<std::uint32_t>(p);
+            links.to[kept++] = q;
+        }
+    }
+    links.first[count] = kept;
+    links.to.resize(kept);
+    std::vector<SweepTurn> wave = take_in_waves(order, links, depth);
+    if (forced_wave_sweeps == 0 && !follows_closely(wave, count)) return one_by_one(std::move(order));
+    return StepPlan{.steps = std::move(order), .wave = std::move(wave), .sweeps = depth};
 }
 
 }  // namespace
@@ -318,8 +480,12 @@ void plan_sweeps(std::vector<Level>& levels, bool release_colours) {
         const std::size_t groups = forced_step_groups > 0      ? static_cast<std::size_t>(forced_step_groups)
                                    : n >= interleaved_vertices ? step_groups
                                                                : 0;
-        level.sweep_steps = wide ? order_steps(classes, &LaneClass::wide, n, width, groups)
-                                 : order_steps(classes, &LaneClass::narrow, n, width, groups);
+        const std::uint32_t depth = forced_wave_sweeps > 0 ? forced_wave_sweeps : wave_sweeps;
+        StepPlan plan = wide ? plan_steps(classes, &LaneClass::wide, n, width, groups, depth)
+                             : plan_steps(classes, &LaneClass::narrow, n, width, groups, depth);
+        level.sweep_steps = std::move(plan.steps);
+        level.sweep_wave = std::move(plan.wave);
+        level.wave_sweeps = plan.sweeps;
         level.lane_classes = std::move(classes);
         level.lane_width = width;
     }
@@ -382,6 +548,8 @@ void force_pairing_cache(bool always) { always_keep_pairings = always; }
 void force_wide_numbers(bool wide) { always_wide = wide; }
 
 void force_step_groups(int groups) { forced_step_groups = groups; }
+
+void force_wave_sweeps(int sweeps) { forced_wave_sweeps = static_cast<std::uint32_t>(std::max(sweeps, 0)); }
 
 }  // namespace detail
 

@@ -82,8 +82,11 @@ std::vector<std::vector<Vec3>> solve_orientation(std::vector<Level>& levels, std
                                    .field = W.data(),
                                    .count = static_cast<std::int64_t>(n)};
         const OrientationSweep sweep_step = orientation_sweep();
-        for (std::int32_t sweep = 0; sweep < iterations; ++sweep) {
-            for (const SweepStep& step : level.sweep_steps) {
+        // The sweeps go in waves of `wave_sweeps`, the last one cut short.
+        for (std::int64_t first = 0; first < iterations; first += level.wave_sweeps) {
+            for (const SweepTurn& turn : level.sweep_wave) {
+                if (first + turn.sweep >= iterations) continue;
+                const SweepStep& step = level.sweep_steps[turn.step];
                 sweep_step(level.lane_classes[step.colour], step, view, scratch);
             }
         }

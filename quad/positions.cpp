@@ -186,8 +186,12 @@ std::vector<Vec3> solve_positions(std::vector<Level>& levels, const std::vector<
             double* const kept_frames = first_line(frames.data());
             if (keep_pairings) codes.resize(layout.all_slots() * 2);
 
-            for (std::int32_t sweep = 0; sweep < iterations; ++sweep) {
-                for (const SweepStep& step : level.sweep_steps) {
+            // The sweeps go in waves of `wave_sweeps`, the last one cut short.
+            for (std::int64_t first = 0; first < iterations; first += level.wave_sweeps) {
+                for (const SweepTurn& turn : level.sweep_wave) {
+                    const std::int64_t sweep = first + turn.sweep;
+                    if (sweep >= iterations) continue;
+                    const SweepStep& step = level.sweep_steps[turn.step];
                     const std::size_t c = step.colour;
                     const std::size_t slot = layout.first_slot[c] + step.slot;
                     PairingCache cache;

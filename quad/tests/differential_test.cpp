@@ -241,15 +241,20 @@ TEST(Differential, ToolAndTranscriptionGiveTheSameBytes) {
             for (bool keep_pairings : {false, true}) {
                 for (bool wide : {false, true}) {
                     // Steps of one group interleave the classes of these small
-                    // levels the most; by default they are swept class by class.
+                    // levels the most; by default they are swept class by class,
+                    // and one sweep after the other. Waves of three sweeps also
+                    // end with one cut short where the sweeps are not a multiple.
                     const int step_groups = keep_pairings == wide ? 1 : 0;
+                    const int waves = keep_pairings && wide ? 3 : 0;
                     SCOPED_TRACE(std::to_string(width) + " lanes" +
                                  (keep_pairings ? ", pairings kept on every level" : "") +
-                                 (wide ? ", 64-bit numbers" : "") + (step_groups == 1 ? ", steps of one group" : ""));
+                                 (wide ? ", 64-bit numbers" : "") + (step_groups == 1 ? ", steps of one group" : "") +
+                                 (waves != 0 ? ", waves of three sweeps" : ""));
                     quad::detail::force_sweep_width(width);
                     quad::detail::force_pairing_cache(keep_pairings);
                     quad::detail::force_wide_numbers(wide);
                     quad::detail::force_step_groups(step_groups);
+                    quad::detail::force_wave_sweeps(waves);
                     const quadtest::Answer got = quadtest::serve(input);
                     EXPECT_EQ(got.status, 0);
                     const std::size_t at = first_difference(got.out, expected.out);
@@ -263,6 +268,7 @@ TEST(Differential, ToolAndTranscriptionGiveTheSameBytes) {
     quad::detail::force_pairing_cache(false);
     quad::detail::force_wide_numbers(false);
     quad::detail::force_step_groups(0);
+    quad::detail::force_wave_sweeps(0);
 }
 
 }  // namespace

@@ -489,4 +489,81 @@ TEST(Layout, SweepStepsKeepEachNeighbourOnItsSide) {
     }
 }
 
+// Several sweeps may go together in a wave as long as every update still
+// reads what the sweeps one after the other give it: in each sweep a vertex
+// comes after its neighbours of earlier classes and before those of later
+// ones, after its later-class neighbours' update in the sweep before, and
+// after its own. Every step is taken once in each of the wave's sweeps, and on
+// the finest level, numbered row by row, the next sweep starts long before the
+// one before it ends.
+TEST(Layout, SweepWavesKeepEachNeighbourOnItsSide) {
+    const quadtest::Mesh mesh = quadtest::torus(40, 30, 3, 1);
+    for (const int width : quad::detail::sweep_widths()) {
+        for (const int sweeps : {2, 3, 5}) {
+            SCOPED_TRACE("width " + std::to_string(width) + ", waves of " + std::to_string(sweeps));
+            quad::detail::force_sweep_width(width);
+            quad::detail::force_step_groups(1);
+            quad::detail::force_wave_sweeps(sweeps);
+            std::vector<quad::Level> levels =
+                quad::hierarchy(quadtest::level0(mesh), quad::min_vertices, quad::max_levels);
+            quad::plan_sweeps(levels, false);
+            quad::detail::force_sweep_width(0);
+            quad::detail::force_step_groups(0);
+            quad::detail::force_wave_sweeps(0);
+            for (const quad::Level& level : levels) {
+                const std::size_t n = level.positions.size();
+                const std::size_t steps = level.sweep_steps.size();
+                ASSERT_EQ(level.wave_sweeps, static_cast<std::uint32_t>(sweeps));
+                ASSERT_EQ(level.sweep_wave.size(), steps * static_cast<std::size_t>(sweeps));
+                // Each vertex's place in the wave, sweep by sweep.
+                std::vector<std::size_t> place(n * static_cast<std::size_t>(sweeps), SIZE_MAX);
+                std::vector<bool> taken(level.sweep_wave.size(), false);
+                std::size_t last_of_first = 0, first_of_second = SIZE_MAX;
+                for (std::size_t i = 0; i < level.sweep_wave.size(); ++i) {
+                    const quad::SweepTurn turn = level.sweep_wave[i];
+                    ASSERT_LT(turn.step, steps);
+                    ASSERT_LT(turn.sweep, static_cast<std::uint32_t>(sweeps));
+                    ASSERT_FALSE(taken[turn.sweep * steps + turn.step]);
+                    taken[turn.sweep * steps + turn.step] = true;
+                    if (turn.sweep == 0) last_of_first = i;
+                    if (turn.sweep == 1) first_of_second = std::min(first_of_second, i);
+                    const quad::SweepStep& step = level.sweep_steps[turn.step];
+                    const std::vector<std::int32_t>& layout = level.lane_classes[step.colour].narrow;
+                    for (std::size_t at = step.begin; at < step.end;
+                         at += quad::sweeps::group::size(width, layout[at + 1])) {
+                        const int lanes = layout[at] & quad::sweeps::group::lane_count;
+                        for (int l = 0; l < lanes; ++l) {
+                            const auto v = static_cast<std::size_t>(layout[at + quad::sweeps::group::head + l]);
+                            place[turn.sweep * n + v] = i;
+                        }
+                    }
+                }
+                if (&level == &levels.front()) EXPECT_LT(first_of_second, last_of_first);
+                std::vector<std::size_t> class_of(n);
+                for (std::size_t c = 0; c < level.colours.size(); ++c) {
+                    for (const std::int64_t v : level.colours[c].vertices) class_of[static_cast<std::size_t>(v)] = c;
+                }
+                for (std::size_t c = 0; c < level.colours.size(); ++c) {
+                    const quad::Colour& colour = level.colours[c];
+                    for (std::size_t i = 0; i < colour.vertices.size(); ++i) {
+                        const auto v = static_cast<std::size_t>(colour.vertices[i]);
+                        for (std::size_t k = 0; k < static_cast<std::size_t>(sweeps); ++k) {
+                            if (k > 0) EXPECT_LT(place[(k - 1) * n + v], place[k * n + v]);
+                            for (std::int64_t e = colour.offsets[i]; e < colour.offsets[i + 1]; ++e) {
+                                const auto w = static_cast<std::size_t>(colour.neighbours[e]);
+                                if (class_of[w] < c) {
+                                    EXPECT_LT(place[k * n + w], place[k * n + v]);
+                                } else if (class_of[w] > c) {
+                                    EXPECT_GT(place[k * n + w], place[k * n + v]);
+                                    if (k > 0) EXPECT_LT(place[(k - 1) * n + w], place[k * n + v]);
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
