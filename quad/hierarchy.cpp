@@ -9,6 +9,10 @@
 #include <new>
 #include <type_traits>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 #include "field.h"
 #include "lanes.h"
 #include "vec3.h"
@@ -531,6 +535,86 @@ void colour_with(Level& level, Colouring<Index> colouring) {
     }
 }
 
+// Sorts each coarse vertex's higher ends, higher[bucket[c]] up to
+// higher[end[c]], drops the repeats and writes those kept to `kept`, bucket
+// after bucket; end[c] becomes where bucket c's end there. `kept` may be
+// `higher` itself. Gives back how many are kept.
+template <typename Index>
+std::size_t sort_buckets(Index* higher, const Index* bucket, Index* end, std::size_t nc, Index* kept) {
+    Index* to = kept;
+    for (std::size_t c = 0; c < nc; ++c) {
+        Index* first = higher + bucket[c];
+        Index* last = higher + end[c];
+        std::sort(first, last);
+        last = std::unique(first, last);
+        if (to != first) std::copy(first, last, to);
+        to += last - first;
+        end[c] = static_cast<Index>(to - kept);
+    }
+    return static_cast<std::size_t>(to - kept);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// The same, each bucket of up to sixteen ends in one AVX-512 register, sorted
+// by a bitonic network, its repeats dropped by comparing each lane with the
+// one before. A bucket holds a handful of ends in no order the branches of a
+// sort could foresee; these steps have none. `kept` must not be `higher`: a
+// bucket's load would then wait for the store of the one before, which covers
+// the same 64 bytes.
+__attribute__((target("avx512f"))) std::size_t wide_sort_buckets(std::uint32_t* higher, const std::uint32_t* bucket,
+                                                                 std::uint32_t* end, std::size_t nc,
+                                                                 std::uint32_t* kept) {
+    // Step s of the network compares lane i with lane i ^ j; lane i keeps the
+    // greater where bit i of keeps_greater[s] is set.
+    constexpr int steps = 10;
+    alignas(64) std::uint32_t partner[steps][16];
+    std::uint16_t keeps_greater[steps];
+    int s = 0;
+    for (std::uint32_t k = 2; k <= 16; k *= 2) {
+        for (std::uint32_t j = k / 2; j > 0; j /= 2, ++s) {
+            keeps_greater[s] = 0;
+            for (std::uint32_t i = 0; i < 16; ++i) {
+                partner[s][i] = i ^ j;
+                if (((i & j) == 0) != ((i & k) == 0)) keeps_greater[s] |= static_cast<std::uint16_t>(1u << i);
+            }
+        }
+    }
+    __m512i partners[steps];
+    for (s = 0; s < steps; ++s) partners[s] = _mm512_load_si512(partner[s]);
+    // Lanes beyond a bucket's ends hold the greatest number, which no coarse
+    // vertex has, and sort last.
+    const __m512i beyond = _mm512_set1_epi32(-1);
+    // Every lane: the intrinsics of the plain instructions start from an
+    // undefined vector, which GCC warns of as if it were read.
+    constexpr __mmask16 all = 0xffff;
+    std::uint32_t* to = kept;
+    for (std::size_t c = 0; c < nc; ++c) {
+        std::uint32_t* first = higher + bucket[c];
+        const std::uint32_t count = end[c] - bucket[c];
+        if (count > 16) {
+            std::sort(first, first + count);
+            to = std::unique_copy(first, first + count, to);
+        } else {
+            const auto ends = static_cast<__mmask16>((std::uint32_t{1} << count) - 1);
+            __m512i v = _mm512_mask_loadu_epi32(beyond, ends, first);
+            for (s = 0; s < steps; ++s) {
+                const __m512i other = _mm512_mask_permutexvar_epi32(v, all, partners[s], v);
+                v = _mm512_mask_max_epu32(_mm512_mask_min_epu32(v, all, v, other), keeps_greater[s], v, other);
+            }
+            // Lane i against lane i - 1 (lane 0 against lane 15, and kept).
+            const __m512i before = _mm512_mask_alignr_epi32(v, all, v, v, 15);
+            const auto keep = static_cast<__mmask16>((_mm512_cmpneq_epu32_mask(v, before) | 1) & ends);
+            const auto left = static_cast<std::uint32_t>(__builtin_popcount(keep));
+            _mm512_mask_storeu_epi32(to, static_cast<__mmask16>((std::uint32_t{1} << left) - 1),
+                                     _mm512_maskz_compress_epi32(keep, v));
+            to += left;
+        }
+        end[c] = static_cast<std::uint32_t>(to - kept);
+    }
+    return static_cast<std::size_t>(to - kept);
+}
+#endif
+
 // The coarse edges: each fine edge between two parents as (lower, higher),
 // sorted and without repeats. They are bucketed by the lower end, and each
 // bucket holds only the few higher ends of one coarse vertex to sort; the
@@ -553,20 +637,26 @@ void coarse_edges(const Level& fine, const std::vector<std::int64_t>& parent, st
             higher[static_cast<std::size_t>(end[static_cast<std::size_t>(std::min(pa, pb))]++)] =
                 static_cast<Index>(std::max(pa, pb));
     }
-    std::size_t kept = 0;
-    for (std::size_t c = 0; c < nc; ++c) {
-        const auto first = higher.begin() + bucket[c];
-        auto last = higher.begin() + end[c];
-        std::sort(first, last);
-        last = std::unique(first, last);
-        end[c] = static_cast<Index>(last - higher.begin());
-        kept += static_cast<std::size_t>(last - first);
+    // The kept ends, bucket after bucket: bucket c's end up to end[c].
+    Index* kept = higher.data();
+    std::unique_ptr<Index[]> wide_kept;
+    std::size_t count = 0;
+#if defined(__x86_64__) || defined(__i386__)
+    if constexpr (std::is_same_v<Index, std::uint32_t>) {
+        if (__builtin_cpu_supports("avx512f")) {
+            wide_kept.reset(new Index[higher.size()]);
+            kept = wide_kept.get();
+            count = wide_sort_buckets(higher.data(), bucket.data(), end.data(), nc, kept);
+        }
     }
+#endif
+    if (kept == higher.data()) count = sort_buckets(higher.data(), bucket.data(), end.data(), nc, kept);
     coarse.edges.clear();
-    coarse.edges.reserve(kept);
+    coarse.edges.reserve(count);
+    Index e = 0;
     for (std::size_t c = 0; c < nc; ++c) {
-        for (Index e = bucket[c]; e < end[c]; ++e) {
-            coarse.edges.emplace_back(static_cast<std::int64_t>(c), static_cast<std::int64_t>(higher[e]));
+        for (; e < end[c]; ++e) {
+            coarse.edges.emplace_back(static_cast<std::int64_t>(c), static_cast<std::int64_t>(kept[e]));
         }
     }
 }

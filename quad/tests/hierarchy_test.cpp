@@ -242,6 +242,26 @@ TEST(Coarsen, LargeLevelsMatchTheTranscription) {
     }
 }
 
+// Coarse vertices whose children meet many others, some of them more than
+// once: two hubs joined to every vertex, on a ring whose edges come twice.
+TEST(Coarsen, CrowdedCoarseVerticesKeepEachCoarseEdgeOnce) {
+    constexpr std::int64_t n = 200;
+    Edges edges;
+    for (std::int64_t v = 2; v < n; ++v) {
+        edges.emplace_back(0, v);
+        edges.emplace_back(v, 1);
+        edges.emplace_back(v, v + 1 < n ? v + 1 : 2);
+        edges.emplace_back(v + 1 < n ? v + 1 : 2, v);
+    }
+    quad::Level level = graph(n, edges);
+    std::vector<quadref::Level> reference = quadref::hierarchy(quadref::level0_of(level), 30, 2);
+    ASSERT_EQ(reference.size(), 2u);
+    quad::Level coarse;
+    quad::detail::coarsen(level, coarse);
+    EXPECT_EQ(level.parents, reference[0].parents);
+    EXPECT_EQ(coarse.edges, reference[1].edges);
+}
+
 TEST(SetSpacing, AreaWeightedMeansDownTheLevels) {
     std::vector<quad::Level> levels = quad::hierarchy(graph(2, {{0, 1}}), 1, 16);
     ASSERT_EQ(levels.size(), 2u);
