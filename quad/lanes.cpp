@@ -65,8 +65,10 @@ std::uint32_t forced_wave_sweeps = 0;
 constexpr std::size_t step_groups = 16;
 // Levels of fewer vertices are swept class by class: what the classes share
 // then stays in the caches anyway, and the steps' order would cost more to
-// work out than it saves.
+// work out than it saves. Levels of at least half as many are swept in steps
+// only where the sweeps can go in waves (see `take_in_waves`).
 constexpr std::size_t interleaved_vertices = std::size_t{1} << 18;
+constexpr std::size_t waved_vertices = interleaved_vertices / 2;
 // Beyond this many classes a level is swept class by class: the steps' order
 // costs the square of the classes' count per step to work out, and only levels
 // of very uneven degree have so many.
@@ -477,12 +479,16 @@ void plan_sweeps(std::vector<Level>& levels, bool release_colours) {
             if (release_colours) level.colours[c] = Colour{};
         }
         if (release_colours) std::vector<Colour>().swap(level.colours);
-        const std::size_t groups = forced_step_groups > 0      ? static_cast<std::size_t>(forced_step_groups)
-                                   : n >= interleaved_vertices ? step_groups
-                                                               : 0;
+        const std::size_t groups = forced_step_groups > 0 ? static_cast<std::size_t>(forced_step_groups)
+                                   : n >= waved_vertices  ? step_groups
+                                                          : 0;
         const std::uint32_t depth = forced_wave_sweeps > 0 ? forced_wave_sweeps : wave_sweeps;
-        StepPlan plan = wide ? plan_steps(classes, &LaneClass::wide, n, width, groups, depth)
-                             : plan_steps(classes, &LaneClass::narrow, n, width, groups, depth);
+        auto plan_in = [&](std::size_t step) {
+            return wide ? plan_steps(classes, &LaneClass::wide, n, width, step, depth)
+                        : plan_steps(classes, &LaneClass::narrow, n, width, step, depth);
+        };
+        StepPlan plan = plan_in(groups);
+        if (plan.sweeps == 1 && forced_step_groups == 0 && n < interleaved_vertices) plan = plan_in(0);
         level.sweep_steps = std::move(plan.steps);
         level.sweep_wave = std::move(plan.wave);
         level.wave_sweeps = plan.sweeps;
