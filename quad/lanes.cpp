@@ -15,14 +15,17 @@ namespace {
 
 using namespace sweeps;
 
-// Bytes per vertex of level 0 that a level's position sweeps may spend on the
-// cache below. Level 0's whole cache would take about 146 (24 bytes and a
-// quarter for each of six neighbours) and lift the run past its memory aim of
-// 512 bytes per vertex; within this budget the run peaks, in the position
-// solve, at about 500 on the benchmark's 200,000-vertex torus. The coarser
-// levels gain the most: with more colour classes, each recomputation there
-// gathers from more of memory.
-constexpr double pairing_cache_bytes = 96.0;
+// Bytes per vertex of level 0 that a level's position sweeps may spend on
+// their pairing cache (see `PairingCache`), 16 bytes and a quarter for each
+// neighbour entry kept. On a mesh of six neighbours a vertex, level 0's whole
+// cache takes about 98, so every level of such a mesh keeps all of it: the run
+// peaks, in the position solve, at about 460 bytes per vertex on the
+// benchmark's 200,000-vertex torus, within its memory aim of 512. Where a
+// level needs more, its classes beyond the budget work their frame coordinates
+// out again in every sweep; the coarser levels gain the most from keeping
+// them, as with more colour classes each recomputation there gathers from more
+// of memory.
+constexpr double pairing_cache_bytes = 100.0;
 
 #if defined(__x86_64__) || defined(__i386__)
 bool have_avx2() {

@@ -92,7 +92,7 @@ std::vector<Vec3> solve_positions(std::vector<Level>& levels, const std::vector<
     // The pairings are kept from the first sweep for the others, and so are the
     // middle points' frame coordinates, class by class in sweep order, as far
     // as they fit in the memory allowed for them (on the tori of the benchmark:
-    // every coarser level whole and three of level 0's four classes).
+    // every level whole).
     const double budget =
         iterations < 2 ? 0.0 : pairing_cache_budget() * static_cast<double>(levels[0].positions.size());
 
