@@ -437,11 +437,19 @@ Colouring<Index> neighbour_lists(const Level& level) {
     std::vector<Index>& start = result.start;
     start.assign(n + 2, 0);
     std::vector<Index> from(n, 0);
-    for (const auto& [a, b] : edges) {
-        start[static_cast<std::size_t>(a) + 2] += 1;
-        from[static_cast<std::size_t>(a)] += 1;
-        start[static_cast<std::size_t>(b) + 2] += 1;
+    // Counted from both halves of the list at once: neighbouring edges mostly
+    // share an end, and each count would wait on the one before.
+    auto tally = [&](const std::pair<std::int64_t, std::int64_t>& edge) {
+        start[static_cast<std::size_t>(edge.first) + 2] += 1;
+        from[static_cast<std::size_t>(edge.first)] += 1;
+        start[static_cast<std::size_t>(edge.second) + 2] += 1;
+    };
+    const std::size_t half = edges.size() / 2;
+    for (std::size_t e = 0; e < half; ++e) {
+        tally(edges[e]);
+        tally(edges[half + e]);
     }
+    if (edges.size() % 2 != 0) tally(edges.back());
     for (std::size_t v = 0; v < n; ++v) {
         start[v + 2] += start[v + 1];
         from[v] += start[v + 1];
@@ -622,11 +630,18 @@ __attribute__((target("avx512f"))) std::size_t wide_sort_buckets(std::uint32_t* 
 template <typename Index>
 void coarse_edges(const Level& fine, const std::vector<std::int64_t>& parent, std::size_t nc, Level& coarse) {
     std::vector<Index> bucket(nc + 1, 0);
-    for (const auto& [a, b] : fine.edges) {
-        const std::int64_t pa = parent[static_cast<std::size_t>(a)];
-        const std::int64_t pb = parent[static_cast<std::size_t>(b)];
+    // Counted from both halves of the list at once, as the neighbour lists are.
+    auto tally = [&](const std::pair<std::int64_t, std::int64_t>& edge) {
+        const std::int64_t pa = parent[static_cast<std::size_t>(edge.first)];
+        const std::int64_t pb = parent[static_cast<std::size_t>(edge.second)];
         if (pa != pb) bucket[static_cast<std::size_t>(std::min(pa, pb)) + 1] += 1;
+    };
+    const std::size_t half = fine.edges.size() / 2;
+    for (std::size_t e = 0; e < half; ++e) {
+        tally(fine.edges[e]);
+        tally(fine.edges[half + e]);
     }
+    if (fine.edges.size() % 2 != 0) tally(fine.edges.back());
     for (std::size_t c = 0; c < nc; ++c) bucket[c + 1] += bucket[c];
     std::vector<Index> higher(static_cast<std::size_t>(bucket[nc]));
     std::vector<Index> end(bucket.begin(), bucket.end() - 1);
