@@ -421,7 +421,7 @@ StepPlan plan_steps(const std::vector<LaneClass>& classes, const std::vector<I> 
             break;
         }
     }
-    if (depth <= 1) return one_by_one(std::move(order));
+    if (depth <= 1 || count == 0) return one_by_one(std::move(order));
 
     // The links both ways, by places in the sweep, once each.
     StepLinks links;
