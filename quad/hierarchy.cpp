@@ -437,19 +437,21 @@ Colouring<Index> neighbour_lists(const Level& level) {
     std::vector<Index>& start = result.start;
     start.assign(n + 2, 0);
     std::vector<Index> from(n, 0);
-    // Counted from both halves of the list at once: neighbouring edges mostly
-    // share an end, and each count would wait on the one before.
+    // Counted from the four quarters of the list at once: neighbouring edges
+    // mostly share an end, and each count would wait on the one before.
     auto tally = [&](const std::pair<std::int64_t, std::int64_t>& edge) {
         start[static_cast<std::size_t>(edge.first) + 2] += 1;
         from[static_cast<std::size_t>(edge.first)] += 1;
         start[static_cast<std::size_t>(edge.second) + 2] += 1;
     };
-    const std::size_t half = edges.size() / 2;
-    for (std::size_t e = 0; e < half; ++e) {
+    const std::size_t quarter = edges.size() / 4;
+    for (std::size_t e = 0; e < quarter; ++e) {
         tally(edges[e]);
-        tally(edges[half + e]);
+        tally(edges[quarter + e]);
+        tally(edges[2 * quarter + e]);
+        tally(edges[3 * quarter + e]);
     }
-    if (edges.size() % 2 != 0) tally(edges.back());
+    for (std::size_t e = 4 * quarter; e < edges.size(); ++e) tally(edges[e]);
     for (std::size_t v = 0; v < n; ++v) {
         start[v + 2] += start[v + 1];
         from[v] += start[v + 1];
@@ -630,7 +632,8 @@ __attribute__((target("avx512f"))) std::size_t wide_sort_buckets(std::uint32_t* 
 template <typename Index>
 void coarse_edges(const Level& fine, const std::vector<std::int64_t>& parent, std::size_t nc, Level& coarse) {
     std::vector<Index> bucket(nc + 1, 0);
-    // Counted from both halves of the list at once, as the neighbour lists are.
+    // Counted from both halves of the list at once, for the same reason (four
+    // quarters here were no faster at 1,000,000 vertices).
     auto tally = [&](const std::pair<std::int64_t, std::int64_t>& edge) {
         const std::int64_t pa = parent[static_cast<std::size_t>(edge.first)];
         const std::int64_t pb = parent[static_cast<std::size_t>(edge.second)];
