@@ -739,6 +739,7 @@ struct Lanes {
     struct Walk {
         const I* at;
         const I* end;
+        bool started = false;  // a group has been taken
 
         QUAD_INLINE Walk(const I* begin, const I* end_) : at(begin), end(end_) {}
         // The next group (null when the step is done); requests the rows of
@@ -777,25 +778,56 @@ struct Lanes {
         // requesting every lane's cost the position sweeps more instructions
         // than the waits it saved (5 % of their time at 200,000 vertices,
         // and no gain at 1,000,000).
-        // Where the rows are scattered (`every`: the coarser levels, see
-        // `PositionView::lines`) every lane's are requested.
         template <typename... Lists>
-        QUAD_INLINE bool next_outer(Group<I>& g, bool every, const Lists*... lists) {
+        QUAD_INLINE bool next_outer(Group<I>& g, const Lists*... lists) {
             if (at == end) return false;
             g.at = at;
             at += group::size(W, at[1]);
+            if (at != end) request_outer(lists...);
+            return true;
+        }
+        // As `next`, for the position sweeps where the rows are scattered
+        // (the coarser levels, see `PositionView::lines`): every lane's rows
+        // are requested, but not all at once. A group's requests made
+        // together queued for the few lines the core fetches at a time, and
+        // the update after them waited in that queue; instead the caller
+        // requests the rows of the group two ahead, `later` (null where there
+        // is none), one row as it reads each of its own (`request_rows`).
+        // Only the second group of a walk is requested whole, at the first.
+        QUAD_INLINE bool next_spread(Group<I>& g, const I*& later, const Vec3* const* lists, int count) {
+            if (at == end) return false;
+            const bool first = !started;
+            started = true;
+            g.at = at;
+            at += group::size(W, at[1]);
+            later = nullptr;
             if (at != end) {
-                if (every) {
-                    request_every(lists...);
-                } else {
-                    request_outer(lists...);
-                }
+                request_layout();
+                request_vertices(at, lists, 4);
+                if (first) request_rows(at, 0, at[1], lists, count);
+                const I* after = at + group::size(W, at[1]);
+                if (after != end) later = after;
             }
             return true;
         }
-        template <typename... Lists>
-        __attribute__((noinline)) void request_every(const Lists*... lists) const {
-            request(lists...);
+        // The lists' rows of the vertices of the group at `g`, and of its
+        // neighbours `from` to `to`.
+        QUAD_INLINE static void request_vertices(const I* g, const Vec3* const* lists, int count) {
+            const I* v = g + group::head;
+            for (int i = 0; i < count; ++i) {
+#pragma GCC unroll 8
+                for (int l = 0; l < W; ++l) prefetch(lists[i] + v[l]);
+            }
+        }
+        QUAD_INLINE static void request_rows(const I* g, std::int64_t from, std::int64_t to, const Vec3* const* lists,
+                                             int count) {
+            for (std::int64_t k = from; k < to; ++k) {
+                const I* w = g + group::head + (2 + k) * W;
+                for (int i = 0; i < count; ++i) {
+#pragma GCC unroll 8
+                    for (int l = 0; l < W; ++l) prefetch(lists[i] + w[l]);
+                }
+            }
         }
         // The requests of `next_outer`, in a call of their own: inlined into
         // the sweep's loop, their rows cost more than their instructions.
@@ -827,6 +859,13 @@ struct Lanes {
         QUAD_INLINE static void prefetch(const Vec3* p) { __builtin_prefetch(p); }
         QUAD_INLINE static void prefetch(const Bearing* p) { __builtin_prefetch(p); }
     };
+
+    // The cache lines of the values from `begin` up to `end`.
+    QUAD_INLINE static void request_lines(const double* begin, const double* end) {
+        for (const char* p = reinterpret_cast<const char*>(begin); p < reinterpret_cast<const char*>(end); p += 64) {
+            __builtin_prefetch(p);
+        }
+    }
 
     // Room for `count` working values starting on a cache line: a vector that
     // straddles two lines costs two accesses, and a vector store that does
@@ -1042,15 +1081,32 @@ struct Lanes {
         // Where the cache holds the frame coordinates, the positions are not read.
         const bool frames_kept = cache.frames != nullptr;
         const bool frames_ready = cache.filled && frames_kept;
+        // The lists whose rows the scattered levels' walk requests: a
+        // vertex's own rows of all four, its neighbours' of the first three
+        // where the frame coordinates are kept, else of all four.
+        const Vec3* const lists[] = {view.normals, view.orientation, view.field, view.positions};
+        const int list_count = frames_ready ? 3 : 4;
+        const I* later = nullptr;
         Walk<I> walk(begin, end);
         Group<I> group;
-        while (frames_ready
-                   ? walk.next_outer(group, !view.lines, view.normals, view.orientation, view.field)
-                   : walk.next_outer(group, !view.lines, view.positions, view.normals, view.orientation, view.field)) {
+        while (!view.lines    ? walk.next_spread(group, later, lists, list_count)
+               : frames_ready ? walk.next_outer(group, view.normals, view.orientation, view.field)
+                              : walk.next_outer(group, view.positions, view.normals, view.orientation, view.field)) {
             // A vertex without neighbours keeps its value; where a group has
             // some, they ride along in their lanes and are not written.
             const std::int64_t most = group.most();
-            if (most == 0) continue;
+            const std::int64_t later_rows = later != nullptr ? later[1] : 0;
+            if (most == 0) {
+                Walk<I>::request_rows(later, 0, later_rows, lists, list_count);
+                continue;
+            }
+            // The kept frame coordinates of the group two ahead, whose rows
+            // are requested below: the stream of them crosses a page every
+            // few groups, where the processor's own requests stop.
+            if (frames_ready && later != nullptr) {
+                const double* from = cache.frames + static_cast<std::size_t>(most + walk.at[1]) * 2 * W;
+                request_lines(from, from + static_cast<std::size_t>(later_rows) * 2 * W);
+            }
             const int lanes = group.lanes();
             const I *v = group.v(), *deg = group.deg();
             const bool rows = group.rows();
@@ -1083,6 +1139,7 @@ struct Lanes {
             bool middles_made = !frames_ready;
 
             for (std::int64_t k = 0; k < most; ++k) {
+                if (k < later_rows) Walk<I>::request_rows(later, k, k + 1, lists, list_count);
                 const I* w = group.w(k);
                 // On the finest level the lanes' k-th neighbours mostly follow
                 // one another too, and their rows are then loaded as a whole.
@@ -1138,6 +1195,7 @@ struct Lanes {
                 }
                 store3(slot + 10 * W, xw);
             }
+            Walk<I>::request_rows(later, most, later_rows, lists, list_count);
             if (frames_kept) cache.frames += static_cast<std::size_t>(most) * 2 * W;
             if (cache.codes != nullptr) cache.codes += 2 * most;
 
