@@ -31,6 +31,17 @@ quad::Level graph(std::size_t n, Edges edges) {
     return level;
 }
 
+// The first coarsening of `level` gives the transcription's parents and coarse
+// edges.
+void expect_coarsened_as_transcribed(quad::Level& level) {
+    std::vector<quadref::Level> reference = quadref::hierarchy(quadref::level0_of(level), 30, 2);
+    ASSERT_EQ(reference.size(), 2u);
+    quad::Level coarse;
+    quad::detail::coarsen(level, coarse);
+    EXPECT_EQ(level.parents, reference[0].parents);
+    EXPECT_EQ(coarse.edges, reference[1].edges);
+}
+
 std::vector<Ints> colours_of(std::size_t n, Edges edges) {
     quad::Level level = graph(n, std::move(edges));
     quad::detail::colour_level(level);
@@ -233,12 +244,7 @@ TEST(Coarsen, LargeLevelsMatchTheTranscription) {
         edges.emplace_back(0, 1);
         level.edges = edges;
 
-        std::vector<quadref::Level> reference = quadref::hierarchy(quadref::level0_of(level), 30, 2);
-        ASSERT_EQ(reference.size(), 2u);
-        quad::Level coarse;
-        quad::detail::coarsen(level, coarse);
-        EXPECT_EQ(level.parents, reference[0].parents);
-        EXPECT_EQ(coarse.edges, reference[1].edges);
+        expect_coarsened_as_transcribed(level);
     }
 }
 
@@ -254,12 +260,7 @@ TEST(Coarsen, CrowdedCoarseVerticesKeepEachCoarseEdgeOnce) {
         edges.emplace_back(v + 1 < n ? v + 1 : 2, v);
     }
     quad::Level level = graph(n, edges);
-    std::vector<quadref::Level> reference = quadref::hierarchy(quadref::level0_of(level), 30, 2);
-    ASSERT_EQ(reference.size(), 2u);
-    quad::Level coarse;
-    quad::detail::coarsen(level, coarse);
-    EXPECT_EQ(level.parents, reference[0].parents);
-    EXPECT_EQ(coarse.edges, reference[1].edges);
+    expect_coarsened_as_transcribed(level);
 }
 
 TEST(SetSpacing, AreaWeightedMeansDownTheLevels) {
