@@ -421,15 +421,26 @@ TEST(CoarseLevels, EachClassIsOneRunOfItsLaneGroups) {
 
 namespace {
 
+// The mesh's levels laid out for `width` lanes, in steps of `groups` groups and
+// waves of `sweeps` sweeps (0: the defaults).
+std::vector<quad::Level> planned_levels(const quadtest::Mesh& mesh, int width, int groups, int sweeps) {
+    quad::detail::force_sweep_width(width);
+    quad::detail::force_step_groups(groups);
+    quad::detail::force_wave_sweeps(sweeps);
+    std::vector<quad::Level> levels = quad::hierarchy(quadtest::level0(mesh), quad::min_vertices, quad::max_levels);
+    quad::plan_sweeps(levels, false);
+    quad::detail::force_sweep_width(0);
+    quad::detail::force_step_groups(0);
+    quad::detail::force_wave_sweeps(0);
+    return levels;
+}
+
 // The position sweeps size their kept pairings by the rows each class's
 // layout holds: every group's longest list, at every lane width.
 TEST(Layout, EachClassCountsItsGroupsRows) {
     const quadtest::Mesh mesh = quadtest::torus(40, 30, 3, 1);
     for (const int width : quad::detail::sweep_widths()) {
-        quad::detail::force_sweep_width(width);
-        std::vector<quad::Level> levels = quad::hierarchy(quadtest::level0(mesh), quad::min_vertices, quad::max_levels);
-        quad::plan_sweeps(levels, false);
-        quad::detail::force_sweep_width(0);
+        const std::vector<quad::Level> levels = planned_levels(mesh, width, 0, 0);
         for (const quad::Level& level : levels) {
             for (const quad::LaneClass& lane_class : level.lane_classes) {
                 const std::vector<std::int32_t>& layout = lane_class.narrow;
@@ -453,13 +464,7 @@ TEST(Layout, SweepStepsKeepEachNeighbourOnItsSide) {
     for (const int width : quad::detail::sweep_widths()) {
         for (const int groups : {1, 3, 0}) {
             SCOPED_TRACE("width " + std::to_string(width) + ", steps of " + std::to_string(groups) + " groups");
-            quad::detail::force_sweep_width(width);
-            quad::detail::force_step_groups(groups);
-            std::vector<quad::Level> levels =
-                quad::hierarchy(quadtest::level0(mesh), quad::min_vertices, quad::max_levels);
-            quad::plan_sweeps(levels, false);
-            quad::detail::force_sweep_width(0);
-            quad::detail::force_step_groups(0);
+            const std::vector<quad::Level> levels = planned_levels(mesh, width, groups, 0);
             bool interleaved = false;
             for (const quad::Level& level : levels) {
                 // Each vertex's place in the sweep, class by class from each
@@ -522,15 +527,7 @@ TEST(Layout, SweepWavesKeepEachNeighbourOnItsSide) {
     for (const int width : quad::detail::sweep_widths()) {
         for (const int sweeps : {2, 3, 5}) {
             SCOPED_TRACE("width " + std::to_string(width) + ", waves of " + std::to_string(sweeps));
-            quad::detail::force_sweep_width(width);
-            quad::detail::force_step_groups(1);
-            quad::detail::force_wave_sweeps(sweeps);
-            std::vector<quad::Level> levels =
-                quad::hierarchy(quadtest::level0(mesh), quad::min_vertices, quad::max_levels);
-            quad::plan_sweeps(levels, false);
-            quad::detail::force_sweep_width(0);
-            quad::detail::force_step_groups(0);
-            quad::detail::force_wave_sweeps(0);
+            const std::vector<quad::Level> levels = planned_levels(mesh, width, 1, sweeps);
             for (const quad::Level& level : levels) {
                 const std::size_t n = level.positions.size();
                 const std::size_t steps = level.sweep_steps.size();
