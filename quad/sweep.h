@@ -740,6 +740,9 @@ struct Lanes {
         const I* at;
         const I* end;
         bool started = false;  // a group has been taken
+        // Where the class's groups end: `next_spread` requests groups past
+        // the step's end up to there, the start of the class's next step.
+        const I* reach = end;
 
         QUAD_INLINE Walk(const I* begin, const I* end_) : at(begin), end(end_) {}
         // The next group (null when the step is done); requests the rows of
@@ -792,8 +795,10 @@ struct Lanes {
         // together queued for the few lines the core fetches at a time, and
         // the update after them waited in that queue; instead the caller
         // requests the rows of the group two ahead, `later` (null where there
-        // is none), one row as it reads each of its own (`request_rows`).
-        // Only the second group of a walk is requested whole, at the first.
+        // is none), one row as it reads each of its own (`request_rows`),
+        // beyond the step's end into the class's next step, whose first
+        // groups had nothing requested otherwise. Only the second group of a
+        // walk is requested whole, at the first.
         QUAD_INLINE bool next_spread(Group<I>& g, const I*& later, const Vec3* const* lists, int count) {
             if (at == end) return false;
             const bool first = !started;
@@ -805,8 +810,10 @@ struct Lanes {
                 request_layout();
                 request_vertices(at, lists, 4);
                 if (first) request_rows(at, 0, at[1], lists, count);
+            }
+            if (at != reach) {
                 const I* after = at + group::size(W, at[1]);
-                if (after != end) later = after;
+                if (after != reach) later = after;
             }
             return true;
         }
@@ -1022,9 +1029,11 @@ struct Lanes {
         if (step.alone) {
             each_alone(lane_class, view, update_position_alone);
         } else if (lane_class.wide.empty()) {
-            positions(lane_class.narrow.data() + step.begin, lane_class.narrow.data() + step.end, view, cache, scratch);
+            const std::int32_t* groups = lane_class.narrow.data();
+            positions(groups + step.begin, groups + step.end, groups + lane_class.narrow.size(), view, cache, scratch);
         } else {
-            positions(lane_class.wide.data() + step.begin, lane_class.wide.data() + step.end, view, cache, scratch);
+            const std::int64_t* groups = lane_class.wide.data();
+            positions(groups + step.begin, groups + step.end, groups + lane_class.wide.size(), view, cache, scratch);
         }
     }
 
@@ -1040,12 +1049,12 @@ struct Lanes {
     }
 
     template <typename I>
-    QUAD_INLINE static void positions(const I* begin, const I* end, const PositionView& view, PairingCache cache,
-                                      std::vector<double>& scratch) {
+    QUAD_INLINE static void positions(const I* begin, const I* end, const I* class_end, const PositionView& view,
+                                      PairingCache cache, std::vector<double>& scratch) {
         if (view.spacing == nullptr) {
-            positions<I, true>(begin, end, view, cache, scratch);
+            positions<I, true>(begin, end, class_end, view, cache, scratch);
         } else {
-            positions<I, false>(begin, end, view, cache, scratch);
+            positions<I, false>(begin, end, class_end, view, cache, scratch);
         }
     }
 
@@ -1067,8 +1076,8 @@ struct Lanes {
     // edge's spacing and its reciprocal stay in registers instead of in each
     // neighbour's working values.
     template <typename I, bool uniform>
-    QUAD_INLINE static void positions(const I* begin, const I* end, const PositionView& view, PairingCache cache,
-                                      std::vector<double>& scratch) {
+    QUAD_INLINE static void positions(const I* begin, const I* end, const I* class_end, const PositionView& view,
+                                      PairingCache cache, std::vector<double>& scratch) {
         // middle point, paired direction, its axis, spacing, neighbour value, a_k,
         // the spacing's reciprocal, the middle point's frame coordinates
         constexpr std::size_t per_neighbour = 19 * W;
@@ -1088,6 +1097,7 @@ struct Lanes {
         const int list_count = frames_ready ? 3 : 4;
         const I* later = nullptr;
         Walk<I> walk(begin, end);
+        walk.reach = class_end;
         Group<I> group;
         while (!view.lines    ? walk.next_spread(group, later, lists, list_count)
                : frames_ready ? walk.next_outer(group, view.normals, view.orientation, view.field)
