@@ -173,6 +173,8 @@ void force_wide_numbers(bool wide);
 void force_step_groups(int groups);
 // The sweeps a wave takes together; 0 restores the default.
 void force_wave_sweeps(int sweeps);
+// `true` makes the hierarchy take the portable forms of its AVX-512 steps.
+void force_portable_hierarchy(bool portable);
 }  // namespace detail
 
 }  // namespace quad

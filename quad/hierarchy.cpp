@@ -23,6 +23,18 @@ FreedPages freed_pages = FreedPages::whole_huge_pages;
 
 namespace {
 
+// The hierarchy's AVX-512 steps give the same results as their portable
+// forms; the tests may ask for the portable ones on a CPU that has it.
+bool portable_only = false;
+
+[[maybe_unused]] bool have_wide_vectors() {
+#if defined(__x86_64__) || defined(__i386__)
+    return !portable_only && __builtin_cpu_supports("avx512f");
+#else
+    return false;
+#endif
+}
+
 // Building the hierarchy makes and drops a great many large temporaries (sort
 // keys and buffers, adjacency, renumbered copies), each about the size of the
 // level. Mapped afresh each time, every page of each would be faulted in anew,
@@ -661,7 +673,7 @@ void coarse_edges(const Level& fine, const std::vector<std::int64_t>& parent, st
     std::size_t count = 0;
 #if defined(__x86_64__) || defined(__i386__)
     if constexpr (std::is_same_v<Index, std::uint32_t>) {
-        if (__builtin_cpu_supports("avx512f")) {
+        if (have_wide_vectors()) {
             wide_kept.reset(new Index[higher.size()]);
             kept = wide_kept.get();
             count = wide_sort_buckets(higher.data(), bucket.data(), end.data(), nc, kept);
@@ -829,6 +841,8 @@ void coarsen(Level& fine, Level& coarse) {
         coarsen_with<std::int64_t>(fine, coarse, false);
     }
 }
+
+void force_portable_hierarchy(bool portable) { portable_only = portable; }
 
 }  // namespace detail
 
@@ -1038,7 +1052,7 @@ std::vector<std::int64_t> order_in_space(const Level& level) {
 
     std::vector<std::uint64_t> keys(n), spare(n);
 #if defined(__x86_64__) || defined(__i386__)
-    if (__builtin_cpu_supports("avx512f")) {
+    if (have_wide_vectors()) {
         wide_curve_keys(level.positions, low, cells, number_bits, keys.data());
     } else {
         curve_keys<Cells>(level.positions, low, cells, number_bits, keys.data());

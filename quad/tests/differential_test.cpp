@@ -246,15 +246,19 @@ TEST(Differential, ToolAndTranscriptionGiveTheSameBytes) {
                     // end with one cut short where the sweeps are not a multiple.
                     const int step_groups = keep_pairings == wide ? 1 : 0;
                     const int waves = keep_pairings && wide ? 3 : 0;
-                    SCOPED_TRACE(std::to_string(width) + " lanes" +
-                                 (keep_pairings ? ", pairings kept on every level" : "") +
-                                 (wide ? ", 64-bit numbers" : "") + (step_groups == 1 ? ", steps of one group" : "") +
-                                 (waves != 0 ? ", waves of three sweeps" : ""));
+                    // The portable forms of the hierarchy's AVX-512 steps, as
+                    // a CPU without it takes them.
+                    const bool portable = !keep_pairings && wide;
+                    SCOPED_TRACE(
+                        std::to_string(width) + " lanes" + (keep_pairings ? ", pairings kept on every level" : "") +
+                        (wide ? ", 64-bit numbers" : "") + (step_groups == 1 ? ", steps of one group" : "") +
+                        (waves != 0 ? ", waves of three sweeps" : "") + (portable ? ", portable hierarchy" : ""));
                     quad::detail::force_sweep_width(width);
                     quad::detail::force_pairing_cache(keep_pairings);
                     quad::detail::force_wide_numbers(wide);
                     quad::detail::force_step_groups(step_groups);
                     quad::detail::force_wave_sweeps(waves);
+                    quad::detail::force_portable_hierarchy(portable);
                     const quadtest::Answer got = quadtest::serve(input);
                     EXPECT_EQ(got.status, 0);
                     const std::size_t at = first_difference(got.out, expected.out);
@@ -269,6 +273,7 @@ TEST(Differential, ToolAndTranscriptionGiveTheSameBytes) {
     quad::detail::force_wide_numbers(false);
     quad::detail::force_step_groups(0);
     quad::detail::force_wave_sweeps(0);
+    quad::detail::force_portable_hierarchy(false);
 }
 
 }  // namespace
