@@ -204,6 +204,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool wide = (choices & 2) != 0;
     const int step_groups = (choices & 4) != 0 ? 1 + (choices >> 3) % 4 : 0;
     const int waves = (choices >> 5) % 4;  // 0: the default
+    const bool portable = (choices & 128) != 0;
     const std::string request = request_from(in);
 
     quad::detail::force_sweep_width(width);
@@ -211,15 +212,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     quad::detail::force_wide_numbers(wide);
     quad::detail::force_step_groups(step_groups);
     quad::detail::force_wave_sweeps(waves);
+    quad::detail::force_portable_hierarchy(portable);
     char program[] = "kelda-quad";
     char* argv[] = {program, nullptr};
     const std::string tool = answer(request, [&](std::FILE* i, std::FILE* o) { return quad::serve(1, argv, i, o); });
     const std::string plain = answer(request, quadref::serve);
     std::size_t at = 0;
     if (!same_answer(tool, plain, at)) {
-        std::fprintf(stderr, "answers differ at byte %zu of %zu (%d lanes%s%s, steps of %d groups, waves of %d)\n", at,
-                     plain.size(), width, keep_pairings ? ", pairings kept" : "", wide ? ", 64-bit numbers" : "",
-                     step_groups, waves);
+        std::fprintf(stderr, "answers differ at byte %zu of %zu (%d lanes%s%s, steps of %d groups, waves of %d%s)\n",
+                     at, plain.size(), width, keep_pairings ? ", pairings kept" : "", wide ? ", 64-bit numbers" : "",
+                     step_groups, waves, portable ? ", portable hierarchy" : "");
         std::abort();
     }
     return 0;
