@@ -717,6 +717,29 @@ struct Lanes {
         return negated_where(negative, select(use_c, c, d));
     }
 
+#if defined(__AVX512F__)
+    // s + match(r, d, c) in the lanes of `lanes`, s elsewhere. The match's
+    // sign goes in as a product by -1 or +1 within one fused multiply-add per
+    // coordinate: that product is exact, so the one rounding is the sum's, and
+    // the sign costs one instruction instead of an exclusive or per
+    // coordinate; the lanes left out cost nothing either.
+    QUAD_INLINE static void add_match(V3& s, const V3& r, const V3& d, const V3& c, __mmask8 lanes) {
+        const D a = dot(d, r);
+        const D b = dot(c, r);
+        const __mmask8 use_c = _mm512_cmp_pd_mask(abs(b), abs(a), _CMP_GT_OQ);
+        const __m512d product = _mm512_mask_blend_pd(use_c, a, b);
+        // -1 where the chosen product is below zero (a negative number or
+        // -infinity), +1 where it is not (zeros of either sign and NaN too):
+        // one response per class of the value. A product below zero has no
+        // NaN in its vector, so no NaN's sign depends on the -1.
+        const __m512i below_zero_table = _mm512_set1_epi64(0xa9a9aaaa);
+        const __m512d sign = _mm512_fixupimm_pd(product, product, below_zero_table, 0);
+        const V3 m = select(use_c, c, d);
+        s = {(D)_mm512_mask3_fmadd_pd(m.x, sign, s.x, lanes), (D)_mm512_mask3_fmadd_pd(m.y, sign, s.y, lanes),
+             (D)_mm512_mask3_fmadd_pd(m.z, sign, s.z, lanes)};
+    }
+#endif
+
     // One group of a class's layout (see `group` in lanes.h).
     template <typename I>
     struct Group {
@@ -1364,12 +1387,33 @@ struct Lanes {
 
         QUAD_INLINE void pass(const OrientationView& view) {
             V3 s = {splat(0.0), splat(0.0), splat(0.0)};
+#if defined(__AVX512F__)
+            if constexpr (W == 8) {
+                const double* slot = slots;
+                if (ragged) {
+                    const __m512i count = (__m512i)counts;
+                    for (std::int64_t k = 0; k < most; ++k, slot += per_neighbour) {
+                        const __mmask8 lanes_on = _mm512_cmpgt_epi64_mask(count, _mm512_set1_epi64(k));
+                        add_match(s, r, load3(slot), load3(slot + 3 * W), lanes_on);
+                    }
+                } else {
+                    for (std::int64_t k = 0; k < most; ++k, slot += per_neighbour)
+                        add_match(s, r, load3(slot), load3(slot + 3 * W), 0xff);
+                }
+                finish(view, s);
+                return;
+            }
+#endif
             for (std::int64_t k = 0; k < most; ++k) {
                 const double* slot = slots + static_cast<std::size_t>(k) * per_neighbour;
                 const V3 mt = match(r, load3(slot), load3(slot + 3 * W));
                 const V3 sum = {s.x + mt.x, s.y + mt.y, s.z + mt.z};
                 s = ragged ? select((M)(splat_mask(k) < counts), sum, s) : sum;
             }
+            finish(view, s);
+        }
+        // The pass after its sum over the neighbours.
+        QUAD_INLINE void finish(const OrientationView& view, V3 s) {
             if (view.curvature_weight > 0) {
                 const V3 mk = match(r, guide, guide_turn);
                 s = {s.x + h * mk.x, s.y + h * mk.y, s.z + h * mk.z};
