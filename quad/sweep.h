@@ -1171,7 +1171,8 @@ struct Lanes {
             // otherwise only for a rounding in doubt.
             bool middles_made = !frames_ready;
 
-            for (std::int64_t k = 0; k < most; ++k) {
+            // Neighbour k's working values into its slot.
+            auto prepare = [&](std::int64_t k) QUAD_INLINE_LAMBDA {
                 if (k < later_rows) Walk<I>::request_rows(later, k, k + 1, lists, list_count);
                 const I* w = group.w(k);
                 // On the finest level the lanes' k-th neighbours mostly follow
@@ -1227,10 +1228,7 @@ struct Lanes {
                     store(slot + 16 * W, edge.inverse);
                 }
                 store3(slot + 10 * W, xw);
-            }
-            Walk<I>::request_rows(later, most, later_rows, lists, list_count);
-            if (frames_kept) cache.frames += static_cast<std::size_t>(most) * 2 * W;
-            if (cache.codes != nullptr) cache.codes += 2 * most;
+            };
 
             // The lattice points a_k nearest the first `count` middle points
             // from y, into their slots: estimated from the frame coordinates,
@@ -1271,12 +1269,22 @@ struct Lanes {
                 }
             };
 
+            // The first estimate of y is a chain of dependent roundings that
+            // needs only the first neighbour's values. The other neighbours'
+            // are made after it in the code, so that the processor makes them
+            // while the chain waits on its results, instead of starting the
+            // chain once they are all made (3-4 % of the position sweeps).
+            prepare(0);
             const double* first = slots;
             const Spacing s0 = slot_spacing(first);
             place(xv, 1);
             const V3 a0 = load3(first + 13 * W);
             const V3 b0 = lattice(load3(first + 10 * W), load3(first + 3 * W), load3(first + 6 * W), a0, s0);
             V3 y = onto_plane(b0, pv, nv);
+            for (std::int64_t k = 1; k < most; ++k) prepare(k);
+            Walk<I>::request_rows(later, most, later_rows, lists, list_count);
+            if (frames_kept) cache.frames += static_cast<std::size_t>(most) * 2 * W;
+            if (cache.codes != nullptr) cache.codes += 2 * most;
 
             const M counts = lanes_of(deg);  // the lanes' neighbour counts
             for (int pass = 0; pass < 2; ++pass) {
