@@ -1349,6 +1349,38 @@ struct Lanes {
 
         static constexpr std::size_t per_neighbour = 6 * W;  // neighbour direction and its quarter turn
 
+#if defined(__AVX512F__)
+        // The directions and turns of the bearings b[w[0]] ... b[w[7]] as
+        // the lanes of six vectors from `slot`, each bearing loaded as a row
+        // of its direction and its turn's x and a pair of the turn's y and z:
+        // twenty shuffles where a row of the direction and one of the turn
+        // took twenty-two, and eight of them take their row from memory.
+        QUAD_INLINE static void lay_out_bearings(double* slot, const Bearing* b, const I* w) {
+            auto row = [&](int l) { return _mm256_loadu_pd(&b[w[l]].direction.x); };
+            auto pair = [&](int l) { return _mm_loadu_pd(&b[w[l]].turn.y); };
+            auto rows = [&](int l) { return _mm512_insertf64x4(_mm512_castpd256_pd512(row(l)), row(l + 1), 1); };
+            auto pairs = [&](int l) {
+                const __m256d low = _mm256_insertf128_pd(_mm256_castpd128_pd256(pair(l)), pair(l + 1), 1);
+                const __m256d high = _mm256_insertf128_pd(_mm256_castpd128_pd256(pair(l + 2)), pair(l + 3), 1);
+                return _mm512_insertf64x4(_mm512_castpd256_pd512(low), high, 1);
+            };
+            const __m512d a0 = rows(0), a1 = rows(2), a2 = rows(4), a3 = rows(6);
+            // lanes 0 2 0 2 | 1 3 1 3 of x z, then of y and the turn's x
+            const __m512d xz_low = _mm512_unpacklo_pd(a0, a1), yt_low = _mm512_unpackhi_pd(a0, a1);
+            const __m512d xz_high = _mm512_unpacklo_pd(a2, a3), yt_high = _mm512_unpackhi_pd(a2, a3);
+            const __m512i first = _mm512_setr_epi64(0, 4, 1, 5, 8, 12, 9, 13);
+            const __m512i second = _mm512_setr_epi64(2, 6, 3, 7, 10, 14, 11, 15);
+            const __m512d p0 = pairs(0), p1 = pairs(4);
+            const __m512i even = _mm512_setr_epi64(0, 2, 4, 6, 8, 10, 12, 14);
+            const __m512i odd = _mm512_setr_epi64(1, 3, 5, 7, 9, 11, 13, 15);
+            _mm512_storeu_pd(slot, _mm512_permutex2var_pd(xz_low, first, xz_high));
+            _mm512_storeu_pd(slot + W, _mm512_permutex2var_pd(yt_low, first, yt_high));
+            _mm512_storeu_pd(slot + 2 * W, _mm512_permutex2var_pd(xz_low, second, xz_high));
+            _mm512_storeu_pd(slot + 3 * W, _mm512_permutex2var_pd(yt_low, second, yt_high));
+            _mm512_storeu_pd(slot + 4 * W, _mm512_permutex2var_pd(p0, even, p1));
+            _mm512_storeu_pd(slot + 5 * W, _mm512_permutex2var_pd(p0, odd, p1));
+        }
+#endif
         // The reference, and the neighbours' directions and turns laid out for the passes.
         QUAD_INLINE Turning(const Group<I>& group, const OrientationView& view, double* slots_)
             : v(group.v()),
@@ -1364,6 +1396,12 @@ struct Lanes {
             for (std::int64_t k = 0; k < most; ++k) {
                 const I* w = group.w(k);
                 double* slot = slots + static_cast<std::size_t>(k) * per_neighbour;
+#if defined(__AVX512F__)
+                if constexpr (W == 8) {
+                    lay_out_bearings(slot, view.field, w);
+                    continue;
+                }
+#endif
                 // Both rows of a lane are loaded before anything is stored,
                 // so that they share the one address.
                 const V3 direction = gather(view.field, w, false);
