@@ -1095,6 +1095,43 @@ struct Lanes {
         }
     }
 
+    // `frame_reach` in fewer instructions where AVX-512 has them: vrangepd
+    // takes the larger magnitude of two lanes in one, where abs, comparisons
+    // and a blend took four. It drops a NaN beside a number, which `frame_reach`
+    // keeps; no answer depends on that, as a NaN in o or t makes NaN frame
+    // coordinates of every point (see `frame` and `origin`), whose lanes are
+    // then in doubt whatever the reach.
+    QUAD_INLINE static D largest_magnitude(const V3& o, const V3& t) {
+#if defined(__AVX512DQ__)
+        if constexpr (W == 8) {
+            constexpr int larger_magnitude = 0x0b;
+            auto larger = [](const D& a, const D& b) { return (D)_mm512_range_pd(a, b, larger_magnitude); };
+            return larger(larger(larger(splat(1.0), o.x), larger(o.y, o.z)), larger(larger(t.x, t.y), t.z));
+        }
+#endif
+        return frame_reach(o, t);
+    }
+    // A set of lanes, as a mask register where AVX-512 has them.
+    using Live = Settled;
+    // The lanes whose count is above k.
+    QUAD_INLINE static Live lanes_above(const M& counts, std::int64_t k) {
+#if defined(__AVX512DQ__)
+        if constexpr (W == 8) return _mm512_cmplt_epi64_mask((__m512i)splat_mask(k), (__m512i)counts);
+#endif
+        if constexpr (std::is_same_v<Live, M>) return (M)(splat_mask(k) < counts);
+    }
+    // a + d in the lanes of `live`, a in the others: one masked addition a
+    // coordinate where AVX-512 has them, where an addition and a blend took two.
+    QUAD_INLINE static V3 added_where(const Live& live, const V3& a, const V3& d) {
+#if defined(__AVX512DQ__)
+        if constexpr (W == 8) {
+            auto add = [&](const D& x, const D& y) { return (D)_mm512_mask_add_pd(x, live, x, y); };
+            return {add(a.x, d.x), add(a.y, d.y), add(a.z, d.z)};
+        }
+#endif
+        if constexpr (std::is_same_v<Live, M>) return select(live, V3{a.x + d.x, a.y + d.y, a.z + d.z}, a);
+    }
+
     // With `uniform` the scale's one value is every vertex's spacing, and every
     // edge's spacing and its reciprocal stay in registers instead of in each
     // neighbour's working values.
@@ -1149,7 +1186,7 @@ struct Lanes {
             const V3 pv = gather(view.positions, v, rows, line), nv = gather(view.normals, v, rows, line),
                      ov = gather(view.orientation, v, rows, line);
             const V3 tv = cross(nv, ov);
-            const D reach = frame_reach(ov, tv);
+            const D reach = largest_magnitude(ov, tv);
             const V3 xv = gather(view.field, v, rows, line);
             const D sv = view.spacing != nullptr ? gather(view.spacing, v) : splat(view.scale);
             const Spacing own_spacing = view.spacing != nullptr ? spacing(sv) : scale_spacing;
@@ -1157,9 +1194,7 @@ struct Lanes {
             // all, the same bits the lanes' own divisions give.
             D inv;
             if (ragged) {
-                D counts = {};
-                for (int l = 0; l < W; ++l) counts[l] = static_cast<double>(deg[l]);
-                inv = 1.0 / counts;
+                inv = 1.0 / __builtin_convertvector(lanes_of(deg), D);
             } else {
                 inv = splat(1.0 / static_cast<double>(most));
             }
@@ -1286,7 +1321,13 @@ struct Lanes {
             if (frames_kept) cache.frames += static_cast<std::size_t>(most) * 2 * W;
             if (cache.codes != nullptr) cache.codes += 2 * most;
 
-            const M counts = lanes_of(deg);  // the lanes' neighbour counts
+            // The lanes of a ragged group that have a k-th neighbour, for both
+            // passes.
+            Live live[max_lane_degree];
+            if (ragged) {
+                const M counts = lanes_of(deg);
+                for (std::int64_t k = 0; k < most; ++k) live[k] = lanes_above(counts, k);
+            }
             for (int pass = 0; pass < 2; ++pass) {
                 // All a_k first: they depend on y alone, so their chains of
                 // rounding overlap instead of waiting on each b_k. Each loop's
@@ -1299,8 +1340,9 @@ struct Lanes {
                         const Spacing s = slot_spacing(slot);
                         const V3 a = load3(slot + 13 * W);
                         const V3 b = lattice_k(load3(slot + 10 * W), load3(slot + 3 * W), load3(slot + 6 * W), a, s);
-                        const V3 sum = {delta.x + (b.x - a.x), delta.y + (b.y - a.y), delta.z + (b.z - a.z)};
-                        delta = ragged ? select((M)(splat_mask(k) < counts), sum, delta) : sum;
+                        const V3 d = {b.x - a.x, b.y - a.y, b.z - a.z};
+                        delta =
+                            ragged ? added_where(live[k], delta, d) : V3{delta.x + d.x, delta.y + d.y, delta.z + d.z};
                     }
                     return delta;
                 };
