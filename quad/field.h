@@ -173,6 +173,10 @@ void force_wide_numbers(bool wide);
 void force_step_groups(int groups);
 // The sweeps a wave takes together; 0 restores the default.
 void force_wave_sweeps(int sweeps);
+// The least level that may go in waves (and whose lane groups are formed in
+// windows, and which is numbered in level 0's order where that comes in rows);
+// 0 restores the default. Lowered, the tests' small levels are laid out so.
+void force_waved_vertices(std::size_t vertices);
 // `true` makes the hierarchy take the portable forms of its AVX-512 steps.
 void force_portable_hierarchy(bool portable);
 }  // namespace detail

@@ -3,6 +3,7 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -1011,6 +1012,25 @@ __attribute__((target("avx512f"), flatten)) void wide_curve_keys(const std::vect
 }
 #endif
 
+// The vertex numbers held in the low `number_bits` of `keys`, sorted by the
+// `key_bits` above them, equal keys in vertex order. Least significant digit
+// first, 10 bits a pass: each pass keeps the order of equal digits.
+std::vector<std::int64_t> numbers_by_key(std::vector<std::uint64_t>& keys, std::vector<std::uint64_t>& spare,
+                                         int number_bits, int key_bits) {
+    std::vector<std::size_t> start(1024 + 1);
+    for (int shift = number_bits; shift < number_bits + key_bits; shift += 10) {
+        std::fill(start.begin(), start.end(), 0);
+        for (const std::uint64_t key : keys) ++start[((key >> shift) & 1023) + 1];
+        for (std::size_t b = 1; b <= 1024; ++b) start[b] += start[b - 1];
+        for (const std::uint64_t key : keys) spare[start[(key >> shift) & 1023]++] = key;
+        keys.swap(spare);
+    }
+    const std::uint64_t number = (std::uint64_t{1} << number_bits) - 1;
+    std::vector<std::int64_t> order(keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i) order[i] = static_cast<std::int64_t>(keys[i] & number);
+    return order;
+}
+
 // The vertices of a coarse level (not level 0, not the top level) in the order
 // of a Hilbert curve through their positions, on a grid of 2^10 cells along
 // the longest side of their bounding box; vertices of one cell, and those
@@ -1060,33 +1080,38 @@ std::vector<std::int64_t> order_in_space(const Level& level) {
 #else
     curve_keys<Cells>(level.positions, low, cells, number_bits, keys.data());
 #endif
-    // Least significant digit first, 10 bits a pass: each pass keeps the order
-    // of equal digits, so equal places stay in vertex order.
-    std::vector<std::size_t> start(1024 + 1);
-    for (int shift = number_bits; shift < number_bits + 30; shift += 10) {
-        std::fill(start.begin(), start.end(), 0);
-        for (const std::uint64_t key : keys) ++start[((key >> shift) & 1023) + 1];
-        for (std::size_t b = 1; b <= 1024; ++b) start[b] += start[b - 1];
-        for (const std::uint64_t key : keys) spare[start[(key >> shift) & 1023]++] = key;
-        keys.swap(spare);
+    return numbers_by_key(keys, spare, number_bits, 30);
+}
+
+// The vertices of a coarse level by their place in level 0's order (`along`,
+// distinct numbers; see `hierarchy`): where level 0 came in rows, so do they.
+std::vector<std::int64_t> order_along(const std::vector<std::uint32_t>& along) {
+    const std::size_t n = along.size();
+    constexpr int number_bits = 32;
+    std::vector<std::uint64_t> keys(n), spare(n);
+    std::uint32_t most = 0;
+    for (std::size_t v = 0; v < n; ++v) {
+        keys[v] = (static_cast<std::uint64_t>(along[v]) << number_bits) | v;
+        most = std::max(most, along[v]);
     }
-    constexpr std::uint64_t number = (std::uint64_t{1} << number_bits) - 1;
-    for (std::size_t i = 0; i < n; ++i) order[i] = static_cast<std::int64_t>(keys[i] & number);
-    return order;
+    return numbers_by_key(keys, spare, number_bits, std::bit_width(most));
 }
 
 // Colours levels[k] and numbers it class by class, classes in sweep order,
-// each class in the order of its vertices along `order_in_space` but gathered
+// each class in the order of its vertices along `order_in_space`, or where
+// `along` holds their places in level 0's order, in that order; but gathered
 // into the groups the sweeps give their vector lanes: as `lane_order` in
 // lanes.cpp forms them, a group of one neighbour count as soon as enough of
-// that count have been met, those left over at the end by count. The groups'
-// vertices then follow one another, so that the lanes read each of their own
-// lists as one run of memory and store their values as whole vectors. The
-// classes are made in the new numbers at once (the colouring itself is that of
-// the numbers the coarsening gave); the level's lists and the parent links of
-// level k - 1 are moved to them.
+// that count have been met, those left over at the end by count (on a level
+// that may go in waves, at the end of each window). The groups' vertices then
+// follow one another, so that the lanes read each of their own lists as one
+// run of memory and store their values as whole vectors. The classes are made
+// in the new numbers at once (the colouring itself is that of the numbers the
+// coarsening gave); the level's lists and the parent links of level k - 1 are
+// moved to them.
 template <typename Index>
-void colour_in_space(std::vector<Level>& levels, std::size_t k, Colouring<Index> colouring) {
+void colour_in_space(std::vector<Level>& levels, std::size_t k, Colouring<Index> colouring,
+                     const std::vector<std::uint32_t>& along) {
     Level& level = levels[k];
     const std::size_t n = level.positions.size();
     colour_greedily(colouring);
@@ -1103,7 +1128,7 @@ void colour_in_space(std::vector<Level>& levels, std::size_t k, Colouring<Index>
     // The neighbour entries of each class, counted as its vertices are met.
     std::vector<std::size_t> entries(classes, 0);
     {
-        const std::vector<std::int64_t> order = order_in_space(level);
+        const std::vector<std::int64_t> order = along.empty() ? order_in_space(level) : order_along(along);
         for (std::size_t v = 0; v < n; ++v) first[static_cast<std::size_t>(colour[v]) + 1] += 1;
         for (std::size_t c = 0; c < classes; ++c) first[c + 1] += first[c];
         // Each class's vertices in `order`, then each class's groups.
@@ -1128,6 +1153,9 @@ void colour_in_space(std::vector<Level>& levels, std::size_t k, Colouring<Index>
             group.clear();
         };
         for (std::size_t c = 0; c < classes; ++c) {
+            const std::size_t window = n >= sweeps::waved_vertices()
+                                           ? sweeps::group_window(first[c + 1] - first[c], static_cast<int>(lanes))
+                                           : 0;
             for (std::size_t i = first[c]; i < first[c + 1]; ++i) {
                 const Index v = by_class[i];
                 const auto degree = static_cast<std::size_t>(start[static_cast<std::size_t>(v) + 1] -
@@ -1136,6 +1164,9 @@ void colour_in_space(std::vector<Level>& levels, std::size_t k, Colouring<Index>
                 std::vector<Index>& group = pending[std::min(degree, counts - 1)];
                 group.push_back(v);
                 if (group.size() == lanes) take(group);
+                if (window != 0 && (i - first[c] + 1) % window == 0) {
+                    for (std::vector<Index>& left : pending) take(left);
+                }
             }
             for (std::vector<Index>& group : pending) take(group);
         }
@@ -1173,9 +1204,11 @@ void colour_in_space(std::vector<Level>& levels, std::size_t k, Colouring<Index>
 // Coarsens the last of `levels` and colours it from the neighbour lists the
 // coarsening made. Gives back whether the coarse level was kept: one that keeps
 // more than 85 % of the vertices is refused, and the last level, now the top
-// one, is coloured as such.
+// one, is coloured as such. `along` holds the last level's places in level 0's
+// order, or nothing; it comes back with the coarse level's, each the least of
+// its children's, while that level may still go in waves.
 template <typename Index>
-bool coarsen_and_colour(std::vector<Level>& levels) {
+bool coarsen_and_colour(std::vector<Level>& levels, std::vector<std::uint32_t>& along) {
     Level coarse;
     Colouring<Index> lists = coarsen_with<Index>(levels.back(), coarse, true);
     const double fine_count = static_cast<double>(levels.back().positions.size());
@@ -1186,6 +1219,15 @@ bool coarsen_and_colour(std::vector<Level>& levels) {
         colour_with(levels.back(), std::move(lists));
         return false;
     }
+    std::vector<std::uint32_t> coarse_along;
+    if (!along.empty() && coarse.positions.size() >= sweeps::waved_vertices()) {
+        coarse_along.assign(coarse.positions.size(), UINT32_MAX);
+        const std::vector<std::int64_t>& parents = levels.back().parents;
+        for (std::size_t v = 0; v < parents.size(); ++v) {
+            std::uint32_t& first = coarse_along[static_cast<std::size_t>(parents[v])];
+            first = std::min(first, along[v]);
+        }
+    }
     levels.push_back(std::move(coarse));
     // Level k is coloured now, and numbered for the sweeps at once: its
     // working lists come and go while the coarser levels do not exist
@@ -1195,9 +1237,25 @@ bool coarsen_and_colour(std::vector<Level>& levels) {
     if (k == 0) {
         colour_with(levels[k], std::move(lists));
     } else {
-        colour_in_space(levels, k, std::move(lists));
+        colour_in_space(levels, k, std::move(lists), along);
     }
+    along = std::move(coarse_along);
     return true;
+}
+
+// Whether level 0 comes in rows: most of its edges join vertices numbered
+// close together, as on a mesh numbered row by row. Then so do the coarse
+// levels numbered in its order, and their sweeps can go in waves (see
+// `plan_sweeps`), where along a space-filling curve the neighbours across its
+// seams lie far apart in the sweep. Only asked where a coarse level would be
+// large enough for waves.
+bool in_rows(const Level& level) {
+    const std::size_t n = level.positions.size();
+    if (n < 2 * sweeps::waved_vertices() || n > UINT32_MAX || level.edges.empty()) return false;
+    const std::size_t close = n / 32;
+    std::size_t near = 0;
+    for (const auto& [a, b] : level.edges) near += static_cast<std::size_t>(a > b ? a - b : b - a) <= close;
+    return near >= level.edges.size() - level.edges.size() / 8;
 }
 
 }  // namespace
@@ -1250,11 +1308,18 @@ std::vector<Level> hierarchy(Level level, std::uint64_t min_vertices, std::uint6
             std::vector<Vec3>().swap(l.constraint_dirs);
         }
     };
+    // Each vertex's place in level 0's order, carried down the levels where
+    // level 0 comes in rows.
+    std::vector<std::uint32_t> along;
+    if (in_rows(levels[0])) {
+        along.resize(levels[0].positions.size());
+        for (std::size_t v = 0; v < along.size(); ++v) along[v] = static_cast<std::uint32_t>(v);
+    }
     bool top_coloured = false;
     while (!top_coloured && levels.back().positions.size() > min_vertices && levels.size() < max_levels) {
         release_unconstrained(levels.back());
-        top_coloured = narrow_colouring(levels.back()) ? !coarsen_and_colour<std::int32_t>(levels)
-                                                       : !coarsen_and_colour<std::int64_t>(levels);
+        top_coloured = narrow_colouring(levels.back()) ? !coarsen_and_colour<std::int32_t>(levels, along)
+                                                       : !coarsen_and_colour<std::int64_t>(levels, along);
     }
     if (!top_coloured) detail::colour_level(levels.back());
     release_unconstrained(levels.back());

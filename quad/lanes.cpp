@@ -61,17 +61,12 @@ bool always_keep_pairings = false;
 bool always_wide = false;
 int forced_step_groups = 0;
 std::uint32_t forced_wave_sweeps = 0;
+std::size_t forced_waved_vertices = 0;
 
 // Groups of a class a sweep step takes (see `SweepStep`): some hundred
 // vertices, enough that a step's fixed costs are small beside its updates, few
 // enough that the classes' fronts stay close together.
 constexpr std::size_t step_groups = 16;
-// Levels of fewer vertices are swept class by class: what the classes share
-// then stays in the caches anyway, and the steps' order would cost more to
-// work out than it saves. Levels of at least half as many are swept in steps
-// only where the sweeps can go in waves (see `take_in_waves`).
-constexpr std::size_t interleaved_vertices = std::size_t{1} << 18;
-constexpr std::size_t waved_vertices = interleaved_vertices / 2;
 // Beyond this many classes a level is swept class by class: the steps' order
 // costs the square of the classes' count per step to work out, and only levels
 // of very uneven degree have so many.
@@ -91,10 +86,11 @@ constexpr std::size_t close_behind = 8;
 // formed as soon as enough vertices of its count have been met in class order:
 // the sweep then still walks through memory in order, where sorting the whole
 // class by count made each rarer count a pass of its own over all of memory.
-// The groups left incomplete follow at the end, by count. No two vertices of a
-// class are neighbours, so the order within a class does not change a single
-// bit. Empty where every vertex of the class has the same count.
-std::vector<std::int64_t> lane_order(const Colour& colour, int width) {
+// The groups left incomplete follow at the end of each `window` vertices of
+// the class (0: of the class), by count. No two vertices of a class are
+// neighbours, so the order within a class does not change a single bit. Empty
+// where every vertex of the class has the same count.
+std::vector<std::int64_t> lane_order(const Colour& colour, int width, std::size_t window) {
     const std::size_t count = colour.vertices.size();
     auto degree = [&](std::size_t i) {
         return static_cast<std::size_t>(std::min(colour.offsets[i + 1] - colour.offsets[i], max_lane_degree + 1));
@@ -105,26 +101,30 @@ std::vector<std::int64_t> lane_order(const Colour& colour, int width) {
     std::vector<std::int64_t> order;
     order.reserve(count);
     std::vector<std::vector<std::int64_t>> pending(static_cast<std::size_t>(max_lane_degree) + 2);
+    auto take = [&](std::vector<std::int64_t>& group) {
+        order.insert(order.end(), group.begin(), group.end());
+        group.clear();
+    };
     for (std::size_t i = 0; i < count; ++i) {
         std::vector<std::int64_t>& group = pending[degree(i)];
         group.push_back(static_cast<std::int64_t>(i));
-        if (group.size() == static_cast<std::size_t>(width)) {
-            order.insert(order.end(), group.begin(), group.end());
-            group.clear();
+        if (group.size() == static_cast<std::size_t>(width)) take(group);
+        if (window != 0 && (i + 1) % window == 0) {
+            for (std::vector<std::int64_t>& left : pending) take(left);
         }
     }
-    for (const std::vector<std::int64_t>& group : pending) order.insert(order.end(), group.begin(), group.end());
+    for (std::vector<std::int64_t>& group : pending) take(group);
     return order;
 }
 
 // Writes one class's groups of `width` lanes into `out` (see `group`), its
-// vertices taken in `lane_order`; those with too many neighbours for the lanes
-// go to `alone`. `last` is the level's last vertex. Returns the groups' rows of
-// neighbours, their longest lists summed.
+// vertices taken in `lane_order` with `window`; those with too many neighbours
+// for the lanes go to `alone`. `last` is the level's last vertex. Returns the
+// groups' rows of neighbours, their longest lists summed.
 template <typename I>
-std::size_t lay_out(const Colour& colour, int width, std::int64_t last, std::vector<I>& out,
+std::size_t lay_out(const Colour& colour, int width, std::size_t window, std::int64_t last, std::vector<I>& out,
                     std::vector<std::int64_t>& alone) {
-    const std::vector<std::int64_t> order = lane_order(colour, width);
+    const std::vector<std::int64_t> order = lane_order(colour, width, window);
     const std::size_t count = colour.vertices.size();
     auto at = [&](std::size_t idx) { return order.empty() ? idx : static_cast<std::size_t>(order[idx]); };
     auto degree = [&](std::size_t i) { return colour.offsets[i + 1] - colour.offsets[i]; };
@@ -322,32 +322,42 @@ bool follows_closely(const std::vector<SweepTurn>& wave, std::size_t count) {
 
 // Each class with neighbour entries is cut into steps of `groups` groups (0:
 // the class whole), its vertices that update alone one step more at its end.
-// A sweep takes the steps from the latest class whose next step is ready, that
-// is, one whose vertices' neighbours in earlier classes all lie in steps
-// already taken. So a step comes after those, and before any step of a later
-// class that holds a neighbour of its vertices, as that one waits for it in
-// turn: every update reads what it reads in the class by class order. Where
-// the next sweep can follow close behind, `depth` sweeps go together in a wave
-// (see `take_in_waves`).
+// Two steps are linked where one holds a neighbour of the other's vertices. A
+// sweep takes a step once its links to earlier classes are all taken, so that
+// it comes after those and before its links to later classes: every update
+// reads what it reads in the class by class order. Where the next sweep can
+// follow close behind, `depth` sweeps go together in a wave (see
+// `take_in_waves`).
 template <typename I>
 StepPlan plan_steps(const std::vector<LaneClass>& classes, const std::vector<I> LaneClass::*layout, std::size_t n,
                     int width, std::size_t groups, std::uint32_t depth) {
     const std::size_t class_count = classes.size();
+    // Every class is cut into as many steps as the largest one takes, so that
+    // each step of a smaller class spans as much of the sweep as one of the
+    // largest, not more.
+    std::vector<std::size_t> class_groups(class_count, 0);
+    for (std::size_t c = 0; c < class_count; ++c) {
+        const std::vector<I>& list = classes[c].*layout;
+        for (const I* at = list.data(); at != list.data() + list.size(); at += group::size(width, at[1])) {
+            ++class_groups[c];
+        }
+    }
+    const std::size_t most_groups = class_count == 0 ? 0 : *std::max_element(class_groups.begin(), class_groups.end());
+    const std::size_t class_steps = groups == 0 ? 1 : std::max<std::size_t>(1, (most_groups + groups - 1) / groups);
     std::vector<SweepStep> steps;
-    // The steps are numbered class by class: those of class c from first_step[c].
-    std::vector<std::size_t> first_step(class_count + 1, 0);
     for (std::size_t c = 0; c < class_count; ++c) {
         const LaneClass& lane_class = classes[c];
-        first_step[c] = steps.size();
         if (lane_class.entries == 0) continue;
-        const std::vector<I>& list = lane_class.*layout;
-        const I* const start = list.data();
-        const I* const end = start + list.size();
+        const I* const start = (lane_class.*layout).data();
+        const I* at = start;
         std::size_t slot = 0;
-        for (const I* at = start; at != end;) {
+        std::size_t taken = 0;
+        for (std::size_t i = 1; i <= class_steps; ++i) {
+            const std::size_t until = class_groups[c] * i / class_steps;
+            if (until == taken) continue;
             SweepStep step{.colour = static_cast<std::uint32_t>(c), .begin = static_cast<std::size_t>(at - start)};
             step.slot = slot;
-            for (std::size_t g = 0; (groups == 0 || g < groups) && at != end; ++g) {
+            for (; taken < until; ++taken) {
                 slot += static_cast<std::size_t>(at[1]);
                 at += group::size(width, at[1]);
             }
@@ -357,7 +367,6 @@ StepPlan plan_steps(const std::vector<LaneClass>& classes, const std::vector<I> 
         if (!lane_class.alone.empty()) steps.push_back({.colour = static_cast<std::uint32_t>(c), .alone = true});
     }
     const std::size_t count = steps.size();
-    first_step[class_count] = count;
     // One sweep after the other, each taking the steps in `order`.
     auto one_by_one = [&](std::vector<SweepStep> order) {
         StepPlan plan;
@@ -393,77 +402,100 @@ StepPlan plan_steps(const std::vector<LaneClass>& classes, const std::vector<I> 
                          });
         reads.first[s + 1] = reads.to.size();
     }
-    // The last step of each earlier class that each step waits for.
-    std::vector<std::int64_t> waits(count * class_count, -1);
-    for (std::size_t s = 0; s < count; ++s) {
-        std::int64_t* const wait = waits.data() + s * class_count;
-        for (std::size_t l = reads.first[s]; l < reads.first[s + 1]; ++l) {
-            const std::uint32_t e = steps[reads.to[l]].colour;
-            if (e < steps[s].colour) wait[e] = std::max<std::int64_t>(wait[e], reads.to[l]);
-        }
-    }
-    // Each step's place in the sweep.
-    std::vector<std::uint32_t> place(count);
-    std::vector<SweepStep> order;
-    order.reserve(count);
-    std::vector<std::size_t> next(first_step.begin(), first_step.end() - 1);
-    while (order.size() < count) {
-        for (std::size_t c = class_count; c-- > 0;) {
-            const std::size_t s = next[c];
-            if (s == first_step[c + 1]) continue;
-            const std::int64_t* const wait = waits.data() + s * class_count;
-            bool ready = true;
-            for (std::size_t e = 0; e < c && ready; ++e) ready = wait[e] < static_cast<std::int64_t>(next[e]);
-            if (!ready) continue;
-            place[s] = static_cast<std::uint32_t>(order.size());
-            order.push_back(steps[s]);
-            ++next[c];
-            break;
-        }
-    }
-    if (depth <= 1 || count == 0) return one_by_one(std::move(order));
-
-    // The links both ways, by places in the sweep, once each.
+    // The links both ways, once each.
     StepLinks links;
     links.first.assign(count + 1, 0);
     for (std::size_t s = 0; s < count; ++s) {
         for (std::size_t l = reads.first[s]; l < reads.first[s + 1]; ++l) {
-            ++links.first[place[s] + 1];
-            ++links.first[place[reads.to[l]] + 1];
+            ++links.first[s + 1];
+            ++links.first[reads.to[l] + 1];
         }
     }
-    for (std::size_t p = 0; p < count; ++p) links.first[p + 1] += links.first[p];
+    for (std::size_t s = 0; s < count; ++s) links.first[s + 1] += links.first[s];
     links.to.resize(links.first[count]);
-    std::vector<std::size_t> fill(links.first.begin(), links.first.end() - 1);
-    for (std::size_t s = 0; s < count; ++s) {
-        for (std::size_t l = reads.first[s]; l < reads.first[s + 1]; ++l) {
-            links.to[fill[place[s]]++] = place[reads.to[l]];
-            links.to[fill[place[reads.to[l]]]++] = place[s];
+    {
+        std::vector<std::size_t> fill(links.first.begin(), links.first.end() - 1);
+        for (std::size_t s = 0; s < count; ++s) {
+            for (std::size_t l = reads.first[s]; l < reads.first[s + 1]; ++l) {
+                links.to[fill[s]++] = reads.to[l];
+                links.to[fill[reads.to[l]]++] = static_cast<std::uint32_t>(s);
+            }
         }
     }
     std::fill(seen.begin(), seen.end(), none);
     std::size_t kept = 0;
-    for (std::size_t p = 0; p < count; ++p) {
-        const std::size_t begin = links.first[p];
-        links.first[p] = kept;
-        for (std::size_t l = begin; l < links.first[p + 1]; ++l) {
-            const std::uint32_t q = links.to[l];
-            if (seen[q] == p) continue;
-            seen[q] = static_cast<std::uint32_t>(p);
-            links.to[kept++] = q;
+    for (std::size_t s = 0; s < count; ++s) {
+        const std::size_t begin = links.first[s];
+        links.first[s] = kept;
+        for (std::size_t l = begin; l < links.first[s + 1]; ++l) {
+            const std::uint32_t t = links.to[l];
+            if (seen[t] == s) continue;
+            seen[t] = static_cast<std::uint32_t>(s);
+            links.to[kept++] = t;
         }
     }
     links.first[count] = kept;
     links.to.resize(kept);
-    std::vector<SweepTurn> wave = take_in_waves(order, links, depth);
+
+    // The order of one sweep: of two linked steps, the earlier class's first.
+    // Of the steps whose links to earlier classes are all taken, the latest
+    // class's first in its class is taken next, so that the classes' fronts
+    // stay close together. A step need not wait for the one before it in its
+    // class: where a neighbour lies far back in the sweep (across the seam of
+    // a closed surface, say), only the steps that hold it wait.
+    std::vector<std::uint32_t> waiting(count, 0);
+    for (std::size_t s = 0; s < count; ++s) {
+        for (std::size_t l = links.first[s]; l < links.first[s + 1]; ++l) {
+            waiting[s] += steps[links.to[l]].colour < steps[s].colour;
+        }
+    }
+    std::vector<std::priority_queue<std::uint32_t, std::vector<std::uint32_t>, std::greater<>>> ready(class_count);
+    for (std::size_t s = 0; s < count; ++s) {
+        if (waiting[s] == 0) ready[steps[s].colour].push(static_cast<std::uint32_t>(s));
+    }
+    std::vector<std::uint32_t> place(count);
+    std::vector<SweepStep> order;
+    order.reserve(count);
+    while (order.size() < count) {
+        std::size_t c = class_count;
+        while (c > 0 && ready[c - 1].empty()) --c;
+        if (c == 0) throw std::logic_error("a sweep's steps wait for one another");
+        const std::uint32_t s = ready[c - 1].top();
+        ready[c - 1].pop();
+        place[s] = static_cast<std::uint32_t>(order.size());
+        order.push_back(steps[s]);
+        for (std::size_t l = links.first[s]; l < links.first[s + 1]; ++l) {
+            const std::uint32_t t = links.to[l];
+            if (steps[t].colour > steps[s].colour && --waiting[t] == 0) ready[steps[t].colour].push(t);
+        }
+    }
+    if (depth <= 1 || count == 0) return one_by_one(std::move(order));
+
+    // The links by places in the sweep.
+    StepLinks by_place;
+    by_place.first.assign(count + 1, 0);
+    for (std::size_t s = 0; s < count; ++s) by_place.first[place[s] + 1] = links.first[s + 1] - links.first[s];
+    for (std::size_t p = 0; p < count; ++p) by_place.first[p + 1] += by_place.first[p];
+    by_place.to.resize(links.to.size());
+    for (std::size_t s = 0; s < count; ++s) {
+        std::uint32_t* to = by_place.to.data() + by_place.first[place[s]];
+        for (std::size_t l = links.first[s]; l < links.first[s + 1]; ++l) *to++ = place[links.to[l]];
+    }
+    std::vector<SweepTurn> wave = take_in_waves(order, by_place, depth);
     if (forced_wave_sweeps == 0 && !follows_closely(wave, count)) return one_by_one(std::move(order));
     return StepPlan{.steps = std::move(order), .wave = std::move(wave), .sweeps = depth};
 }
 
 }  // namespace
 
+// Levels of fewer than `waved_vertices` are swept class by class: what the
+// classes share then stays in the caches anyway, and the steps' order would
+// cost more to work out than it saves. Levels of at least that many are swept
+// in steps where the sweeps can go in waves (see `take_in_waves`), and those
+// of twice as many in steps always.
 void plan_sweeps(std::vector<Level>& levels, bool release_colours) {
     const int width = sweeps::sweep_width();
+    const std::size_t waved = sweeps::waved_vertices();
     for (Level& level : levels) {
         if (level.lane_width == width) continue;
         const std::size_t n = level.positions.size();
@@ -477,13 +509,14 @@ void plan_sweeps(std::vector<Level>& levels, bool release_colours) {
             LaneClass& lane_class = classes[c];
             lane_class.entries = colour.neighbours.size();
             const std::int64_t last = static_cast<std::int64_t>(n) - 1;
-            lane_class.rows = wide ? lay_out(colour, width, last, lane_class.wide, lane_class.alone)
-                                   : lay_out(colour, width, last, lane_class.narrow, lane_class.alone);
+            const std::size_t window = n >= waved ? group_window(colour.vertices.size(), width) : 0;
+            lane_class.rows = wide ? lay_out(colour, width, window, last, lane_class.wide, lane_class.alone)
+                                   : lay_out(colour, width, window, last, lane_class.narrow, lane_class.alone);
             if (release_colours) level.colours[c] = Colour{};
         }
         if (release_colours) std::vector<Colour>().swap(level.colours);
         const std::size_t groups = forced_step_groups > 0 ? static_cast<std::size_t>(forced_step_groups)
-                                   : n >= waved_vertices  ? step_groups
+                                   : n >= waved           ? step_groups
                                                           : 0;
         const std::uint32_t depth = forced_wave_sweeps > 0 ? forced_wave_sweeps : wave_sweeps;
         auto plan_in = [&](std::size_t step) {
@@ -491,7 +524,7 @@ void plan_sweeps(std::vector<Level>& levels, bool release_colours) {
                         : plan_steps(classes, &LaneClass::narrow, n, width, step, depth);
         };
         StepPlan plan = plan_in(groups);
-        if (plan.sweeps == 1 && forced_step_groups == 0 && n < interleaved_vertices) plan = plan_in(0);
+        if (plan.sweeps == 1 && forced_step_groups == 0 && n < 2 * waved) plan = plan_in(0);
         level.sweep_steps = std::move(plan.steps);
         level.sweep_wave = std::move(plan.wave);
         level.wave_sweeps = plan.sweeps;
@@ -520,6 +553,8 @@ OrientationSweep orientation_sweep() {
     const int width = sweep_width();
     return width == 8 ? orientation_avx512 : width == 4 ? orientation_avx2 : sweep_orientation_base;
 }
+
+std::size_t waved_vertices() { return forced_waved_vertices != 0 ? forced_waved_vertices : std::size_t{1} << 17; }
 
 std::size_t pairing_slots(const LaneClass& lane_class) { return lane_class.rows; }
 
@@ -557,6 +592,8 @@ void force_pairing_cache(bool always) { always_keep_pairings = always; }
 void force_wide_numbers(bool wide) { always_wide = wide; }
 
 void force_step_groups(int groups) { forced_step_groups = groups; }
+
+void force_waved_vertices(std::size_t vertices) { forced_waved_vertices = vertices; }
 
 void force_wave_sweeps(int sweeps) { forced_wave_sweeps = static_cast<std::uint32_t>(std::max(sweeps, 0)); }
 

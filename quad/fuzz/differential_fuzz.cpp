@@ -203,6 +203,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool keep_pairings = (choices & 1) != 0;
     const bool wide = (choices & 2) != 0;
     const int step_groups = (choices & 4) != 0 ? 1 + (choices >> 3) % 4 : 0;
+    // Without forced steps, the same bits lower the least level laid out for
+    // waves (0: the default), so that small graphs are laid out so too.
+    const std::size_t waved =
+        (choices & 4) == 0 && (choices >> 3) % 4 != 0 ? std::size_t{4} << (2 * ((choices >> 3) % 4)) : 0;
     const int waves = (choices >> 5) % 4;  // 0: the default
     const bool portable = (choices & 128) != 0;
     const std::string request = request_from(in);
@@ -212,6 +216,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     quad::detail::force_wide_numbers(wide);
     quad::detail::force_step_groups(step_groups);
     quad::detail::force_wave_sweeps(waves);
+    quad::detail::force_waved_vertices(waved);
     quad::detail::force_portable_hierarchy(portable);
     char program[] = "kelda-quad";
     char* argv[] = {program, nullptr};
@@ -219,9 +224,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string plain = answer(request, quadref::serve);
     std::size_t at = 0;
     if (!same_answer(tool, plain, at)) {
-        std::fprintf(stderr, "answers differ at byte %zu of %zu (%d lanes%s%s, steps of %d groups, waves of %d%s)\n",
+        std::fprintf(stderr,
+                     "answers differ at byte %zu of %zu (%d lanes%s%s, steps of %d groups, waves of %d from %zu "
+                     "vertices%s)\n",
                      at, plain.size(), width, keep_pairings ? ", pairings kept" : "", wide ? ", 64-bit numbers" : "",
-                     step_groups, waves, portable ? ", portable hierarchy" : "");
+                     step_groups, waves, waved, portable ? ", portable hierarchy" : "");
         std::abort();
     }
     return 0;

@@ -249,15 +249,21 @@ TEST(Differential, ToolAndTranscriptionGiveTheSameBytes) {
                     // The portable forms of the hierarchy's AVX-512 steps, as
                     // a CPU without it takes them.
                     const bool portable = !keep_pairings && wide;
+                    // Small levels laid out as large ones are for waves: the
+                    // torus's coarse levels numbered in level 0's rows, lane
+                    // groups formed in windows, steps of equal share.
+                    const std::size_t waved = keep_pairings ? 256 : 0;
                     SCOPED_TRACE(
                         std::to_string(width) + " lanes" + (keep_pairings ? ", pairings kept on every level" : "") +
                         (wide ? ", 64-bit numbers" : "") + (step_groups == 1 ? ", steps of one group" : "") +
-                        (waves != 0 ? ", waves of three sweeps" : "") + (portable ? ", portable hierarchy" : ""));
+                        (waves != 0 ? ", waves of three sweeps" : "") + (portable ? ", portable hierarchy" : "") +
+                        (waved != 0 ? ", laid out for waves from 256 vertices" : ""));
                     quad::detail::force_sweep_width(width);
                     quad::detail::force_pairing_cache(keep_pairings);
                     quad::detail::force_wide_numbers(wide);
                     quad::detail::force_step_groups(step_groups);
                     quad::detail::force_wave_sweeps(waves);
+                    quad::detail::force_waved_vertices(waved);
                     quad::detail::force_portable_hierarchy(portable);
                     const quadtest::Answer got = quadtest::serve(input);
                     EXPECT_EQ(got.status, 0);
@@ -273,6 +279,7 @@ TEST(Differential, ToolAndTranscriptionGiveTheSameBytes) {
     quad::detail::force_wide_numbers(false);
     quad::detail::force_step_groups(0);
     quad::detail::force_wave_sweeps(0);
+    quad::detail::force_waved_vertices(0);
     quad::detail::force_portable_hierarchy(false);
 }
 

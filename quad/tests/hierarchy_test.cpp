@@ -380,59 +380,61 @@ TEST(GroupClasses, TheTopLevelKeepsItsNumbering) {
     }
 }
 
-// Between level 0 and the top, each colour class is one run of numbers, in
-// which the vertices that share the sweeps' vector lanes (a group of one
-// neighbour count, formed in class order as the layout forms them) follow one
-// another, at every lane width.
-TEST(CoarseLevels, EachClassIsOneRunOfItsLaneGroups) {
-    const quadtest::Mesh mesh = quadtest::torus(40, 30, 3, 1);
-    for (const int width : quad::detail::sweep_widths()) {
-        quad::detail::force_sweep_width(width);
-        const std::vector<quad::Level> levels =
-            quad::hierarchy(quadtest::level0(mesh), quad::min_vertices, quad::max_levels);
-        quad::detail::force_sweep_width(0);
-        ASSERT_GT(levels.size(), 3u);
-        bool uneven = false;  // some class's counts differ, so that the groups are not simply runs
-        for (std::size_t k = 1; k + 1 < levels.size(); ++k) {
-            std::int64_t next = 0;
-            for (const quad::Colour& c : levels[k].colours) {
-                std::vector<Ints> pending(quad::sweeps::max_lane_degree + 2);
-                Ints formed;
-                for (std::size_t i = 0; i < c.vertices.size(); ++i) {
-                    EXPECT_EQ(c.vertices[i], next++) << "level " << k;
-                    const std::int64_t count = c.offsets[i + 1] - c.offsets[i];
-                    uneven |= count != c.offsets[1] - c.offsets[0];
-                    Ints& group = pending[std::min(count, quad::sweeps::max_lane_degree + 1)];
-                    group.push_back(c.vertices[i]);
-                    if (group.size() == static_cast<std::size_t>(width)) {
-                        formed.insert(formed.end(), group.begin(), group.end());
-                        group.clear();
-                    }
-                }
-                for (const Ints& group : pending) formed.insert(formed.end(), group.begin(), group.end());
-                EXPECT_EQ(formed, c.vertices) << "level " << k << " width " << width;
-            }
-        }
-        EXPECT_TRUE(uneven);
-    }
-}
-
 }  // namespace
 
 namespace {
 
 // The mesh's levels laid out for `width` lanes, in steps of `groups` groups and
-// waves of `sweeps` sweeps (0: the defaults).
-std::vector<quad::Level> planned_levels(const quadtest::Mesh& mesh, int width, int groups, int sweeps) {
+// waves of `sweeps` sweeps, those of `waved` vertices or more as levels that
+// may go in waves are (0: the defaults).
+std::vector<quad::Level> planned_levels(const quadtest::Mesh& mesh, int width, int groups, int sweeps,
+                                        std::size_t waved = 0) {
     quad::detail::force_sweep_width(width);
     quad::detail::force_step_groups(groups);
     quad::detail::force_wave_sweeps(sweeps);
+    quad::detail::force_waved_vertices(waved);
     std::vector<quad::Level> levels = quad::hierarchy(quadtest::level0(mesh), quad::min_vertices, quad::max_levels);
     quad::plan_sweeps(levels, false);
     quad::detail::force_sweep_width(0);
     quad::detail::force_step_groups(0);
     quad::detail::force_wave_sweeps(0);
+    quad::detail::force_waved_vertices(0);
     return levels;
+}
+
+// Between level 0 and the top, each colour class is one run of numbers, in
+// which the vertices that share the sweeps' vector lanes follow one another:
+// the groups the layout forms, in class order, of one neighbour count where
+// they can be (within windows of the class on levels laid out for waves), are
+// runs of numbers, one after the other, at every lane width.
+TEST(CoarseLevels, EachClassIsOneRunOfItsLaneGroups) {
+    const quadtest::Mesh mesh = quadtest::torus(40, 30, 3, 1);
+    for (const int width : quad::detail::sweep_widths()) {
+        for (const std::size_t waved : {std::size_t{0}, std::size_t{256}}) {
+            SCOPED_TRACE("width " + std::to_string(width) + (waved != 0 ? ", laid out for waves" : ""));
+            const std::vector<quad::Level> levels = planned_levels(mesh, width, 0, 0, waved);
+            ASSERT_GT(levels.size(), 3u);
+            bool uneven = false;  // some group's counts differ from the next one's
+            for (std::size_t k = 1; k + 1 < levels.size(); ++k) {
+                std::int64_t next = 0;
+                for (std::size_t c = 0; c < levels[k].colours.size(); ++c) {
+                    const std::vector<std::int32_t>& layout = levels[k].lane_classes[c].narrow;
+                    std::int64_t previous = -1;
+                    for (std::size_t at = 0; at < layout.size();
+                         at += quad::sweeps::group::size(width, layout[at + 1])) {
+                        const int lanes = layout[at] & quad::sweeps::group::lane_count;
+                        for (int l = 0; l < lanes; ++l) {
+                            EXPECT_EQ(layout[at + quad::sweeps::group::head + l], next++) << "level " << k;
+                        }
+                        uneven |= previous >= 0 && previous != layout[at + 1];
+                        previous = layout[at + 1];
+                    }
+                    EXPECT_EQ(static_cast<std::size_t>(next), levels[k].colours[c].vertices.back() + 1u);
+                }
+            }
+            EXPECT_TRUE(uneven);
+        }
+    }
 }
 
 // The position sweeps size their kept pairings by the rows each class's
@@ -458,19 +460,23 @@ TEST(Layout, EachClassCountsItsGroupsRows) {
 // the values the class by class order gives it: every vertex comes after its
 // neighbours in earlier classes and before those in later ones. Steps of one
 // group interleave the classes of these small levels; the default takes them
-// whole. Every group, and every class's lone vertices, is taken once.
+// whole. Every vertex is taken once. The steps of a class may come out of their
+// order, and do where some wait for a neighbour far back in the sweep (across
+// the torus's seam, or the curve's through a coarse level). Laid out as a large
+// level is for waves, the coarse levels come in level 0's rows.
 TEST(Layout, SweepStepsKeepEachNeighbourOnItsSide) {
     const quadtest::Mesh mesh = quadtest::torus(40, 30, 3, 1);
     for (const int width : quad::detail::sweep_widths()) {
-        for (const int groups : {1, 3, 0}) {
-            SCOPED_TRACE("width " + std::to_string(width) + ", steps of " + std::to_string(groups) + " groups");
-            const std::vector<quad::Level> levels = planned_levels(mesh, width, groups, 0);
+        for (const auto& [groups, waved] : {std::pair<int, std::size_t>{1, 0}, {3, 0}, {0, 0}, {1, 256}}) {
+            SCOPED_TRACE("width " + std::to_string(width) + ", steps of " + std::to_string(groups) + " groups" +
+                         (waved != 0 ? ", laid out for waves" : ""));
+            const std::vector<quad::Level> levels = planned_levels(mesh, width, groups, 1, waved);
             bool interleaved = false;
+            bool out_of_order = false;
             for (const quad::Level& level : levels) {
-                // Each vertex's place in the sweep, class by class from each
-                // class's steps.
+                // Each vertex's place in the sweep, from each class's steps.
                 std::vector<std::size_t> place(level.positions.size(), SIZE_MAX);
-                std::vector<std::size_t> covered(level.lane_classes.size(), 0);
+                std::vector<std::size_t> class_end(level.lane_classes.size(), 0);
                 std::uint32_t latest = 0;
                 for (std::size_t s = 0; s < level.sweep_steps.size(); ++s) {
                     const quad::SweepStep& step = level.sweep_steps[s];
@@ -478,14 +484,16 @@ TEST(Layout, SweepStepsKeepEachNeighbourOnItsSide) {
                     latest = std::max(latest, step.colour);
                     const quad::LaneClass& lane_class = level.lane_classes[step.colour];
                     ASSERT_FALSE(step.alone);  // no vertex of a torus has that many neighbours
-                    ASSERT_EQ(step.begin, covered[step.colour]);
-                    covered[step.colour] = step.end;
+                    out_of_order |= step.begin < class_end[step.colour];
+                    class_end[step.colour] = std::max(class_end[step.colour], step.end);
                     const std::vector<std::int32_t>& layout = lane_class.narrow;
                     for (std::size_t at = step.begin; at < step.end;
                          at += quad::sweeps::group::size(width, layout[at + 1])) {
                         const int lanes = layout[at] & quad::sweeps::group::lane_count;
                         for (int l = 0; l < lanes; ++l) {
-                            place[static_cast<std::size_t>(layout[at + quad::sweeps::group::head + l])] = s;
+                            const auto v = static_cast<std::size_t>(layout[at + quad::sweeps::group::head + l]);
+                            ASSERT_EQ(place[v], SIZE_MAX) << "vertex " << v << " taken twice";
+                            place[v] = s;
                         }
                     }
                 }
@@ -495,8 +503,8 @@ TEST(Layout, SweepStepsKeepEachNeighbourOnItsSide) {
                 }
                 for (std::size_t c = 0; c < level.colours.size(); ++c) {
                     const quad::Colour& colour = level.colours[c];
-                    EXPECT_EQ(covered[c], level.lane_classes[c].narrow.size());
                     for (std::size_t i = 0; i < colour.vertices.size(); ++i) {
+                        EXPECT_NE(place[static_cast<std::size_t>(colour.vertices[i])], SIZE_MAX);
                         const std::size_t v = static_cast<std::size_t>(colour.vertices[i]);
                         for (std::int64_t e = colour.offsets[i]; e < colour.offsets[i + 1]; ++e) {
                             const std::size_t w = static_cast<std::size_t>(colour.neighbours[e]);
@@ -511,6 +519,9 @@ TEST(Layout, SweepStepsKeepEachNeighbourOnItsSide) {
                 }
             }
             EXPECT_EQ(interleaved, groups != 0);
+            // A step that waits for a far one lets the steps after it in its
+            // class go first.
+            if (groups == 1) EXPECT_TRUE(out_of_order);
         }
     }
 }
@@ -521,13 +532,15 @@ TEST(Layout, SweepStepsKeepEachNeighbourOnItsSide) {
 // ones, after its later-class neighbours' update in the sweep before, and
 // after its own. Every step is taken once in each of the wave's sweeps, and on
 // the finest level, numbered row by row, the next sweep starts long before the
-// one before it ends.
+// one before it ends. Laid out as large levels are for waves, the coarse levels
+// come in level 0's rows and their steps out of their classes' order.
 TEST(Layout, SweepWavesKeepEachNeighbourOnItsSide) {
     const quadtest::Mesh mesh = quadtest::torus(40, 30, 3, 1);
     for (const int width : quad::detail::sweep_widths()) {
-        for (const int sweeps : {2, 3, 5}) {
-            SCOPED_TRACE("width " + std::to_string(width) + ", waves of " + std::to_string(sweeps));
-            const std::vector<quad::Level> levels = planned_levels(mesh, width, 1, sweeps);
+        for (const auto& [sweeps, waved] : {std::pair<int, std::size_t>{2, 0}, {3, 0}, {5, 0}, {3, 256}}) {
+            SCOPED_TRACE("width " + std::to_string(width) + ", waves of " + std::to_string(sweeps) +
+                         (waved != 0 ? ", laid out for waves" : ""));
+            const std::vector<quad::Level> levels = planned_levels(mesh, width, 1, sweeps, waved);
             for (const quad::Level& level : levels) {
                 const std::size_t n = level.positions.size();
                 const std::size_t steps = level.sweep_steps.size();
