@@ -36,6 +36,7 @@ struct LaneClass {
     std::vector<std::int64_t> alone;
     std::size_t entries = 0;  // neighbour entries of the class; with none the sweeps pass it by
     std::size_t rows = 0;     // rows of neighbours in the groups: each group's longest list
+    std::size_t groups = 0;   // groups in the layout
 };
 
 // A stretch of one colour class that a sweep updates in one go. Taken class by

@@ -119,18 +119,20 @@ std::vector<std::int64_t> lane_order(const Colour& colour, int width, std::size_
 
 // Writes one class's groups of `width` lanes into `out` (see `group`), its
 // vertices taken in `lane_order` with `window`; those with too many neighbours
-// for the lanes go to `alone`. `last` is the level's last vertex. Returns the
-// groups' rows of neighbours, their longest lists summed.
+// for the lanes go to `alone`. `last` is the level's last vertex. Gives back
+// the groups' rows of neighbours, their longest lists summed, and the groups'
+// count.
 template <typename I>
-std::size_t lay_out(const Colour& colour, int width, std::size_t window, std::int64_t last, std::vector<I>& out,
-                    std::vector<std::int64_t>& alone) {
+void lay_out(const Colour& colour, int width, std::size_t window, std::int64_t last, std::vector<I>& out,
+             std::vector<std::int64_t>& alone, std::size_t& rows, std::size_t& groups) {
     const std::vector<std::int64_t> order = lane_order(colour, width, window);
     const std::size_t count = colour.vertices.size();
     auto at = [&](std::size_t idx) { return order.empty() ? idx : static_cast<std::size_t>(order[idx]); };
     auto degree = [&](std::size_t i) { return colour.offsets[i + 1] - colour.offsets[i]; };
     // Sized exactly first, as level 0's layout is one of the run's larger arrays.
     std::size_t size = 0;
-    std::size_t rows = 0;
+    rows = 0;
+    groups = 0;
     for (std::size_t idx = 0; idx < count;) {
         std::int64_t most = 0;
         int lanes = 0;
@@ -143,6 +145,7 @@ std::size_t lay_out(const Colour& colour, int width, std::size_t window, std::in
         if (lanes > 0) {
             size += group::size(width, most);
             rows += static_cast<std::size_t>(most);
+            ++groups;
         }
     }
     // Written through a pointer into the sized list: appending number by
@@ -197,7 +200,6 @@ std::size_t lay_out(const Colour& colour, int width, std::size_t window, std::in
         head[0] = static_cast<I>(lanes | (rows ? group::whole_rows : 0) | (ragged ? group::ragged : 0));
         head[1] = static_cast<I>(most);
     }
-    return rows;
 }
 
 // Calls `visit(vertex, count, row)` for each real lane of the group at `at`,
@@ -320,40 +322,31 @@ bool follows_closely(const std::vector<SweepTurn>& wave, std::size_t count) {
     return lag[count / 2] * close_behind < count;
 }
 
-// Each class with neighbour entries is cut into steps of `groups` groups (0:
-// the class whole), its vertices that update alone one step more at its end.
-// Two steps are linked where one holds a neighbour of the other's vertices. A
-// sweep takes a step once its links to earlier classes are all taken, so that
-// it comes after those and before its links to later classes: every update
-// reads what it reads in the class by class order. Where the next sweep can
-// follow close behind, `depth` sweeps go together in a wave (see
-// `take_in_waves`).
+// Each class with neighbour entries cut into steps of `groups` groups (0: the
+// class whole), its vertices that update alone one step more at its end. With
+// `even`, every class is cut into as many steps as the largest one takes, so
+// that a step of a smaller class spans no more of the sweep than one of the
+// largest.
 template <typename I>
-StepPlan plan_steps(const std::vector<LaneClass>& classes, const std::vector<I> LaneClass::*layout, std::size_t n,
-                    int width, std::size_t groups, std::uint32_t depth) {
+std::vector<SweepStep> cut_into_steps(const std::vector<LaneClass>& classes, const std::vector<I> LaneClass::*layout,
+                                      int width, std::size_t groups, bool even) {
     const std::size_t class_count = classes.size();
-    // Every class is cut into as many steps as the largest one takes, so that
-    // each step of a smaller class spans as much of the sweep as one of the
-    // largest, not more.
-    std::vector<std::size_t> class_groups(class_count, 0);
-    for (std::size_t c = 0; c < class_count; ++c) {
-        const std::vector<I>& list = classes[c].*layout;
-        for (const I* at = list.data(); at != list.data() + list.size(); at += group::size(width, at[1])) {
-            ++class_groups[c];
-        }
-    }
-    const std::size_t most_groups = class_count == 0 ? 0 : *std::max_element(class_groups.begin(), class_groups.end());
-    const std::size_t class_steps = groups == 0 ? 1 : std::max<std::size_t>(1, (most_groups + groups - 1) / groups);
+    std::size_t most_groups = 0;
+    for (const LaneClass& lane_class : classes) most_groups = std::max(most_groups, lane_class.groups);
     std::vector<SweepStep> steps;
     for (std::size_t c = 0; c < class_count; ++c) {
         const LaneClass& lane_class = classes[c];
         if (lane_class.entries == 0) continue;
+        const std::size_t count =
+            groups == 0 ? 1
+                        : std::max<std::size_t>(1, ((even ? most_groups : classes[c].groups) + groups - 1) / groups);
         const I* const start = (lane_class.*layout).data();
         const I* at = start;
         std::size_t slot = 0;
         std::size_t taken = 0;
-        for (std::size_t i = 1; i <= class_steps; ++i) {
-            const std::size_t until = class_groups[c] * i / class_steps;
+        for (std::size_t i = 1; i <= count; ++i) {
+            const std::size_t until =
+                even || groups == 0 ? classes[c].groups * i / count : std::min(classes[c].groups, i * groups);
             if (until == taken) continue;
             SweepStep step{.colour = static_cast<std::uint32_t>(c), .begin = static_cast<std::size_t>(at - start)};
             step.slot = slot;
@@ -366,17 +359,15 @@ StepPlan plan_steps(const std::vector<LaneClass>& classes, const std::vector<I> 
         }
         if (!lane_class.alone.empty()) steps.push_back({.colour = static_cast<std::uint32_t>(c), .alone = true});
     }
-    const std::size_t count = steps.size();
-    // One sweep after the other, each taking the steps in `order`.
-    auto one_by_one = [&](std::vector<SweepStep> order) {
-        StepPlan plan;
-        plan.steps = std::move(order);
-        plan.wave.reserve(count);
-        for (std::size_t s = 0; s < count; ++s) plan.wave.push_back({static_cast<std::uint32_t>(s), 0});
-        return plan;
-    };
-    if (groups == 0 || class_count <= 1 || class_count > most_interleaved_classes) return one_by_one(std::move(steps));
+    return steps;
+}
 
+// The links between steps: two steps of different classes are linked where
+// one holds a neighbour of the other's vertices, both ways, once each.
+template <typename I>
+StepLinks link_steps(const std::vector<LaneClass>& classes, const std::vector<I> LaneClass::*layout, std::size_t n,
+                     int width, const std::vector<SweepStep>& steps) {
+    const std::size_t count = steps.size();
     // Each vertex's step; a vertex that no step updates has none.
     constexpr std::uint32_t none = UINT32_MAX;
     std::vector<std::uint32_t> step_of(n, none);
@@ -402,7 +393,7 @@ StepPlan plan_steps(const std::vector<LaneClass>& classes, const std::vector<I> 
                          });
         reads.first[s + 1] = reads.to.size();
     }
-    // The links both ways, once each.
+    // The same both ways.
     StepLinks links;
     links.first.assign(count + 1, 0);
     for (std::size_t s = 0; s < count; ++s) {
@@ -413,13 +404,11 @@ StepPlan plan_steps(const std::vector<LaneClass>& classes, const std::vector<I> 
     }
     for (std::size_t s = 0; s < count; ++s) links.first[s + 1] += links.first[s];
     links.to.resize(links.first[count]);
-    {
-        std::vector<std::size_t> fill(links.first.begin(), links.first.end() - 1);
-        for (std::size_t s = 0; s < count; ++s) {
-            for (std::size_t l = reads.first[s]; l < reads.first[s + 1]; ++l) {
-                links.to[fill[s]++] = reads.to[l];
-                links.to[fill[reads.to[l]]++] = static_cast<std::uint32_t>(s);
-            }
+    std::vector<std::size_t> fill(links.first.begin(), links.first.end() - 1);
+    for (std::size_t s = 0; s < count; ++s) {
+        for (std::size_t l = reads.first[s]; l < reads.first[s + 1]; ++l) {
+            links.to[fill[s]++] = reads.to[l];
+            links.to[fill[reads.to[l]]++] = static_cast<std::uint32_t>(s);
         }
     }
     std::fill(seen.begin(), seen.end(), none);
@@ -436,13 +425,20 @@ StepPlan plan_steps(const std::vector<LaneClass>& classes, const std::vector<I> 
     }
     links.first[count] = kept;
     links.to.resize(kept);
+    return links;
+}
 
-    // The order of one sweep: of two linked steps, the earlier class's first.
-    // Of the steps whose links to earlier classes are all taken, the latest
-    // class's first in its class is taken next, so that the classes' fronts
-    // stay close together. A step need not wait for the one before it in its
-    // class: where a neighbour lies far back in the sweep (across the seam of
-    // a closed surface, say), only the steps that hold it wait.
+// The order of one sweep, as places: of two linked steps, the earlier class's
+// first. Of the steps whose links to earlier classes are all taken, the latest
+// class's first in its class is taken next, so that the classes' fronts stay
+// close together. With `in_class_order` a class's steps come in their order, so
+// that the sweep walks through memory in order. Without, a step need not wait
+// for the one before it in its class: where a neighbour lies far back in the
+// sweep (across the seam of a closed surface, say), only the steps that hold
+// it wait, and the next sweep of a wave can follow close behind.
+std::vector<std::uint32_t> sweep_places(const std::vector<SweepStep>& steps, const StepLinks& links,
+                                        std::size_t class_count, bool in_class_order) {
+    const std::size_t count = steps.size();
     std::vector<std::uint32_t> waiting(count, 0);
     for (std::size_t s = 0; s < count; ++s) {
         for (std::size_t l = links.first[s]; l < links.first[s + 1]; ++l) {
@@ -453,37 +449,77 @@ StepPlan plan_steps(const std::vector<LaneClass>& classes, const std::vector<I> 
     for (std::size_t s = 0; s < count; ++s) {
         if (waiting[s] == 0) ready[steps[s].colour].push(static_cast<std::uint32_t>(s));
     }
+    // The steps are numbered class by class, each class's in its order.
+    std::vector<std::uint32_t> next(class_count, 0);
+    for (std::size_t s = count; s-- > 0;) next[steps[s].colour] = static_cast<std::uint32_t>(s);
+    auto may_go = [&](std::size_t c) { return !ready[c].empty() && (!in_class_order || ready[c].top() == next[c]); };
     std::vector<std::uint32_t> place(count);
-    std::vector<SweepStep> order;
-    order.reserve(count);
-    while (order.size() < count) {
+    for (std::uint32_t p = 0; p < count; ++p) {
         std::size_t c = class_count;
-        while (c > 0 && ready[c - 1].empty()) --c;
+        while (c > 0 && !may_go(c - 1)) --c;
         if (c == 0) throw std::logic_error("a sweep's steps wait for one another");
         const std::uint32_t s = ready[c - 1].top();
         ready[c - 1].pop();
-        place[s] = static_cast<std::uint32_t>(order.size());
-        order.push_back(steps[s]);
+        ++next[c - 1];
+        place[s] = p;
         for (std::size_t l = links.first[s]; l < links.first[s + 1]; ++l) {
             const std::uint32_t t = links.to[l];
             if (steps[t].colour > steps[s].colour && --waiting[t] == 0) ready[steps[t].colour].push(t);
         }
     }
-    if (depth <= 1 || count == 0) return one_by_one(std::move(order));
+    return place;
+}
 
-    // The links by places in the sweep.
-    StepLinks by_place;
-    by_place.first.assign(count + 1, 0);
-    for (std::size_t s = 0; s < count; ++s) by_place.first[place[s] + 1] = links.first[s + 1] - links.first[s];
-    for (std::size_t p = 0; p < count; ++p) by_place.first[p + 1] += by_place.first[p];
-    by_place.to.resize(links.to.size());
-    for (std::size_t s = 0; s < count; ++s) {
-        std::uint32_t* to = by_place.to.data() + by_place.first[place[s]];
-        for (std::size_t l = links.first[s]; l < links.first[s + 1]; ++l) *to++ = place[links.to[l]];
+// Each class with neighbour entries is cut into steps (see `cut_into_steps`),
+// taken so that every update reads what it reads in the class by class order
+// (see `sweep_places`). Where the next sweep can follow close behind, `depth`
+// sweeps go together in a wave (see `take_in_waves`); elsewhere one sweep
+// follows the other, each class's steps of `otherwise` groups in their order.
+template <typename I>
+StepPlan plan_steps(const std::vector<LaneClass>& classes, const std::vector<I> LaneClass::*layout, std::size_t n,
+                    int width, std::size_t groups, std::uint32_t depth, std::size_t otherwise) {
+    const std::size_t class_count = classes.size();
+    // One sweep after the other, each taking the steps in `order`.
+    auto one_by_one = [&](std::vector<SweepStep> order) {
+        StepPlan plan;
+        plan.wave.reserve(order.size());
+        for (std::size_t s = 0; s < order.size(); ++s) plan.wave.push_back({static_cast<std::uint32_t>(s), 0});
+        plan.steps = std::move(order);
+        return plan;
+    };
+    if (groups == 0 || class_count <= 1 || class_count > most_interleaved_classes) {
+        return one_by_one(cut_into_steps(classes, layout, width, otherwise, false));
     }
-    std::vector<SweepTurn> wave = take_in_waves(order, by_place, depth);
-    if (forced_wave_sweeps == 0 && !follows_closely(wave, count)) return one_by_one(std::move(order));
-    return StepPlan{.steps = std::move(order), .wave = std::move(wave), .sweeps = depth};
+    auto in_places = [](const std::vector<SweepStep>& steps, const std::vector<std::uint32_t>& place) {
+        std::vector<SweepStep> order(steps.size());
+        for (std::size_t s = 0; s < steps.size(); ++s) order[place[s]] = steps[s];
+        return order;
+    };
+    if (depth > 1) {
+        const std::vector<SweepStep> steps = cut_into_steps(classes, layout, width, groups, true);
+        const StepLinks links = link_steps(classes, layout, n, width, steps);
+        const std::vector<std::uint32_t> place = sweep_places(steps, links, class_count, false);
+        const std::size_t count = steps.size();
+        // The links by places in the sweep.
+        StepLinks by_place;
+        by_place.first.assign(count + 1, 0);
+        for (std::size_t s = 0; s < count; ++s) by_place.first[place[s] + 1] = links.first[s + 1] - links.first[s];
+        for (std::size_t p = 0; p < count; ++p) by_place.first[p + 1] += by_place.first[p];
+        by_place.to.resize(links.to.size());
+        for (std::size_t s = 0; s < count; ++s) {
+            std::uint32_t* to = by_place.to.data() + by_place.first[place[s]];
+            for (std::size_t l = links.first[s]; l < links.first[s + 1]; ++l) *to++ = place[links.to[l]];
+        }
+        std::vector<SweepStep> order = in_places(steps, place);
+        std::vector<SweepTurn> wave = take_in_waves(order, by_place, depth);
+        if (forced_wave_sweeps != 0 || follows_closely(wave, count)) {
+            return StepPlan{.steps = std::move(order), .wave = std::move(wave), .sweeps = depth};
+        }
+    }
+    const std::vector<SweepStep> steps = cut_into_steps(classes, layout, width, otherwise, false);
+    if (otherwise == 0) return one_by_one(steps);
+    return one_by_one(
+        in_places(steps, sweep_places(steps, link_steps(classes, layout, n, width, steps), class_count, true)));
 }
 
 }  // namespace
@@ -510,8 +546,13 @@ void plan_sweeps(std::vector<Level>& levels, bool release_colours) {
             lane_class.entries = colour.neighbours.size();
             const std::int64_t last = static_cast<std::int64_t>(n) - 1;
             const std::size_t window = n >= waved ? group_window(colour.vertices.size(), width) : 0;
-            lane_class.rows = wide ? lay_out(colour, width, window, last, lane_class.wide, lane_class.alone)
-                                   : lay_out(colour, width, window, last, lane_class.narrow, lane_class.alone);
+            if (wide) {
+                lay_out(colour, width, window, last, lane_class.wide, lane_class.alone, lane_class.rows,
+                        lane_class.groups);
+            } else {
+                lay_out(colour, width, window, last, lane_class.narrow, lane_class.alone, lane_class.rows,
+                        lane_class.groups);
+            }
             if (release_colours) level.colours[c] = Colour{};
         }
         if (release_colours) std::vector<Colour>().swap(level.colours);
@@ -519,12 +560,10 @@ void plan_sweeps(std::vector<Level>& levels, bool release_colours) {
                                    : n >= waved           ? step_groups
                                                           : 0;
         const std::uint32_t depth = forced_wave_sweeps > 0 ? forced_wave_sweeps : wave_sweeps;
-        auto plan_in = [&](std::size_t step) {
-            return wide ? plan_steps(classes, &LaneClass::wide, n, width, step, depth)
-                        : plan_steps(classes, &LaneClass::narrow, n, width, step, depth);
-        };
-        StepPlan plan = plan_in(groups);
-        if (plan.sweeps == 1 && forced_step_groups == 0 && n < 2 * waved) plan = plan_in(0);
+        // Levels of fewer than twice `waved` go class by class unless they go in waves.
+        const std::size_t otherwise = forced_step_groups == 0 && n < 2 * waved ? 0 : groups;
+        StepPlan plan = wide ? plan_steps(classes, &LaneClass::wide, n, width, groups, depth, otherwise)
+                             : plan_steps(classes, &LaneClass::narrow, n, width, groups, depth, otherwise);
         level.sweep_steps = std::move(plan.steps);
         level.sweep_wave = std::move(plan.wave);
         level.wave_sweeps = plan.sweeps;

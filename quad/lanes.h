@@ -75,13 +75,13 @@ std::size_t waved_vertices();
 
 // A wave needs every stretch of a class to be compact in the sweep, so on a
 // level that may go in waves the lane groups of a class of `vertices` are
-// formed within windows of a 128th of it (see `lane_order`): a group of a rare
-// neighbour count would otherwise gather its lanes from far apart. A window
-// holds four groups of `width` at the least, so that most of its groups still
-// have one count.
+// formed within windows of a 128th of it, but at least one group of `width`
+// (see `lane_order`): a group of a rare neighbour count would otherwise gather
+// its lanes from far apart, and in a small class every group spans much of
+// the sweep.
 inline std::size_t group_window(std::size_t vertices, int width) {
     const auto lanes = static_cast<std::size_t>(width);
-    return std::max(4 * lanes, vertices / 128 / lanes * lanes);
+    return std::max(lanes, vertices / 128 / lanes * lanes);
 }
 
 // The lanes keep every neighbour's working values for the whole update; a

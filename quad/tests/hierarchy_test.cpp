@@ -438,7 +438,8 @@ TEST(CoarseLevels, EachClassIsOneRunOfItsLaneGroups) {
 }
 
 // The position sweeps size their kept pairings by the rows each class's
-// layout holds: every group's longest list, at every lane width.
+// layout holds: every group's longest list, at every lane width; the steps are
+// cut by its count of groups.
 TEST(Layout, EachClassCountsItsGroupsRows) {
     const quadtest::Mesh mesh = quadtest::torus(40, 30, 3, 1);
     for (const int width : quad::detail::sweep_widths()) {
@@ -447,10 +448,13 @@ TEST(Layout, EachClassCountsItsGroupsRows) {
             for (const quad::LaneClass& lane_class : level.lane_classes) {
                 const std::vector<std::int32_t>& layout = lane_class.narrow;
                 std::size_t rows = 0;
+                std::size_t groups = 0;
                 for (std::size_t at = 0; at < layout.size(); at += quad::sweeps::group::size(width, layout[at + 1])) {
                     rows += static_cast<std::size_t>(layout[at + 1]);
+                    ++groups;
                 }
                 EXPECT_EQ(quad::sweeps::pairing_slots(lane_class), rows) << "width " << width;
+                EXPECT_EQ(lane_class.groups, groups) << "width " << width;
             }
         }
     }
@@ -460,17 +464,19 @@ TEST(Layout, EachClassCountsItsGroupsRows) {
 // the values the class by class order gives it: every vertex comes after its
 // neighbours in earlier classes and before those in later ones. Steps of one
 // group interleave the classes of these small levels; the default takes them
-// whole. Every vertex is taken once. The steps of a class may come out of their
-// order, and do where some wait for a neighbour far back in the sweep (across
-// the torus's seam, or the curve's through a coarse level). Laid out as a large
-// level is for waves, the coarse levels come in level 0's rows.
+// whole. Every vertex is taken once. Planned for waves, the steps of a class
+// may come out of their order, and do where some wait for a neighbour far back
+// in the sweep (across the torus's seam, or the curve's through a coarse
+// level). Laid out as a large level is for waves, the coarse levels come in
+// level 0's rows.
 TEST(Layout, SweepStepsKeepEachNeighbourOnItsSide) {
     const quadtest::Mesh mesh = quadtest::torus(40, 30, 3, 1);
     for (const int width : quad::detail::sweep_widths()) {
-        for (const auto& [groups, waved] : {std::pair<int, std::size_t>{1, 0}, {3, 0}, {0, 0}, {1, 256}}) {
+        for (const auto& [groups, sweeps, waved] :
+             {std::tuple<int, int, std::size_t>{1, 1, 0}, {3, 1, 0}, {0, 1, 0}, {1, 4, 0}, {1, 4, 256}}) {
             SCOPED_TRACE("width " + std::to_string(width) + ", steps of " + std::to_string(groups) + " groups" +
-                         (waved != 0 ? ", laid out for waves" : ""));
-            const std::vector<quad::Level> levels = planned_levels(mesh, width, groups, 1, waved);
+                         (sweeps > 1 ? ", planned for waves" : "") + (waved != 0 ? ", laid out for waves" : ""));
+            const std::vector<quad::Level> levels = planned_levels(mesh, width, groups, sweeps, waved);
             bool interleaved = false;
             bool out_of_order = false;
             for (const quad::Level& level : levels) {
@@ -519,9 +525,10 @@ TEST(Layout, SweepStepsKeepEachNeighbourOnItsSide) {
                 }
             }
             EXPECT_EQ(interleaved, groups != 0);
-            // A step that waits for a far one lets the steps after it in its
-            // class go first.
-            if (groups == 1) EXPECT_TRUE(out_of_order);
+            // One sweep after the other takes each class's steps in their
+            // order; planned for waves, a step that waits for a far one lets
+            // the steps after it in its class go first.
+            EXPECT_EQ(out_of_order, sweeps > 1);
         }
     }
 }
