@@ -1221,6 +1221,9 @@ struct Lanes {
                 const V3 tw = cross(nw, ow);
                 const Spacing edge = uniform ? scale_edge_spacing : spacing((sv + gather(view.spacing, w)) * 0.5);
                 double* slot = slots + static_cast<std::size_t>(k) * per_neighbour;
+                // Stored at once: held until the end, the value went through
+                // the stack on its way to the slot.
+                store3(slot + 10 * W, xw);
                 if (!frames_ready) {
                     const V3 pw = gather(view.positions, w, rows, line);
                     const V3 m = middle_point(pv, nv, pw, nw);
@@ -1262,7 +1265,6 @@ struct Lanes {
                     store(slot + 9 * W, edge.s);
                     store(slot + 16 * W, edge.inverse);
                 }
-                store3(slot + 10 * W, xw);
             };
 
             // The lattice points a_k nearest the first `count` middle points
@@ -1337,9 +1339,17 @@ struct Lanes {
                     V3 delta = {splat(0.0), splat(0.0), splat(0.0)};
                     for (std::int64_t k = 0; k < most; ++k) {
                         const double* slot = slots + static_cast<std::size_t>(k) * per_neighbour;
-                        const Spacing s = slot_spacing(slot);
                         const V3 a = load3(slot + 13 * W);
-                        const V3 b = lattice_k(load3(slot + 10 * W), load3(slot + 3 * W), load3(slot + 6 * W), a, s);
+                        // The scale's spacing by reference to the one copy:
+                        // a copy per neighbour was stored to the stack each time.
+                        V3 b;
+                        if constexpr (uniform) {
+                            b = lattice_k(load3(slot + 10 * W), load3(slot + 3 * W), load3(slot + 6 * W), a,
+                                          scale_edge_spacing);
+                        } else {
+                            const Spacing s = slot_spacing(slot);
+                            b = lattice_k(load3(slot + 10 * W), load3(slot + 3 * W), load3(slot + 6 * W), a, s);
+                        }
                         const V3 d = {b.x - a.x, b.y - a.y, b.z - a.z};
                         delta =
                             ragged ? added_where(live[k], delta, d) : V3{delta.x + d.x, delta.y + d.y, delta.z + d.z};
