@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <span>
 #include <type_traits>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -84,6 +85,11 @@ struct [[gnu::packed]] RankedEdge {
     std::uint64_t code;
     Index edge;
 };
+
+// A coarse level's edges as the hierarchy keeps them while it builds the next
+// level from them: in 32 bits where the level's count allows, half the bytes
+// of `Level::edges` for each of the passes over them.
+using NarrowEdge = std::pair<std::uint32_t, std::uint32_t>;
 
 // Sorts the `size` entries at `data` by code, entries of equal code in their
 // order, with `spare` (as large) as working room; the sorted entries end at
@@ -225,9 +231,9 @@ void sort_codes(RankedEdge<Index>* data, RankedEdge<Index>* spare, std::size_t s
 // are numbered as they are met, the distinct ones sorted, and one pass deals
 // the edges' ends out to their codes' places: the matching then reads them in
 // order instead of fetching each edge from all over the list.
-template <typename Index>
-bool order_by_few_codes(const RankedEdge<Index>* items, const std::pair<std::int64_t, std::int64_t>* edges,
-                        std::size_t m, std::size_t most, std::vector<std::uint32_t>& ends) {
+template <typename Index, typename E>
+bool order_by_few_codes(const RankedEdge<Index>* items, const E* edges, std::size_t m, std::size_t most,
+                        std::vector<std::uint32_t>& ends) {
     // Open addressing, kept no more than half full; id_of[s] is the number of
     // code[s] in the order the codes were met, `unused` for a free slot.
     constexpr std::uint16_t unused = UINT16_MAX;
@@ -296,9 +302,9 @@ struct EdgeOrder {
 // The edges by descending score, equal scores in ascending edge index (the
 // entries start in edge order, and every step of the sort keeps entries of
 // equal code in their order).
-template <typename Index>
-EdgeOrder<Index> edges_by_score(const Level& fine) {
-    const std::size_t m = fine.edges.size();
+template <typename Index, typename E>
+EdgeOrder<Index> edges_by_score(const Level& fine, std::span<const E> edges) {
+    const std::size_t m = edges.size();
     EdgeOrder<Index> order;
     order.ranked.reset(new RankedEdge<Index>[m]);
     auto& items = order.ranked;
@@ -314,7 +320,6 @@ EdgeOrder<Index> edges_by_score(const Level& fine) {
     // divisions of a score take most of its time, and two lanes divide in
     // about the time one does. Each step is the scalar one, lane by lane.
     using Pair = double __attribute__((vector_size(16)));
-    const auto& edges = fine.edges;
     const auto* areas = fine.areas.data();
     const auto* normals = fine.normals.data();
     const Pair floor = {area_floor, area_floor};
@@ -360,7 +365,7 @@ EdgeOrder<Index> edges_by_score(const Level& fine) {
     // A large level of few distinct scores; a sixteenth of the edges at most,
     // so that the look for them gives up soon on a level of many.
     if (m >= (std::size_t{1} << 18) && fine.positions.size() <= UINT32_MAX &&
-        order_by_few_codes(items.get(), fine.edges.data(), m, m / 16, order.ends)) {
+        order_by_few_codes(items.get(), edges.data(), m, m / 16, order.ends)) {
         order.ranked.reset();
         return order;
     }
@@ -372,13 +377,13 @@ EdgeOrder<Index> edges_by_score(const Level& fine) {
 // Greedy matching in score order: each edge whose two ends are both unmatched
 // makes them one coarse vertex, numbered in the order of the matches; the
 // vertices left over follow alone, in vertex order. Returns the coarse count.
-template <typename Index>
-std::int64_t match(const Level& fine, std::vector<std::int64_t>& parent) {
-    const std::size_t m = fine.edges.size();
+template <typename Index, typename E>
+std::int64_t match(const Level& fine, std::span<const E> list, std::vector<std::int64_t>& parent) {
+    const std::size_t m = list.size();
     std::int64_t k = 0;
     {
-        const EdgeOrder<Index> order = edges_by_score<Index>(fine);
-        const auto* edges = fine.edges.data();
+        const EdgeOrder<Index> order = edges_by_score<Index>(fine, list);
+        const E* edges = list.data();
         // Which vertices are matched, a bit each: met in score order, the ends
         // fall all over the level, and the bits stay in the caches where the
         // parent links (64 times their size) do not.
@@ -435,11 +440,9 @@ struct Colouring {
     std::size_t classes = 0;
 };
 
-// A level's neighbour lists, from its edges.
-template <typename Index>
-Colouring<Index> neighbour_lists(const Level& level) {
-    const std::size_t n = level.positions.size();
-    const auto& edges = level.edges;
+// The neighbour lists of a level of n vertices, from its edges.
+template <typename Index, typename E>
+Colouring<Index> neighbour_lists(std::size_t n, std::span<const E> edges) {
     Colouring<Index> result;
 
     // start[v + 1] counts v's entries, then holds where v's list begins, and
@@ -452,7 +455,7 @@ Colouring<Index> neighbour_lists(const Level& level) {
     std::vector<Index> from(n, 0);
     // Counted from the four quarters of the list at once: neighbouring edges
     // mostly share an end, and each count would wait on the one before.
-    auto tally = [&](const std::pair<std::int64_t, std::int64_t>& edge) {
+    auto tally = [&](const E& edge) {
         start[static_cast<std::size_t>(edge.first) + 2] += 1;
         from[static_cast<std::size_t>(edge.first)] += 1;
         start[static_cast<std::size_t>(edge.second) + 2] += 1;
@@ -641,27 +644,28 @@ __attribute__((target("avx512f"))) std::size_t wide_sort_buckets(std::uint32_t* 
 // The coarse edges: each fine edge between two parents as (lower, higher),
 // sorted and without repeats. They are bucketed by the lower end, and each
 // bucket holds only the few higher ends of one coarse vertex to sort; the
-// working lists in 32 bits where the counts allow.
-template <typename Index>
-void coarse_edges(const Level& fine, const std::vector<std::int64_t>& parent, std::size_t nc, Level& coarse) {
+// working lists in 32 bits where the counts allow. They go to `out`.
+template <typename Index, typename E, typename Out>
+void coarse_edges(std::span<const E> edges, const std::vector<std::int64_t>& parent, std::size_t nc,
+                  std::vector<Out>& out) {
     std::vector<Index> bucket(nc + 1, 0);
     // Counted from both halves of the list at once, for the same reason (four
     // quarters here were no faster at 1,000,000 vertices).
-    auto tally = [&](const std::pair<std::int64_t, std::int64_t>& edge) {
+    auto tally = [&](const E& edge) {
         const std::int64_t pa = parent[static_cast<std::size_t>(edge.first)];
         const std::int64_t pb = parent[static_cast<std::size_t>(edge.second)];
         if (pa != pb) bucket[static_cast<std::size_t>(std::min(pa, pb)) + 1] += 1;
     };
-    const std::size_t half = fine.edges.size() / 2;
+    const std::size_t half = edges.size() / 2;
     for (std::size_t e = 0; e < half; ++e) {
-        tally(fine.edges[e]);
-        tally(fine.edges[half + e]);
+        tally(edges[e]);
+        tally(edges[half + e]);
     }
-    if (fine.edges.size() % 2 != 0) tally(fine.edges.back());
+    if (edges.size() % 2 != 0) tally(edges.back());
     for (std::size_t c = 0; c < nc; ++c) bucket[c + 1] += bucket[c];
     std::vector<Index> higher(static_cast<std::size_t>(bucket[nc]));
     std::vector<Index> end(bucket.begin(), bucket.end() - 1);
-    for (const auto& [a, b] : fine.edges) {
+    for (const auto& [a, b] : edges) {
         const std::int64_t pa = parent[static_cast<std::size_t>(a)];
         const std::int64_t pb = parent[static_cast<std::size_t>(b)];
         if (pa != pb)
@@ -682,44 +686,67 @@ void coarse_edges(const Level& fine, const std::vector<std::int64_t>& parent, st
     }
 #endif
     if (kept == higher.data()) count = sort_buckets(higher.data(), bucket.data(), end.data(), nc, kept);
-    coarse.edges.clear();
-    coarse.edges.reserve(count);
+    using Number = typename Out::first_type;
+    out.clear();
+    out.reserve(count);
     Index e = 0;
     for (std::size_t c = 0; c < nc; ++c) {
-        for (; e < end[c]; ++e) {
-            coarse.edges.emplace_back(static_cast<std::int64_t>(c), static_cast<std::int64_t>(kept[e]));
-        }
+        for (; e < end[c]; ++e) out.emplace_back(static_cast<Number>(c), static_cast<Number>(kept[e]));
     }
 }
 
-// Whether the colouring's working arrays fit 32 bits.
-bool narrow_colouring(const Level& level) {
-    return level.positions.size() < INT32_MAX && level.edges.size() < INT32_MAX / 2;
+// Whether the colouring's working arrays fit 32 bits, for a level of n
+// vertices and m edges.
+bool narrow_colouring(std::size_t n, std::size_t m) { return n < INT32_MAX && m < INT32_MAX / 2; }
+
+// Colours a level from its edges, then gives them back.
+template <typename E>
+void colour_from(Level& level, std::vector<E>& edges) {
+    const std::size_t n = level.positions.size();
+    const std::span<const E> list(edges);
+    if (narrow_colouring(n, edges.size())) {
+        colour_with(level, neighbour_lists<std::int32_t>(n, list));
+    } else {
+        colour_with(level, neighbour_lists<std::int64_t>(n, list));
+    }
+    std::vector<E>().swap(edges);
 }
 
-// Coarsens `fine` into `coarse` and gives back the fine level's neighbour
-// lists, which its colouring takes next. Its edge list is read only by the
+// Coarsens `fine`, whose edges are `edges`, into `coarse` and gives back the
+// fine level's neighbour lists, which its colouring takes next. The coarse
+// edges go to `narrow` where it is given and the coarse level's numbers fit
+// 32 bits, else to `coarse.edges`. The edge list is read only by the
 // matching, those lists and the coarse edges: with `release_edges`, it is
 // given back once they are made, before the coarse level's other lists take
 // their room. The lists are made while the matching's working room is free,
 // and the fine edges and the coarse lists are never held at once (on the
 // 200,000-vertex torus the tool's peak is 4 % lower).
-template <typename Index>
-Colouring<Index> coarsen_with(Level& fine, Level& coarse, bool release_edges) {
+template <typename Index, typename E>
+Colouring<Index> coarsen_with(Level& fine, std::vector<E>& edges, Level& coarse, std::vector<NarrowEdge>* narrow,
+                              bool release_edges) {
     const std::size_t n = fine.positions.size();
-    const std::size_t m = fine.edges.size();
+    const std::size_t m = edges.size();
+    const std::span<const E> list(edges);
 
     // Edge scores: similar normals and similar areas merge first.
     std::vector<std::int64_t> parent(n, -1);
-    const std::int64_t k = m <= UINT32_MAX ? match<std::uint32_t>(fine, parent) : match<std::uint64_t>(fine, parent);
+    const std::int64_t k =
+        m <= UINT32_MAX ? match<std::uint32_t>(fine, list, parent) : match<std::uint64_t>(fine, list, parent);
     const std::size_t nc = static_cast<std::size_t>(k);
-    Colouring<Index> lists = neighbour_lists<Index>(fine);
-    if (nc <= UINT32_MAX && m <= UINT32_MAX) {
-        coarse_edges<std::uint32_t>(fine, parent, nc, coarse);
+    Colouring<Index> lists = neighbour_lists<Index>(n, list);
+    auto make = [&](auto& out) {
+        if (nc <= UINT32_MAX && m <= UINT32_MAX) {
+            coarse_edges<std::uint32_t>(list, parent, nc, out);
+        } else {
+            coarse_edges<std::uint64_t>(list, parent, nc, out);
+        }
+    };
+    if (narrow != nullptr && nc <= UINT32_MAX) {
+        make(*narrow);
     } else {
-        coarse_edges<std::uint64_t>(fine, parent, nc, coarse);
+        make(coarse.edges);
     }
-    if (release_edges) std::vector<std::pair<std::int64_t, std::int64_t>>().swap(fine.edges);
+    if (release_edges) std::vector<E>().swap(edges);
 
     coarse.areas.assign(nc, 0.0);
     coarse.positions.assign(nc, Vec3{0.0, 0.0, 0.0});
@@ -826,20 +853,13 @@ Colouring<Index> coarsen_with(Level& fine, Level& coarse, bool release_edges) {
 
 namespace detail {
 
-void colour_level(Level& level) {
-    if (narrow_colouring(level)) {
-        colour_with(level, neighbour_lists<std::int32_t>(level));
-    } else {
-        colour_with(level, neighbour_lists<std::int64_t>(level));
-    }
-    std::vector<std::pair<std::int64_t, std::int64_t>>().swap(level.edges);
-}
+void colour_level(Level& level) { colour_from(level, level.edges); }
 
 void coarsen(Level& fine, Level& coarse) {
-    if (narrow_colouring(fine)) {
-        coarsen_with<std::int32_t>(fine, coarse, false);
+    if (narrow_colouring(fine.positions.size(), fine.edges.size())) {
+        coarsen_with<std::int32_t>(fine, fine.edges, coarse, nullptr, false);
     } else {
-        coarsen_with<std::int64_t>(fine, coarse, false);
+        coarsen_with<std::int64_t>(fine, fine.edges, coarse, nullptr, false);
     }
 }
 
@@ -1206,11 +1226,16 @@ void colour_in_space(std::vector<Level>& levels, std::size_t k, Colouring<Index>
 // more than 85 % of the vertices is refused, and the last level, now the top
 // one, is coloured as such. `along` holds the last level's places in level 0's
 // order, or nothing; it comes back with the coarse level's, each the least of
-// its children's, while that level may still go in waves.
+// its children's, while that level may still go in waves. `edges` holds the
+// last level's edges where they are kept in 32 bits, else nothing (they are
+// its own); it comes back with the coarse level's, where they fit.
 template <typename Index>
-bool coarsen_and_colour(std::vector<Level>& levels, std::vector<std::uint32_t>& along) {
+bool coarsen_and_colour(std::vector<Level>& levels, std::vector<std::uint32_t>& along, std::vector<NarrowEdge>& edges) {
     Level coarse;
-    Colouring<Index> lists = coarsen_with<Index>(levels.back(), coarse, true);
+    std::vector<NarrowEdge> next_edges;
+    Colouring<Index> lists = edges.empty()
+                                 ? coarsen_with<Index>(levels.back(), levels.back().edges, coarse, &next_edges, true)
+                                 : coarsen_with<Index>(levels.back(), edges, coarse, &next_edges, true);
     const double fine_count = static_cast<double>(levels.back().positions.size());
     const double coarse_count = static_cast<double>(coarse.positions.size());
     if (coarse_count > fine_count * 0.85) {
@@ -1240,6 +1265,7 @@ bool coarsen_and_colour(std::vector<Level>& levels, std::vector<std::uint32_t>& 
         colour_in_space(levels, k, std::move(lists), along);
     }
     along = std::move(coarse_along);
+    edges = std::move(next_edges);
     return true;
 }
 
@@ -1315,13 +1341,23 @@ std::vector<Level> hierarchy(Level level, std::uint64_t min_vertices, std::uint6
         along.resize(levels[0].positions.size());
         for (std::size_t v = 0; v < along.size(); ++v) along[v] = static_cast<std::uint32_t>(v);
     }
+    // The last level's edges, where they are kept in 32 bits.
+    std::vector<NarrowEdge> edges;
     bool top_coloured = false;
     while (!top_coloured && levels.back().positions.size() > min_vertices && levels.size() < max_levels) {
         release_unconstrained(levels.back());
-        top_coloured = narrow_colouring(levels.back()) ? !coarsen_and_colour<std::int32_t>(levels, along)
-                                                       : !coarsen_and_colour<std::int64_t>(levels, along);
+        const std::size_t m = edges.empty() ? levels.back().edges.size() : edges.size();
+        top_coloured = narrow_colouring(levels.back().positions.size(), m)
+                           ? !coarsen_and_colour<std::int32_t>(levels, along, edges)
+                           : !coarsen_and_colour<std::int64_t>(levels, along, edges);
     }
-    if (!top_coloured) detail::colour_level(levels.back());
+    if (!top_coloured) {
+        if (edges.empty()) {
+            colour_from(levels.back(), levels.back().edges);
+        } else {
+            colour_from(levels.back(), edges);
+        }
+    }
     release_unconstrained(levels.back());
     return levels;
 }
