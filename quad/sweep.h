@@ -1165,7 +1165,10 @@ struct Lanes {
             // A vertex without neighbours keeps its value; where a group has
             // some, they ride along in their lanes and are not written.
             const std::int64_t most = group.most();
-            const std::int64_t later_rows = later != nullptr ? later[1] : 0;
+            // On a level this small the rows stay in the caches from sweep to
+            // sweep, and requesting them ahead cost more than it saved.
+            constexpr std::int64_t cached_level = 1 << 16;
+            const std::int64_t later_rows = later != nullptr && view.count >= cached_level ? later[1] : 0;
             if (most == 0) {
                 Walk<I>::request_rows(later, 0, later_rows, lists, list_count);
                 continue;
