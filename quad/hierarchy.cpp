@@ -1341,17 +1341,8 @@ std::vector<Level> hierarchy(Level level, std::uint64_t min_vertices, std::uint6
         along.resize(levels[0].positions.size());
         for (std::size_t v = 0; v < along.size(); ++v) along[v] = static_cast<std::uint32_t>(v);
     }
-    // The last level's edges, where they are kept in 32 bits; level 0's too,
-    // which the steps below read six times over.
+    // The last level's edges, where they are kept in 32 bits.
     std::vector<NarrowEdge> edges;
-    if (levels[0].positions.size() <= UINT32_MAX && levels.back().positions.size() > min_vertices && max_levels > 1) {
-        edges.resize(levels[0].edges.size());
-        for (std::size_t e = 0; e < edges.size(); ++e) {
-            edges[e] = {static_cast<std::uint32_t>(levels[0].edges[e].first),
-                        static_cast<std::uint32_t>(levels[0].edges[e].second)};
-        }
-        std::vector<std::pair<std::int64_t, std::int64_t>>().swap(levels[0].edges);
-    }
     bool top_coloured = false;
     while (!top_coloured && levels.back().positions.size() > min_vertices && levels.size() < max_levels) {
         release_unconstrained(levels.back());
