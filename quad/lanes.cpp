@@ -67,9 +67,9 @@ std::size_t forced_waved_vertices = 0;
 // vertices, enough that a step's fixed costs are small beside its updates, few
 // enough that the classes' fronts stay close together.
 constexpr std::size_t step_groups = 16;
-// Beyond this many classes a level is swept class by class: the steps' order
-// costs the square of the classes' count per step to work out, and only levels
-// of very uneven degree have so many.
+// Beyond this many classes a level is swept class by class: working out the
+// steps' order looks through every class for each step, and only levels of
+// very uneven degree have so many.
 constexpr std::size_t most_interleaved_classes = 64;
 // Sweeps a wave takes together where the next sweep can follow close behind
 // the one before (see `take_in_waves`): on a level larger than the caches,
@@ -339,14 +339,14 @@ std::vector<SweepStep> cut_into_steps(const std::vector<LaneClass>& classes, con
         if (lane_class.entries == 0) continue;
         const std::size_t count =
             groups == 0 ? 1
-                        : std::max<std::size_t>(1, ((even ? most_groups : classes[c].groups) + groups - 1) / groups);
+                        : std::max<std::size_t>(1, ((even ? most_groups : lane_class.groups) + groups - 1) / groups);
         const I* const start = (lane_class.*layout).data();
         const I* at = start;
         std::size_t slot = 0;
         std::size_t taken = 0;
         for (std::size_t i = 1; i <= count; ++i) {
             const std::size_t until =
-                even || groups == 0 ? classes[c].groups * i / count : std::min(classes[c].groups, i * groups);
+                even || groups == 0 ? lane_class.groups * i / count : std::min(lane_class.groups, i * groups);
             if (until == taken) continue;
             SweepStep step{.colour = static_cast<std::uint32_t>(c), .begin = static_cast<std::size_t>(at - start)};
             step.slot = slot;
