@@ -1132,36 +1132,6 @@ struct Lanes {
         if constexpr (std::is_same_v<Live, M>) return select(live, V3{a.x + d.x, a.y + d.y, a.z + d.z}, a);
     }
 
-    // The lanes' 3-vectors into a[idx[0]] ... a[idx[W - 1]], where every lane
-    // holds one and AVX-512 has masked stores: laid out as rows in registers
-    // and stored a row at a time, where lane by lane each value went through
-    // the stack. False where it stored nothing.
-    template <typename I>
-    QUAD_INLINE static bool store_rows(Vec3* a, const I* idx, int lanes, const V3& p) {
-#if defined(__AVX512F__)
-        if constexpr (W == 8) {
-            if (lanes != W) return false;
-            // x0 y0 x1 y1 x2 y2 x3 y3 and x4 y4 ... x7 y7, then the rows in
-            // pairs, x y z and one value left out.
-            const D xy_low = __builtin_shufflevector(p.x, p.y, 0, 8, 1, 9, 2, 10, 3, 11);
-            const D xy_high = __builtin_shufflevector(p.x, p.y, 4, 12, 5, 13, 6, 14, 7, 15);
-            const D r01 = __builtin_shufflevector(xy_low, p.z, 0, 1, 8, 8, 2, 3, 9, 9);
-            const D r23 = __builtin_shufflevector(xy_low, p.z, 4, 5, 10, 10, 6, 7, 11, 11);
-            const D r45 = __builtin_shufflevector(xy_high, p.z, 0, 1, 12, 12, 2, 3, 13, 13);
-            const D r67 = __builtin_shufflevector(xy_high, p.z, 4, 5, 14, 14, 6, 7, 15, 15);
-            auto put = [&](int l, const D& pair) {
-                constexpr __mmask8 xyz = 0x7;
-                _mm256_mask_storeu_pd(&a[idx[l]].x, xyz, _mm512_castpd512_pd256(pair));
-                _mm256_mask_storeu_pd(&a[idx[l + 1]].x, xyz, _mm512_extractf64x4_pd(pair, 1));
-            };
-            put(0, r01), put(2, r23), put(4, r45), put(6, r67);
-            return true;
-        }
-#endif
-        (void)a, (void)idx, (void)lanes, (void)p;
-        return false;
-    }
-
     // With `uniform` the scale's one value is every vertex's spacing, and every
     // edge's spacing and its reciprocal stay in registers instead of in each
     // neighbour's working values.
@@ -1400,12 +1370,9 @@ struct Lanes {
             const V3 z = lattice(y, ov, tv, pv, own_spacing);
             if (!view.constrained) {
                 // Every vertex is free: its value is z as it stands.
-                if (!ragged || all((M)(lanes_of(deg) != 0))) {
-                    if (line) {
-                        store_interleaved(&view.field[v[0]].x, z);
-                        continue;
-                    }
-                    if (store_rows(view.field, v, lanes, z)) continue;
+                if (line && (!ragged || all((M)(lanes_of(deg) != 0)))) {
+                    store_interleaved(&view.field[v[0]].x, z);
+                    continue;
                 }
                 for (int l = 0; l < lanes; ++l) {
                     if (deg[l] != 0) view.field[v[l]] = Vec3{z.x[l], z.y[l], z.z[l]};
