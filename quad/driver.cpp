@@ -81,12 +81,17 @@ bool read_request(std::FILE* in, Request& request, std::string& error) {
     }
 
     // Straight into level 0: the arrays are read in their final form, each
-    // byte touched once.
+    // byte touched once; the edges in 32 bits where the vertex count allows.
     Level& level = request.level0;
+    const bool narrow = n <= UINT32_MAX;
+    bool edges_in_range = true;
+    auto read_edges = [&] {
+        return narrow ? read_narrow_pairs(in, level.narrow_edges, m, n, edges_in_range)
+                      : read_pairs(in, level.edges, m);
+    };
     if (!read_items(in, level.positions, n) || !read_items(in, level.normals, n) || !read_f64(in, level.areas, n) ||
-        !read_pairs(in, level.edges, m) || !read_i64(in, level.constraint_types, n) ||
-        !read_items(in, level.constraint_dirs, n) || !read_items(in, level.curvature_dirs, n) ||
-        !read_f64(in, level.curvature_strengths, n)) {
+        !read_edges() || !read_i64(in, level.constraint_types, n) || !read_items(in, level.constraint_dirs, n) ||
+        !read_items(in, level.curvature_dirs, n) || !read_f64(in, level.curvature_strengths, n)) {
         error = "truncated request";
         return false;
     }
@@ -100,10 +105,11 @@ bool read_request(std::FILE* in, Request& request, std::string& error) {
 
     const std::int64_t count = static_cast<std::int64_t>(n);
     for (const auto& [a, b] : level.edges) {
-        if (a < 0 || b < 0 || a >= count || b >= count) {
-            error = "edge index out of range";
-            return false;
-        }
+        if (a < 0 || b < 0 || a >= count || b >= count) edges_in_range = false;
+    }
+    if (!edges_in_range) {
+        error = "edge index out of range";
+        return false;
     }
 
     request.seed = to_seed(header.num("seed", request_default::seed));

@@ -75,6 +75,10 @@ struct Level {
     // both have what they need of it (the coarsening's matching, neighbour
     // lists and coarse edges; the top level's colouring).
     std::vector<std::pair<std::int64_t, std::int64_t>> edges;
+    // Level 0's edges as the request reader keeps them where every vertex
+    // number fits 32 bits (`edges` is then empty): half the bytes for each
+    // pass of the hierarchy over them. Released as `edges` is.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> narrow_edges;
     std::vector<std::int64_t> constraint_types;
     std::vector<std::int64_t> parents;
     std::vector<Colour> colours;

@@ -1275,13 +1275,14 @@ bool coarsen_and_colour(std::vector<Level>& levels, std::vector<std::uint32_t>& 
 // `plan_sweeps`), where along a space-filling curve the neighbours across its
 // seams lie far apart in the sweep. Only asked where a coarse level would be
 // large enough for waves.
-bool in_rows(const Level& level) {
+template <typename E>
+bool in_rows(const Level& level, const std::vector<E>& edges) {
     const std::size_t n = level.positions.size();
-    if (n < 2 * sweeps::waved_vertices() || n > UINT32_MAX || level.edges.empty()) return false;
+    if (n < 2 * sweeps::waved_vertices() || n > UINT32_MAX || edges.empty()) return false;
     const std::size_t close = n / 32;
     std::size_t near = 0;
-    for (const auto& [a, b] : level.edges) near += static_cast<std::size_t>(a > b ? a - b : b - a) <= close;
-    return near >= level.edges.size() - level.edges.size() / 8;
+    for (const auto& [a, b] : edges) near += static_cast<std::size_t>(a > b ? a - b : b - a) <= close;
+    return near >= edges.size() - edges.size() / 8;
 }
 
 }  // namespace
@@ -1334,15 +1335,16 @@ std::vector<Level> hierarchy(Level level, std::uint64_t min_vertices, std::uint6
             std::vector<Vec3>().swap(l.constraint_dirs);
         }
     };
+    // The last level's edges, where they are kept in 32 bits (level 0's as
+    // the request reader may give them).
+    std::vector<NarrowEdge> edges = std::move(levels[0].narrow_edges);
     // Each vertex's place in level 0's order, carried down the levels where
     // level 0 comes in rows.
     std::vector<std::uint32_t> along;
-    if (in_rows(levels[0])) {
+    if (edges.empty() ? in_rows(levels[0], levels[0].edges) : in_rows(levels[0], edges)) {
         along.resize(levels[0].positions.size());
         for (std::size_t v = 0; v < along.size(); ++v) along[v] = static_cast<std::uint32_t>(v);
     }
-    // The last level's edges, where they are kept in 32 bits.
-    std::vector<NarrowEdge> edges;
     bool top_coloured = false;
     while (!top_coloured && levels.back().positions.size() > min_vertices && levels.size() < max_levels) {
         release_unconstrained(levels.back());

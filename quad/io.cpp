@@ -111,6 +111,29 @@ bool read_pairs(std::FILE* in, std::vector<std::pair<std::int64_t, std::int64_t>
     return true;
 }
 
+bool read_narrow_pairs(std::FILE* in, std::vector<std::pair<std::uint32_t, std::uint32_t>>& list, std::uint64_t count,
+                       std::uint64_t bound, bool& in_range) {
+    list.clear();
+    in_range = true;
+    if (count <= bytes_ahead(in) / 16) list.reserve(static_cast<std::size_t>(count));
+    std::vector<std::int64_t> block;
+    while (list.size() < count) {
+        const std::uint64_t want = std::min<std::uint64_t>(count - list.size(), 1 << 15);
+        const bool whole = read_items(in, block, 2 * want);
+        // A negative value reads as one beyond every bound.
+        std::uint64_t most = 0;
+        for (std::size_t i = 0; i + 1 < block.size(); i += 2) {
+            const auto a = static_cast<std::uint64_t>(block[i]);
+            const auto b = static_cast<std::uint64_t>(block[i + 1]);
+            most = std::max(most, std::max(a, b));
+            list.emplace_back(static_cast<std::uint32_t>(a), static_cast<std::uint32_t>(b));
+        }
+        if (block.size() >= 2 && most >= bound) in_range = false;
+        if (!whole) return false;
+    }
+    return true;
+}
+
 void write_f64(std::FILE* out, const double* values, std::uint64_t count) {
     std::fwrite(values, 8, static_cast<std::size_t>(count), out);
 }

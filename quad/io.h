@@ -76,6 +76,13 @@ inline bool read_i64(std::FILE* in, std::vector<std::int64_t>& list, std::uint64
 // Reads `count` pairs of signed 64-bit integers (2 * count raw values).
 bool read_pairs(std::FILE* in, std::vector<std::pair<std::int64_t, std::int64_t>>& list, std::uint64_t count);
 
+// Reads `count` pairs as `read_pairs` does, each value kept in 32 bits:
+// half the bytes, for vertex numbers below `bound` (at most 2^32).
+// `in_range` tells whether every value read lies in 0 .. bound - 1, which
+// the narrowed list no longer can.
+bool read_narrow_pairs(std::FILE* in, std::vector<std::pair<std::uint32_t, std::uint32_t>>& list, std::uint64_t count,
+                       std::uint64_t bound, bool& in_range);
+
 void write_f64(std::FILE* out, const double* values, std::uint64_t count);
 
 // Standard streams on Linux already pass bytes untranslated.

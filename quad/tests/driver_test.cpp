@@ -72,6 +72,8 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"edge_index_negative", head + "\n" + payload({0, 1, -1, 2, 2, 0}), "error edge index out of range\n"},
         ErrorCase{"edge_index_huge", head + "\n" + payload({0, 1, INT64_MIN, 2, 2, 0}),
                   "error edge index out of range\n"},
+        ErrorCase{"edge_index_wraps_in_32_bits", head + "\n" + payload({0, 1, (std::int64_t{1} << 32) + 1, 2, 2, 0}),
+                  "error edge index out of range\n"},
         // Counts that cannot be held are refused before any payload is read.
         ErrorCase{"n_absent", "kelda-quad 1 field m=0\n", "error vertex count out of range\n"},
         ErrorCase{"n_minus_one", "kelda-quad 1 field n=-1 m=0\n", "error vertex count out of range\n"},

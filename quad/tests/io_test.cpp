@@ -190,6 +190,34 @@ TEST(Arrays, RegularFilesAreReadWholeOrReportedShort) {
     std::fclose(file);
 }
 
+// Narrowed to 32 bits, a pair list still tells a value beyond the bound,
+// negative ones and those that only 32 bits would wrap into range included.
+TEST(Arrays, NarrowPairsTellValuesOutOfRange) {
+    const std::vector<std::int64_t> values = {0, 2, 1, 2, -1, 0, std::int64_t{1} << 32, 1, 0, 3};
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    std::fwrite(values.data(), 8, values.size(), file);
+    using Narrow = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
+    Narrow pairs;
+    bool in_range = false;
+    std::rewind(file);
+    ASSERT_TRUE(quad::read_narrow_pairs(file, pairs, 2, 3, in_range));
+    EXPECT_EQ(pairs, (Narrow{{0, 2}, {1, 2}}));
+    EXPECT_TRUE(in_range);
+    for (std::uint64_t count : {3, 4, 5}) {
+        std::rewind(file);
+        ASSERT_TRUE(quad::read_narrow_pairs(file, pairs, count, 3, in_range));
+        EXPECT_FALSE(in_range) << count << " pairs";
+    }
+    std::rewind(file);
+    ASSERT_TRUE(quad::read_narrow_pairs(file, pairs, 5, 4, in_range));
+    EXPECT_FALSE(in_range) << "a negative value and 2^32 are beyond any bound";
+    std::rewind(file);
+    EXPECT_FALSE(quad::read_narrow_pairs(file, pairs, 6, 4, in_range));
+    EXPECT_EQ(pairs.size(), 5u);
+    std::fclose(file);
+}
+
 TEST(Arrays, WriteIsRaw) {
     char* buffer = nullptr;
     std::size_t size = 0;

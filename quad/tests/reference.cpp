@@ -327,6 +327,7 @@ Level level0_of(const quad::Level& read) {
     level.areas = read.areas;
     level.curvature_strengths = read.curvature_strengths;
     level.edges = read.edges;
+    for (const auto& [a, b] : read.narrow_edges) level.edges.emplace_back(a, b);
     level.constraint_types = read.constraint_types;
     return level;
 }
