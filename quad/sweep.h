@@ -1468,9 +1468,10 @@ struct Lanes {
             // without neighbours, or where that is degenerate, starts from its
             // own direction.
             const V3 q = tangent(most > 0 ? load3(slots) : gather(view.field, group.w(0), false), nv);
-            const D len = sqrt(dot(q, q));
+            D len, inverse;
+            length_and_inverse(dot(q, q), len, inverse);
             const M usable = (M)(len > degenerate_length) & (M)(counts > 0);
-            r = scaled(q, 1.0 / len);
+            r = scaled(q, inverse);
             if (!all(usable)) r = select(usable, r, gather(view.field, v, false));
             guide = V3{};
             guide_turn = V3{};
@@ -1520,8 +1521,30 @@ struct Lanes {
                 s = {s.x + h * mk.x, s.y + h * mk.y, s.z + h * mk.z};
             }
             s = tangent(s, nv);
-            const D len = sqrt(dot(s, s));
-            r = select((M)(len > degenerate_length), scaled(s, 1.0 / len), r);
+            D len, inverse;
+            length_and_inverse(dot(s, s), len, inverse);
+            r = select((M)(len > degenerate_length), scaled(s, inverse), r);
+        }
+        // sqrt(squared) and 1 / sqrt(squared), a square root and a division
+        // each lane. The divider takes 256 bits at a time: a 512-bit square
+        // root or division is two passes through it, one after the other, so
+        // with 8 lanes each half goes through as a 256-bit operation of its
+        // own and the second half's square root overlaps the first half's
+        // division.
+        QUAD_INLINE static void length_and_inverse(const D& squared, D& len, D& inverse) {
+#if defined(__AVX512F__)
+            if constexpr (W == 8) {
+                const __m256d one = _mm256_set1_pd(1.0);
+                const __m256d low = _mm256_sqrt_pd(_mm512_castpd512_pd256(squared));
+                const __m256d high = _mm256_sqrt_pd(_mm512_extractf64x4_pd(squared, 1));
+                const __m256d low_inverse = _mm256_div_pd(one, low), high_inverse = _mm256_div_pd(one, high);
+                len = _mm512_insertf64x4(_mm512_castpd256_pd512(low), high, 1);
+                inverse = _mm512_insertf64x4(_mm512_castpd256_pd512(low_inverse), high_inverse, 1);
+                return;
+            }
+#endif
+            len = sqrt(squared);
+            inverse = 1.0 / len;
         }
 
         // A constrained vertex keeps its constraint direction, which its
