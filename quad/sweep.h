@@ -1547,6 +1547,36 @@ struct Lanes {
             inverse = 1.0 / len;
         }
 
+#if defined(__AVX512F__)
+        // The bearings of 8 vertices that follow one another, each lane's
+        // direction r and turn t, as the 48 values they fill from `out`: six
+        // stores of 8 values where a row of 4 and a pair for each lane took
+        // sixteen, with fewer shuffles too. The pairs x y, z tx and ty tz of
+        // the even lanes and of the odd ones are gathered four to a vector,
+        // those of lanes 0 to 3 in the low halves and of lanes 4 to 7 in the
+        // high halves; each store takes two halves.
+        QUAD_INLINE static void store_bearings(double* out, const V3& r, const V3& t) {
+            const __m512d xy_even = _mm512_unpacklo_pd(r.x, r.y), xy_odd = _mm512_unpackhi_pd(r.x, r.y);
+            const __m512d zt_even = _mm512_unpacklo_pd(r.z, t.x), zt_odd = _mm512_unpackhi_pd(r.z, t.x);
+            const __m512d yz_even = _mm512_unpacklo_pd(t.y, t.z), yz_odd = _mm512_unpackhi_pd(t.y, t.z);
+            // pairs 0 and 2 of a and of b, or 1 and 3
+            const __m512i outer = _mm512_setr_epi64(0, 1, 8, 9, 4, 5, 12, 13);
+            const __m512i inner = _mm512_setr_epi64(2, 3, 10, 11, 6, 7, 14, 15);
+            const __m512d p0 = _mm512_permutex2var_pd(xy_even, outer, zt_even);
+            const __m512d q0 = _mm512_permutex2var_pd(yz_even, outer, xy_odd);
+            const __m512d p1 = _mm512_permutex2var_pd(zt_odd, outer, yz_odd);
+            const __m512d q1 = _mm512_permutex2var_pd(xy_even, inner, zt_even);
+            const __m512d p2 = _mm512_permutex2var_pd(yz_even, inner, xy_odd);
+            const __m512d q2 = _mm512_permutex2var_pd(zt_odd, inner, yz_odd);
+            constexpr int low = 0x44, high = 0xee;  // pairs 0 1 of p and of q, or 2 3
+            _mm512_storeu_pd(out, _mm512_shuffle_f64x2(p0, q0, low));
+            _mm512_storeu_pd(out + 8, _mm512_shuffle_f64x2(p1, q1, low));
+            _mm512_storeu_pd(out + 16, _mm512_shuffle_f64x2(p2, q2, low));
+            _mm512_storeu_pd(out + 24, _mm512_shuffle_f64x2(p0, q0, high));
+            _mm512_storeu_pd(out + 32, _mm512_shuffle_f64x2(p1, q1, high));
+            _mm512_storeu_pd(out + 40, _mm512_shuffle_f64x2(p2, q2, high));
+        }
+#endif
         // A constrained vertex keeps its constraint direction, which its
         // bearing holds from the level's start.
         QUAD_INLINE void store(const OrientationView& view) const {
@@ -1557,6 +1587,14 @@ struct Lanes {
                 // at a fixed step from the first, with nothing to check.
                 const bool plain = lanes == W && view.constraint_types == nullptr && line;
                 Bearing* const first = view.field + v[0];
+#if defined(__AVX512F__)
+                if constexpr (W == 8) {
+                    if (plain) {
+                        store_bearings(&first->direction.x, r, turn);
+                        return;
+                    }
+                }
+#endif
                 // Each lane's bearing as a row of four values and a pair.
                 using D4 = typename LaneTypes<4>::D;
                 using D2 = typename LaneTypes<2>::D;
