@@ -1448,22 +1448,11 @@ struct Lanes {
             const bool rows = group.rows();
             counts = lanes_of(deg);
             nv = gather(view.normals, v, rows, line);
-            for (std::int64_t k = 0; k < most; ++k) {
-                const I* w = group.w(k);
-                double* slot = slots + static_cast<std::size_t>(k) * per_neighbour;
-#if defined(__AVX512F__)
-                if constexpr (W == 8) {
-                    lay_out_bearings(slot, view.field, w);
-                    continue;
-                }
-#endif
-                // Both rows of a lane are loaded before anything is stored,
-                // so that they share the one address.
-                const V3 direction = gather(view.field, w, false);
-                const V3 turn = gather(view.field, w, true);
-                store3(slot, direction);
-                store3(slot + 3 * W, turn);
-            }
+            // The first neighbour is laid out first and its normalisation, a
+            // chain a square root and a division deep, starts at once; after
+            // the whole layout it could start only once all of that had been
+            // issued.
+            if (most > 0) lay_out(view, group, 0);
             // The first neighbour's direction in the tangent plane; a lane
             // without neighbours, or where that is degenerate, starts from its
             // own direction.
@@ -1473,6 +1462,7 @@ struct Lanes {
             const M usable = (M)(len > degenerate_length) & (M)(counts > 0);
             r = scaled(q, inverse);
             if (!all(usable)) r = select(usable, r, gather(view.field, v, false));
+            for (std::int64_t k = 1; k < most; ++k) lay_out(view, group, k);
             guide = V3{};
             guide_turn = V3{};
             h = D{};
@@ -1485,6 +1475,24 @@ struct Lanes {
                 const D strength = line ? load(view.curvature_strengths + v[0]) : gather(view.curvature_strengths, v);
                 h = G * (view.curvature_weight * strength);
             }
+        }
+
+        // The direction and turn of neighbour k of each lane, into its slot.
+        QUAD_INLINE void lay_out(const OrientationView& view, const Group<I>& group, std::int64_t k) {
+            const I* w = group.w(k);
+            double* slot = slots + static_cast<std::size_t>(k) * per_neighbour;
+#if defined(__AVX512F__)
+            if constexpr (W == 8) {
+                lay_out_bearings(slot, view.field, w);
+                return;
+            }
+#endif
+            // Both rows of a lane are loaded before anything is stored, so
+            // that they share the one address.
+            const V3 direction = gather(view.field, w, false);
+            const V3 turn = gather(view.field, w, true);
+            store3(slot, direction);
+            store3(slot + 3 * W, turn);
         }
 
         QUAD_INLINE void pass(const OrientationView& view) {
