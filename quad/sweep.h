@@ -1667,6 +1667,8 @@ struct Lanes {
     // The groups are updated two at a time: each update is one long chain of
     // square roots and divisions, three of them deep, and two independent
     // chains side by side keep the divider busy where one left it waiting.
+    // The first group's first pass comes before the second group is laid
+    // out, so that its chain runs beside that layout rather than after it.
     // The groups of a class are independent, so this changes no bit.
     template <typename I>
     QUAD_INLINE static void orientation(const I* begin, const I* end, const OrientationView& view,
@@ -1678,11 +1680,11 @@ struct Lanes {
         while (next_turning(walk, first, view.field)) {
             Turning<I> a(first, view, slots);
             if (next_turning(walk, second, view.field)) {
+                a.pass(view);
                 Turning<I> b(second, view, slots + room);
-                for (int pass = 0; pass < 2; ++pass) {
-                    a.pass(view);
-                    b.pass(view);
-                }
+                b.pass(view);
+                a.pass(view);
+                b.pass(view);
                 a.store(view);
                 b.store(view);
             } else {
