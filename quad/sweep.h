@@ -534,11 +534,13 @@ struct Lanes {
     // put the estimate within 11.1 * 2^-53 * (E(m) + E(y)) of the quotient the
     // division gives, where E(p) = (|p.x| + |p.y| + |p.z|) * max(1, the largest
     // magnitude in o and t) / s. Where both extents are below `frame_bound`
-    // that is less than 2^-23, well inside the margin of `nearest`, so a lane
-    // whose estimate is not in doubt by that margin rounds to the integer the
-    // division gives. A point beyond the bound has NaN coordinates, both at
-    // once (so that no test that passes over a NaN beside a number can miss
-    // it), which put its lanes in doubt.
+    // that is less than 2^-23, and where E(y) is below three times the bound
+    // (the 8-lane kernel bounds y by its largest magnitude) less than 2^-22:
+    // both well inside the margin of `nearest`, so a lane whose estimate is
+    // not in doubt by that margin rounds to the integer the division gives.
+    // A point beyond the bound has NaN coordinates, both at once (so that no
+    // test that passes over a NaN beside a number can miss it), which put its
+    // lanes in doubt.
     static constexpr double frame_bound = 0x1p25;
     struct Frame {
         D i, j;
@@ -573,6 +575,22 @@ struct Lanes {
     };
     QUAD_INLINE static Origin origin(const V3& y, const V3& o, const V3& t, const D& reach) {
         const D i = dot(y, o), j = dot(y, t);
+#if defined(__AVX512DQ__)
+        if constexpr (W == 8) {
+            // Each coordinate plus the other times zero, one fused multiply
+            // and add each: the product is +-0 for a number, which leaves the
+            // sum as it is (a -0 may come out +0, which no difference from a
+            // frame coordinate tells, as those are never -0), and NaN for an
+            // infinity or a NaN, which both coordinates then carry. Where the
+            // comparisons, their mask and two blends took five instructions.
+            // The extent is the largest magnitude, vrangepd in two where the
+            // sum of three took five: at least a third of E(y) (see `Frame`).
+            const D zero = _mm512_setzero_pd();
+            constexpr int larger_magnitude = 0x0b;
+            const D largest = _mm512_range_pd(_mm512_range_pd(y.x, y.y, larger_magnitude), y.z, larger_magnitude);
+            return {y, {_mm512_fmadd_pd(j, zero, i), _mm512_fmadd_pd(i, zero, j)}, largest * reach};
+        }
+#endif
         const M number = (M)(i == i) & (M)(j == j);
         const D nan = splat(__builtin_nan(""));
         return {y, {select(number, i, nan), select(number, j, nan)}, extent(y) * reach};
@@ -1132,6 +1150,37 @@ struct Lanes {
         if constexpr (std::is_same_v<Live, M>) return select(live, V3{a.x + d.x, a.y + d.y, a.z + d.z}, a);
     }
 
+    // `consecutive` for a row of neighbours, in fewer instructions where
+    // AVX-512 has them: the numbers less 0, 1, 2, ... compared with the first
+    // into a mask, where a vector of the first, an exclusive or and a test of
+    // the register took four.
+    template <typename I>
+    QUAD_INLINE static bool in_line(const I* w) {
+#if defined(__AVX512VL__)
+        if constexpr (sizeof(I) == sizeof(std::int32_t) && W == 8) {
+            __m256i n;
+            std::memcpy(&n, w, sizeof n);
+            const __m256i steps = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+            return _mm256_cmpneq_epi32_mask(_mm256_sub_epi32(n, steps), _mm256_set1_epi32(w[0])) == 0;
+        }
+#endif
+        return consecutive(w);
+    }
+
+    // 1 / k for every count k of neighbours a group's lanes may have: the
+    // same values the divisions give, read where each group divided.
+    struct Reciprocals {
+        double of[max_lane_degree + 1];
+    };
+    QUAD_INLINE static const Reciprocals& reciprocals() {
+        static constexpr Reciprocals table = [] {
+            Reciprocals r{};
+            for (std::int64_t k = 1; k <= max_lane_degree; ++k) r.of[k] = 1.0 / static_cast<double>(k);
+            return r;
+        }();
+        return table;
+    }
+
     // With `uniform` the scale's one value is every vertex's spacing, and every
     // edge's spacing and its reciprocal stay in registers instead of in each
     // neighbour's working values.
@@ -1199,7 +1248,7 @@ struct Lanes {
             if (ragged) {
                 inv = 1.0 / __builtin_convertvector(lanes_of(deg), D);
             } else {
-                inv = splat(1.0 / static_cast<double>(most));
+                inv = splat(reciprocals().of[most]);
             }
             // The frame coordinates of a class the cache keeps are read where it
             // keeps them, and written there in the sweep that fills it.
@@ -1215,7 +1264,7 @@ struct Lanes {
                 const I* w = group.w(k);
                 // On the finest level the lanes' k-th neighbours mostly follow
                 // one another too, and their rows are then loaded as a whole.
-                const bool line = view.lines && consecutive(w);
+                const bool line = view.lines && in_line(w);
                 // Every row of the neighbour is loaded before anything is
                 // stored, so that the stores do not make the lanes' addresses
                 // be worked out again.
@@ -1338,7 +1387,7 @@ struct Lanes {
                 // rounding overlap instead of waiting on each b_k. Each loop's
                 // roundings are tested once, at its end.
                 place(y, most);
-                auto sum_pairs = [&](auto lattice_k) QUAD_INLINE_LAMBDA {
+                auto sum_pairs = [&](auto lattice_k, auto some_lanes) QUAD_INLINE_LAMBDA {
                     V3 delta = {splat(0.0), splat(0.0), splat(0.0)};
                     for (std::int64_t k = 0; k < most; ++k) {
                         const double* slot = slots + static_cast<std::size_t>(k) * per_neighbour;
@@ -1354,15 +1403,24 @@ struct Lanes {
                             b = lattice_k(load3(slot + 10 * W), load3(slot + 3 * W), load3(slot + 6 * W), a, s);
                         }
                         const V3 d = {b.x - a.x, b.y - a.y, b.z - a.z};
-                        delta =
-                            ragged ? added_where(live[k], delta, d) : V3{delta.x + d.x, delta.y + d.y, delta.z + d.z};
+                        if constexpr (decltype(some_lanes)::value) {
+                            delta = added_where(live[k], delta, d);
+                        } else {
+                            delta = {delta.x + d.x, delta.y + d.y, delta.z + d.z};
+                        }
                     }
                     return delta;
                 };
                 Settled ok = every_lane_settled();
-                V3 delta = sum_pairs([&](const V3& P, const V3& Dir, const V3& E, const V3& T, const Spacing& sp)
-                                         QUAD_INLINE_LAMBDA { return lattice(P, Dir, E, T, sp, ok); });
-                if (!all_settled(ok)) delta = sum_pairs(lattice_divided);
+                auto lattice_ok = [&](const V3& P, const V3& Dir, const V3& E, const V3& T, const Spacing& sp)
+                                      QUAD_INLINE_LAMBDA { return lattice(P, Dir, E, T, sp, ok); };
+                // A loop of its own for ragged groups: telling them apart at
+                // every neighbour took two instructions.
+                V3 delta = ragged ? sum_pairs(lattice_ok, std::true_type{}) : sum_pairs(lattice_ok, std::false_type{});
+                if (!all_settled(ok)) {
+                    delta = ragged ? sum_pairs(lattice_divided, std::true_type{})
+                                   : sum_pairs(lattice_divided, std::false_type{});
+                }
                 y = {y.x + delta.x * inv, y.y + delta.y * inv, y.z + delta.z * inv};
                 y = onto_plane(y, pv, nv);
             }
