@@ -1167,6 +1167,24 @@ struct Lanes {
         return consecutive(w);
     }
 
+    // `gather` into three vectors at `out`, stored on each way of loading
+    // them: held until the end, or as one value of the several ways, they
+    // went through the stack on their way there.
+    template <typename I>
+    QUAD_INLINE static void store_gathered(double* out, const Vec3* a, const I* idx, bool rows, bool line) {
+        if (line) {
+            store3(out, load_interleaved(&a[idx[0]].x));
+            return;
+        }
+        if constexpr (W == 4 || W == 8) {
+            if (rows) {
+                store3(out, gather_rows(a, idx));
+                return;
+            }
+        }
+        store3(out, gather(a, idx));
+    }
+
     // 1 / k for every count k of neighbours a group's lanes may have: the
     // same values the divisions give, read where each group divided.
     struct Reciprocals {
@@ -1269,13 +1287,10 @@ struct Lanes {
                 // stored, so that the stores do not make the lanes' addresses
                 // be worked out again.
                 const V3 nw = gather(view.normals, w, rows, line), ow = gather(view.orientation, w, rows, line);
-                const V3 xw = gather(view.field, w, rows, line);
+                double* slot = slots + static_cast<std::size_t>(k) * per_neighbour;
+                store_gathered(slot + 10 * W, view.field, w, rows, line);
                 const V3 tw = cross(nw, ow);
                 const Spacing edge = uniform ? scale_edge_spacing : spacing((sv + gather(view.spacing, w)) * 0.5);
-                double* slot = slots + static_cast<std::size_t>(k) * per_neighbour;
-                // Stored at once: held until the end, the value went through
-                // the stack on its way to the slot.
-                store3(slot + 10 * W, xw);
                 if (!frames_ready) {
                     const V3 pw = gather(view.positions, w, rows, line);
                     const V3 m = middle_point(pv, nv, pw, nw);
