@@ -1277,7 +1277,11 @@ struct Lanes {
             bool middles_made = !frames_ready;
 
             // Neighbour k's working values into its slot.
-            auto prepare = [&](std::int64_t k) QUAD_INLINE_LAMBDA {
+            // With `steady` the cache holds both the pairings and the frame
+            // coordinates, known before the loop instead of tested in it.
+            auto prepare = [&](std::int64_t k, auto steady) QUAD_INLINE_LAMBDA {
+                const bool ready = decltype(steady)::value || frames_ready;
+                const bool paired = decltype(steady)::value || cache.filled;
                 if (k < later_rows) Walk<I>::request_rows(later, k, k + 1, lists, list_count);
                 const I* w = group.w(k);
                 // On the finest level the lanes' k-th neighbours mostly follow
@@ -1291,7 +1295,7 @@ struct Lanes {
                 store_gathered(slot + 10 * W, view.field, w, rows, line);
                 const V3 tw = cross(nw, ow);
                 const Spacing edge = uniform ? scale_edge_spacing : spacing((sv + gather(view.spacing, w)) * 0.5);
-                if (!frames_ready) {
+                if (!ready) {
                     const V3 pw = gather(view.positions, w, rows, line);
                     const V3 m = middle_point(pv, nv, pw, nw);
                     store3(slot, m);
@@ -1301,7 +1305,7 @@ struct Lanes {
                     store(at + W, f.j);
                 }
                 V3 r;
-                if (cache.filled) {
+                if (paired) {
                     r = negated_where(cache.codes[2 * k + 1], select(cache.codes[2 * k], tw, ow));
                 } else {
                     M use_t, negative;
@@ -1378,14 +1382,18 @@ struct Lanes {
             // are made after it in the code, so that the processor makes them
             // while the chain waits on its results, instead of starting the
             // chain once they are all made (3-4 % of the position sweeps).
-            prepare(0);
+            prepare(0, std::false_type{});
             const double* first = slots;
             const Spacing s0 = slot_spacing(first);
             place(xv, 1);
             const V3 a0 = load3(first + 13 * W);
             const V3 b0 = lattice(load3(first + 10 * W), load3(first + 3 * W), load3(first + 6 * W), a0, s0);
             V3 y = onto_plane(b0, pv, nv);
-            for (std::int64_t k = 1; k < most; ++k) prepare(k);
+            if (frames_ready) {
+                for (std::int64_t k = 1; k < most; ++k) prepare(k, std::true_type{});
+            } else {
+                for (std::int64_t k = 1; k < most; ++k) prepare(k, std::false_type{});
+            }
             Walk<I>::request_rows(later, most, later_rows, lists, list_count);
             if (frames_kept) cache.frames += static_cast<std::size_t>(most) * 2 * W;
             if (cache.codes != nullptr) cache.codes += 2 * most;
