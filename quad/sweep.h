@@ -306,6 +306,14 @@ struct Lanes {
         return r;
     }
     QUAD_INLINE static D abs(const D& x) { return (D)((M)x & ~splat_mask(INT64_MIN)); }
+#if defined(__AVX512DQ__)
+    // Lane by lane the one of a and b of the larger magnitude, in one
+    // instruction (vrangepd; 8 lanes only). Beside a number it drops a NaN.
+    QUAD_INLINE static D larger_magnitude(const D& a, const D& b) {
+        static_assert(W == 8);
+        return (D)_mm512_range_pd(a, b, 0x0b);
+    }
+#endif
     QUAD_INLINE static D select(const M& m, const D& a, const D& b) { return m ? a : b; }
     QUAD_INLINE static V3 select(const M& m, const V3& a, const V3& b) {
         return {select(m, a.x, b.x), select(m, a.y, b.y), select(m, a.z, b.z)};
@@ -473,9 +481,8 @@ struct Lanes {
             // would (only its payload may differ, which no answer compares);
             // where q is infinite its own bound fails; where both are NaN (a
             // spacing without a usable reciprocal) the result is a NaN and fails.
-            constexpr int larger_magnitude = 0x0b;
-            const D off = _mm512_range_pd(off_i, off_j, larger_magnitude);
-            const D size = _mm512_range_pd(qi, qj, larger_magnitude);
+            const D off = larger_magnitude(off_i, off_j);
+            const D size = larger_magnitude(qi, qj);
             const __mmask8 m = _mm512_mask_cmp_pd_mask(ok, off, splat(0.5 - 0x1p-20), _CMP_LT_OQ);
             return _mm512_mask_cmp_pd_mask(m, size, splat(0x1p30), _CMP_LT_OQ);
         } else
@@ -586,8 +593,7 @@ struct Lanes {
             // The extent is the largest magnitude, vrangepd in two where the
             // sum of three took five: at least a third of E(y) (see `Frame`).
             const D zero = _mm512_setzero_pd();
-            constexpr int larger_magnitude = 0x0b;
-            const D largest = _mm512_range_pd(_mm512_range_pd(y.x, y.y, larger_magnitude), y.z, larger_magnitude);
+            const D largest = larger_magnitude(larger_magnitude(y.x, y.y), y.z);
             return {y, {_mm512_fmadd_pd(j, zero, i), _mm512_fmadd_pd(i, zero, j)}, largest * reach};
         }
 #endif
@@ -622,8 +628,7 @@ struct Lanes {
     QUAD_INLINE static Settled settled_offsets(const Settled& ok, const D& off_i, const D& off_j) {
 #if defined(__AVX512DQ__)
         if constexpr (W == 8) {
-            constexpr int larger_magnitude = 0x0b;
-            const D off = _mm512_range_pd(off_i, off_j, larger_magnitude);
+            const D off = larger_magnitude(off_i, off_j);
             return _mm512_mask_cmp_pd_mask(ok, off, splat(0.5 - 0x1p-20), _CMP_LT_OQ);
         } else
 #endif
@@ -967,6 +972,16 @@ struct Lanes {
     // 3-vectors fill one run of memory.
     template <typename I>
     QUAD_INLINE static bool consecutive(const I* v) {
+#if defined(__AVX512VL__)
+        if constexpr (sizeof(I) == sizeof(std::int32_t) && W == 8) {
+            // The numbers less 0, 1, 2, ... compared with the first into a
+            // mask: one instruction fewer than the test below.
+            __m256i n;
+            std::memcpy(&n, v, sizeof n);
+            const __m256i steps = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+            return _mm256_cmpneq_epi32_mask(_mm256_sub_epi32(n, steps), _mm256_set1_epi32(v[0])) == 0;
+        }
+#endif
 #if defined(__AVX__)
         if constexpr (sizeof(I) == sizeof(std::int32_t) && (W == 4 || W == 8)) {
             // The numbers' steps from the first, against 0, 1, 2, ... as one
@@ -1122,9 +1137,8 @@ struct Lanes {
     QUAD_INLINE static D largest_magnitude(const V3& o, const V3& t) {
 #if defined(__AVX512DQ__)
         if constexpr (W == 8) {
-            constexpr int larger_magnitude = 0x0b;
-            auto larger = [](const D& a, const D& b) { return (D)_mm512_range_pd(a, b, larger_magnitude); };
-            return larger(larger(larger(splat(1.0), o.x), larger(o.y, o.z)), larger(larger(t.x, t.y), t.z));
+            return larger_magnitude(larger_magnitude(larger_magnitude(splat(1.0), o.x), larger_magnitude(o.y, o.z)),
+                                    larger_magnitude(larger_magnitude(t.x, t.y), t.z));
         }
 #endif
         return frame_reach(o, t);
@@ -1148,23 +1162,6 @@ struct Lanes {
         }
 #endif
         if constexpr (std::is_same_v<Live, M>) return select(live, V3{a.x + d.x, a.y + d.y, a.z + d.z}, a);
-    }
-
-    // `consecutive` for a row of neighbours, in fewer instructions where
-    // AVX-512 has them: the numbers less 0, 1, 2, ... compared with the first
-    // into a mask, where a vector of the first, an exclusive or and a test of
-    // the register took four.
-    template <typename I>
-    QUAD_INLINE static bool in_line(const I* w) {
-#if defined(__AVX512VL__)
-        if constexpr (sizeof(I) == sizeof(std::int32_t) && W == 8) {
-            __m256i n;
-            std::memcpy(&n, w, sizeof n);
-            const __m256i steps = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-            return _mm256_cmpneq_epi32_mask(_mm256_sub_epi32(n, steps), _mm256_set1_epi32(w[0])) == 0;
-        }
-#endif
-        return consecutive(w);
     }
 
     // `gather` into three vectors at `out`, stored on each way of loading
@@ -1286,7 +1283,7 @@ struct Lanes {
                 const I* w = group.w(k);
                 // On the finest level the lanes' k-th neighbours mostly follow
                 // one another too, and their rows are then loaded as a whole.
-                const bool line = view.lines && in_line(w);
+                const bool line = view.lines && consecutive(w);
                 // Every row of the neighbour is loaded before anything is
                 // stored, so that the stores do not make the lanes' addresses
                 // be worked out again.
