@@ -1,6 +1,8 @@
 // The 4-RoSy orientation field, solved coarse to fine.
 #include <algorithm>
 #include <cmath>
+#include <ranges>
+#include <span>
 
 #include "field.h"
 #include "lanes.h"
@@ -58,10 +60,15 @@ std::vector<std::vector<Vec3>> solve_orientation(std::vector<Level>& levels, std
                 start(i, scaled(t, 1.0 / std::max(length(t), area_floor)));
             }
         } else {
-            const std::vector<Vec3>& coarse = result[k + 1];
+            // The parents are scattered over the coarse field: each is
+            // requested a few vertices before its direction is needed.
+            constexpr std::size_t ahead = 16;
+            const Vec3* coarse = result[k + 1].data();
+            const std::int64_t* parents = level.parents.data();
             for (std::size_t i = 0; i < n; ++i) {
+                if (i + ahead < n) __builtin_prefetch(&coarse[parents[i + ahead]]);
                 const Vec3& N = level.normals[i];
-                Vec3 q = tangent(coarse[level.parents[i]], N);
+                Vec3 q = tangent(coarse[parents[i]], N);
                 double len = length(q);
                 if (len >= degenerate_length) {
                     start(i, scaled(q, 1.0 / len));
@@ -94,9 +101,8 @@ std::vector<std::vector<Vec3>> solve_orientation(std::vector<Level>& levels, std
             std::vector<Vec3>().swap(levels[k].curvature_dirs);
             std::vector<double>().swap(levels[k].curvature_strengths);
         }
-        std::vector<Vec3>& field = result[k];
-        field.resize(n);
-        for (std::size_t i = 0; i < n; ++i) field[i] = W[i].direction;
+        const auto directions = std::views::transform(std::span(W.data(), n), &Bearing::direction);
+        result[k].assign(directions.begin(), directions.end());
     }
     return result;
 }
