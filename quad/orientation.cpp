@@ -1,8 +1,6 @@
 // The 4-RoSy orientation field, solved coarse to fine.
 #include <algorithm>
 #include <cmath>
-#include <ranges>
-#include <span>
 
 #include "field.h"
 #include "lanes.h"
@@ -101,8 +99,9 @@ std::vector<std::vector<Vec3>> solve_orientation(std::vector<Level>& levels, std
             std::vector<Vec3>().swap(levels[k].curvature_dirs);
             std::vector<double>().swap(levels[k].curvature_strengths);
         }
-        const auto directions = std::views::transform(std::span(W.data(), n), &Bearing::direction);
-        result[k].assign(directions.begin(), directions.end());
+        std::vector<Vec3>& field = result[k];
+        field.reserve(n);
+        for (std::size_t i = 0; i < n; ++i) field.push_back(W[i].direction);
     }
     return result;
 }
