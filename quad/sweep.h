@@ -1200,8 +1200,12 @@ struct Lanes {
     // edge's spacing and its reciprocal stay in registers instead of in each
     // neighbour's working values.
     template <typename I, bool uniform>
-    QUAD_INLINE static void positions(const I* begin, const I* end, const I* class_end, const PositionView& view,
+    QUAD_INLINE static void positions(const I* begin, const I* end, const I* class_end, const PositionView& given,
                                       PairingCache cache, std::vector<double>& scratch) {
+        // The view as a value of this call: read through the reference, its
+        // lists' addresses were loaded again after every store to the slots,
+        // which the compiler could not tell from the view.
+        const PositionView view = given;
         // middle point, paired direction, its axis, spacing, neighbour value, a_k,
         // the spacing's reciprocal, the middle point's frame coordinates
         constexpr std::size_t per_neighbour = 19 * W;
@@ -1305,26 +1309,54 @@ struct Lanes {
                 if (paired) {
                     r = negated_where(cache.codes[2 * k + 1], select(cache.codes[2 * k], tw, ow));
                 } else {
-                    M use_t, negative;
                     // The paired direction: the first of largest magnitude of o.o, o.t, t.o, t.t.
                     const D c0 = dot(ov, ow), c1 = dot(ov, tw), c2 = dot(tv, ow), c3 = dot(tv, tw);
-                    D best = c0;
-                    use_t = splat_mask(0);
-                    M m = (M)(abs(c1) > abs(best));
-                    best = select(m, c1, best);
-                    use_t = use_t | m;
-                    m = (M)(abs(c2) > abs(best));
-                    best = select(m, c2, best);
-                    use_t = use_t & ~m;
-                    m = (M)(abs(c3) > abs(best));
-                    best = select(m, c3, best);
-                    use_t = use_t | m;
-                    negative = (M)(best < 0.0);
-                    if (cache.codes != nullptr) {
-                        cache.codes[2 * k] = bits_of(use_t);
-                        cache.codes[2 * k + 1] = bits_of(negative);
+#if defined(__AVX512DQ__)
+                    if constexpr (W == 8) {
+                        // In mask registers throughout, which are the bits the
+                        // cache keeps: from vectors of lanes they took ten
+                        // instructions each.
+                        auto larger = [&](const D& c, const D& best) QUAD_INLINE_LAMBDA {
+                            return _mm512_cmp_pd_mask(abs(c), abs(best), _CMP_GT_OQ);
+                        };
+                        D best = c0;
+                        __mmask8 m = larger(c1, best);
+                        best = _mm512_mask_blend_pd(m, best, c1);
+                        __mmask8 use_t = m;
+                        m = larger(c2, best);
+                        best = _mm512_mask_blend_pd(m, best, c2);
+                        use_t &= static_cast<__mmask8>(~m);
+                        m = larger(c3, best);
+                        best = _mm512_mask_blend_pd(m, best, c3);
+                        use_t |= m;
+                        const __mmask8 negative = _mm512_cmp_pd_mask(best, _mm512_setzero_pd(), _CMP_LT_OQ);
+                        if (cache.codes != nullptr) {
+                            cache.codes[2 * k] = use_t;
+                            cache.codes[2 * k + 1] = negative;
+                        }
+                        r = negated_where(negative, select(use_t, tw, ow));
+                    } else
+#endif
+                    {
+                        M use_t, negative;
+                        D best = c0;
+                        use_t = splat_mask(0);
+                        M m = (M)(abs(c1) > abs(best));
+                        best = select(m, c1, best);
+                        use_t = use_t | m;
+                        m = (M)(abs(c2) > abs(best));
+                        best = select(m, c2, best);
+                        use_t = use_t & ~m;
+                        m = (M)(abs(c3) > abs(best));
+                        best = select(m, c3, best);
+                        use_t = use_t | m;
+                        negative = (M)(best < 0.0);
+                        if (cache.codes != nullptr) {
+                            cache.codes[2 * k] = bits_of(use_t);
+                            cache.codes[2 * k + 1] = bits_of(negative);
+                        }
+                        r = negated_where(negative, select(use_t, tw, ow));
                     }
-                    r = negated_where(negative, select(use_t, tw, ow));
                 }
 
                 store3(slot + 3 * W, r);
@@ -1365,7 +1397,7 @@ struct Lanes {
                 }
                 if (all_settled(ok)) return;
                 if (!middles_made) {
-                    make_middles(group, view, pv, nv, slots, per_neighbour);
+                    make_middles(group, given, pv, nv, slots, per_neighbour);
                     middles_made = true;
                 }
                 for (std::int64_t k = 0; k < count; ++k) {
