@@ -117,6 +117,38 @@ std::vector<std::int64_t> lane_order(const Colour& colour, int width, std::size_
     return order;
 }
 
+// The rows of a group of `width` lanes that all have `most` neighbours,
+// written from `to` on: neighbour k of every lane, k from 0. `highest` takes
+// the greatest of them. With the lane count known, the lists are read as they
+// lie and the rows written whole, where the general case works out at every
+// entry whether the lane has a neighbour k.
+template <std::size_t width, typename I>
+I* even_rows(const Colour& colour, const std::size_t* lane, std::int64_t most, I* to, std::int64_t& highest) {
+    constexpr std::size_t ahead = 256;
+    const std::int64_t* list[width];
+    for (std::size_t l = 0; l < width; ++l) {
+        list[l] = colour.neighbours.data() + colour.offsets[lane[l]];
+        // The groups mostly take the class's lists in order: what the groups
+        // a few ahead read is requested now.
+        __builtin_prefetch(list[l] + ahead);
+    }
+    // A greatest number a lane, so that the lanes' comparisons do not wait
+    // on one another.
+    std::int64_t high[width];
+    for (std::size_t l = 0; l < width; ++l) high[l] = highest;
+    for (std::int64_t k = 0; k < most; ++k) {
+#pragma GCC unroll 8
+        for (std::size_t l = 0; l < width; ++l) {
+            const std::int64_t w = list[l][k];
+            high[l] = std::max(high[l], w);
+            to[l] = static_cast<I>(w);
+        }
+        to += width;
+    }
+    for (std::size_t l = 0; l < width; ++l) highest = std::max(highest, high[l]);
+    return to;
+}
+
 // Writes one class's groups of `width` lanes into `out` (see `group`), its
 // vertices taken in `lane_order` with `window`; those with too many neighbours
 // for the lanes go to `alone`. `last` is the level's last vertex. Gives back
@@ -186,14 +218,20 @@ void lay_out(const Colour& colour, int width, std::size_t window, std::int64_t l
             *to++ = static_cast<I>(colour.vertices[i]);
         }
         for (std::size_t i : lane) *to++ = static_cast<I>(degree(i));
-        for (std::int64_t k = 0; k < std::max<std::int64_t>(most, 1); ++k) {
-            for (std::size_t i : lane) {
-                const std::int64_t begin = colour.offsets[i];
-                const std::int64_t w = k < degree(i)   ? colour.neighbours[begin + k]
-                                       : degree(i) > 0 ? colour.neighbours[begin]
-                                                       : colour.vertices[i];
-                highest = std::max(highest, w);
-                *to++ = static_cast<I>(w);
+        if (!ragged && most > 0 && width == 8) {
+            to = even_rows<8>(colour, lane.data(), most, to, highest);
+        } else if (!ragged && most > 0 && width == 4) {
+            to = even_rows<4>(colour, lane.data(), most, to, highest);
+        } else {
+            for (std::int64_t k = 0; k < std::max<std::int64_t>(most, 1); ++k) {
+                for (std::size_t i : lane) {
+                    const std::int64_t begin = colour.offsets[i];
+                    const std::int64_t w = k < degree(i)   ? colour.neighbours[begin + k]
+                                           : degree(i) > 0 ? colour.neighbours[begin]
+                                                           : colour.vertices[i];
+                    highest = std::max(highest, w);
+                    *to++ = static_cast<I>(w);
+                }
             }
         }
         const bool rows = highest < last;
@@ -215,6 +253,19 @@ const I* each_lane(const I* at, int width, Visit visit) {
     return at + group::size(width, at[1]);
 }
 
+// Requests the lines of a layout some way ahead of a walk through its groups:
+// where each group starts is known only once the one before it has been
+// read, and without the requests each step of the walk waited on memory.
+template <typename I>
+struct LinesAhead {
+    static constexpr std::size_t line = 64 / sizeof(I);
+    static constexpr std::size_t distance = 4096 / sizeof(I);
+    const I* requested;
+    void operator()(const I* at) {
+        for (; requested < at + distance; requested += line) __builtin_prefetch(requested);
+    }
+};
+
 // Calls `visit(vertex, count, neighbours, stride)` for each vertex of `step`.
 template <typename I, typename Visit>
 void each_step_vertex(const std::vector<LaneClass>& classes, const std::vector<I> LaneClass::*layout, int width,
@@ -228,7 +279,11 @@ void each_step_vertex(const std::vector<LaneClass>& classes, const std::vector<I
         return;
     }
     const I* const start = (lane_class.*layout).data();
+    // The steps of a class mostly come one after the other: what lies just
+    // ahead of this one was requested by the one before.
+    LinesAhead<I> ahead{start + step.begin + LinesAhead<I>::distance};
     for (const I* at = start + step.begin; at != start + step.end;) {
+        ahead(at);
         at =
             each_lane(at, width, [&](std::size_t v, std::int64_t count, const I* row) { visit(v, count, row, width); });
     }
@@ -342,6 +397,7 @@ std::vector<SweepStep> cut_into_steps(const std::vector<LaneClass>& classes, con
                         : std::max<std::size_t>(1, ((even ? most_groups : lane_class.groups) + groups - 1) / groups);
         const I* const start = (lane_class.*layout).data();
         const I* at = start;
+        LinesAhead<I> ahead{start};
         std::size_t slot = 0;
         std::size_t taken = 0;
         for (std::size_t i = 1; i <= count; ++i) {
@@ -351,6 +407,7 @@ std::vector<SweepStep> cut_into_steps(const std::vector<LaneClass>& classes, con
             SweepStep step{.colour = static_cast<std::uint32_t>(c), .begin = static_cast<std::size_t>(at - start)};
             step.slot = slot;
             for (; taken < until; ++taken) {
+                ahead(at);
                 slot += static_cast<std::size_t>(at[1]);
                 at += group::size(width, at[1]);
             }
