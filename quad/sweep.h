@@ -1521,8 +1521,18 @@ struct Lanes {
         // twenty shuffles where a row of the direction and one of the turn
         // took twenty-two, and eight of them take their row from memory.
         QUAD_INLINE static void lay_out_bearings(double* slot, const Bearing* b, const I* w) {
-            auto row = [&](int l) { return _mm256_loadu_pd(&b[w[l]].direction.x); };
-            auto pair = [&](int l) { return _mm_loadu_pd(&b[w[l]].turn.y); };
+            // Each bearing's place as its number times the bearing's size by
+            // one multiplication: the size is hidden from the compiler, which
+            // otherwise makes it two instructions, a lea and a shift, on the
+            // ports the vector instructions need.
+            std::ptrdiff_t size = sizeof(Bearing);
+            asm("" : "+r"(size));
+            auto at = [&](int l) {
+                return reinterpret_cast<const Bearing*>(reinterpret_cast<const char*>(b) +
+                                                        static_cast<std::ptrdiff_t>(w[l]) * size);
+            };
+            auto row = [&](int l) { return _mm256_loadu_pd(&at(l)->direction.x); };
+            auto pair = [&](int l) { return _mm_loadu_pd(&at(l)->turn.y); };
             auto rows = [&](int l) { return _mm512_insertf64x4(_mm512_castpd256_pd512(row(l)), row(l + 1), 1); };
             auto pairs = [&](int l) {
                 const __m256d low = _mm256_insertf128_pd(_mm256_castpd128_pd256(pair(l)), pair(l + 1), 1);
