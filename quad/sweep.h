@@ -1791,8 +1791,13 @@ struct Lanes {
     // out, so that its chain runs beside that layout rather than after it.
     // The groups of a class are independent, so this changes no bit.
     template <typename I>
-    QUAD_INLINE static void orientation(const I* begin, const I* end, const OrientationView& view,
+    QUAD_INLINE static void orientation(const I* begin, const I* end, const OrientationView& given,
                                         std::vector<double>& scratch) {
+        // The view as a value of this call: read through the reference, its
+        // lists' addresses and the curvature weight were loaded again after
+        // every store to the slots, which the compiler could not tell from
+        // the view.
+        const OrientationView view = given;
         constexpr std::size_t room = static_cast<std::size_t>(max_lane_degree) * Turning<I>::per_neighbour;
         double* const slots = whole_lines(scratch, 2 * room);
         Walk<I> walk(begin, end);
