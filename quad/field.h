@@ -92,13 +92,6 @@ struct Level {
     int lane_width = 0;
 };
 
-// What the tool's allocator (quad/memory.cpp) gives back to the system of the
-// pages of freed large blocks when it needs room for a new one: nothing (while
-// the hierarchy makes and drops its temporaries), or the whole 2 MiB stretches
-// among them (the default; the pages they share with blocks in use stay).
-enum class FreedPages { keep, whole_huge_pages };
-extern FreedPages freed_pages;
-
 // SplitMix64: the tool's only source of randomness.
 struct Rng {
     std::uint64_t state;

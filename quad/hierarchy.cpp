@@ -21,8 +21,6 @@
 
 namespace quad {
 
-FreedPages freed_pages = FreedPages::whole_huge_pages;
-
 namespace {
 
 // The hierarchy's AVX-512 steps give the same results as their portable
@@ -41,13 +39,12 @@ bool portable_only = false;
 // keys and buffers, adjacency, renumbered copies), each about the size of the
 // level. Mapped afresh each time, every page of each would be faulted in anew,
 // and on a virtual machine a first touch costs as much as copying the page
-// tens of times. While the hierarchy is built, a freed block therefore keeps
-// its pages for the next one (see `freed_pages`; where malloc serves, the
-// same holds for its heap, which keeps its top); once it is done, the free
-// pages go back to the system.
+// tens of times. Where malloc serves them (the tool's own region keeps the
+// pages of freed blocks in any case), its heap therefore keeps its top while
+// the hierarchy is built; once it is done, the free pages go back to the
+// system.
 struct HeapReuse {
     HeapReuse() {
-        freed_pages = FreedPages::keep;
 #if defined(__GLIBC__)
         mallopt(M_MMAP_MAX, 0);
         mallopt(M_TRIM_THRESHOLD, INT32_MAX);
@@ -59,7 +56,6 @@ struct HeapReuse {
         mallopt(M_TRIM_THRESHOLD, 128 * 1024);
         malloc_trim(0);
 #endif
-        freed_pages = FreedPages::whole_huge_pages;
     }
 };
 

@@ -7,12 +7,14 @@
 //
 // Blocks from `large_block` up therefore come from one region of address space
 // of our own, packed first fit in address order with free neighbours merged. A
-// freed block keeps its pages for the next block placed there. Only when the
-// region has to grow does it give the pages of its free stretches back (as
-// `freed_pages` says), so that what stays in memory is about what is in use:
-// the whole 2 MiB stretches inside each free stretch, its ends staying for the
-// next block placed there. Where the region cannot be reserved or is full,
-// blocks come from malloc.
+// freed block keeps its pages for the next block placed there. Where no free
+// stretch is large enough, the region grows, and the pages of its free
+// stretches are moved to back the new block (see `recycle`) before any fresh
+// page is faulted in: what the run holds grows only when every page it has
+// is in use, however the blocks left holes between them. A page fault costs
+// as much as copying the page tens of times (about 1.7 microseconds here);
+// moving a page costs about a tenth of that. Where the region cannot be reserved or is full, blocks come
+// from malloc.
 //
 // The region is on small pages. On the virtual machines the tool runs on, the
 // guest hands every free block of huge-page size back to its host within
@@ -26,13 +28,13 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
 #include "driver.h"
-#include "field.h"
 
 namespace {
 
@@ -45,8 +47,31 @@ constexpr std::size_t large_block = std::size_t{1} << 16;
 // commit charge until the region grows into it.
 constexpr std::size_t region_bytes = std::size_t{1} << 40;
 
+constexpr std::size_t page = 4096;
+
 // Blocks start and end on this boundary.
-constexpr std::size_t block_align = 4096;
+constexpr std::size_t block_align = page;
+
+// Moves the pages of [from, from + size) to [to, to + size), a fresh range,
+// leaving the first range mapped without pages. Where the system moves none,
+// the second range is mapped afresh (it may have been unmapped first); false
+// where not even that could be done.
+bool move_pages(std::uintptr_t from, std::uintptr_t to, std::size_t size) {
+    void* const source = reinterpret_cast<void*>(from);
+    void* const target = reinterpret_cast<void*>(to);
+    if (mremap(source, size, size, MREMAP_MAYMOVE | MREMAP_FIXED | MREMAP_DONTUNMAP, target) != MAP_FAILED) {
+        return true;
+    }
+    // A range over two mappings of the system's is moved one part at a time.
+    const bool split = errno == EFAULT && size > page;
+    if (mmap(target, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) == MAP_FAILED) {
+        return false;
+    }
+    madvise(target, size, MADV_NOHUGEPAGE);
+    if (!split) return true;
+    const std::size_t half = size / 2 & ~(page - 1);
+    return move_pages(from, to, half) && move_pages(from + half, to + half, size - half);
+}
 
 // One stretch of the region, used or free; the stretches tile the region from
 // its start up to its high-water mark, in address order.
@@ -54,7 +79,6 @@ struct Stretch {
     std::uintptr_t begin;
     std::size_t size;
     bool used;
-    bool trimmed;  // free, with the whole huge pages inside it back with the system
 };
 
 // Far more than a run holds at once (a few hundred large blocks).
@@ -90,8 +114,8 @@ struct Region {
         for (std::size_t i = 0; i < count; ++i) {
             const Stretch s = stretches[i];
             if (s.used || s.size < need) continue;
-            if (s.size > need) insert(i + 1, {s.begin + need, s.size - need, false, false});
-            stretches[i] = {s.begin, need, true, false};
+            if (s.size > need) insert(i + 1, {s.begin + need, s.size - need, false});
+            stretches[i] = {s.begin, need, true};
             return reinterpret_cast<void*>(s.begin);
         }
         // None fits: a free stretch at the top grows, else a new one starts there.
@@ -108,9 +132,16 @@ struct Region {
             }
             writable = to;
         }
+        // A free stretch at the top becomes part of the block; the ones below
+        // give it their pages. Where the region could not be mapped as it
+        // was, it takes no more blocks.
+        const std::size_t donors = at != top ? count - 1 : count;
+        if (!recycle(donors, top, new_top)) {
+            end = top;
+            return nullptr;
+        }
         if (at != top) erase(count - 1);
-        if (quad::freed_pages != quad::FreedPages::keep) release_free();
-        insert(count, {at, need, true, false});
+        insert(count, {at, need, true});
         top = new_top;
         return reinterpret_cast<void*>(at);
     }
@@ -129,28 +160,46 @@ struct Region {
         }
         std::size_t i = low;
         stretches[i].used = false;
-        stretches[i].trimmed = false;
         if (i + 1 < count && !stretches[i + 1].used) {
             stretches[i].size += stretches[i + 1].size;
             erase(i + 1);
         }
         if (i > 0 && !stretches[i - 1].used) {
             stretches[i - 1].size += stretches[i].size;
-            stretches[i - 1].trimmed = false;
             erase(i);
         }
     }
 
-    // Gives the whole huge pages inside every free stretch back to the system.
-    void release_free() {
-        for (std::size_t i = 0; i < count; ++i) {
-            Stretch& s = stretches[i];
-            if (s.used || s.trimmed) continue;
-            const std::uintptr_t from = (s.begin + huge_page - 1) & ~(huge_page - 1);
-            const std::uintptr_t to = (s.begin + s.size) & ~(huge_page - 1);
-            if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
-            s.trimmed = true;
+    // Backs [to, until), above the high-water mark, with the resident pages of
+    // the first `donors` stretches that are free, moved there, so that the
+    // pages the run holds grow only when the free ones are used up. They are
+    // taken from the top down, as first fit places the next blocks low.
+    bool recycle(std::size_t donors, std::uintptr_t to, std::uintptr_t until) {
+        static unsigned char resident[std::size_t{1} << 15];
+        for (std::size_t i = donors; i-- > 0 && to < until;) {
+            const Stretch s = stretches[i];
+            if (s.used) continue;
+            for (std::uintptr_t high = s.begin + s.size; high > s.begin && to < until;) {
+                const std::size_t pages = std::min((high - s.begin) / page, sizeof resident);
+                const std::uintptr_t low = high - pages * page;
+                if (mincore(reinterpret_cast<void*>(low), pages * page, resident) != 0) break;
+                // Runs of resident pages, from the last one down.
+                for (std::size_t last = pages; last > 0 && to < until;) {
+                    if ((resident[last - 1] & 1) == 0) {
+                        --last;
+                        continue;
+                    }
+                    const std::size_t most = (until - to) / page;
+                    std::size_t first = last - 1;
+                    while (first > 0 && (resident[first - 1] & 1) != 0 && last - first < most) --first;
+                    if (!move_pages(low + first * page, to, (last - first) * page)) return false;
+                    to += (last - first) * page;
+                    last = first;
+                }
+                high = low;
+            }
         }
+        return true;
     }
 };
 
