@@ -1,6 +1,7 @@
 // The 4-RoSy orientation field, solved coarse to fine.
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "field.h"
 #include "lanes.h"
@@ -30,15 +31,14 @@ std::vector<std::vector<Vec3>> solve_orientation(std::vector<Level>& levels, std
     std::vector<std::vector<Vec3>> result(count);
     if (iterations > 0) plan_sweeps(levels, false);
     // The working field, each direction beside its quarter turn (see `Bearing`);
-    // level 0 is the largest.
-    std::vector<Bearing> W;
-    W.reserve(levels[0].positions.size() + 1);
+    // level 0 is the largest. Each level sets every bearing it reads before
+    // its sweeps, so the field starts unset.
+    const auto W = std::make_unique_for_overwrite<Bearing[]>(levels[0].positions.size() + 1);
     std::vector<double> scratch;
 
     for (std::size_t k = count; k-- > 0;) {
         const Level& level = levels[k];
         const std::size_t n = level.positions.size();
-        W.resize(n + 1);
         W[n] = Bearing{};
         bool constrained = false;
         auto start = [&](std::size_t i, const Vec3& d) {
@@ -84,7 +84,7 @@ std::vector<std::vector<Vec3>> solve_orientation(std::vector<Level>& levels, std
                                    .constraint_types = constrained ? level.constraint_types.data() : nullptr,
                                    .constraint_dirs = level.constraint_dirs.data(),
                                    .curvature_weight = curvature_weight,
-                                   .field = W.data(),
+                                   .field = W.get(),
                                    .count = static_cast<std::int64_t>(n)};
         const OrientationSweep sweep_step = orientation_sweep();
         // The sweeps go in waves of `wave_sweeps`, the last one cut short.

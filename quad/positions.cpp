@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 
 #include "field.h"
 #include "lanes.h"
@@ -113,10 +114,10 @@ std::vector<Vec3> solve_positions(std::vector<Level>& levels, const std::vector<
     // The frame coordinates start on a cache line, as every slot then lies on
     // whole lines (see `first_line`).
     constexpr std::size_t line_values = 64 / sizeof(double);
-    std::vector<double> frames;
-    std::vector<std::uint8_t> codes;
-    frames.reserve(most_slots * 2 * lanes + line_values);
-    if (keep_pairings) codes.reserve(most_codes * 2);
+    // A level's first sweep writes every slot before any is read, so both
+    // start unset.
+    const auto frames = std::make_unique_for_overwrite<double[]>(most_slots * 2 * lanes + line_values);
+    const auto codes = std::make_unique_for_overwrite<std::uint8_t[]>(keep_pairings ? most_codes * 2 : 0);
     // The two fields alternate from level to level: the one that becomes
     // level 0's needs its size, the other at most level 1's.
     std::vector<Vec3> current;
@@ -182,9 +183,7 @@ std::vector<Vec3> solve_positions(std::vector<Level>& levels, const std::vector<
                                     .lines = rows_in_line(level, width)};
             const PositionSweep sweep_step = position_sweep();
             const CacheLayout layout = cache_layout(level, width, budget);
-            frames.resize(layout.slots() * 2 * lanes + line_values);
-            double* const kept_frames = first_line(frames.data());
-            if (keep_pairings) codes.resize(layout.all_slots() * 2);
+            double* const kept_frames = first_line(frames.get());
 
             // The sweeps go in waves of `wave_sweeps`, the last one cut short.
             for (std::int64_t first = 0; first < iterations; first += level.wave_sweeps) {
@@ -196,7 +195,7 @@ std::vector<Vec3> solve_positions(std::vector<Level>& levels, const std::vector<
                     const std::size_t slot = layout.first_slot[c] + step.slot;
                     PairingCache cache;
                     if (keep_pairings) {
-                        cache.codes = codes.data() + slot * 2;
+                        cache.codes = codes.get() + slot * 2;
                         cache.filled = sweep > 0;
                     }
                     if (c < layout.kept_classes) cache.frames = kept_frames + slot * 2 * lanes;
