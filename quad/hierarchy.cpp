@@ -1116,12 +1116,11 @@ std::vector<std::int64_t> order_along(const std::vector<std::uint32_t>& along) {
 // Colours levels[k] and numbers it class by class, classes in sweep order,
 // each class in the order of its vertices along `order_in_space`, or where
 // `along` holds their places in level 0's order, in that order; but gathered
-// into the groups the sweeps give their vector lanes: as `lane_order` in
-// lanes.cpp forms them, a group of one neighbour count as soon as enough of
-// that count have been met, those left over at the end by count (on a level
-// that may go in waves, at the end of each window). The groups' vertices then
-// follow one another, so that the lanes read each of their own lists as one
-// run of memory and store their values as whole vectors. The classes are made
+// into the groups the sweeps give their vector lanes, formed as the layout
+// forms them (see `sweeps::form_lane_groups`), so that the layout finds each
+// class in their order already. The groups' vertices then follow one another,
+// so that the lanes read each of their own lists as one run of memory and
+// store their values as whole vectors. The classes are made
 // in the new numbers at once (the colouring itself is that of the numbers the
 // coarsening gave); the level's lists and the parent links of level k - 1 are
 // moved to them.
@@ -1155,36 +1154,25 @@ void colour_in_space(std::vector<Level>& levels, std::size_t k, Colouring<Index>
                 by_class[next[static_cast<std::size_t>(colour[static_cast<std::size_t>(v)])]++] = static_cast<Index>(v);
             }
         }
-        const std::size_t lanes = static_cast<std::size_t>(sweeps::sweep_width());
-        // The counts as `lane_order` tells them apart: beyond the lanes' most,
-        // one.
-        constexpr std::size_t counts = static_cast<std::size_t>(sweeps::max_lane_degree) + 2;
-        std::vector<std::vector<Index>> pending(counts);
+        const int lanes = sweeps::sweep_width();
+        std::vector<std::vector<std::size_t>> pending;
         std::size_t number = 0;
-        auto take = [&](std::vector<Index>& group) {
-            for (const Index u : group) {
-                to_new[static_cast<std::size_t>(u)] = static_cast<Index>(number);
-                from[number++] = u;
-            }
-            group.clear();
-        };
         for (std::size_t c = 0; c < classes; ++c) {
-            const std::size_t window = n >= sweeps::waved_vertices()
-                                           ? sweeps::group_window(first[c + 1] - first[c], static_cast<int>(lanes))
-                                           : 0;
-            for (std::size_t i = first[c]; i < first[c + 1]; ++i) {
-                const Index v = by_class[i];
-                const auto degree = static_cast<std::size_t>(start[static_cast<std::size_t>(v) + 1] -
-                                                             start[static_cast<std::size_t>(v)]);
-                entries[c] += degree;
-                std::vector<Index>& group = pending[std::min(degree, counts - 1)];
-                group.push_back(v);
-                if (group.size() == lanes) take(group);
-                if (window != 0 && (i - first[c] + 1) % window == 0) {
-                    for (std::vector<Index>& left : pending) take(left);
-                }
-            }
-            for (std::vector<Index>& group : pending) take(group);
+            const Index* members = by_class.data() + first[c];
+            const std::size_t count = first[c + 1] - first[c];
+            const std::size_t window = n >= sweeps::waved_vertices() ? sweeps::group_window(count, lanes) : 0;
+            auto degree = [&](std::size_t i) {
+                const auto v = static_cast<std::size_t>(members[i]);
+                const auto d = static_cast<std::int64_t>(start[v + 1] - start[v]);
+                entries[c] += static_cast<std::size_t>(d);
+                return d;
+            };
+            auto take = [&](std::size_t i) {
+                const Index v = members[i];
+                to_new[static_cast<std::size_t>(v)] = static_cast<Index>(number);
+                from[number++] = v;
+            };
+            sweeps::form_lane_groups(count, lanes, window, degree, take, pending);
         }
     }
 

@@ -80,40 +80,23 @@ constexpr std::uint32_t wave_sweeps = 4;
 // a sweep's steps come between the step and itself in the next sweep.
 constexpr std::size_t close_behind = 8;
 
-// The positions in a colour class of its vertices, in groups of `width` with
-// one neighbour count each, so that the vertices sharing vector lanes have lists
-// of one length and no lane idles through another's longer list. A group is
-// formed as soon as enough vertices of its count have been met in class order:
-// the sweep then still walks through memory in order, where sorting the whole
-// class by count made each rarer count a pass of its own over all of memory.
-// The groups left incomplete follow at the end of each `window` vertices of
-// the class (0: of the class), by count. No two vertices of a class are
-// neighbours, so the order within a class does not change a single bit. Empty
-// where every vertex of the class has the same count.
+// The positions in a colour class of its vertices in the order of its lane
+// groups (see `form_lane_groups`), with `window`. No two vertices of a class
+// are neighbours, so the order within a class does not change a single bit.
+// Empty where every vertex of the class has the same count.
 std::vector<std::int64_t> lane_order(const Colour& colour, int width, std::size_t window) {
     const std::size_t count = colour.vertices.size();
     auto degree = [&](std::size_t i) {
-        return static_cast<std::size_t>(std::min(colour.offsets[i + 1] - colour.offsets[i], max_lane_degree + 1));
+        return std::min(colour.offsets[i + 1] - colour.offsets[i], max_lane_degree + 1);
     };
     bool even = true;
     for (std::size_t i = 1; i < count && even; ++i) even = degree(i) == degree(0);
     if (even) return {};
-    std::vector<std::int64_t> order;
-    order.reserve(count);
-    std::vector<std::vector<std::int64_t>> pending(static_cast<std::size_t>(max_lane_degree) + 2);
-    auto take = [&](std::vector<std::int64_t>& group) {
-        order.insert(order.end(), group.begin(), group.end());
-        group.clear();
-    };
-    for (std::size_t i = 0; i < count; ++i) {
-        std::vector<std::int64_t>& group = pending[degree(i)];
-        group.push_back(static_cast<std::int64_t>(i));
-        if (group.size() == static_cast<std::size_t>(width)) take(group);
-        if (window != 0 && (i + 1) % window == 0) {
-            for (std::vector<std::int64_t>& left : pending) take(left);
-        }
-    }
-    for (std::vector<std::int64_t>& group : pending) take(group);
+    std::vector<std::int64_t> order(count);
+    std::int64_t* to = order.data();
+    std::vector<std::vector<std::size_t>> pending;
+    form_lane_groups(
+        count, width, window, degree, [&](std::size_t i) { *to++ = static_cast<std::int64_t>(i); }, pending);
     return order;
 }
 

@@ -89,6 +89,35 @@ inline std::size_t group_window(std::size_t vertices, int width) {
 // the same arithmetic, so that its working set stays small.
 constexpr std::int64_t max_lane_degree = 64;
 
+// Forms the groups of `width` lanes of a colour class of `count` vertices,
+// each of one neighbour count, so that the vertices sharing vector lanes have
+// lists of one length and no lane idles through another's longer list; calls
+// `take(i)` for the class's vertices i in the groups' order. `degree(i)` is
+// vertex i's count, asked once for each vertex, in class order. A group is formed as soon as enough vertices of its
+// count have been met in class order: the sweep then still walks through memory in order, where sorting the whole class
+// by count made each rarer count a pass of its own over all of memory. The groups left incomplete follow at the end of
+// each `window` vertices of the class (0: of the class), by count; all counts beyond the lanes' most are one. `pending`
+// is working room, kept from class to class.
+template <typename Degree, typename Take>
+void form_lane_groups(std::size_t count, int width, std::size_t window, Degree degree, Take take,
+                      std::vector<std::vector<std::size_t>>& pending) {
+    pending.resize(static_cast<std::size_t>(max_lane_degree) + 2);
+    auto flush = [&](std::vector<std::size_t>& group) {
+        for (const std::size_t i : group) take(i);
+        group.clear();
+    };
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto d = static_cast<std::size_t>(std::min<std::int64_t>(degree(i), max_lane_degree + 1));
+        std::vector<std::size_t>& group = pending[d];
+        group.push_back(i);
+        if (group.size() == static_cast<std::size_t>(width)) flush(group);
+        if (window != 0 && (i + 1) % window == 0) {
+            for (std::vector<std::size_t>& left : pending) flush(left);
+        }
+    }
+    for (std::vector<std::size_t>& group : pending) flush(group);
+}
+
 // How a group of `width` lanes lies in a class's layout (`LaneClass::narrow` or
 // `wide`), one number after the other: its head (the count of real lanes, with
 // the two flags below), its longest list's length `most`, the lanes' vertices,
