@@ -2,9 +2,11 @@
 // little-endian payload arrays and the answer arrays.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -35,20 +37,20 @@ std::uint64_t bytes_ahead(std::FILE* in);
 // signed 64-bit integers, 3-vectors of binary64); false on a short read. Never
 // allocates ahead of the bytes that actually arrive: a request that claims a
 // huge count but stops short ends as a short read, not as an allocation of the
-// claimed size. Where the file is known to hold the whole list it is read in
-// one go into storage of its final size; otherwise the list grows as the bytes
-// come, and a short input costs no more memory than it brought.
+// claimed size. Where the file is known to hold the whole list, storage of its
+// final size is taken at once; otherwise the list grows as the bytes come, and
+// a short input costs no more memory than it brought. The bytes pass through a
+// block that stays in the caches, so that the list's storage is written once,
+// where reading into a list of the final size would first have filled it with
+// zeros.
 template <typename T>
 bool read_items(std::FILE* in, std::vector<T>& list, std::uint64_t count) {
     static_assert(std::is_trivially_copyable_v<T> && sizeof(T) % 8 == 0);
     list.clear();
-    if (count <= bytes_ahead(in) / sizeof(T)) {
-        list.resize(static_cast<std::size_t>(count));
-        const std::size_t got = std::fread(list.data(), sizeof(T), list.size(), in);
-        list.resize(got);
-        return got == count;
-    }
-    constexpr std::uint64_t chunk = (std::uint64_t{1} << 19) / sizeof(T);
+    if (count == 0) return true;
+    if (count <= bytes_ahead(in) / sizeof(T)) list.reserve(static_cast<std::size_t>(count));
+    constexpr std::uint64_t chunk = (std::uint64_t{1} << 18) / sizeof(T);
+    const auto block = std::make_unique_for_overwrite<T[]>(static_cast<std::size_t>(std::min(count, chunk)));
     while (list.size() < count) {
         const std::size_t have = list.size();
         const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(count - have, chunk));
@@ -56,12 +58,9 @@ bool read_items(std::FILE* in, std::vector<T>& list, std::uint64_t count) {
             const std::uint64_t grown = std::max<std::uint64_t>(have + want, 2 * static_cast<std::uint64_t>(have));
             list.reserve(static_cast<std::size_t>(std::min(count, grown)));
         }
-        list.resize(have + want);
-        const std::size_t got = std::fread(list.data() + have, sizeof(T), want, in);
-        if (got < want) {
-            list.resize(have + got);
-            return false;
-        }
+        const std::size_t got = std::fread(block.get(), sizeof(T), want, in);
+        list.insert(list.end(), block.get(), block.get() + got);
+        if (got < want) return false;
     }
     return true;
 }
