@@ -93,11 +93,13 @@ constexpr std::int64_t max_lane_degree = 64;
 // each of one neighbour count, so that the vertices sharing vector lanes have
 // lists of one length and no lane idles through another's longer list; calls
 // `take(i)` for the class's vertices i in the groups' order. `degree(i)` is
-// vertex i's count, asked once for each vertex, in class order. A group is formed as soon as enough vertices of its
-// count have been met in class order: the sweep then still walks through memory in order, where sorting the whole class
-// by count made each rarer count a pass of its own over all of memory. The groups left incomplete follow at the end of
-// each `window` vertices of the class (0: of the class), by count; all counts beyond the lanes' most are one. `pending`
-// is working room, kept from class to class.
+// vertex i's count, asked once for each vertex, in class order. A group is
+// formed as soon as enough vertices of its count have been met in class order:
+// the sweep then still walks through memory in order, where sorting the whole
+// class by count made each rarer count a pass of its own over all of memory.
+// The groups left incomplete follow at the end of each `window` vertices of
+// the class (0: of the class), by count; all counts beyond the lanes' most are
+// one. `pending` is working room, kept from class to class.
 template <typename Degree, typename Take>
 void form_lane_groups(std::size_t count, int width, std::size_t window, Degree degree, Take take,
                       std::vector<std::vector<std::size_t>>& pending) {

@@ -13,8 +13,8 @@
 // page is faulted in: what the run holds grows only when every page it has
 // is in use, however the blocks left holes between them. A page fault costs
 // as much as copying the page tens of times (about 1.7 microseconds here);
-// moving a page costs about a tenth of that. Where the region cannot be reserved or is full, blocks come
-// from malloc.
+// moving a page costs about a tenth of that. Where the region cannot be
+// reserved or is full, blocks come from malloc.
 //
 // The region is on small pages. On the virtual machines the tool runs on, the
 // guest hands every free block of huge-page size back to its host within
