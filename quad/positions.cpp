@@ -114,10 +114,6 @@ std::vector<Vec3> solve_positions(std::vector<Level>& levels, const std::vector<
     // The frame coordinates start on a cache line, as every slot then lies on
     // whole lines (see `first_line`).
     constexpr std::size_t line_values = 64 / sizeof(double);
-    // A level's first sweep writes every slot before any is read, so both
-    // start unset.
-    const auto frames = std::make_unique_for_overwrite<double[]>(most_slots * 2 * lanes + line_values);
-    const auto codes = std::make_unique_for_overwrite<std::uint8_t[]>(keep_pairings ? most_codes * 2 : 0);
     // The two fields alternate from level to level: the one that becomes
     // level 0's needs its size, the other at most level 1's.
     std::vector<Vec3> current;
@@ -126,6 +122,13 @@ std::vector<Vec3> solve_positions(std::vector<Level>& levels, const std::vector<
     const bool current_is_finest = (count - 1) % 2 == 0;
     current.reserve(current_is_finest ? levels[0].positions.size() : finest_but_one);
     coarse_field.reserve(current_is_finest ? finest_but_one : levels[0].positions.size());
+    // A level's first sweep writes every slot before any is read, so both
+    // start unset. They are made after the fields, which then take free
+    // stretches the earlier phases left, pages and all; made first, the
+    // caches drew those pages into their own block (see quad/memory.cpp) and
+    // the fields were faulted in afresh, above the run's earlier peak.
+    const auto frames = std::make_unique_for_overwrite<double[]>(most_slots * 2 * lanes + line_values);
+    const auto codes = std::make_unique_for_overwrite<std::uint8_t[]>(keep_pairings ? most_codes * 2 : 0);
     std::vector<double> scratch;
     Rng rng(seed + 7919);
 
