@@ -129,6 +129,7 @@ std::vector<Vec3> solve_positions(std::vector<Level>& levels, const std::vector<
     // the fields were faulted in afresh, above the run's earlier peak.
     const auto frames = std::make_unique_for_overwrite<double[]>(most_slots * 2 * lanes + line_values);
     const auto codes = std::make_unique_for_overwrite<std::uint8_t[]>(keep_pairings ? most_codes * 2 : 0);
+    double* const kept_frames = first_line(frames.get());
     std::vector<double> scratch;
     Rng rng(seed + 7919);
 
@@ -186,7 +187,6 @@ std::vector<Vec3> solve_positions(std::vector<Level>& levels, const std::vector<
                                     .lines = rows_in_line(level, width)};
             const PositionSweep sweep_step = position_sweep();
             const CacheLayout layout = cache_layout(level, width, budget);
-            double* const kept_frames = first_line(frames.get());
 
             // The sweeps go in waves of `wave_sweeps`, the last one cut short.
             for (std::int64_t first = 0; first < iterations; first += level.wave_sweeps) {

@@ -1397,6 +1397,9 @@ struct Lanes {
                 }
                 if (all_settled(ok)) return;
                 if (!middles_made) {
+                    // The caller's view: handing this call's copy to a
+                    // function that is not inlined would take its address,
+                    // and its lists would be loaded again after every store.
                     make_middles(group, given, pv, nv, slots, per_neighbour);
                     middles_made = true;
                 }
