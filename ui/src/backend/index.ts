@@ -3,3 +3,5 @@ export * from "./api";
 export * from "./errors";
 export * from "./rpcClient";
 export * from "./transport";
+export * from "./contract";
+export * from "./methods";
