@@ -4,6 +4,7 @@
 // chunk, loaded as the session starts its services and joined to the page as it comes.
 import { isUserBusy } from "../registry/userBusy";
 import { fillSlot, joinSlot } from "../registry/slots";
+import { assistantOpener } from "../registry/ports";
 import { frameState, useFrameStore } from "../store/frameStore";
 import { extendTestHook } from "../registry/testHook";
 import { registerSessionService } from "../session/services";
@@ -59,6 +60,7 @@ const AssistantOverlays = lazyComponent(
 
 const commentOn = lazyAction(assistantRuntime, (m) => m.commentOnFeature);
 const activate = lazyAction(assistantRuntime, (m) => m.handleActivate);
+const openChat = lazyAction(assistantRuntime, (m) => m.openSessionChat);
 
 let installed = false;
 
@@ -91,6 +93,8 @@ export function installAssistant(): () => void {
       if (feature) void commentOn(feature.id);
     }),
     fillSlot("panel.assistant", AssistantPanel),
+    // Other parts (the solver back-ends dialog's build agent) open the panel on a session's chat.
+    assistantOpener.fill((id) => void openChat(id)),
     // The sessions module opens the board or a chat by its store; the frame shows the panel.
     useAssistantStore.subscribe((state, before) => {
       if (state.open && !before.open && !useFrameStore.getState().panels.assistant)

@@ -80,6 +80,9 @@ export function startSync(client: RpcClient): () => void {
   return () => sync.stop();
 }
 
+/** The panel shows a session's chat (the build agent's, say), its transcript asked for when not loaded. */
+export const openSessionChat = (id: string) => sessions.openChat(id);
+
 /** No activation stays offered once the session that asked has stopped. */
 export const clearActivation = () => useActivationStore.setState({ current: null });
 

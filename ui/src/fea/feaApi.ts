@@ -9,6 +9,7 @@ import { errorText } from "../base/errors";
 import type { Op } from "../session";
 import { applyOp, call, FEA_TEXTS, feaHost, onHostChange, refreshStatus } from "./feaHost";
 import { feaState, forgetSolversOff } from "./feaStore";
+import { assistantOpener } from "../registry/ports";
 
 export {
   applyOp,
@@ -273,20 +274,11 @@ export type BuildRequest =
   | { preset: string; toolchain: string; wsl_distro?: string; request?: string }
   | { method?: string; wsl_distro?: string; request?: string };
 
-let assistantOpener: ((sessionId: string) => void) | null = null;
-
-/** The assistant panel opens a session in its chat view; until it is there a build agent's session is only started. */
-export function setAssistantOpener(open: ((sessionId: string) => void) | null): () => void {
-  assistantOpener = open;
-  return () => {
-    if (assistantOpener === open) assistantOpener = null;
-  };
-}
-
-/** Opens the assistant on a session, where the page has an assistant panel. */
+/** Opens the assistant on a session, through the assistant's port; false where there is none. */
 export function openAssistant(sessionId: string): boolean {
-  if (!assistantOpener) return false;
-  assistantOpener(sessionId);
+  const open = assistantOpener.get();
+  if (!open) return false;
+  open(sessionId);
   return true;
 }
 

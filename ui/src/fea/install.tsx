@@ -3,14 +3,14 @@
 // solver back-ends dialog, the active study's rule, the test
 // hook's handles, and what each connection resets.
 
-import { registerStudyLinkOpener } from "../registry/simulationLinks";
+import { autoSaveBusy, resultsOpener, studyLinkOpener } from "../registry/ports";
 import { commandsChanged } from "../registry/commands";
 import { extendTestHook } from "../registry/testHook";
 import { fillSlot, joinSlot } from "../registry/slots";
 import { registerSessionService } from "../session/services";
 import { useMainStore } from "../store/mainStore";
 import { activeJobRunning } from "./feaCommands";
-import { feaState, forgetSolversOff, initialFeaState, useFeaStore } from "./feaStore";
+import { feaState, forgetSolversOff, initialFeaState, isRunning, useFeaStore } from "./feaStore";
 import { storedStudies } from "./study";
 import { useMarkerStore } from "./markerStore";
 import { ExtractClient } from "./extract/extractClient";
@@ -86,6 +86,11 @@ const feeds = chunk("the simulation workspace", () =>
 
 const refreshStatus = lazyAction(feaRuntime, (m) => m.refreshStatus);
 const openStudyLink = lazyAction(feaRuntime, (m) => m.openStudyLink);
+const openStudyResults = lazyAction(feaRuntime, (m) => m.openStudyResults);
+
+/** The jobs the store holds are the shown document's: one of them queued or running holds its auto-save back. */
+const jobsRunning = (docId: string) =>
+  docId === useMainStore.getState().docId && Object.values(feaState().jobs).some(isRunning);
 
 /** The back-end list belongs to the backend, not to a document: it stays across documents. */
 function resetForDocument(): void {
@@ -149,8 +154,10 @@ export function installFea(): () => void {
     joinSlot("viewportOverlays", ResultsPanelHost),
     joinSlot("viewportOverlays", ResultsOverlay),
     joinSlot("viewportOverlays", TopologyRegionsHost),
-    // Study links in reports, notes and messages open here.
-    registerStudyLinkOpener((link) => void openStudyLink(link)),
+    // Study and results links in reports, notes and messages open here.
+    studyLinkOpener.fill((link) => void openStudyLink(link)),
+    resultsOpener.fill((studyId, field) => void openStudyResults(studyId, field)),
+    autoSaveBusy.join(jobsRunning),
     joinSlot("dialogs", SolversDialogHost),
     useMainStore.subscribe((state, before) => {
       if (state.docId !== before.docId) resetForDocument();

@@ -6,4 +6,5 @@ export { meshStudy, refreshSolvers, solveStudy } from "./feaApi";
 export { refreshStatus } from "./feaHost";
 export { openReport } from "./results/resultCalls";
 export { openStudyLink, resolveLink } from "./studyLinks";
+export { openStudyResults } from "./resultsLink";
 export { setExtractClient } from "./jobCalls";

@@ -10,6 +10,7 @@ import { tabTitle, useTabsStore, type Tab } from "../session/tabs";
 import { mainState, useMainStore } from "../store/mainStore";
 import { autoSaveIntervalMs, useAutoSaveSettings } from "../settings/autosaveSettings";
 import { saveInPlace, useExchangeStore } from "./exchange";
+import { autoSaveBusy } from "../registry/ports";
 
 export const QUIET_MS = 5_000;
 export const BUSY_RETRY_MS = 3_000;
@@ -129,16 +130,6 @@ export class AutoSaver {
   }
 }
 
-/** Other parts of the page (simulation jobs) can make a document's save wait. */
-const busyChecks = new Set<(docId: string) => boolean>();
-
-export function addAutoSaveBusyCheck(check: (docId: string) => boolean): () => void {
-  busyChecks.add(check);
-  return () => {
-    busyChecks.delete(check);
-  };
-}
-
 const RECOMPUTING = new Set(["pending", "running"]);
 
 function documentBusy(tab: Tab): boolean {
@@ -147,7 +138,8 @@ function documentBusy(tab: Tab): boolean {
   const main = mainState();
   const recompute = tab.parked ? tab.parked.doc.recompute : main.recompute;
   if (main.capabilities?.recompute === true && RECOMPUTING.has(recompute.state)) return true;
-  for (const check of busyChecks) if (check(tab.docId)) return true;
+  // Other parts of the page (the simulation's jobs) make a document's save wait through their port.
+  for (const busy of autoSaveBusy.all()) if (busy(tab.docId)) return true;
   return false;
 }
 

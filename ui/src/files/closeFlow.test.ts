@@ -2,7 +2,8 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { save } from "./exchange";
 import { edit, type FilesBackend, openDoc, startFilesSession, toastTexts } from "./testing";
 import type { BackendSession } from "../session/backendSession";
-import { type Answer, type Question, setDocumentSaver, useTabsStore } from "../session/tabs";
+import { type Answer, type Question, useTabsStore } from "../session/tabs";
+import { documentSaver } from "../registry/ports";
 import { mainState } from "../store/mainStore";
 import { installCloseFlow } from "./closeFlow";
 import { installFakeShell, type FakeShell } from "../desktop/testing";
@@ -12,11 +13,12 @@ let session: BackendSession;
 let shell: FakeShell;
 let uninstall: () => void;
 let recoveryCall: Promise<unknown>;
+let unfill: () => void;
 
 beforeEach(async () => {
   ({ backend, session } = await startFilesSession());
   shell = installFakeShell({ "plugin:dialog|save": null });
-  setDocumentSaver(save);
+  unfill = documentSaver.fill(save);
   recoveryCall = Promise.resolve();
   uninstall = installCloseFlow({
     toast: (kind, text) => mainState().toast(kind, text),
@@ -25,6 +27,7 @@ beforeEach(async () => {
 });
 
 afterEach(() => {
+  unfill();
   uninstall();
   session.stop();
   shell.remove();

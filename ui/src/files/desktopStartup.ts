@@ -8,10 +8,9 @@ import { installShellListeners } from "../desktop/listeners";
 import { runSelfTest } from "../desktop/selfTest";
 import { createGate, openFilesQueue, runStartupDocuments } from "../desktop/startupDocuments";
 import { currentSession } from "../session/backendSession";
-import { setDocumentSaver } from "../session/tabs";
 import { mainState } from "../store/mainStore";
 import { AutoSaveTracker } from "./autosave";
-import { openShellPath, save } from "./exchange";
+import { openShellPath } from "./exchange";
 import { offerRecovery } from "./recovery";
 
 const toast = (kind: "info" | "error", text: string) => mainState().toast(kind, text);
@@ -23,7 +22,6 @@ let tracker: AutoSaveTracker | null = null;
 /** Installs the shell listeners, the close flow and the self-test; the result removes them. */
 export function startDesktopEarly(): () => void {
   gate = createGate();
-  setDocumentSaver(save);
   const stops = [
     installShellListeners({
       backendUrl: () => mainState().backendUrl,

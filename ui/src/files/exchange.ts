@@ -14,6 +14,7 @@ import { currentSession, NO_DOCUMENT } from "../session/backendSession";
 import { UNTITLED } from "../session/tabs";
 import { useTabsStore } from "../session/tabs";
 import { mainState } from "../store/mainStore";
+import * as ports from "../registry/ports";
 import { fromBase64, sha256Hex, toBase64 } from "./bytes";
 
 export const FILTERS = {
@@ -336,27 +337,13 @@ export function currentFilePath(): string | null {
   return useTabsStore.getState().shownTab()?.filePath ?? null;
 }
 
-let sketchTarget: (() => string | null) | null = null;
-
-/** The sketcher tells which sketch it edits. */
-export function setSketchTarget(target: (() => string | null) | null): void {
-  sketchTarget = target;
-}
-
 /** The sketch being edited, else the selected feature when it is a sketch, else null. */
 export function targetSketch(): string | null {
-  const editing = sketchTarget?.();
+  const editing = ports.sketchTarget.get()?.();
   if (editing) return editing;
   const { selectedFeatureId, document } = mainState();
   const feature = document?.features?.find((f) => f.id === selectedFeatureId);
   return feature?.inputs?.type === "sketch" ? feature.id : null;
-}
-
-let viewCapture: (() => Promise<Uint8Array>) | null = null;
-
-/** The viewport gives a PNG of what it shows. */
-export function setViewCapture(capture: (() => Promise<Uint8Array>) | null): void {
-  viewCapture = capture;
 }
 
 function switchDocument(docId: string, document: unknown, filePath: string | null): Promise<void> {
@@ -547,8 +534,8 @@ export async function exportView(format: "png" | "pdf", branch?: string | null):
   const { docId, document } = mainState();
   if (!docId) return false;
   const done = await runFileOperation(BUSY_LABELS.exportView(format), async () => {
-    if (!viewCapture) throw new Error(EXCHANGE_TEXTS.noViewport);
-    const png = await viewCapture();
+    const png = await ports.viewCapture.get()?.();
+    if (!png) throw new Error(EXCHANGE_TEXTS.noViewport);
     let out: ExportedBytes = { filename: viewFileName(document?.name), mime: "image/png", bytes: png };
     if (format === "pdf") {
       const answer = await request<ExportAnswer>("exchange.export_view", {

@@ -14,7 +14,8 @@ import { useSettingsDialog } from "../settings/settingsText";
 import { mainState } from "../store/mainStore";
 import { useAutoSaveSettings } from "../settings/autosaveSettings";
 import { startDesktopAfterSession, startDesktopEarly } from "./desktopStartup";
-import { openShellPath, useExchangeStore } from "./exchange";
+import { openShellPath, save, useExchangeStore } from "./exchange";
+import { documentSaver } from "../registry/ports";
 import { RecoveryDialog } from "./RecoveryDialog";
 import { useFileRequestStore } from "./fileRequests";
 import { useRecoveryStore } from "./recovery";
@@ -73,6 +74,8 @@ export function installFiles(): void {
   if (installed) return;
   installed = true;
   useExchangeStore.subscribe((state) => frameState().set({ fileBusy: state.busy }));
+  // Save in the close question writes the file as File > Save does.
+  documentSaver.fill(save);
   joinSlot("dialogs", FilesDialogs);
   onStartup({
     early: () => {

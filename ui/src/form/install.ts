@@ -5,7 +5,7 @@
 import { featureMenuTarget } from "../browser/featureMenu";
 import { commandsChanged, implement } from "../registry/commands";
 import { joinSlot } from "../registry/slots";
-import { registerTopologyConversion } from "../registry/smoothConversion";
+import { leaveDocument, topologyConversion } from "../registry/ports";
 import { extendTestHook } from "../registry/testHook";
 import { frameState } from "../store/frameStore";
 import { useMainStore } from "../store/mainStore";
@@ -32,6 +32,11 @@ const ConvertPanel = lazyOverlay(
   () => useConvertStore((s) => s.source !== null),
 );
 
+function leaveForm(): void {
+  formSession.exit();
+  if (convertState().source) convertState().close();
+}
+
 export function installForm(): () => void {
   extendTestHook({ formStore: useFormStore, convertStore: useConvertStore });
   const stops = [
@@ -43,7 +48,7 @@ export function installForm(): () => void {
       if (feature) convertState().open({ kind: "mesh", featureId: feature.id, name: feature.name });
     }),
     // A topology result's "Convert to smooth body" opens the conversion panel on its design.
-    registerTopologyConversion((source) => convertState().open(source)),
+    topologyConversion.fill((source) => convertState().open(source)),
     useFormStore.subscribe((state, before) => {
       if (state.featureId !== before.featureId) frameState().set({ formEditing: state.featureId !== null });
       // The ribbon's Edit Form, Insert Edge, display toggles and Finish Form follow the editor.
@@ -54,10 +59,12 @@ export function installForm(): () => void {
       )
         commandsChanged();
     }),
+    // Form editing ends before the shown document is parked: its preview and picks belong to that
+    // document, and the switch would otherwise park them with it.
+    leaveDocument.join(leaveForm),
     useMainStore.subscribe((state, before) => {
       if (state.docId !== before.docId) {
-        formSession.exit();
-        if (convertState().source) convertState().close();
+        leaveForm();
         return;
       }
       if (state.document !== before.document || state.qovr !== before.qovr) formSession.documentChanged();

@@ -7,7 +7,7 @@ import { extendTestHook } from "../registry/testHook";
 import { watchTyping } from "../registry/userBusy";
 import { registerSessionService } from "../session/services";
 import { useReportTabs } from "../tabs/reports";
-import { registerPdfOpener } from "../fea/results/pdfOpener";
+import { pdfOpener } from "../registry/ports";
 import { ReportPaneSlot } from "./ReportPaneSlot";
 import { startReports } from "./reportService";
 
@@ -20,6 +20,6 @@ export function installReports(): void {
   onStartup({ early: () => watchTyping(document) });
   fillSlot("reportPane", ReportPaneSlot);
   // A study's PDF report opens as a tab of its own.
-  registerPdfOpener((file) => useReportTabs.getState().showPdf(file));
+  pdfOpener.fill((file) => useReportTabs.getState().showPdf(file));
   registerSessionService("reports", startReports);
 }

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { installFakeShell, type FakeShell } from "../desktop/testing";
-import { registerResultsOpener, registerStudyLinkOpener } from "../registry/simulationLinks";
+import { resultsOpener, studyLinkOpener } from "../registry/ports";
 import type { Document } from "../schema/types";
 import { BackendSession } from "../session/backendSession";
 import { RpcFailure, ScriptedBackend } from "../session/scriptedBackend";
@@ -216,8 +216,8 @@ describe("report actions", () => {
     const tab = { docId: null };
     const opened: string[] = [];
     const stops = [
-      registerStudyLinkOpener((link) => void opened.push(link)),
-      registerResultsOpener((study) => void opened.push("results:" + study)),
+      studyLinkOpener.fill((link) => void opened.push(link)),
+      resultsOpener.fill((study) => void opened.push("results:" + study)),
     ];
     try {
       await followLink(tab, parseReportLink("kelda://fea/st1/solver.nlgeom")!);

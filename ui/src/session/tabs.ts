@@ -16,14 +16,9 @@ import {
   transientReset,
 } from "../store/mainStore";
 import { type DocChanged, docLoaded, MAIN_BRANCH, STATUS_ONLY_OPS } from "../store/reducers";
-import {
-  type CameraState,
-  leaveDocumentHooks,
-  participant,
-  registeredSlices,
-  type SliceFields,
-} from "../store/slices";
+import { type CameraState, participant, registeredSlices, type SliceFields } from "../store/slices";
 import { currentSession } from "./current";
+import { documentSaver, leaveDocument } from "../registry/ports";
 
 export const UNTITLED = "Untitled";
 
@@ -174,12 +169,11 @@ export function startList(saved: TabList | null, addressDocId: string | null, ba
   return { docs, active };
 }
 
-/** How the close question saves the shown document; the file module installs its own. */
-let saveDocument: () => Promise<boolean> = async () => (await currentSession()?.save()) ?? false;
-
-export function setDocumentSaver(save: () => Promise<boolean>): void {
-  saveDocument = save;
-}
+/** How the close question saves the shown document: the files' save, which writes the file in the shell. */
+const saveDocument = (): Promise<boolean> => {
+  const save = documentSaver.get();
+  return save ? save() : (currentSession()?.save() ?? Promise.resolve(false));
+};
 
 /** Switches and foreground opens run one at a time, each after the previous one ended. */
 let switching: Promise<void> | null = null;
@@ -202,7 +196,7 @@ async function parkShown(): Promise<Snapshot> {
   const camera = participant("camera")?.get() ?? null;
   const selection = [...(participant("selection")?.get() ?? [])];
   const sketchState = sketch ? (sketch.suspend() ?? null) : null;
-  for (const leave of leaveDocumentHooks()) leave();
+  for (const leave of leaveDocument.all()) leave();
   const slices = registeredSlices();
   for (const slice of slices) slice.leave?.();
   currentSession()?.clearPreview();

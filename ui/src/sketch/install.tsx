@@ -7,7 +7,7 @@
 import { extendTestHook } from "../registry/testHook";
 import { setSketchKeys } from "../registry/keyboard";
 import { afterStartup } from "../registry/startup";
-import { setSketchTarget } from "../files/exchange";
+import { sketchTarget } from "../registry/ports";
 import { useFrameStore } from "../store/frameStore";
 import { joinSlot } from "../registry/slots";
 import { useMainStore } from "../store/mainStore";
@@ -47,7 +47,7 @@ export function installSketcher(): void {
   if (installed) return;
   installed = true;
   joinSlot("viewportOverlays", SketchLayer);
-  setSketchTarget(() => useSketchStore.getState().sketchId);
+  sketchTarget.fill(() => useSketchStore.getState().sketchId);
   reportSketchSelection();
   // A sketch is open, and so kept or waited for, only once the sketcher has loaded.
   setParticipant("sketch", {

@@ -59,7 +59,6 @@ interface Participants {
 
 const slices = new Map<string, TabSlice>();
 const participants: Participants = { camera: null, selection: null, sketch: null };
-const leaveHooks = new Set<() => void>();
 
 /** Registers a slice; returns the function that removes it. */
 export function registerSlice(slice: TabSlice): () => void {
@@ -86,18 +85,6 @@ export function setParticipant<K extends keyof Participants>(
 
 export function participant<K extends keyof Participants>(kind: K): Participants[K] {
   return participants[kind];
-}
-
-/** A mode that has to be left before the shown document is parked (form editing, for one). */
-export function onLeaveDocument(hook: () => void): () => void {
-  leaveHooks.add(hook);
-  return () => {
-    leaveHooks.delete(hook);
-  };
-}
-
-export function leaveDocumentHooks(): (() => void)[] {
-  return [...leaveHooks];
 }
 
 /**
@@ -132,6 +119,5 @@ export function storeSlice<S extends object>(
 /** Forgets every slice and participant; for tests. */
 export function clearSliceRegistry(): void {
   slices.clear();
-  leaveHooks.clear();
   participants.camera = participants.selection = participants.sketch = null;
 }

@@ -10,6 +10,7 @@ import { chunk, fromChunk, lazyComponent, LoadingBody } from "../ui/lazy";
 import { useEffect, useState } from "react";
 import { afterStartup } from "../registry/startup";
 import { installViewportLinks } from "./backendLinks";
+import { fillViewPorts } from "./viewPorts";
 
 // The panel, its controller and the renderer are a chunk of their own, asked for once the page's
 // start-up has ended (the session's answers and the start-up documents came first: making the
@@ -56,4 +57,5 @@ export function installViewport(): void {
   registerSessionService("tessellation", (session) => syncTessellation(session.client, graphicsStore()));
   extendTestHook({ sceneLayers: useSceneLayerStore });
   installViewportLinks();
+  fillViewPorts();
 }

@@ -5,7 +5,7 @@ import { asList, asRecord, isRecord } from "../../base/json";
 import { errorText } from "../../base/errors";
 import { call, feaHost } from "../feaHost";
 import { feaState, type FeaPath } from "../feaStore";
-import { pdfOpener, registerPdfOpener, type PdfTab } from "./pdfOpener";
+import { pdfOpener } from "../../registry/ports";
 
 export const RESULT_CALL_TEXTS = {
   report: (message: string) => "Report: " + message,
@@ -24,8 +24,6 @@ export function reportFileName(studyName: string): string {
 
 export const reportTabId = (docId: string, studyId: string) => "pdf:fea:" + docId + ":" + studyId;
 
-export { registerPdfOpener, type PdfTab };
-
 function bytesOf(base64: string): Uint8Array {
   const text = atob(base64);
   const out = new Uint8Array(text.length);
@@ -42,7 +40,7 @@ export async function openReport(studyId: string, studyName: string): Promise<bo
       await call("fea.report", { doc_id: docId, study_id: studyId }, REPORT_TIMEOUT_MS),
     );
     if (typeof answer.data !== "string" || answer.data === "") return false;
-    pdfOpener()?.({
+    pdfOpener.get()?.({
       id: reportTabId(docId, studyId),
       title: RESULT_CALL_TEXTS.reportTitle(studyName),
       fileName: reportFileName(studyName),
