@@ -5,6 +5,7 @@
 // start-up has ended.
 
 import { extendTestHook } from "../registry/testHook";
+import { commandsChanged } from "../registry/commands";
 import { setSketchKeys } from "../registry/keyboard";
 import { afterStartup } from "../registry/startup";
 import { sketchTarget } from "../registry/ports";
@@ -63,6 +64,21 @@ export function installSketcher(): void {
       planePicking: s.planePick,
     });
     setSketchKeys(s.sketchId !== null ? key : null);
+  });
+  // The palette's buttons show the sketcher's own state: the tool it is on (Escape ends one
+  // without the ribbon), its toggles, and what its enabled rules read.
+  useSketchStore.subscribe((s, prev) => {
+    if (
+      s.sketchId !== prev.sketchId ||
+      s.tool !== prev.tool ||
+      s.edit !== prev.edit ||
+      s.construction !== prev.construction ||
+      s.gridSnap !== prev.gridSnap ||
+      s.slice !== prev.slice ||
+      s.readOnly !== prev.readOnly ||
+      s.selection !== prev.selection
+    )
+      commandsChanged();
   });
   useMainStore.subscribe((s, prev) => {
     if (s.document !== prev.document) loadedSketchSession()?.documentChanged();
