@@ -13,7 +13,7 @@ import { useMainStore } from "../store/mainStore";
 import type { ViewportController } from "../viewport/controller";
 import { DRAG_THRESHOLD_PX } from "../viewport/input";
 import { dimensionItems, dimensionSegments, dimensionShapes, type DimensionShape } from "./dimensionsView";
-import { toWorld, type PlaneFrame } from "./frames";
+import { toWorld, type PlaneFrame, type StandardPlane } from "./frames";
 import { dist, type Vec2 } from "./geometry";
 import { constraintLabel, GlyphPlacer, glyphOf, type GlyphGroup } from "./glyphs";
 import { isReserved, type SketchEntity } from "./sketchRecord";
@@ -613,7 +613,11 @@ function passiveView(entities: SketchEntity[] | undefined): SketchView {
   return view;
 }
 
-/** The three origin planes, far to near, each a button that starts a sketch on it. */
+/**
+ * The three origin planes, far to near, each a button that starts a sketch on it. The labels
+ * lie above every quad: a nearer quad may cover a farther plane's label, and a press on a
+ * label is meant for the plane it names.
+ */
 function PlanePicker({
   viewport,
   camera,
@@ -635,6 +639,7 @@ function PlanePicker({
     };
   });
   planes.sort((a, b) => b.far - a.far);
+  const create = (name: StandardPlane) => void sketchSession.createOnStandard(name);
   return (
     <>
       {planes.map((p) => (
@@ -645,13 +650,27 @@ function PlanePicker({
             data-plane={p.name}
             d={pathOf(p.quad, true)}
             style={{ pointerEvents: "auto", cursor: "pointer" }}
-            onClick={() => void sketchSession.createOnStandard(p.name)}
+            onClick={() => create(p.name)}
           />
-          <text x={p.label[0]} y={p.label[1]} textAnchor="middle">
-            {p.name}
-          </text>
         </g>
       ))}
+      {/* The quads are the buttons assistive technology reads; the labels repeat their names. */}
+      <g className="sk-plane-labels" aria-hidden="true">
+        {planes.map((p) => (
+          <text
+            key={p.name}
+            className={"plane-" + p.name}
+            data-plane={p.name}
+            x={p.label[0]}
+            y={p.label[1]}
+            textAnchor="middle"
+            style={{ pointerEvents: "auto", cursor: "pointer" }}
+            onClick={() => create(p.name)}
+          >
+            {p.name}
+          </text>
+        ))}
+      </g>
     </>
   );
 }
