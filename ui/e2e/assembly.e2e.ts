@@ -45,6 +45,16 @@ describe("the Assembly workspace in mock mode", () => {
     expect(await dialog.getByRole("button", { name: "Origin A" }).getAttribute("aria-pressed")).toBe("false");
     await name.press("Escape");
     await r.until(`${HOOK}.assemblyStore.getState().dialog === null`, "the dialog closed");
+    // The same right after the ribbon's Joint opened it, the focus still on the ribbon.
+    const jointTool = tools.getByRole("button", { name: "Joint", exact: true });
+    await jointTool.click();
+    await dialog.getByRole("button", { name: "Origin A", pressed: true }).waitFor();
+    expect(await jointTool.evaluate((el) => el === document.activeElement)).toBe(true);
+    await page.keyboard.press("Escape");
+    await dialog.getByRole("button", { name: "Origin A", pressed: false }).waitFor();
+    expect(await page.evaluate(`${HOOK}.assemblyStore.getState().dialog !== null`)).toBe(true);
+    await page.keyboard.press("Escape");
+    await r.until(`${HOOK}.assemblyStore.getState().dialog === null`, "the dialog closed from the ribbon");
 
     await tools.getByRole("button", { name: "Drag", exact: true }).click();
     await r.until(

@@ -208,4 +208,75 @@ describe("material browser with libraries", () => {
     });
     expect(calls("materials.sync").map((c) => c.params.doc_id)).toEqual(["doc-1", "doc-9"]);
   });
+
+  it("forks a document copy under the id its choice shows, also when the plain id is taken", async () => {
+    const scripted = backend!.backend;
+    // Without write permission a library material in the document is edited as the document's copy.
+    const hello = scripted.handlers.get("session.hello")!;
+    scripted.handlers.set("session.hello", (p, b) => ({ ...(hello(p, b) as object), permission: "read" }));
+    const docSteel = { ...row(STEEL, "doc", "same"), id: "doc:steel-s235jr", name: "Steel (own)" };
+    scripted.handlers.set("materials.list", () => ({
+      materials: [row(STEEL, "user", "same"), docSteel],
+      user_library_problems: {},
+    }));
+    const r = await openBrowser();
+    const dialog = r.page.getByRole("dialog", { name: "Materials" });
+    await dialog.getByRole("listitem", { name: "Steel S235JR" }).click();
+    await dialog
+      .getByRole("article", { name: "Details of Steel S235JR" })
+      .getByRole("button", { name: "Edit", exact: true })
+      .click();
+    const editor = r.page.getByTestId("material-editor");
+    await editor.getByText("Saved as this document's copy (the library record stays as it is).").waitFor();
+    await editor.getByRole("tab", { name: "Strength", exact: true }).click();
+    const field = r.page.getByRole("textbox", { name: "Tensile strength R_m", exact: true });
+    await field.fill("370");
+    await field.press("Enter");
+    const choice = editor.getByRole("combobox", { name: "When saving" });
+    expect(await choice.locator("option").allTextContents()).toContain(
+      "Fork: save as doc:steel-s235jr-2, the users keep the current values",
+    );
+    await choice.selectOption("fork");
+    await editor.getByRole("button", { name: "Save" }).click();
+    await editor.waitFor({ state: "detached" });
+    const created = calls("op.apply").map((c) => c.params.op as { op: string; material?: { id: string } });
+    expect(created.map((op) => op.op + " " + op.material?.id)).toEqual([
+      "material.create doc:steel-s235jr-2",
+    ]);
+  });
+
+  it("keeps answering when the list's rows carry fields of the wrong kind", async () => {
+    const hostile = [
+      { ...row(ALU, "builtin", "same"), id: "user:a", name: { toString: "x" } },
+      { ...row(ALU, "builtin", "same"), id: "user:b", name: "Text category", category: "metal/odd" },
+      { ...row(ALU, "builtin", "same"), id: "user:c", name: "Number aliases", aliases: 42 },
+      { ...row(ALU, "builtin", "same"), id: "user:d", name: "Null designation", designations: [null] },
+      { ...row(ALU, "builtin", "same"), id: "user:e", name: "Odd values", values: { x: "1" }, density: {} },
+      { ...row(ALU, "builtin", "same"), id: "user:f", name: "Odd colour", color: ["#fff"], drift: 3 },
+      { name: "No id" },
+    ];
+    backend!.backend.handlers.set("materials.list", () => ({
+      materials: [row(STEEL, "user", "same"), ...hostile],
+      user_library_problems: ["not", "a", "record"],
+    }));
+    const r = (run = await openPage(browser, site.url + "/"));
+    await r.page.setViewportSize({ width: 1600, height: 900 });
+    await r.until(`${HOOK}.mainStore.getState().document != null`, "the document");
+    await r.page.evaluate(`${HOOK}.runCommand("tool.material_browser")`);
+    await r.until(
+      `document.querySelector('[data-testid="material-count"]')?.textContent === "7 material(s)"`,
+      "every row with an id",
+    );
+    const dialog = r.page.getByRole("dialog", { name: "Materials" });
+    const list = dialog.getByRole("list", { name: "Materials found" });
+    await list.getByRole("listitem", { name: "Number aliases" }).waitFor();
+    await list.getByRole("listitem", { name: "user:a" }).waitFor();
+    await dialog.getByRole("searchbox", { name: "Search materials" }).fill("odd");
+    await r.until(
+      `document.querySelector('[data-testid="material-count"]')?.textContent === "3 material(s)"`,
+      "the search over the odd rows",
+    );
+    await list.getByRole("listitem", { name: "Text category" }).waitFor();
+    expect(await r.page.evaluate(`document.getElementById("root").childElementCount > 0`)).toBe(true);
+  });
 });

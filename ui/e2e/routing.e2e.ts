@@ -91,7 +91,7 @@ describe("the routing workspace in mock mode", () => {
     expect(await page.evaluate(`${HOOK}.routingStore.getState().isoOpen`)).toBe(false);
   });
 
-  it("a route in the document: its browser row and menu, its panel, the Edit Spec dialog refusing a current of 0, drawing from its open end", async () => {
+  it("a route in the document: its browser row and menu, its panel, the Edit Spec dialog leaving out a current of 0, drawing from its open end", async () => {
     const r = await suite.openMockDocument();
     const page = r.page;
     await page.evaluate(RECORD_REQUESTS);
@@ -121,8 +121,9 @@ describe("the routing workspace in mock mode", () => {
     await spec.getByRole("textbox", { name: "Load current (A)" }).fill("0");
     const applied = countOf("op.apply");
     const before = (await page.evaluate(applied)) as number;
+    // A current that is not positive is simply not sent: with nothing else changed, OK closes.
     await spec.getByRole("button", { name: "OK", exact: true }).click();
-    await spec.getByText("The load current must be above 0 A").waitFor();
+    await spec.waitFor({ state: "detached" });
     expect(await page.evaluate(applied)).toBe(before);
     await page
       .getByTestId("routing-route")
@@ -130,7 +131,6 @@ describe("the routing workspace in mock mode", () => {
       .getByText("method routing.status not found")
       .waitFor();
     await page.screenshot({ path: ARTIFACTS + "/routing-route.png" });
-    await spec.getByRole("button", { name: "Cancel" }).click();
 
     // The free node's handle drags in the plane facing the camera; the mock refuses the move.
     const handle = page.locator('.path-edit-handle[data-node="n2"]');

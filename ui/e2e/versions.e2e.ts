@@ -94,4 +94,25 @@ describe("change sets", () => {
       "session.list",
     ]);
   });
+
+  it("opens the change sets panel at a width remembered under its former id, then keeps it under its own", async () => {
+    const run = await suite.open(
+      "/?mock=1",
+      ready,
+      `localStorage.getItem("kelda.panel.changesets.width") === null && localStorage.setItem("kelda.panel.changeSets.width", "420")`,
+    );
+    const { page } = run;
+    await page.setViewportSize({ width: 1600, height: 900 });
+    await page.getByRole("button", { name: "Review change sets (0)" }).click();
+    await changeSets(page).waitFor();
+    expect(await page.locator("[data-panel]").evaluate((el) => el.getAttribute("data-panel"))).toBe(
+      "changesets",
+    );
+    expect((await changeSets(page).boundingBox())?.width).toBe(420);
+    expect(
+      await page.evaluate(
+        `[localStorage.getItem("kelda.panel.changesets.width"), localStorage.getItem("kelda.panel.changeSets.width")]`,
+      ),
+    ).toEqual(["420", null]);
+  });
 });

@@ -2,7 +2,8 @@
 // its state parks with its tab, and the frame and the browser follow it.
 import { beforeAll, beforeEach, describe, expect, it } from "vitest";
 import { useBrowserStore } from "../browser/browserStore";
-import { command, registerCommands } from "../registry/commands";
+import { command, keyBindings, registerCommands } from "../registry/commands";
+import { dispatchKey, type KeyContext } from "../registry/keyboard";
 import { labelOf } from "../registry/commandTypes";
 import { toolCommands, type ToolCommand } from "../ribbon/tools";
 import { frameState } from "../store/frameStore";
@@ -10,7 +11,7 @@ import { initialDocFields, mainState } from "../store/mainStore";
 import { registeredSlices } from "../store/slices";
 import { assemblyState, initialAssemblyState } from "./assemblyStore";
 import { freshDraft } from "./jointDraft";
-import { CLOSE_PANEL_COMMAND, installAssembly } from "./install";
+import { CLOSE_JOINT_DIALOG_COMMAND, CLOSE_PANEL_COMMAND, installAssembly } from "./install";
 import { panelState } from "./panelStore";
 
 const tool = (name: string) => command("tool.assembly." + name) as ToolCommand;
@@ -118,5 +119,32 @@ describe("the installed workspace", () => {
     expect(panelState().panel).toBe("contact");
     mainState().set({ workspace: "Solid" });
     expect(panelState().panel).toBeNull();
+  });
+
+  it("closes the joint dialog on Escape wherever the focus is, but not over a text field", async () => {
+    await tool("joint").run();
+    expect(assemblyState().dialog).not.toBeNull();
+    const context: KeyContext = {
+      inTextField: false,
+      reportInFront: false,
+      sketchEditing: false,
+      planePicking: false,
+      inputArmed: false,
+      menuOpen: false,
+      dialog: null,
+      materialBrowserOpen: false,
+      jointDialogOpen: frameState().jointDialogOpen,
+      viewportShown: true,
+      inWidget: true,
+    };
+    const escape = { key: "Escape", ctrlKey: false, metaKey: false, altKey: false, shiftKey: false };
+    const decide = (ctx: Partial<KeyContext>) =>
+      dispatchKey(escape, { ...context, ...ctx }, keyBindings(), (id) => command(id)?.enabled?.() ?? true);
+    // In a text field the dialog's own fields take Escape.
+    expect(decide({ inTextField: true })).toBeNull();
+    expect(decide({})).toEqual({ kind: "command", id: CLOSE_JOINT_DIALOG_COMMAND });
+    await command(CLOSE_JOINT_DIALOG_COMMAND)!.run();
+    expect([assemblyState().dialog, frameState().jointDialogOpen]).toEqual([null, false]);
+    expect(command(CLOSE_JOINT_DIALOG_COMMAND)!.enabled?.()).toBe(false);
   });
 });

@@ -181,6 +181,7 @@ const closeJointDialog = withSession((session) => session.joints.close());
 const clearPreview = () => runtime.current()?.assemblySession().clearPreview();
 
 export const CLOSE_PANEL_COMMAND = "assembly.closePanel";
+export const CLOSE_JOINT_DIALOG_COMMAND = "assembly.closeJointDialog";
 
 function panelRecords(): () => void {
   const stops = BUILT_PANELS.flatMap((panel) => [
@@ -192,6 +193,14 @@ function panelRecords(): () => void {
     ),
   ]);
   registerCommands([
+    {
+      // Wherever the focus is (the ribbon's Joint keeps it), but after an armed origin picker.
+      id: CLOSE_JOINT_DIALOG_COMMAND,
+      label: "Close Joint Dialog",
+      keys: [{ chord: "Escape", tier: "dialog" }],
+      enabled: () => assemblyState().dialog !== null,
+      run: () => runtime.current()?.assemblySession().joints.close(),
+    },
     {
       id: CLOSE_PANEL_COMMAND,
       label: "Close Panel",

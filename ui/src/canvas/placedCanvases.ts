@@ -17,12 +17,31 @@ export interface PlacedCanvas {
   opacity: number;
 }
 
-type CanvasDoc = Pick<Document, "features"> | null;
+type CanvasDoc = Pick<Document, "features" | "configurations"> | null;
 
-/** The canvas features shown now: not suppressed, not hidden. */
+/** Ids of the features that the active configuration of their own scope (document or component) suppresses. */
+function suppressedByConfiguration(doc: CanvasDoc): Set<string> {
+  const out = new Set<string>();
+  for (const table of asList(doc?.configurations).map(asRecord)) {
+    const scope = typeof table.component === "string" ? table.component : null;
+    const active = asList(table.rows)
+      .map(asRecord)
+      .find((row) => typeof table.active === "string" && row.id === table.active);
+    for (const id of asList(active?.suppressed)) {
+      if (typeof id !== "string") continue;
+      const feature = doc?.features?.find((f) => f.id === id);
+      if (feature && (feature.component ?? null) === scope) out.add(id);
+    }
+  }
+  return out;
+}
+
+/** The canvas features shown now: not suppressed (by their own flag or the active configuration), not hidden. */
 export function shownCanvases(doc: CanvasDoc) {
+  const suppressed = suppressedByConfiguration(doc);
   return (doc?.features ?? []).filter(
-    (f) => f.inputs.type === "canvas" && f.suppressed !== true && f.visible !== false,
+    (f) =>
+      f.inputs.type === "canvas" && f.suppressed !== true && f.visible !== false && !suppressed.has(f.id),
   );
 }
 

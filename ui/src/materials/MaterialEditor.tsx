@@ -35,7 +35,7 @@ import {
 import { Choice, Labelled, Lines, NumberInput, TextInput } from "../ui/plainFields";
 import { formatSignificant } from "./format";
 import { edit, redo, startHistory, undo, type DraftHistory } from "./history";
-import { materialIdFor, namePart } from "./ids";
+import { materialIdFor } from "./ids";
 import { useMaterialStore } from "./materialStore";
 import { ask, forkId, saveMaterial, type MaterialBackend, type SaveMode } from "./actions";
 import {
@@ -121,6 +121,8 @@ export function MaterialEditor(props: EditorProps) {
   const libraryShared =
     !isNew && !props.documentCopy && draft.id.startsWith("user:") && props.users.length > 0;
   const allowed = canSave({ issues, saving, isNew, changed: draft !== initial });
+  // The fork's id as offered is the one the save creates, even if the list changes meanwhile.
+  const forkAs = isNew ? null : forkId(initial, props.documentCopy, draft.name, props.taken);
 
   const onKeyDown = (event: KeyboardEvent) => {
     if (!(event.ctrlKey || event.metaKey) || isTextField(event.target)) return;
@@ -141,6 +143,7 @@ export function MaterialEditor(props: EditorProps) {
       mode: libraryShared || props.documentCopy ? mode : "update",
       documentCopy: props.documentCopy,
       taken: props.taken,
+      forkAs: forkAs ?? undefined,
     });
     setSaving(false);
     if (saved !== null) props.onClose();
@@ -266,7 +269,7 @@ export function MaterialEditor(props: EditorProps) {
               onChange={setMode}
               options={[
                 ["update", EDITOR_TEXTS.updateAll(usersText(props.users))],
-                ["fork", EDITOR_TEXTS.fork(forkId(initial, false, draft.name, props.taken))],
+                ["fork", EDITOR_TEXTS.fork(forkAs ?? "")],
               ]}
             />
           </Labelled>
@@ -283,7 +286,7 @@ export function MaterialEditor(props: EditorProps) {
                   "update",
                   EDITOR_TEXTS.updateAll(usersText(props.users.length ? props.users : ["this document"])),
                 ],
-                ["fork", EDITOR_TEXTS.fork("doc:" + namePart(initial.id))],
+                ["fork", EDITOR_TEXTS.fork(forkAs ?? "")],
               ]}
             />
           </>

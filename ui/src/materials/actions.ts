@@ -2,6 +2,7 @@
 import { RPC_CODES } from "../backend/errors";
 import { errorText } from "../base/errors";
 import { duplicateMaterial, materialIdFor, namePart, scopeOf } from "./ids";
+import { readMaterialList } from "./listRows";
 import { materialState, useMaterialStore, type BodyMaterials } from "./materialStore";
 import { assignmentOps, hasBodies, TARGET_TEXTS, type MaterialTarget, type Op } from "./targets";
 import type { Drift, Material, MaterialRow, MaterialScope } from "./types";
@@ -48,30 +49,19 @@ export async function ask<T>(
   }
 }
 
-interface ListAnswer {
-  materials?: MaterialRow[];
-  user_library_problems?: Record<string, string>;
-}
-
 /** Reloads the list; one that fails to load stays empty (logged), and an older answer never overwrites a newer one. */
 let listSeq = 0;
 export async function loadRows(backend: MaterialBackend): Promise<void> {
   const seq = ++listSeq;
   useMaterialStore.setState({ loading: true });
   try {
-    const answer = await backend.request<ListAnswer>(
+    const answer = await backend.request<unknown>(
       "materials.list",
       { doc_id: backend.docId() },
       MATERIAL_REQUEST_MS,
     );
     if (seq !== listSeq) return;
-    const rows = Array.isArray(answer?.materials) ? answer.materials : [];
-    const problems = answer?.user_library_problems ?? {};
-    useMaterialStore.setState({
-      rows,
-      libraryProblems: Object.entries(problems).map(([file, problem]) => [file, String(problem)]),
-      loading: false,
-    });
+    useMaterialStore.setState({ ...readMaterialList(answer), loading: false });
   } catch (error) {
     if (seq !== listSeq) return;
     if (!notOffered(error)) console.warn("materials.list failed", error);
@@ -130,6 +120,8 @@ export interface SaveRequest {
   documentCopy: boolean;
   /** Ids in use, for a new or forked id. */
   taken: readonly string[];
+  /** The fork's id as the user was shown it; without one it is worked out from the ids in use. */
+  forkAs?: string;
 }
 
 /** The id a fork is saved as: a document copy forks into the document, anything else beside itself. */
@@ -166,7 +158,7 @@ export async function saveMaterial(backend: MaterialBackend, request: SaveReques
     const id = materialIdFor(request.scope, draft.name, request.taken);
     if (await create(backend, request.scope, { ...draft, id })) saved = id;
   } else if (request.mode === "fork") {
-    const id = forkId(original, request.documentCopy, draft.name, request.taken);
+    const id = request.forkAs ?? forkId(original, request.documentCopy, draft.name, request.taken);
     const scope = scopeOf(id) ?? "user";
     if (await create(backend, scope, duplicateMaterial(draft, id, draft.name))) saved = id;
   } else if (request.documentCopy || scopeOf(original.id) === "doc") {

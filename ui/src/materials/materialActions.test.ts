@@ -305,6 +305,18 @@ describe("saving", () => {
     ["a document copy edited for all", { documentCopy: true }, "op material.update", "user:steel"],
     ["a fork of a document copy", { documentCopy: true, mode: "fork" }, "op material.create", "doc:steel"],
     ["a fork of a library material", { mode: "fork" }, "request materials.create", "user:steel-2"],
+    [
+      "a fork of a document copy whose id the document has",
+      { documentCopy: true, mode: "fork", taken: ["user:steel", "doc:steel"] },
+      "op material.create",
+      "doc:steel-2",
+    ],
+    [
+      "a fork under the id the editor offered",
+      { documentCopy: true, mode: "fork", forkAs: "doc:steel-7" },
+      "op material.create",
+      "doc:steel-7",
+    ],
   ])("saves %s", async (_, change, road, id) => {
     const backend = new FakeBackend({ "materials.create": {} });
     expect(await saveMaterial(backend, request(change))).toBe(id);

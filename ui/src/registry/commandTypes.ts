@@ -14,7 +14,7 @@
  *   leaving the form take Escape, around the armed input's own turn);
  * - "input": outside text fields while a selection input is armed;
  * - "menu": outside text fields while a context menu is open;
- * - "dialog": outside text fields while a dialog is open (Escape closes it);
+ * - "dialog": outside text fields while a dialog (or the joint dialog) is open (Escape closes it);
  * - "view": while the viewport shows a model, with the focus in no control or widget that takes
  *   such keys itself (Home fits the view, but moves a slider);
  * - "canvas": single keys, only with no modifier, no text field, no dialog and no sketch.

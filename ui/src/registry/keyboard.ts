@@ -107,7 +107,7 @@ function tierOpen(tier: KeyTier, ctx: KeyContext): boolean {
     case "menu":
       return !ctx.inTextField && ctx.menuOpen;
     case "dialog":
-      return !ctx.inTextField && ctx.dialog !== null;
+      return !ctx.inTextField && (ctx.dialog !== null || ctx.jointDialogOpen);
     case "view":
       return ctx.viewportShown && !ctx.inTextField && !ctx.inWidget;
     case "canvas":

@@ -464,14 +464,10 @@ function SpecDialog({ route }: { route: Route }) {
   );
   const [values, setValues] = useState<Record<string, string>>(before);
   const [twists, setTwists] = useState<Record<string, string>>(twistsBefore);
-  const [error, setError] = useState<{ field: SpecField; text: string } | null>(null);
   const profile = specs?.find((s) => s.id === values.spec)?.profile ?? null;
   const fields = specFields(route.kind, profile);
   const profiled = fields.includes("roll");
-  const set = (field: string, text: string) => {
-    setValues((v) => ({ ...v, [field]: text }));
-    if (error?.field === field) setError(null);
-  };
+  const set = (field: string, text: string) => setValues((v) => ({ ...v, [field]: text }));
   return (
     <RoutePanel
       title={"Edit Spec: " + route.name}
@@ -480,12 +476,7 @@ function SpecDialog({ route }: { route: Route }) {
       footer={
         <Footer
           onOk={async () => {
-            const out = specOps(route, fields, before, values, twistsBefore, twists);
-            if ("error" in out) {
-              setError(out.error);
-              return;
-            }
-            await submitDialog(out.ops);
+            await submitDialog(specOps(route, fields, before, values, twistsBefore, twists));
           }}
         />
       }
@@ -504,7 +495,6 @@ function SpecDialog({ route }: { route: Route }) {
             label={SPEC_LABELS[f](route, profiled)}
             value={values[f] ?? ""}
             placeholder={SPEC_PLACEHOLDERS[f]}
-            error={error?.field === f ? error.text : null}
             onChange={(text) => set(f, text)}
           />
         ))}

@@ -52,16 +52,17 @@ describe("Edit Spec", () => {
     ],
     ["a trimmed new size", { size: " 10x40 " }, [{ op: "route.edit", route_id: "r-1", size: "10x40" }]],
     ["a positive current", { current: "250" }, [{ op: "route.edit", route_id: "r-1", current: 250 }]],
+    ["a current of 0", { current: "0" }, []],
+    [
+      "a negative current beside a new size",
+      { current: "-3", size: "10x40" },
+      [{ op: "route.edit", route_id: "r-1", size: "10x40" }],
+    ],
+    ["a current that is no number", { current: "lots" }, []],
     ["nothing changed", {}, []],
   ])("%s", (_, edited, ops) => {
     const before = { bend_radius: "5 mm" };
-    expect(specOps(route, fields, before, { ...before, ...edited })).toEqual({ ops });
-  });
-
-  it.each(["0", "-3", "lots"])("a load current of %s is refused before anything is sent", (current) => {
-    expect(specOps(route, fields, {}, { current })).toEqual({
-      error: { field: "current", text: "The load current must be above 0 A" },
-    });
+    expect(specOps(route, fields, before, { ...before, ...edited })).toEqual(ops);
   });
 
   it("sends one segment edit per changed twist after the route edit", () => {
@@ -73,13 +74,11 @@ describe("Edit Spec", () => {
       { s1: "90 deg" },
       { s1: "", s2: "45 deg" },
     );
-    expect(out).toEqual({
-      ops: [
-        { op: "route.edit", route_id: "r-1", roll: "15 deg" },
-        { op: "route.edit_segment", route_id: "r-1", segment_id: "s1", clear: ["twist"] },
-        { op: "route.edit_segment", route_id: "r-1", segment_id: "s2", twist: "45 deg" },
-      ],
-    });
+    expect(out).toEqual([
+      { op: "route.edit", route_id: "r-1", roll: "15 deg" },
+      { op: "route.edit_segment", route_id: "r-1", segment_id: "s1", clear: ["twist"] },
+      { op: "route.edit_segment", route_id: "r-1", segment_id: "s2", twist: "45 deg" },
+    ]);
   });
 });
 

@@ -314,8 +314,8 @@ export const twistText = (twist: unknown) => fieldText(twist);
 
 /**
  * The ops of the Edit Spec dialog: one `route.edit` with what changed (cleared fields
- * under `clear`), then one `route.edit_segment` per changed twist. A load current
- * that is not above zero is refused before anything is sent.
+ * under `clear`), then one `route.edit_segment` per changed twist. A load current goes
+ * only when it is a positive number: anything else leaves the stored one as it is.
  */
 export function specOps(
   route: Route,
@@ -324,7 +324,7 @@ export function specOps(
   after: Record<string, string>,
   twistsBefore: Record<string, string> = {},
   twistsAfter: Record<string, string> = {},
-): { ops: Op[] } | { error: { field: SpecField; text: string } } {
+): Op[] {
   const edit: Record<string, unknown> = {};
   const clear: string[] = [];
   for (const field of fields) {
@@ -337,9 +337,7 @@ export function specOps(
     }
     if (field === "current") {
       const amps = Number(now.replace(",", "."));
-      if (!(Number.isFinite(amps) && amps > 0))
-        return { error: { field, text: ROUTING_TEXTS.currentPositive } };
-      edit.current = amps;
+      if (Number.isFinite(amps) && amps > 0) edit.current = amps;
     } else edit[field] = now;
   }
   const ops: Op[] = [];
@@ -353,7 +351,7 @@ export function specOps(
       ops.push({ op: "route.edit_segment", route_id: route.id, segment_id: segment.id, clear: ["twist"] });
     else ops.push({ op: "route.edit_segment", route_id: route.id, segment_id: segment.id, twist: now });
   }
-  return { ops };
+  return ops;
 }
 
 export const DEFAULT_CLIP_DISTANCE = "50 mm";

@@ -20,7 +20,6 @@ export const ROUTING_TEXTS = {
   finish: "Finish",
   loadingSpecs: "Loading specs…",
   fromList: "C-point from the list…",
-  currentPositive: "The load current must be above 0 A",
   noConstraintSegments: "The route has no segments yet (Draw Path adds some).",
   noCpointNode: "The route has no C-point node yet (Draw Path to a connector C-point adds one).",
   customOd: "Custom OD…",

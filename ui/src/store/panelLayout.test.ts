@@ -32,6 +32,15 @@ describe("side panel widths", () => {
     expect(store.map.size).toBe(0);
   });
 
+  it("takes a change sets width stored under the panel's former id over once", () => {
+    const store = storage({ "kelda.panel.changeSets.width": "410" });
+    expect(readPanelWidth(store, "changesets")).toBe(410);
+    expect([...store.map]).toEqual([["kelda.panel.changesets.width", "410"]]);
+    writePanelWidth(store, "changesets", 500);
+    store.map.set("kelda.panel.changeSets.width", "300");
+    expect(readPanelWidth(store, "changesets")).toBe(500);
+  });
+
   it("lets two 500 px panels on a 1,400 px window with a 256 px sidebar limit each other", () => {
     const places = placePanels(
       [

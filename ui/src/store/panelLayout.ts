@@ -8,7 +8,7 @@ import { DRAWER_MARGIN, layoutClass } from "./frameLayout";
 
 /** The side panels, in the order they stack at the right. */
 export const SIDE_PANEL_ORDER = [
-  "changeSets",
+  "changesets",
   "notes",
   "assistant",
   "versions",
@@ -26,6 +26,28 @@ export const PANEL_BIG_STEP = 64;
 
 export const panelWidthKey = (id: string) => "kelda.panel." + id + ".width";
 
+/** Ids a panel had in earlier releases, whose remembered width it takes over once. */
+const FORMER_IDS: Readonly<Record<string, string>> = { changesets: "changeSets" };
+
+/**
+ * The width stored under the panel's key; a width still under a former id moves to the
+ * current key (and leaves the old one) the first time it is read.
+ */
+function storedWidth(storage: KeyValueStore | null | undefined, id: string): string | null {
+  const text = storage?.getItem(panelWidthKey(id)) ?? null;
+  const former = Object.hasOwn(FORMER_IDS, id) ? FORMER_IDS[id] : undefined;
+  if (text !== null || former === undefined || !storage) return text;
+  const old = storage.getItem(panelWidthKey(former));
+  if (old === null) return null;
+  try {
+    storage.setItem(panelWidthKey(id), old);
+    storage.removeItem(panelWidthKey(former));
+  } catch {
+    // A full or blocked storage reads the old key again next time.
+  }
+  return old;
+}
+
 /** The remembered width in whole pixels, at least the minimum; the default when none or not a number is stored. */
 export function readPanelWidth(
   storage: KeyValueStore | null | undefined,
@@ -34,7 +56,7 @@ export function readPanelWidth(
 ): number {
   let text: string | null;
   try {
-    text = storage?.getItem(panelWidthKey(id)) ?? null;
+    text = storedWidth(storage, id);
   } catch {
     return fallback;
   }

@@ -285,7 +285,7 @@ export function ChangeSetsPanel() {
   const others = queue.filter((q) => q.doc_id !== docId);
   return (
     <SidePanel
-      id="changeSets"
+      id="changesets"
       label={CHANGE_SET_TEXTS.label}
       title={
         <h2 className="zorvi-title">

@@ -24,7 +24,7 @@ const VersionsPanel = lazySidePanel(
 const ChangeSetsPanel = lazySidePanel(
   fromChunk(panels, (m) => m.ChangeSetsPanel),
   {
-    id: "changeSets",
+    id: "changesets",
     label: { command: "panel.review" },
     onClose: () => mainState().set({ reviewOpen: false, reviewFocus: null }),
   },
