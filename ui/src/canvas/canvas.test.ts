@@ -3,19 +3,80 @@ import {
   applyCalibration,
   canvasScale,
   imageMime,
+  imageSize,
   pixelToPlane,
   planeCorners,
   planeToPixel,
   readCanvasInputs,
   scaleLocked,
   type CanvasFrame,
+  type ImageMime,
   type Placement,
 } from "./canvasRules";
 import { loadPicture } from "./picture";
-import { placedImages, refreshPlacements } from "./placedCanvases";
+import { placedImages, refreshPlacements, shownCanvases } from "./placedCanvases";
 
-const PNG = new Uint8Array([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0, 0, 0, 13]);
-const JPEG = new Uint8Array([0xff, 0xd8, 0xff, 0xe0, 0, 16]);
+const be32 = (n: number) => [n >>> 24, (n >>> 16) & 255, (n >>> 8) & 255, n & 255];
+/** A PNG's signature and IHDR chunk, as far as the size. */
+const png = (w: number, h: number) =>
+  new Uint8Array([
+    0x89,
+    0x50,
+    0x4e,
+    0x47,
+    0x0d,
+    0x0a,
+    0x1a,
+    0x0a,
+    0,
+    0,
+    0,
+    13,
+    0x49,
+    0x48,
+    0x44,
+    0x52,
+    ...be32(w),
+    ...be32(h),
+    8,
+    6,
+    0,
+    0,
+    0,
+  ]);
+/** A JPEG's start, an APP0 segment, a fill byte, a DHT table, then the frame header of the given SOF marker. */
+const jpeg = (w: number, h: number, sof = 0xc0) =>
+  new Uint8Array([
+    0xff,
+    0xd8,
+    0xff,
+    0xe0,
+    0,
+    4,
+    0x4a,
+    0x46,
+    0xff,
+    0xff,
+    0xc4,
+    0,
+    3,
+    0,
+    0xff,
+    sof,
+    0,
+    11,
+    8,
+    h >> 8,
+    h & 255,
+    w >> 8,
+    w & 255,
+    1,
+    1,
+    0x11,
+    0,
+  ]);
+const PNG = png(4, 3);
+const JPEG = jpeg(4, 3);
 const SVG = new TextEncoder().encode('<svg xmlns="http://www.w3.org/2000/svg"/>');
 
 const mm = (text: string) => {
@@ -55,6 +116,60 @@ describe("canvas images", () => {
       expect(decode).not.toHaveBeenCalled();
       expect(upload).not.toHaveBeenCalled();
     }
+  });
+
+  it.each<[string, Uint8Array, ImageMime, { width: number; height: number } | null]>([
+    ["a PNG", png(640, 480), "image/png", { width: 640, height: 480 }],
+    ["a baseline JPEG", jpeg(640, 480), "image/jpeg", { width: 640, height: 480 }],
+    ["a progressive JPEG", jpeg(20000, 300, 0xc2), "image/jpeg", { width: 20000, height: 300 }],
+    ["a PNG cut short", png(640, 480).slice(0, 20), "image/png", null],
+    [
+      "a PNG whose first chunk is not IHDR",
+      png(640, 480).map((b, i) => (i === 12 ? 0 : b)),
+      "image/png",
+      null,
+    ],
+    ["a JPEG cut before its frame header", jpeg(640, 480).slice(0, 16), "image/jpeg", null],
+    [
+      "a JPEG whose scan starts before any frame",
+      new Uint8Array([0xff, 0xd8, 0xff, 0xda, 0, 2]),
+      "image/jpeg",
+      null,
+    ],
+  ])("reads the size of %s from its header", (_case, bytes, mime, size) => {
+    expect(imageSize(bytes, mime)).toEqual(size);
+  });
+
+  it.each([
+    [
+      "a 20,000 × 20,000 px PNG",
+      png(20000, 20000),
+      "the picture is 20000 × 20000 px; a canvas takes at most 8192 px a side",
+    ],
+    [
+      "a JPEG 8,193 px wide",
+      jpeg(8193, 10),
+      "the picture is 8193 × 10 px; a canvas takes at most 8192 px a side",
+    ],
+    ["a PNG of 0 × 0 px", png(0, 0), "not a PNG or JPEG image"],
+  ])("refuses %s before decoding it", async (_case, bytes, message) => {
+    const decode = vi.fn(async () => ({ width: 1, height: 1, image: {} }));
+    const upload = vi.fn(async () => "abc");
+    expect(await loadPicture({ name: "big.png", bytes }, { decode, upload })).toEqual({
+      ok: false,
+      message: "Image failed: " + message,
+    });
+    expect(decode).not.toHaveBeenCalled();
+    expect(upload).not.toHaveBeenCalled();
+  });
+
+  it("takes a picture of the largest side", async () => {
+    const decode = vi.fn(async () => ({ width: 8192, height: 8192, image: {} }));
+    const result = await loadPicture(
+      { name: "a.png", bytes: png(8192, 8192) },
+      { decode, upload: async () => "abc" },
+    );
+    expect(result.ok).toBe(true);
   });
 
   it("reports a refused upload as an image failure", async () => {
@@ -201,5 +316,40 @@ describe("placed canvases", () => {
       { doc_id: "d1", feature_id: "c1", image: false },
       { doc_id: "d1", feature_id: "c3", image: true },
     ]);
+  });
+
+  const table = (active: string | null, suppressed: string[], component: string | null = null) => ({
+    component,
+    active,
+    rows: [
+      { id: "r1", name: "Long", suppressed },
+      { id: "r2", name: "Short", suppressed: ["c1", "c3"] },
+    ],
+  });
+  it.each<[string, object[], string[]]>([
+    ["no configurations", [], ["c1", "c3"]],
+    ["the active row suppressing c3", [table("r1", ["c3"])], ["c1"]],
+    ["no active row", [table(null, ["c3"])], ["c1", "c3"]],
+    ["another component's active row naming c1", [table("r2", [], "comp-1")], ["c1", "c3"]],
+  ])("with %s, asks for and draws %j", async (_case, configurations, shown) => {
+    const configured = { ...(doc as object), configurations } as never;
+    expect(shownCanvases(configured).map((f) => f.id)).toEqual(shown);
+    const asked: string[] = [];
+    const state = { images: {}, placements: {}, draft: null, set: () => {} };
+    await refreshPlacements("d1", configured, 1, {
+      request: async (_method, params) => void asked.push((params as { feature_id: string }).feature_id),
+      decode: async () => picture,
+      get: () => state as never,
+      warn: () => {},
+    });
+    expect(asked).toEqual(shown);
+    const placements = Object.fromEntries(
+      ["c1", "c3"].map((id) => [
+        id,
+        { sha256: "s-" + id, corners: square, opacity: 1, frame: null, revision: 1 },
+      ]),
+    );
+    const images = { "s-c1": picture, "s-c3": picture };
+    expect(placedImages({ images, placements, draft: null }, configured).map((p) => p.id)).toEqual(shown);
   });
 });

@@ -5,6 +5,13 @@
 
 import { asList, asRecord } from "../base/json";
 
+/**
+ * The largest side a canvas picture may have: what every WebGL2 device we meet takes as one
+ * texture, and a decoded picture of at most 256 MB. A picture is measured before it is decoded,
+ * since a small file can hold a picture the browser would need gigabytes to decode.
+ */
+export const MAX_IMAGE_SIDE = 8192;
+
 export const CANVAS_TEXTS = {
   title: "Canvas",
   editTitle: (name: string) => "Edit " + name,
@@ -20,6 +27,8 @@ export const CANVAS_TEXTS = {
   imageLine: (name: string, w: number, h: number) => name + " (" + w + " × " + h + " px)",
   failed: (message: string) => "Image failed: " + message,
   notAnImage: "not a PNG or JPEG image",
+  tooLarge: (w: number, h: number) =>
+    "the picture is " + w + " × " + h + " px; a canvas takes at most " + MAX_IMAGE_SIDE + " px a side",
   plane: "Plane",
   planeLabel: "Canvas plane",
   face: "Face",
@@ -65,6 +74,46 @@ const startsWith = (bytes: Uint8Array, signature: readonly number[]) =>
 export function imageMime(bytes: Uint8Array): ImageMime | null {
   if (startsWith(bytes, PNG_SIGNATURE)) return "image/png";
   if (startsWith(bytes, JPEG_SIGNATURE)) return "image/jpeg";
+  return null;
+}
+
+const u16 = (b: Uint8Array, i: number) => (b[i] << 8) | b[i + 1];
+const u32 = (b: Uint8Array, i: number) =>
+  ((b[i] << 24) | (b[i + 1] << 16) | (b[i + 2] << 8) | b[i + 3]) >>> 0;
+const IHDR = [0x49, 0x48, 0x44, 0x52];
+
+/** A JPEG's frame header markers: SOF0 to SOF15 but for the ones that are tables (DHT, JPG, DAC). */
+const isFrameMarker = (m: number) => m >= 0xc0 && m <= 0xcf && m !== 0xc4 && m !== 0xc8 && m !== 0xcc;
+const START_OF_SCAN = 0xda;
+
+/** The pixel size a PNG or JPEG header declares, read without decoding; null when the header is not sound. */
+export function imageSize(bytes: Uint8Array, mime: ImageMime): { width: number; height: number } | null {
+  if (mime === "image/png") {
+    // The signature, then the IHDR chunk first: its length (13), its type, width and height.
+    if (bytes.length < 24 || u32(bytes, 8) !== 13 || !IHDR.every((c, k) => bytes[12 + k] === c)) return null;
+    return { width: u32(bytes, 16), height: u32(bytes, 20) };
+  }
+  let i = 2;
+  while (i + 4 <= bytes.length) {
+    if (bytes[i] !== 0xff) return null;
+    const marker = bytes[i + 1];
+    if (marker === 0xff) {
+      i += 1; // fill byte
+      continue;
+    }
+    if (marker === 0x01 || (marker >= 0xd0 && marker <= 0xd9)) {
+      i += 2; // markers without a segment
+      continue;
+    }
+    if (marker === START_OF_SCAN) return null;
+    const length = u16(bytes, i + 2);
+    if (length < 2) return null;
+    if (isFrameMarker(marker)) {
+      if (i + 9 > bytes.length) return null;
+      return { width: u16(bytes, i + 7), height: u16(bytes, i + 5) };
+    }
+    i += 2 + length;
+  }
   return null;
 }
 

@@ -1,9 +1,10 @@
-// A picture chosen for a canvas: told PNG or JPEG by its bytes, decoded by the
-// browser's image decoder from a Blob (never through markup or an address),
-// uploaded under its digest. Anything else fails with "Image failed: …".
+// A picture chosen for a canvas: told PNG or JPEG by its bytes, measured by its
+// header, decoded by the browser's image decoder from a Blob (never through
+// markup or an address) only when it fits a texture, uploaded under its digest.
+// Anything else fails with "Image failed: …".
 
 import { errorText } from "../base/errors";
-import { CANVAS_TEXTS, imageMime, type ImageMime } from "./canvasRules";
+import { CANVAS_TEXTS, imageMime, imageSize, MAX_IMAGE_SIDE, type ImageMime } from "./canvasRules";
 
 export interface DecodedImage {
   width: number;
@@ -35,7 +36,10 @@ export async function decodeBytes(
   decode: PictureDeps["decode"],
 ): Promise<DecodedImage & { mime: ImageMime }> {
   const mime = imageMime(bytes);
-  if (!mime) throw new Error(CANVAS_TEXTS.notAnImage);
+  const size = mime ? imageSize(bytes, mime) : null;
+  if (!mime || !size || !(size.width > 0 && size.height > 0)) throw new Error(CANVAS_TEXTS.notAnImage);
+  if (size.width > MAX_IMAGE_SIDE || size.height > MAX_IMAGE_SIDE)
+    throw new Error(CANVAS_TEXTS.tooLarge(size.width, size.height));
   const decoded = await decode(new Blob([bytes as Uint8Array<ArrayBuffer>], { type: mime }));
   if (!(decoded.width > 0 && decoded.height > 0)) throw new Error(CANVAS_TEXTS.notAnImage);
   return { ...decoded, mime };

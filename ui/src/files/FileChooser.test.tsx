@@ -169,4 +169,21 @@ describe("server file chooser", () => {
     press("Enter", field);
     expect(await choosing.choice).toEqual(choice);
   });
+
+  it("draws only the entries in view of a folder of 50,000, and says how many there are", async () => {
+    void (await ask());
+    const many = listing(
+      "/w",
+      Array.from(
+        { length: 50_000 },
+        (_, i) => ["file", "part-" + String(i).padStart(5, "0") + ".talvo"] as ["file", string],
+      ),
+    );
+    await answer(0, many);
+    const options = container.querySelectorAll('[role="option"]');
+    expect(options.length).toBeGreaterThan(0);
+    expect(options.length).toBeLessThan(50);
+    expect(options[0].getAttribute("aria-setsize")).toBe("50000");
+    expect(chosen()).toBe("part-00000.talvo");
+  });
 });

@@ -2,6 +2,7 @@
 // (`useFileRequestStore`): in a browser the chooser lists the backend's folders
 // through `doc.browse`; after the shell's native dialog the pin dialog asks for
 // a revision. Only the newest listing counts; a failed one keeps what is shown.
+// A folder's entries are drawn only where the list is scrolled to.
 
 import { useCallback, useEffect, useRef, useState, type KeyboardEvent, type ReactNode } from "react";
 import { ArrowUp, File, Folder, X } from "lucide-react";
@@ -10,6 +11,7 @@ import { Button, IconButton } from "../ui/Button";
 import { ErrorAlert } from "../ui/Feedback";
 import { FIELD, Labelled } from "../ui/plainFields";
 import { cx } from "../ui/cx";
+import { useRowWindow } from "../ui/rowWindow";
 import {
   breadcrumbs,
   CHOOSER_TEXTS,
@@ -25,6 +27,9 @@ import {
   type Listing,
   type PendingFileRequest,
 } from "./fileBrowser";
+
+/** The height of an entry row: a folder may list tens of thousands, drawn only where in view. */
+export const ENTRY_ROW_HEIGHT = 28;
 
 /** Lists a folder on the backend's machine; none is the start folder. */
 export type Browse = (path: string | null, extensions: string[]) => Promise<unknown>;
@@ -124,6 +129,20 @@ export function FileChooser({ request, browse }: { request: PendingFileRequest; 
   useEffect(() => list(null), [list]);
 
   const entries = listing?.entries ?? [];
+  const {
+    ref: rowsRef,
+    onScroll,
+    reveal,
+    start,
+    end,
+    before,
+    after,
+  } = useRowWindow<HTMLUListElement>(entries.length, ENTRY_ROW_HEIGHT);
+  // A new listing starts at its top; a selection moved by the keys stays in view.
+  useEffect(() => {
+    if (rowsRef.current) rowsRef.current.scrollTop = 0;
+  }, [listing, rowsRef]);
+  useEffect(() => reveal(selected), [selected, reveal]);
   const current = selected >= 0 ? entries[selected] : undefined;
   const pinned = current?.kind === "file" ? pinChoice(current.path, request.revision ? revision : "") : null;
   const cancel = () => answer(request, null);
@@ -208,30 +227,40 @@ export function FileChooser({ request, browse }: { request: PendingFileRequest; 
           </nav>
           {error ? <ErrorAlert>{error}</ErrorAlert> : null}
           <ul
+            ref={rowsRef}
             role="listbox"
             aria-label={CHOOSER_TEXTS.files}
             className="min-h-48 flex-1 overflow-auto rounded-control border border-hairline"
+            onScroll={onScroll}
           >
-            {entries.map((entry, i) => (
-              <li
-                key={entry.path}
-                role="option"
-                aria-selected={i === selected}
-                className={cx(
-                  "zorvi-body-s flex cursor-default items-center gap-2 px-2 py-1",
-                  i === selected ? "bg-selected" : "hover:bg-hover",
-                )}
-                onClick={() => setSelected(i)}
-                onDoubleClick={() => activate(i)}
-              >
-                {entry.kind === "dir" ? <Folder size={14} aria-hidden /> : <File size={14} aria-hidden />}
-                <span className="min-w-0 flex-1 truncate">{entry.name}</span>
-                <span className="w-16 text-right tabular-nums text-fg-subtle">
-                  {entry.kind === "file" ? fileSizeText(entry.size) : ""}
-                </span>
-                <span className="w-40 text-right text-fg-subtle">{modifiedText(entry.mtime)}</span>
-              </li>
-            ))}
+            {before > 0 ? <li role="presentation" style={{ height: before }} /> : null}
+            {entries.slice(start, end).map((entry, k) => {
+              const i = start + k;
+              return (
+                <li
+                  key={entry.path}
+                  role="option"
+                  aria-selected={i === selected}
+                  aria-posinset={i + 1}
+                  aria-setsize={entries.length}
+                  style={{ height: ENTRY_ROW_HEIGHT }}
+                  className={cx(
+                    "zorvi-body-s flex cursor-default items-center gap-2 px-2",
+                    i === selected ? "bg-selected" : "hover:bg-hover",
+                  )}
+                  onClick={() => setSelected(i)}
+                  onDoubleClick={() => activate(i)}
+                >
+                  {entry.kind === "dir" ? <Folder size={14} aria-hidden /> : <File size={14} aria-hidden />}
+                  <span className="min-w-0 flex-1 truncate">{entry.name}</span>
+                  <span className="w-16 text-right tabular-nums text-fg-subtle">
+                    {entry.kind === "file" ? fileSizeText(entry.size) : ""}
+                  </span>
+                  <span className="w-40 text-right text-fg-subtle">{modifiedText(entry.mtime)}</span>
+                </li>
+              );
+            })}
+            {after > 0 ? <li role="presentation" style={{ height: after }} /> : null}
           </ul>
           {listing && entries.length === 0 ? (
             <p className="zorvi-body-s text-fg-muted">{CHOOSER_TEXTS.empty}</p>
