@@ -58,4 +58,15 @@ base::Result<void> probe(const std::string& from) {
     return write_file((std::filesystem::path(*dir) / "ipc-reached.txt").string(), O_APPEND, from + "\n");
 }
 
+void context_menu(const std::vector<webhost::MenuItem>& shown) {
+    if (!folder()) return;
+    std::string line = "talvo: self-test: context menu: ";
+    if (shown.empty()) line += "none";
+    for (std::size_t i = 0; i < shown.size(); ++i)
+        line += (i ? ", " : "") + std::string(webhost::menu_item_name(shown[i]));
+    line += "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+}
+
 }  // namespace talvo::selftest

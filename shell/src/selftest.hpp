@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/result.hpp"
 #include "webhost/webhost.hpp"
@@ -18,5 +19,9 @@ webhost::Json config();
 
 base::Result<void> report(const std::string& name, const webhost::Json& result);
 base::Result<void> probe(const std::string& from);
+
+// With the self-test on, says on standard error what a context menu of the
+// web view showed: "talvo: self-test: context menu: " and its items, or "none".
+void context_menu(const std::vector<webhost::MenuItem>& shown);
 
 }  // namespace talvo::selftest

@@ -22,6 +22,7 @@
 #include "opened.hpp"
 #include "paths.hpp"
 #include "recovery.hpp"
+#include "selftest.hpp"
 #include "top_frame_ipc.hpp"
 
 namespace talvo {
@@ -189,6 +190,7 @@ void run() {
     builder.on_window_event([close_guard](webhost::AppHandle& app, const webhost::WindowEvent& event) {
         guard_close(app, *close_guard, event);
     });
+    builder.on_context_menu(selftest::context_menu);
     // The commands are served once the setup hook has built the whole state.
     builder.setup([opened, close_guard, backend](webhost::AppHandle& app) -> base::Result<webhost::CommandHandler> {
         auto state = on_startup(app, opened, close_guard, backend);

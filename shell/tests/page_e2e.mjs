@@ -3,7 +3,7 @@
 // `write_document`, the page's self-test, the close question over unsaved work,
 // the recovery offer after talvo was killed, and auto-save. All runs share one
 // HOME, as one user's sessions do. Runs inside with_keyring.sh and xvfb-run (see page_e2e.sh).
-//   node page_e2e.mjs <talvo with the test page> <x_close_window> <python> <work folder>
+//   node page_e2e.mjs <talvo with the test page> <x_close_window> <python> <work folder> <x_input>
 // With PAGE_E2E_SHOTS set to a folder, the recovery dialog is photographed there.
 import { spawn, spawnSync } from "node:child_process";
 import { deepEqual, equal, match, ok } from "node:assert/strict";
@@ -15,7 +15,7 @@ import { fileURLToPath } from "node:url";
 import { exportDocuments } from "./backend_documents.mjs";
 import { alive, until } from "./backend_e2e_run.mjs";
 
-const [bin, closer, python, work] = process.argv.slice(2);
+const [bin, closer, python, work, input] = process.argv.slice(2);
 const top = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
 const WebSocket = createRequire(path.join(top, "backend/dev-server/package.json"))("ws");
 // Wide: under a full test run on a loaded machine the window, the web process
@@ -129,6 +129,19 @@ class Talvo {
       ms,
       () => this.describe(),
     );
+  }
+
+  stderr() {
+    return fs.existsSync(this.stderrPath) ? fs.readFileSync(this.stderrPath, "utf8") : "";
+  }
+
+  // What the web view's own context menus showed, one entry per menu ("none": no menu).
+  menus() {
+    const prefix = "talvo: self-test: context menu: ";
+    return this.stderr()
+      .split("\n")
+      .filter((line) => line.startsWith(prefix))
+      .map((line) => line.slice(prefix.length));
   }
 
   // Throws once talvo has ended while the harness still waits on it.
@@ -271,7 +284,9 @@ await writeDocuments([
 ]);
 
 const failures = [];
+// PAGE_E2E_ONLY (a regular expression) runs only the scenarios whose names match it.
 async function scenario(name, body) {
+  if (process.env.PAGE_E2E_ONLY && !new RegExp(process.env.PAGE_E2E_ONLY).test(name)) return;
   try {
     await body();
     console.log(`ok ${name}`);
@@ -470,6 +485,58 @@ await scenario("killed with unsaved work, the next start offers recovery", async
     deepEqual(await next.exit(), { code: 0, signal: null });
   } finally {
     next.child.kill("SIGKILL");
+  }
+});
+
+// Pointer and key input into the X server, as a person gives it: the window sits at the
+// screen's corner (there is no window manager), so page coordinates are screen coordinates.
+function give(...steps) {
+  const done = spawnSync(input, steps.map(String), { encoding: "utf8" });
+  equal(done.status, 0, `x_input ${steps.join(" ")}: ${done.stderr}`);
+}
+
+await scenario("the web view shows no menu of its own: none outside fields, editing items in them", async () => {
+  const talvo = new Talvo("menus", [a]);
+  try {
+    await talvo.evaluate(waitForTab(a));
+    // Points where the page itself has no menu: an empty part of the browser panel and the
+    // viewport; and the browser's filter field.
+    const at = await talvo.evaluate(`
+      const centre = (el) => { const r = el.getBoundingClientRect(); return [Math.round(r.x + r.width / 2), Math.round(r.y + r.height / 2)]; };
+      const browser = document.querySelector('[aria-label="Browser"]').getBoundingClientRect();
+      const empty = [Math.round(browser.x + browser.width / 2), Math.round(browser.bottom - 12)];
+      const hit = document.elementFromPoint(...empty);
+      if (!hit || hit.closest('[role="treeitem"], button, input')) throw new Error("no empty place in the browser panel: " + hit?.outerHTML.slice(0, 200));
+      return {
+        empty,
+        viewport: centre(document.querySelector('[data-testid="viewport"]')),
+        field: centre(document.querySelector('[aria-label="Filter the browser"]')),
+      };`);
+    const seen = (n) => talvo.until(`context menu ${n}`, () => talvo.menus().length >= n && talvo.menus());
+    give("move", ...at.empty, "down", 3, "up", 3);
+    equal((await seen(1))[0], "none", "an empty part of the browser panel");
+    give("move", ...at.viewport, "down", 3, "up", 3);
+    equal((await seen(2))[1], "none", "a right click in the viewport");
+    const [x, y] = at.viewport;
+    give("move", x, y, "down", 3, "move", x + 40, y + 25, "move", x + 80, y + 50, "up", 3);
+    // A right drag may end without asking for a menu; one that asks is shown none.
+    give("move", ...at.field, "down", 3, "up", 3);
+    const menus = await talvo.until("the field's menu", () => talvo.menus().find((m) => m !== "none") && talvo.menus());
+    deepEqual(menus.filter((m) => m !== "none").length, 1, menus.join("\n"));
+    deepEqual(
+      menus.filter((m) => m === "none").length >= 2 && menus.at(-1).split(", ").sort(),
+      ["copy", "cut", "paste", "select all"],
+      menus.join("\n"),
+    );
+    if (process.env.PAGE_E2E_SHOTS) {
+      fs.mkdirSync(process.env.PAGE_E2E_SHOTS, { recursive: true });
+      spawnSync("import", ["-window", "root", path.join(process.env.PAGE_E2E_SHOTS, "field-menu.png")]);
+    }
+    give("key", "Escape");
+    // The page still answers.
+    equal((await talvo.evaluate(TABS)).shown, a);
+  } finally {
+    talvo.child.kill("SIGKILL");
   }
 });
 

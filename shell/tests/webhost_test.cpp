@@ -87,3 +87,25 @@ TEST(Pools, BlockingTasksPostedTogetherDoNotQueueBehindEachOther) {
 }
 
 }  // namespace
+
+TEST(ContextMenu, KeepsOnlyEditingItemsAndOnlyInEditableFields) {
+    using webhost::MenuItem;
+    using M = MenuItem;
+    const std::vector<M> navigation = {M::Other, M::Other, M::Other, M::Other};  // Back, Forward, Stop, Reload
+    const std::vector<M> field = {M::Other, M::Other,     M::Cut,   M::Copy,  M::Paste,
+                                  M::Other, M::SelectAll, M::Other, M::Other, M::Paste};
+    struct Case {
+        const char* what;
+        std::vector<M> offered;
+        bool editable;
+        std::vector<std::size_t> kept;
+    } cases[] = {
+        {"navigation outside a field", navigation, false, {}},
+        {"an empty menu", {}, false, {}},
+        {"copy of a selection outside a field", {M::Copy, M::Other}, false, {}},
+        {"a text field's menu", field, true, {2, 3, 4, 6}},
+        {"navigation in a field", navigation, true, {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(webhost::kept_menu_items(c.offered, c.editable), c.kept) << c.what;
+    EXPECT_EQ(webhost::menu_item_name(M::SelectAll), "select all");
+}

@@ -110,6 +110,10 @@ Builder& Builder::on_window_event(WindowEventHandler h) {
     inner_->window_handler = std::move(h);
     return *this;
 }
+Builder& Builder::on_context_menu(ContextMenuObserver o) {
+    inner_->context_menu_observer = std::move(o);
+    return *this;
+}
 Builder& Builder::setup(SetupHook h) {
     inner_->setup = std::move(h);
     return *this;
@@ -194,6 +198,10 @@ void AppHandle::Inner::page_committed() {
     // none of the old one's byte answers.
     listeners.clear();
     parked.clear();
+}
+
+void AppHandle::Inner::context_menu(const std::vector<MenuItem>& shown) {
+    if (context_menu_observer) context_menu_observer(shown);
 }
 
 // ---- run ----

@@ -72,6 +72,7 @@ struct AppHandle::Inner : EngineHost, std::enable_shared_from_this<AppHandle::In
     WindowEventHandler window_handler;
     SetupHook setup;
     RunEventHandler run_handler;
+    ContextMenuObserver context_menu_observer;
     std::vector<std::string> origins;  // the page's own origins
 
     std::unique_ptr<Engine> engine = gtk_engine();
@@ -107,6 +108,7 @@ struct AppHandle::Inner : EngineHost, std::enable_shared_from_this<AppHandle::In
     bool close_requested() override;
     void window_destroyed() override;
     void page_committed() override;
+    void context_menu(const std::vector<MenuItem>& shown) override;
 };
 
 }  // namespace webhost

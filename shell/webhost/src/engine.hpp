@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "webhost/context_menu.hpp"
 #include "webhost/webhost.hpp"
 
 namespace webhost {
@@ -57,6 +58,8 @@ public:
     virtual void window_destroyed() = 0;
     // The top frame committed a new document.
     virtual void page_committed() = 0;
+    // The web view's own menu was asked for; what it shows (none: no menu).
+    virtual void context_menu(const std::vector<MenuItem>& shown) = 0;
 };
 
 // A script run at document start.

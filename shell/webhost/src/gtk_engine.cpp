@@ -10,6 +10,7 @@
 
 #include "base/text.hpp"
 #include "engine.hpp"
+#include "webhost/context_menu.hpp"
 #include "gobject_ptr.hpp"
 #include "guarded.hpp"
 
@@ -228,6 +229,23 @@ void on_dialog_response(GtkNativeDialog* dialog, gint response, gpointer data) {
         shown, nullptr);
 }
 
+// ---- the web view's own context menu ----
+
+MenuItem menu_item_of(WebKitContextMenuAction action) {
+    switch (action) {
+        case WEBKIT_CONTEXT_MENU_ACTION_CUT:
+            return MenuItem::Cut;
+        case WEBKIT_CONTEXT_MENU_ACTION_COPY:
+            return MenuItem::Copy;
+        case WEBKIT_CONTEXT_MENU_ACTION_PASTE:
+            return MenuItem::Paste;
+        case WEBKIT_CONTEXT_MENU_ACTION_SELECT_ALL:
+            return MenuItem::SelectAll;
+        default:
+            return MenuItem::Other;
+    }
+}
+
 // ---- the window's ground ----
 
 // Until the page paints, the window and the view show the page's own ground
@@ -314,6 +332,7 @@ public:
 
         g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
         g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
+        g_signal_connect(view_, "context-menu", G_CALLBACK(on_context_menu), this);
         g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
         g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
         gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
@@ -326,6 +345,7 @@ public:
     void close_window() override {
         if (!window_) return;
         g_signal_handlers_disconnect_by_data(window_, this);
+        if (view_) g_signal_handlers_disconnect_by_data(view_, this);
         gtk_widget_destroy(window_);
         window_ = nullptr;
         view_ = nullptr;
@@ -460,6 +480,34 @@ private:
             }
         });
         return decided ? TRUE : FALSE;
+    }
+
+    // The engine's menu, in every frame, keeps only what the rule keeps:
+    // never Back, Reload and the like, which would restart the page.
+    static gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult* hit,
+                                    gpointer data) {
+        bool hide = true;
+        guarded("context menu", [&] {
+            std::vector<GObjectPtr<WebKitContextMenuItem>> items;
+            std::vector<MenuItem> offered;
+            for (GList* l = webkit_context_menu_get_items(menu); l; l = l->next) {
+                auto* item = WEBKIT_CONTEXT_MENU_ITEM(l->data);
+                items.push_back(retain(item));
+                offered.push_back(menu_item_of(webkit_context_menu_item_get_stock_action(item)));
+            }
+            bool editable = hit && webkit_hit_test_result_context_is_editable(hit);
+            std::vector<MenuItem> shown;
+            std::vector<GObjectPtr<WebKitContextMenuItem>> kept;
+            for (std::size_t i : kept_menu_items(offered, editable)) {
+                shown.push_back(offered[i]);
+                kept.push_back(std::move(items[i]));
+            }
+            webkit_context_menu_remove_all(menu);
+            for (auto& item : kept) webkit_context_menu_append(menu, item.get());
+            hide = kept.empty();
+            of(data)->host_->context_menu(shown);
+        });
+        return hide ? TRUE : FALSE;
     }
 
     static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {

@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/result.hpp"
+#include "webhost/context_menu.hpp"
 #include "webhost/permissions.hpp"
 
 namespace webhost {
@@ -97,6 +98,9 @@ using CommandHandler = std::function<bool(Invocation&)>;  // false: no such comm
 using SetupHook = std::function<Result<CommandHandler>(AppHandle&)>;
 using WindowEventHandler = std::function<void(AppHandle&, const WindowEvent&)>;
 using RunEventHandler = std::function<void(AppHandle&, RunEvent)>;
+// Told, on the event-loop thread, what each web-view context menu shows
+// (nothing: no menu was shown).
+using ContextMenuObserver = std::function<void(const std::vector<MenuItem>& shown)>;
 
 class AppHandle {
 public:
@@ -185,6 +189,7 @@ public:
     Builder& assets(AssetLookup lookup);
     Builder& plugin(std::unique_ptr<Plugin> p);
     Builder& on_window_event(WindowEventHandler h);
+    Builder& on_context_menu(ContextMenuObserver o);
     Builder& setup(SetupHook h);
     AppHandle handle() const { return AppHandle(inner_); }  // threads and events before the build
     Result<App> build(Config config);
