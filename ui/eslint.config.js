@@ -39,7 +39,7 @@ export const LAYERS = [
       ribbon: [],
       settings: [],
       tabs: [],
-      markdown: ["fea"],
+      markdown: [],
       notes: ["markdown", "files"],
       reports: ["tabs", "fea", "files"],
       browser: ["ribbon"],

@@ -182,3 +182,58 @@ describe("side panel width", () => {
     expect(await run.page.evaluate((key) => localStorage.getItem(key), widthKey)).toBe("5000");
   });
 });
+
+describe("hostile notes", () => {
+  it("show 5,000 nested quotes and 10,000 nested list items as text, and the window still answers", async () => {
+    const run = await suite.open("/?mock=1", ready);
+    await setNotes(run.page, [
+      { id: "q", number: 1, text: ">".repeat(5000) + " deep quote", anchors: [], replies: [] },
+      { id: "l", number: 2, text: "- ".repeat(10000) + "deep item", anchors: [], replies: [] },
+      { id: "n", number: 3, text: "An ordinary *note*", anchors: [], replies: [] },
+    ]);
+    await run.page.getByRole("button", { name: "Notes (3 open)" }).click();
+    const quote = run.page.getByRole("article", { name: "Note #1" });
+    await quote.waitFor();
+    // The quotes open only so deep; the markers beyond stay text beside the words.
+    expect(await quote.locator("blockquote").count()).toBeLessThanOrEqual(16);
+    expect(await quote.getByText(/>+ deep quote/).count()).toBe(1);
+    const list = run.page.getByRole("article", { name: "Note #2" });
+    expect(await list.locator("li").count()).toBeLessThanOrEqual(16);
+    expect(await list.getByText(/deep item/).count()).toBe(1);
+    expect(await run.page.getByRole("article", { name: "Note #3" }).locator("em").textContent()).toBe("note");
+    // The rest of the window stays and answers: the ribbon and the frame are there, a panel opens.
+    expect(await run.page.locator("#root").evaluate((root) => root.childElementCount)).toBeGreaterThan(0);
+    await run.page.getByRole("button", { name: "Assistant (0 waiting)" }).click();
+    await run.page.getByRole("complementary", { name: "Assistant", exact: true }).waitFor();
+    await run.page.screenshot({ path: ARTIFACTS + "/notes-hostile.png" });
+  });
+
+  it("draw study links with the simulation's link, enabled only for a study of the document", async () => {
+    const run = await suite.open("/?mock=1", ready);
+    await run.page.evaluate(`(() => {
+      const state = ${HOOK}.mainStore.getState();
+      state.set({ document: { ...state.document, fea_studies: [{ id: "st1", analysis: "static" }] } });
+    })()`);
+    await setNotes(run.page, [
+      {
+        id: "s",
+        number: 1,
+        text: "See kelda://fea/st1/mesh.size and [the other](kelda://fea/gone/mesh).",
+        anchors: [],
+        replies: [],
+      },
+    ]);
+    await run.page.getByRole("button", { name: "Notes (1 open)" }).click();
+    const links = run.page.getByRole("article", { name: "Note #1" }).getByTestId("fea-chat-link");
+    await links.first().waitFor();
+    expect(await links.count()).toBe(2);
+    expect(await links.nth(0).textContent()).toBe("mesh.size");
+    expect(await links.nth(0).getAttribute("title")).toBe("Open in the FEA study");
+    expect(await links.nth(0).getAttribute("aria-disabled")).toBe(null);
+    expect(await links.nth(1).textContent()).toBe("the other");
+    expect(await links.nth(1).getAttribute("aria-disabled")).toBe("true");
+    expect(await links.nth(1).getAttribute("title")).toBe(
+      "The study is not in the document (on the assistant's branch: accept it first)",
+    );
+  });
+});

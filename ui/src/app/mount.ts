@@ -1,5 +1,6 @@
 import { createElement } from "react";
 import { createRoot } from "react-dom/client";
+import { ErrorBoundary } from "../ui/ErrorBoundary";
 import { App } from "./App";
 import { startPage } from "./startup";
 
@@ -14,5 +15,7 @@ export function mountPage(): void {
     backendSetting: import.meta.env.VITE_BACKEND_URL,
     testHook: import.meta.env.VITE_TEST_HOOK === "1",
   });
-  createRoot(root).render(createElement(App));
+  // The last guard: a failure no panel or text caught shows in place of the frame, whose
+  // "Try again" draws it anew from the stores, where every open document still is.
+  createRoot(root).render(createElement(ErrorBoundary, { what: "The window" }, createElement(App)));
 }

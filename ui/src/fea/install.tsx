@@ -3,7 +3,7 @@
 // solver back-ends dialog, the active study's rule, the test
 // hook's handles, and what each connection resets.
 
-import { autoSaveBusy, resultsOpener, studyLinkOpener } from "../registry/ports";
+import { autoSaveBusy, resultsOpener, studyLinkOpener, studyLinkView } from "../registry/ports";
 import { commandsChanged } from "../registry/commands";
 import { extendTestHook } from "../registry/testHook";
 import { fillSlot, joinSlot } from "../registry/slots";
@@ -12,6 +12,7 @@ import { useMainStore } from "../store/mainStore";
 import { activeJobRunning } from "./feaCommands";
 import { feaState, forgetSolversOff, initialFeaState, isRunning, useFeaStore } from "./feaStore";
 import { storedStudies } from "./study";
+import { StudyLink } from "./StudyLink";
 import { useMarkerStore } from "./markerStore";
 import { ExtractClient } from "./extract/extractClient";
 import { feaRuntime, setPageExtractClient } from "./runtimeChunk";
@@ -158,6 +159,8 @@ export function installFea(): () => void {
     studyLinkOpener.fill((link) => void openStudyLink(link)),
     resultsOpener.fill((studyId, field) => void openStudyResults(studyId, field)),
     autoSaveBusy.join(jobsRunning),
+    // Notes and the assistant's messages draw study links with the simulation's own control.
+    studyLinkView.fill(StudyLink),
     joinSlot("dialogs", SolversDialogHost),
     useMainStore.subscribe((state, before) => {
       if (state.docId !== before.docId) resetForDocument();

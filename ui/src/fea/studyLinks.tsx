@@ -1,12 +1,9 @@
 // Opening study links: the workspace switches to FEA, the study becomes active
-// and the dialog that holds the setting opens, focused on it. A link shown in
-// the assistant's messages says where it leads, or why it leads nowhere.
+// and the dialog that holds the setting opens, focused on it.
 
 import { mainState } from "../store/mainStore";
-import { Button } from "../ui/Button";
-import { Tip } from "../ui/Tooltip";
 import { feaState } from "./feaStore";
-import { LINK_TEXTS, resolveStudyLink, type LinkResolution } from "./links";
+import { resolveStudyLink, type LinkResolution } from "./links";
 import { storedStudies } from "./study";
 
 let nonce = 0;
@@ -51,20 +48,4 @@ export function openStudyLink(text: string): boolean {
     nonce,
   });
   return true;
-}
-
-export const STUDY_LINK_TEST_ID = "fea-chat-link";
-
-/** A study link as a message shows it: its label, opening the study, or disabled with the reason. */
-export function StudyLink({ href, label }: { href: string; label: string }) {
-  const { error } = resolveLink(href);
-  return (
-    <span data-testid={STUDY_LINK_TEST_ID} data-href={href} className="inline-flex">
-      <Tip tip={error ?? LINK_TEXTS.open}>
-        <Button size="xs" intent="ghost" isDisabled={error !== null} onPress={() => openStudyLink(href)}>
-          {label}
-        </Button>
-      </Tip>
-    </span>
-  );
 }

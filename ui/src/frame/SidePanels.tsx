@@ -3,6 +3,7 @@ import { useShallow } from "zustand/react/shallow";
 import { useMainStore } from "../store/mainStore";
 import { useFrameStore } from "../store/frameStore";
 import { Slot, type SlotName } from "../registry/slots";
+import { ErrorBoundary } from "../ui/ErrorBoundary";
 
 const ORDER: [SlotName, "review" | "versions" | "notes" | "assistant" | "optimisation" | "plugins"][] = [
   ["panel.changeSets", "review"],
@@ -21,7 +22,10 @@ export function SidePanels() {
   return (
     <div className="flex shrink-0" data-testid="side-panels">
       {open.map(([slot]) => (
-        <Slot key={slot} name={slot} />
+        // A panel that fails to draw at all shows why in its place; the others and the view stay.
+        <ErrorBoundary key={slot} what="The panel">
+          <Slot name={slot} />
+        </ErrorBoundary>
       ))}
     </div>
   );

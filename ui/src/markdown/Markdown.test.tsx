@@ -3,10 +3,9 @@ import { act } from "react";
 import { createRoot } from "react-dom/client";
 import { afterEach, describe, expect, it } from "vitest";
 import { installFakeShell } from "../desktop/testing";
-import { LINK_TEXTS, resolveStudyLink } from "../fea/links";
-import { mainState, resetMainStore } from "../store/mainStore";
-import type { Document } from "../schema/types";
-import { Markdown } from "./Markdown";
+import { studyLinkView } from "../registry/ports";
+import { resetMainStore } from "../store/mainStore";
+import { LONG_TEXTS, Markdown, SHOWN_AT_ONCE } from "./Markdown";
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 
@@ -48,22 +47,16 @@ describe("Markdown", () => {
     expect(text(out)).toBe("plan");
   });
 
-  it("turns a study link in text into a link that explains itself", () => {
-    const absent = html("See kelda://fea/st1/solver.nlgeom.");
-    expect(absent).toMatch(/role="link"[^>]*>solver\.nlgeom<\/span>\./);
-    expect(absent).toContain('aria-disabled="true"');
-    expect(absent).toContain('title="' + LINK_TEXTS.unknownStudy + '"');
-    expect(LINK_TEXTS.unknownStudy).toBe(
-      "The study is not in the document (on the assistant's branch: accept it first)",
-    );
-
-    mainState().set({
-      document: { schema_version: 1, id: "d1", fea_studies: [{ id: "st1", analysis: "static" }] } as Document,
-    });
-    const present = html("See kelda://fea/st1/solver.nlgeom.");
-    expect(present).not.toContain("aria-disabled");
-    expect(present).toContain('title="Open in the FEA study"');
-    expect(html("kelda://fea/st1/foo")).toContain('title="Not a setting of the study"');
+  it("draws study links, in text and as targets, with the registered link control", () => {
+    const stop = studyLinkView.fill(({ href, children }) => <span data-view={href}>{children}</span>);
+    try {
+      const out = html("See kelda://fea/st1/solver.nlgeom. and [the mesh](kelda://fea/st1/mesh).");
+      expect(out).toContain('<span data-view="kelda://fea/st1/solver.nlgeom">solver.nlgeom</span>.');
+      expect(out).toContain('<span data-view="kelda://fea/st1/mesh">the mesh</span>');
+    } finally {
+      stop();
+    }
+    expect(text(html("See kelda://fea/st1/mesh."))).toBe("See mesh.");
   });
 
   it("opens web links outside the window and keeps line breaks", () => {
@@ -107,19 +100,68 @@ describe("Markdown", () => {
   });
 });
 
-describe("study setting paths", () => {
-  const studies = [
-    { id: "st1", analysis: "static" },
-    { id: "cf", analysis: "cfd" },
-  ];
-  it.each([
-    ["kelda://fea/cf/cfd.x", { kind: "study", tab: "flow" }],
-    ["kelda://fea/st1/topology.threshold", { kind: "study", tab: "solution" }],
-    ["kelda://fea/st1/solver.nlgeom.a", { kind: "study", tab: "model" }],
-    ["kelda://fea/st1/solver.nlgeometry", { kind: "study", tab: "solution" }],
-    ["kelda://fea/st1/mesh.size", { kind: "mesh" }],
-    ["kelda://fea/st1", { kind: "study" }],
-  ])("%s opens %j", (link, target) => {
-    expect(resolveStudyLink(link, studies).target).toMatchObject(target);
+describe("Markdown that cannot hurt the page", () => {
+  it("shows a text whose drawing fails as it is, and the texts beside it as usual", () => {
+    const stop = studyLinkView.fill(() => {
+      throw new Error("broken link control");
+    });
+    const container = document.createElement("div");
+    const root = createRoot(container);
+    const errors = console.error;
+    console.error = () => {};
+    try {
+      act(() =>
+        root.render(
+          <>
+            <Markdown text={"A **bad** kelda://fea/st1/mesh"} />
+            <Markdown text={"A **good** one"} />
+          </>,
+        ),
+      );
+    } finally {
+      console.error = errors;
+      stop();
+    }
+    const [bad, good] = [...container.children];
+    expect(bad.querySelector("[data-markdown-raw]")?.textContent).toBe("A **bad** kelda://fea/st1/mesh");
+    expect(good.querySelector("strong")?.textContent).toBe("good");
+    act(() => root.unmount());
+  });
+
+  it("draws a long text a part at a time, with a notice and more on request", () => {
+    const line = "word ".repeat(19) + "end\n";
+    const long = line.repeat(Math.ceil((SHOWN_AT_ONCE * 2.5) / line.length));
+    const container = document.createElement("div");
+    const root = createRoot(container);
+    act(() => root.render(<Markdown text={long} />));
+    const shownLength = () => (container.textContent ?? "").split("end").length - 1;
+    const first = shownLength();
+    expect(first * line.length).toBeLessThanOrEqual(SHOWN_AT_ONCE);
+    expect(container.textContent).toContain(LONG_TEXTS.more);
+    const more = [...container.querySelectorAll("button")].find((b) => b.textContent === LONG_TEXTS.more)!;
+    act(() => more.click());
+    expect(shownLength()).toBeGreaterThan(first);
+    act(() => root.unmount());
+  });
+
+  it("draws a streamed message's finished blocks once, whatever arrives after them", () => {
+    let drawn = 0;
+    const stop = studyLinkView.fill(({ children }) => {
+      drawn++;
+      return <span>{children}</span>;
+    });
+    const message = "First kelda://fea/st1/mesh.\n\n" + "More words arrive. ".repeat(40);
+    const container = document.createElement("div");
+    const root = createRoot(container);
+    try {
+      for (let end = 40; end <= message.length; end += 9)
+        act(() => root.render(<Markdown text={message.slice(0, end)} streaming />));
+      act(() => root.render(<Markdown text={message} streaming />));
+    } finally {
+      stop();
+    }
+    expect(drawn).toBe(1);
+    expect(container.textContent).toBe("First mesh." + "More words arrive. ".repeat(40).trim());
+    act(() => root.unmount());
   });
 });

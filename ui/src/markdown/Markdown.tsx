@@ -3,70 +3,54 @@
 // autolinks; no raw HTML (it shows as text), no images (their alternative text
 // shows), and only study links, web pages and mail addresses as link targets.
 // Web links open outside the page's window.
-import { useState, type ReactNode } from "react";
-import ReactMarkdown, { type Components } from "react-markdown";
-import remarkGfm from "remark-gfm";
+//
+// Hostile text cannot take the page down: the parser reads any text in time
+// linear in its length and nests its tree only so deep, a very long text shows
+// a part at a time, and a text that still fails to draw shows as it is.
+import { createElement, memo, useMemo, useState, type ReactNode } from "react";
 import { Check, Copy, Square, SquareCheck } from "lucide-react";
 import { isDesktop } from "../desktop/bridge";
 import { openExternal } from "../desktop/externalLinks";
-import { LINK_TEXTS, resolveStudyLink } from "../fea/links";
-import { openStudyLink } from "../registry/simulationLinks";
-import { useMainStore } from "../store/mainStore";
-import { IconButton } from "../ui/Button";
+import { studyLinkView } from "../registry/ports";
+import { Button, IconButton } from "../ui/Button";
 import { cx } from "../ui/cx";
-import {
-  allowedUrl,
-  isMailLink,
-  isStudyLink,
-  plainTables,
-  streamingView,
-  textLinksAndBreaks,
-  type TreeNode,
-} from "./markdownRules";
+import { ErrorBoundary } from "../ui/ErrorBoundary";
+import { parseBlocks } from "./markdownBlocks";
+import { isMailLink, isStudyLink, streamingView } from "./markdownRules";
+import { IncrementalMarkdown } from "./markdownStream";
+import { plainText, type MdNode } from "./markdownTree";
 
 export const CODE_TEXTS = { copy: "Copy code", copied: "Copied" } as const;
 export const TASK_TEXTS = { done: "Done", notDone: "Not done" } as const;
+export const LONG_TEXTS = {
+  shown: (shown: number, total: number) =>
+    `Long text: the first ${shown.toLocaleString("en-US")} of ${total.toLocaleString("en-US")} characters are shown.`,
+  more: "Show more",
+} as const;
 
-const remarkStudyLinks = () => (tree: unknown) => textLinksAndBreaks(tree as TreeNode);
-const rehypePlainTables = () => (tree: unknown) => plainTables(tree as TreeNode);
+/** Characters drawn at once; "Show more" adds as many again. */
+export const SHOWN_AT_ONCE = 50_000;
 
-const NO_STUDIES: readonly Record<string, unknown>[] = [];
+/** The part of a long text drawn now: up to the limit, ended at a line break when one is near. */
+export function shownPart(text: string, limit: number): string {
+  if (text.length <= limit) return text;
+  let end = text.lastIndexOf("\n", limit);
+  if (end < limit / 2) end = limit;
+  const code = text.charCodeAt(end - 1);
+  if (code >= 0xd800 && code <= 0xdbff) end--;
+  return text.slice(0, end);
+}
 
-/** A study link: it explains itself, and opens the study setting when the document has it. */
-export function StudyLink({ href, children }: { href: string; children: ReactNode }) {
-  const studies = useMainStore(
-    (s) => (s.document?.fea_studies as Record<string, unknown>[] | undefined) ?? NO_STUDIES,
-  );
-  const { error } = resolveStudyLink(href, studies);
-  const open = () => {
-    if (!error) openStudyLink(href);
-  };
-  return (
-    <span
-      role="link"
-      tabIndex={error ? -1 : 0}
-      aria-disabled={error ? true : undefined}
-      title={error ?? LINK_TEXTS.open}
-      data-study-link={href}
-      className={cx(
-        "underline decoration-dotted underline-offset-2",
-        error ? "cursor-not-allowed text-fg-subtle no-underline" : "cursor-pointer text-signal",
-      )}
-      onClick={open}
-      onKeyDown={(event) => {
-        if (event.key !== "Enter") return;
-        event.preventDefault();
-        open();
-      }}
-    >
-      {children}
-    </span>
-  );
+function StudyLinkFallback({ children }: { href: string; children?: ReactNode }) {
+  return <span>{children}</span>;
 }
 
 function MarkdownLink({ href, children }: { href?: string; children?: ReactNode }) {
   if (!href) return <>{children}</>;
-  if (isStudyLink(href)) return <StudyLink href={href}>{children}</StudyLink>;
+  if (isStudyLink(href)) {
+    // The control is registered once at start-up, not made here.
+    return createElement(studyLinkView.get() ?? StudyLinkFallback, { href }, children);
+  }
   // The shell opens web pages only; a mail address stays text there.
   if (isMailLink(href) && isDesktop()) return <>{children}</>;
   return (
@@ -86,21 +70,7 @@ function MarkdownLink({ href, children }: { href?: string; children?: ReactNode 
   );
 }
 
-function textOf(node: TreeNode | undefined): string {
-  if (!node) return "";
-  if (node.type === "text") return node.value ?? "";
-  return (node.children ?? []).map(textOf).join("");
-}
-
-function CodeBox({ node }: { node?: TreeNode }) {
-  const code = node?.children?.find((c) => c.tagName === "code");
-  const classes = code?.properties?.className;
-  const language =
-    (Array.isArray(classes) ? classes : [])
-      .map(String)
-      .find((c) => c.startsWith("language-"))
-      ?.slice("language-".length) ?? "";
-  const text = textOf(code).replace(/\n$/, "");
+function CodeBox({ language, text }: { language: string; text: string }) {
   const [copied, setCopied] = useState(false);
   return (
     <div
@@ -125,7 +95,7 @@ function CodeBox({ node }: { node?: TreeNode }) {
   );
 }
 
-function TaskBox({ checked }: { checked?: boolean }) {
+function TaskBox({ checked }: { checked: boolean }) {
   const label = checked ? TASK_TEXTS.done : TASK_TEXTS.notDone;
   return (
     <span
@@ -139,71 +109,156 @@ function TaskBox({ checked }: { checked?: boolean }) {
   );
 }
 
-const classOf = (node: unknown): string[] => {
-  const className = (node as TreeNode | undefined)?.properties?.className;
-  return Array.isArray(className) ? className.map(String) : [];
-};
+// The tree is at most a few dozen levels deep (the parser's bounds), so drawing it by recursion is safe.
 
-const heading = ({ children }: { children?: ReactNode }) => (
-  <p className="my-1.5 font-medium text-fg">{children}</p>
-);
+function inlines(nodes: MdNode[] | undefined): ReactNode[] {
+  return (nodes ?? []).map(inline);
+}
 
-const COMPONENTS: Components = {
-  p: ({ children }) => <p className="my-1.5">{children}</p>,
-  h1: heading,
-  h2: heading,
-  h3: heading,
-  h4: heading,
-  h5: heading,
-  h6: heading,
-  a: ({ href, children }) => <MarkdownLink href={href}>{children}</MarkdownLink>,
-  img: ({ alt }) => <>{alt ?? ""}</>,
-  code: ({ children }) => (
-    <code className="rounded-mark bg-raised px-1 py-px font-mono text-[12.5px]">{children}</code>
-  ),
-  pre: ({ node }) => <CodeBox node={node as TreeNode | undefined} />,
-  ul: ({ node, children }) => (
-    <ul
-      className={cx(
-        "my-1.5 pl-5 [&_ul]:list-[circle]",
-        classOf(node).includes("contains-task-list") ? "list-none pl-1" : "list-disc",
-      )}
-    >
-      {children}
-    </ul>
-  ),
-  ol: ({ start, children }) => (
-    <ol start={start} className="my-1.5 list-decimal pl-5">
-      {children}
-    </ol>
-  ),
-  li: ({ children }) => <li className="my-0.5">{children}</li>,
-  input: ({ type, checked }) => (type === "checkbox" ? <TaskBox checked={checked} /> : null),
-  blockquote: ({ children }) => (
-    <blockquote className="my-2 border-l-2 border-rule pl-3 text-fg-muted">{children}</blockquote>
-  ),
-  hr: () => <hr className="my-3 border-hairline" />,
-  table: ({ children }) => (
-    <div className="zorvi-scrollbar my-2 overflow-x-auto">
-      <table aria-label="Table" className="w-full border-collapse text-left">
-        {children}
-      </table>
-    </div>
-  ),
-  th: ({ children, style }) => (
-    <th style={style} className="border-b border-rule px-2 py-1 font-medium text-fg-muted">
-      {children}
+function inline(node: MdNode, key: number): ReactNode {
+  switch (node.type) {
+    case "text":
+      return node.value;
+    case "break":
+      return <br key={key} />;
+    case "emphasis":
+      return <em key={key}>{inlines(node.children)}</em>;
+    case "strong":
+      return <strong key={key}>{inlines(node.children)}</strong>;
+    case "delete":
+      return <del key={key}>{inlines(node.children)}</del>;
+    case "inlineCode":
+      return (
+        <code key={key} className="rounded-mark bg-raised px-1 py-px font-mono text-[12.5px]">
+          {node.value}
+        </code>
+      );
+    case "link":
+      return (
+        <MarkdownLink key={key} href={node.url}>
+          {inlines(node.children)}
+        </MarkdownLink>
+      );
+    case "image":
+      return plainText(node);
+    default:
+      return null;
+  }
+}
+
+const ALIGN = { left: "left", right: "right", center: "center" } as const;
+
+function cell(node: MdNode, align: MdNode["align"], header: boolean, key: number): ReactNode {
+  const where = align?.[key];
+  const style = where ? { textAlign: ALIGN[where] } : undefined;
+  return header ? (
+    <th key={key} style={style} className="border-b border-rule px-2 py-1 font-medium text-fg-muted">
+      {inlines(node.children)}
     </th>
-  ),
-  td: ({ children, style }) => (
-    <td style={style} className="border-b border-hairline px-2 py-1 align-top">
-      {children}
+  ) : (
+    <td key={key} style={style} className="border-b border-hairline px-2 py-1 align-top">
+      {inlines(node.children)}
     </td>
-  ),
-};
+  );
+}
 
-const REMARK = [remarkGfm, remarkStudyLinks];
-const REHYPE = [rehypePlainTables];
+/** A list item's content; in a tight list its paragraphs are plain lines. */
+function itemContent(node: MdNode, tight: boolean): ReactNode[] {
+  return (node.children ?? []).map((child, i) =>
+    tight && child.type === "paragraph" ? <span key={i}>{inlines(child.children)}</span> : block(child, i),
+  );
+}
+
+function block(node: MdNode, key: number): ReactNode {
+  switch (node.type) {
+    case "paragraph":
+      return (
+        <p key={key} className="my-1.5">
+          {inlines(node.children)}
+        </p>
+      );
+    case "heading":
+      return (
+        <p key={key} className="my-1.5 font-medium text-fg">
+          {inlines(node.children)}
+        </p>
+      );
+    case "blockquote":
+      return (
+        <blockquote key={key} className="my-2 border-l-2 border-rule pl-3 text-fg-muted">
+          {(node.children ?? []).map(block)}
+        </blockquote>
+      );
+    case "list": {
+      const items = (node.children ?? []).map((item, i) => (
+        <li key={i} className="my-0.5">
+          {item.checked === true || item.checked === false ? <TaskBox checked={item.checked} /> : null}
+          {itemContent(item, !node.spread)}
+        </li>
+      ));
+      if (node.ordered)
+        return (
+          <ol key={key} start={node.start} className="my-1.5 list-decimal pl-5">
+            {items}
+          </ol>
+        );
+      const tasks = (node.children ?? []).some((item) => item.checked === true || item.checked === false);
+      return (
+        <ul
+          key={key}
+          className={cx("my-1.5 pl-5 [&_ul]:list-[circle]", tasks ? "list-none pl-1" : "list-disc")}
+        >
+          {items}
+        </ul>
+      );
+    }
+    case "code":
+      return <CodeBox key={key} language={node.lang ?? ""} text={node.value ?? ""} />;
+    case "thematicBreak":
+      return <hr key={key} className="my-3 border-hairline" />;
+    case "table": {
+      const [head, ...rows] = node.children ?? [];
+      return (
+        <div key={key} className="zorvi-scrollbar my-2 overflow-x-auto">
+          <table aria-label="Table" className="w-full border-collapse text-left">
+            {head ? (
+              <thead>
+                <tr>{(head.children ?? []).map((c, i) => cell(c, node.align, true, i))}</tr>
+              </thead>
+            ) : null}
+            <tbody>
+              {rows.map((row, r) => (
+                <tr key={r}>{(row.children ?? []).map((c, i) => cell(c, node.align, false, i))}</tr>
+              ))}
+            </tbody>
+          </table>
+        </div>
+      );
+    }
+    default:
+      return null;
+  }
+}
+
+/** One top-level block; a streaming message keeps its finished blocks, which are then not drawn again. */
+const TopBlock = memo(function TopBlock({ node }: { node: MdNode }) {
+  return <>{block(node, 0)}</>;
+});
+
+function Blocks({ source, streaming }: { source: string; streaming: boolean }) {
+  const [stream] = useState(() => new IncrementalMarkdown());
+  const blocks = useMemo(
+    () => (streaming ? stream.parse(source) : parseBlocks(source).blocks),
+    [stream, source, streaming],
+  );
+  return (
+    <>
+      {blocks.map((node, i) => (
+        <TopBlock key={i} node={node} />
+      ))}
+    </>
+  );
+}
 
 export function Markdown({
   text,
@@ -215,6 +270,9 @@ export function Markdown({
   streaming?: boolean;
   className?: string;
 }) {
+  const [limit, setLimit] = useState(SHOWN_AT_ONCE);
+  const shown = shownPart(text, limit);
+  const source = streaming ? streamingView(shown) : shown;
   return (
     <div
       className={cx(
@@ -222,14 +280,24 @@ export function Markdown({
         className,
       )}
     >
-      <ReactMarkdown
-        remarkPlugins={REMARK}
-        rehypePlugins={REHYPE}
-        urlTransform={allowedUrl}
-        components={COMPONENTS}
+      <ErrorBoundary
+        resetKey={text}
+        fallback={() => (
+          <div className="whitespace-pre-wrap" data-markdown-raw="">
+            {shown}
+          </div>
+        )}
       >
-        {streaming ? streamingView(text) : text}
-      </ReactMarkdown>
+        <Blocks source={source} streaming={streaming} />
+      </ErrorBoundary>
+      {shown.length < text.length ? (
+        <div className="my-2 flex items-center gap-2 text-fg-muted" role="note">
+          <span className="zorvi-caption">{LONG_TEXTS.shown(shown.length, text.length)}</span>
+          <Button size="xs" intent="outline" onPress={() => setLimit((l) => l + SHOWN_AT_ONCE)}>
+            {LONG_TEXTS.more}
+          </Button>
+        </div>
+      ) : null}
     </div>
   );
 }

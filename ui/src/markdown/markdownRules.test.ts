@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import {
   allowedUrl,
-  plainTables,
+  splitAddresses,
   splitStudyLinks,
   streamingView,
   studyLinkText,
@@ -34,6 +34,23 @@ describe("study links in text", () => {
   });
 });
 
+describe("web and mail addresses in text", () => {
+  it.each([
+    [
+      "go to www.example.com/x.",
+      [{ text: "go to " }, { url: "http://www.example.com/x", label: "www.example.com/x" }, { text: "." }],
+    ],
+    [
+      "(https://x.org/a_(b))",
+      [{ text: "(" }, { url: "https://x.org/a_(b)", label: "https://x.org/a_(b)" }, { text: ")" }],
+    ],
+    ["mail a.b@c.de!", [{ text: "mail " }, { url: "mailto:a.b@c.de", label: "a.b@c.de" }, { text: "!" }]],
+    ["no@domain, xwww.no", [{ text: "no@domain, xwww.no" }]],
+  ])("%j splits as %j", (text, parts) => {
+    expect(splitAddresses(text)).toEqual(parts);
+  });
+});
+
 describe("link targets", () => {
   it.each([
     ["https://example.com/x", "https://example.com/x"],
@@ -63,6 +80,8 @@ describe("streaming", () => {
     ["Code:\n``", "Code:"],
     ["Code:\n```", "Code:\n```"],
     ["Done.\n", "Done.\n"],
+    ["\n`", ""],
+    ["| a |\n| - |\n\n", "| a |\n| - |\n\n"],
   ])("%j shows %j", (text, shown) => {
     expect(streamingView(text)).toBe(shown);
   });
@@ -95,25 +114,5 @@ describe("tree transforms", () => {
       "inlineCode:kelda://fea/s/x",
       "link>https://x.org",
     ]);
-  });
-
-  it("gives a table one header row and a body, and only element children", () => {
-    const el = (tagName: string, children: TreeNode[] = []): TreeNode => ({
-      type: "element",
-      tagName,
-      children,
-    });
-    const ws = { type: "text", value: "\n" };
-    const table = el("table", [
-      ws,
-      el("thead", [ws, el("tr", [ws, el("th"), ws]), el("tr", [el("th")])]),
-      ws,
-    ]);
-    plainTables({ type: "root", children: [table] });
-    const shape = (n: TreeNode): unknown =>
-      n.type === "element" ? { [n.tagName!]: (n.children ?? []).map(shape) } : n.type;
-    expect(shape(table)).toEqual({
-      table: [{ thead: [{ tr: [{ th: [] }] }] }, { tbody: [{ tr: [{ th: [] }] }] }],
-    });
   });
 });

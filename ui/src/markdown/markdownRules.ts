@@ -45,99 +45,176 @@ export function allowedUrl(url: string): string {
   return isStudyLink(href) || isWebLink(href) || isMailLink(href) ? href : "";
 }
 
+// ---- web addresses in text ----------------------------------------------------------
+
+// GitHub's autolinks: "www.", "http://" or "https://" after a blank, the start or
+// one of *_~(, up to the next blank or "<"; trailing punctuation and unbalanced
+// closing parentheses are given back. Mail addresses are found from their "@".
+const WEB_ADDRESS = /(?:https?:\/\/|www\.)[^\s<]*/gi;
+const ADDRESS_TRAILING = /[?!.,:*_~'"]+$/;
+const BEFORE_ADDRESS = /[\s*_~(]/;
+const MAIL_LOCAL = /[A-Za-z0-9._+-]/;
+const MAIL_DOMAIN = /[A-Za-z0-9_.-]/;
+
+export type AddressPart = { text: string } | { url: string; label: string };
+
+function trimAddress(address: string): string {
+  for (;;) {
+    const trimmed = address.replace(ADDRESS_TRAILING, "");
+    let cut = trimmed;
+    if (cut.endsWith(")")) {
+      let open = 0;
+      let close = 0;
+      for (const c of cut) {
+        if (c === "(") open++;
+        else if (c === ")") close++;
+      }
+      if (close > open) cut = cut.slice(0, -1);
+    }
+    if (cut === address) return cut;
+    address = cut;
+  }
+}
+
+/** Splits plain text at the web and mail addresses in it. */
+export function splitAddresses(text: string): AddressPart[] {
+  const found: { start: number; end: number; url: string }[] = [];
+  for (const match of text.matchAll(WEB_ADDRESS)) {
+    const start = match.index;
+    if (start > 0 && !BEFORE_ADDRESS.test(text[start - 1])) continue;
+    const label = trimAddress(match[0]);
+    if (!/^(?:https?:\/\/|www\.)[A-Za-z0-9_-]/i.test(label)) continue;
+    found.push({ start, end: start + label.length, url: /^www\./i.test(label) ? "http://" + label : label });
+  }
+  // Each "@" looks back over the local part and on over the domain: no run is read twice.
+  let from = 0;
+  for (let at = text.indexOf("@"); at >= 0; at = text.indexOf("@", at + 1)) {
+    let start = at;
+    while (start > from && MAIL_LOCAL.test(text[start - 1])) start--;
+    let end = at + 1;
+    while (end < text.length && MAIL_DOMAIN.test(text[end])) end++;
+    while (end > at + 1 && /[._-]/.test(text[end - 1])) end--;
+    from = at + 1;
+    const domain = text.slice(at + 1, end);
+    if (start === at || !domain.includes(".") || found.some((f) => f.start < end && start < f.end)) continue;
+    found.push({ start, end, url: "mailto:" + text.slice(start, end) });
+  }
+  if (found.length === 0) return [{ text }];
+  found.sort((a, b) => a.start - b.start);
+  const parts: AddressPart[] = [];
+  let at = 0;
+  for (const { start, end, url } of found) {
+    if (start < at) continue;
+    if (start > at) parts.push({ text: text.slice(at, start) });
+    parts.push({ url, label: text.slice(start, end) });
+    at = end;
+  }
+  if (at < text.length) parts.push({ text: text.slice(at) });
+  return parts;
+}
+
 // ---- streaming ------------------------------------------------------------------------
 
 const isTableLine = (line: string) => line.startsWith("|");
 const DELIMITER_ROW = /^\|?\s*:?-+:?\s*(\|\s*:?-+:?\s*)*\|?\s*$/;
 const PARTIAL_FENCE = /^\s*`{1,2}\s*$/;
 
+/** The text before the line that starts at start, without the line break between. */
+const before = (text: string, start: number) => (start === 0 ? "" : text.slice(0, start - 1));
+
+/** Where the line that ends just before end starts. */
+const startOfLineBefore = (text: string, end: number) => (end < 2 ? 0 : text.lastIndexOf("\n", end - 2) + 1);
+
 /**
  * What of a message still streaming is shown: a table shows once its header and
  * delimiter rows are there, the row being written is held back, and so is the
- * start of a code fence.
+ * start of a code fence. Reads only the last lines, so a growing message costs
+ * little at every piece.
  */
 export function streamingView(text: string): string {
-  const lines = text.split("\n");
-  const last = lines[lines.length - 1];
-  if (PARTIAL_FENCE.test(last)) return lines.slice(0, -1).join("\n");
+  const lastStart = text.lastIndexOf("\n") + 1;
+  const last = text.slice(lastStart);
+  if (PARTIAL_FENCE.test(last)) return before(text, lastStart);
   const endsTable =
-    isTableLine(last) || (last.trim() === "" && lines.length > 1 && isTableLine(lines[lines.length - 2]));
+    isTableLine(last) ||
+    (last.trim() === "" && lastStart > 0 && text[startOfLineBefore(text, lastStart)] === "|");
   if (!endsTable) return text;
-  let start = lines.length - 1;
-  while (start > 0 && isTableLine(lines[start - 1])) start--;
-  const table = lines.slice(start, lines.length - 1);
-  const whole = table.length >= 2 && DELIMITER_ROW.test(table[1]);
-  return lines.slice(0, whole ? lines.length - 1 : start).join("\n");
+  let start = lastStart;
+  while (start > 0 && text[startOfLineBefore(text, start)] === "|") start = startOfLineBefore(text, start);
+  const second = text.indexOf("\n", start) + 1;
+  const whole =
+    start < lastStart &&
+    second < lastStart &&
+    DELIMITER_ROW.test(text.slice(second, text.indexOf("\n", second)));
+  return before(text, whole ? lastStart : start);
 }
 
 // ---- tree transforms -----------------------------------------------------------------
 
-/** The parts of mdast and hast nodes the transforms read. */
+/** The parts of tree nodes the transforms read. */
 export interface TreeNode {
   type: string;
   value?: string;
-  tagName?: string;
   url?: string;
-  properties?: Record<string, unknown>;
   children?: TreeNode[];
 }
 
-const SKIPPED = new Set(["link", "linkReference", "code", "inlineCode", "html", "definition"]);
+const SKIPPED = new Set(["link", "linkReference", "image", "code", "inlineCode", "html", "definition"]);
 
-/** Text nodes with study links become links; line breaks inside text become breaks. */
-export function textLinksAndBreaks(tree: TreeNode): void {
-  const visit = (node: TreeNode) => {
-    if (!node.children || SKIPPED.has(node.type)) return;
-    const out: TreeNode[] = [];
-    for (const child of node.children) {
-      if (child.type !== "text" || typeof child.value !== "string") {
-        visit(child);
-        out.push(child);
+/** Whether a text may hold a line break, a study link or an address; most texts hold none. */
+const MAY_LINK = /[\n@]|kelda:|www\.|https?:/i;
+
+function linkedText(value: string, out: TreeNode[]): void {
+  if (!MAY_LINK.test(value)) {
+    out.push({ type: "text", value });
+    return;
+  }
+  value.split("\n").forEach((line, i) => {
+    if (i > 0) out.push({ type: "break" });
+    for (const part of splitStudyLinks(line)) {
+      if ("link" in part) {
+        out.push({
+          type: "link",
+          url: part.link,
+          children: [{ type: "text", value: studyLinkText(part.link) }],
+        });
         continue;
       }
-      child.value.split("\n").forEach((line, i) => {
-        if (i > 0) out.push({ type: "break" });
-        for (const part of splitStudyLinks(line)) {
-          if ("link" in part)
-            out.push({
-              type: "link",
-              url: part.link,
-              children: [{ type: "text", value: studyLinkText(part.link) }],
-            });
-          else if (part.text !== "") out.push({ type: "text", value: part.text });
-        }
-      });
-    }
-    node.children = out;
-  };
-  visit(tree);
-}
-
-const element = (tagName: string, children: TreeNode[]): TreeNode => ({
-  type: "element",
-  tagName,
-  properties: {},
-  children,
-});
-
-const elementsOf = (node: TreeNode) => (node.children ?? []).filter((c) => c.type === "element");
-
-/** Tables hold only elements: one header row, then a body (added when missing). */
-export function plainTables(tree: TreeNode): void {
-  const visit = (node: TreeNode) => {
-    for (const child of node.children ?? []) visit(child);
-    if (node.type !== "element" || node.tagName !== "table") return;
-    const head: TreeNode[] = [];
-    const body: TreeNode[] = [];
-    for (const part of elementsOf(node)) {
-      const rows = part.tagName === "tr" ? [part] : elementsOf(part).filter((r) => r.tagName === "tr");
-      for (const row of rows) {
-        row.children = elementsOf(row);
-        if (part.tagName === "thead" && head.length === 0) head.push(row);
-        else body.push(row);
+      for (const piece of splitAddresses(part.text)) {
+        if ("url" in piece)
+          out.push({
+            type: "link",
+            url: allowedUrl(piece.url),
+            children: [{ type: "text", value: piece.label }],
+          });
+        else if (piece.text !== "") out.push({ type: "text", value: piece.text });
       }
     }
-    node.children = [...(head.length ? [element("thead", head)] : []), element("tbody", body)];
-  };
-  visit(tree);
+  });
+}
+
+/**
+ * Text nodes with study links or web and mail addresses become links; line
+ * breaks inside text become breaks. Walks the tree without recursion.
+ */
+export function textLinksAndBreaks(tree: TreeNode): void {
+  const stack: TreeNode[] = [tree];
+  while (stack.length > 0) {
+    const node = stack.pop()!;
+    const children = node.children;
+    if (!children || SKIPPED.has(node.type)) continue;
+    let plain = true;
+    for (const child of children) {
+      if (child.type === "text") {
+        if (typeof child.value === "string" && MAY_LINK.test(child.value)) plain = false;
+      } else if (child.children) stack.push(child);
+    }
+    if (plain) continue;
+    const out: TreeNode[] = [];
+    for (const child of children) {
+      if (child.type === "text" && typeof child.value === "string") linkedText(child.value, out);
+      else out.push(child);
+    }
+    node.children = out;
+  }
 }

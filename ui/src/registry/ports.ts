@@ -9,6 +9,7 @@
 // unit test passes with its own fake, so the page's install test fails on any
 // port left empty once the page is installed and its frame mounted.
 
+import type { ComponentType, ReactNode } from "react";
 import { create } from "zustand";
 
 export interface PortInfo {
@@ -123,6 +124,12 @@ export const sketchTarget = port<() => string | null>("sketchTarget", "sketch");
 
 /** Opens the study setting a link names ("kelda://fea/…") in the shown document. */
 export const studyLinkOpener = port<(link: string) => void>("studyLinkOpener", "fea");
+
+/** Draws a study link in notes and the assistant's messages: its label, opening the setting or saying why not. */
+export const studyLinkView = port<ComponentType<{ href: string; children?: ReactNode }>>(
+  "studyLinkView",
+  "fea",
+);
 
 /** Shows a study's results (and a field of them) in the FEA workspace. */
 export const resultsOpener = port<(studyId: string, field: string | null) => void>("resultsOpener", "fea");

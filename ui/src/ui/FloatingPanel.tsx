@@ -25,6 +25,7 @@ import {
 import { pageStorage } from "../base/storage";
 import { IconButton } from "./Button";
 import { cx } from "./cx";
+import { ErrorBoundary } from "./ErrorBoundary";
 
 export type { Placement };
 
@@ -81,6 +82,10 @@ interface Geometry {
   /** The panel's own size as its content and class give it (before any resize). */
   natural: Size;
 }
+
+/** A panel's name for its failure message ("The panel" when its title is not text). */
+const panelName = (name: ReactNode) =>
+  typeof name === "string" && name !== "" ? `The panel "${name}"` : "The panel";
 
 function sizeOf(element: Element): Size {
   const box = element.getBoundingClientRect();
@@ -284,7 +289,9 @@ export function FloatingPanel({
           <IconButton icon={<X size={16} />} label={closeLabel} size="sq-sm" onPress={onClose} />
         ) : null}
       </header>
-      <div className="zorvi-body zorvi-scrollbar min-h-0 flex-1 overflow-auto p-3">{children}</div>
+      <div className="zorvi-body zorvi-scrollbar min-h-0 flex-1 overflow-auto p-3">
+        <ErrorBoundary what={panelName(label ?? title)}>{children}</ErrorBoundary>
+      </div>
       {footer ? (
         <footer className="flex justify-end gap-2 border-t border-hairline px-3 py-2">{footer}</footer>
       ) : null}

@@ -22,6 +22,7 @@ import {
 } from "../store/panelLayout";
 import { IconButton } from "./Button";
 import { cx } from "./cx";
+import { ErrorBoundary } from "./ErrorBoundary";
 import { useWindowWidth } from "./useWindowWidth";
 
 export const RESIZE_HINT = "Drag to resize, double-click to reset";
@@ -165,7 +166,9 @@ export function SidePanel({
             onPress={onClose}
           />
         </header>
-        <div className="zorvi-scrollbar min-h-0 flex-1 overflow-auto">{children}</div>
+        <div className="zorvi-scrollbar min-h-0 flex-1 overflow-auto">
+          <ErrorBoundary what={`The panel "${label}"`}>{children}</ErrorBoundary>
+        </div>
       </aside>
     </div>
   );

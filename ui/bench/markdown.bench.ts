@@ -1,0 +1,29 @@
+// The page's Markdown parser over hostile texts of about 1 MB each (time linear in
+// the length; aim: each under 1 s), and a 100 KB message streamed in 2,000 pieces,
+// parsed incrementally as the assistant's messages are.
+// Run with: npx vitest bench --run bench/markdown.bench.ts
+import { bench, describe } from "vitest";
+import { parseMarkdown } from "../src/markdown/markdownBlocks";
+import { IncrementalMarkdown } from "../src/markdown/markdownStream";
+import { HOSTILE_INPUTS } from "./markdownInputs";
+
+describe("parse 1 MB", () => {
+  for (const [name, make] of Object.entries(HOSTILE_INPUTS)) {
+    const text = make();
+    bench(name, () => void parseMarkdown(text), { iterations: 3, time: 0 });
+  }
+});
+
+describe("stream 100 KB in 2,000 pieces", () => {
+  const message = HOSTILE_INPUTS.prose().slice(0, 100_000);
+  const step = message.length / 2000;
+  bench(
+    "incremental",
+    () => {
+      const stream = new IncrementalMarkdown();
+      for (let end = step; end <= message.length; end += step)
+        stream.parse(message.slice(0, Math.round(end)));
+    },
+    { iterations: 3, time: 0 },
+  );
+});

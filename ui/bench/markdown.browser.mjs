@@ -1,0 +1,48 @@
+/**
+ * The page's Markdown in headless Chromium over hostile texts of about 1 MB each:
+ * the parse of the whole text, and drawing it as a note shows it (the first part,
+ * with the notice and "Show more"), layout included; then a 100 KB assistant
+ * message streamed in 2,000 pieces, each drawn. Figures are the median of RUNS.
+ * Aim: every 1 MB text parsed and drawn under 1 s.
+ * Run with: node bench/markdown.browser.mjs (RUNS changes the count).
+ */
+import { bundle, withScriptPage } from "./harness.mjs";
+
+const RUNS = Number(process.env.RUNS ?? 3);
+
+const code = await bundle("./markdown.entry.tsx", {}, { name: "markdownEntry" });
+const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+
+await withScriptPage({ code }, async (page) => {
+  const names = await page.evaluate(() => window.markdownBench.names);
+  console.log(
+    "input".padEnd(40),
+    "chars".padStart(9),
+    "parse ms".padStart(10),
+    "draw ms".padStart(9),
+    "shown".padStart(8),
+  );
+  for (const name of names) {
+    const parse = [];
+    const draw = [];
+    let shown = 0;
+    for (let r = 0; r < RUNS; r++) {
+      parse.push(await page.evaluate((n) => window.markdownBench.parse(n), name));
+      const drawn = await page.evaluate((n) => window.markdownBench.draw(n), name);
+      draw.push(drawn.ms);
+      shown = drawn.shown;
+    }
+    const size = await page.evaluate((n) => window.markdownBench.size(n), name);
+    console.log(
+      name.padEnd(40),
+      String(size).padStart(9),
+      median(parse).toFixed(0).padStart(10),
+      median(draw).toFixed(0).padStart(9),
+      String(shown).padStart(8),
+    );
+  }
+  const stream = [];
+  for (let r = 0; r < RUNS; r++)
+    stream.push(await page.evaluate(() => window.markdownBench.stream("prose", 100_000, 2000)));
+  console.log(`100 KB message streamed in 2,000 pieces, each drawn: ${median(stream).toFixed(0)} ms in all`);
+});
