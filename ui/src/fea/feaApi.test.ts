@@ -47,6 +47,34 @@ describe("study calls", () => {
     expect(feaState().studyId).toBeNull();
   });
 
+  it.each([
+    [
+      "a refusal's messages",
+      { ok: false, revision: -1, errors: [{ code: "x", message: "no target" }] },
+      "no target",
+    ],
+    ["a refusal without messages", { ok: false, revision: -1, errors: [] }, "the change was rejected"],
+    ["a refusal without errors", { ok: false, revision: -1 }, "the change was rejected"],
+    [
+      "a backend error's own message",
+      new RpcError({ code: -32003, message: "the document is read-only" }),
+      "the document is read-only",
+    ],
+    [
+      "a backend error's typed messages",
+      new RpcError({
+        code: -32603,
+        message: "failed",
+        data: { errors: [{ message: "a" }, { message: "b" }] },
+      }),
+      "a\nb",
+    ],
+  ])("tells a rejected change by %s", async (_, answer, text) => {
+    host.applyAnswer = () => answer;
+    expect(await createStudy({ name: "S" })).toBeNull();
+    expect(host.toasts).toEqual([["error", text]]);
+  });
+
   it("sends a stored setting the update leaves out as null, so the backend resets it", async () => {
     host.documentStudies = [{ id: "s1", solver: { reference_temperature: 20, steps: { initial: 0.1 } } }];
     expect(await updateStudy("s1", { name: "S", solver: { reference_temperature: 20 } })).toBe(true);
@@ -96,17 +124,21 @@ describe("study calls", () => {
 });
 
 describe("study status", () => {
-  it("runs one request at a time per study: calls meanwhile ask for one more pass", async () => {
+  it("runs one request at a time per study: calls meanwhile share it, and a later call asks again", async () => {
     host.answer("fea.study_status", (p: Record<string, unknown>) => ({ study_id: p.study_id, jobs: [] }));
     host.hold("fea.study_status");
-    const calls = [refreshStatus("s1"), refreshStatus("s1"), refreshStatus("s1")];
-    await host.requested("fea.study_status", 1);
-    host.release("fea.study_status");
+    const calls = [refreshStatus("s1"), refreshStatus("s1"), refreshStatus("s1"), refreshStatus("s2")];
     await host.requested("fea.study_status", 2);
+    expect(host.requests.map((r) => r.params.study_id)).toEqual(["s1", "s2"]);
+    host.release("fea.study_status");
     host.release("fea.study_status");
     await Promise.all(calls);
     expect(host.count("fea.study_status")).toBe(2);
     expect(feaState().status.s1).toEqual({ study_id: "s1", jobs: [] });
+    const again = refreshStatus("s1");
+    await host.requested("fea.study_status", 3);
+    host.release("fea.study_status");
+    await again;
   });
 
   it("asks nothing while an assistant's branch is shown, or without a document", async () => {

@@ -3,10 +3,9 @@
 // one document operation with its error toast, and the study status asked one
 // request at a time per study.
 
-import { RpcError, type ApplyResult } from "../backend";
-import { errorsText } from "../schema";
+import type { ApplyResult } from "../backend";
+import { CHANGE_REJECTED, rejectionText } from "../schema";
 import { isRecord } from "../base/json";
-import { errorText } from "../base/errors";
 import { currentSession, type Op } from "../session";
 import { mainState, type ToastKind } from "../store/mainStore";
 import { feaState } from "./feaStore";
@@ -25,7 +24,7 @@ export const FEA_TEXTS = {
   result: (message: string) => "FEA result: " + message,
   jobStatusFailed: "fea.status failed",
   noSession: "no session",
-  rejected: "the change was rejected",
+  rejected: CHANGE_REJECTED,
   statusFailed: "fea.study_status failed",
   solvers: (message: string) => "Solver backends: " + message,
   addSolver: (message: string) => "Add solver: " + message,
@@ -107,22 +106,16 @@ export async function applyOp(op: Op): Promise<Rec | null> {
   try {
     const result = await host.apply(op);
     if (result.ok) return { ...result };
-    host.toast("error", errorsText(result.errors) || FEA_TEXTS.rejected);
+    host.toast("error", rejectionText(result));
   } catch (error) {
-    const messages = error instanceof RpcError ? errorsText(error.errors) : "";
-    host.toast("error", messages || errorText(error) || FEA_TEXTS.rejected);
+    host.toast("error", rejectionText(error));
   }
   return null;
 }
 
 // ---- study status -------------------------------------------------------------------
 
-interface StatusRun {
-  promise: Promise<void>;
-  again: boolean;
-}
-
-const statusRuns = new Map<string, StatusRun>();
+const statusRuns = new Map<string, Promise<void>>();
 
 async function statusPass(studyId: string): Promise<void> {
   const docId = host.docId();
@@ -136,28 +129,13 @@ async function statusPass(studyId: string): Promise<void> {
   }
 }
 
-/**
- * The study's status, one request at a time per study. A call while one runs
- * asks for one more pass after it, so a change made meanwhile is not answered
- * by a status taken before it.
- */
+/** The study's status, one request at a time per study: a call while one runs shares it. */
 export function refreshStatus(studyId: string): Promise<void> {
   const running = statusRuns.get(studyId);
-  if (running) {
-    running.again = true;
-    return running.promise;
-  }
-  const run: StatusRun = { promise: Promise.resolve(), again: false };
-  run.promise = (async () => {
-    try {
-      do {
-        run.again = false;
-        await statusPass(studyId);
-      } while (run.again);
-    } finally {
-      if (statusRuns.get(studyId) === run) statusRuns.delete(studyId);
-    }
-  })();
+  if (running) return running;
+  const run = statusPass(studyId).finally(() => {
+    if (statusRuns.get(studyId) === run) statusRuns.delete(studyId);
+  });
   statusRuns.set(studyId, run);
-  return run.promise;
+  return run;
 }

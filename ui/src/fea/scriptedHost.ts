@@ -19,6 +19,8 @@ export class ScriptedHost implements FeaHost {
   answers = new Map<string, Answer>();
   /** Ops answered with these errors instead of success. */
   refuse: ((op: Op) => string | null) | null = null;
+  /** Ops answered with this result, or failing with this error, instead of success. */
+  applyAnswer: ((op: Op) => ApplyResult | Error) | null = null;
   branch = false;
   private held: { method: string; release: () => void }[] = [];
   private waiters: { method: string; n: number; resolve: () => void }[] = [];
@@ -71,6 +73,9 @@ export class ScriptedHost implements FeaHost {
 
   async apply(op: Op): Promise<ApplyResult> {
     this.ops.push(op);
+    const answer = this.applyAnswer?.(op);
+    if (answer instanceof Error) throw answer;
+    if (answer) return answer;
     const refusal = this.refuse?.(op) ?? null;
     if (refusal !== null)
       return { ok: false, revision: -1, errors: [{ code: "rejected", message: refusal }] };

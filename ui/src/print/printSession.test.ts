@@ -1,7 +1,7 @@
 // The print session against a scripted host: what it sends, what it selects,
 // what it tells, and what the viewport gets; the overhang check on fake timers.
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import type { ApplyResult } from "../backend";
+import { RpcError, type ApplyResult } from "../backend";
 import { fieldOutcome } from "./fieldEdit";
 import { PlateFeed } from "./printFeed";
 import type { PrintHost, PrintViewport } from "./printHost";
@@ -148,6 +148,35 @@ describe("settings and profiles", () => {
     expect(await session.createJob("Build 1", "fff")).toBeNull();
     expect(s.toasts).toEqual([["error", text]]);
     expect(printState().jobId).toBeNull();
+  });
+});
+
+describe("refused part operations", () => {
+  it.each([
+    [() => ({ ok: false, revision: -1, errors: [{ code: "x", message: "no plate" }] }), "no plate"],
+    [() => ({ ok: false, revision: -1 }), "the change was rejected"],
+    [
+      () => {
+        throw new RpcError({ code: -32003, message: "the document is read-only" });
+      },
+      "the document is read-only",
+    ],
+    [
+      () => {
+        throw new RpcError({
+          code: -32603,
+          message: "failed",
+          data: { errors: [{ message: "a" }, { message: "b" }] },
+        });
+      },
+      "a\nb",
+    ],
+  ])("tells the backend's reason: %#", async (result, text) => {
+    s.doc.build_jobs = job([]);
+    s.bodies = [boxBody("a", [0, 0, 0], [40, 10, 10])];
+    s.result = result as () => ApplyResult;
+    await session.addSelected(["a"]);
+    expect(s.toasts).toEqual([["error", text]]);
   });
 });
 

@@ -3,6 +3,7 @@
 // profiles), places and edits parts, and runs the overhang check.
 import { errorText } from "../base/errors";
 import type { ApplyResult } from "../backend";
+import { rejectionText } from "../schema/errorsText";
 import { buildSpace, type BuildSpace } from "./buildSpace";
 import {
   anglesOf,
@@ -90,11 +91,6 @@ interface Timers {
 const record = (v: unknown): Record<string, unknown> =>
   v && typeof v === "object" && !Array.isArray(v) ? (v as Record<string, unknown>) : {};
 
-const resultText = (result: { errors?: { message?: string }[] }) => {
-  const messages = (result.errors ?? []).map((e) => e.message).filter((m): m is string => !!m);
-  return messages.length > 0 ? messages.join("\n") : PRINT_TEXTS.rejected;
-};
-
 export class PrintSession {
   private readonly host: () => PrintHost;
   private readonly timers: Timers;
@@ -162,13 +158,13 @@ export class PrintSession {
     try {
       const answer = record(await host.request(method, params, PRINT_TIMEOUT_MS));
       if (answer.ok === false) {
-        host.toast("error", resultText(answer as { errors?: { message?: string }[] }));
+        host.toast("error", rejectionText(answer));
         return null;
       }
       await host.refreshDoc();
       return record(answer.report);
     } catch (error) {
-      host.toast("error", errorText(error));
+      host.toast("error", rejectionText(error));
       return null;
     }
   }
@@ -179,11 +175,11 @@ export class PrintSession {
     try {
       result = await host.apply(op);
     } catch (error) {
-      host.toast("error", errorText(error));
+      host.toast("error", rejectionText(error));
       return null;
     }
     if (!result.ok) {
-      host.toast("error", resultText(result));
+      host.toast("error", rejectionText(result));
       return null;
     }
     return record(result.report);

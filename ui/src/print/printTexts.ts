@@ -1,4 +1,6 @@
 // The Print workspace's own texts, used by its code and its tests alike.
+import { CHANGE_REJECTED } from "../schema/errorsText";
+
 export const PRINT_TEXTS = {
   noJob:
     "No build job yet. A build job places bodies on the plates of a printer, with its material and process settings.",
@@ -10,7 +12,7 @@ export const PRINT_TEXTS = {
   selectFirst: "Select bodies first (in the model or the browser)",
   allPlaced: "Every body is on the plate already",
   notShown: (label: string) => label + ": its body is not shown in the model",
-  rejected: "the change was rejected",
+  rejected: CHANGE_REJECTED,
   noSession: "no session",
   settingsFailed: (message: string) => "AM settings: " + message,
   profilesFailed: (message: string) => "AM profiles: " + message,

@@ -16,6 +16,7 @@ export {
   UNKNOWN_REF,
 } from "./resolve";
 export {
+  CHANGE_REJECTED,
   errorsText,
   featureInputsSummary,
   featureTypeDisplayName,
@@ -23,6 +24,7 @@ export {
   NO_OP,
   OPERATION_FAILED,
   opTitle,
+  rejectionText,
 } from "./titles";
 export {
   DERIVED_OPS,

@@ -8,7 +8,7 @@ import { text } from "./docNames";
 import { isRecord } from "../base/json";
 import type { DocumentLike } from "./types";
 
-export { errorsText, OPERATION_FAILED } from "./errorsText";
+export { CHANGE_REJECTED, errorsText, OPERATION_FAILED, rejectionText } from "./errorsText";
 export {
   COSMETIC,
   DEFAULT_OPERATION,
