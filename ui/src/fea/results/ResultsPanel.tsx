@@ -34,6 +34,7 @@ import { LineChart } from "./LineChart";
 import { openReport } from "./resultCalls";
 import { useResultSections, type SectionPlace } from "./resultSections";
 import { currentShown, viewedJob } from "./resultsFeed";
+import { viewPanel } from "../viewPanels";
 import { baseName, componentChoices, fieldChoices, type ShownResult } from "./shownResult";
 import { DEFAULT_STOPS } from "./viewRecord";
 
@@ -41,6 +42,7 @@ export const RESULTS_PANEL_TEST_ID = "fea-results-panel";
 export const RESULTS_PANEL_KEY = "fea.results";
 
 export const RESULTS_TEXTS = {
+  title: (studyName: string) => "Results: " + studyName,
   noResults: "This study has no results yet.",
   modelChanged: (revision: number) =>
     "The model changed after this solve (revision " + revision + "): solve again for current results.",
@@ -392,8 +394,7 @@ function ResultsPanel({ studyId, job }: { studyId: string; job: JobRecord | null
   const changed = job && typeof job.revision === "number" && job.revision < revision ? job.revision : null;
   return (
     <FloatingPanel
-      title="Results"
-      label="Results"
+      title={RESULTS_TEXTS.title(studyName)}
       layoutKey={RESULTS_PANEL_KEY}
       placement="top-right"
       testId={RESULTS_PANEL_TEST_ID}
@@ -445,8 +446,8 @@ function ResultsPanel({ studyId, job }: { studyId: string; job: JobRecord | null
 export function ResultsPanelHost() {
   const workspace = useMainStore((s) => s.workspace);
   const studyId = useFeaStore((s) => s.studyId);
-  const view = useFeaStore((s) => s.view);
+  const shown = useFeaStore((s) => viewPanel(s.view, s.dialog) === "results");
   const job = useFeaStore((s) => (s.view === "results" ? viewedJob(s) : null));
-  if (workspace !== "FEA" || view !== "results" || studyId === null) return null;
+  if (workspace !== "FEA" || !shown || studyId === null) return null;
   return <ResultsPanel studyId={studyId} job={job} />;
 }

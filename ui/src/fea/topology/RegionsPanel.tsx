@@ -8,10 +8,12 @@ import { OptionChoice } from "../../ui/Choice";
 import { FloatingPanel } from "../../ui/FloatingPanel";
 import { feaState, useFeaStore, type FeaState } from "../feaStore";
 import { readyResult, viewedJob } from "../results/resultsFeed";
+import { viewPanel } from "../viewPanels";
 import { hasFrozen, hasRegionSources, messagesOf, preflightRows, REGION_TEXTS, regionRows } from "./regions";
 import { loadPreflight, useTopologyStore } from "./topologyApi";
 
 export const REGIONS_PANEL_TEST_ID = "fea-topology-regions";
+export const REGIONS_PANEL_KEY = "fea.topology.regions";
 
 /** Mesh jobs whose report was asked for on this page: a backend without one is not asked again. */
 const asked = new Set<string>();
@@ -31,7 +33,7 @@ function Messages({ items, tone, label }: { items: string[]; tone: string; label
 
 export function RegionsPanelHost() {
   const workspace = useMainStore((s) => s.workspace);
-  const view = useFeaStore((s) => s.view);
+  const shown = useFeaStore((s) => viewPanel(s.view, s.dialog) === "regions");
   const job = useFeaStore((s) => (s.view === "mesh" ? viewedJob(s) : null));
   const loaded = useFeaStore((s) => readyResult(s, job));
   const meshColors = useFeaStore((s) => s.meshColors);
@@ -43,15 +45,14 @@ export function RegionsPanelHost() {
     asked.add(meshJobId);
     void loadPreflight(studyId, meshJobId);
   }, [meshJobId, studyId]);
-  if (workspace !== "FEA" || view !== "mesh" || !loaded || !hasRegionSources(loaded.result.header))
-    return null;
+  if (workspace !== "FEA" || !shown || !loaded || !hasRegionSources(loaded.result.header)) return null;
   const rows = regionRows(loaded.result.header);
   const reportRows = report ? preflightRows(report) : [];
   return (
     <FloatingPanel
       title={REGION_TEXTS.title}
-      layoutKey="fea.topologyRegions"
-      placement="top-right"
+      layoutKey={REGIONS_PANEL_KEY}
+      placement="top-left"
       testId={REGIONS_PANEL_TEST_ID}
       className="w-[320px]"
       onClose={() => feaState().set({ view: "setup" })}
