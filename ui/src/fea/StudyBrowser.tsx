@@ -85,23 +85,20 @@ function StudyRow({ study, active }: { study: FeaStudy; active: boolean }) {
       data-study-row={study.id}
       data-state={state}
     >
-      <Tip tip={STUDY_STATE_LABELS[state]}>
-        <button
-          type="button"
-          className="flex min-w-0 flex-1 items-center gap-1.5 text-left outline-none focus-visible:outline-2 focus-visible:outline-focus"
-          aria-current={active || undefined}
-          onClick={() => selectStudy(study.id)}
-          onDoubleClick={() => feaState().openDialog({ kind: "study", studyId: study.id })}
-        >
-          <span
-            role="img"
-            aria-label={STUDY_STATE_LABELS[state]}
-            className={cx("size-2 shrink-0 rounded-full", dotClass(state))}
-          />
-          <span className="zorvi-body-s min-w-0 flex-1 truncate">{study.name || study.id}</span>
-          <span className="zorvi-caption truncate text-fg-subtle">{analysisLabel(study.analysis)}</span>
-        </button>
-      </Tip>
+      <button
+        type="button"
+        className="flex min-w-0 flex-1 items-center gap-1.5 text-left outline-none focus-visible:outline-2 focus-visible:outline-focus"
+        aria-current={active || undefined}
+        onClick={() => selectStudy(study.id)}
+        onDoubleClick={() => feaState().openDialog({ kind: "study", studyId: study.id })}
+      >
+        <span aria-hidden className={cx("size-2 shrink-0 rounded-full", dotClass(state))} />
+        <span className="zorvi-caption shrink-0 text-fg-muted" data-study-state>
+          {STUDY_STATE_LABELS[state]}
+        </span>
+        <span className="zorvi-body-s min-w-0 flex-1 truncate">{study.name || study.id}</span>
+        <span className="zorvi-caption truncate text-fg-subtle">{analysisLabel(study.analysis)}</span>
+      </button>
       <IconButton
         icon={<Trash2 size={13} aria-hidden />}
         label={T.deleteStudy}

@@ -287,7 +287,7 @@ export function feaToolCommands(): ToolCommand[] {
     {
       id: feaTool("report"),
       label: "Report",
-      hint: "The study's report as a PDF: setup, mesh, results and checks, in a tab beside the model",
+      hint: "PDF report of the solved study (setup, mesh, results, plots), opened in a new tab",
       icon: "report",
       enabled: () => activeStudyId() !== null,
       run: withStudy((studyId) => {
