@@ -84,6 +84,22 @@ describe("FEA results", () => {
     expect(after).toEqual([true, 0, true]);
   });
 
+  it("names the panel after the study; it gives way to a contact dialog and stays beside the solver back-ends", async () => {
+    const { page } = await openResults();
+    const panel = page.getByTestId("fea-results-panel");
+    await panel.getByRole("heading", { name: "Results: Bracket", exact: true }).waitFor();
+    const tools = page.getByRole("toolbar", { name: "FEA tools" });
+    await tools.getByRole("button", { name: "New contact pair", exact: true }).click();
+    const contact = page.getByTestId("fea-contact-dialog");
+    await contact.waitFor();
+    await panel.waitFor({ state: "detached" });
+    await contact.getByRole("button", { name: "Cancel", exact: true }).click();
+    await panel.waitFor();
+    await tools.getByRole("button", { name: "Solver Backends", exact: true }).click();
+    await page.getByTestId("fea-solvers-dialog").waitFor();
+    expect(await panel.isVisible()).toBe(true);
+  });
+
   it("plays three frames 0, 1, 2, 0", async () => {
     const { run, page } = await openResults();
     await page.evaluate(`(() => {

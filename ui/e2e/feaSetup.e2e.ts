@@ -86,7 +86,10 @@ describe("FEA setup", () => {
     await run.until(`document.querySelector("${CANVAS}")?.dataset.fea === "glyphs:1"`, "the gravity glyph");
     const legend = page.getByTestId("fea-legend");
     await legend.getByRole("heading", { name: "Boundary conditions" }).waitFor();
-    await page.getByTestId("fea-study-browser").getByText("Bracket").first().waitFor();
+    const row = page.getByTestId("fea-study-browser").locator('[data-study-row="s1"]');
+    await row.getByText("Bracket").waitFor();
+    // A study without a job says so in words beside its dot.
+    expect(await row.getByText("Not solved", { exact: true }).isVisible()).toBe(true);
     await page.screenshot({ path: ARTIFACTS + "/fea-setup-gravity.png" });
 
     await legend.locator('[data-marker="g1"]').dblclick();

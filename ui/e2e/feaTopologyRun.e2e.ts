@@ -244,6 +244,26 @@ describe("topology optimisation", () => {
     await page.evaluate(`new Promise((drawn) => requestAnimationFrame(() => requestAnimationFrame(drawn)))`);
     await frameBlock(page);
     await page.screenshot({ path: ARTIFACTS + "/fea-topology-quality.png" });
+
+    // The panel stands at the viewport's top left, beside the study dialog but under no other.
+    expect(await panel.getAttribute("data-layout-key")).toBe("fea.topology.regions");
+    const [box, viewport] = [await panel.boundingBox(), await page.getByTestId("viewport").boundingBox()];
+    expect(box!.x - viewport!.x).toBeLessThan(viewport!.width / 4);
+    expect(box!.y - viewport!.y).toBeLessThan(viewport!.height / 4);
+    const tools = page.getByRole("toolbar", { name: "FEA tools" });
+    await tools.getByRole("button", { name: "Study settings", exact: true }).click();
+    const studyDialog = page.getByTestId("fea-study-dialog");
+    await studyDialog.waitFor();
+    expect(await panel.isVisible()).toBe(true);
+    await studyDialog.getByRole("button", { name: "Cancel", exact: true }).click();
+    await studyDialog.waitFor({ state: "detached" });
+    await tools.getByRole("button", { name: "More mesh tools" }).click();
+    await page
+      .getByRole("menu", { name: "mesh tools" })
+      .getByRole("menuitem", { name: /^Mesh Settings/ })
+      .click();
+    await page.getByTestId("fea-mesh-dialog").waitFor();
+    await panel.waitFor({ state: "detached" });
   });
 
   it("follows a running optimisation with its monitor and the live design", async () => {

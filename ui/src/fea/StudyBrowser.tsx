@@ -96,8 +96,11 @@ function StudyRow({ study, active }: { study: FeaStudy; active: boolean }) {
         <span className="zorvi-caption shrink-0 text-fg-muted" data-study-state>
           {STUDY_STATE_LABELS[state]}
         </span>
-        <span className="zorvi-body-s min-w-0 flex-1 truncate">{study.name || study.id}</span>
-        <span className="zorvi-caption truncate text-fg-subtle">{analysisLabel(study.analysis)}</span>
+        {/* In a narrow sidebar the analysis gives way to the name first. */}
+        <span className="zorvi-body-s min-w-0 flex-auto truncate">{study.name || study.id}</span>
+        <span className="zorvi-caption min-w-0 shrink-3 truncate text-fg-subtle">
+          {analysisLabel(study.analysis)}
+        </span>
       </button>
       <IconButton
         icon={<Trash2 size={13} aria-hidden />}

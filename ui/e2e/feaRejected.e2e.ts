@@ -1,0 +1,83 @@
+// A simulation change the backend refuses, in headless Chromium against the scripted
+// backend: the load dialog's OK is answered with a refusal with a message, one without,
+// and a backend error of its own; each is told in an error toast in the backend's words
+// (or "the change was rejected") while the dialog stays open with its draft.
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, inject, it } from "vitest";
+import type { Browser } from "playwright-core";
+import { RPC_CODES } from "../src/backend/errors";
+import { RpcFailure } from "../src/session/scriptedBackend";
+import {
+  backendPort,
+  FakeBackendServer,
+  HOOK,
+  launchBrowser,
+  openPage,
+  type PageRun,
+  StaticServer,
+  toastShown,
+} from "./harness";
+
+let browser: Browser;
+let site: StaticServer;
+let backend: FakeBackendServer | null = null;
+let run: PageRun | null = null;
+
+beforeAll(async () => {
+  [browser, site] = await Promise.all([launchBrowser(), StaticServer.start(inject("pageDir"))]);
+});
+
+afterAll(async () => {
+  await browser?.close();
+  await site?.close();
+});
+
+beforeEach(async () => {
+  backend = await FakeBackendServer.start(backendPort());
+  backend.backend.addDoc("Bracket").document.fea_studies = [
+    { id: "s1", name: "Bracket study", analysis: "static" },
+  ];
+});
+
+afterEach(async () => {
+  run?.expectNoErrors();
+  await run?.close();
+  await backend?.close();
+  run = backend = null;
+});
+
+describe("a refused simulation change", () => {
+  it("is told in the backend's words, or as rejected, and the dialog keeps its draft", async () => {
+    const r = (run = await openPage(browser, site.url + "/"));
+    const page = r.page;
+    await r.until(`${HOOK}.mainStore.getState().document?.fea_studies?.length === 1`, "the document");
+    await page.getByRole("tab", { name: "FEA" }).click();
+    await r.until(`${HOOK}.feaStore.getState().studyId === "s1"`, "the active study");
+    const tools = page.getByRole("toolbar", { name: "FEA tools" });
+    await tools.getByRole("button", { name: "Gravity", exact: true }).click();
+    const dialog = page.getByTestId("fea-load-dialog");
+    await dialog.waitFor();
+
+    const refusals: [() => unknown, string][] = [
+      [
+        () => {
+          throw new RpcFailure({ code: RPC_CODES.permissionDenied, message: "the document is read-only" });
+        },
+        "the document is read-only",
+      ],
+      [() => ({ ok: false, revision: 0 }), "the change was rejected"],
+      [
+        () => ({ ok: false, revision: 0, errors: [{ code: "invalid_input", message: "no body to load" }] }),
+        "no body to load",
+      ],
+    ];
+    for (const [answer, text] of refusals) {
+      backend!.backend.handlers.set("op.apply", answer);
+      await dialog.getByRole("button", { name: "OK", exact: true }).click();
+      await r.until(toastShown(text), "the toast " + JSON.stringify(text));
+      await page.getByText(text, { exact: true }).first().waitFor();
+      expect(await dialog.isVisible()).toBe(true);
+    }
+    expect(await page.getByText("Operation failed").count()).toBe(0);
+    expect(backend!.backend.count("op.apply")).toBe(3);
+  });
+});
