@@ -3,7 +3,10 @@
 
 import type { ComponentType } from "react";
 import { useFeaStore, type FeaDialog } from "./feaStore";
-import { BoltDialog, ConnectorDialog, ContactDialog, WeldDialog } from "./ItemDialogs";
+import { BoltDialog } from "./BoltDialog";
+import { ConnectorDialog } from "./ConnectorDialog";
+import { ContactDialog } from "./ContactDialog";
+import { WeldDialog } from "./WeldDialog";
 import { JointLoadsDialog } from "./JointLoadsDialog";
 import { LoadDialog } from "./LoadDialog";
 import { MaterialAxesDialog } from "./MaterialAxesDialog";
