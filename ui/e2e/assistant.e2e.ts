@@ -1,48 +1,133 @@
-// The assistant panel in mock mode: the mock refuses every session method but
-// the hello, so the panel says the assistant is not available and asks nothing more.
-import { describe, expect, it } from "vitest";
-import type { Page } from "playwright-core";
-import { ARTIFACTS, HOOK, pageSuite } from "./harness";
+// The assistant panel against the scripted backend: as it is, a server without the assistant (it
+// refuses every session method), and with the session methods a test gives it.
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, inject, it } from "vitest";
+import type { Browser, Page } from "playwright-core";
+import { RPC_CODES } from "../src/backend/errors";
+import { RpcFailure } from "../src/session/scriptedBackend";
+import {
+  ARTIFACTS,
+  backendPort,
+  FakeBackendServer,
+  hasDocument,
+  HOOK,
+  launchBrowser,
+  openPage,
+  type PageRun,
+  StaticServer,
+  toastShown,
+} from "./harness";
 
-// Mock mode asks for "/demo/mesh", which the test's static server does not have.
-const suite = pageSuite([/status of 404/]);
+let browser: Browser;
+let site: StaticServer;
+let fake: FakeBackendServer | null = null;
+let run: PageRun | null = null;
 
-const ready = `${HOOK}?.tabs.getState().tabs.length === 1 && ${HOOK}.mainStore.getState().connection === "open"`;
-const sessionRequests = async (page: Page) =>
-  ((await page.evaluate(`${HOOK}.session.server.requests`)) as string[]).filter(
-    (m) => m.startsWith("session.") && m !== "session.hello",
-  );
+beforeAll(async () => {
+  [browser, site] = await Promise.all([launchBrowser(), StaticServer.start(inject("pageDir"))]);
+});
+
+afterAll(async () => {
+  await browser?.close();
+  await site?.close();
+});
+
+beforeEach(async () => {
+  fake = await FakeBackendServer.start(backendPort());
+  fake.backend.addDoc("Bracket");
+});
+
+afterEach(async () => {
+  const [page, backend] = [run, fake];
+  run = fake = null;
+  try {
+    page?.expectNoErrors();
+  } finally {
+    await page?.close();
+    await backend?.close();
+  }
+});
+
+const DOC = "doc-1";
+
+/** Gives the scripted backend the assistant: no sessions yet, the Claude app ready, default settings. */
+function withAssistant(sessions: unknown[] = []) {
+  const on = (method: string, answer: (p: Record<string, unknown>) => unknown) =>
+    fake!.backend.handlers.set(method, answer);
+  on("session.list", () => ({ sessions }));
+  on("session.provider", (p) => ({ provider: p.provider ?? "claude-code", available: true }));
+  on("session.settings", () => ({
+    default_provider: "claude-code",
+    local: { base_url: "", model: null, vision: false },
+    claude_api: { model: "", key: { set: false } },
+  }));
+  on("session.models", () => ({ models: [] }));
+  // A transcript of no events; without the session's fields, the record shown stays as listed.
+  on("session.get", () => ({ events: [] }));
+}
+
+const sessionCalls = () => fake!.backend.calls.filter((c) => c.method.startsWith("session."));
+
+async function openAssistant(
+  supported: boolean,
+): Promise<{ page: Page; panel: ReturnType<Page["getByRole"]> }> {
+  const r = (run = await openPage(browser, site.url + "/"));
+  await r.page.setViewportSize({ width: 1400, height: 900 });
+  await r.until(hasDocument, "the document");
+  await r.until(`${HOOK}.assistantStore.getState().supported === ${supported}`, "the session list's answer");
+  await r.page.getByRole("button", { name: "Assistant (0 waiting)" }).click();
+  const panel = r.page.getByRole("complementary", { name: "Assistant", exact: true });
+  await panel.getByRole("heading", { name: "Talvo Assistant" }).waitFor();
+  return { page: r.page, panel };
+}
 
 describe("assistant panel", () => {
-  it('opens from "Assistant (0 waiting)" and says the assistant is not available, sending nothing more', async () => {
-    const run = await suite.open("/?mock=1", ready);
-    const { page } = run;
-    await run.until(`${HOOK}.assistantStore.getState().supported === false`, "the refused session list");
-    const before = await sessionRequests(page);
-    const toggle = page.getByRole("button", { name: "Assistant (0 waiting)" });
-    await toggle.click();
-    const panel = page.getByRole("complementary", { name: "Assistant", exact: true });
+  it("on a server without the assistant says so, offers nothing that would ask it, and asks nothing more", async () => {
+    const { page, panel } = await openAssistant(false);
     await panel.getByText("The assistant is not available on this server.").waitFor();
-    expect(await panel.getByRole("heading", { name: "Talvo Assistant" }).count()).toBe(1);
-    expect(
-      await panel
-        .getByText("No sessions yet. Start one here, or select geometry and press C to comment on it.")
-        .count(),
-    ).toBe(1);
     await page.screenshot({ path: ARTIFACTS + "/assistant-unavailable.png" });
-    // The panel's first show loads nothing from a server without the assistant.
+    const offered = await panel
+      .locator("button, input, textarea, select, [role=button]")
+      .evaluateAll((controls) => controls.map((c) => c.getAttribute("aria-label") ?? c.textContent));
+    expect(offered).toEqual(["Close assistant"]);
+    // Whatever the panel's first show sent went before this marker, on the one socket.
     await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
-    expect(await sessionRequests(page)).toEqual(before);
+    await page.evaluate(`${HOOK}.session.client.request("doc.list", {})`);
+    expect(sessionCalls().map((c) => c.method)).toEqual(["session.hello", "session.list"]);
     await panel.getByRole("button", { name: "Close assistant" }).click();
     await panel.waitFor({ state: "detached" });
   });
 
+  it("reads malformed session records into their shape: the board, a notice and the chat still answer", async () => {
+    withAssistant([
+      { id: "s1", doc_id: DOC, title: { text: "an object" }, status: "done", last_activity: "today" },
+    ]);
+    const { page, panel } = await openAssistant(true);
+    const done = panel.getByRole("region", { name: "Done" });
+    await done.getByRole("button", { name: "s1" }).waitFor();
+    fake!.backend.notify("session.status", {
+      session_id: "s2",
+      session: {
+        id: "s2",
+        doc_id: DOC,
+        title: ["a", "list"],
+        status: "failed",
+        error: { code: "E_CRASH", message: { text: "an object" }, log_tail: "not a list" },
+        pending: { request_id: "r1" },
+        anchors: "face",
+      },
+    });
+    await run!.until(toastShown("“s2” failed: unknown error"), "the failure's notice");
+    await panel.getByRole("region", { name: "Failed" }).getByRole("button", { name: "s2" }).click();
+    const chat = panel.getByRole("region", { name: "Chat s2" });
+    await chat.getByTitle("E_CRASH").waitFor();
+    await chat.getByRole("button", { name: "Sessions" }).click();
+    await done.getByRole("button", { name: "s1" }).waitFor();
+    await page.screenshot({ path: ARTIFACTS + "/assistant-malformed-records.png" });
+  });
+
   it("attaches a pasted 3000×1000 PNG scaled, under a name of the time it was pasted", async () => {
-    const run = await suite.open("/?mock=1", ready);
-    const { page } = run;
-    const toggle = page.getByRole("button", { name: "Assistant (0 waiting)" });
-    await toggle.click();
-    const panel = page.getByRole("complementary", { name: "Assistant", exact: true });
+    withAssistant();
+    const { page, panel } = await openAssistant(true);
     await panel.getByRole("button", { name: "New session" }).click();
     const prompt = panel.getByRole("textbox", { name: "Prompt" });
     await prompt.waitFor();
@@ -67,5 +152,28 @@ describe("assistant panel", () => {
     expect(name).toMatch(/^pasted-\d{4}-\d\d-\d\d-\d\d-\d\d-\d\d\.png$/);
     expect(await prompt.inputValue()).toBe("");
     await page.screenshot({ path: ARTIFACTS + "/assistant-pasted-picture.png" });
+  });
+
+  it("keeps a typed API key out of the page's markup, and empties its field when saving fails", async () => {
+    const KEY = "sk-ant-api03-never-in-the-dom-0123456789";
+    withAssistant();
+    fake!.backend.handlers.set("session.set_key", () => {
+      throw new RpcFailure({ code: RPC_CODES.internal, message: "the key store is locked" });
+    });
+    const { page, panel } = await openAssistant(true);
+    await panel.getByRole("button", { name: "Assistant settings" }).click();
+    const settings = panel.getByRole("region", { name: "Assistant settings" });
+    const field = settings.getByLabel("Anthropic API key");
+    await field.click();
+    await page.keyboard.type(KEY);
+    expect(await field.inputValue()).toBe(KEY);
+    expect(await field.getAttribute("value")).toBeNull();
+    expect(await page.content()).not.toContain(KEY);
+    await settings.getByRole("button", { name: "Save key" }).click();
+    await run!.until(toastShown("API key: the key store is locked"), "the refused key's toast");
+    expect(fake!.backend.calls.find((c) => c.method === "session.set_key")?.params.key).toBe(KEY);
+    expect(await field.inputValue()).toBe("");
+    expect(await page.content()).not.toContain(KEY);
+    expect(await page.evaluate(`JSON.stringify(${HOOK}.assistantStore.getState())`)).not.toContain(KEY);
   });
 });

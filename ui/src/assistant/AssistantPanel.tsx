@@ -1497,7 +1497,10 @@ function SettingsView() {
   const [showThinking, followNew] = useAssistantStore(useShallow((s) => [s.showThinking, s.followNew]));
   const [local, setLocal] = useState<Record<string, unknown> | null>(null);
   const [apiModel, setApiModel] = useState<string | null>(null);
-  const [key, setKey] = useState("");
+  // The key is read from the field when saved and never held in the page's state: a
+  // controlled field would also write it into the DOM as the field's value attribute.
+  const keyField = useRef<HTMLInputElement>(null);
+  const [keyTyped, setKeyTyped] = useState(false);
   const [models, setModels] = useState<string[]>([]);
   useEffect(() => {
     if (assistantState().supported === false) return;
@@ -1629,8 +1632,8 @@ function SettingsView() {
             type="password"
             autoComplete="off"
             placeholder={keyInfo.set ? "Enter a new key to replace it" : "sk-ant-…"}
-            value={key}
-            onChange={(e) => setKey(e.target.value)}
+            ref={keyField}
+            onInput={(e) => setKeyTyped(e.currentTarget.value.trim() !== "")}
           />
           <span className="text-fg-subtle">
             {
@@ -1641,10 +1644,14 @@ function SettingsView() {
         <div className="flex gap-2">
           <Button
             size="xs"
-            isDisabled={key.trim() === ""}
-            onPress={async () => {
-              // The key stays in this field's state only until it is saved.
-              if (await sessions.setKey(key.trim())) setKey("");
+            isDisabled={!keyTyped}
+            onPress={() => {
+              const field = keyField.current;
+              const key = field?.value.trim() ?? "";
+              // Emptied at once, whether or not the backend takes it: to be typed again after a failure.
+              if (field) field.value = "";
+              setKeyTyped(false);
+              if (key) void sessions.setKey(key);
             }}
           >
             Save key
@@ -1729,8 +1736,16 @@ export function AssistantPanel() {
         </div>
       }
     >
-      {supported === false && view !== "board" ? <ProviderWarningView /> : null}
-      {chat ? <Chat session={session} /> : view === "settings" ? <SettingsView /> : <Board />}
+      {/* A server without the assistant is told so, and nothing that would ask it is offered. */}
+      {supported === false ? (
+        <ProviderWarningView />
+      ) : chat ? (
+        <Chat session={session} />
+      ) : view === "settings" ? (
+        <SettingsView />
+      ) : (
+        <Board />
+      )}
     </SidePanel>
   );
 }

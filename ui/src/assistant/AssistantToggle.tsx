@@ -4,7 +4,6 @@ import { useFrameStore } from "../store/frameStore";
 import { useMainStore } from "../store/mainStore";
 import { CommandToggle } from "../ui/CommandControls";
 import { Badge } from "../ui/Feedback";
-import { asRecord } from "../base/json";
 import { useAssistantStore } from "./assistantStore";
 import { PANEL_TEXTS, poweredBy, toggleTip, waitingCount } from "./panelTexts";
 
@@ -13,7 +12,7 @@ export function AssistantToggle({ icon }: { icon?: React.ReactNode }) {
   const docId = useMainStore((s) => s.docId);
   const n = useAssistantStore((s) => waitingCount(Object.values(s.sessions), docId));
   const by = useAssistantStore((s) => {
-    const id = asRecord(s.settings).default_provider ?? s.provider?.provider;
+    const id = s.settings?.default_provider ?? s.provider?.provider;
     return typeof id === "string" ? poweredBy(id, s.provider?.model ?? null) : null;
   });
   // The count is in the toggle's name; the badge only shows it.

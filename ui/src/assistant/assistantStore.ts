@@ -7,7 +7,9 @@ import { pageStorage } from "../base/storage";
 import type { QovrMesh } from "../mesh/qovr";
 import type { Document } from "../schema/types";
 import type { DiffBase, ViewPoint } from "./followRules";
-import type { SessionRecord } from "./sessionRules";
+import type { AssistantSettings, ProviderStatus, SessionRecord } from "./sessionRules";
+
+export type { ProviderStatus };
 import type { Transcript } from "./transcript";
 
 export const SHOW_THINKING_KEY = "kelda.sessions.showThinking";
@@ -43,23 +45,13 @@ export interface FollowState {
   activity: string | null;
 }
 
-export interface ProviderStatus {
-  provider?: string;
-  available?: boolean;
-  authenticated?: boolean;
-  code?: string;
-  message?: string;
-  model?: string;
-  [key: string]: unknown;
-}
-
 export interface AssistantState {
   sessions: Record<string, SessionRecord>;
   transcripts: Record<string, Transcript>;
   supported: boolean | null;
   provider: ProviderStatus | null;
   providerStatus: Record<string, ProviderStatus>;
-  settings: Record<string, unknown> | null;
+  settings: AssistantSettings | null;
   open: boolean;
   view: "board" | "chat" | "settings";
   activeId: string | null;

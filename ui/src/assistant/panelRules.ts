@@ -517,7 +517,7 @@ export function statusEntryText(e: Pick<StatusEntry, "status" | "reason" | "erro
 /** The line under the chat while the session runs. */
 export function workingLine(
   entries: readonly TranscriptEntry[],
-  session: { background?: unknown; [key: string]: unknown },
+  session: { background?: unknown },
   now: number,
 ): string {
   const last = entries[entries.length - 1];

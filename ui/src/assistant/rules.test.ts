@@ -24,6 +24,9 @@ import {
   keyRequest,
   noticeRoutes,
   processState,
+  readProviderStatus,
+  readSession,
+  readSettings,
   statusNotice,
   upsertRecord,
   type SessionRecord,
@@ -35,6 +38,67 @@ const session = (fields: Partial<SessionRecord> = {}): SessionRecord => ({
   title: "T",
   status: "running",
   ...fields,
+});
+
+describe("records from the backend", () => {
+  it("reads a session into its declared fields, leaving out each field of another type", () => {
+    const hostile = {
+      id: "s1",
+      doc_id: { x: 1 },
+      docs: ["d2", 3],
+      title: { text: "not a title" },
+      status: ["running"],
+      attention: { reason: 5, question: "Which?", branch: "b" },
+      branch: 7,
+      archived: "yes",
+      last_activity: "now",
+      updated_at: Number.NaN,
+      pending: { request_id: "r1" },
+      summary: {
+        op_count: "3",
+        op_names: { extrude: 2, fillet: { n: 1 } },
+        renders: { before: 1, after: "ab" },
+      },
+      error: { code: "E", message: { m: "x" }, log_tail: "one line" },
+      cost_usd: "0.5",
+      anchors: [{ kind: "face" }, "face", null],
+      background: "x",
+      unknown_field: { deep: true },
+    };
+    expect(readSession(hostile)).toEqual({
+      id: "s1",
+      doc_id: "",
+      docs: ["d2"],
+      attention: { question: "Which?", branch: "b" },
+      summary: { op_names: { extrude: 2 }, renders: { after: "ab" } },
+      error: { code: "E" },
+      anchors: [{ kind: "face" }],
+    });
+    expect(readSession({ id: 5 })).toBeNull();
+    expect(readSession([{ id: "s1" }])).toBeNull();
+  });
+
+  it("reads a provider status and the settings the same way", () => {
+    expect(
+      readProviderStatus({
+        provider: "claude-api",
+        available: "no",
+        message: { text: "x" },
+        models: [{ id: "m1", label: 2, efforts: ["low", 1] }, { label: "no id" }, "m2"],
+      }),
+    ).toEqual({ provider: "claude-api", models: [{ id: "m1", efforts: ["low"] }] });
+    expect(readProviderStatus("down")).toEqual({});
+    expect(
+      readSettings({
+        default_provider: { id: "local" },
+        local: { base_url: "http://127.0.0.1:11434/v1", model: null, vision: "yes" },
+        claude_api: { model: ["x"], key: { set: true, hint: { h: 1 } } },
+      }),
+    ).toEqual({
+      local: { base_url: "http://127.0.0.1:11434/v1", model: null },
+      claude_api: { key: { set: true, hint: null, source: null } },
+    });
+  });
 });
 
 describe("session records and notices", () => {

@@ -7,7 +7,7 @@ import { asList, asRecord, isRecord } from "../base/json";
 
 export type SessionStatus = "starting" | "running" | "needs_you" | "review" | "done" | "failed" | "sleeping";
 
-/** A session as the backend sends it; the page reads these fields and keeps the rest. */
+/** A session as the backend sends it, read into the fields the page uses (readSession). */
 export interface SessionRecord {
   id: string;
   doc_id: string;
@@ -27,7 +27,8 @@ export interface SessionRecord {
   last_activity?: number;
   updated_at?: number;
   process?: string;
-  pending?: unknown[];
+  /** Open permission requests, each a record. */
+  pending?: Record<string, unknown>[];
   summary?: {
     branch?: string;
     doc_id?: string;
@@ -40,7 +41,16 @@ export interface SessionRecord {
   error?: { code?: string; message?: string; log_tail?: string[] } | null;
   provider?: string;
   model?: string | null;
-  [key: string]: unknown;
+  model_override?: string | null;
+  effort?: string | null;
+  approve_all?: boolean;
+  config_pending?: boolean;
+  cost_usd?: number;
+  turns?: number;
+  /** Document references, each a record. */
+  anchors?: Record<string, unknown>[];
+  /** Running sub-agents {description, subagent_type}. */
+  background?: Record<string, unknown>[];
 }
 
 export const PROVIDERS = [
@@ -104,10 +114,173 @@ export function upsertRecord(stored: SessionRecord | undefined, incoming: Sessio
   return incoming;
 }
 
-/** Reads a session record from an answer, or null when it is none. */
+// A record from the backend is read field by field into the shape the page
+// declares: a field of another type is left out, so no view ever meets an
+// object where it writes a text or a text where it counts.
+const text = (v: unknown): string | undefined => (typeof v === "string" ? v : undefined);
+const textOrNull = (v: unknown): string | null | undefined => (v === null ? null : text(v));
+const count = (v: unknown): number | undefined =>
+  typeof v === "number" && Number.isFinite(v) ? v : undefined;
+const flag = (v: unknown): boolean | undefined => (typeof v === "boolean" ? v : undefined);
+const texts = (v: unknown): string[] | undefined =>
+  Array.isArray(v) ? v.filter((x): x is string => typeof x === "string") : undefined;
+const records = (v: unknown): Record<string, unknown>[] | undefined =>
+  Array.isArray(v) ? v.filter(isRecord) : undefined;
+
+/** Leaves out the fields that were not given or not of their type. */
+function given<T extends object>(fields: T): T {
+  for (const key of Object.keys(fields) as (keyof T)[]) if (fields[key] === undefined) delete fields[key];
+  return fields;
+}
+
+function readAttention(v: unknown): SessionRecord["attention"] {
+  if (v === null) return null;
+  if (!isRecord(v)) return undefined;
+  return given({
+    reason: text(v.reason),
+    question: v.question,
+    branch: text(v.branch),
+    doc_id: text(v.doc_id),
+  });
+}
+
+function readSummary(v: unknown): SessionRecord["summary"] {
+  if (v === null) return null;
+  if (!isRecord(v)) return undefined;
+  const names = isRecord(v.op_names)
+    ? Object.fromEntries(
+        Object.entries(v.op_names).filter((e): e is [string, number] => count(e[1]) !== undefined),
+      )
+    : undefined;
+  const renders = isRecord(v.renders)
+    ? given({ before: text(v.renders.before), after: text(v.renders.after) })
+    : undefined;
+  return given({
+    branch: text(v.branch),
+    doc_id: text(v.doc_id),
+    doc_name: text(v.doc_name),
+    op_count: count(v.op_count),
+    op_names: names,
+    text: text(v.text),
+    renders,
+  });
+}
+
+function readError(v: unknown): SessionRecord["error"] {
+  if (v === null) return null;
+  if (!isRecord(v)) return undefined;
+  return given({ code: text(v.code), message: text(v.message), log_tail: texts(v.log_tail) });
+}
+
+/** Reads a session record from an answer, or null when it is none (no text id). */
 export function readSession(value: unknown): SessionRecord | null {
   if (!isRecord(value) || typeof value.id !== "string") return null;
-  return { ...value, doc_id: typeof value.doc_id === "string" ? value.doc_id : "" } as SessionRecord;
+  const v = value;
+  return given<SessionRecord>({
+    id: v.id as string,
+    doc_id: text(v.doc_id) ?? "",
+    docs: texts(v.docs),
+    title: text(v.title),
+    status: text(v.status),
+    attention: readAttention(v.attention),
+    branch: textOrNull(v.branch),
+    mode: text(v.mode),
+    agent: textOrNull(v.agent),
+    archived: flag(v.archived),
+    last_activity: count(v.last_activity),
+    updated_at: count(v.updated_at),
+    process: text(v.process),
+    pending: records(v.pending),
+    summary: readSummary(v.summary),
+    error: readError(v.error),
+    provider: text(v.provider),
+    model: textOrNull(v.model),
+    model_override: textOrNull(v.model_override),
+    effort: textOrNull(v.effort),
+    approve_all: flag(v.approve_all),
+    config_pending: flag(v.config_pending),
+    cost_usd: count(v.cost_usd),
+    turns: count(v.turns),
+    anchors: records(v.anchors),
+    background: records(v.background),
+  });
+}
+
+/** A model a provider lists. */
+export interface ProviderModel {
+  id: string;
+  label?: string;
+  efforts?: string[];
+  adaptive_thinking?: boolean;
+}
+
+/** A provider's status (`session.provider`), read into the fields the page uses. */
+export interface ProviderStatus {
+  provider?: string;
+  available?: boolean;
+  authenticated?: boolean;
+  code?: string;
+  message?: string;
+  model?: string;
+  version?: string;
+  models?: ProviderModel[];
+  efforts?: string[];
+}
+
+export function readProviderStatus(value: unknown): ProviderStatus {
+  const v = asRecord(value);
+  const models = records(v.models)
+    ?.filter((m) => typeof m.id === "string")
+    .map((m) =>
+      given<ProviderModel>({
+        id: m.id as string,
+        label: text(m.label),
+        efforts: texts(m.efforts),
+        adaptive_thinking: flag(m.adaptive_thinking),
+      }),
+    );
+  return given<ProviderStatus>({
+    provider: text(v.provider),
+    available: flag(v.available),
+    authenticated: flag(v.authenticated),
+    code: text(v.code),
+    message: text(v.message),
+    model: text(v.model),
+    version: text(v.version),
+    models,
+    efforts: texts(v.efforts),
+  });
+}
+
+export interface KeyInfo {
+  set: boolean;
+  hint: string | null;
+  source: string | null;
+}
+
+/** The assistant settings (`session.settings`, `session.configure`), read into the fields the page uses. */
+export interface AssistantSettings {
+  default_provider?: string;
+  local?: { base_url?: string; model?: string | null; vision?: boolean };
+  claude_api?: { model?: string; key?: KeyInfo };
+}
+
+export function readSettings(value: unknown): AssistantSettings {
+  const v = asRecord(value);
+  const local = isRecord(v.local)
+    ? given({
+        base_url: text(v.local.base_url),
+        model: textOrNull(v.local.model),
+        vision: flag(v.local.vision),
+      })
+    : undefined;
+  const api = isRecord(v.claude_api)
+    ? given({
+        model: text(v.claude_api.model),
+        key: v.claude_api.key === undefined ? undefined : readKeyInfo(v.claude_api.key),
+      })
+    : undefined;
+  return given<AssistantSettings>({ default_provider: text(v.default_provider), local, claude_api: api });
 }
 
 export interface StatusNotice {
@@ -209,7 +382,7 @@ export function keyRequest(
 }
 
 /** The key info of an answer: {set, hint, source}. */
-export function readKeyInfo(value: unknown): { set: boolean; hint: string | null; source: string | null } {
+export function readKeyInfo(value: unknown): KeyInfo {
   const r = asRecord(value);
   return {
     set: r.set === true,

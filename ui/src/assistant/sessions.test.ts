@@ -88,6 +88,12 @@ describe("the session sync", () => {
     expect(assistantState().supported).toBe(false);
     await sync.refresh();
     expect(calls("session.list")).toHaveLength(1);
+    expect(await sessions.createSession({ prompt: "Fillet the edges" })).toBeNull();
+    expect(await sessions.sendMessage("s1", "Go on")).toBe(false);
+    expect(backend.calls.filter((c) => c.method.startsWith("session.")).map((c) => c.method)).toEqual([
+      "session.hello",
+      "session.list",
+    ]);
   });
 
   it("loads 12,000 events in three pages of 5000 from after_seq 0", async () => {

@@ -20,7 +20,9 @@ import {
   keyRequest,
   noticeRoutes,
   readKeyInfo,
+  readProviderStatus,
   readSession,
+  readSettings,
   SESSION_TEXTS,
   statusNotice,
   upsertRecord,
@@ -160,6 +162,11 @@ class Sessions {
         .filter((id) => transcripts[id].loaded && sessions[id]?.doc_id === docId)
         .map((id) => this.fetchTranscript(id)),
     );
+  }
+
+  /** Whether the server may have the assistant: one that answered it has none is asked nothing more. */
+  private available(): boolean {
+    return this.store.getState().supported !== false;
   }
 
   unsupported(): void {
@@ -307,7 +314,7 @@ class Sessions {
     const client = this.client;
     const docId = mainState().docId;
     const prompt = draft.prompt.trim();
-    if (!client || !docId || (!prompt && !draft.attachments?.length)) return null;
+    if (!client || !docId || !this.available() || (!prompt && !draft.attachments?.length)) return null;
     const context = await this.withContext(draft.context);
     const params: Record<string, unknown> = { doc_id: docId, prompt };
     if (draft.title) params.title = draft.title;
@@ -344,7 +351,7 @@ class Sessions {
 
   async sendMessage(id: string, text: string, context?: unknown, attachments?: unknown[]): Promise<boolean> {
     const trimmed = text.trim();
-    if (!this.client || (!trimmed && !attachments?.length)) return false;
+    if (!this.client || !this.available() || (!trimmed && !attachments?.length)) return false;
     const params: Record<string, unknown> = { session_id: id, text: trimmed };
     const captured = await this.withContext(context);
     if (captured !== undefined) params.context = captured;
@@ -471,12 +478,10 @@ class Sessions {
     const params: Record<string, unknown> = { refresh };
     if (provider) params.provider = provider;
     try {
-      const status = asRecord(
-        await this.client.request("session.provider", params, 30_000),
-      ) as ProviderStatus;
+      const status = readProviderStatus(await this.client.request("session.provider", params, 30_000));
       const id = status.provider ?? provider ?? "";
       this.store.getState().set((s) => {
-        const isDefault = !provider || provider === asRecord(s.settings).default_provider;
+        const isDefault = !provider || provider === s.settings?.default_provider;
         return {
           supported: true,
           providerStatus: { ...s.providerStatus, [id]: status },
@@ -494,7 +499,9 @@ class Sessions {
   async loadSettings(): Promise<void> {
     if (!this.client) return;
     try {
-      this.store.getState().set({ settings: asRecord(await this.client.request("session.settings", {})) });
+      this.store
+        .getState()
+        .set({ settings: readSettings(await this.client.request("session.settings", {})) });
     } catch (error) {
       console.warn("session.settings failed", errorText(error));
     }
@@ -505,7 +512,7 @@ class Sessions {
     try {
       this.store
         .getState()
-        .set({ settings: asRecord(await this.client.request("session.configure", change)) });
+        .set({ settings: readSettings(await this.client.request("session.configure", change)) });
     } catch (error) {
       this.toast("error", SESSION_TEXTS.settingsFailed(errorText(error)));
       return false;
@@ -536,9 +543,10 @@ class Sessions {
     try {
       const answer = await this.client.request("session.set_key", params);
       this.store.getState().set((s) => {
-        const settings = asRecord(s.settings);
-        const api = asRecord(settings.claude_api);
-        return { settings: { ...settings, claude_api: { ...api, key: readKeyInfo(answer) } } };
+        const settings = s.settings ?? {};
+        return {
+          settings: { ...settings, claude_api: { ...settings.claude_api, key: readKeyInfo(answer) } },
+        };
       });
     } catch (error) {
       this.toast("error", SESSION_TEXTS.keyFailed(errorText(error)));
