@@ -1,7 +1,10 @@
 // One WebSocket of the development backend: the JSON-RPC texts its client
 // sends, measured and rationed before the mock server reads them, and the
-// answers its client has not read yet, bounded so that a client that asks and
-// never reads cannot make the process grow without end.
+// answers its client has not read yet. A client's requests are answered only
+// as it reads the answers, and every byte held for a connection (its requests
+// waiting for their turn, its answers waiting to be sent) counts against caps,
+// so that a client that asks and never reads cannot make the process grow
+// without end.
 
 import type { RawData, WebSocket } from "ws";
 import { RPC_CODES } from "../../../ui/src/backend/errors";
@@ -14,34 +17,44 @@ const PER_SECOND = 1000;
 /** Entries a batch may hold. */
 export const MAX_BATCH = 1000;
 /**
- * A connection with more unsent text than this is ended when more is queued
- * for it: its client does not read. It leaves room for several answers of the
+ * A connection holding more than this is ended when more would be held for
+ * it: its client does not read. It leaves room for several answers of the
  * largest document (a 64 MiB file is an export answer of about 86 MiB), and
  * any single answer goes out to a connection that has read everything.
  */
-const MAX_UNSENT_PER_CONNECTION = 256 * 1024 * 1024;
-/** Once all connections together have this much unsent, one with a backlog of its own is ended. */
-const MAX_UNSENT_TOTAL = 512 * 1024 * 1024;
+const MAX_HELD_PER_CONNECTION = 256 * 1024 * 1024;
+/** Once all connections together hold this much, one with a backlog of its own is ended. */
+const MAX_HELD_TOTAL = 512 * 1024 * 1024;
+/** Answers waiting to be read beyond which a connection's next requests wait for their turn. */
 const BACKLOG = 1024 * 1024;
+/** A text in memory takes at most two bytes a character. */
+const TEXT_BYTES_PER_CHARACTER = 2;
 
 const TOO_MANY_REQUESTS = RPC_CODES.unavailable;
 const INVALID_REQUEST = RPC_CODES.invalidRequest;
 const INTERNAL_ERROR = RPC_CODES.internal;
 
-/** What is queued for one WebSocket: text waiting out the server's latency, then the socket's own buffer. */
+/**
+ * What is held for one WebSocket: the requests waiting for their turn, the
+ * answers waiting out the server's latency, then the socket's own buffer.
+ */
 interface Outbox {
   ws: WebSocket;
+  /** Bytes of the requests received and not yet handed to the server. */
+  waiting: number;
+  /** Bytes of the texts the server made and the socket does not have yet. */
   scheduled: number;
 }
 
 /** The outboxes of every open WebSocket of one server. */
 export type Outboxes = Set<Outbox>;
 
-const unsent = (outbox: Outbox) => outbox.scheduled + outbox.ws.bufferedAmount;
+const outgoing = (outbox: Outbox) => outbox.scheduled + outbox.ws.bufferedAmount;
+const held = (outbox: Outbox) => outbox.waiting + outgoing(outbox);
 
-function totalUnsent(outboxes: Outboxes): number {
+function totalHeld(outboxes: Outboxes): number {
   let total = 0;
-  for (const outbox of outboxes) total += unsent(outbox);
+  for (const outbox of outboxes) total += held(outbox);
   return total;
 }
 
@@ -66,23 +79,32 @@ function refusal(text: string, code: number, message: string): unknown {
 
 /** Serves one WebSocket with the mock server, as `actor`. */
 export function serveSocket(server: MockServer, ws: WebSocket, actor: string, outboxes: Outboxes): void {
-  const outbox: Outbox = { ws, scheduled: 0 };
+  const outbox: Outbox = { ws, waiting: 0, scheduled: 0 };
   outboxes.add(outbox);
-  /** Whether a text may be queued; a connection that does not read its answers is ended instead. */
-  const admit = (length: number): boolean => {
+  /** Requests received while the client had answers to read, in order. */
+  const inbox: string[] = [];
+  /** Whether more may be held for this connection; one that holds too much is ended instead. */
+  const mayHold = (): boolean => {
     if (ws.readyState !== ws.OPEN) return false;
-    const own = unsent(outbox);
-    if (own > MAX_UNSENT_PER_CONNECTION || (own > BACKLOG && totalUnsent(outboxes) > MAX_UNSENT_TOTAL)) {
+    const own = held(outbox);
+    if (own > MAX_HELD_PER_CONNECTION || (own > BACKLOG && totalHeld(outboxes) > MAX_HELD_TOTAL)) {
       // close() would wait for a closing handshake that a client which does not read never sends.
       ws.terminate();
       return false;
     }
-    outbox.scheduled += length;
+    return true;
+  };
+  const admit = (length: number): boolean => {
+    if (!mayHold()) return false;
+    outbox.scheduled += length * TEXT_BYTES_PER_CHARACTER;
     return true;
   };
   const deliver = (text: string) => {
-    outbox.scheduled -= text.length;
-    if (ws.readyState === ws.OPEN) ws.send(text);
+    outbox.scheduled -= text.length * TEXT_BYTES_PER_CHARACTER;
+    if (ws.readyState !== ws.OPEN) return;
+    // As bytes: a text handed to the socket would be held twice until its client reads it, as the
+    // text and as the socket's copy of it. Once the socket has written it, the next request may go.
+    ws.send(Buffer.from(text), { binary: false }, handleWaiting);
   };
   const connection = server.connect(actor, {
     admit,
@@ -96,6 +118,27 @@ export function serveSocket(server: MockServer, ws: WebSocket, actor: string, ou
   };
   const refuse = (code: number, message: string, id: unknown = null) =>
     reply({ jsonrpc: "2.0", id, error: { code, message } });
+  const handle = (text: string) => {
+    try {
+      server.receive(connection, text);
+    } catch (error) {
+      refuse(INTERNAL_ERROR, error instanceof Error ? error.message : String(error));
+    }
+  };
+  // A client that does not read its answers gets no more of them made: its requests wait.
+  function handleWaiting(): void {
+    while (inbox.length > 0 && ws.readyState === ws.OPEN && outgoing(outbox) <= BACKLOG) {
+      const text = inbox.shift() as string;
+      outbox.waiting -= text.length * TEXT_BYTES_PER_CHARACTER;
+      handle(text);
+    }
+  }
+  const take = (text: string) => {
+    if (inbox.length === 0 && outgoing(outbox) <= BACKLOG) return handle(text);
+    if (!mayHold()) return;
+    inbox.push(text);
+    outbox.waiting += text.length * TEXT_BYTES_PER_CHARACTER;
+  };
   let tokens = BURST;
   let refilled = Date.now();
   const spend = (cost: number) => {
@@ -124,7 +167,7 @@ export function serveSocket(server: MockServer, ws: WebSocket, actor: string, ou
       return refuse(INVALID_REQUEST, "the message nests deeper than " + MAX_JSON_DEPTH + " levels");
     if (shape.entries > MAX_BATCH)
       return refuse(INVALID_REQUEST, "a batch may hold at most " + MAX_BATCH + " requests");
-    server.receive(connection, text);
+    take(text);
   };
   ws.on("message", (data: RawData, isBinary: boolean) => {
     // Ended for not reading: what arrived with its last messages is not handled.
@@ -137,6 +180,8 @@ export function serveSocket(server: MockServer, ws: WebSocket, actor: string, ou
   });
   const forget = () => {
     outboxes.delete(outbox);
+    inbox.length = 0;
+    outbox.waiting = 0;
     server.drop(connection);
   };
   ws.on("close", forget);

@@ -39,6 +39,56 @@ function serverHolds(serverPort, clientPort) {
     .some((row) => row.includes(needle) && row.trim().split(/\s+/)[9] !== "0");
 }
 
+/** The resident size of a process and its peak since start or since the peak was last reset. */
+function memory(pid) {
+  const status = readFileSync(`/proc/${pid}/status`, "utf8");
+  const kib = (name) => Number(new RegExp(`^${name}:\\s+(\\d+) kB`, "m").exec(status)[1]) * 1024;
+  return { rss: kib("VmRSS"), peak: kib("VmHWM") };
+}
+
+/** The queues of a loopback TCP socket (local port, remote port) in bytes, or null when it is gone. */
+function queues(localPort, remotePort) {
+  const hex = (port) => port.toString(16).toUpperCase().padStart(4, "0");
+  const needle = ` 0100007F:${hex(localPort)} 0100007F:${hex(remotePort)} `;
+  const row = readFileSync("/proc/net/tcp", "latin1")
+    .split("\n")
+    .find((line) => line.includes(needle));
+  if (!row) return null;
+  const [tx, rx] = row.trim().split(/\s+/)[4].split(":");
+  return { tx: parseInt(tx, 16), rx: parseInt(rx, 16) };
+}
+
+/**
+ * Whether the backend has read all a client sent, or ended its connection: nothing left in the
+ * client's send queue or in the backend's receive queue.
+ */
+function allRead(serverPort, clientPort) {
+  const [server, client] = [queues(serverPort, clientPort), queues(clientPort, serverPort)];
+  return server === null || client === null || (server.rx === 0 && client.tx === 0);
+}
+
+/**
+ * Opens connections whose clients read nothing and sends each one's requests in one write; answers
+ * the readers, counting what each receives once it reads again.
+ */
+async function pausedReaders(port, count, ask) {
+  const readers = [];
+  for (let i = 0; i < count; i++) {
+    const ws = new WebSocket(`ws://127.0.0.1:${port}/ws?actor=user%3Aidle${i}`, { origin: PAGE_ORIGIN });
+    await once(ws, "open");
+    const reader = { ws, clientPort: ws._socket.localPort, answers: 0, closed: false };
+    ws.on("message", () => reader.answers++);
+    ws.on("close", () => (reader.closed = true));
+    ws.on("error", () => {});
+    ws._socket.pause();
+    ws._socket.cork();
+    ask(ws);
+    ws._socket.uncork();
+    readers.push(reader);
+  }
+  return readers;
+}
+
 const work = mkdtempSync(join(tmpdir(), "talvo-dev-hostile-"));
 after(() => rmSync(work, { recursive: true, force: true }));
 
@@ -209,57 +259,65 @@ console.log(JSON.stringify({ uid: process.getuid(), health, about, socket: await
     client.ws.close();
   });
 
-  it("ends connections that do not read their answers, alone and together, and serves the page on", async () => {
+  it("answers clients that stop reading only as they read: eight asking 40 times for a 4 MiB document hold little", async () => {
     const { port, child } = await startBackend();
     const page = await rpc(port);
     const { doc_id } = await page.request("doc.create", { name: "n".repeat(4 * MiB) });
-    await page.request("doc.subscribe", { doc_id });
-    const marks = () => page.notifications.filter((n) => n.method === "selection.changed").length;
+    // The growth is measured from here: the peak resident size starts again at the present one.
+    writeFileSync(`/proc/${child.pid}/clear_refs`, "5");
+    const before = memory(child.pid).rss;
 
-    // [connections, doc.get requests each]: 320 MiB of answers on one connection, then 1,280 MiB on eight.
-    for (const [connections, requests] of [
-      [1, 80],
-      [8, 40],
-    ]) {
-      const before = marks();
-      const readers = [];
-      for (let i = 0; i < connections; i++) {
-        const ws = new WebSocket(`ws://127.0.0.1:${port}/ws?actor=user%3Aidle${i}`, { origin: PAGE_ORIGIN });
-        await once(ws, "open");
-        const reader = { ws, clientPort: ws._socket.localPort, answers: 0, bytes: 0, closed: false };
-        ws.on("message", (data) => {
-          reader.answers++;
-          reader.bytes += data.length;
-        });
-        ws.on("close", () => (reader.closed = true));
-        ws.on("error", () => {});
-        // It reads nothing, and asks in one write: a mark the page sees first, then the requests,
-        // so that once the page has the mark the backend has handled every request.
-        ws._socket.pause();
-        ws._socket.cork();
-        ws.send(frame(0, "selection.set", { doc_id, items: [] }));
-        for (let r = 1; r <= requests; r++) ws.send(frame(r, "doc.get", { doc_id }));
-        ws._socket.uncork();
-        readers.push(reader);
-      }
-      await until(() => marks() === before + connections, "every connection's requests handled");
+    const readers = await pausedReaders(port, 8, (ws) => {
+      for (let r = 1; r <= 40; r++) ws.send(frame(r, "doc.get", { doc_id }));
+    });
+    await waitFor(
+      () => readers.every((r) => allRead(port, r.clientPort)),
+      "every request read by the backend",
+    );
+    // A round trip on the page's connection after the backend read them: their answers were made by now.
+    await page.request("doc.list");
+    const grown = memory(child.pid).peak - before;
+    // Made for readers that read nothing, 4 MiB answers would hold 1,280 MiB, or the caps' 512 MiB.
+    assert.ok(grown < 256 * MiB, `the backend grew by ${grown / MiB} MiB`);
 
-      // Ended while its client still reads nothing: close() would have waited for a handshake forever.
-      const released = readers.filter((r) => !serverHolds(port, r.clientPort));
-      assert.ok(released.length >= 1, connections + " connections: none was ended");
-      for (const r of readers) r.ws._socket.resume();
-      await waitFor(() => readers.every((r) => r.closed || r.answers === requests + 1), "the answers read");
-      const read = readers.reduce((sum, r) => sum + r.bytes, 0);
-      // Unsent text is capped at 256 MiB per connection and 512 MiB in all; beyond that a connection
-      // holds one more answer and what the kernel buffers.
-      const bound = (connections === 1 ? 256 : 512) * MiB + connections * 20 * MiB;
-      assert.ok(read <= bound, `${read / MiB} MiB reached ${connections} clients that did not read`);
-      for (const r of released) assert.equal(r.closed, true);
-      for (const r of readers) r.ws.terminate();
-    }
-
+    for (const r of readers) r.ws._socket.resume();
+    await waitFor(() => readers.every((r) => r.answers === 40 || r.closed), "the answers read");
+    assert.deepEqual(
+      readers.map((r) => [r.answers, r.closed]),
+      readers.map(() => [40, false]),
+    );
     const { document } = await page.request("doc.get", { doc_id });
     assert.equal(document.name.length, 4 * MiB);
+    for (const r of readers) r.ws.terminate();
+    page.ws.close();
+  });
+
+  it("ends connections that neither read nor stop asking, alone and together, and serves the page on", async () => {
+    const { port, child } = await startBackend();
+    const page = await rpc(port);
+    const { doc_id } = await page.request("doc.create", { name: "n".repeat(4 * MiB) });
+    const padding = "p".repeat(4 * MiB);
+
+    // [connections, requests each]: one 4 MiB answer waits to be read, then requests of 4 MiB wait
+    // their turn: 40 of them pass the 256 MiB a connection may hold, three times 30 the 512 MiB of all.
+    for (const [connections, requests] of [
+      [1, 40],
+      [3, 30],
+    ]) {
+      const readers = await pausedReaders(port, connections, (ws) => {
+        ws.send(frame(0, "doc.get", { doc_id }));
+        for (let r = 1; r <= requests; r++) ws.send(frame(r, "doc.list", { padding }));
+      });
+      // Ended while its client still reads nothing: close() would have waited for a handshake forever.
+      await waitFor(() => readers.some((r) => !serverHolds(port, r.clientPort)), "a connection ended");
+      const listed = await page.request("doc.list");
+      assert.deepEqual(
+        listed.map((d) => d.doc_id),
+        [doc_id],
+        "the page's connection still answers",
+      );
+      for (const r of readers) r.ws.terminate();
+    }
     assert.equal(child.exitCode, null);
     page.ws.close();
   });
