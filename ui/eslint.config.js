@@ -41,7 +41,8 @@ export const LAYERS = [
       tabs: [],
       markdown: [],
       notes: ["markdown", "files"],
-      reports: ["tabs", "fea", "files"],
+      // The browser tree's "Reports" section is a folder of the tree's own kind.
+      reports: ["tabs", "fea", "files", "browser"],
       browser: ["ribbon"],
       timeline: ["browser"],
       files: ["settings"],

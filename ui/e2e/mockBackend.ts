@@ -14,8 +14,10 @@ class GeometryFreeServer extends MockServer {
   }
 }
 
+/** The page's mock server, or another one built on it (the development backend), over the socket. */
 export class MockPeerBackend implements PeerBackend {
-  readonly server = new GeometryFreeServer({ latencyMs: 0 });
+  constructor(readonly server: MockServer = new GeometryFreeServer({ latencyMs: 0 })) {}
+
   readonly peers = new Set<Peer>();
   private readonly connections = new Map<Peer, MockConnection>();
 

@@ -425,6 +425,7 @@ export function BrowserTree() {
                 <Unplaced components={tree.unplaced} />
               </>
             ) : null}
+            <Slot name="browserReports" />
           </ul>
           {tree.noMatches ? <p className="zorvi-body-s px-1 text-fg-subtle">{NO_MATCHES}</p> : null}
         </li>

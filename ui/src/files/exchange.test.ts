@@ -7,11 +7,15 @@ import { mainState } from "../store/mainStore";
 import {
   CHUNK,
   componentsNote,
+  convertMeshFile,
+  importDxf,
+  importStep,
   openPicked,
   pmiExportNote,
   pmiImportNote,
   save,
   saveAs,
+  openFile,
   saveFile,
   uploadBlob,
   useExchangeStore,
@@ -198,6 +202,41 @@ describe("opening", () => {
     const part = [...backend.docs.values()].find((d) => d.document.name === "part")!;
     expect(tabs().findTab(part.doc_id)).toBeUndefined();
     expect(toastTexts()).toContain("Opening part.step failed: not a STEP file");
+  });
+});
+
+describe("picking a file for a command", () => {
+  // The shell reads only below the permitted folders; a refused read used to end the command unsaid.
+  const refused = new Error("/mnt/parts/bracket.step: forbidden path");
+  it.each([
+    ["Open", openFile],
+    ["Import STEP", importStep],
+    ["Mesh to B-rep", convertMeshFile],
+  ] as const)("%s says why a chosen file cannot be read", async (title, command) => {
+    await openDoc(backend, "A", null);
+    shell = installFakeShell({
+      "plugin:dialog|open": "/mnt/parts/bracket.step",
+      "plugin:fs|read_file": refused,
+    });
+    expect(await command()).toBe(false);
+    expect(toastTexts()).toContain(title + " failed: /mnt/parts/bracket.step: forbidden path");
+    expect(backend.chunks).toEqual([]);
+  });
+
+  it("Import DXF says why a chosen file cannot be read", async () => {
+    await openDoc(backend, "A", null);
+    // The selected feature is a sketch, the import's target.
+    const document = mainState().document!;
+    mainState().set({
+      selectedFeatureId: "sk1",
+      document: {
+        ...document,
+        features: [{ id: "sk1", name: "Sketch", inputs: { type: "sketch" } }],
+      } as never,
+    });
+    shell = installFakeShell({ "plugin:dialog|open": "/mnt/plan.dxf", "plugin:fs|read_file": refused });
+    expect(await importDxf()).toBe(false);
+    expect(toastTexts()).toContain("Import DXF failed: /mnt/parts/bracket.step: forbidden path");
   });
 });
 

@@ -226,6 +226,19 @@ export async function pickFile(filters: readonly DialogFilter[], title = "Open")
   return { name: fileNameOf(path), bytes: await readFile(path), path };
 }
 
+/**
+ * pickFile for a command: a dialog or a read that fails (a file the shell may not read, say) is
+ * said in the command's words, as its other failures are, and ends the command like a cancel.
+ */
+async function pickForCommand(filters: readonly DialogFilter[], title: string): Promise<PickedFile | null> {
+  try {
+    return await pickFile(filters, title);
+  } catch (error) {
+    toast("error", EXCHANGE_TEXTS.failed(title, errorText(error)));
+    return null;
+  }
+}
+
 export interface SaveOptions {
   /** A chosen name without an extension gets ".talvo" (Save As of a document). */
   documentExtension?: boolean;
@@ -363,7 +376,7 @@ export async function newDocument(): Promise<boolean> {
 }
 
 export async function openFile(): Promise<boolean> {
-  const picked = await pickFile([FILTERS.kelda, FILTERS.step], "Open");
+  const picked = await pickForCommand([FILTERS.kelda, FILTERS.step], "Open");
   return picked ? openPicked(picked) : false;
 }
 
@@ -589,7 +602,7 @@ async function importModel(kind: ModelKind): Promise<boolean> {
   const docId = mainState().docId;
   if (!docId) return false;
   const { filter, title } = IMPORT_DIALOG[kind];
-  const picked = await pickFile([filter], title);
+  const picked = await pickForCommand([filter], title);
   if (!picked) return false;
   const done = await runFileOperation(EXCHANGE_TEXTS.importing(picked.name), async () => {
     const blob = await uploadBlob(picked.bytes, picked.name);
@@ -618,7 +631,7 @@ export async function importDxf(): Promise<boolean> {
     toast("error", EXCHANGE_TEXTS.needSketchForDxf);
     return false;
   }
-  const picked = await pickFile([FILTERS.dxf], "Import DXF");
+  const picked = await pickForCommand([FILTERS.dxf], "Import DXF");
   if (!picked) return false;
   const done = await runFileOperation(EXCHANGE_TEXTS.importing(picked.name), async () => {
     const blob = await uploadBlob(picked.bytes, picked.name);
@@ -644,7 +657,7 @@ export async function importDxf(): Promise<boolean> {
 
 export async function convertMeshFile(): Promise<boolean> {
   if (!mainState().docId) return false;
-  const picked = await pickFile([FILTERS.mesh], "Mesh to B-rep");
+  const picked = await pickForCommand([FILTERS.mesh], "Mesh to B-rep");
   if (!picked) return false;
   const done = await runFileOperation(EXCHANGE_TEXTS.uploading(picked.name), async () => {
     const sha256 = await uploadBlob(picked.bytes, picked.name);

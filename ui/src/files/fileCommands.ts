@@ -6,6 +6,7 @@ import type { Command } from "../registry/commandTypes";
 import { openAbout } from "../settings/about";
 import { hintWithKeys } from "../registry/keyboard";
 import {
+  convertMeshFile,
   exportAs,
   exportStepAp242,
   exportView,
@@ -50,6 +51,9 @@ export const IMPORTS: [string, string, string, () => unknown][] = [
   ["import.dxf", "Import DXF into Sketch…", "sketch", importDxf],
 ];
 
+/** The ribbon's Mesh to B-rep: a mesh file becomes the input of a new feature's dialog (no File menu entry). */
+export const MESH_TO_BREP = "import.meshToBrep";
+
 const SAVE_KEYS = [{ chord: "Mod+S", tier: "file" }] as const;
 
 export const FILE_COMMANDS: Command[] = [
@@ -72,6 +76,7 @@ export const FILE_COMMANDS: Command[] = [
     run: () => mainState().set({ renamingDoc: true }),
   },
   ...IMPORTS.map(([id, label, icon, run]) => file(id, label, run, { icon })),
+  file(MESH_TO_BREP, "Mesh to B-rep…", convertMeshFile, { icon: "mesh_to_brep" }),
   ...EXPORTS.map(([id, label, run]) => file(id, label, run)),
   file("help.about", "About Talvo…", () => openAbout()),
 ];

@@ -15,6 +15,8 @@ export const SINGLE_SLOTS = [
   "browserJoints",
   // The document's routes, a section of the browser tree under the root.
   "browserRoutes",
+  // The reports the backend keeps, the browser tree's last section under the root.
+  "browserReports",
   "studyBrowser",
   "printBrowser",
   "tabs",

@@ -9,6 +9,7 @@ import { registerSessionService } from "../session/services";
 import { useReportTabs } from "../tabs/reports";
 import { pdfOpener } from "../registry/ports";
 import { ReportPaneSlot } from "./ReportPaneSlot";
+import { ReportsFolder } from "./ReportsFolder";
 import { startReports } from "./reportService";
 
 let installed = false;
@@ -19,6 +20,8 @@ export function installReports(): void {
   extendTestHook({ reports: useReportTabs });
   onStartup({ early: () => watchTyping(document) });
   fillSlot("reportPane", ReportPaneSlot);
+  // Closed reports stay listed in the browser tree, to be opened again or deleted.
+  fillSlot("browserReports", ReportsFolder);
   // A study's PDF report opens as a tab of its own.
   pdfOpener.fill((file) => useReportTabs.getState().showPdf(file));
   registerSessionService("reports", startReports);

@@ -323,7 +323,7 @@ export const FEATURE_TYPE_RECORDS: readonly FeatureTypeRecord[] = [
     title: "Mesh to B-rep",
     produces: ["body"],
     ribbon: { Solid: ["Insert", "import", 3] },
-    importCommand: "import.mesh",
+    importCommand: "import.meshToBrep",
     bringsTools: LIBRARY_TOOLS,
   },
   {
