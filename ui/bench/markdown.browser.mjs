@@ -3,6 +3,8 @@
  * the parse of the whole text, and drawing it as a note shows it (the first part,
  * with the notice and "Show more"), layout included; then a 100 KB assistant
  * message streamed in 2,000 pieces, each drawn. Figures are the median of RUNS.
+ * "x4" is the parse of the whole text over that of its first quarter: about 4 where
+ * the time is linear in the length, whatever else runs on the machine.
  * Aim: every 1 MB text parsed and drawn under 1 s.
  * Run with: node bench/markdown.browser.mjs (RUNS changes the count).
  */
@@ -24,10 +26,12 @@ await withScriptPage({ code }, async (page) => {
   );
   for (const name of names) {
     const parse = [];
+    const quarter = [];
     const draw = [];
     let shown = 0;
     for (let r = 0; r < RUNS; r++) {
       parse.push(await page.evaluate((n) => window.markdownBench.parse(n), name));
+      quarter.push(await page.evaluate((n) => window.markdownBench.parse(n, 250_000), name));
       const drawn = await page.evaluate((n) => window.markdownBench.draw(n), name);
       draw.push(drawn.ms);
       shown = drawn.shown;
@@ -37,6 +41,7 @@ await withScriptPage({ code }, async (page) => {
       name.padEnd(40),
       String(size).padStart(9),
       median(parse).toFixed(0).padStart(10),
+      (median(parse) / Math.max(1, median(quarter))).toFixed(1).padStart(5),
       median(draw).toFixed(0).padStart(9),
       String(shown).padStart(8),
     );

@@ -15,8 +15,9 @@ const textOf = (name: string) => {
 (window as unknown as { markdownBench: unknown }).markdownBench = {
   names: Object.keys(HOSTILE_INPUTS),
   size: (name: string) => textOf(name).length,
-  parse(name: string): number {
-    const text = textOf(name);
+  /** Parses the text, or its first size characters; answers the time. */
+  parse(name: string, size?: number): number {
+    const text = size === undefined ? textOf(name) : textOf(name).slice(0, size);
     const start = performance.now();
     parseMarkdown(text);
     return performance.now() - start;

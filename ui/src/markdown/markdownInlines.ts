@@ -473,7 +473,8 @@ class InlineParser {
 
   /** Matches the emphasis delimiters above bottom, each closer with the nearest opener that fits. */
   private processEmphasis(bottom: Delimiter | null): void {
-    const floors = new Map<string, Delimiter | null>();
+    // Per kind of closer (character, length mod 3, whether it can open): below which no opener fits.
+    let floors: (Delimiter | null | undefined)[] | null = null;
     let closer: Delimiter | null = null;
     for (let d = this.delimiters; d && d !== bottom; d = d.prev) closer = d;
     while (closer) {
@@ -482,8 +483,10 @@ class InlineParser {
         continue;
       }
       const c = closer.char;
-      const key = c === "~" ? c + closer.original : c + ((closer.canOpen ? 3 : 0) + (closer.original % 3));
-      const floor = floors.has(key) ? floors.get(key)! : bottom;
+      const key =
+        c === "~" ? 12 + closer.original : (c === "*" ? 0 : 6) + (closer.canOpen ? 3 : 0) + (closer.original % 3);
+      const seen = floors?.[key];
+      const floor = seen === undefined ? bottom : seen;
       let opener = closer.prev;
       let found = false;
       while (opener && opener !== bottom && opener !== floor) {
@@ -528,7 +531,8 @@ class InlineParser {
           closer = next;
         }
       } else {
-        floors.set(key, closer.prev);
+        floors ??= [];
+        floors[key] = closer.prev;
         const next: Delimiter | null = closer.next;
         if (!closer.canOpen) this.removeDelimiter(closer);
         closer = next;
@@ -723,5 +727,11 @@ export function tidyInlines(children: MdNode[]): MdNode[] {
 
 /** The inline content of a paragraph, heading or table cell. */
 export function parseInlines(text: string, definitions: Definitions): MdNode[] {
+  let plain = true;
+  for (let i = 0; i < text.length && plain; i++) {
+    const code = text.charCodeAt(i);
+    plain = code >= 128 || SPECIAL[code] !== 1;
+  }
+  if (plain) return text === "" ? [] : [{ type: "text", value: text }];
   return tidyInlines(new InlineParser(text, definitions).parse());
 }
