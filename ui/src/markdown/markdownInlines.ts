@@ -484,7 +484,9 @@ class InlineParser {
       }
       const c = closer.char;
       const key =
-        c === "~" ? 12 + closer.original : (c === "*" ? 0 : 6) + (closer.canOpen ? 3 : 0) + (closer.original % 3);
+        c === "~"
+          ? 12 + closer.original
+          : (c === "*" ? 0 : 6) + (closer.canOpen ? 3 : 0) + (closer.original % 3);
       const seen = floors?.[key];
       const floor = seen === undefined ? bottom : seen;
       let opener = closer.prev;
