@@ -62,9 +62,17 @@ function makePdf(pageCount: number): number[] {
 
 function showPdf(page: Page, id: string, bytes: number[]): Promise<void> {
   const file = JSON.stringify({ id, title: id + ".pdf", fileName: id + ".pdf", docId: null });
+  const base64 = Buffer.from(bytes).toString("base64");
   return page.evaluate(
-    `${HOOK}.reports.getState().showPdf({ ...${file}, bytes: new Uint8Array(${JSON.stringify(bytes)}) })`,
+    `${HOOK}.reports.getState().showPdf({ ...${file}, bytes: Uint8Array.from(atob("${base64}"), (c) => c.charCodeAt(0)) })`,
   );
+}
+
+/** The centre of an element on the screen. */
+async function centreOf(page: Page, selector: string): Promise<[number, number]> {
+  const box = await page.locator(selector).boundingBox();
+  if (!box) throw new Error("no box for " + selector);
+  return [box.x + box.width / 2, box.y + box.height / 2];
 }
 
 const PROBE = `<p id="probe"></p><script>
@@ -110,31 +118,121 @@ describe("report tabs", () => {
     await run.page.screenshot({ path: ARTIFACTS + "/report-tab.png" });
   });
 
-  it('take "w" only from the report in front', async () => {
+  it("run only the report in front: one behind has no frame, and one whose script never ends holds nothing", async () => {
     const run = await suite.open("/?mock=1", ready);
-    await openReport(run.page, { id: "r1", title: "One", html: "<p>one</p>" });
+    const FOREVER = `<p>forever</p><script>setTimeout(() => { for (;;) {} }, 500)</script>`;
+    await openReport(run.page, { id: "r1", title: "Forever", html: FOREVER }, true);
     await openReport(run.page, { id: "r2", title: "Two", html: "<p>two</p>" });
-    const hidden = await frameOf(run.page, "r1");
+    await frameOf(run.page, "r2");
+    expect(await run.page.locator('[data-testid="report-pane"] iframe').count()).toBe(1);
+    expect(await run.page.locator('[data-report="r1"]').count()).toBe(0);
+    await run.page.evaluate(`${HOOK}.reports.getState().showDocument()`);
+    expect(await run.page.locator('[data-testid="report-pane"] iframe').count()).toBe(0);
+    // Keys come from the report in front.
+    await run.page.evaluate(`${HOOK}.reports.getState().bringToFront("r2")`);
     const front = await frameOf(run.page, "r2");
-    await hidden.waitForFunction(() => document.readyState === "complete");
-    await hidden.evaluate(() => {
-      window.dispatchEvent(new KeyboardEvent("keydown", { key: "w", ctrlKey: true }));
-      // Scroll messages count from hidden reports too: once it is remembered, the key was heard before it.
-      parent.postMessage({ talvo: 1, type: "scroll", x: 0, y: 40 }, "*");
-    });
-    await run.until(
-      `${HOOK}.reports.getState().reports.find((r) => r.id === "r1")?.scroll.y === 40`,
-      "the hidden report's scroll",
-    );
-    expect(await run.page.evaluate(`${HOOK}.reports.getState().reports.map((r) => r.id)`)).toEqual([
-      "r1",
-      "r2",
-    ]);
-    await front.waitForFunction(() => document.readyState === "complete");
+    await front.waitForFunction(() => "talvo" in window && document.readyState === "complete");
     await front.evaluate(() =>
       window.dispatchEvent(new KeyboardEvent("keydown", { key: "w", ctrlKey: true })),
     );
     await run.until(`${HOOK}.reports.getState().reports.length === 1`, "the front report closed");
+    expect(await run.page.evaluate(`${HOOK}.reports.getState().reports.map((r) => r.id)`)).toEqual(["r1"]);
+  });
+
+  it("keep WebRTC from the report's scripts, in its own window and in frames it makes", async () => {
+    const run = await suite.open("/?mock=1", ready);
+    const html = `<iframe id="parsed"></iframe><script>
+      function tryRtc(win) {
+        try {
+          var pc = new win.RTCPeerConnection({ iceServers: [{ urls: "stun:127.0.0.1:9" }] });
+          pc.createDataChannel("x");
+          return "made";
+        } catch (e) { return e.name; }
+      }
+      var made = document.createElement("iframe");
+      document.body.appendChild(made);
+      var holder = document.createElement("div");
+      holder.innerHTML = "<iframe></iframe>";
+      document.body.appendChild(holder);
+      document.body.dataset.rtc = [window, frames[0], made.contentWindow, frames[2]].map(tryRtc).join(" ") +
+        " / " + Object.getOwnPropertyNames(window).filter(function (n) { return /RTC/.test(n); }).length;
+    </script>`;
+    await openReport(run.page, { id: "r1", title: "RTC", html });
+    const frame = await frameOf(run.page, "r1");
+    await frame.waitForFunction(() => document.body?.dataset.rtc !== undefined);
+    // Frames the report makes are closed to it (SecurityError) or have no WebRTC either.
+    expect(await frame.evaluate(() => document.body.dataset.rtc)).toMatch(
+      /^TypeError (TypeError|SecurityError) (TypeError|SecurityError) (TypeError|SecurityError) \/ 0$/,
+    );
+  });
+
+  it("open a web link only from a click in the report's frame, never from a click in the app", async () => {
+    const run = await suite.open("/?mock=1", ready);
+    const opened: string[] = [];
+    await run.page.context().route("https://example.com/**", (route) => route.fulfill({ body: "ok" }));
+    run.page.context().on("page", (popup) => opened.push(popup.url()));
+    const html = `<p><a id="web" href="https://example.com/clicked" style="font-size:40px">web page</a></p>`;
+    await openReport(run.page, { id: "r1", title: "Links", html });
+    const frame = await frameOf(run.page, "r1");
+    await frame.waitForFunction(() => document.readyState === "complete");
+    // A click in the app gives the page an activation; the report posts a link right then.
+    await run.page.mouse.click(...(await centreOf(run.page, '[data-testid="status-revision"]')));
+    expect(await run.page.evaluate(() => navigator.userActivation.isActive)).toBe(true);
+    const spam = (y: number) =>
+      frame.evaluate((y) => {
+        parent.postMessage({ talvo: 1, type: "link", href: "https://example.com/posted" }, "*");
+        parent.postMessage({ talvo: 1, type: "scroll", x: 0, y }, "*");
+      }, y);
+    await spam(41);
+    // Messages of one frame arrive in order: once its scroll is remembered, the link was heard.
+    await run.until(`${HOOK}.reports.getState().reports[0].scroll.y === 41`, "the posted link heard");
+    expect(opened).toEqual([]);
+    // Taking the focus right after the app's click gets the user asked, nothing opened.
+    await frame.evaluate(() => {
+      window.focus();
+      parent.postMessage({ talvo: 1, type: "link", href: "https://example.com/focused" }, "*");
+    });
+    const question = run.page.getByRole("alertdialog").or(run.page.getByRole("dialog"));
+    await question.getByText("Open https://example.com/focused in your browser?").waitFor();
+    await question.getByRole("button", { name: "Cancel" }).click();
+    expect(opened).toEqual([]);
+  });
+
+  it("open a web link clicked in the report", async () => {
+    const run = await suite.open("/?mock=1", ready);
+    await run.page.context().route("https://example.com/**", (route) => route.fulfill({ body: "ok" }));
+    const html = `<p><a id="web" href="https://example.com/clicked" style="font-size:40px">web page</a></p>`;
+    await openReport(run.page, { id: "r1", title: "Links", html });
+    const frame = await frameOf(run.page, "r1");
+    await frame.waitForFunction(() => document.readyState === "complete");
+    const popup = run.page.context().waitForEvent("page");
+    const link = await frame.locator("#web").boundingBox();
+    await run.page.mouse.click(link!.x + link!.width / 2, link!.y + link!.height / 2);
+    const page = await popup;
+    await page.waitForURL("https://example.com/clicked");
+    await page.close();
+  });
+
+  it("print with the frame's own script only: the report's scripts raise no dialog", async () => {
+    const run = await suite.open("/?mock=1", ready);
+    const dialogs: string[] = [];
+    run.page.on("dialog", (dialog) => {
+      dialogs.push(dialog.type());
+      void dialog.dismiss();
+    });
+    const html =
+      `<h1 onclick="alert(2)">Printed</h1><img src="data:," onerror="alert(3)">` +
+      `<script>for (var i = 0; i < 20; i++) alert(i); document.body.dataset.ran = "yes";</script>` +
+      CHARTS;
+    await run.page.evaluate(
+      `${HOOK}.reports.getState().setPrinting({ id: "r1", title: "Printed", html: ${JSON.stringify(html)} })`,
+    );
+    const handle = await run.page.waitForSelector('iframe[title="Printed"]', { state: "attached" });
+    expect(await handle.getAttribute("sandbox")).toBe("allow-scripts allow-modals");
+    const frame = (await handle.contentFrame())!;
+    await frame.waitForFunction(() => document.querySelector("#line svg") !== null);
+    await run.until(`${HOOK}.reports.getState().printing === null`, "the print's end");
+    expect(dialogs.filter((type) => type !== "beforeunload")).toEqual([]);
   });
 
   it("stop a report that reloads itself", async () => {
@@ -167,6 +265,22 @@ describe("report tabs", () => {
 });
 
 describe("PDF tabs", () => {
+  it("show a PDF of 20,000 pages at once, drawing only the pages in view", async () => {
+    const run = await suite.open("/?mock=1", ready);
+    await showPdf(run.page, "Long", makePdf(20_000));
+    const viewer = run.page.getByRole("region", { name: "Long.pdf" });
+    await viewer.locator('canvas[aria-label="Page 1"]').waitFor();
+    expect(await viewer.getByTestId("pdf-pages").textContent()).toBe("20000 pages");
+    expect(await viewer.locator("canvas").count()).toBeLessThan(20);
+    // The last page, once scrolled to.
+    await viewer.locator(".overflow-auto").evaluate((el) => (el.scrollTop = el.scrollHeight));
+    await viewer.locator('canvas[aria-label="Page 20000"]').waitFor();
+    expect(await viewer.locator("canvas").count()).toBeLessThan(20);
+    // The page still answers.
+    await viewer.getByRole("button", { name: "Zoom in" }).click();
+    expect(await viewer.getByTestId("pdf-zoom").textContent()).toBe("125 %");
+  });
+
   it("page, zoom and explain a PDF they cannot show; closing one tells the backend nothing", async () => {
     const run = await suite.open("/?mock=1", ready);
     await showPdf(run.page, "Results", makePdf(3));

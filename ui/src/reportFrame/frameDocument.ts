@@ -36,6 +36,21 @@ export const FRAME_CSP = [
   "base-uri 'none'",
 ].join("; ");
 
+/**
+ * The policy of a print document: only the frame's own script, which carries the nonce, runs;
+ * the report's scripts and inline handlers do not (the print frame may raise dialogs).
+ */
+export function printCsp(nonce: string): string {
+  return FRAME_CSP.replace("script-src 'unsafe-inline'", "script-src 'nonce-" + nonce + "'");
+}
+
+/** A fresh random nonce for one print document. */
+function newNonce(): string {
+  const bytes = new Uint8Array(18);
+  crypto.getRandomValues(bytes);
+  return btoa(String.fromCharCode(...bytes));
+}
+
 export function escapeHtml(text: string): string {
   return text
     .replace(/&/g, "&amp;")
@@ -114,17 +129,20 @@ export function frameDocument(html: string, options: FrameOptions = {}): string 
     ";\nvar TALVO_BUILD = " +
     JSON.stringify(options.build ?? "") +
     ";\n";
+  const nonce = mode === "print" ? newNonce() : null;
   return (
     '<!doctype html><html lang="en"><head><meta charset="utf-8">' +
     '<meta http-equiv="Content-Security-Policy" content="' +
-    FRAME_CSP +
+    (nonce ? printCsp(nonce) : FRAME_CSP) +
     '">' +
     '<meta name="referrer" content="no-referrer">' +
     '<meta name="color-scheme" content="light dark">' +
     title +
     "<style>" +
     styleSheet(theme, options.vars ?? {}) +
-    "</style><script>" +
+    "</style><script" +
+    (nonce ? ' nonce="' + nonce + '"' : "") +
+    ">" +
     scriptText(start + CHART_SCRIPT + FRAME_SCRIPT) +
     "</script></head><body>" +
     html +

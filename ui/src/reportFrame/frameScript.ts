@@ -6,6 +6,10 @@
 //
 // The page trusts none of these messages: a report's own scripts can post the
 // same ones, so the page checks every one of them (see the reports' links).
+// WebRTC could send packets past the frame's policy, so its constructors are
+// removed before the report's own scripts run, from this window and from every
+// frame the report makes inside it.
+//
 // The first message of every document is "start" with the build it belongs
 // to, posted before the report's own scripts run: the page counts documents of
 // its current build by it and stops a report that reloads itself again and
@@ -18,6 +22,29 @@ export const PRINT_DELAY_MS = 60;
 
 export const FRAME_SCRIPT = String.raw`(function () {
   var START = TALVO_START, MODE = TALVO_MODE, BUILD = TALVO_BUILD;
+
+  function withoutWebRtc(win) {
+    try {
+      Object.getOwnPropertyNames(win).forEach(function (name) {
+        if (!/^(webkit)?RTC/.test(name)) return;
+        try { delete win[name]; } catch (e) {}
+        try { if (name in win) Object.defineProperty(win, name, { value: undefined }); } catch (e) {}
+      });
+    } catch (e) {}
+  }
+  withoutWebRtc(window);
+  // A frame's first document loads as soon as the frame is inserted, before
+  // the inserting script goes on; frames in the report's markup are caught
+  // before its next script runs.
+  function framesIn(node) {
+    if (!node || node.nodeType !== 1) return;
+    if (node.contentWindow) withoutWebRtc(node.contentWindow);
+    if (node.querySelectorAll) Array.prototype.forEach.call(node.querySelectorAll("iframe, frame, object, embed"), framesIn);
+  }
+  document.addEventListener("load", function (event) { framesIn(event.target); }, true);
+  new MutationObserver(function (changes) {
+    changes.forEach(function (change) { Array.prototype.forEach.call(change.addedNodes, framesIn); });
+  }).observe(document, { childList: true, subtree: true });
 
   function post(message) {
     if (MODE === "file") return;

@@ -1,15 +1,26 @@
 // A PDF tab: pdf.js (loaded on first use, with its worker) reads the bytes;
-// pages stand in a column and each is drawn once it comes near the visible
-// area. PDF scripts never run: the viewer draws pages only, and pdf.js may not
-// compile fonts into functions.
-import { useEffect, useLayoutEffect, useRef, useState } from "react";
+// pages stand in a column, and only those near the visible area are read,
+// laid out and drawn, so a PDF of any length shows at once. PDF scripts never
+// run: the viewer draws pages only, and pdf.js may not compile fonts into
+// functions.
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 import { Minus, Plus } from "lucide-react";
 import { errorText } from "../base/errors";
 import type { ReportTab } from "../tabs/reports";
 import { Button, IconButton } from "../ui/Button";
 import { NoteBanner } from "../ui/Feedback";
 import { savePdfTab } from "./reportActions";
-import { canZoom, FIT_ZOOM, nearView, pageWidth, PAGE_GAP, PDF_TEXTS, stepZoom } from "./pdfLayout";
+import {
+  canZoom,
+  FIT_ZOOM,
+  pageLayout,
+  pagesInView,
+  pageWidth,
+  PAGE_GAP,
+  PDF_TEXTS,
+  stepZoom,
+  type Size,
+} from "./pdfLayout";
 
 type PdfJs = typeof import("pdfjs-dist");
 type PdfDocument = Awaited<ReturnType<PdfJs["getDocument"]>["promise"]>;
@@ -31,57 +42,65 @@ function loadPdfJs(): Promise<PdfJs> {
 
 interface Loaded {
   doc: PdfDocument;
-  pages: PdfPage[];
+  count: number;
+  /** The first page's size at scale 1: every page counts as this size until it is read. */
+  first: Size;
 }
 
 function PageCanvas({
-  page,
+  doc,
+  number,
   width,
-  scroller,
+  height,
+  top,
+  onSize,
 }: {
-  page: PdfPage;
+  doc: PdfDocument;
+  number: number;
   width: number;
-  scroller: HTMLElement | null;
+  height: number;
+  top: number;
+  onSize: (number: number, size: Size) => void;
 }) {
-  const box = useRef<HTMLDivElement>(null);
   const canvas = useRef<HTMLCanvasElement>(null);
-  const base = page.getViewport({ scale: 1 });
-  const height = Math.round((width * base.height) / base.width);
-  const [near, setNear] = useState(false);
+  const [page, setPage] = useState<PdfPage | null>(null);
 
   useEffect(() => {
-    const element = box.current;
-    if (!element || !scroller) return;
-    const check = () => {
-      const view = scroller.getBoundingClientRect();
-      const rect = element.getBoundingClientRect();
-      if (nearView(rect.top, rect.bottom, view.top, view.bottom)) setNear(true);
+    let cancelled = false;
+    doc.getPage(number).then(
+      (read) => {
+        if (cancelled) return;
+        const base = read.getViewport({ scale: 1 });
+        onSize(number, { width: base.width, height: base.height });
+        setPage(read);
+      },
+      () => {},
+    );
+    return () => {
+      cancelled = true;
     };
-    check();
-    scroller.addEventListener("scroll", check, { passive: true });
-    return () => scroller.removeEventListener("scroll", check);
-  }, [scroller, width]);
+  }, [doc, number, onSize]);
 
   useEffect(() => {
     const target = canvas.current;
-    if (!near || !target) return;
+    if (!page || !target) return;
     const ratio = window.devicePixelRatio || 1;
+    const base = page.getViewport({ scale: 1 });
     const viewport = page.getViewport({ scale: (width / base.width) * ratio });
     target.width = Math.floor(viewport.width);
     target.height = Math.floor(viewport.height);
     const task = page.render({ canvasContext: target.getContext("2d")!, viewport });
     task.promise.catch(() => {});
     return () => task.cancel();
-  }, [near, page, width, base.width]);
+  }, [page, width]);
 
   return (
     <div
-      ref={box}
-      className="shrink-0 bg-white shadow-control"
-      style={{ width, height }}
-      data-page={page.pageNumber}
+      className="absolute left-1/2 bg-white shadow-control"
+      style={{ width, height, top, marginLeft: -width / 2 }}
+      data-page={number}
     >
-      <canvas ref={canvas} style={{ width, height }} aria-label={"Page " + page.pageNumber} />
+      <canvas ref={canvas} className="block" style={{ width, height }} aria-label={"Page " + number} />
     </div>
   );
 }
@@ -90,8 +109,16 @@ export function PdfView({ tab }: { tab: ReportTab }) {
   const [loaded, setLoaded] = useState<Loaded | null>(null);
   const [error, setError] = useState<string | null>(null);
   const [zoom, setZoom] = useState(FIT_ZOOM);
-  const [paneWidth, setPaneWidth] = useState(0);
+  const [pane, setPane] = useState({ width: 0, height: 0 });
+  const [scrollTop, setScrollTop] = useState(0);
   const [scroller, setScroller] = useState<HTMLDivElement | null>(null);
+  const scrollBox = useRef<HTMLDivElement | null>(null);
+  const holdScroller = useCallback((element: HTMLDivElement | null) => {
+    scrollBox.current = element;
+    setScroller(element);
+  }, []);
+  // Sizes of the pages read so far that differ from the first page's.
+  const [sizes, setSizes] = useState<ReadonlyMap<number, Size>>(new Map());
   const bytes = tab.pdf?.bytes;
 
   useEffect(() => {
@@ -103,8 +130,9 @@ export function PdfView({ tab }: { tab: ReportTab }) {
       // pdf.js takes the bytes over to its worker; the tab keeps its own for "Save as…".
       const task = pdfjs.getDocument({ data: bytes.slice(), isEvalSupported: false, enableXfa: false });
       doc = await task.promise;
-      const pages = await Promise.all(Array.from({ length: doc.numPages }, (_, i) => doc!.getPage(i + 1)));
-      if (!cancelled) setLoaded({ doc, pages });
+      const base = (await doc.getPage(1)).getViewport({ scale: 1 });
+      if (!cancelled)
+        setLoaded({ doc, count: doc.numPages, first: { width: base.width, height: base.height } });
     })().catch((e: unknown) => {
       if (!cancelled) setError(PDF_TEXTS.failed(errorText(e)));
     });
@@ -116,21 +144,64 @@ export function PdfView({ tab }: { tab: ReportTab }) {
 
   useLayoutEffect(() => {
     if (!scroller) return;
-    const measure = () => setPaneWidth(scroller.clientWidth);
+    const measure = () => setPane({ width: scroller.clientWidth, height: scroller.clientHeight });
     measure();
     const observer = new ResizeObserver(measure);
     observer.observe(scroller);
-    return () => observer.disconnect();
+    let frame = 0;
+    const onScroll = () => {
+      if (frame) return;
+      frame = requestAnimationFrame(() => {
+        frame = 0;
+        setScrollTop(scroller.scrollTop);
+      });
+    };
+    scroller.addEventListener("scroll", onScroll, { passive: true });
+    return () => {
+      observer.disconnect();
+      scroller.removeEventListener("scroll", onScroll);
+      cancelAnimationFrame(frame);
+    };
   }, [scroller]);
 
-  const count = loaded?.pages.length ?? 0;
-  const width = pageWidth(paneWidth, zoom);
+  const noteSize = useCallback((number: number, size: Size) => {
+    setSizes((known) => {
+      const first = known.get(number);
+      if (first && first.width === size.width && first.height === size.height) return known;
+      const next = new Map(known);
+      next.set(number, size);
+      return next;
+    });
+  }, []);
+
+  const width = pageWidth(pane.width, zoom);
+  const layout = useMemo(
+    () => (loaded ? pageLayout(loaded.count, width, (n) => sizes.get(n) ?? loaded.first) : null),
+    [loaded, width, sizes],
+  );
+
+  // A new zoom keeps the same part of the document in view.
+  const shownTotal = useRef(0);
+  useLayoutEffect(() => {
+    const total = layout?.total ?? 0;
+    const box = scrollBox.current;
+    if (box && shownTotal.current > 0 && total !== shownTotal.current) {
+      box.scrollTop = (box.scrollTop / shownTotal.current) * total;
+      setScrollTop(box.scrollTop);
+    }
+    shownTotal.current = total;
+  }, [layout]);
+
+  const [from, to] = layout && pane.width > 0 ? pagesInView(layout, scrollTop, pane.height) : [0, 0];
+  const pages: number[] = [];
+  for (let i = from; i < to; i++) pages.push(i + 1);
+
   return (
     <section aria-label={tab.title} className="absolute inset-0 flex flex-col bg-bg">
       <header className="flex h-10 shrink-0 items-center gap-2 border-b border-hairline px-3">
         <h2 className="zorvi-label min-w-0 truncate text-fg">{tab.title}</h2>
         <span className="zorvi-caption text-fg-subtle" data-testid="pdf-pages">
-          {loaded ? PDF_TEXTS.pages(count) : error ? "" : PDF_TEXTS.loading}
+          {loaded ? PDF_TEXTS.pages(loaded.count) : error ? "" : PDF_TEXTS.loading}
         </span>
         <div className="flex-1" />
         <IconButton
@@ -157,20 +228,29 @@ export function PdfView({ tab }: { tab: ReportTab }) {
           {PDF_TEXTS.save}
         </Button>
       </header>
-      <div ref={setScroller} className="zorvi-scrollbar min-h-0 flex-1 overflow-auto bg-raised">
+      <div ref={holdScroller} className="zorvi-scrollbar relative min-h-0 flex-1 overflow-auto bg-raised">
         {error ? (
           <div className="p-6">
             <NoteBanner intent="danger">{error}</NoteBanner>
           </div>
-        ) : (
-          <div className="flex min-w-max flex-col items-center" style={{ gap: PAGE_GAP, padding: PAGE_GAP }}>
-            {paneWidth > 0
-              ? loaded?.pages.map((page) => (
-                  <PageCanvas key={page.pageNumber} page={page} width={width} scroller={scroller} />
-                ))
-              : null}
+        ) : loaded && layout && pane.width > 0 ? (
+          <div
+            className="relative"
+            style={{ height: layout.total, width: Math.max(pane.width, width + 2 * PAGE_GAP) }}
+          >
+            {pages.map((number) => (
+              <PageCanvas
+                key={number}
+                doc={loaded.doc}
+                number={number}
+                width={width}
+                height={layout.heights[number - 1]}
+                top={layout.tops[number - 1]}
+                onSize={noteSize}
+              />
+            ))}
           </div>
-        )}
+        ) : null}
       </div>
     </section>
   );

@@ -1,10 +1,13 @@
-// The report in front, drawn over the view: every open report keeps its own
-// sandboxed frame (hidden ones stay loaded), PDF tabs show the PDF viewer, and
-// a print runs in a hidden frame of its own.
+// The report in front, drawn over the view: only the report in front has a
+// frame, PDF tabs show the PDF viewer, and a print runs in a hidden frame of
+// its own.
 //
 // A frame runs the report's scripts with an opaque origin: it cannot reach the
-// page, its storage or the network. Its messages are heard only from its own
-// window, and links and keys only from the report in front.
+// page, its storage or the network. In the desktop shell report frames share
+// the page's thread, so a report whose script never ends would hold the whole
+// window: a hidden report runs nothing, and comes back where it was scrolled
+// to when it is brought to front. Its messages are heard only from its own
+// window, links and keys only from the report in front.
 import { useEffect, useMemo, useRef, useState } from "react";
 import { frameDocument } from "../reportFrame/frameDocument";
 import { pageColourVars } from "../reportFrame/theme";
@@ -41,7 +44,7 @@ const fromFrame = (event: MessageEvent, frame: HTMLIFrameElement | null) =>
 
 const readVariable = (name: string) => getComputedStyle(document.documentElement).getPropertyValue(name);
 
-function ReportFrame({ tab, front }: { tab: ReportTab; front: boolean }) {
+function ReportFrame({ tab }: { tab: ReportTab }) {
   const theme = useMainStore((s) => s.theme);
   const ref = useRef<HTMLIFrameElement>(null);
   const latest = useRef(tab);
@@ -145,7 +148,7 @@ function ReportFrame({ tab, front }: { tab: ReportTab; front: boolean }) {
           reportTabsState().setScroll(current.id, { x: message.x, y: message.y });
           return;
         case "link":
-          if (inFront) reportLink(current, message.href);
+          if (inFront) reportLink(current, message.href, frame);
           return;
         case "key":
           if (inFront)
@@ -163,7 +166,7 @@ function ReportFrame({ tab, front }: { tab: ReportTab; front: boolean }) {
   }, []);
 
   return (
-    <div className={cx("absolute inset-0", front ? "visible" : "invisible")} data-report={tab.id}>
+    <div className="absolute inset-0" data-report={tab.id}>
       {isStopped ? (
         <iframe
           key="stopped"
@@ -196,7 +199,10 @@ function ReportFrame({ tab, front }: { tab: ReportTab; front: boolean }) {
   );
 }
 
-/** The hidden frame a report prints from; the print ends on its "printed" or after a minute. */
+/**
+ * The hidden frame a report prints from; the print ends on its "printed" or after a minute. The
+ * frame may raise the print dialog, so in print mode the report's own scripts do not run at all.
+ */
 function PrintFrame({ printing }: { printing: Printing }) {
   const ref = useRef<HTMLIFrameElement>(null);
   useEffect(() => {
@@ -243,12 +249,10 @@ export function ReportPane() {
         className={cx("absolute inset-0 z-20 bg-bg", front === null && "pointer-events-none invisible")}
       >
         {reports.map((tab) =>
-          tab.pdf ? (
-            tab.id === front ? (
-              <PdfView key={tab.id + ":" + tab.revision} tab={tab} />
-            ) : null
+          tab.id !== front ? null : tab.pdf ? (
+            <PdfView key={tab.id + ":" + tab.revision} tab={tab} />
           ) : (
-            <ReportFrame key={tab.id} tab={tab} front={tab.id === front} />
+            <ReportFrame key={tab.id} tab={tab} />
           ),
         )}
       </div>

@@ -35,7 +35,51 @@ export function pageWidth(paneWidth: number, zoom: number): number {
   return Math.round((base * zoom) / 100);
 }
 
-/** Whether a page spanning top … bottom comes within the margin of the visible area. */
-export function nearView(top: number, bottom: number, viewTop: number, viewBottom: number): boolean {
-  return bottom >= viewTop - DRAW_MARGIN && top <= viewBottom + DRAW_MARGIN;
+export interface Size {
+  width: number;
+  height: number;
+}
+
+/** Where each page stands in the column: its top and height, and the column's whole height. */
+export interface PageLayout {
+  tops: Float64Array;
+  heights: Float64Array;
+  total: number;
+}
+
+/** The column of `count` pages `width` wide, each as high as its size (at scale 1) makes it. */
+export function pageLayout(count: number, width: number, sizeOf: (page: number) => Size): PageLayout {
+  const tops = new Float64Array(count);
+  const heights = new Float64Array(count);
+  let y = PAGE_GAP;
+  for (let i = 0; i < count; i++) {
+    const size = sizeOf(i + 1);
+    const height = size.width > 0 ? Math.round((width * size.height) / size.width) : width;
+    tops[i] = y;
+    heights[i] = height;
+    y += height + PAGE_GAP;
+  }
+  return { tops, heights, total: y };
+}
+
+/** The pages (from, to: zero-based, `to` excluded) within the draw margin of the visible area. */
+export function pagesInView(layout: PageLayout, scrollTop: number, viewHeight: number): [number, number] {
+  const { tops, heights } = layout;
+  const count = tops.length;
+  // The first page whose bottom reaches the area, then the first whose top lies past it.
+  let low = 0;
+  let high = count;
+  while (low < high) {
+    const mid = (low + high) >> 1;
+    if (tops[mid] + heights[mid] >= scrollTop - DRAW_MARGIN) high = mid;
+    else low = mid + 1;
+  }
+  const from = low;
+  high = count;
+  while (low < high) {
+    const mid = (low + high) >> 1;
+    if (tops[mid] > scrollTop + viewHeight + DRAW_MARGIN) high = mid;
+    else low = mid + 1;
+  }
+  return [from, low];
 }

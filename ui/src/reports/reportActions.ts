@@ -19,7 +19,7 @@ import { reportTabsState, type ReportTab } from "../tabs/reports";
 import { currentViewport } from "../viewport/current";
 import { reportFileName } from "./fileName";
 import { PDF_TEXTS } from "./pdfLayout";
-import { ActivationGate } from "./linkGate";
+import { ActivationGate, watchAppInput } from "./linkGate";
 import { tabFields, type ReportRecord } from "./reportChanges";
 import { parseReportLink, type ReportLink } from "./reportLinks";
 
@@ -148,6 +148,8 @@ const gate = new ActivationGate(() =>
     : (navigator as { userActivation?: { isActive: boolean } }).userActivation,
 );
 
+const sinceAppInput = typeof window === "undefined" ? () => Infinity : watchAppInput(window);
+
 /** Asks before opening a web page where the web view cannot tell a click from a script. */
 let confirmUrl: (url: string) => Promise<boolean> = async () => false;
 
@@ -155,8 +157,8 @@ export function setUrlConfirm(confirm: (url: string) => Promise<boolean>): void 
   confirmUrl = confirm;
 }
 
-async function openWebPage(url: string): Promise<void> {
-  const answer = gate.check();
+async function openWebPage(url: string, frameFocused: boolean): Promise<void> {
+  const answer = gate.check({ frameFocused, sinceAppInput: sinceAppInput() });
   if (answer === "drop") return;
   if (answer === "ask" && !(await confirmUrl(url))) return;
   if (isDesktop()) {
@@ -252,9 +254,16 @@ async function selectNames(docId: string, names: string[]): Promise<void> {
 
 const studiesOf = () => (mainState().document?.fea_studies as Record<string, unknown>[] | undefined) ?? [];
 
-/** Follows a checked link of a report. */
-export async function followLink(tab: Pick<ReportTab, "docId">, link: ReportLink): Promise<void> {
-  if (link.kind === "url") return openWebPage(link.url);
+/**
+ * Follows a checked link of a report; a web link only while the report's frame holds the focus
+ * (`frameFocused`), as after a click in it.
+ */
+export async function followLink(
+  tab: Pick<ReportTab, "docId">,
+  link: ReportLink,
+  frameFocused = false,
+): Promise<void> {
+  if (link.kind === "url") return openWebPage(link.url, frameFocused);
   reportTabsState().showDocument();
   const docId = link.kind === "doc" ? link.docId : (link.docId ?? tab.docId ?? mainState().docId);
   if (docId && !(await activateDocument(docId))) return;
@@ -274,8 +283,8 @@ export async function followLink(tab: Pick<ReportTab, "docId">, link: ReportLink
   }
 }
 
-/** A link message of the report in front: checked, then followed. */
-export function reportLink(tab: ReportTab, href: string): void {
+/** A link message of the report in front, from its frame: checked, then followed. */
+export function reportLink(tab: ReportTab, href: string, frame: HTMLIFrameElement | null): void {
   const link = parseReportLink(href);
-  if (link) void followLink(tab, link);
+  if (link) void followLink(tab, link, frame !== null && document.activeElement === frame);
 }

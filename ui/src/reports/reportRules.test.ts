@@ -4,8 +4,8 @@ import { reportFileName } from "./fileName";
 import { frameMessage } from "./frameMessages";
 import { applyReportChange, type ReportRecord } from "./reportChanges";
 import { parseReportLink } from "./reportLinks";
-import { ActivationGate } from "./linkGate";
-import { nearView, pageWidth, stepZoom } from "./pdfLayout";
+import { ACTIVATION_MS, ActivationGate, watchAppInput } from "./linkGate";
+import { pageLayout, pagesInView, pageWidth, stepZoom } from "./pdfLayout";
 
 const short = (text: string) =>
   text.length > 60 ? text.slice(0, 40) + "… (" + text.length + " characters)" : text;
@@ -195,12 +195,23 @@ describe("PDF layout", () => {
     expect(pageWidth(pane, zoom)).toBe(width);
   });
 
-  it("draws pages within 600 px of the visible area", () => {
-    expect([
-      nearView(1300, 1400, 0, 700),
-      nearView(1301, 1400, 0, 700),
-      nearView(-700, -600, 0, 700),
-    ]).toEqual([true, false, true]);
+  it("lays out and draws only the pages within 600 px of the visible area, however many there are", () => {
+    // Pages 100 px high: tops at 16, 132, 248, … (116 px apart).
+    const square = { width: 1, height: 1 };
+    const layout = pageLayout(20_000, 100, () => square);
+    expect([layout.tops[0], layout.tops[1], layout.total]).toEqual([16, 132, 16 + 20_000 * 116]);
+    // From the top, 700 px shown: pages whose top is at most 1300 px down (tops 16 … 1292).
+    expect(pagesInView(layout, 0, 700)).toEqual([0, 12]);
+    // Far down: the pages from 600 px above the view to 600 px below it.
+    const [from, to] = pagesInView(layout, 1_000_000, 700);
+    expect(layout.tops[from] + layout.heights[from]).toBeGreaterThanOrEqual(1_000_000 - 600);
+    expect(layout.tops[from - 1] + layout.heights[from - 1]).toBeLessThan(1_000_000 - 600);
+    expect(layout.tops[to - 1]).toBeLessThanOrEqual(1_000_700 + 600);
+    expect(layout.tops[to]).toBeGreaterThan(1_000_700 + 600);
+    expect(pagesInView(layout, layout.total, 700)[1]).toBe(20_000);
+    // A page of another size moves those after it.
+    const wide = pageLayout(3, 100, (n) => (n === 2 ? { width: 2, height: 1 } : square));
+    expect([...wide.heights, wide.total]).toEqual([100, 50, 100, 16 + 116 + 66 + 116]);
   });
 });
 
@@ -216,18 +227,54 @@ describe("web links from reports", () => {
       () => {},
     );
 
-  it("open once per click, and ask where the web view cannot tell", () => {
+  const inFrame = { frameFocused: true, sinceAppInput: Infinity };
+
+  it("open once per click in the frame, and ask where the web view cannot tell", () => {
     const activation = { isActive: false };
     const clicks = gate(activation);
-    expect(clicks.check()).toBe("drop");
+    expect(clicks.check(inFrame)).toBe("drop");
     activation.isActive = true;
-    expect([clicks.check(), clicks.check()]).toEqual(["open", "drop"]);
+    expect([clicks.check(inFrame), clicks.check(inFrame)]).toEqual(["open", "drop"]);
     timers.forEach((t) => t());
-    expect(clicks.check()).toBe("drop");
+    expect(clicks.check(inFrame)).toBe("drop");
     activation.isActive = false;
     timers.forEach((t) => t());
     activation.isActive = true;
-    expect(clicks.check()).toBe("open");
-    expect(gate(undefined).check()).toBe("ask");
+    expect(clicks.check(inFrame)).toBe("open");
+    expect(gate(undefined).check(inFrame)).toBe("ask");
+  });
+
+  it("open nothing from a click in the app, and ask while the app's click may be the activation", () => {
+    const cases: [string, { frameFocused: boolean; sinceAppInput: number }, string][] = [
+      ["the focus is in the app", { frameFocused: false, sinceAppInput: 10 }, "drop"],
+      [
+        "the focus is in the app, long after its click",
+        { frameFocused: false, sinceAppInput: 60_000 },
+        "drop",
+      ],
+      [
+        "the frame took the focus right after a click in the app",
+        { frameFocused: true, sinceAppInput: 200 },
+        "ask",
+      ],
+      [
+        "the frame was clicked well after the app",
+        { frameFocused: true, sinceAppInput: ACTIVATION_MS },
+        "open",
+      ],
+    ];
+    for (const [what, source, answer] of cases)
+      expect([what, gate({ isActive: true }).check(source)]).toEqual([what, answer]);
+    expect(gate(undefined).check({ frameFocused: false, sinceAppInput: Infinity })).toBe("drop");
+  });
+
+  it("note the page's own input", () => {
+    const target = new EventTarget() as unknown as Window;
+    let now = 1000;
+    const since = watchAppInput(target, () => now);
+    expect(since()).toBe(Infinity);
+    target.dispatchEvent(new Event("pointerdown"));
+    now = 1250;
+    expect(since()).toBe(250);
   });
 });

@@ -234,8 +234,10 @@ describe("report actions", () => {
     // The test's runtime cannot tell a click from a script: the user is asked first.
     const asked: string[] = [];
     setUrlConfirm(async (url) => (asked.push(url), asked.length === 1));
-    await followLink(tab, parseReportLink("https://example.com/a")!);
-    await followLink(tab, parseReportLink("https://example.com/b")!);
+    await followLink(tab, parseReportLink("https://example.com/a")!, true);
+    await followLink(tab, parseReportLink("https://example.com/b")!, true);
+    // Nor is a link opened or asked about while the focus is not in the report.
+    await followLink(tab, parseReportLink("https://example.com/c")!, false);
     expect(asked).toEqual(["https://example.com/a", "https://example.com/b"]);
     expect(shell.argsOf("open_url")).toEqual([{ url: "https://example.com/a" }]);
   });
