@@ -265,6 +265,48 @@ describe("report tabs", () => {
 });
 
 describe("PDF tabs", () => {
+  it("reach every control by the pointer at 1400 x 900 and 1024 x 768, with one page and with many", async () => {
+    const run = await suite.open("/?mock=1", ready);
+    const CONTROLS = ["Zoom out", "Zoom in", "Fit width", "Save as…"];
+    for (const size of [
+      { width: 1400, height: 900 },
+      { width: 1024, height: 768 },
+    ]) {
+      await run.page.setViewportSize(size);
+      for (const pages of [1, 40]) {
+        const id = `P${pages}x${size.width}`;
+        await showPdf(run.page, id, makePdf(pages));
+        const viewer = run.page.getByRole("region", { name: id + ".pdf" });
+        await viewer.locator('canvas[aria-label="Page 1"]').waitFor();
+        for (const label of CONTROLS) {
+          const button = viewer.getByRole("button", { name: label });
+          const box = (await button.boundingBox())!;
+          const [x, y] = [box.x + box.width / 2, box.y + box.height / 2];
+          const hit = await run.page.evaluate(
+            ([x, y]) => {
+              const at = document.elementFromPoint(x, y);
+              return (
+                at?.closest("button")?.getAttribute("aria-label") ??
+                at?.closest("button")?.textContent ??
+                at?.outerHTML.slice(0, 80)
+              );
+            },
+            [x, y] as const,
+          );
+          expect([id, label, hit]).toEqual([id, label, label]);
+        }
+        // Pressed as a person would.
+        const zoom = viewer.getByTestId("pdf-zoom");
+        expect(await zoom.textContent()).toBe("100 %");
+        await run.page.mouse.click(
+          ...(await centreOf(run.page, `section[aria-label="${id}.pdf"] button[aria-label="Zoom in"]`)),
+        );
+        expect(await zoom.textContent()).toBe("125 %");
+        await run.page.getByRole("button", { name: `Close ${id}.pdf` }).click();
+      }
+    }
+  });
+
   it("show a PDF of 20,000 pages at once, drawing only the pages in view", async () => {
     const run = await suite.open("/?mock=1", ready);
     await showPdf(run.page, "Long", makePdf(20_000));

@@ -198,9 +198,9 @@ export function PdfView({ tab }: { tab: ReportTab }) {
 
   return (
     <section aria-label={tab.title} className="absolute inset-0 flex flex-col bg-bg">
-      <header className="flex h-10 shrink-0 items-center gap-2 border-b border-hairline px-3">
+      <header className="relative z-10 flex h-10 shrink-0 items-center gap-2 border-b border-hairline bg-bg px-3">
         <h2 className="zorvi-label min-w-0 truncate text-fg">{tab.title}</h2>
-        <span className="zorvi-caption text-fg-subtle" data-testid="pdf-pages">
+        <span className="zorvi-caption shrink-0 text-fg-subtle" data-testid="pdf-pages">
           {loaded ? PDF_TEXTS.pages(loaded.count) : error ? "" : PDF_TEXTS.loading}
         </span>
         <div className="flex-1" />
@@ -211,7 +211,10 @@ export function PdfView({ tab }: { tab: ReportTab }) {
           isDisabled={!canZoom(zoom, -1)}
           onPress={() => setZoom(stepZoom(zoom, -1))}
         />
-        <span className="zorvi-caption w-12 text-center text-fg-muted tabular-nums" data-testid="pdf-zoom">
+        <span
+          className="zorvi-caption w-12 shrink-0 text-center text-fg-muted tabular-nums"
+          data-testid="pdf-zoom"
+        >
           {zoom + " %"}
         </span>
         <IconButton
