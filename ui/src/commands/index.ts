@@ -15,6 +15,7 @@ import { toolCommands } from "../ribbon/tools";
 import { inspectToolCommands } from "../inspect/inspectCommands";
 import { formCommands, formToolCommands } from "../form/formCommands";
 import { VIEW_COMMANDS } from "./view";
+import { FLOATING_PANEL_COMMANDS } from "../ui/floatingPanels";
 
 let installed = false;
 
@@ -31,6 +32,7 @@ export function installCommands(): void {
     ...FEATURE_COMMANDS,
     ...COMPONENT_COMMANDS,
     ...FEATURE_MENU_COMMANDS,
+    ...FLOATING_PANEL_COMMANDS,
   ]);
   registerCommands(toolCommands());
   // The simulation part's study tools replace the ribbon's stand-ins for them.

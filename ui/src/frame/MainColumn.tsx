@@ -1,9 +1,10 @@
 // The main column: document tabs, the viewport region with its overlays and
 // the dialogs drawn over the model, then the timeline and the report pane.
-import { memo } from "react";
+import { memo, useLayoutEffect, useRef } from "react";
 import { useMainStore, type DialogKind } from "../store/mainStore";
 import { Separator } from "../ui/Feedback";
 import { dialogSlot, Slot } from "../registry/slots";
+import { setPanelArea } from "../ui/floatingPanels";
 
 /** Dialog kinds drawn inside the viewport region; the others stand over the whole frame. */
 export const VIEWPORT_DIALOGS: readonly DialogKind[] = ["feature", "occurrence", "saveFamily", "fasteners"];
@@ -34,12 +35,17 @@ function ViewportDialog() {
 // What the column holds follows its own stores: a change of the connection or of the shown
 // document redraws the column's attributes, not every part in it.
 const MainColumnBody = memo(function MainColumnBody() {
+  // Floating panels stand in the viewport region, wherever they are mounted: never over the
+  // header, the ribbon or the timeline.
+  const region = useRef<HTMLElement>(null);
+  useLayoutEffect(() => setPanelArea(() => region.current), []);
   return (
     <>
       <Slot name="tabs" />
       {/* The report pane lies over the view and the timeline while a report is in front. */}
       <div className="relative flex min-h-0 flex-1 flex-col">
         <section
+          ref={region}
           aria-label="Viewport"
           id="viewport-region"
           className="relative min-h-0 flex-1 overflow-hidden"

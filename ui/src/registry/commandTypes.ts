@@ -17,7 +17,8 @@
  * - "dialog": outside text fields while a dialog (or the joint dialog) is open (Escape closes it);
  * - "view": while the viewport shows a model, with the focus in no control or widget that takes
  *   such keys itself (Home fits the view, but moves a slider);
- * - "canvas": single keys, only with no modifier, no text field, no dialog and no sketch.
+ * - "canvas": single keys, only with no modifier, no text field, no dialog and no sketch;
+ * - "panel": as "canvas", once no canvas key took it (Escape closes the last floating panel opened).
  */
 export type KeyTier =
   | "always"
@@ -31,7 +32,8 @@ export type KeyTier =
   | "menu"
   | "dialog"
   | "view"
-  | "canvas";
+  | "canvas"
+  | "panel";
 
 export interface KeyBinding {
   /** "Mod+Shift+Z", "F2", "e": Mod is Ctrl, or Cmd on a Mac keyboard. */

@@ -111,6 +111,7 @@ function tierOpen(tier: KeyTier, ctx: KeyContext): boolean {
     case "view":
       return ctx.viewportShown && !ctx.inTextField && !ctx.inWidget;
     case "canvas":
+    case "panel":
       return (
         !ctx.inTextField &&
         !ctx.materialBrowserOpen &&
@@ -135,6 +136,7 @@ const AFTER_SKETCH: readonly KeyTier[] = [
   "dialog",
   "view",
   "canvas",
+  "panel",
 ];
 
 export type KeyDecision = { kind: "command"; id: string } | { kind: "sketch" } | null;

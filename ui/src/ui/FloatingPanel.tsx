@@ -1,12 +1,16 @@
-// Floating panels: placed at a corner of their container, dragged by the
-// header, resized by eight handles, and remembered under a persistence key as
-// an offset from their natural place and a size.
-import { useCallback, useLayoutEffect, useRef, useState, type ReactNode } from "react";
+// Floating panels: placed at a corner of the area the frame gives them (the
+// viewport's, wherever the panel is mounted) clear of the panels already open
+// there, dragged by the header, resized by eight handles, kept inside that
+// area, and remembered under a persistence key as an offset from their natural
+// place and a size.
+import { useCallback, useEffect, useLayoutEffect, useRef, useState, type ReactNode } from "react";
 import { X } from "lucide-react";
 import {
   besideRect,
+  clearOfOthers,
   dragStarted,
   EDGES,
+  insideRect,
   layoutOf,
   minimumSize,
   naturalRect,
@@ -23,6 +27,7 @@ import {
   type Size,
 } from "./dialogLayout";
 import { pageStorage } from "../base/storage";
+import { panelArea, panelOpened, panelsAt } from "./floatingPanels";
 import { IconButton } from "./Button";
 import { cx } from "./cx";
 import { ErrorBoundary } from "./ErrorBoundary";
@@ -78,7 +83,10 @@ export interface FloatingPanelProps {
 }
 
 interface Geometry {
+  /** The size of the area the panel is placed in; rectangles are in its coordinates. */
   container: Size;
+  /** Where that area begins in the panel's offset parent. */
+  origin: { left: number; top: number };
   /** The panel's own size as its content and class give it (before any resize). */
   natural: Size;
 }
@@ -90,6 +98,30 @@ const panelName = (name: ReactNode) =>
 function sizeOf(element: Element): Size {
   const box = element.getBoundingClientRect();
   return { width: box.width, height: box.height };
+}
+
+/** Where the panel's offset parent lays out its content, on the page. */
+function contentOrigin(parent: Element): { left: number; top: number } {
+  const box = parent.getBoundingClientRect();
+  return { left: box.left + parent.clientLeft, top: box.top + parent.clientTop };
+}
+
+/**
+ * The part of the offset parent the panel is placed in: the frame's panel area where it lies
+ * in the parent, else the whole parent.
+ */
+function areaIn(parent: Element): Rect {
+  const whole = { left: 0, top: 0, width: parent.clientWidth, height: parent.clientHeight };
+  const element = panelArea();
+  if (!element) return whole;
+  const origin = contentOrigin(parent);
+  const box = element.getBoundingClientRect();
+  const left = Math.max(box.left - origin.left, 0);
+  const top = Math.max(box.top - origin.top, 0);
+  const right = Math.min(box.right - origin.left, whole.width);
+  const bottom = Math.min(box.bottom - origin.top, whole.height);
+  if (right - left < 1 || bottom - top < 1) return whole;
+  return { left, top, width: right - left, height: bottom - top };
 }
 
 export function FloatingPanel({
@@ -111,6 +143,17 @@ export function FloatingPanel({
   const [layout, setLayoutState] = useState<PanelLayout>({ x: 0, y: 0 });
   const [geometry, setGeometry] = useState<Geometry | null>(null);
   const live = useRef({ layout, geometry });
+  const closeRef = useRef(onClose);
+  useEffect(() => {
+    closeRef.current = onClose;
+  });
+
+  // Open panels keep clear of each other at a corner, and Escape closes the last one opened.
+  useEffect(() => {
+    const element = ref.current;
+    if (!element) return;
+    return panelOpened({ placement, element, close: () => closeRef.current });
+  }, [placement]);
   const setLayout = useCallback((next: PanelLayout) => {
     live.current.layout = next;
     setLayoutState(next);
@@ -141,7 +184,12 @@ export function FloatingPanel({
         height:
           keep.height === undefined ? own.height : (live.current.geometry?.natural.height ?? own.height),
       };
-      const next = { container: { width: parent.clientWidth, height: parent.clientHeight }, natural };
+      const area = areaIn(parent);
+      const next = {
+        container: { width: area.width, height: area.height },
+        origin: { left: area.left, top: area.top },
+        natural,
+      };
       const first = live.current.geometry === null;
       live.current.geometry = next;
       setGeometry(next);
@@ -159,17 +207,19 @@ export function FloatingPanel({
           });
           return;
         }
+        // Page rectangles in the area's coordinates.
+        const page = contentOrigin(parent);
+        const inArea = (box: Rect): Rect => ({
+          ...box,
+          left: box.left - page.left - area.left,
+          top: box.top - page.top - area.top,
+        });
         const other = beside ? document.getElementById(beside) : null;
-        if (other) {
-          const origin = parent.getBoundingClientRect();
-          const box = other.getBoundingClientRect();
-          const moved = besideRect(
-            found.natural,
-            { left: box.left - origin.left, top: box.top - origin.top, width: box.width, height: box.height },
-            next.container,
-          );
-          setLayout({ x: moved.left - found.natural.left, y: moved.top - found.natural.top });
-        }
+        const placed = other
+          ? besideRect(found.natural, inArea(other.getBoundingClientRect()), next.container)
+          : clearOfOthers(found.natural, placement, panelsAt(placement, element).map(inArea), next.container);
+        if (placed.left !== found.natural.left || placed.top !== found.natural.top)
+          setLayout({ x: placed.left - found.natural.left, y: placed.top - found.natural.top });
         return;
       }
       const kept = reachableRect(found.rect, next.container);
@@ -180,8 +230,10 @@ export function FloatingPanel({
     const observer = new ResizeObserver(measure);
     observer.observe(parent);
     observer.observe(element);
+    const area = panelArea();
+    if (area) observer.observe(area);
     return () => observer.disconnect();
-  }, [layoutKey, beside, rects, setLayout]);
+  }, [layoutKey, beside, placement, rects, setLayout]);
 
   const track = useCallback(
     (event: React.PointerEvent, onMove: (dx: number, dy: number) => PanelLayout | null) => {
@@ -200,8 +252,24 @@ export function FloatingPanel({
         removeEventListener("pointerup", end);
         removeEventListener("pointercancel", end);
         const found = rects(live.current.layout);
-        if (moved && layoutKey && found)
-          storeLayout(pageStorage(), layoutKey, layoutOf(found.natural, found.rect));
+        if (!moved || !found) return;
+        // Let go partly outside the area, the panel comes back fully inside it.
+        const inside = insideRect(found.rect, live.current.geometry!.container);
+        if (
+          inside.left !== found.rect.left ||
+          inside.top !== found.rect.top ||
+          inside.width !== found.rect.width ||
+          inside.height !== found.rect.height
+        ) {
+          const { layout } = live.current;
+          setLayout({
+            x: inside.left - found.natural.left,
+            y: inside.top - found.natural.top,
+            ...(layout.width !== undefined ? { width: inside.width } : {}),
+            ...(layout.height !== undefined ? { height: inside.height } : {}),
+          });
+        }
+        if (layoutKey) storeLayout(pageStorage(), layoutKey, layoutOf(found.natural, inside));
       };
       addEventListener("pointermove", move);
       addEventListener("pointerup", end);
@@ -254,6 +322,7 @@ export function FloatingPanel({
   const rect: Rect | null = geometry
     ? rectOf(naturalRect(placement, geometry.natural, geometry.container), layout)
     : null;
+  const origin = geometry?.origin ?? { left: 0, top: 0 };
   return (
     <section
       ref={ref}
@@ -270,11 +339,11 @@ export function FloatingPanel({
       style={
         rect
           ? {
-              left: rect.left,
-              top: rect.top,
+              left: origin.left + rect.left,
+              top: origin.top + rect.top,
               width: layout.width,
               height: layout.height,
-              maxHeight: layout.height === undefined ? undefined : "none",
+              maxHeight: layout.height === undefined ? geometry!.container.height - 24 : "none",
             }
           : undefined
       }

@@ -2,7 +2,10 @@ import { describe, expect, it } from "vitest";
 import { memoryStorage } from "../base/testing";
 import {
   besideRect,
+  CASCADE_STEP,
+  clearOfOthers,
   DIALOG_LAYOUT_KEY,
+  insideRect,
   dragStarted,
   layoutOf,
   naturalRect,
@@ -182,6 +185,60 @@ describe("natural places", () => {
       left: 678,
       top: 17,
       width: 400,
+      height: 200,
+    });
+  });
+});
+
+describe("panels of one corner", () => {
+  const size = { width: 300, height: 200 };
+  const at = (placement: Parameters<typeof naturalRect>[0]) => naturalRect(placement, size, container);
+
+  it("a panel that overlaps none stays at its natural place", () => {
+    const other = { left: 12, top: 12, width: 300, height: 200 };
+    expect(clearOfOthers(at("top-right"), "top-right", [other], container)).toEqual(at("top-right"));
+  });
+
+  it.each([
+    // Under the panel at a top corner, over it at a bottom one.
+    ["top-right", [{ left: 688, top: 12, width: 300, height: 250 }], { left: 688, top: 272 }],
+    ["bottom-left", [{ left: 12, top: 588, width: 300, height: 200 }], { left: 12, top: 378 }],
+    // Past two in the column.
+    [
+      "top-left",
+      [
+        { left: 12, top: 12, width: 300, height: 200 },
+        { left: 12, top: 222, width: 300, height: 200 },
+      ],
+      { left: 12, top: 432 },
+    ],
+    // No room in the column: beside, towards the middle.
+    ["top-right", [{ left: 600, top: 12, width: 388, height: 700 }], { left: 290, top: 12 }],
+    ["bottom-left", [{ left: 12, top: 100, width: 300, height: 688 }], { left: 322, top: 588 }],
+  ] as const)("at %s it keeps clear of the panels there", (placement, others, place) => {
+    expect(clearOfOthers(at(placement), placement, others, container)).toEqual({ ...size, ...place });
+  });
+
+  it("with no free place it cascades one step inwards per panel there, inside the container", () => {
+    const full = { left: 0, top: 0, width: 1000, height: 800 };
+    expect(clearOfOthers(at("top-right"), "top-right", [full], container)).toEqual({
+      ...size,
+      left: 688 - CASCADE_STEP,
+      top: 12 + CASCADE_STEP,
+    });
+  });
+
+  it("a rectangle let go outside comes back fully inside, cut to the container", () => {
+    expect(insideRect({ left: -50, top: -400, width: 300, height: 200 }, container)).toEqual({
+      left: 0,
+      top: 0,
+      width: 300,
+      height: 200,
+    });
+    expect(insideRect({ left: 900, top: 700, width: 1200, height: 200 }, container)).toEqual({
+      left: 0,
+      top: 600,
+      width: 1000,
       height: 200,
     });
   });

@@ -230,3 +230,69 @@ export function rectOf(natural: Rect, layout: PanelLayout): Rect {
     height: layout.height ?? natural.height,
   };
 }
+
+/** A rectangle moved (and cut to the container's size) so that it lies fully inside the container. */
+export function insideRect(rect: Rect, container: Size): Rect {
+  const width = Math.min(rect.width, container.width);
+  const height = Math.min(rect.height, container.height);
+  return {
+    width,
+    height,
+    left: clamp(rect.left, 0, container.width - width),
+    top: clamp(rect.top, 0, container.height - height),
+  };
+}
+
+/** How far a cascade steps when no free place is found beside the panels already at a corner. */
+export const CASCADE_STEP = 24;
+
+/**
+ * Where a panel opened at its natural place stands so that it does not lie on the panels
+ * already open at the same corner (`others`): stacked under them (over them at a bottom
+ * corner) when it fits there, else beside them towards the middle, else one cascade step
+ * inwards from the last of them. A natural place that overlaps none stays.
+ */
+export function clearOfOthers(
+  natural: Rect,
+  placement: Placement,
+  others: readonly Rect[],
+  container: Size,
+): Rect {
+  const hit = (rect: Rect) => others.some((other) => overlaps(rect, other));
+  if (!hit(natural)) return natural;
+  const fits = (rect: Rect) =>
+    rect.left >= 0 &&
+    rect.top >= 0 &&
+    rect.left + rect.width <= container.width &&
+    rect.top + rect.height <= container.height;
+  const free = (rect: Rect) => fits(rect) && !hit(rect);
+  const fromBottom = placement === "bottom-left" || placement === "bottom-right";
+  const fromRight = placement === "top-right" || placement === "bottom-right";
+  // Down (or up) the corner's column, past each panel in the way.
+  const column = others
+    .filter((other) => other.left < natural.left + natural.width && natural.left < other.left + other.width)
+    .map((other) => ({
+      ...natural,
+      top: fromBottom ? other.top - BESIDE_GAP - natural.height : other.top + other.height + BESIDE_GAP,
+    }))
+    .sort((a, b) => (fromBottom ? b.top - a.top : a.top - b.top));
+  for (const rect of column) if (free(rect)) return rect;
+  // Along the corner's row, towards the middle.
+  const row = others
+    .filter((other) => other.top < natural.top + natural.height && natural.top < other.top + other.height)
+    .map((other) => ({
+      ...natural,
+      left: fromRight ? other.left - BESIDE_GAP - natural.width : other.left + other.width + BESIDE_GAP,
+    }))
+    .sort((a, b) => (fromRight ? b.left - a.left : a.left - b.left));
+  for (const rect of row) if (free(rect)) return rect;
+  const n = others.length;
+  return insideRect(
+    {
+      ...natural,
+      left: natural.left + (fromRight ? -n : n) * CASCADE_STEP,
+      top: natural.top + (fromBottom ? -n : n) * CASCADE_STEP,
+    },
+    container,
+  );
+}

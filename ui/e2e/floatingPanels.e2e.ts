@@ -1,0 +1,100 @@
+// Floating panels in mock mode, as a person meets them: they open inside the viewport's area
+// (below the ribbon, above the timeline) and never over the header's buttons, come back in when
+// dragged or remembered outside it, keep clear of the panels already open at their corner, and
+// Escape closes the last one opened.
+import { describe, expect, it } from "vitest";
+import { hasDocument, HOOK, type PageRun, pageSuite } from "./harness";
+
+// Mock mode asks for "/demo/mesh", which the test's static server does not have.
+const suite = pageSuite([/status of 404/]);
+
+type Box = { left: number; top: number; right: number; bottom: number };
+
+const boxOf = (r: PageRun, selector: string) =>
+  r.page.evaluate(`(() => {
+    const b = document.querySelector(${JSON.stringify(selector)}).getBoundingClientRect();
+    return { left: b.left, top: b.top, right: b.right, bottom: b.bottom };
+  })()`) as Promise<Box>;
+
+const VIEWPORT = 'section[aria-label="Viewport"]';
+const panel = (testId: string) => `[data-testid="${testId}"]`;
+
+/** Fully inside, to the pixel. */
+function expectInside(inner: Box, outer: Box, what: string): void {
+  expect(inner.left, what + " left").toBeGreaterThanOrEqual(outer.left - 0.5);
+  expect(inner.top, what + " top").toBeGreaterThanOrEqual(outer.top - 0.5);
+  expect(inner.right, what + " right").toBeLessThanOrEqual(outer.right + 0.5);
+  expect(inner.bottom, what + " bottom").toBeLessThanOrEqual(outer.bottom + 0.5);
+}
+
+const overlap = (a: Box, b: Box) =>
+  a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+
+/** A layout remembered from a larger window: far above and left of the viewport. */
+const REMEMBERED_OUTSIDE = `localStorage.setItem("kelda.dialogs.layout", JSON.stringify({
+  "assembly-interference": { x: -3000, y: -900 },
+}));`;
+
+describe("floating panels", () => {
+  it.each([
+    { width: 1400, height: 900 },
+    { width: 1024, height: 768 },
+  ])(
+    "open inside the viewport, never over the header, and come back in when dragged or remembered outside ($width × $height)",
+    async (size) => {
+      const r = await suite.open("/?mock=1", hasDocument, REMEMBERED_OUTSIDE);
+      await r.page.setViewportSize(size);
+      await r.page.evaluate(`${HOOK}.mainStore.getState().setWorkspace("Assembly")`);
+      const tools = r.page.getByRole("toolbar", { name: "Assembly tools" });
+
+      await tools.getByRole("button", { name: "BOM", exact: true }).click();
+      await r.page.locator(panel("assembly-panel-bom")).waitFor();
+      const viewport = await boxOf(r, VIEWPORT);
+      const header = await boxOf(r, "header");
+      let bom = await boxOf(r, panel("assembly-panel-bom"));
+      expectInside(bom, viewport, "the bill of materials");
+      expect(overlap(bom, header), "the bill of materials over the header").toBe(false);
+
+      // Dragged by its header up over the header's buttons and off to the left, and let go.
+      const title = r.page.locator(panel("assembly-panel-bom") + " header h2");
+      const grip = await title.boundingBox();
+      await r.page.mouse.move(grip!.x + 10, grip!.y + 5);
+      await r.page.mouse.down();
+      await r.page.mouse.move(grip!.x - 200, grip!.y - 100, { steps: 4 });
+      await r.page.mouse.move(grip!.x - 3000, grip!.y - 400, { steps: 4 });
+      await r.page.mouse.up();
+      bom = await boxOf(r, panel("assembly-panel-bom"));
+      expectInside(bom, viewport, "the bill of materials let go");
+      expect(bom.left).toBeLessThanOrEqual(viewport.left + 0.5);
+
+      // Remembered far outside: opened inside.
+      await tools.getByRole("button", { name: "Interference", exact: true }).click();
+      await r.page.locator(panel("assembly-panel-interference")).waitFor();
+      expectInside(await boxOf(r, panel("assembly-panel-interference")), viewport, "the interference check");
+    },
+  );
+
+  it("of one corner lie beside each other, and Escape closes the last one opened, then the one before", async () => {
+    const r = await suite.openMockDocument({ width: 1400, height: 900 });
+    await r.page.getByRole("tab", { name: "Routing" }).click();
+    const tools = r.page.getByRole("toolbar", { name: "Routing tools" });
+    const tool = (name: string) => tools.getByRole("button", { name, exact: true });
+    await tool("Route Checks").click();
+    await r.page.locator(panel("routing-checks")).waitFor();
+    await tool("Lists").click();
+    await r.page.locator(panel("routing-lists")).waitFor();
+    const viewport = await boxOf(r, VIEWPORT);
+    const checks = await boxOf(r, panel("routing-checks"));
+    const lists = await boxOf(r, panel("routing-lists"));
+    expectInside(checks, viewport, "Route Checks");
+    expectInside(lists, viewport, "Lists");
+    expect(overlap(checks, lists), "Lists over Route Checks").toBe(false);
+
+    await r.page.keyboard.press("Escape");
+    await r.page.locator(panel("routing-lists")).waitFor({ state: "detached" });
+    expect(await r.page.evaluate(`${HOOK}.routingStore.getState().checksOpen`)).toBe(true);
+    await r.page.keyboard.press("Escape");
+    await r.page.locator(panel("routing-checks")).waitFor({ state: "detached" });
+    expect(await tool("Route Checks").getAttribute("aria-pressed")).toBe("false");
+  });
+});
