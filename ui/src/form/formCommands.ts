@@ -55,7 +55,8 @@ const primitive = (kind: PrimitiveKind, name: string, label: string, hint: strin
   id: formTool(name),
   label,
   hint,
-  icon: name,
+  // The primitives' glyphs are the form's own (form_box ...), as is the loft's.
+  icon: name.startsWith("form_") ? name : "form_" + name,
   enabled: hasDocument,
   run: () => createForm(kind),
 });

@@ -13,6 +13,7 @@ const box = (x: number, y: number, w: number, h: number, d = 3) =>
 /** A tilted plane. */
 const plane = (x: number, y: number, w: number, h: number, s = 4) => `M${x + s} ${y}h${w}l${-s} ${h}h${-w}z`;
 const arrowUp = (x: number, y1: number, y2: number) => `M${x} ${y1}V${y2}m-2.5 2.5 2.5-2.5 2.5 2.5`;
+const arrowDown = (x: number, y1: number, y2: number) => `M${x} ${y1}V${y2}m-2.5-2.5 2.5 2.5 2.5-2.5`;
 const arrowRight = (x1: number, x2: number, y: number) => `M${x1} ${y}H${x2}m-2.5-2.5 2.5 2.5-2.5 2.5`;
 const cross = (x: number, y: number, s = 2.5) =>
   `M${x - s} ${y - s}l${2 * s} ${2 * s}m0 ${-2 * s}l${-2 * s} ${2 * s}`;
@@ -42,6 +43,28 @@ function hexagon(x: number, y: number, s: number): string {
     `${(x + s * Math.cos((Math.PI / 3) * i)).toFixed(2)} ${(y + s * Math.sin((Math.PI / 3) * i)).toFixed(2)}`;
   return `M${p(0)}L${p(1)}L${p(2)}L${p(3)}L${p(4)}L${p(5)}Z`;
 }
+/** A curvature comb: a curve, its teeth along the normals growing with the bend, and their envelope. */
+function comb(): string {
+  // The quadratic curve from (2, 17) over (12, 17) to (17, 8).
+  const at = (t: number) => [
+    (1 - t) ** 2 * 2 + 2 * (1 - t) * t * 12 + t * t * 17,
+    (1 - t) ** 2 * 17 + 2 * (1 - t) * t * 17 + t * t * 8,
+  ];
+  const tips: string[] = [];
+  let teeth = "";
+  for (let i = 0; i <= 5; i++) {
+    const t = i / 5;
+    const [x, y] = at(t);
+    const dx = 2 * (1 - t) * 10 + 2 * t * 5;
+    const dy = 2 * t * -9;
+    const n = Math.hypot(dx, dy);
+    const len = 1.5 + 4.5 * t;
+    const tip = `${(x + (dy / n) * len).toFixed(2)} ${(y - (dx / n) * len).toFixed(2)}`;
+    teeth += `M${x.toFixed(2)} ${y.toFixed(2)}L${tip}`;
+    tips.push(tip);
+  }
+  return `M2 17Q12 17 17 8${teeth}M${tips.join("L")}`;
+}
 function ring(x: number, y: number, radius: number, n: number): [number, number][] {
   return Array.from({ length: n }, (_, i) => [
     +(x + radius * Math.cos((2 * Math.PI * i) / n - Math.PI / 2)).toFixed(2),
@@ -49,7 +72,7 @@ function ring(x: number, y: number, radius: number, n: number): [number, number]
   ]);
 }
 
-export const CAD_GLYPHS: Record<string, string> = {
+const GLYPHS: Record<string, string> = {
   // Form primitives and routing.
   form_loft: `${e(10, 5, 4, 1.5)}${e(10, 15, 6, 2)}M6 5 4 15M14 5l2 10`,
   route_pipe: "M3 12h5a4 4 0 0 0 4-4V3M3 16h5a8 8 0 0 0 8-8V3",
@@ -167,4 +190,63 @@ export const CAD_GLYPHS: Record<string, string> = {
     [8, 14],
     [13.5, 13],
   ])}`,
+  // Tools of the workspaces that are not feature types: annotations, assembly, simulation,
+  // inspection, print and drawing.
+  pmi_annotation: `${r(8, 3, 10, 5)}M11.5 3v5M15 3v5M8 5.5H5.5L3.5 14${dots([[3.5, 14]])}M2 17h16`,
+  mesh: "M2 17 10 3l8 14zM6 10h8M10 17 6 10M10 17l4-7",
+  ground: `${r(6, 2, 8, 6)}M10 8v4M4 12h12M6 15h8M8 18h4`,
+  joint: `M2 17l6.4-6.4M11.6 8.4 18 2${c(10, 10, 2.2)}${c(10, 10, 0.5)}`,
+  as_built_joint: `M2 15l5.4-5.4M10.6 6.4 15 2${c(9, 8, 2.2)}${r(12, 13, 6, 4.5)}M13.5 13v-1.5a1.5 1.5 0 0 1 3 0V13`,
+  contact_set: `${r(2.5, 6, 7.5, 8)}${r(10, 6, 7.5, 8)}M10 2.5v2M10 15.5v2`,
+  exploded_view: `${r(7, 2, 6, 4)}${r(7, 8, 6, 4)}${r(7, 14, 6, 4)}M3 8V2.5M1.5 4 3 2.5 4.5 4M3 12v5.5M1.5 16 3 17.5l1.5-1.5`,
+  static: `M3 3v14M1 6l2-2M1 10l2-2M1 14l2-2M3 8h14v3H3${arrowDown(15, 1, 7)}`,
+  buckling: `M5 17h10M6 6h8M10 6c3.5 3.5 3.5 7.5 0 11${arrowDown(10, 0.5, 5)}`,
+  fixed: "M10 3 5 12h10zM3 12h14M5 12l-2 3M9 12l-2 3M13 12l-2 3M17 12l-2 3",
+  displacement: `M7 7 3 14h8zM1.5 14h11${arrowRight(11, 18.5, 7)}`,
+  frictionless: `${r(4, 3, 12, 8)}${c(7, 13.2, 2)}${c(13, 13.2, 2)}M2.5 17h15`,
+  remote_displacement: `M3 3v14M3 3l9 7-9 7${dots([[12, 10]])}${arrowRight(13.5, 19, 10)}`,
+  remote_force: `M3 3v14M3 3l8 7-8 7${dots([[11, 10]])}M18 3l-5.5 5.5M12.5 8.5h3M12.5 8.5v-3`,
+  contact_pair: `${r(2, 3, 10, 6)}${r(8, 9, 10, 6)}`,
+  bolt: "M6 2h8v4H6zM8 6v12h4V6M8 9l4 1M8 12l4 1M8 15l4 1",
+  bolt_preload: "M7 3h6v3H7zM8.5 6v10h3V6M4 8v9M2.5 15.5 4 17l1.5-1.5M16 17V8M14.5 9.5 16 8l1.5 1.5",
+  weld_seam: "M2 16h16M6 16V3M6 10.5l5.5 5.5M6 13l3 3M6 15.5l.5.5",
+  weld_spot: `${r(2, 5, 11, 5)}${r(7, 10, 11, 5)}${c(10, 10, 2)}`,
+  force: `${plane(2, 13, 12, 4, 3)}${arrowDown(10, 2, 11)}`,
+  pressure: `${plane(2, 13, 12, 4, 3)}${arrowDown(5, 3, 11)}${arrowDown(10, 3, 11)}${arrowDown(15, 3, 11)}`,
+  moment: `M15 5.5A6.5 6.5 0 1 0 16.5 10M16.5 10l-2.2-1.2M16.5 10l1.2-2.2${c(10, 10, 1.2)}`,
+  bearing_load: `${c(10, 11, 6.5)}${c(10, 11, 2.5)}${arrowDown(10, 1, 8)}`,
+  heat_flux: `${plane(2, 13, 12, 4, 3)}M6 2c-1.5 1.5 1.5 3 0 4.5s1.5 3 0 4.5M4.3 9.5 6 11l1.7-1.5M12 2c-1.5 1.5 1.5 3 0 4.5s1.5 3 0 4.5M10.3 9.5 12 11l1.7-1.5`,
+  joint_loads: `M2 17l5.4-5.4M10.6 8.4 13 6${c(9, 10, 2.2)}${arrowDown(16, 8, 18)}`,
+  sheet: `${r(2, 3, 16, 14)}${r(10, 12, 8, 5)}M10 14.5h8M13 12v5`,
+  base: `${r(2, 2, 16, 16)}${box(5.5, 6, 7, 7, 2.5)}`,
+  projected: `${r(2, 7, 7, 7)}${r(11, 7, 7, 7)}M5.5 7V4h9v3M13 5.5l1.5 1.5L16 5.5`,
+  section:
+    "M2 10h3M7 10h6M15 10h3M3 10V4M1.5 5.5 3 4l1.5 1.5M17 10V4M15.5 5.5 17 4l1.5 1.5M2 12h16v5H2zM6 12l-4 4M11 12l-5 5M16 12l-5 5",
+  dimension: "M3 4v12M17 4v12M3 10h14M3 10l2.5-2M3 10l2.5 2M17 10l-2.5-2M17 10l-2.5 2",
+  centerline: "M4 3v14M16 3v14M10 2v4M10 8.5v1.5M10 12.5v4",
+  balloon: `${c(12, 8, 5)}M8.5 11.5 3 17${dots([[3, 17]])}M12 6v4M11 7l1-1`,
+  fcf: `${r(2, 6, 16, 8)}M7 6v8M12 6v8${c(4.5, 10, 1.4)}M4.5 7.5v5M2.5 10h4M14 12.5l1-4 1 4M14.4 11h1.2`,
+  datum: `${r(6, 2, 8, 7)}M8.2 7.5 10 3.5l1.8 4M8.8 6h2.4M10 9v4M7 17l3-4 3 4M3 17h14`,
+  surface: "M2 10l3.5 6L12.5 3H18",
+  weld: "M2 16l5-8h11M2 16l.5-2.8M2 16l2.6-1.2M11 8V4.5l3.5 3.5",
+  ordinate: `M3 3v14h14M7 17v-3M12 17v-3M17 17v-3M3 13h3M3 8h3${c(3, 17, 1.2)}`,
+  zebra: "M3 5c4-2 10-2 14 0v10c-4-2-10-2-14 0zM3 8.3c4-2 10-2 14 0M3 11.7c4-2 10-2 14 0",
+  curvature: comb(),
+  wall: "M2 3h16M2 9h16M2 15h16M10 3v6M8.5 4.5 10 3l1.5 1.5M8.5 7.5 10 9l1.5-1.5",
+  undercut: `M2 17V9h3v3h10V9h3v8zM5 9h3M15 9h-3${arrowDown(10, 1, 7)}`,
+  overhang: "M2 17h16M4 17V4h12v6H9v7M10 13l3-3M12.5 13l3-3M9.5 15.5l6-6",
+  clearance: "M2 4h6v12H2M18 4h-6v12h6M8 10h4M8 10l1.5-1.5M8 10l1.5 1.5M12 10l-1.5-1.5M12 10l-1.5 1.5",
+  lay_flat: "M2 17h16M4 11l5-5 4 4-5 5zM15 11a4 4 0 0 1-1 5M14 16l-.3-2M14 16l2-.5",
+  add_plate: `${plane(2, 9, 12, 7, 3)}M15 2v6M12 5h6`,
+};
+
+/** Every CAD glyph, with the tools that draw what another one shows. */
+export const CAD_GLYPHS: Record<string, string> = {
+  ...GLYPHS,
+  insert_edge: GLYPHS.edge_loop,
+  connector_spring: GLYPHS.compression_spring,
+  connector_coupling: GLYPHS.shaft_coupling,
+  generate_mesh: GLYPHS.mesh,
+  show_mesh: GLYPHS.mesh,
+  overhangs: GLYPHS.overhang,
 };

@@ -25,6 +25,9 @@ describe("icon names", () => {
     expect(GENERAL_GLYPHS.import_mesh).toBe(GENERAL_GLYPHS.import_step);
     expect(GENERAL_GLYPHS.form_box).toBe(GENERAL_GLYPHS.component);
     expect(GENERAL_GLYPHS.route_new).toBe(GENERAL_GLYPHS.route);
+    expect(CAD_GLYPHS.connector_spring).toBe(CAD_GLYPHS.compression_spring);
+    expect(CAD_GLYPHS.show_mesh).toBe(CAD_GLYPHS.mesh);
+    expect(CAD_GLYPHS.overhangs).toBe(CAD_GLYPHS.overhang);
     expect(new Set(iconNames()).size).toBe(iconNames().length);
   });
 

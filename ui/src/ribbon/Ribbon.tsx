@@ -62,10 +62,21 @@ function ToolButton({
   const icon = <Icon name={tool.icon ?? label} size={size === "large" ? 22 : 16} />;
   const shown =
     size === "icon" ? null : (
-      <span className={size === "large" ? "zorvi-caption max-w-20 truncate" : "truncate"}>{label}</span>
+      <span
+        className={
+          // A long label takes a second line rather than being cut.
+          size === "large"
+            ? "zorvi-caption line-clamp-2 max-w-20 text-center leading-tight whitespace-normal"
+            : "truncate"
+        }
+      >
+        {label}
+      </span>
     );
   const className = cx(
-    size === "large" ? "h-14 min-w-12 flex-col gap-0.5 px-1.5" : "h-6 justify-start gap-1.5 px-1.5 text-xs",
+    size === "large"
+      ? "h-auto min-h-14 min-w-12 flex-col justify-start gap-0.5 px-1.5 py-1"
+      : "h-6 justify-start gap-1.5 px-1.5 text-xs",
     size === "icon" && "w-7 justify-center px-0",
   );
   const common = {
@@ -177,7 +188,7 @@ function Panel({
   return (
     <section
       aria-label={panel.ariaLabel ?? panel.label}
-      className="flex shrink-0 flex-col items-center border-r border-hairline px-1 last:border-r-0"
+      className="flex shrink-0 flex-col items-center justify-between border-r border-hairline px-1 last:border-r-0"
     >
       <div
         className={cx(

@@ -4,7 +4,8 @@ import { tool, type ToolCommand, type ToolSpec } from "./tool";
 
 const assembly = (name: string, spec: ToolSpec) => tool(toolCommandId("Assembly", name), spec);
 /** Panels of which one is open at a time. */
-const panel = (name: string, label: string, hint: string) => assembly(name, { label, hint, toggle: true });
+const panel = (name: string, label: string, hint: string, icon?: string) =>
+  assembly(name, { label, hint, toggle: true, ...(icon ? { icon } : {}) });
 
 export const ASSEMBLY_TOOL_COMMANDS: ToolCommand[] = [
   assembly("new_component", {
@@ -29,7 +30,7 @@ export const ASSEMBLY_TOOL_COMMANDS: ToolCommand[] = [
     toggle: true,
   }),
   panel("motion_link", "Motion Link", "Couple two joint values: gears, rack and pinion, screw"),
-  panel("pattern", "Pattern", "Pattern components (linear or circular instances)"),
+  panel("pattern", "Pattern", "Pattern components (linear or circular instances)", "pattern_rectangular"),
   panel("mirror", "Mirror", "Mirror components (instance of a symmetric part, or a mirrored copy)"),
   panel("motion_study", "Motion Study", "Drive joints over a timeline, play and export frames"),
   panel("storyboard", "Storyboard", "Animation: joint and camera keys, explode; export GLB or video"),

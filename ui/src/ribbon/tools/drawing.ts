@@ -17,6 +17,7 @@ export const SHEET_TOOLS = {
   section: { label: "Section", hint: "Click a view, then the two ends of the cut line" },
   detail: { label: "Detail", hint: "Click a view at the centre, then at the radius" },
   flat: {
+    icon: "flat_pattern",
     label: "Flat Pattern",
     hint: "Place the flat pattern of a sheet-metal body (body on the left): bend lines, bend table, size",
   },
@@ -67,8 +68,8 @@ const exportTool = (format: string) =>
 export const DRAWING_TOOL_COMMANDS: ToolCommand[] = [
   drawing("new_drawing", { label: "New Drawing", hint: "New drawing of this model" }),
   drawing("sheet", { label: "Sheet", hint: "Sheet, scale, projection method, title block" }, hasDrawing),
-  ...(Object.entries(SHEET_TOOLS) as [SheetTool, { label: string; hint: string }][]).map(([name, spec]) =>
-    drawing(name, spec, VIEW_TOOLS.includes(name) ? hasDrawing : undefined),
+  ...(Object.entries(SHEET_TOOLS) as [SheetTool, { label: string; hint: string; icon?: string }][]).map(
+    ([name, spec]) => drawing(name, spec, VIEW_TOOLS.includes(name) ? hasDrawing : undefined),
   ),
   drawing(
     "parts_list",

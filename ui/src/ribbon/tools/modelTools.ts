@@ -13,6 +13,7 @@ const id = (name: string) => toolCommandId("Solid", name);
 
 export const MODEL_TOOL_COMMANDS: ToolCommand[] = [
   tool(id("parameters"), {
+    icon: "params",
     label: "Parameters",
     hint: hintWithKeys("Parameter table", [{ chord: PARAMETERS_CHORD, tier: "file" }]),
     fallback: () => runCommand("params.open"),
@@ -22,6 +23,7 @@ export const MODEL_TOOL_COMMANDS: ToolCommand[] = [
     hint: "Configuration table: variants of the document or of a component (parameters, suppression, materials)",
   }),
   tool(id("material_browser"), {
+    icon: "materials",
     label: "Material Browser",
     hint: "Material browser: built-in, your library and the document's materials; search, filter, compare, duplicate and edit, assign to the selected bodies",
   }),
@@ -34,10 +36,12 @@ export const MODEL_TOOL_COMMANDS: ToolCommand[] = [
 
 export const MODELLING_EXTRA_COMMANDS: ToolCommand[] = [
   tool(id("standard_parts"), {
+    icon: "standard_part",
     label: "Standard Parts",
     hint: "Library browser: search screws, nuts and washers, insert a stack into picked holes (size and length from the hole)",
   }),
   tool(id("plugins"), {
+    icon: "plugin",
     label: "Plugins",
     hint: "Custom features from installed Python plugins (raw OCP, sandboxed)",
   }),
