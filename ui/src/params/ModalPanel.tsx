@@ -46,6 +46,7 @@ export function ModalPanel({
         label={label}
         layoutKey={layoutKey}
         placement="center"
+        overAll
         onClose={onClose}
         closeLabel={closeLabel}
         testId={testId}

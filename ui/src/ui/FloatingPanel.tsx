@@ -76,6 +76,8 @@ export interface FloatingPanelProps {
   beside?: string;
   minSize?: Partial<Size>;
   testId?: string;
+  /** A modal panel over a backdrop of its own is placed in the whole backdrop, not the viewport's area. */
+  overAll?: boolean;
   /** What the panel shows now (a tab, a create or edit mode), as its "data-mode". */
   mode?: string;
   className?: string;
@@ -110,9 +112,9 @@ function contentOrigin(parent: Element): { left: number; top: number } {
  * The part of the offset parent the panel is placed in: the frame's panel area where it lies
  * in the parent, else the whole parent.
  */
-function areaIn(parent: Element): Rect {
+function areaIn(parent: Element, overAll: boolean): Rect {
   const whole = { left: 0, top: 0, width: parent.clientWidth, height: parent.clientHeight };
-  const element = panelArea();
+  const element = overAll ? null : panelArea();
   if (!element) return whole;
   const origin = contentOrigin(parent);
   const box = element.getBoundingClientRect();
@@ -135,6 +137,7 @@ export function FloatingPanel({
   beside,
   minSize,
   testId,
+  overAll = false,
   mode,
   className,
   children,
@@ -184,7 +187,7 @@ export function FloatingPanel({
         height:
           keep.height === undefined ? own.height : (live.current.geometry?.natural.height ?? own.height),
       };
-      const area = areaIn(parent);
+      const area = areaIn(parent, overAll);
       const next = {
         container: { width: area.width, height: area.height },
         origin: { left: area.left, top: area.top },
@@ -233,7 +236,7 @@ export function FloatingPanel({
     const area = panelArea();
     if (area) observer.observe(area);
     return () => observer.disconnect();
-  }, [layoutKey, beside, placement, rects, setLayout]);
+  }, [layoutKey, beside, placement, overAll, rects, setLayout]);
 
   const track = useCallback(
     (event: React.PointerEvent, onMove: (dx: number, dy: number) => PanelLayout | null) => {
