@@ -2,6 +2,8 @@
 
 #include <libsecret/secret.h>
 
+#include "base/gobject_ptr.hpp"
+
 namespace talvo {
 
 namespace {
@@ -22,67 +24,65 @@ const SecretSchema* schema() {
 
 constexpr const char* item_label = "Talvo: Anthropic API key";
 
-struct HashTableUnref {
-    void operator()(GHashTable* t) const { g_hash_table_unref(t); }
+struct SecretValueUnref {
+    void operator()(SecretValue* v) const {
+        if (v) secret_value_unref(v);
+    }
 };
-using Attributes = std::unique_ptr<GHashTable, HashTableUnref>;
+using SecretValuePtr = std::unique_ptr<SecretValue, SecretValueUnref>;
 
-Attributes attributes() {
-    return Attributes(
+base::GHashTablePtr attributes() {
+    return base::GHashTablePtr(
         secret_attributes_build(schema(), "service", keychain_service, "account", keychain_account, nullptr));
 }
 
-std::string take_message(GError* error) {
-    std::string text = error && error->message ? error->message : "unknown keychain error";
-    if (error) g_error_free(error);
-    return text;
+std::string message(const base::GErrorPtr& error) {
+    return error && error->message ? error->message : "unknown keychain error";
 }
 
 }  // namespace
 
 struct KeychainEntry::Service {
-    explicit Service(SecretService* s) : service(s) {}
-    Service(const Service&) = delete;
-    Service& operator=(const Service&) = delete;
-    ~Service() { g_object_unref(service); }
-    SecretService* const service;
+    base::GObjectPtr<SecretService> service;
 };
 
 base::Result<KeychainEntry> keychain_entry() {
-    GError* error = nullptr;
-    SecretService* service = secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &error);
-    if (!service) return base::Error{take_message(error)};
-    return KeychainEntry(std::make_shared<KeychainEntry::Service>(service));
+    GError* raw = nullptr;
+    auto service = base::adopt(secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &raw));
+    base::GErrorPtr error(raw);
+    if (!service) return base::Error{message(error)};
+    return KeychainEntry(std::make_shared<KeychainEntry::Service>(std::move(service)));
 }
 
 base::Result<void> KeychainEntry::set(const std::string& secret) const {
-    SecretValue* value = secret_value_new(secret.data(), static_cast<gssize>(secret.size()), "text/plain");
-    GError* error = nullptr;
-    gboolean stored = secret_service_store_sync(service_->service, schema(), attributes().get(),
-                                                SECRET_COLLECTION_DEFAULT, item_label, value, nullptr, &error);
-    secret_value_unref(value);
-    if (!stored) return base::Error{take_message(error)};
+    SecretValuePtr value(secret_value_new(secret.data(), static_cast<gssize>(secret.size()), "text/plain"));
+    GError* raw = nullptr;
+    gboolean stored = secret_service_store_sync(service_->service.get(), schema(), attributes().get(),
+                                                SECRET_COLLECTION_DEFAULT, item_label, value.get(), nullptr, &raw);
+    base::GErrorPtr error(raw);
+    if (!stored) return base::Error{message(error)};
     return {};
 }
 
 base::Result<void> KeychainEntry::remove() const {
-    GError* error = nullptr;
+    GError* raw = nullptr;
     // False without an error means that no item matched.
-    secret_service_clear_sync(service_->service, schema(), attributes().get(), nullptr, &error);
-    if (error) return base::Error{take_message(error)};
+    secret_service_clear_sync(service_->service.get(), schema(), attributes().get(), nullptr, &raw);
+    base::GErrorPtr error(raw);
+    if (error) return base::Error{message(error)};
     return {};
 }
 
 base::Result<std::optional<std::string>> KeychainEntry::get() const {
-    GError* error = nullptr;
-    SecretValue* value = secret_service_lookup_sync(service_->service, schema(), attributes().get(), nullptr, &error);
-    if (error) return base::Error{take_message(error)};
+    GError* raw = nullptr;
+    SecretValuePtr value(
+        secret_service_lookup_sync(service_->service.get(), schema(), attributes().get(), nullptr, &raw));
+    base::GErrorPtr error(raw);
+    if (error) return base::Error{message(error)};
     if (!value) return std::optional<std::string>();
     gsize length = 0;
-    const gchar* bytes = secret_value_get(value, &length);
-    std::optional<std::string> secret(std::in_place, bytes, length);
-    secret_value_unref(value);
-    return secret;
+    const gchar* bytes = secret_value_get(value.get(), &length);
+    return std::optional<std::string>(std::in_place, bytes, length);
 }
 
 base::Result<bool> assistant_key_store(const std::optional<std::string>& key) {

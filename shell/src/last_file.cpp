@@ -137,16 +137,6 @@ std::shared_ptr<Recent> Recent::load(std::optional<std::string> config_folder, b
     return std::make_shared<Recent>(std::move(path), std::move(record), std::move(reopen));
 }
 
-template <class Change>
-base::Result<void> Recent::update(Change change) {
-    std::scoped_lock lock(last_mutex_);
-    LastFile before = last_;
-    change(last_);
-    if (!path_ || last_ == before) return {};
-    if (auto stored = last_.store(*path_); !stored) return base::Error{*path_ + ": " + stored.error()};
-    return {};
-}
-
 Json Recent::last_files(Opened& opened) {
     std::optional<ReopenFiles> taken;
     {
@@ -160,11 +150,11 @@ Json Recent::last_files(Opened& opened) {
 
 base::Result<void> Recent::remember_file(const std::string& path) {
     if (!last_file::is_document_path(path)) return {};
-    return update([&](LastFile& r) { r.path = path; });
+    return update_stored(last_mutex_, last_, path_, [&](LastFile& r) { r.path = path; });
 }
 
 base::Result<void> Recent::forget_last_file(const std::string& path) {
-    return update([&](LastFile& r) {
+    return update_stored(last_mutex_, last_, path_, [&](LastFile& r) {
         if (r.path && same_path(*r.path, path)) r.path.reset();
         if (r.open_files) std::erase_if(*r.open_files, [&](const auto& p) { return same_path(p, path); });
         if (r.active && same_path(*r.active, path)) r.active.reset();
@@ -180,14 +170,14 @@ base::Result<void> Recent::set_open_files(const std::vector<std::string>& paths,
         if (last_file::is_document_path(p) && seen.insert(path_key(p)).second) kept.push_back(p);
     std::optional<std::string> kept_active;
     if (active && seen.contains(path_key(*active))) kept_active = active;
-    return update([&](LastFile& r) {
+    return update_stored(last_mutex_, last_, path_, [&](LastFile& r) {
         r.open_files = kept;
         r.active = kept_active;
     });
 }
 
 base::Result<void> Recent::set_reopen_last(bool on) {
-    return update([&](LastFile& r) { r.reopen_last = on; });
+    return update_stored(last_mutex_, last_, path_, [&](LastFile& r) { r.reopen_last = on; });
 }
 
 bool Recent::reopen_last() {

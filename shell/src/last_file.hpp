@@ -78,11 +78,6 @@ public:
     LastFile snapshot();
 
 private:
-    // Applies `change` and stores the file when the record really changed;
-    // the lock is held across the write so writes never interleave.
-    template <class Change>
-    base::Result<void> update(Change change);
-
     const std::optional<std::string> path_;
     // The two mutexes are never held together.
     std::mutex last_mutex_;

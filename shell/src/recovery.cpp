@@ -247,23 +247,13 @@ std::shared_ptr<Recovery> Recovery::load(std::optional<std::string> data_folder)
     return std::make_shared<Recovery>(std::move(path), std::move(state));
 }
 
-template <class Change>
-base::Result<void> Recovery::update(Change change) {
-    std::scoped_lock lock(mutex_);
-    RecoveryState before = state_;
-    change(state_);
-    if (!path_ || state_ == before) return {};
-    if (auto stored = state_.store(*path_); !stored) return base::Error{*path_ + ": " + stored.error()};
-    return {};
-}
-
 base::Result<void> Recovery::set(const std::vector<Record>& docs) {
-    return update([&](RecoveryState& s) { s.current = recovery::merge(docs, {}); });
+    return update_stored(mutex_, state_, path_, [&](RecoveryState& s) { s.current = recovery::merge(docs, {}); });
 }
 
 base::Result<std::vector<Record>> Recovery::take(Opened& opened) {
     std::vector<Record> pending;
-    auto updated = update([&](RecoveryState& s) {
+    auto updated = update_stored(mutex_, state_, path_, [&](RecoveryState& s) {
         s.pending = recovery::merge(s.current, s.pending);
         s.current.clear();
         pending = s.pending;
@@ -284,7 +274,7 @@ base::Result<std::vector<Record>> Recovery::take(Opened& opened) {
 }
 
 base::Result<void> Recovery::resolve() {
-    return update([](RecoveryState& s) { s.pending.clear(); });
+    return update_stored(mutex_, state_, path_, [](RecoveryState& s) { s.pending.clear(); });
 }
 
 RecoveryState Recovery::snapshot() {

@@ -95,11 +95,6 @@ public:
     RecoveryState snapshot();
 
 private:
-    // Applies `change` and stores the file when the state really changed; the
-    // lock is held across the write so writes never interleave.
-    template <class Change>
-    base::Result<void> update(Change change);
-
     const std::optional<std::string> path_;
     std::mutex mutex_;
     RecoveryState state_;

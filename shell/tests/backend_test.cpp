@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "backend.hpp"
+#include "base/test_files.hpp"
 #include "resource_dir.hpp"
 
 namespace talvo {
@@ -19,14 +20,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Answer = base::Result<std::string>;
 
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "talvo-backend-XXXXXX").string();
-        path = ::mkdtemp(pattern.data());
-    }
-    ~TempDir() { fs::remove_all(path); }
-};
+using test_files::TempDir;
 
 std::string missing(const std::string& what) {
     return "the bundled backend (sidecar) is missing from this installation (" + what + " not found)";

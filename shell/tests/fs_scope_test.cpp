@@ -13,6 +13,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include "base/test_files.hpp"
 #include "config.hpp"
 #include "webhost/permissions.hpp"
 #include "webhost/scoped_files.hpp"
@@ -21,18 +22,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 class FsScope : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/talvo-scope-XXXXXX";
-        root = fs::path(mkdtemp(tmpl));
         fs::create_directories(root / "u" / "docs");
         fs::create_directories(root / "u2");
         std::ofstream(root / "u2" / "secret") << "outside";
@@ -41,7 +33,6 @@ protected:
         fs::create_symlink(root / "u2" / "secret", root / "u" / "link");
         fs::create_directory_symlink(root / "u2", root / "u" / "dirlink");
     }
-    void TearDown() override { fs::remove_all(root); }
 
     // "$HOME" is the folder u.
     webhost::FolderLookup folders() {
@@ -58,7 +49,8 @@ protected:
         auto r = webhost::write_scoped({"$HOME/**"}, p, bytes, folders());
         return r.ok() ? "ok" : r.error();
     }
-    fs::path root;
+    test_files::TempDir temp;
+    const fs::path& root = temp.path;
 };
 
 TEST_F(FsScope, InsideIsServedOutsideGetsOneRefusal) {
@@ -99,7 +91,7 @@ TEST_F(FsScope, OnlyRegularFilesWithinTheLimitAreRead) {
 TEST_F(FsScope, WritesReplaceTheFileWholeAndSayWhatIsWrong) {
     const std::string u = (root / "u").string();
     EXPECT_EQ(write(u + "/docs/a.txt", "new"), "ok");
-    EXPECT_EQ(slurp(root / "u/docs/a.txt"), "new");
+    EXPECT_EQ(test_files::read(root / "u/docs/a.txt"), "new");
     EXPECT_EQ(write(u + "/docs/", "x"), u + "/docs/: names a folder, not a file");
     EXPECT_EQ(write(u + "/docs", "x"), u + "/docs: Is a directory");
     EXPECT_EQ(write(u + "/missing/new.txt", "x"), u + "/missing/new.txt: No such file or directory");
@@ -120,7 +112,7 @@ TEST_F(FsScope, WritesOfOnePathAtOnceAreEachWhole) {
     for (int i = 0; i < 12; ++i) calls.emplace_back([&, i] { answers[i] = write(path, versions[i]); });
     for (auto& c : calls) c.join();
     EXPECT_EQ(answers, std::vector<std::string>(12, "ok"));
-    EXPECT_NE(std::find(versions.begin(), versions.end(), slurp(path)), versions.end());
+    EXPECT_NE(std::find(versions.begin(), versions.end(), test_files::read(path)), versions.end());
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(root / "u" / "docs")) names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());

@@ -6,7 +6,7 @@
 #include "base/files.hpp"
 #include "last_file.hpp"
 #include "opened.hpp"
-#include "test_files.hpp"
+#include "base/test_files.hpp"
 
 namespace {
 

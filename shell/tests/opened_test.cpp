@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "opened.hpp"
-#include "test_files.hpp"
+#include "base/test_files.hpp"
 
 namespace {
 

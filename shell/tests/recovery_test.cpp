@@ -10,7 +10,7 @@
 #include "opened.hpp"
 #include "base/files.hpp"
 #include "recovery.hpp"
-#include "test_files.hpp"
+#include "base/test_files.hpp"
 
 namespace {
 

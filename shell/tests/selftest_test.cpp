@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/test_files.hpp"
 #include "selftest.hpp"
 
 namespace {
@@ -20,27 +21,20 @@ std::optional<std::string> failure(const base::Result<void>& done) {
     return done.error();
 }
 
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using test_files::read;
 
 class Selftest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/talvo-selftest-XXXXXX";
-        dir = fs::path(mkdtemp(tmpl));
         setenv("TALVO_SELFTEST", dir.c_str(), 1);
         unsetenv("TALVO_SELFTEST_URL");
     }
     void TearDown() override {
         unsetenv("TALVO_SELFTEST");
         unsetenv("TALVO_SELFTEST_URL");
-        fs::remove_all(dir);
     }
-    fs::path dir;
+    test_files::TempDir temp;
+    const fs::path& dir = temp.path;
 };
 
 TEST_F(Selftest, OffWhenTheFolderIsUnsetOrEmpty) {
@@ -68,15 +62,15 @@ TEST_F(Selftest, ReportsArePrettyJsonReplacedPerName) {
     EXPECT_EQ(failure(talvo::selftest::report("PDF", Json::object())), "not a self-test result: PDF");
     EXPECT_FALSE(fs::exists(dir / "PDF.json"));
     ASSERT_EQ(failure(talvo::selftest::report("sandbox", Json{{"b", {1, 2}}, {"a", Json::object()}})), std::nullopt);
-    EXPECT_EQ(slurp(dir / "sandbox.json"), "{\n  \"b\": [\n    1,\n    2\n  ],\n  \"a\": {}\n}");
+    EXPECT_EQ(read(dir / "sandbox.json"), "{\n  \"b\": [\n    1,\n    2\n  ],\n  \"a\": {}\n}");
     ASSERT_EQ(failure(talvo::selftest::report("sandbox", Json(true))), std::nullopt);
-    EXPECT_EQ(slurp(dir / "sandbox.json"), "true");
+    EXPECT_EQ(read(dir / "sandbox.json"), "true");
 }
 
 TEST_F(Selftest, ProbesAppendLinesInCallOrder) {
     ASSERT_EQ(failure(talvo::selftest::probe("first")), std::nullopt);
     ASSERT_EQ(failure(talvo::selftest::probe("second")), std::nullopt);
-    EXPECT_EQ(slurp(dir / "ipc-reached.txt"), "first\nsecond\n");
+    EXPECT_EQ(read(dir / "ipc-reached.txt"), "first\nsecond\n");
 }
 
 TEST_F(Selftest, AMissingFolderAnswersTheSystemErrorAlone) {

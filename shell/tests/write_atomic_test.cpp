@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "recovery.hpp"
-#include "test_files.hpp"
+#include "base/test_files.hpp"
 
 namespace {
 

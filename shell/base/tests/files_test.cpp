@@ -12,31 +12,13 @@
 
 #include <gtest/gtest.h>
 
+#include "base/test_files.hpp"
+
 namespace fs = std::filesystem;
 
-namespace {
-
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        std::string tmpl = (fs::temp_directory_path() / "base-files-XXXXXX").string();
-        path = ::mkdtemp(tmpl.data());
-    }
-    ~TempDir() { fs::remove_all(path); }
-};
-
-std::string read(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::size_t entries(const fs::path& dir) {
-    return std::distance(fs::directory_iterator(dir), fs::directory_iterator());
-}
-
-}  // namespace
+using test_files::entries;
+using test_files::read;
+using test_files::TempDir;
 
 TEST(WriteAtomic, CreatesMissingFoldersAndReplacesWholeFiles) {
     TempDir t;

@@ -36,14 +36,14 @@ TEST(Spawn, AppliesArgumentsEnvironmentAndDirectory) {
         .arg("sh")
         .arg("first argument");
     command.set_env("SIDECAR_TEST_SET", "one").remove_env("SIDECAR_TEST_DROP").set_env("SIDECAR_TEST_SET", "two");
-    command.working_dir = dir.path().string();
+    command.working_dir = dir.path.string();
 
     const base::Result<Child> spawned = spawn(command, prepare);
     ASSERT_TRUE(spawned) << spawned.error();
     const std::optional<Child> child = spawned.value();
     EXPECT_EQ(describe_wait_status(wait_for_exit(child->pid)), "exit status: 0");
-    EXPECT_EQ(read_file(dir.path() / "out"),
-              "first argument|" + std::filesystem::canonical(dir.path()).string() + "|kept|unset|two");
+    EXPECT_EQ(read_file(dir.path / "out"),
+              "first argument|" + std::filesystem::canonical(dir.path).string() + "|kept|unset|two");
     unsetenv("SIDECAR_TEST_KEEP");
     unsetenv("SIDECAR_TEST_DROP");
 }
@@ -56,7 +56,7 @@ TEST(Spawn, TheBackendInheritsOnlyTheStandardStreams) {
     ASSERT_GE(leaked, 3);
     Command command{"sh"};
     command.arg("-c").arg("ls /proc/$$/fd > fds").arg("sh");
-    command.working_dir = dir.path().string();
+    command.working_dir = dir.path.string();
     const base::Result<Child> spawned = spawn(command, prepare);
     close(leaked);
     ASSERT_TRUE(spawned) << spawned.error();
@@ -64,7 +64,7 @@ TEST(Spawn, TheBackendInheritsOnlyTheStandardStreams) {
     EXPECT_EQ(describe_wait_status(wait_for_exit(child->pid)), "exit status: 0");
     // The shell running the command may open descriptors of its own (dash
     // keeps one at 10); the one the parent leaked must not be among them.
-    const std::string fds = "\n" + read_file(dir.path() / "fds");
+    const std::string fds = "\n" + read_file(dir.path / "fds");
     EXPECT_EQ(fds.find("\n" + std::to_string(leaked) + "\n"), std::string::npos) << fds;
     EXPECT_NE(fds.find("\n2\n"), std::string::npos) << fds;
 }
@@ -86,7 +86,7 @@ TEST(Spawn, BareEnvironmentEntryIsNoSearchPath) {
 
 TEST(Spawn, FailuresCarryTheSystemErrorAndLeaveNoChild) {
     TempDir dir;
-    const auto not_executable = dir.path() / "plain.txt";
+    const auto not_executable = dir.path / "plain.txt";
     std::ofstream(not_executable) << "not a program\n";
 
     struct Case {
@@ -94,7 +94,7 @@ TEST(Spawn, FailuresCarryTheSystemErrorAndLeaveNoChild) {
         std::errc expected;
     };
     Command missing_dir{"/bin/true"};
-    missing_dir.working_dir = (dir.path() / "missing").string();
+    missing_dir.working_dir = (dir.path / "missing").string();
     const std::vector<Case> cases = {
         {Command{"/nonexistent/kelda-backend"}, std::errc::no_such_file_or_directory},
         {Command{"kelda-backend-that-is-not-on-path"}, std::errc::no_such_file_or_directory},
@@ -133,7 +133,7 @@ TEST(Reap, DescribesTheEndOnceAndKeepsARunningChild) {
         TempDir dir;
         Command command{"/bin/sh"};
         command.arg("-c").arg("while [ ! -e go ]; do sleep 0.01; done; exit 3");
-        command.working_dir = dir.path().string();
+        command.working_dir = dir.path.string();
         const base::Result<Child> spawned = spawn(command, prepare);
         ASSERT_TRUE(spawned) << spawned.error();
         const std::optional<Child> child = spawned.value();
@@ -145,7 +145,7 @@ TEST(Reap, DescribesTheEndOnceAndKeepsARunningChild) {
         EXPECT_TRUE(inner.state.child);
 
         if (expected == "exit status: 3") {
-            std::ofstream(dir.path() / "go") << "";
+            std::ofstream(dir.path / "go") << "";
         } else {
             kill(child->pid, SIGKILL);
         }
@@ -224,7 +224,7 @@ class CleanupGroupGrace : public ::testing::TestWithParam<GraceCase> {};
 
 TEST_P(CleanupGroupGrace, MemberIgnoringSigtermIsKilledAfterTheGrace) {
     TempDir dir;
-    const auto record = dir.path() / "pids";
+    const auto record = dir.path / "pids";
     const base::Result<Child> spawned =
         spawn(Command{fake_backend}.arg("--silent").arg("--ignore-term").arg("--record").arg(record.string()), prepare);
     ASSERT_TRUE(spawned) << spawned.error();

@@ -114,7 +114,7 @@ protected:
     }
 
     TempDir dir;
-    const std::filesystem::path record = dir.path() / "pids";
+    const std::filesystem::path record = dir.path / "pids";
     StatusLog log;
 };
 

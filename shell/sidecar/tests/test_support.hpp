@@ -2,6 +2,7 @@
 // into /proc, a status recorder and a standard-error capture.
 #pragma once
 
+#include "base/test_files.hpp"
 #include "sidecar.hpp"
 
 #include <dirent.h>
@@ -42,25 +43,7 @@ inline bool eventually(const std::function<bool()>& done, Duration timeout = 10s
     return true;
 }
 
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "sidecar-test-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            std::perror("mkdtemp");
-            std::abort();
-        }
-        path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
+using test_files::TempDir;
 
 // The one-letter state of /proc/PID/stat, or 0 when there is no such process.
 inline char process_state(pid_t pid) {

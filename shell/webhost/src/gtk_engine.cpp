@@ -8,10 +8,10 @@
 #include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
 
+#include "base/gobject_ptr.hpp"
 #include "base/text.hpp"
 #include "engine.hpp"
 #include "webhost/context_menu.hpp"
-#include "gobject_ptr.hpp"
 #include "guarded.hpp"
 
 namespace webhost {
@@ -56,11 +56,11 @@ std::map<std::string, std::string> request_headers(WebKitURISchemeRequest* reque
 void finish_request(WebKitURISchemeRequest* request, unsigned status, const std::string& content_type, std::string body,
                     const std::string& cors) {
     auto* owned = new std::string(std::move(body));
-    GBytesPtr bytes(g_bytes_new_with_free_func(
+    base::GBytesPtr bytes(g_bytes_new_with_free_func(
         owned->data(), owned->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, owned));
-    auto stream = adopt(g_memory_input_stream_new_from_bytes(bytes.get()));
+    auto stream = base::adopt(g_memory_input_stream_new_from_bytes(bytes.get()));
     auto response =
-        adopt(webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(g_bytes_get_size(bytes.get()))));
+        base::adopt(webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(g_bytes_get_size(bytes.get()))));
     webkit_uri_scheme_response_set_status(response.get(), status, nullptr);
     webkit_uri_scheme_response_set_content_type(response.get(), content_type.c_str());
     // The content type is only visible to the page's fetch as a header.
@@ -80,7 +80,7 @@ void finish_request(WebKitURISchemeRequest* request, unsigned status, const std:
 // or the reason it could not be read: a call must never go on with part of
 // its body (a document written from it would be cut short).
 struct BodyRead {
-    GObjectPtr<GInputStream> stream;
+    base::GObjectPtr<GInputStream> stream;
     std::string body;
     std::function<void(Result<std::string>)> done;
 };
@@ -91,8 +91,8 @@ void on_body_chunk(GObject* source, GAsyncResult* result, gpointer data) {
     std::unique_ptr<BodyRead> read(static_cast<BodyRead*>(data));
     guarded("request body", [&] {
         GError* raw_error = nullptr;
-        GBytesPtr chunk(g_input_stream_read_bytes_finish(G_INPUT_STREAM(source), result, &raw_error));
-        GErrorPtr error(raw_error);
+        base::GBytesPtr chunk(g_input_stream_read_bytes_finish(G_INPUT_STREAM(source), result, &raw_error));
+        base::GErrorPtr error(raw_error);
         if (!chunk) return read->done(Result<std::string>::failure(error ? error->message : "read failed"));
         gsize size = 0;
         const char* bytes = static_cast<const char*>(g_bytes_get_data(chunk.get(), &size));
@@ -110,14 +110,14 @@ void read_more(std::unique_ptr<BodyRead> read) {
 class GtkSchemeRequest final : public SchemeRequest {
 public:
     GtkSchemeRequest(WebKitURISchemeRequest* request, WebKitWebView* window_view)
-        : request_(retain(request)),
+        : request_(base::retain(request)),
           from_window_(window_view && webkit_uri_scheme_request_get_web_view(request) == window_view) {}
     ~GtkSchemeRequest() override {
         WebKitURISchemeRequest* request = request_.release();
         bool unanswered = !answered_.exchange(true);
         post_to_loop([request, unanswered] {
             if (unanswered) {
-                GErrorPtr e(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, "request failed"));
+                base::GErrorPtr e(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, "request failed"));
                 webkit_uri_scheme_request_finish_error(request, e.get());
             }
             g_object_unref(request);
@@ -131,7 +131,7 @@ public:
     bool from_window() const override { return from_window_; }
 
     void read_body(std::function<void(Result<std::string>)> done) override {
-        auto stream = adopt(webkit_uri_scheme_request_get_http_body(request_.get()));
+        auto stream = base::adopt(webkit_uri_scheme_request_get_http_body(request_.get()));
         if (!stream) return done(std::string());
         read_more(std::make_unique<BodyRead>(BodyRead{std::move(stream), {}, std::move(done)}));
     }
@@ -151,7 +151,7 @@ public:
 private:
     static std::string text(const char* s) { return s ? s : ""; }
 
-    GObjectPtr<WebKitURISchemeRequest> request_;
+    base::GObjectPtr<WebKitURISchemeRequest> request_;
     const bool from_window_;
     std::atomic<bool> answered_{false};
 };
@@ -161,7 +161,7 @@ private:
 // A reply kept for its answer, released on the event-loop thread.
 struct PendingReply {
     PendingReply(WebKitScriptMessageReply* r, JSCContext* c)
-        : reply(webkit_script_message_reply_ref(r)), context(retain(c)) {}
+        : reply(webkit_script_message_reply_ref(r)), context(base::retain(c)) {}
     ~PendingReply() {
         post_to_loop([reply = reply, context = context.release()] {
             webkit_script_message_reply_unref(reply);
@@ -169,13 +169,13 @@ struct PendingReply {
         });
     }
     WebKitScriptMessageReply* reply;
-    GObjectPtr<JSCContext> context;
+    base::GObjectPtr<JSCContext> context;
 };
 
 std::string text_at(JSCValue* list, unsigned index) {
-    auto item = adopt(jsc_value_object_get_property_at_index(list, index));
+    auto item = base::adopt(jsc_value_object_get_property_at_index(list, index));
     if (!item || !jsc_value_is_string(item.get())) return {};
-    GBytesPtr bytes(jsc_value_to_string_as_bytes(item.get()));
+    base::GBytesPtr bytes(jsc_value_to_string_as_bytes(item.get()));
     gsize size = 0;
     const char* data = bytes ? static_cast<const char*>(g_bytes_get_data(bytes.get(), &size)) : nullptr;
     return data ? std::string(data, size) : std::string();
@@ -205,7 +205,7 @@ std::string any_case_glob(const std::string& ext) {
 }
 
 struct ShownDialog {
-    GObjectPtr<GtkFileChooserNative> dialog;
+    base::GObjectPtr<GtkFileChooserNative> dialog;
     FileDialogDone done;
 };
 
@@ -253,8 +253,8 @@ MenuItem menu_item_of(WebKitContextMenuAction action) {
 void paint_ground(GtkWidget* window, WebKitWebView* view, const Rgb& c) {
     GdkRGBA rgba{c.r / 255.0, c.g / 255.0, c.b / 255.0, 1.0};
     webkit_web_view_set_background_color(view, &rgba);
-    GCharPtr css(g_strdup_printf("window { background-color: #%02x%02x%02x; }", c.r, c.g, c.b));
-    auto provider = adopt(gtk_css_provider_new());
+    base::GCharPtr css(g_strdup_printf("window { background-color: #%02x%02x%02x; }", c.r, c.g, c.b));
+    auto provider = base::adopt(gtk_css_provider_new());
     gtk_css_provider_load_from_data(provider.get(), css.get(), -1, nullptr);
     gtk_style_context_add_provider(gtk_widget_get_style_context(window), GTK_STYLE_PROVIDER(provider.get()),
                                    GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
@@ -298,13 +298,13 @@ public:
         gtk_window_set_decorated(GTK_WINDOW(window_), w.decorated);
         const Icon& icon = spec.icon;
         if (icon.width > 0 && icon.rgba.size() == static_cast<std::size_t>(icon.width) * icon.height * 4) {
-            auto pixels =
-                adopt(gdk_pixbuf_new_from_data(reinterpret_cast<const guchar*>(icon.rgba.data()), GDK_COLORSPACE_RGB,
-                                               TRUE, 8, icon.width, icon.height, icon.width * 4, nullptr, nullptr));
+            auto pixels = base::adopt(gdk_pixbuf_new_from_data(reinterpret_cast<const guchar*>(icon.rgba.data()),
+                                                               GDK_COLORSPACE_RGB, TRUE, 8, icon.width, icon.height,
+                                                               icon.width * 4, nullptr, nullptr));
             gtk_window_set_icon(GTK_WINDOW(window_), pixels.get());
         }
 
-        auto content = adopt(webkit_user_content_manager_new());
+        auto content = base::adopt(webkit_user_content_manager_new());
         for (const auto& s : spec.scripts) {
             auto frames = s.all_frames ? WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES : WEBKIT_USER_CONTENT_INJECT_TOP_FRAME;
             auto when = WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START;
@@ -374,9 +374,10 @@ public:
                                       : o.kind == FileDialog::Kind::OpenFolder ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
                                                                                : GTK_FILE_CHOOSER_ACTION_OPEN;
         GtkWindow* parent = window_ ? GTK_WINDOW(window_) : nullptr;
-        auto* shown = new ShownDialog{adopt(gtk_file_chooser_native_new(o.title.empty() ? nullptr : o.title.c_str(),
-                                                                        parent, action, nullptr, nullptr)),
-                                      std::move(done)};
+        auto* shown =
+            new ShownDialog{base::adopt(gtk_file_chooser_native_new(o.title.empty() ? nullptr : o.title.c_str(), parent,
+                                                                    action, nullptr, nullptr)),
+                            std::move(done)};
         GtkFileChooser* chooser = GTK_FILE_CHOOSER(shown->dialog.get());
         gtk_file_chooser_set_select_multiple(chooser, o.multiple);
         if (save) gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
@@ -390,7 +391,7 @@ public:
             if (g_file_test(o.default_path.c_str(), G_FILE_TEST_IS_DIR)) {
                 gtk_file_chooser_set_current_folder(chooser, o.default_path.c_str());
             } else if (save) {
-                GCharPtr dir(g_path_get_dirname(o.default_path.c_str())),
+                base::GCharPtr dir(g_path_get_dirname(o.default_path.c_str())),
                     base(g_path_get_basename(o.default_path.c_str()));
                 if (g_path_is_absolute(o.default_path.c_str())) gtk_file_chooser_set_current_folder(chooser, dir.get());
                 gtk_file_chooser_set_current_name(chooser, base.get());
@@ -420,8 +421,8 @@ private:
             auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value));
             ChannelReply answer = [pending](std::string text) {
                 post_to_loop([pending, text = std::move(text)] {
-                    GBytesPtr bytes(g_bytes_new(text.data(), text.size()));
-                    auto value = adopt(jsc_value_new_string_from_bytes(pending->context.get(), bytes.get()));
+                    base::GBytesPtr bytes(g_bytes_new(text.data(), text.size()));
+                    auto value = base::adopt(jsc_value_new_string_from_bytes(pending->context.get(), bytes.get()));
                     webkit_script_message_reply_return_value(pending->reply, value.get());
                 });
             };
@@ -488,16 +489,16 @@ private:
                                     gpointer data) {
         bool hide = true;
         guarded("context menu", [&] {
-            std::vector<GObjectPtr<WebKitContextMenuItem>> items;
+            std::vector<base::GObjectPtr<WebKitContextMenuItem>> items;
             std::vector<MenuItem> offered;
             for (GList* l = webkit_context_menu_get_items(menu); l; l = l->next) {
                 auto* item = WEBKIT_CONTEXT_MENU_ITEM(l->data);
-                items.push_back(retain(item));
+                items.push_back(base::retain(item));
                 offered.push_back(menu_item_of(webkit_context_menu_item_get_stock_action(item)));
             }
             bool editable = hit && webkit_hit_test_result_context_is_editable(hit);
             std::vector<MenuItem> shown;
-            std::vector<GObjectPtr<WebKitContextMenuItem>> kept;
+            std::vector<base::GObjectPtr<WebKitContextMenuItem>> kept;
             for (std::size_t i : kept_menu_items(offered, editable)) {
                 shown.push_back(offered[i]);
                 kept.push_back(std::move(items[i]));

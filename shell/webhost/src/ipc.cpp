@@ -4,7 +4,7 @@
 
 #include "base/text.hpp"
 #include "core.hpp"
-#include "gobject_ptr.hpp"
+#include "base/gobject_ptr.hpp"
 #include "guarded.hpp"
 
 namespace webhost {
@@ -39,7 +39,7 @@ Responder request_responder(std::shared_ptr<SchemeRequest> request, std::string 
 }  // namespace
 
 std::string origin_of(std::string_view uri) {
-    GUriPtr parsed(g_uri_parse(std::string(uri).c_str(), G_URI_FLAGS_NONE, nullptr));
+    base::GUriPtr parsed(g_uri_parse(std::string(uri).c_str(), G_URI_FLAGS_NONE, nullptr));
     if (!parsed) return {};
     std::string origin;
     const char* scheme = g_uri_get_scheme(parsed.get());

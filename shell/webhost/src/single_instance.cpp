@@ -6,7 +6,7 @@
 
 #include <gio/gio.h>
 
-#include "gobject_ptr.hpp"
+#include "base/gobject_ptr.hpp"
 #include "guarded.hpp"
 #include "webhost/webhost.hpp"
 
@@ -52,7 +52,7 @@ GVariantPtr bus_call(GDBusConnection* bus, const char* method, GVariant* args, c
     GVariantPtr reply(g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
                                                   "org.freedesktop.DBus", method, args, G_VARIANT_TYPE(reply_type),
                                                   G_DBUS_CALL_FLAGS_NONE, call_timeout_ms, nullptr, &raw));
-    GErrorPtr error(raw);
+    base::GErrorPtr error(raw);
     return reply;
 }
 
@@ -73,7 +73,7 @@ GVariant* hand_over_args(const std::vector<std::string>& args, const std::string
     g_variant_builder_init(&list, G_VARIANT_TYPE("as"));
     for (const auto& a : args)
         if (g_utf8_validate_len(a.data(), a.size(), nullptr)) g_variant_builder_add(&list, "s", a.c_str());
-    GCharPtr folder(g_utf8_make_valid(cwd.c_str(), static_cast<gssize>(cwd.size())));
+    base::GCharPtr folder(g_utf8_make_valid(cwd.c_str(), static_cast<gssize>(cwd.size())));
     return g_variant_new("(ass)", &list, folder.get());
 }
 
@@ -101,7 +101,7 @@ private:
     std::string cwd_;
     SecondInstance on_second_;
     std::optional<AppHandle> app_;
-    GObjectPtr<GDBusConnection> bus_;
+    base::GObjectPtr<GDBusConnection> bus_;
     std::unique_ptr<GDBusNodeInfo, NodeInfoUnref> node_;
     guint registration_ = 0;
 };
@@ -110,8 +110,8 @@ Result<void> SingleInstance::init(const PluginContext& context) {
     const AppHandle& app = context.app();
     app_.emplace(app);
     GError* raw = nullptr;
-    bus_ = adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &raw));
-    GErrorPtr no_bus(raw);
+    bus_ = base::adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &raw));
+    base::GErrorPtr no_bus(raw);
     if (!bus_) return {};  // every launch runs as a first instance
     // The shared connection would otherwise end the program when the bus goes.
     g_dbus_connection_set_exit_on_close(bus_.get(), FALSE);
@@ -150,7 +150,7 @@ void SingleInstance::hand_over_and_exit(const std::string& name) {
     GVariantPtr reply(g_dbus_connection_call_sync(
         bus_.get(), name.c_str(), object_path_for(name).c_str(), interface_name, method_name,
         hand_over_args(args_, cwd_), G_VARIANT_TYPE_UNIT, G_DBUS_CALL_FLAGS_NONE, call_timeout_ms, nullptr, &raw));
-    GErrorPtr failed(raw);
+    base::GErrorPtr failed(raw);
     if (!reply) return;
     std::fflush(stdout);
     std::fflush(stderr);

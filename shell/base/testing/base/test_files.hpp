@@ -1,6 +1,10 @@
-// Small file fixtures the tests build for themselves.
+// Small file fixtures the C++ suites build for themselves: a temporary
+// folder that is gone when the test ends, and whole-file reads and writes.
 #pragma once
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -17,8 +21,14 @@ struct TempDir {
     fs::path path;
     explicit TempDir(const fs::path& parent = fs::temp_directory_path()) {
         std::string tmpl = (parent / "talvo-test-XXXXXX").string();
-        path = ::mkdtemp(tmpl.data());
+        if (::mkdtemp(tmpl.data()) == nullptr) {
+            std::perror("mkdtemp");
+            std::abort();
+        }
+        path = tmpl;
     }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
     ~TempDir() {
         std::error_code ec;
         fs::remove_all(path, ec);

@@ -1,12 +1,12 @@
-// Owning handles for GLib and GObject values: one release per acquire, no
-// manual unref paths.
+// Owning handles for GLib and GObject values, shared by the shell and its
+// web-view layer: one release per acquire, no manual unref paths.
 #pragma once
 
 #include <memory>
 
 #include <glib-object.h>
 
-namespace webhost {
+namespace base {
 
 struct GObjectUnref {
     void operator()(gpointer p) const {
@@ -53,4 +53,11 @@ struct GUriDeleter {
 };
 using GUriPtr = std::unique_ptr<GUri, GUriDeleter>;
 
-}  // namespace webhost
+struct GHashTableDeleter {
+    void operator()(GHashTable* t) const {
+        if (t) g_hash_table_unref(t);
+    }
+};
+using GHashTablePtr = std::unique_ptr<GHashTable, GHashTableDeleter>;
+
+}  // namespace base
