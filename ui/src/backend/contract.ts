@@ -57,7 +57,12 @@ export async function call<P, A>(
   params: P,
   timeoutMs?: number,
 ): Promise<A> {
-  return m.read(await via.request(m.name, sentParams(params), timeoutMs ?? m.timeoutMs));
+  const timeout = timeoutMs ?? m.timeoutMs;
+  const sent = sentParams(params);
+  // A carrier's own default applies when neither the caller nor the method names a time-out.
+  return m.read(
+    await (timeout === undefined ? via.request(m.name, sent) : via.request(m.name, sent, timeout)),
+  );
 }
 
 // ---- readers ------------------------------------------------------------------------------------

@@ -1,6 +1,8 @@
 // What the tree's badges ask the backend: the in-context dependencies of the
 // document's components, and the configuration names of linked components'
 // files. Failures leave the badges without them.
+import { asRecord } from "../base/json";
+import { call, rpc } from "../backend";
 import { useEffect } from "react";
 import type { Document } from "../schema/types";
 import { currentSession } from "../session/backendSession";
@@ -24,7 +26,7 @@ const dependencies = new CoalescedRequest<Answer>(
     const session = currentSession();
     if (!session || docId === null) return { docId, revision, components: {} };
     try {
-      const result = await session.client.request("component.dependencies", { doc_id: docId });
+      const result = await call(session.client, rpc.component.dependencies, { doc_id: docId });
       return { docId, revision, components: readDependencies(result) };
     } catch {
       return { docId, revision, components: {} };
@@ -87,10 +89,9 @@ export function useLinkedConfigurations(): Record<string, Record<string, string>
       const key = rest.join("\0");
       if (asked.has(key)) continue;
       asked.add(key);
-      session.client
-        .request("component.configurations", { doc_id: docId, component_id: componentId })
+      call(session.client, rpc.component.configurations, { doc_id: docId, component_id: componentId })
         .then((result) => {
-          const rows = (result as { rows?: unknown } | null)?.rows;
+          const rows = asRecord(result).rows;
           const names: Record<string, string> = {};
           if (Array.isArray(rows))
             for (const row of rows as { id?: unknown; name?: unknown }[])

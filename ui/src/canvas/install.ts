@@ -5,7 +5,7 @@
 import { registerOwnDialog } from "../dialog/ownDialogs";
 import { extendTestHook } from "../registry/testHook";
 import { joinSlot } from "../registry/slots";
-import { currentSession, sessionRequest } from "../session/backendSession";
+import { currentSession } from "../session/backendSession";
 import { mainState, useMainStore } from "../store/mainStore";
 import { useSceneLayerStore } from "../viewport";
 import { chunk, fromChunk, lazyDialog } from "../ui/lazy";
@@ -32,7 +32,7 @@ function refresh(): void {
   const session = currentSession();
   if (!docId || !session) return;
   void refreshPlacements(docId, document, revision, {
-    request: (method, params) => sessionRequest(method, params),
+    request: (method, params) => session.client.request(method, params),
     decode: decodeBlob,
     get: canvasState,
     warn: (message, error) => console.warn(message, error),

@@ -3,6 +3,7 @@
 // when it is not loaded yet), and the list is made from the placements, the
 // loaded pictures and the open dialog's live draft.
 
+import { call, rpc } from "../backend";
 import { asList, asRecord } from "../base/json";
 import { fromBase64 } from "../files/bytes";
 import type { Document } from "../schema/types";
@@ -119,7 +120,7 @@ export async function refreshPlacements(
       const wanted = sha === "" || deps.get().images[sha] === undefined;
       try {
         const answer = asRecord(
-          await deps.request("canvas.get", { doc_id: docId, feature_id: feature.id, image: wanted }),
+          await call(deps, rpc.canvas.get, { doc_id: docId, feature_id: feature.id, image: wanted }),
         );
         const placement = readPlacement(answer, sha);
         const state = deps.get();

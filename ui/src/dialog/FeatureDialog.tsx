@@ -53,7 +53,7 @@ const sessionLink: DialogSession = {
   get canPreview() {
     return currentSession()?.canPreview ?? false;
   },
-  preview: (op, method) => currentSession()?.preview(op as Op, method) ?? Promise.resolve(null),
+  preview: (op, kind) => currentSession()?.preview(op as Op, kind) ?? Promise.resolve(null),
   stalePreview: () => currentSession()?.stalePreview(),
   clearPreview: () => currentSession()?.clearPreview(),
   apply: async (op) => {

@@ -3,6 +3,7 @@
 // last change, asks the backend once per distinct request, shows only the
 // current request's answer, and hides itself when the backend lacks the method.
 
+import { call, rpc } from "../backend";
 import { errorText } from "../base/errors";
 import { useEffect, useRef, useState, type ReactNode } from "react";
 import type { ExprScope } from "../expr";
@@ -42,7 +43,7 @@ type Answer =
   | { status: "failed"; message: string; error: unknown };
 
 function useExtraAnswer(request: ExtraRequest | null): Answer {
-  const key = request ? JSON.stringify([request.method, request.params]) : null;
+  const key = request ? JSON.stringify([request.method.name, request.params]) : null;
   const answers = useRef(new Map<string, Answer>());
   const [shown, setShown] = useState<{ key: string | null; answer: Answer }>({
     key: null,
@@ -65,7 +66,7 @@ function useExtraAnswer(request: ExtraRequest | null): Answer {
       const session = currentSession();
       if (!session) return;
       setShown({ key, answer: { status: "busy" } });
-      session.client.request(req.method, req.params).then(
+      call(session.client, req.method, req.params).then(
         (answer) => {
           const done: Answer = { status: "done", answer };
           answers.current.set(key, done);
@@ -279,12 +280,11 @@ function FieldSplitPanel({
     if (!session || baking) return;
     setBaking(true);
     try {
-      const answer = asRecord(
-        await session.client.request(
-          "fea.field_contour",
-          fieldContourParams(value, featureId, docId, at),
-          FIELD_CONTOUR_TIMEOUT_MS,
-        ),
+      const answer = await call(
+        session.client,
+        rpc.fea.field_contour,
+        fieldContourParams(value, featureId, docId, at),
+        FIELD_CONTOUR_TIMEOUT_MS,
       );
       const id = typeof answer.feature_id === "string" ? answer.feature_id : featureId;
       mainState().toast("info", FIELD_SPLIT_TEXTS.bakedAgain(id));

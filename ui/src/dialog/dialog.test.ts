@@ -11,7 +11,7 @@ import {
   limitText,
   markersOf,
   newFeatureId,
-  previewMethod,
+  previewKind,
   problemBox,
   problemLine,
   problemTitle,
@@ -140,8 +140,8 @@ describe("opening", () => {
     });
     const form = { id: "f", name: "Form 1", inputs: { type: "form", loft: { recipe: { kind: "loft" } } } };
     expect(editInputs(form).primitive).toEqual({ kind: "loft" });
-    expect(previewMethod(editInputs(form))).toBe("form.preview");
-    expect(previewMethod({ type: "form", primitive: { kind: "box" } })).toBe("feature.preview");
+    expect(previewKind(editInputs(form))).toBe("form");
+    expect(previewKind({ type: "form", primitive: { kind: "box" } })).toBe("feature");
   });
 
   it("makes feature ids of 8 lowercase hexadecimal digits", () => {
@@ -207,7 +207,7 @@ describe("previews", () => {
     expect(session.previews).toHaveLength(0);
     vi.advanceTimersByTime(1);
     expect(session.previews).toEqual([
-      [{ op: "feature.create", feature_id: "f-abababab", inputs: valid("2 mm") }, "feature.preview"],
+      [{ op: "feature.create", feature_id: "f-abababab", inputs: valid("2 mm") }, "feature"],
     ]);
     expect(m.getState().queued).toBe(false);
   });
@@ -225,7 +225,7 @@ describe("previews", () => {
     };
     await m.previewWith(dragged);
     expect(session.previews).toEqual([
-      [{ op: "feature.create", feature_id: "f-abababab", inputs: dragged }, "feature.preview"],
+      [{ op: "feature.create", feature_id: "f-abababab", inputs: dragged }, "feature"],
     ]);
     expect(m.getState().inputs).toBe(before);
 

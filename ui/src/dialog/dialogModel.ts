@@ -15,7 +15,7 @@ import {
   featureTypeEntry,
   type OpError,
   type OpsSchema,
-  type PreviewMethod,
+  type PreviewKind,
   type SchemaNode,
 } from "../schema";
 import {
@@ -27,7 +27,7 @@ import {
   localOpErrors,
   newFeatureId,
   PREVIEW_DEBOUNCE_MS,
-  previewMethod,
+  previewKind,
   revealedSketches,
   ROOT_PATH,
   type DialogFeature,
@@ -44,7 +44,7 @@ export interface ApplyAnswer {
 /** The parts of the backend session the dialog uses. */
 export interface DialogSession {
   readonly canPreview: boolean;
-  preview(op: Record<string, unknown>, method: PreviewMethod): Promise<unknown>;
+  preview(op: Record<string, unknown>, kind: PreviewKind): Promise<unknown>;
   stalePreview(): void;
   clearPreview(): void;
   apply(op: Record<string, unknown>): Promise<ApplyAnswer>;
@@ -267,7 +267,7 @@ export class FeatureDialogModel {
       this.timer = null;
       this.update({ queued: false });
       if (this.disposed) return;
-      this.session.preview(this.op(false), previewMethod(this.state.inputs)).catch((error: unknown) => {
+      this.session.preview(this.op(false), previewKind(this.state.inputs)).catch((error: unknown) => {
         console.warn("feature preview failed", error);
       });
     }, PREVIEW_DEBOUNCE_MS);
@@ -287,7 +287,7 @@ export class FeatureDialogModel {
       name: this.state.name,
       originalName: setup.originalName,
     });
-    await this.session.preview(op, previewMethod(inputs));
+    await this.session.preview(op, previewKind(inputs));
   }
 
   async apply(): Promise<void> {

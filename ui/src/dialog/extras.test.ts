@@ -1,3 +1,4 @@
+import { rpc } from "../backend";
 import { describe, expect, it } from "vitest";
 import { DEFAULT_UNITS, type ExprScope } from "../expr";
 import {
@@ -37,7 +38,7 @@ describe("standard hole dimensions", () => {
   ])("%j asks %j", (shape, params) => {
     const request = holeSpecRequest(shape);
     expect(request?.params ?? null).toEqual(params);
-    if (request) expect([request.method, request.debounceMs]).toEqual(["library.hole_spec", 120]);
+    if (request) expect([request.method, request.debounceMs]).toEqual([rpc.library.hole_spec, 120]);
   });
 
   it("titles the answer and writes its values with 4 decimals", () => {

@@ -2,14 +2,15 @@
 // panel a group gets, the backend request each one makes, and the texts it
 // shows of the answer.
 
+import { rpc, type Method, type JsonRecord } from "../backend";
 import { evaluateAs, type ExprScope } from "../expr";
 import { asList, asRecord, featureDialogHooks, type DialogExtra } from "../schema";
 
 const INPUTS_PREFIX = "inputs.";
 
 export interface ExtraRequest {
-  method: string;
-  params: Record<string, unknown>;
+  method: Method<string, JsonRecord, unknown>;
+  params: JsonRecord;
   /** Wait this long after the last change. */
   debounceMs: number;
 }
@@ -96,7 +97,7 @@ export function holeSpecRequest(shape: unknown): ExtraRequest | null {
     params.series = typeof s.series === "string" && s.series !== "" ? s.series : "medium";
     params.head = typeof s.head === "string" && s.head !== "" ? s.head : "none";
   }
-  return { method: "library.hole_spec", params, debounceMs: HOLE_DEBOUNCE_MS };
+  return { method: rpc.library.hole_spec, params, debounceMs: HOLE_DEBOUNCE_MS };
 }
 
 export function holeTitle(answer: unknown): string {
@@ -115,7 +116,7 @@ export function standardPartRequest(part: unknown, scope: ExprScope): ExtraReque
   if (typeof p.grade === "string" && p.grade !== "") params.grade = p.grade;
   const length = lengthMm(p.length, scope);
   if (length !== null) params.length = length;
-  return { method: "library.standard_part", params, debounceMs: PART_DEBOUNCE_MS };
+  return { method: rpc.library.standard_part, params, debounceMs: PART_DEBOUNCE_MS };
 }
 
 export interface ValueRow {
@@ -189,7 +190,7 @@ export function kFactorRequest(rule: unknown, scope: ExprScope, ctx: KFactorCont
       choice.material === "aluminium" || choice.material === "stainless" ? choice.material : "steel";
     params = { kind: "table", material, radius, thickness };
   }
-  return { method: "sheet_metal.k_factor", params, debounceMs: K_DEBOUNCE_MS };
+  return { method: rpc.sheet_metal.k_factor, params, debounceMs: K_DEBOUNCE_MS };
 }
 
 export function kFactorLines(

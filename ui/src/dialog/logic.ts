@@ -12,7 +12,7 @@ import {
   isRecord,
   type Defs,
   type OpError,
-  type PreviewMethod,
+  type PreviewKind,
   type SchemaNode,
 } from "../schema";
 
@@ -104,9 +104,9 @@ export function buildOp(forApply: boolean, source: OpSource): Record<string, unk
   return op;
 }
 
-export function previewMethod(inputs: unknown): PreviewMethod {
+export function previewKind(inputs: unknown): PreviewKind {
   const record = asRecord(inputs);
-  return featureDialogHooks(record.type).preview?.(record) ?? "feature.preview";
+  return featureDialogHooks(record.type).preview?.(record) ?? "feature";
 }
 
 /** The features of revealed types (sketches, construction features) the inputs refer to, sorted. */

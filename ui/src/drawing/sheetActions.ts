@@ -2,6 +2,8 @@
 // answer counts), operations applied one by one through the document session,
 // the tools' clicks, the 150 ms preview, dimensions whose type the backend
 // confirms, exports, view drags, revisions and the parts list.
+import { asRecord } from "../base/json";
+import { call, rpc } from "../backend";
 import { errorText } from "../base/errors";
 import { fromBase64 } from "../files/bytes";
 import { FILTERS, saveFile } from "../files/exchange";
@@ -83,8 +85,9 @@ export async function renderSheet(): Promise<void> {
   const revision = mainState().revision;
   drawingState().set({ loading: true });
   try {
-    const answer = await client().request(
-      "drawing.render",
+    const answer = await call(
+      client(),
+      rpc.drawing.render,
       requestFor(drawingId, previewOps, "svg"),
       RENDER_TIMEOUT_MS,
     );
@@ -101,7 +104,7 @@ export async function renderSheet(): Promise<void> {
 /** A layout for checks: "json", with the operations as preview. */
 async function checkLayout(drawingId: string, preview: Op[]): Promise<Layout> {
   return readLayout(
-    await client().request("drawing.render", requestFor(drawingId, preview, "json"), RENDER_TIMEOUT_MS),
+    await call(client(), rpc.drawing.render, requestFor(drawingId, preview, "json"), RENDER_TIMEOUT_MS),
   );
 }
 
@@ -218,12 +221,15 @@ export async function exportDrawing(format: keyof typeof EXPORT_FILTERS): Promis
   const docId = mainState().docId;
   if (!drawing || !docId) return;
   try {
-    const answer = (await client().request(
-      "drawing.render",
-      { doc_id: docId, drawing_id: drawing.id, format, width: 3000 },
-      RENDER_TIMEOUT_MS,
-    )) as { filename?: unknown; mime?: unknown; data?: unknown };
-    if (typeof answer?.data !== "string") throw new Error("the backend sent no file");
+    const answer = asRecord(
+      await call(
+        client(),
+        rpc.drawing.render,
+        { doc_id: docId, drawing_id: drawing.id, format, width: 3000 },
+        RENDER_TIMEOUT_MS,
+      ),
+    );
+    if (typeof answer.data !== "string") throw new Error("the backend sent no file");
     const mime = typeof answer.mime === "string" && answer.mime ? answer.mime : "application/octet-stream";
     const path = await saveFile(exportName(answer.filename, format), fromBase64(answer.data), mime, [
       EXPORT_FILTERS[format],

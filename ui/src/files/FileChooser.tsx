@@ -4,9 +4,10 @@
 // a revision. Only the newest listing counts; a failed one keeps what is shown.
 // A folder's entries are drawn only where the list is scrolled to.
 
+import { rpc } from "../backend";
 import { useCallback, useEffect, useRef, useState, type KeyboardEvent, type ReactNode } from "react";
 import { ArrowUp, File, Folder, X } from "lucide-react";
-import { sessionRequest } from "../session/backendSession";
+import { sessionCall } from "../session/backendSession";
 import { Button, IconButton } from "../ui/Button";
 import { ErrorAlert } from "../ui/Feedback";
 import { FIELD, Labelled } from "../ui/plainFields";
@@ -35,7 +36,7 @@ export const ENTRY_ROW_HEIGHT = 28;
 export type Browse = (path: string | null, extensions: string[]) => Promise<unknown>;
 
 const sessionBrowse: Browse = (path, extensions) =>
-  sessionRequest("doc.browse", { ...(path !== null ? { path } : {}), extensions });
+  sessionCall(rpc.doc.browse, { ...(path !== null ? { path } : {}), extensions });
 
 /** The open file request's dialog: the chooser in a browser, the pin dialog after a native pick. */
 export function FileRequestHost({ browse = sessionBrowse }: { browse?: Browse }) {

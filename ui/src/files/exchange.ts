@@ -4,6 +4,7 @@
 // atomically. Other exports go through the file-system plug-in; in a plain
 // browser files are picked with a file input and saved as downloads.
 
+import { call, rpc, type Method } from "../backend";
 import { errorText } from "../base/errors";
 import { create } from "zustand";
 import { fileNameOf, invokeCommand, isDesktop, reportToShell } from "../desktop/bridge";
@@ -170,8 +171,8 @@ function session() {
   return s;
 }
 
-function request<T>(method: string, params: Record<string, unknown>): Promise<T> {
-  return session().client.request<T>(method, params, FILE_REQUEST_TIMEOUT_MS);
+function request<P, A>(m: Method<string, P, A>, params: P): Promise<A> {
+  return call(session().client, m, params, FILE_REQUEST_TIMEOUT_MS);
 }
 
 const toast = (kind: "info" | "error", text: string) => mainState().toast(kind, text);
@@ -282,19 +283,13 @@ export async function saveFile(
   return target;
 }
 
-interface UploadAnswer {
-  done?: boolean;
-  sha256?: string;
-  upload_id?: string;
-}
-
 /** Uploads the bytes in chunks under their digest; answers the digest the backend filed them under. */
 export async function uploadBlob(bytes: Uint8Array, filename: string): Promise<string> {
   const sha256 = await sha256Hex(bytes);
   let uploadId: string | undefined;
   for (let offset = 0; ; offset += CHUNK) {
     const final = offset + CHUNK >= bytes.length;
-    const answer = await request<UploadAnswer>("exchange.upload_blob", {
+    const answer = await request(rpc.exchange.upload_blob, {
       data: toBase64(bytes.subarray(offset, offset + CHUNK)),
       offset,
       final,
@@ -308,13 +303,6 @@ export async function uploadBlob(bytes: Uint8Array, filename: string): Promise<s
   }
 }
 
-interface ExportAnswer {
-  filename: string;
-  mime: string;
-  data?: string;
-  pmi?: PmiExport;
-}
-
 /** Has the backend export the shown document in a format. */
 export async function exportBytes(
   format: string,
@@ -322,13 +310,13 @@ export async function exportBytes(
 ): Promise<ExportedBytes> {
   const docId = mainState().docId;
   if (!docId) throw new Error(NO_DOCUMENT);
-  const answer = await request<ExportAnswer>("exchange.export", { doc_id: docId, format, ...extra });
+  const answer = await request(rpc.exchange.export, { doc_id: docId, format, ...extra });
   return { filename: answer.filename, mime: answer.mime, bytes: fromBase64(answer.data), pmi: answer.pmi };
 }
 
 /** The document's own file bytes. */
 export async function exportDocument(docId: string): Promise<Uint8Array> {
-  const answer = await request<ExportAnswer>("exchange.export", { doc_id: docId, format: "kelda" });
+  const answer = await request(rpc.exchange.export, { doc_id: docId, format: "kelda" });
   return fromBase64(answer.data);
 }
 
@@ -380,12 +368,6 @@ export async function openFile(): Promise<boolean> {
   return picked ? openPicked(picked) : false;
 }
 
-interface KeldaImport {
-  doc_id: string;
-  document: unknown;
-  copied?: boolean;
-}
-
 interface ModelImport {
   solids?: number;
   named?: number;
@@ -417,7 +399,7 @@ export async function openPicked(file: PickedFile): Promise<boolean> {
     const digest = await uploadBlob(file.bytes, file.name);
     const extension = extensionOf(file.name);
     if (extension === "talvo" || extension === "kelda") {
-      const answer = await request<KeldaImport>("exchange.import", {
+      const answer = await request(rpc.exchange.import, {
         kind: "kelda",
         blob: digest,
         filename: file.name,
@@ -437,7 +419,7 @@ export async function openPicked(file: PickedFile): Promise<boolean> {
     await switchDocument(created.doc_id, created.document, null);
     let answer: ModelImport;
     try {
-      answer = await request<ModelImport>("exchange.import", {
+      answer = await request(rpc.exchange.import, {
         kind: "step",
         blob: digest,
         filename: file.name,
@@ -551,7 +533,7 @@ export async function exportView(format: "png" | "pdf", branch?: string | null):
     if (!png) throw new Error(EXCHANGE_TEXTS.noViewport);
     let out: ExportedBytes = { filename: viewFileName(document?.name), mime: "image/png", bytes: png };
     if (format === "pdf") {
-      const answer = await request<ExportAnswer>("exchange.export_view", {
+      const answer = await request(rpc.exchange.export_view, {
         doc_id: docId,
         format: "pdf",
         image: toBase64(png),
@@ -606,7 +588,7 @@ async function importModel(kind: ModelKind): Promise<boolean> {
   if (!picked) return false;
   const done = await runFileOperation(EXCHANGE_TEXTS.importing(picked.name), async () => {
     const blob = await uploadBlob(picked.bytes, picked.name);
-    const answer = await request<ModelImport>("exchange.import", {
+    const answer = await request(rpc.exchange.import, {
       kind,
       blob,
       filename: picked.name,
@@ -635,10 +617,13 @@ export async function importDxf(): Promise<boolean> {
   if (!picked) return false;
   const done = await runFileOperation(EXCHANGE_TEXTS.importing(picked.name), async () => {
     const blob = await uploadBlob(picked.bytes, picked.name);
-    const answer = await request<{ entities?: Record<string, number>; warnings?: string[] }>(
-      "exchange.import",
-      { kind: "dxf", blob, filename: picked.name, doc_id: docId, sketch_id: sketch },
-    );
+    const answer = await request(rpc.exchange.import, {
+      kind: "dxf",
+      blob,
+      filename: picked.name,
+      doc_id: docId,
+      sketch_id: sketch,
+    });
     await session().refreshDoc();
     const count = Object.values(answer.entities ?? {}).reduce((sum, n) => sum + (Number(n) || 0), 0);
     const warnings = answer.warnings ?? [];

@@ -2,9 +2,10 @@
 // id whose notifications are followed while the request runs; the answer or
 // the error lands in the conversion store.
 
+import { call, rpc } from "../backend";
 import { errorText } from "../base/errors";
 import { isRecord } from "../base/json";
-import { convertParams, convertState, type ConvertAnswer } from "./convertStore";
+import { convertParams, convertState } from "./convertStore";
 import { sessionFormBackend, type FormBackend } from "./formBackend";
 import { FORM_TEXTS, LONG_JOB_TIMEOUT_MS } from "./formSession";
 import { progressId, withProgress } from "./progress";
@@ -28,11 +29,7 @@ export async function runConvert(backend: FormBackend = sessionFormBackend()): P
         if (convertState().source === source) convertState().set({ progress });
       },
       () =>
-        backend.request<ConvertAnswer>(
-          "freeform.convert",
-          convertParams(docId, source, settings, id),
-          LONG_JOB_TIMEOUT_MS,
-        ),
+        call(backend, rpc.freeform.convert, convertParams(docId, source, settings, id), LONG_JOB_TIMEOUT_MS),
     );
     if (convertState().source !== source) return false;
     convertState().set({ running: false, progress: null, result: isRecord(answer) ? answer : {} });

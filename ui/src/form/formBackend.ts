@@ -3,7 +3,7 @@
 // give a scripted one.
 
 import type { ApplyResult, PreviewAnswer } from "../backend";
-import { currentSession, type Op, type PreviewMethod } from "../session/backendSession";
+import { currentSession, type Op, type PreviewKind } from "../session/backendSession";
 import type { Document } from "../schema/types";
 import { mainState, type ToastKind } from "../store/mainStore";
 
@@ -12,7 +12,7 @@ export const NO_SESSION = "no session";
 export interface FormBackend {
   docId(): string | null;
   document(): Document | null;
-  preview(op: Op, method: PreviewMethod, featureId?: string): Promise<PreviewAnswer | null>;
+  preview(op: Op, kind: PreviewKind, featureId?: string): Promise<PreviewAnswer | null>;
   clearPreview(): void;
   apply(op: Op): Promise<ApplyResult>;
   commitPreview(revision: number): void;
@@ -30,7 +30,7 @@ export function sessionFormBackend(): FormBackend {
   return {
     docId: () => mainState().docId,
     document: () => mainState().document,
-    preview: async (op, method, featureId) => currentSession()?.preview(op, method, featureId) ?? null,
+    preview: async (op, kind, featureId) => currentSession()?.preview(op, kind, featureId) ?? null,
     clearPreview: () => currentSession()?.clearPreview(),
     apply: (op) => session().apply(op),
     commitPreview: (revision) => currentSession()?.commitPreview(revision),

@@ -101,7 +101,7 @@ describe("previews", () => {
     session.preview(op("B"));
     session.preview(op("C"));
     expect(backend.previews.map((p) => p.op.distance)).toEqual(["A"]);
-    expect(backend.previews[0]).toMatchObject({ method: "form.preview", featureId: "F1" });
+    expect(backend.previews[0]).toMatchObject({ kind: "form", featureId: "F1" });
     backend.previews[0].answer.resolve({
       revision: 1,
       sent: true,
@@ -119,7 +119,7 @@ describe("previews", () => {
   it("sends freeform edits through the freeform preview", () => {
     session.enter("FF");
     session.preview({ op: "freeform.refine", feature_id: "FF", faces: [0] });
-    expect(backend.previews[0]).toMatchObject({ method: "freeform.preview", featureId: undefined });
+    expect(backend.previews[0]).toMatchObject({ kind: "freeform", featureId: undefined });
   });
 });
 

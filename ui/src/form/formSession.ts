@@ -6,7 +6,7 @@
 import { errorText } from "../base/errors";
 import { isRecord } from "../base/json";
 import { scale as times, type Vec3 } from "../base/vec3";
-import type { ApplyResult } from "../backend";
+import { type ApplyResult, call, rpc } from "../backend";
 import type { MeshBody } from "../mesh/qovr";
 import { errorsText } from "../schema/errorsText";
 import type { Feature } from "../schema/types";
@@ -149,10 +149,10 @@ export class FormSession {
   private async sendPreview(op: Op): Promise<void> {
     const featureId = formState().featureId;
     if (featureId === null) return;
-    const method = op.op.startsWith("freeform.") ? "freeform.preview" : "form.preview";
+    const kind = op.op.startsWith("freeform.") ? "freeform" : "form";
     let answer: Awaited<ReturnType<FormBackend["preview"]>>;
     try {
-      answer = await this.backend().preview(op, method, method === "form.preview" ? featureId : undefined);
+      answer = await this.backend().preview(op, kind, kind === "form" ? featureId : undefined);
     } catch (error) {
       if (formState().featureId === featureId) formState().set({ error: errorText(error) });
       return;
@@ -231,20 +231,21 @@ export class FormSession {
     const freeform = kind === "freeform";
     let status: Record<string, unknown> | null = null;
     try {
-      const answer = freeform
-        ? await this.backend().request(
-            "freeform.status",
+      status = freeform
+        ? await call(
+            this.backend(),
+            rpc.freeform.status,
             { doc_id: docId, feature_id: featureId, deviation: true },
             STATUS_TIMEOUT_MS,
           )
-        : await this.backend().request(
-            "form.status",
+        : await call(
+            this.backend(),
+            rpc.form.status,
             { doc_id: docId, feature_id: featureId, include_cage: false },
             STATUS_TIMEOUT_MS,
           );
-      status = isRecord(answer) ? answer : null;
     } catch (error) {
-      console.warn((freeform ? "freeform.status" : "form.status") + " failed", error);
+      console.warn((freeform ? rpc.freeform.status : rpc.form.status).name + " failed", error);
     }
     if (seq !== this.statusSeq || formState().featureId !== featureId) return;
     formState().set(freeform ? { freeformStatus: status } : { status });
@@ -352,13 +353,16 @@ export class FormSession {
     if (featureId === null || docId === null || !formState().deviation) return;
     const seq = ++this.deviationSeq;
     try {
-      const answer = await this.backend().request<{ map?: ColorMap }>(
-        "freeform.deviation",
+      const answer = await call(
+        this.backend(),
+        rpc.freeform.deviation,
         { doc_id: docId, feature_id: featureId },
         DEVIATION_TIMEOUT_MS,
       );
       if (seq !== this.deviationSeq || !formState().deviation) return;
-      useSceneLayerStore.getState().setColorMap(isRecord(answer) && isRecord(answer.map) ? answer.map : null);
+      useSceneLayerStore
+        .getState()
+        .setColorMap(isRecord(answer.map) ? (answer.map as unknown as ColorMap) : null);
     } catch (error) {
       if (seq !== this.deviationSeq) return;
       this.backend().toast("error", FORM_TEXTS.deviationFailed(errorText(error)));
@@ -398,8 +402,9 @@ export class FormSession {
         id,
         (progress) => this.setRefit({ running: true, progress }),
         () =>
-          backend.request(
-            "freeform.refit",
+          call(
+            backend,
+            rpc.freeform.refit,
             refitParams(docId, feature.id, crease, tolerance, patchSize, id),
             LONG_JOB_TIMEOUT_MS,
           ),

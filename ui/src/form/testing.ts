@@ -2,7 +2,7 @@
 // answers the test gives.
 import type { ApplyResult, PreviewAnswer } from "../backend";
 import type { Vec3 } from "../base/vec3";
-import type { Op, PreviewMethod } from "../session/backendSession";
+import type { Op, PreviewKind } from "../session/backendSession";
 import { mainState } from "../store/mainStore";
 import type { Cage } from "./cage";
 import type { FormBackend } from "./formBackend";
@@ -39,7 +39,7 @@ interface Held<T> {
 export class ScriptedFormBackend implements FormBackend {
   readonly previews: {
     op: Op;
-    method: PreviewMethod;
+    kind: PreviewKind;
     featureId?: string;
     answer: Held<PreviewAnswer | null>;
   }[] = [];
@@ -52,9 +52,9 @@ export class ScriptedFormBackend implements FormBackend {
 
   docId = () => mainState().docId;
   document = () => mainState().document;
-  preview(op: Op, method: PreviewMethod, featureId?: string) {
+  preview(op: Op, kind: PreviewKind, featureId?: string) {
     return new Promise<PreviewAnswer | null>((resolve, reject) =>
-      this.previews.push({ op, method, featureId, answer: { resolve, reject } }),
+      this.previews.push({ op, kind, featureId, answer: { resolve, reject } }),
     );
   }
   clearPreview() {

@@ -1,6 +1,7 @@
 // Draft analysis, zebra stripes and curvature combs: the viewport's shading
 // follows at once, the backend's answers list the faces and draw the combs.
 
+import { rpc } from "../backend";
 import { useEffect, useMemo, useState } from "react";
 import { asList, isRecord } from "../base/json";
 import { unit, type Vec3 } from "../base/vec3";
@@ -60,7 +61,7 @@ export function DraftPanel() {
   const base = (faceNormal ? unit(faceNormal) : null) ?? AXES[axis] ?? AXES["+Z"];
   const direction: Vec3 = reverse ? [-base[0], -base[1], -base[2]] : base;
   useAnalysis({ mode: "draft", direction, draftAngle: angle });
-  const load = useToolLoad("inspect.draft", { direction, angle }, DRAFT_DELAY_MS);
+  const load = useToolLoad(rpc.inspect.draft, { direction, angle }, DRAFT_DELAY_MS);
   const data = isRecord(load.data) ? load.data : null;
   const summary = isRecord(data?.summary) ? data.summary : {};
   const faces = asList(data?.faces).filter((f) => isRecord(f) && f.class !== "positive") as Record<
@@ -167,7 +168,7 @@ function EdgesComb() {
   const [samples, setSamples] = useState(64);
   const [scale, setScale] = useState(1);
   const entities = picks.picks.map((p) => entitySpec(p, (r) => viewport?.labelPoint(r) ?? null));
-  const load = useToolLoad("inspect.curvature", entities.length > 0 ? { entities, samples } : null);
+  const load = useToolLoad(rpc.inspect.curvature, entities.length > 0 ? { entities, samples } : null);
   const data = isRecord(load.data) ? load.data : null;
   const combs = useMemo(() => scaledCombs(data?.combs, scale), [data, scale]);
   useEffect(() => inspectState().setOverlay({ combs }), [combs]);
@@ -209,7 +210,7 @@ function SeamComb() {
         ...(faces.length === 2 ? { faces: faces.map((f) => entitySpec(f, near)) } : {}),
       }
     : null;
-  const load = useToolLoad("inspect.continuity", params);
+  const load = useToolLoad(rpc.inspect.continuity, params);
   const data = isRecord(load.data) ? load.data : null;
   const combs = useMemo(() => {
     const stations = isRecord(data?.combs) ? asList(data.combs.stations) : [];

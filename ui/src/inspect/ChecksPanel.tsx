@@ -3,6 +3,8 @@
 // as the viewport's colour map with its legend, the limits used, the faces to
 // fix and the suggested fixes.
 
+import { type InspectMethod } from "./inspectApi";
+import { rpc } from "../backend";
 import { useEffect, useState } from "react";
 import { asList, isRecord } from "../base/json";
 import { mainState } from "../store/mainStore";
@@ -21,11 +23,11 @@ import { useToolPicks } from "./useToolPicks";
 
 export const CHECK_DELAY_MS = 200;
 
-const METHOD: Record<CheckToolId, string> = {
-  wall: "inspect.wall_thickness",
-  overhang: "inspect.overhang",
-  undercut: "inspect.undercut",
-  clearance: "inspect.clearance",
+const METHOD: Record<CheckToolId, InspectMethod> = {
+  wall: rpc.inspect.wall_thickness,
+  overhang: rpc.inspect.overhang,
+  undercut: rpc.inspect.undercut,
+  clearance: rpc.inspect.clearance,
 };
 
 export const CHECK_TEXTS = {

@@ -1,6 +1,7 @@
 // The measure and minimum distance tools: picks (snapped points included),
 // their request, the values listed and the dimension line drawn.
 
+import { rpc } from "../backend";
 import { useEffect, useMemo, useState } from "react";
 import { isRecord } from "../base/json";
 import { isVec3, type Vec3 } from "../base/vec3";
@@ -120,7 +121,7 @@ export function MeasurePanel() {
     picks.picks.length === 0
       ? null
       : { a: specs(picks.picks)[0], ...(picks.picks[1] ? { b: specs(picks.picks)[1] } : {}) };
-  const load = useToolLoad("inspect.measure", params);
+  const load = useToolLoad(rpc.inspect.measure, params);
   const result = useMemo(() => measureResult(load.data), [load.data]);
   useEffect(() => {
     const pickMarkers: Marker[] = picks.picks.flatMap((p) =>
@@ -158,7 +159,7 @@ export function DistancePanel() {
     if (a.picks.length === 1 && b.picks.length === 0) armB();
   }, [a.picks.length, b.picks.length, armB]);
   const params = a.picks.length > 0 && b.picks.length > 0 ? { a: specs(a.picks), b: specs(b.picks) } : null;
-  const load = useToolLoad("inspect.min_distance", params);
+  const load = useToolLoad(rpc.inspect.min_distance, params);
   const data = isRecord(load.data) ? load.data : null;
   useEffect(() => {
     const line =

@@ -1,6 +1,7 @@
 // The mesh tools on a mesh reference: its statistics, a section through it,
 // repair, reduce and remesh, and the conversion to a B-rep body.
 
+import { rpc } from "../backend";
 import { useEffect, useState } from "react";
 import { errorText } from "../base/errors";
 import { asList, isRecord } from "../base/json";
@@ -63,7 +64,7 @@ export function MeshPanel() {
   const meshes = meshFeatures(features);
   const preferred = useInspectStore((s) => s.meshFeature);
   const feature = meshes.find((f) => f.id === preferred) ?? meshes[0] ?? null;
-  const analysis = useToolLoad("mesh_tools.analyze", feature ? { feature_id: feature.id } : null);
+  const analysis = useToolLoad(rpc.mesh_tools.analyze, feature ? { feature_id: feature.id } : null);
   const data = isRecord(analysis.data) ? analysis.data : null;
   const [axis, setAxis] = useState<"X" | "Y" | "Z">("Z");
   const [at, setAt] = useState(50);
@@ -86,7 +87,7 @@ export function MeshPanel() {
           return { feature_id: feature.id, origin, normal };
         })()
       : null;
-  const section = useToolLoad("mesh_tools.section", sectionParams);
+  const section = useToolLoad(rpc.mesh_tools.section, sectionParams);
   const cut = isRecord(section.data) ? section.data : null;
   useEffect(() => {
     const lines = asList(cut?.polylines).flatMap((p) => {
@@ -109,7 +110,7 @@ export function MeshPanel() {
           ? { edge_length: edge }
           : {};
     try {
-      const answer = await inspectRequest("mesh_tools." + action, {
+      const answer = await inspectRequest(rpc.mesh_tools[action], {
         feature_id: feature.id,
         apply: true,
         ...extra,

@@ -1,6 +1,7 @@
 // Mass properties, interference and section analysis: whole-model answers with
 // their markers, emphasis and the section cut.
 
+import { rpc } from "../backend";
 import { useEffect, useMemo, useState } from "react";
 import { asList, isRecord } from "../base/json";
 import { isVec3, type Vec3 } from "../base/vec3";
@@ -87,8 +88,8 @@ export function MassPanel() {
       ) + JSON.stringify(useMainStore.getState().document?.materials ?? null),
     [features],
   );
-  const load = useToolLoad("inspect.mass", {}, 0, materialsKey);
-  const materials = useToolLoad("inspect.materials", {});
+  const load = useToolLoad(rpc.inspect.mass, {}, 0, materialsKey);
+  const materials = useToolLoad(rpc.inspect.materials, {});
   const [component, setComponent] = useState<string | null>(null);
   const data = isRecord(load.data) ? load.data : null;
   const choices = materialChoices(materials.data);
@@ -248,7 +249,7 @@ export function InterferencePanel() {
     setSelected(null);
     setState({ loading: true, data: null, error: null, revision: at });
     try {
-      const answer = await inspectRequest("inspect.interference", {});
+      const answer = await inspectRequest(rpc.inspect.interference, {});
       setState({ loading: false, data: isRecord(answer) ? answer : null, error: null, revision: at });
     } catch (error) {
       setState({ loading: false, data: null, error: errorText(error), revision: at });
@@ -331,7 +332,7 @@ export function SectionPanel() {
     };
   }, [viewport]);
 
-  const load = useToolLoad("inspect.section", request, SECTION_DELAY_MS);
+  const load = useToolLoad(rpc.inspect.section, request, SECTION_DELAY_MS);
   const data = isRecord(load.data) ? load.data : null;
   useEffect(() => {
     const outline: Polyline[] = asList(data?.outline)

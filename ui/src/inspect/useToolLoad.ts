@@ -3,11 +3,11 @@
 
 import { useEffect, useMemo, useRef, useState } from "react";
 import { useMainStore } from "../store/mainStore";
-import { inspectRequest } from "./inspectApi";
+import { inspectRequest, type InspectMethod } from "./inspectApi";
 import { idleLoad, Loader, type LoadState } from "./loader";
 
 export function useToolLoad<T = Record<string, unknown>>(
-  method: string,
+  method: InspectMethod,
   params: Record<string, unknown> | null,
   delayMs = 0,
   /** What else the answer depends on beyond the parameters and the mesh revision. */

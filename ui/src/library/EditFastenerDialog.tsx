@@ -2,10 +2,11 @@
 // the backend until size or length differ from the part's; the resize is
 // dry-run, previewed, and applied by OK only when it matches the choices.
 
+import { rpc } from "../backend";
 import { useEffect, useState } from "react";
 import { errorText } from "../base/errors";
 import { asRecord } from "../base/json";
-import { currentSession, sessionRequest, type Op } from "../session/backendSession";
+import { currentSession, sessionCall, type Op } from "../session/backendSession";
 import { requestKey, useLatestRequest } from "../session/latestRequest";
 import { mainState, useMainStore } from "../store/mainStore";
 import { Button } from "../ui/Button";
@@ -52,17 +53,17 @@ function Resize({ path, part }: { path: string; part: FastenerPart }) {
   const [applying, setApplying] = useState(false);
 
   const offers = useLatestRequest(
-    requestKey("library.search", offersParams(part)),
-    async () => readFamilies(await sessionRequest("library.search", offersParams(part)))[0] ?? null,
+    requestKey(rpc.library.search, offersParams(part)),
+    async () => readFamilies(await sessionCall(rpc.library.search, offersParams(part)))[0] ?? null,
     0,
   );
   const family = offers.status === "done" ? offers.answer : null;
   const params = docId ? resizeParams(docId, path, part, { size, length, allInstances, holes }) : null;
-  const key = params ? requestKey("fastener.resize", params) : null;
+  const key = params ? requestKey(rpc.fastener.resize, params) : null;
   const planned = useLatestRequest<Op | null>(
     key,
     async () => {
-      const op = asRecord(await sessionRequest("fastener.resize", params)).op;
+      const op = asRecord(await sessionCall(rpc.fastener.resize, params!)).op;
       return op && typeof op === "object" ? (op as Op) : null;
     },
     DRY_RUN_MS,

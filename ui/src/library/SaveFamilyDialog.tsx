@@ -2,10 +2,11 @@
 // company folder. Every change is checked by a dry run that shows the size
 // table; Save needs a ready check.
 
+import { rpc } from "../backend";
 import { useState } from "react";
 import { errorText } from "../base/errors";
 import { asList, asRecord } from "../base/json";
-import { sessionRequest } from "../session/backendSession";
+import { sessionCall } from "../session/backendSession";
 import { requestKey, useLatestRequest } from "../session/latestRequest";
 import { mainState, useMainStore } from "../store/mainStore";
 import { Button } from "../ui/Button";
@@ -76,8 +77,8 @@ function SaveForm({ component }: { component: ComponentFacts }) {
   const change = (update: Partial<SaveFamilyForm>) => setForm((f) => ({ ...f, ...update }));
 
   const levels = useLatestRequest(
-    form.level === "company" ? "library.levels" : null,
-    () => sessionRequest("library.levels", {}),
+    form.level === "company" ? rpc.library.levels.name : null,
+    () => sessionCall(rpc.library.levels, {}),
     0,
   );
   const roots = levels.status === "done" ? companyRoots(levels.answer) : [];
@@ -85,8 +86,8 @@ function SaveForm({ component }: { component: ComponentFacts }) {
   const shown = { ...form, root };
   const params = docId ? saveFamilyParams(docId, component, shown, true) : null;
   const check = useLatestRequest(
-    params ? requestKey("library.save_family", params) : null,
-    () => sessionRequest("library.save_family", params),
+    params ? requestKey(rpc.library.save_family, params) : null,
+    () => sessionCall(rpc.library.save_family, params!),
     SAVE_DEBOUNCE_MS,
   );
   const ready = check.status === "done" && (form.level !== "company" || root !== "");
@@ -99,7 +100,7 @@ function SaveForm({ component }: { component: ComponentFacts }) {
     setError(null);
     try {
       const answer = asRecord(
-        await sessionRequest("library.save_family", saveFamilyParams(docId, component, shown, false)),
+        await sessionCall(rpc.library.save_family, saveFamilyParams(docId, component, shown, false)),
       );
       mainState().toast("info", savedText(form.title.trim(), answer));
       closeDialog();

@@ -2,13 +2,14 @@
 // options, pick holes or a seat, dry-run the insertion, preview it and insert.
 // A view over standardParts.ts; each dry run goes through the one stale-answer guard.
 
+import { rpc } from "../backend";
 import { useEffect, useMemo, useRef, useState, type KeyboardEvent } from "react";
 import { errorText } from "../base/errors";
 import { asList, asRecord } from "../base/json";
 import { PartPanel } from "../dialog/FieldExtras";
 import { newFeatureId } from "../dialog/logic";
 import { documentScope } from "../expr";
-import { currentSession, sessionRequest, type Op } from "../session/backendSession";
+import { currentSession, sessionCall, type Op } from "../session/backendSession";
 import { requestKey, useLatestRequest } from "../session/latestRequest";
 import { registryState, useInputRegistry } from "../selection/inputRegistry";
 import type { PickRef } from "../selection/types";
@@ -171,8 +172,8 @@ function OpenPartsDialog() {
   // 1. Search.
   const search = searchParams(choice, docId);
   const searched = useLatestRequest(
-    requestKey("library.search", search),
-    async () => readFamilies(await sessionRequest("library.search", search)),
+    requestKey(rpc.library.search, search),
+    async () => readFamilies(await sessionCall(rpc.library.search, search)),
     DRY_RUN_MS,
   );
   const [families, setFamilies] = useState<Family[]>([]);
@@ -190,14 +191,14 @@ function OpenPartsDialog() {
   // 2. The plan of holes or a seat.
   const planned =
     docId && family && mode === "seat"
-      ? { method: "library.mount", params: mountParams(docId, family, choice), nested: true }
+      ? { method: rpc.library.mount, params: mountParams(docId, family, choice), nested: true }
       : docId && family && mode === "holes"
-        ? { method: "fastener.suggest", params: suggestParams(docId, family, choice), nested: false }
+        ? { method: rpc.fastener.suggest, params: suggestParams(docId, family, choice), nested: false }
         : null;
   const planKey = planned ? requestKey(planned.method, planned.params) : null;
   const planOutcome = useLatestRequest<Plan>(
     planKey,
-    async () => readPlan(planKey!, await sessionRequest(planned!.method, planned!.params), planned!.nested),
+    async () => readPlan(planKey!, await sessionCall(planned!.method, planned!.params), planned!.nested),
     DRY_RUN_MS,
   );
   const plan = planOutcome.status === "done" ? planOutcome.answer : null;

@@ -2,11 +2,12 @@
 // exposed parameters, the size's values with their sources, and the planned
 // insertion, whose op the Standard Parts dialog previews and applies.
 
+import { rpc } from "../backend";
 import { useEffect, useState } from "react";
 import { errorText } from "../base/errors";
 import { asRecord } from "../base/json";
 import { SourceTag } from "../dialog/FieldExtras";
-import { sessionRequest, type Op } from "../session/backendSession";
+import { sessionCall, type Op } from "../session/backendSession";
 import { requestKey, useLatestRequest } from "../session/latestRequest";
 import { Badge, NoteBanner, ErrorAlert } from "../ui/Feedback";
 import { Choice, FIELD, Labelled } from "../ui/plainFields";
@@ -24,8 +25,8 @@ export function TemplateSection({
 }) {
   const describeParams = { family: family.family, doc_id: docId };
   const described = useLatestRequest<Described>(
-    requestKey("library.describe", describeParams),
-    async () => describedFamily(await sessionRequest("library.describe", describeParams)),
+    requestKey(rpc.library.describe, describeParams),
+    async () => describedFamily(await sessionCall(rpc.library.describe, describeParams)),
     0,
   );
   const info = described.status === "done" ? described.answer : null;
@@ -37,11 +38,11 @@ export function TemplateSection({
   const params = info
     ? insertParams(docId, family.family, chosenSize, chosenMode, info.exposed, typed)
     : null;
-  const planKey = params ? requestKey("library.insert", params) : null;
+  const planKey = params ? requestKey(rpc.library.insert, params) : null;
   const planned = useLatestRequest<Op | null>(
     planKey,
     async () => {
-      const plan = asRecord(asRecord(await sessionRequest("library.insert", params)).plan);
+      const plan = asRecord(asRecord(await sessionCall(rpc.library.insert, params!)).plan);
       return plan.op && typeof plan.op === "object" ? (plan.op as Op) : null;
     },
     DRY_RUN_MS,

@@ -1,3 +1,4 @@
+import { rpc } from "../backend";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { LatestRequest, requestKey, type LatestOutcome } from "../session/latestRequest";
 import { fastenerPart, resizeParams } from "./fastenerEdit";
@@ -114,7 +115,7 @@ describe("standard parts", () => {
 
   it("inserts in holes or on a seat only with the current plan, its op and no error", () => {
     const choice = { ...initialChoice(), seat: [{ name: "f1/side[0]", body: "f1/body[0]" }] };
-    const key = requestKey("library.mount", mountParams("d1", family(), choice));
+    const key = requestKey(rpc.library.mount, mountParams("d1", family(), choice));
     const plan = readPlan(
       key,
       { plan: { op: { op: "x" }, findings: [{ level: "warning", code: "w", message: "w" }] } },

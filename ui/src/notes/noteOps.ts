@@ -2,7 +2,7 @@
 // operation: it undoes and saves with the document. A rejected operation
 // shows its errors, a failure its text, and the caller gets null.
 
-import { resultErrorText, type ApplyResult } from "../backend";
+import { type ApplyResult, call, resultErrorText, rpc } from "../backend";
 import { isRecord } from "../base/json";
 import { uploadBlob } from "../files/exchange";
 import { errorText } from "../base/errors";
@@ -132,11 +132,11 @@ export async function loadScreenshot(thread: NoteThread): Promise<void> {
   const docId = mainState().docId;
   if (!digest || !session || !docId || notesState().shots[digest]) return;
   try {
-    const answer = await session.client.request<{ mime?: unknown; data?: unknown }>("comment.screenshot", {
+    const answer = await call(session.client, rpc.comment.screenshot, {
       doc_id: docId,
       thread_id: thread.id,
     });
-    const url = screenshotUrl(answer?.mime, answer?.data);
+    const url = screenshotUrl(answer.mime, answer.data);
     if (!url) throw new Error("not a PNG, JPEG, GIF or WebP picture");
     notesState().set({ shots: { ...notesState().shots, [digest]: url } });
   } catch (error) {

@@ -2,6 +2,8 @@
 // backend's notifications, the selected row and the panel's error. Whether the panel is
 // shown is the frame's `panels.optimisation`.
 
+import { asRecord } from "../base/json";
+import { call, rpc } from "../backend";
 import { errorText } from "../base/errors";
 import type { Document } from "../schema/types";
 import type { Op } from "../session/backendSession";
@@ -68,7 +70,7 @@ export function sessionOptimiseBackend(): OptimiseBackend {
     },
     on: (method, listener) => currentSession()?.client.on(method, listener) ?? (() => {}),
     toast: (kind, text) => mainState().toast(kind, text),
-    previewForm: (op, featureId) => void currentSession()?.preview(op as Op, "form.preview", featureId),
+    previewForm: (op, featureId) => void currentSession()?.preview(op as Op, "form", featureId),
     viewBranch: (branch, label) => viewBranch(branch, { diff: true, label }),
     closeBranchView: () => closeBranchView(),
     acceptBranch: async (branch) => (await currentSession()?.accept(branch)) ?? false,
@@ -129,7 +131,7 @@ export async function startRun(): Promise<void> {
   }
   set({ error: null, selected: null, review: null, starting: true });
   try {
-    const job = readJob(await backend.request("optimize.start", checked.params));
+    const job = readJob(await call(backend, rpc.optimize.start, checked.params));
     set({ job, starting: false });
   } catch (error) {
     set({ error: errorText(error), starting: false });
@@ -141,7 +143,7 @@ export async function refreshJob(fields: JsonRecord = {}): Promise<void> {
   const job = optimiseState().job;
   if (!job) return;
   try {
-    const next = readJob(await backend.request("optimize.status", { job_id: job.job_id }));
+    const next = readJob(await call(backend, rpc.optimize.status, { job_id: job.job_id }));
     if (next && optimiseState().job?.job_id === job.job_id) set({ job: next });
   } catch {
     const now = optimiseState().job;
@@ -155,7 +157,7 @@ export async function cancelRun(): Promise<void> {
   const job = optimiseState().job;
   if (!job) return;
   try {
-    await backend.request("optimize.cancel", { job_id: job.job_id });
+    await call(backend, rpc.optimize.cancel, { job_id: job.job_id });
   } catch (error) {
     set({ error: errorText(error) });
   }
@@ -208,11 +210,11 @@ export async function applyRow(): Promise<void> {
   if (!job) return;
   set({ applying: true, error: null });
   try {
-    const answer = await backend.request<{ values?: Record<string, unknown> }>("optimize.apply", {
+    const answer = await call(backend, rpc.optimize.apply, {
       job_id: job.job_id,
       ...(selected !== null ? { row: selected } : {}),
     });
-    backend.toast("info", appliedText(answer?.values ?? {}));
+    backend.toast("info", appliedText(asRecord(answer.values)));
   } catch (error) {
     set({ error: errorText(error) });
   } finally {
@@ -265,11 +267,11 @@ export async function startShapeDraft(
     review: null,
   });
   try {
-    const answer = await backend.request<{ metrics?: { volume?: unknown } }>("optimize.evaluate", {
+    const answer = await call(backend, rpc.optimize.evaluate, {
       doc_id: backend.docId(),
       metrics: [{ kind: "volume", bodies: [featureId] }],
     });
-    const v = answer?.metrics?.volume;
+    const v = asRecord(answer.metrics).volume;
     if (typeof v !== "number" || !Number.isFinite(v)) return;
     setDraft((d) => ({
       ...d,

@@ -2,6 +2,7 @@
 // map and screening answers. An edit of the document drops all of them, and answers to
 // requests made before it.
 
+import { call, type Method, rpc } from "../backend";
 import { errorText } from "../base/errors";
 import { optimiseBackend, optimiseState, setDraft } from "./optimiseStore";
 import { studyChoices, variableChoices, type JsonRecord, type VariableChoice } from "./optimiseRules";
@@ -40,7 +41,7 @@ function problem() {
 
 async function ask(
   kind: Exclude<Busy, null>,
-  method: string,
+  m: Method<string, JsonRecord, JsonRecord>,
   extra: (params: JsonRecord) => JsonRecord | string,
 ) {
   const checked = probeRequest(optimiseState().draft, problem());
@@ -64,17 +65,17 @@ async function ask(
   const taken = generations.take();
   set({ busy: kind, error: null });
   try {
-    const answer = await optimiseBackend().request<JsonRecord>(method, params, PROBE_TIMEOUT_MS);
+    const answer = await call(optimiseBackend(), m, params, PROBE_TIMEOUT_MS);
     if (generations.fresh(taken)) set({ [kind]: answer, busy: null } as Partial<RangeState>);
   } catch (error) {
     if (generations.fresh(taken)) set({ error: errorText(error), busy: null });
   }
 }
 
-export const checkRange = () => ask("probe", "optimize.probe", () => ({}));
+export const checkRange = () => ask("probe", rpc.optimize.probe, () => ({}));
 
 export const screenVariables = () =>
-  ask("screen", "optimize.screen", (params) => {
+  ask("screen", rpc.optimize.screen, (params) => {
     const metrics = params.metrics as JsonRecord[] | undefined;
     if (!metrics || metrics.length === 0) return RANGE_TEXTS.noTarget;
     return { metrics, samples: 12 };
@@ -82,7 +83,7 @@ export const screenVariables = () =>
 
 /** The feasibility map over the draft's variables at positions x and y. */
 export const feasibilityMap = (x: number, y: number) =>
-  ask("map", "optimize.probe_map", (params) => {
+  ask("map", rpc.optimize.probe_map, (params) => {
     const variables = params.variables as JsonRecord[];
     const keys = optimiseState().draft.variables.map((v) => v.key);
     const why = mapProblem(keys[x] ?? null, keys[y] ?? null);

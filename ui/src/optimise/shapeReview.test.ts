@@ -52,7 +52,7 @@ const showShapeJob = (status: string, rows: JobRow[], best: number | null) =>
   });
 
 const formPreview = (vertices: number[], offsets: number[][]) => ({
-  via: "form.preview",
+  via: "form",
   featureId: "form1",
   op: { op: "form.move_vertices", feature_id: "form1", vertices, offsets },
 });

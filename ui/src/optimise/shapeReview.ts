@@ -2,6 +2,7 @@
 // that branch's differences to main, and the user applies or discards it. Beside it, showing a
 // row's shape in the viewport without touching the document.
 
+import { call, rpc } from "../backend";
 import { errorText } from "../base/errors";
 import type { JobRow } from "./optimiseRules";
 import { optimiseBackend, optimiseState, useOptimiseStore, type OptimiseState } from "./optimiseStore";
@@ -27,12 +28,12 @@ export async function reviewRow(): Promise<void> {
   const backend = optimiseBackend();
   set({ applying: true, error: null });
   try {
-    const answer = await backend.request<{ row?: unknown; branch?: unknown }>("optimize.apply", {
+    const answer = await call(backend, rpc.optimize.apply, {
       job_id: job.job_id,
       review: true,
       ...(selected !== null ? { row: selected } : {}),
     });
-    const branch = typeof answer?.branch === "string" && answer.branch ? answer.branch : null;
+    const branch = typeof answer.branch === "string" && answer.branch ? answer.branch : null;
     if (!branch) throw new Error("The backend put the row on no branch.");
     const n = typeof answer.row === "number" && Number.isInteger(answer.row) ? answer.row : row.index;
     // The branch shows the shape itself now; a preview on top would hide its differences.

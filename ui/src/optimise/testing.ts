@@ -41,7 +41,7 @@ export function scripted(answers: Record<string, (params: JsonRecord) => unknown
     },
     toast: (_kind, text) => toasts.push(text),
     preview: (op) => previews.push(op),
-    previewForm: (op, featureId) => previews.push({ via: "form.preview", featureId, op }),
+    previewForm: (op, featureId) => previews.push({ via: "form", featureId, op }),
     viewBranch: (branch, label) => branches.push("view " + branch + " · " + label),
     closeBranchView: () => branches.push("close"),
     acceptBranch: async (branch) => (branches.push("accept " + branch), decisions.accept),

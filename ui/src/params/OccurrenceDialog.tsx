@@ -2,6 +2,7 @@
 // overrides of its component's exposed parameters (for a linked component,
 // the overrides set so far and an "Add" row). Every edit previews the one op
 // 250 ms later; OK applies it and closes, Cancel clears the preview.
+import { call, rpc } from "../backend";
 import { useEffect, useMemo, useState } from "react";
 import { RotateCcw } from "lucide-react";
 import type { Document, Occurrence } from "../schema/types";
@@ -40,7 +41,7 @@ export async function loadLinkedChoices(
 ): Promise<LinkedChoices> {
   try {
     const linked = readLinkedConfigurations(
-      await request("component.configurations", { doc_id: docId, component_id: componentId }),
+      await call({ request }, rpc.component.configurations, { doc_id: docId, component_id: componentId }),
     );
     return linked ? { kind: "choices", choices: linkedConfigurationChoices(linked) } : { kind: "field" };
   } catch {

@@ -1,6 +1,7 @@
 // The materials a configuration cell offers: `inspect.materials` of the
 // document, asked once per document and list of document materials.
 
+import { call, rpc } from "../backend";
 import { currentSession } from "../session/backendSession";
 
 export interface DocumentMaterial {
@@ -31,7 +32,7 @@ export function documentMaterials(docId: string, documentList: unknown): Promise
   if (hit && hit.list === documentList) return hit.answer;
   const session = currentSession();
   if (!session) return Promise.resolve([]);
-  const answer = session.client.request("inspect.materials", { doc_id: docId }).then(readMaterials, () => {
+  const answer = call(session.client, rpc.inspect.materials, { doc_id: docId }).then(readMaterials, () => {
     cache.delete(docId);
     return [];
   });

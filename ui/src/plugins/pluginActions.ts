@@ -1,7 +1,8 @@
 // The plug-in calls: list, install from source text, remove, and insert a
 // plug-in's feature. Failures land in the panel; the source is only sent.
+import { rpc } from "../backend";
 import { errorText } from "../base/errors";
-import { currentSession, sessionRequest } from "../session/backendSession";
+import { currentSession, sessionCall } from "../session/backendSession";
 import { INSTALL_TIMEOUT_MS, PLUGIN_TEXTS, pluginInsertOp, readPlugins, type Plugin } from "./pluginRules";
 import { pluginState } from "./pluginStore";
 
@@ -12,7 +13,7 @@ export async function loadPlugins(): Promise<void> {
   const mine = ++listing;
   pluginState().set({ loading: true });
   try {
-    const plugins = readPlugins(await sessionRequest("plugin.list", {}));
+    const plugins = readPlugins(await sessionCall(rpc.plugin.list, {}));
     if (mine === listing) pluginState().set({ plugins, error: null, loading: false });
   } catch (error) {
     if (mine === listing) pluginState().set({ error: errorText(error), loading: false });
@@ -22,11 +23,9 @@ export async function loadPlugins(): Promise<void> {
 /** Installs a plug-in; answers the notice to show, or null when it failed (the failure is in the panel). */
 export async function installPlugin(source: string, filename: string): Promise<string | null> {
   try {
-    const answer = (await sessionRequest("plugin.install", { source, filename }, INSTALL_TIMEOUT_MS)) as {
-      name?: unknown;
-    } | null;
+    const answer = await sessionCall(rpc.plugin.install, { source, filename }, INSTALL_TIMEOUT_MS);
     await loadPlugins();
-    return PLUGIN_TEXTS.installed(typeof answer?.name === "string" ? answer.name : filename);
+    return PLUGIN_TEXTS.installed(typeof answer.name === "string" ? answer.name : filename);
   } catch (error) {
     pluginState().set({ error: errorText(error) });
     return null;
@@ -35,7 +34,7 @@ export async function installPlugin(source: string, filename: string): Promise<s
 
 export async function removePlugin(plugin: Plugin): Promise<void> {
   try {
-    await sessionRequest("plugin.remove", { sha256: plugin.sha256 });
+    await sessionCall(rpc.plugin.remove, { sha256: plugin.sha256 });
     await loadPlugins();
   } catch (error) {
     pluginState().set({ error: errorText(error) });

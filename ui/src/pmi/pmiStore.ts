@@ -2,6 +2,7 @@
 // the document, its revision or the preview changes (only the newest answer
 // counts, and none is asked for a document without annotations), the
 // 200 ms preview of the draft, and the operations.
+import { call, rpc } from "../backend";
 import { create } from "zustand";
 import { errorText } from "../base/errors";
 import { currentSession } from "../session/current";
@@ -87,8 +88,9 @@ export async function requestLayout(): Promise<void> {
     return;
   }
   try {
-    const answer = await session.client.request(
-      "pmi.layout",
+    const answer = await call(
+      session.client,
+      rpc.pmi.layout,
       { doc_id: docId, ...(preview ? { preview } : {}) },
       LAYOUT_TIMEOUT_MS,
     );

@@ -2,7 +2,7 @@
 // the backend (job, plate and part operations, the `am.*` methods, settings and
 // profiles), places and edits parts, and runs the overhang check.
 import { errorText } from "../base/errors";
-import type { ApplyResult } from "../backend";
+import { type ApplyResult, call, type JsonRecord, type Method, rpc } from "../backend";
 import { rejectionText } from "../schema/errorsText";
 import { buildSpace, type BuildSpace } from "./buildSpace";
 import {
@@ -151,12 +151,12 @@ export class PrintSession {
   // Backend
 
   private async method(
-    method: string,
+    m: Method<string, JsonRecord, JsonRecord>,
     params: Record<string, unknown>,
   ): Promise<Record<string, unknown> | null> {
     const host = this.host();
     try {
-      const answer = record(await host.request(method, params, PRINT_TIMEOUT_MS));
+      const answer = await call(host, m, params, PRINT_TIMEOUT_MS);
       if (answer.ok === false) {
         host.toast("error", rejectionText(answer));
         return null;
@@ -195,7 +195,7 @@ export class PrintSession {
     if (printState().schema) return Promise.resolve();
     this.schemaAsked ??= (async () => {
       try {
-        const schema = record(await this.host().request("am.settings_schema", {}, PRINT_TIMEOUT_MS));
+        const schema = await call(this.host(), rpc.am.settings_schema, {}, PRINT_TIMEOUT_MS);
         printState().set({
           schema: {
             settings: Array.isArray(schema.settings) ? (schema.settings as SettingsSchema["settings"]) : [],
@@ -214,7 +214,7 @@ export class PrintSession {
     if (asked && !fresh) return asked;
     const run = (async () => {
       try {
-        const answer = record(await this.host().request("am.profiles", { family }, PRINT_TIMEOUT_MS));
+        const answer = await call(this.host(), rpc.am.profiles, { family }, PRINT_TIMEOUT_MS);
         const list = Array.isArray(answer.profiles) ? (answer.profiles as Profile[]) : [];
         printState().set({ profiles: { ...printState().profiles, [family]: list } });
       } catch (error) {
@@ -235,9 +235,8 @@ export class PrintSession {
     if (this.unresolved.has(key) && !fresh) return Promise.resolve(null);
     const run = (async () => {
       try {
-        const params: Record<string, unknown> = { id };
-        if (version !== undefined && version !== null) params.version = version;
-        const answer = record(await this.host().request("am.profile_get", params, PRINT_TIMEOUT_MS));
+        const params = { id, version: version ?? undefined };
+        const answer = await call(this.host(), rpc.am.profile_get, params, PRINT_TIMEOUT_MS);
         if (!answer.profile) {
           this.unresolved.add(key);
           return null;
@@ -276,7 +275,7 @@ export class PrintSession {
     settings: Record<string, unknown>;
     inherits: string | null;
   }): Promise<string | null> {
-    return this.profileCall("am.profile_create", params, params.family);
+    return this.profileCall(rpc.am.profile_create, params, params.family);
   }
 
   async updateProfile(
@@ -287,13 +286,17 @@ export class PrintSession {
   ): Promise<string | null> {
     const params: Record<string, unknown> = { id: profile.id, name, settings: settingsUpdate(before, own) };
     if (profile.version !== undefined) params.expected_version = profile.version;
-    return this.profileCall("am.profile_update", params, profile.family);
+    return this.profileCall(rpc.am.profile_update, params, profile.family);
   }
 
-  private async profileCall(method: string, params: Record<string, unknown>, family: string) {
+  private async profileCall(
+    m: Method<string, JsonRecord, JsonRecord>,
+    params: Record<string, unknown>,
+    family: string,
+  ) {
     const host = this.host();
     try {
-      const answer = record(await host.request(method, params, PRINT_TIMEOUT_MS));
+      const answer = await call(host, m, params, PRINT_TIMEOUT_MS);
       const id = record(answer.profile).id;
       printState().set({ resolved: {} });
       await this.loadProfiles(family, true);
@@ -313,7 +316,7 @@ export class PrintSession {
     const defaults = defaultProfiles(printState().profiles[family] ?? []);
     const params: Record<string, unknown> = { doc_id: host.docId(), family, name };
     for (const kind of PROFILE_KINDS) params[kind] = defaults[kind] ? { id: defaults[kind] } : null;
-    const report = await this.method("am.job_create", params);
+    const report = await this.method(rpc.am.job_create, params);
     if (!report) return null;
     const jobId = typeof report.job_id === "string" ? report.job_id : null;
     const plates = Array.isArray(report.plate_ids) ? report.plate_ids : [];
@@ -323,7 +326,7 @@ export class PrintSession {
 
   async setJobProfile(job: BuildJob, kind: ProfileKind, id: string): Promise<boolean> {
     return (
-      (await this.method("am.job_update", {
+      (await this.method(rpc.am.job_update, {
         doc_id: this.host().docId(),
         job_id: job.id,
         [kind]: { id },
@@ -333,7 +336,7 @@ export class PrintSession {
 
   async setJobOverride(job: BuildJob, key: string, value: unknown): Promise<boolean> {
     const params = { doc_id: this.host().docId(), job_id: job.id, overrides: { [key]: value } };
-    return (await this.method("am.job_update", params)) !== null;
+    return (await this.method(rpc.am.job_update, params)) !== null;
   }
 
   async renameJob(job: BuildJob, name: string): Promise<void> {
@@ -627,17 +630,16 @@ export class PrintSession {
     await Promise.all(
       placed.map(async (p) => {
         try {
-          const answer = record(
-            await host.request(
-              "inspect.overhang",
-              {
-                doc_id: host.docId(),
-                bodies: p.bodies.map((b) => b.meta.id),
-                direction: overhangDirection(p.matrix),
-                map: true,
-              },
-              OVERHANG_TIMEOUT_MS,
-            ),
+          const answer = await call(
+            host,
+            rpc.inspect.overhang,
+            {
+              doc_id: host.docId(),
+              bodies: p.bodies.map((b) => b.meta.id),
+              direction: overhangDirection(p.matrix),
+              map: true,
+            },
+            OVERHANG_TIMEOUT_MS,
           );
           const map =
             answer.map && Array.isArray(record(answer.map).bodies) ? (answer.map as ColorMap) : null;

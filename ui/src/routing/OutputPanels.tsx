@@ -4,6 +4,7 @@
 // harness nailboard. Each asks again when the mesh revision changes; a failed
 // request shows its message in the panel.
 
+import { rpc } from "../backend";
 import { useEffect, useMemo, useState, type ReactNode } from "react";
 import { errorText } from "../base/errors";
 import { asList, asRecord } from "../base/json";
@@ -253,7 +254,7 @@ function RouteFacts({ route, status }: { route: Route; status: StatusRecord | un
 }
 
 function RouteStatusPanel({ route }: { route: Route }) {
-  const outcome = useRoutingReport("routing.status", { route_id: route.id }, readStatuses);
+  const outcome = useRoutingReport(rpc.routing.status, { route_id: route.id }, readStatuses);
   return (
     <FloatingPanel
       title={route.name}
@@ -352,7 +353,7 @@ function CheckList({ check }: { check: CheckRecord }) {
 }
 
 function ChecksPanel() {
-  const outcome = useRoutingReport("routing.check", {}, readCheck);
+  const outcome = useRoutingReport(rpc.routing.check, {}, readCheck);
   useEffect(() => () => registryState().setExtra(ISSUE_LAYER, null), []);
   return (
     <FloatingPanel
@@ -541,7 +542,7 @@ function IsometricPanel() {
   const params = route
     ? { route_id: route.id, ...(spool && route.spools.some((sp) => sp.id === spool) ? { spool } : {}) }
     : null;
-  const outcome = useRoutingReport("routing.isometric", params, readIsometric);
+  const outcome = useRoutingReport(rpc.routing.isometric, params, readIsometric);
   return (
     <FloatingPanel
       title={route ? OUTPUT_TEXTS.isoTitle(route.name) : OUTPUT_TEXTS.iso}
@@ -679,7 +680,7 @@ function NailboardPanel() {
   const routes = useRoutes().filter((r) => HARNESS_KINDS.has(r.kind) && !r.suppressed);
   const [chosen, setChosen] = useState<string | null>(null);
   const route = useShownRoute(routes, chosen);
-  const outcome = useRoutingReport("routing.flatten", route ? { route_id: route.id } : null, readFlatten);
+  const outcome = useRoutingReport(rpc.routing.flatten, route ? { route_id: route.id } : null, readFlatten);
   return (
     <FloatingPanel
       title={route ? OUTPUT_TEXTS.flattenTitle(route.name) : OUTPUT_TEXTS.flatten}

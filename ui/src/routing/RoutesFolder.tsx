@@ -3,6 +3,7 @@
 // wires with their lengths. Its menu edits the route spec, shows, suppresses or
 // deletes the route.
 
+import { rpc } from "../backend";
 import { useMemo, useState } from "react";
 import { docBrowserState, useBrowserStore } from "../browser/browserStore";
 import { normalFilter } from "../browser/filter";
@@ -127,7 +128,7 @@ export function RoutesFolder() {
   const docId = useMainStore((s) => s.docId);
   const filter = useBrowserStore((s) => normalFilter(docBrowserState(s.docs, docId).filter));
   // Every route's badge from one request without a route id.
-  const outcome = useRoutingReport("routing.status", routes.length > 0 ? {} : null, readStatuses);
+  const outcome = useRoutingReport(rpc.routing.status, routes.length > 0 ? {} : null, readStatuses);
   const statuses = outcome.status === "done" ? outcome.answer : EMPTY;
   const shown = useMemo(() => routes.filter((r) => routeMatches(r, filter)), [routes, filter]);
   if (shown.length === 0) return null;

@@ -2,8 +2,8 @@
 // asked for and saved under the document's and route's names made safe for any
 // disk; one download at a time, a failure told as an error toast.
 
+import { call, rpc } from "../backend";
 import { errorText } from "../base/errors";
-import { asRecord } from "../base/json";
 import type { DialogFilter } from "../desktop/dialog";
 import { fromBase64 } from "../files/bytes";
 import { saveFile } from "../files/exchange";
@@ -46,8 +46,11 @@ export async function downloadList(
   try {
     if (format === "pcf") {
       if (!route) return false;
-      const answer = asRecord(
-        await host.request("routing.pcf", { doc_id: docId, route_id: route.id }, ROUTING_TIMEOUT_MS),
+      const answer = await call(
+        host,
+        rpc.routing.pcf,
+        { doc_id: docId, route_id: route.id },
+        ROUTING_TIMEOUT_MS,
       );
       const name = listFileName(docName, route.name, "PCF", "pcf");
       await save(name, new TextEncoder().encode(text(answer.pcf)), "text/plain", [LIST_FILTERS.pcf]);
@@ -55,7 +58,7 @@ export async function downloadList(
     }
     const title = LIST_KINDS.find(([k]) => k === kind)?.[1] ?? kind;
     const params = listRequest(docId, kind as ListKind, format, route?.id ?? null);
-    const answer = asRecord(await host.request("routing.list", params, ROUTING_TIMEOUT_MS));
+    const answer = await call(host, rpc.routing.list, params, ROUTING_TIMEOUT_MS);
     const name = listFileName(docName, route?.name ?? null, title, format);
     if (format === "csv")
       await save(name, new TextEncoder().encode(text(answer.csv)), "text/csv", [LIST_FILTERS.csv]);

@@ -2,6 +2,7 @@
 // reports asked again whenever the mesh revision changes (only the newest answer
 // is shown).
 
+import { call, type JsonRecord, type Method } from "../backend";
 import { useMemo } from "react";
 import { requestKey, useLatestRequest, type LatestOutcome } from "../session/latestRequest";
 import { useMainStore } from "../store/mainStore";
@@ -21,7 +22,7 @@ export function useCpoints(): CpointInstance[] {
 
 /** A report of the shown document, asked again for every mesh revision; null params ask nothing. */
 export function useRoutingReport<T>(
-  method: string,
+  method: Method<string, JsonRecord & { doc_id: string }, unknown>,
   params: Record<string, unknown> | null,
   read: (answer: unknown) => T,
 ): LatestOutcome<T> {
@@ -31,7 +32,7 @@ export function useRoutingReport<T>(
   const key = sent ? requestKey(method, [sent, revision]) : null;
   return useLatestRequest<T>(
     key,
-    async () => read(await routingHost().request(method, sent, ROUTING_TIMEOUT_MS)),
+    async () => read(await call(routingHost(), method, sent!, ROUTING_TIMEOUT_MS)),
     0,
   );
 }

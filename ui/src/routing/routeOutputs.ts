@@ -270,11 +270,6 @@ export function listFileName(
   return safeFileName(base) + "." + extension;
 }
 
-export function listRequest(
-  docId: string,
-  kind: ListKind,
-  format: "csv" | "xlsx",
-  routeId: string | null,
-): Json {
+export function listRequest(docId: string, kind: ListKind, format: "csv" | "xlsx", routeId: string | null) {
   return { doc_id: docId, kind, format, ...(routeId !== null ? { route_id: routeId } : {}) };
 }

@@ -3,6 +3,7 @@
 // dialog. Everything goes through one host (the document session in the page,
 // a scripted fake in tests); each rejected op is shown as an error toast.
 
+import { call, rpc } from "../backend";
 import { asList, asRecord, isRecord } from "../base/json";
 import type { Vec3 } from "../base/vec3";
 import type { Op } from "../session/backendSession";
@@ -428,9 +429,12 @@ export function specsFor(docId: string | null, kind: RouteKind): Promise<Spec[]>
   const key = (docId ?? "") + "\0" + kind;
   const known = specCache.get(key);
   if (known) return known;
-  const asked = routingHost()
-    .request("routing.specs", { ...(docId ? { doc_id: docId } : {}), kind }, ROUTING_TIMEOUT_MS)
-    .then(readSpecs);
+  const asked = call(
+    routingHost(),
+    rpc.routing.specs,
+    { ...(docId ? { doc_id: docId } : {}), kind },
+    ROUTING_TIMEOUT_MS,
+  ).then(readSpecs);
   specCache.set(key, asked);
   asked.catch(() => {
     if (specCache.get(key) === asked) specCache.delete(key);

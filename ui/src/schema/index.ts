@@ -49,7 +49,7 @@ export {
   type FeatureSummary,
   type FeatureTypeRecord,
   type FeatureWorkspace,
-  type PreviewMethod,
+  type PreviewKind,
   type RibbonPlace,
   type RibbonPlaces,
 } from "./defs/features";

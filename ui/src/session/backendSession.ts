@@ -7,6 +7,9 @@ import {
   actorFor,
   type ApplyResult,
   BackendApi,
+  call,
+  type Method,
+  rpc,
   DEFAULT_BACKEND_URL,
   INVALID_INPUT,
   type PreviewAnswer,
@@ -75,7 +78,8 @@ export const SESSION_TEXTS = {
   schemaFailed: (text: string) => "Could not load the operation schema: " + text,
 } as const;
 
-export type PreviewMethod = "feature.preview" | "form.preview" | "freeform.preview";
+/** The three previews: a feature's, a form being edited and a freeform being edited. */
+export type PreviewKind = "feature" | "form" | "freeform";
 
 /** An operation as the page sends it: a record tagged by `op`. */
 export type Op = { op: string; [key: string]: unknown };
@@ -128,14 +132,10 @@ const COMPONENT_OPS: ReadonlySet<string> = new Set(["feature.create", "timeline.
 export { currentSession };
 
 /** A call through the page-wide session; without a session it fails with "not connected". */
-export function sessionRequest<T = unknown>(
-  method: string,
-  params?: unknown,
-  timeoutMs?: number,
-): Promise<T> {
+export function sessionCall<P, A>(m: Method<string, P, A>, params: P, timeoutMs?: number): Promise<A> {
   const session = currentSession();
   if (!session) return Promise.reject(new Error("not connected"));
-  return session.client.request<T>(method, params, timeoutMs);
+  return call(session.client, m, params, timeoutMs);
 }
 
 export class BackendSession {
@@ -321,7 +321,7 @@ export class BackendSession {
     if (position >= 0) tabs.moveTab(docId, position);
 
     if (!this.mock) {
-      this.client.request("component.activate", { doc_id: docId, component: null }).catch(() => {});
+      call(this.client, rpc.component.activate, { doc_id: docId, component: null }).catch(() => {});
     }
     this.startServices(LATE_SERVICES);
   }
@@ -539,9 +539,9 @@ export class BackendSession {
     });
     const docId = mainState().docId;
     if (this.mock || !docId) return;
-    this.client
-      .request("component.activate", { doc_id: docId, component: path ?? component })
-      .catch((error) => console.warn("component.activate failed", error));
+    call(this.client, rpc.component.activate, { doc_id: docId, component: path ?? component }).catch(
+      (error) => console.warn(rpc.component.activate.name + " failed", error),
+    );
   }
 
   async rename(name: string, docId: string | null = mainState().docId): Promise<boolean> {
@@ -616,11 +616,7 @@ export class BackendSession {
     return !this.previewsOff && !this.mock && mainState().capabilities?.recompute === true;
   }
 
-  async preview(
-    op: Op,
-    method: PreviewMethod = "feature.preview",
-    featureId?: string,
-  ): Promise<PreviewAnswer | null> {
+  async preview(op: Op, kind: PreviewKind = "feature", featureId?: string): Promise<PreviewAnswer | null> {
     const docId = mainState().docId;
     if (!docId || !this.canPreview) return null;
     const generation = ++this.previewSeq;
@@ -631,8 +627,8 @@ export class BackendSession {
     const sent = this.withComponent(op);
     let answer: PreviewAnswer;
     try {
-      if (method === "form.preview") answer = await this.api.previewForm(docId, sent, undefined, featureId);
-      else if (method === "freeform.preview") answer = await this.api.previewFreeform(docId, sent);
+      if (kind === "form") answer = await this.api.previewForm(docId, sent, undefined, featureId);
+      else if (kind === "freeform") answer = await this.api.previewFreeform(docId, sent);
       else answer = await this.api.previewFeature(docId, sent);
     } catch (error) {
       if (
@@ -642,7 +638,7 @@ export class BackendSession {
         this.previewsOff = true;
       }
       if (generation === this.previewSeq) this.set((s) => ({ preview: { ...s.preview, pending: false } }));
-      console.warn(method + " failed", error);
+      console.warn(kind + " preview failed", error);
       return null;
     }
     let mesh: QovrMesh | null = null;

@@ -12,8 +12,8 @@ export type LatestOutcome<T> =
   | { status: "failed"; key: string; error: unknown };
 
 /** The serialised form of a request: its method and parameters. */
-export function requestKey(method: string, params: unknown): string {
-  return JSON.stringify([method, params]);
+export function requestKey(method: { name: string }, params: unknown): string {
+  return JSON.stringify([method.name, params]);
 }
 
 export class LatestRequest<T> {

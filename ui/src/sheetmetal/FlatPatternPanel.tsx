@@ -2,10 +2,11 @@
 // drawing with bend lines, the facts and the bend table, Unfold and Export DXF.
 // A thin view over flatPattern.ts; hovering a bend links drawing, table and faces.
 
+import { rpc } from "../backend";
 import { memo, useCallback, useEffect, useMemo, useState } from "react";
 import { errorText } from "../base/errors";
 import { SourceTag } from "../dialog/FieldExtras";
-import { sessionRequest } from "../session/backendSession";
+import { sessionCall } from "../session/backendSession";
 import { requestKey, useLatestRequest } from "../session/latestRequest";
 import { registryState, useInputRegistry } from "../selection/inputRegistry";
 import { selectionState } from "../selection/selectionStore";
@@ -161,10 +162,10 @@ function FlatView({ body, face }: { body: SheetBody; face: string | null }) {
   const meshRevision = useMainStore((s) => s.meshRevision);
   const params = docId ? flatRequest(docId, body.id, face) : null;
   // Asked again for every mesh revision: the body may have changed under the same id.
-  const key = params ? requestKey("sheet_metal.flat_pattern", [params, meshRevision]) : null;
+  const key = params ? requestKey(rpc.sheet_metal.flat_pattern, [params, meshRevision]) : null;
   const outcome = useLatestRequest<FlatAnswer>(
     key,
-    async () => readFlat(await sessionRequest("sheet_metal.flat_pattern", params, FLAT_TIMEOUT_MS)),
+    async () => readFlat(await sessionCall(rpc.sheet_metal.flat_pattern, params!, FLAT_TIMEOUT_MS)),
     0,
   );
   const [hovered, setHovered] = useState<number | null>(null);

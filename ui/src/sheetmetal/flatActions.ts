@@ -2,10 +2,11 @@
 // a `sheet_unfold` from the stationary face; Export DXF asks for the flat again
 // with its DXF and saves the bytes, one export at a time.
 
+import { rpc } from "../backend";
 import { errorText } from "../base/errors";
 import { fromBase64 } from "../files/bytes";
 import { FILTERS, saveFile } from "../files/exchange";
-import { currentSession, sessionRequest } from "../session/backendSession";
+import { currentSession, sessionCall } from "../session/backendSession";
 import { mainState } from "../store/mainStore";
 import {
   dxfFileName,
@@ -40,8 +41,8 @@ export async function exportFlatDxf(body: SheetBody, face: string | null): Promi
   if (exporting || !session || !docId) return;
   exporting = true;
   try {
-    const raw = await sessionRequest(
-      "sheet_metal.flat_pattern",
+    const raw = await sessionCall(
+      rpc.sheet_metal.flat_pattern,
       flatRequest(docId, body.id, face, true),
       FLAT_TIMEOUT_MS,
     );

@@ -5,7 +5,7 @@
 
 import { create } from "zustand";
 import { movedTo } from "../base/lists";
-import { RPC_CODES, RpcError } from "../backend";
+import { call, rpc, RPC_CODES, RpcError } from "../backend";
 import { frameState } from "../store/frameStore";
 import { currentSession } from "../session/backendSession";
 
@@ -140,8 +140,7 @@ export const useReportTabs = create<ReportTabsStore>()((set, get) => ({
     // The backend keeps the report; closing only takes it off the strip. PDF tabs are the page's own.
     if (tab.pdf || !get().offered) return;
     const session = currentSession();
-    session?.client
-      .request("report.close", { report_id: id })
+    (session ? call(session.client, rpc.report.close, { report_id: id }) : Promise.resolve())
       .catch(() => {})
       .then(() => get().refreshListing());
   },
@@ -180,8 +179,9 @@ export const useReportTabs = create<ReportTabsStore>()((set, get) => ({
     const session = currentSession();
     if (!session || !get().offered) return;
     try {
-      const answer = await session.client.request<{ reports?: ListedReport[] }>("report.list", { all: true });
-      if (currentSession() === session) set({ listed: Array.isArray(answer?.reports) ? answer.reports : [] });
+      const answer = await call(session.client, rpc.report.list, { all: true });
+      if (currentSession() === session)
+        set({ listed: Array.isArray(answer.reports) ? (answer.reports as ListedReport[]) : [] });
     } catch (error) {
       if (notOffered(error)) set({ offered: false, listed: [] });
       else console.warn("report.list failed", error);

@@ -3,6 +3,7 @@
  * a picture goes out only for a document open in this window, and the user is
  * told whenever someone looked.
  */
+import { call, rpc } from "../backend";
 import { isRecord } from "../base/json";
 import { RPC_CODES, RpcError } from "../backend/errors";
 import type { CameraInfo } from "./controller";
@@ -109,7 +110,7 @@ export class ViewportRegistration {
     const docId = this.context.docId();
     if (!docId || this.attachStopped || this.attached.has(docId)) return;
     try {
-      await this.client.request("viewport.attach", { doc_id: docId });
+      await call(this.client, rpc.viewport.attach, { doc_id: docId });
       this.attached.add(docId);
     } catch (error) {
       if (error instanceof RpcError && error.code === RPC_CODES.methodNotFound) this.attachStopped = true;
@@ -139,7 +140,7 @@ export class ViewportRegistration {
       const data = await screenshotData(viewport);
       if (data) params.screenshot = { data };
     }
-    return this.client.request("context.capture", params, CONTEXT_CAPTURE_TIMEOUT_MS);
+    return call(this.client, rpc.context.capture, params, CONTEXT_CAPTURE_TIMEOUT_MS);
   }
 
   dispose() {
@@ -151,7 +152,7 @@ export class ViewportRegistration {
     if (!isRecord(params)) return;
     const answer = await captureAnswer(params.request_id, params.doc_id, this.context);
     try {
-      await this.client.request("viewport.capture_result", answer, CAPTURE_RESULT_TIMEOUT_MS);
+      await call(this.client, rpc.viewport.capture_result, answer, CAPTURE_RESULT_TIMEOUT_MS);
     } catch (error) {
       console.error("viewport.capture_result failed", error);
     }

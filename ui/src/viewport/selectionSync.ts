@@ -3,6 +3,7 @@
  * are debounced, run one after another, skipped when nothing changed, and the
  * camera is sent only once it has stopped moving.
  */
+import { call, rpc } from "../backend";
 import { RPC_CODES, RpcError } from "../backend/errors";
 import type { CameraInfo } from "./controller";
 import { topologyCodec } from "../selection/codecs";
@@ -118,7 +119,7 @@ export class SelectionSync {
     if (revision >= 0) params.revision = revision;
     if (camera) params.camera = camera;
     try {
-      await this.client.request("selection.set", params);
+      await call(this.client, rpc.selection.set, params);
     } catch (error) {
       if (error instanceof RpcError && error.code === RPC_CODES.methodNotFound) {
         this.stop();

@@ -3,12 +3,12 @@
  * after every reconnect and whenever the setting changes. A backend that does
  * not offer the method (or refuses it) is not asked again on that connection.
  */
+import { call, rpc } from "../backend";
 import { RPC_CODES, RpcError } from "../backend/errors";
 import type { StoreApi } from "zustand/vanilla";
 import type { GraphicsState, Tessellation } from "./graphicsSettings";
 
-export const TESSELLATION_METHOD = "viewport.tessellation";
-export const TESSELLATION_FAILED = "viewport.tessellation failed";
+export const TESSELLATION_FAILED = rpc.viewport.tessellation.name + " failed";
 
 export interface TessellationClient {
   request(method: string, params?: unknown): Promise<unknown>;
@@ -29,7 +29,7 @@ export class TessellationRequester {
   async send(client: TessellationClient, quality: Tessellation): Promise<void> {
     if (this.refused.has(client)) return;
     try {
-      await client.request(TESSELLATION_METHOD, { quality });
+      await call(client, rpc.viewport.tessellation, { quality });
     } catch (error) {
       const code = error instanceof RpcError ? error.code : undefined;
       if (code === RPC_CODES.methodNotFound || code === RPC_CODES.permissionDenied) this.refused.add(client);

@@ -196,8 +196,8 @@ export const freeform = {
   preview: method("freeform.preview", takes<PreviewParams>(), readPreviewAnswer),
   status: method("freeform.status", takes<DocId & { feature_id: string; deviation?: boolean }>(), readRecord),
   deviation: method("freeform.deviation", takes<DocId & { feature_id: string }>(), readRecord),
-  convert: method("freeform.convert", takes<DocId & JsonRecord>(), readRecord),
-  refit: method("freeform.refit", takes<DocId & { feature_id: string } & JsonRecord>(), readRecord),
+  convert: method("freeform.convert", takes<JsonRecord>(), readRecord),
+  refit: method("freeform.refit", takes<JsonRecord>(), readRecord),
 };
 
 type SketchParams = OnBranch & { sketch_id: string };

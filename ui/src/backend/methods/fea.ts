@@ -16,7 +16,7 @@ export const fea = {
   apply_fix: method("fea.apply_fix", takes<JobParams & { action: unknown }>(), readRecord, 300_000),
   results: method("fea.results", takes<StudyParams & JsonRecord>(), readRecord),
   report: method("fea.report", takes<StudyParams>(), readRecord),
-  field_contour: method("fea.field_contour", takes<DocId & JsonRecord>(), readRecord),
+  field_contour: method("fea.field_contour", takes<JsonRecord>(), readRecord),
   iso_body: method("fea.iso_body", takes<JobParams & JsonRecord>(), readRecord),
   joint_loads: method("fea.joint_loads", takes<StudyParams & JsonRecord>(), readRecord, 300_000),
   wear_coefficients: method("fea.wear_coefficients", takes<JsonRecord>(), readJson),

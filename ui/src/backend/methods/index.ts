@@ -19,6 +19,7 @@ import { diff, render, review, version } from "./versions";
 import { context, selection, viewport } from "./viewport";
 
 export * from "./document";
+export type { InspectParams } from "./inspect";
 
 export const rpc = {
   session: { ...session, ...assistantSessions },

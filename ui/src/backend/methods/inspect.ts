@@ -2,8 +2,9 @@
 
 import { type JsonRecord, method, readRecord, takes } from "../contract";
 
-type DocId = { doc_id: string };
-type Tool = DocId & JsonRecord;
+/** The shown document's id (none while no document is shown) beside the tool's own params. */
+export type InspectParams = { doc_id: string | null } & JsonRecord;
+type Tool = InspectParams;
 
 export const inspect = {
   draft: method("inspect.draft", takes<Tool>(), readRecord),
@@ -22,9 +23,9 @@ export const inspect = {
 };
 
 export const mesh_tools = {
-  analyze: method("mesh_tools.analyze", takes<Tool & { feature_id: string }>(), readRecord),
-  section: method("mesh_tools.section", takes<Tool & { feature_id: string }>(), readRecord),
-  repair: method("mesh_tools.repair", takes<Tool & { feature_id: string }>(), readRecord),
-  reduce: method("mesh_tools.reduce", takes<Tool & { feature_id: string }>(), readRecord),
-  remesh: method("mesh_tools.remesh", takes<Tool & { feature_id: string }>(), readRecord),
+  analyze: method("mesh_tools.analyze", takes<Tool>(), readRecord),
+  section: method("mesh_tools.section", takes<Tool>(), readRecord),
+  repair: method("mesh_tools.repair", takes<Tool>(), readRecord),
+  reduce: method("mesh_tools.reduce", takes<Tool>(), readRecord),
+  remesh: method("mesh_tools.remesh", takes<Tool>(), readRecord),
 };

@@ -14,11 +14,7 @@ export const report = {
 };
 
 export const drawing = {
-  render: method(
-    "drawing.render",
-    takes<DocId & { drawing_id: string; format: string } & JsonRecord>(),
-    readJson,
-  ),
+  render: method("drawing.render", takes<JsonRecord>(), readJson),
 };
 
 export const pmi = {

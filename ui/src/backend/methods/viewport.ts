@@ -10,10 +10,10 @@ export const viewport = {
 };
 
 export const selection = {
-  set: method("selection.set", takes<{ doc_id: string } & JsonRecord>(), readRecord),
+  set: method("selection.set", takes<JsonRecord>(), readRecord),
   get: method("selection.get", takes<{ doc_id?: string; actor?: string }>(), readRecord),
 };
 
 export const context = {
-  capture: method("context.capture", takes<{ doc_id: string } & JsonRecord>(), readJson),
+  capture: method("context.capture", takes<JsonRecord>(), readJson),
 };

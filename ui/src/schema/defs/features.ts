@@ -32,15 +32,16 @@ export type DialogExtra = "hole" | "part" | "kFactor" | "fieldSplit";
 /** Editors the feature dialog shows above the form, with their own overlay in the viewport. */
 export type DialogEditor = "sketch3d";
 
-export type PreviewMethod = "feature.preview" | "form.preview";
+/** Which preview a feature dialog asks for: the feature's own, or the form editor's for a form loft. */
+export type PreviewKind = "feature" | "form";
 
 /** How the feature dialog treats a type beyond its inputs definition. */
 export type FeatureDialogHooks = {
   /** Extra panels by the input they stand under. */
   extras?: Readonly<Record<string, DialogExtra>>;
   editor?: DialogEditor;
-  /** The preview method for these inputs; "feature.preview" when left out. */
-  preview?: (inputs: Record<string, unknown>) => PreviewMethod;
+  /** The preview for these inputs; the feature's own when left out. */
+  preview?: (inputs: Record<string, unknown>) => PreviewKind;
   /** The inputs an edit starts from, made from a copy of the stored ones. */
   editInputs?: (inputs: Record<string, unknown>) => Record<string, unknown>;
   /** The input holding the picked face whose body the feature reworks. */
@@ -97,8 +98,8 @@ export const FULL_TURN = "360 deg";
 export const COSMETIC = "cosmetic";
 
 /** A form whose start shape is a loft previews through the form editor's method. */
-function formPreview(inputs: Record<string, unknown>): PreviewMethod {
-  return asRecord(inputs.primitive).kind === "loft" ? "form.preview" : "feature.preview";
+function formPreview(inputs: Record<string, unknown>): PreviewKind {
+  return asRecord(inputs.primitive).kind === "loft" ? "form" : "feature";
 }
 
 /** A form loft being edited starts from its recipe. */
