@@ -2,6 +2,7 @@
 // asked again whenever they or the document change, the export that asks once
 // more with a format and saves the answer, and the edits of part numbers,
 // types, stock, prices and times as operations of the document.
+import { call, rpc } from "../backend";
 import { fromBase64 } from "../files/bytes";
 import type { AssemblyHost } from "./assemblyHost";
 import type { AssemblyOp } from "./componentOps";
@@ -99,7 +100,7 @@ export class BomModel {
   private async ask(extra: Record<string, unknown> = {}): Promise<BomAnswer> {
     const host = this.host();
     if (!host) throw new Error("not connected");
-    return (await host.request("component.bom", { ...this.params(), ...extra })) as BomAnswer;
+    return (await call(host, rpc.component.bom, { ...this.params(), ...extra })) as unknown as BomAnswer;
   }
 
   /** The view, a switch or the document changed. */

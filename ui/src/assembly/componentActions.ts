@@ -3,6 +3,8 @@
 // grounding, rigid groups and links. Operations go through the session's
 // `run`, which toasts their failures; backend requests toast their own.
 
+import { isRecord } from "../base/json";
+import { call, rpc } from "../backend";
 import { errorText } from "../base/errors";
 import type { Document } from "../schema/types";
 import { selectionState } from "../selection/selectionStore";
@@ -100,7 +102,7 @@ export class ComponentActions {
     const file = await host.pickFile(INSERT_TITLES[mode], mode === "link");
     if (!file) return;
     try {
-      await host.request("component.insert", {
+      await call(host, rpc.component.insert, {
         doc_id: docId,
         path: file.path,
         mode,
@@ -135,9 +137,9 @@ export class ComponentActions {
     const component = this.doc ? componentById(this.doc, componentId) : null;
     if (!host || docId === null || !component) return;
     try {
-      const { folder, names } = browsedNames(await host.request("doc.browse", {}));
+      const { folder, names } = browsedNames(await call(host, rpc.doc.browse, {}));
       const path = joinPath(folder, externalFileName(component.name, names));
-      await host.request("component.externalise", { doc_id: docId, component_id: componentId, path });
+      await call(host, rpc.component.externalise, { doc_id: docId, component_id: componentId, path });
       info(COMPONENT_TEXTS.externalised(component.name, path));
       await host.refreshDoc();
     } catch (error) {
@@ -211,7 +213,7 @@ export class ComponentActions {
     const docId = mainState().docId;
     if (!host || docId === null) return;
     try {
-      await host.request("component.break_link", { doc_id: docId, component_id: componentId });
+      await call(host, rpc.component.break_link, { doc_id: docId, component_id: componentId });
       await host.refreshDoc();
     } catch (error) {
       failure(COMPONENT_TEXTS.breakLinkFailed(errorText(error)));
@@ -224,18 +226,14 @@ export class ComponentActions {
     const docId = mainState().docId;
     if (!host || docId === null) return;
     try {
-      const answer = (await host.request("component.edit_linked", {
+      const answer = await call(host, rpc.component.edit_linked, {
         doc_id: docId,
         component_id: componentId,
-      })) as {
-        doc_id?: unknown;
-      } | null;
-      if (typeof answer?.doc_id !== "string") throw new Error("no document");
-      const got = (await host.request("doc.get", { doc_id: answer.doc_id })) as {
-        document?: Document;
-      } | null;
-      if (!got?.document) throw new Error("no document");
-      await host.showDocument(answer.doc_id, got.document);
+      });
+      if (typeof answer.doc_id !== "string") throw new Error("no document");
+      const got = await call(host, rpc.doc.get, { doc_id: answer.doc_id });
+      if (!isRecord(got.document) || Object.keys(got.document).length === 0) throw new Error("no document");
+      await host.showDocument(answer.doc_id, got.document as unknown as Document);
     } catch (error) {
       failure(COMPONENT_TEXTS.editLinkedFailed(errorText(error)));
     }

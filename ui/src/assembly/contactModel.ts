@@ -1,5 +1,6 @@
 // A contact set being defined: its record, checked live at the current pose
 // while it changes, and created or edited on OK.
+import { call, rpc } from "../backend";
 import { create } from "zustand";
 import type { AssemblyHost } from "./assemblyHost";
 import { idleLive, LiveRequest, type LiveState } from "./liveRequest";
@@ -134,10 +135,10 @@ export class ContactModel {
     this.live.schedule(async () => {
       const host = this.host();
       if (!host) throw new Error("not connected");
-      return (await host.request("assembly.contacts", {
+      return (await call(host, rpc.assembly.contacts, {
         doc_id: this.docId(),
         contact_set: draft,
-      })) as ContactAnswer;
+      })) as unknown as ContactAnswer;
     });
   }
 

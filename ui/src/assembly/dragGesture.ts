@@ -4,6 +4,7 @@
 // answer belongs to its gesture: one that arrives after the release, Escape or
 // a newer gesture is dropped and never replaces what the preview shows then.
 
+import { call, rpc } from "../backend";
 import { errorText } from "../base/errors";
 import { mainState } from "../store/mainStore";
 import { occurrenceByPath } from "../store/tree";
@@ -116,8 +117,7 @@ export class DragGesture {
       moved_only: true,
     };
     g.sent++;
-    void host
-      .request("assembly.drag", params)
+    void call(host, rpc.assembly.drag, params)
       .then(
         (answer) => {
           if (this.gesture !== g || g.ended) return;
@@ -145,14 +145,14 @@ export class DragGesture {
       return;
     }
     try {
-      const answer = (await host.request("assembly.drag_end", {
+      const answer = await call(host, rpc.assembly.drag_end, {
         doc_id: docId,
         occurrence_id: g.occurrence,
         point: g.point,
         target: g.target,
-      })) as { revision?: unknown; moved?: unknown } | null;
-      const moved = Array.isArray(answer?.moved) && answer.moved.length > 0;
-      if (moved && typeof answer?.revision === "number") this.deps.display.keepUntil(answer.revision);
+      });
+      const moved = Array.isArray(answer.moved) && answer.moved.length > 0;
+      if (moved && typeof answer.revision === "number") this.deps.display.keepUntil(answer.revision);
       else this.deps.display.clear();
       await host.refreshDoc();
     } catch (error) {

@@ -1,6 +1,7 @@
 // An exploded view being built: its steps, the explode slider, the poses the
 // backend gives for the steps that move something (shown as the placement
 // preview, their trails drawn in the viewport) and the auto explode.
+import { rpc } from "../backend";
 import type { LiveState } from "./liveRequest";
 import { errorText } from "./liveRequest";
 import type { Mat4 } from "./matrix";
@@ -70,7 +71,7 @@ export class ExplodeModel extends RecordPanelModel<ExplodedViewDraft, ExplodeAns
     const view = posedView(draft);
     if (view.steps.length === 0) return null;
     const t = this.state().t;
-    return async () => readExplodeAnswer(await ask(this.deps, "exploded_view.poses", { view, t }));
+    return async () => readExplodeAnswer(await ask(this.deps, rpc.exploded_view.poses, { view, t }));
   }
 
   protected published(live: LiveState<ExplodeAnswer>): void {
@@ -116,8 +117,8 @@ export class ExplodeModel extends RecordPanelModel<ExplodedViewDraft, ExplodeAns
   /** "Auto explode": the backend's radial steps replace the steps. */
   async autoExplode(): Promise<void> {
     try {
-      const answer = (await ask(this.deps, "exploded_view.auto", {})) as { steps?: unknown };
-      const steps = (Array.isArray(answer?.steps) ? answer.steps : []).map(stepFrom);
+      const answer = await ask(this.deps, rpc.exploded_view.auto, {});
+      const steps = (Array.isArray(answer.steps) ? answer.steps : []).map(stepFrom);
       this.set({ step: 0 });
       this.change({ steps });
     } catch (error) {

@@ -1,5 +1,6 @@
 // The interference check: asked on "Check" only, its answer kept for the
 // document revision it was computed on.
+import { call, rpc } from "../backend";
 import { create } from "zustand";
 import type { AssemblyHost } from "./assemblyHost";
 import type { InterferenceAnswer } from "./interferenceTexts";
@@ -53,12 +54,12 @@ export class InterferenceModel {
     try {
       const host = this.host();
       if (!host) throw new Error("not connected");
-      const answer = (await host.request("assembly.interference", {
+      const answer = (await call(host, rpc.assembly.interference, {
         doc_id: this.docId(),
         ...(occurrences.length > 0 ? { occurrences } : {}),
         within_parts: withinParts,
         touching,
-      })) as InterferenceAnswer;
+      })) as unknown as InterferenceAnswer;
       if (mine !== this.generation) return;
       // An answer about a revision that has passed is dropped.
       if (revision !== this.revision()) state().set({ busy: false });

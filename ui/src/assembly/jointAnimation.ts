@@ -2,6 +2,7 @@
 // missing limit is taken on either side of its value), each shown and held
 // 16 ms; Stop ends it before or after any step.
 
+import { call, rpc } from "../backend";
 import { errorText } from "../base/errors";
 import { mainState } from "../store/mainStore";
 import type { AssemblyHost } from "./assemblyHost";
@@ -44,7 +45,7 @@ export class JointAnimation {
     try {
       for (const [step, value] of animationValues(range).entries()) {
         if (this.stopped) break;
-        const answer = await host.request("assembly.drag", {
+        const answer = await call(host, rpc.assembly.drag, {
           doc_id: docId,
           occurrence_id: entry.b ?? "",
           joint_values: { [jointId]: value },

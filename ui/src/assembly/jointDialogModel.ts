@@ -3,7 +3,7 @@
 // dropped), the page's own estimate where the backend cannot preview, and the
 // commit that keeps the preview until the new geometry is shown.
 
-import { RPC_CODES, RpcError, resultErrorText } from "../backend";
+import { call, resultErrorText, rpc, RPC_CODES, RpcError } from "../backend";
 import { errorText } from "../base/errors";
 import { documentScope } from "../expr";
 import type { Document } from "../schema/types";
@@ -138,7 +138,7 @@ export class JointDialogModel {
     const generation = ++this.generation;
     this.inFlight = true;
     try {
-      const answer = await host.request("assembly.drag", {
+      const answer = await call(host, rpc.assembly.drag, {
         doc_id: docId,
         occurrence_id: draft.b.occurrenceId,
         joint: made.joint,

@@ -1,6 +1,8 @@
 // A motion link being defined: two joint degrees coupled by a gear, rack and
 // pinion, screw or cam; "Test A" turns the driving joint live through the
 // backend's drag and shows where the driven one goes.
+import { asRecord } from "../base/json";
+import { rpc } from "../backend";
 import { create } from "zustand";
 import { errorText, idleLive, LiveRequest, type LiveState } from "./liveRequest";
 import {
@@ -108,8 +110,8 @@ export class LinkModel {
       return;
     }
     this.live.schedule(async () => {
-      const answer = await ask<Record<string, unknown>>(this.deps, "assembly.drag", params);
-      const errors = Array.isArray(answer?.link_errors) ? answer.link_errors : [];
+      const answer = asRecord(await ask(this.deps, rpc.assembly.drag, params));
+      const errors = Array.isArray(answer.link_errors) ? answer.link_errors : [];
       return {
         preview: readDragAnswer(answer).preview,
         linkError: errors.length > 0 ? String(errors[0]) : null,

@@ -1,5 +1,6 @@
 // Patterns and mirrors of components: the operation built from the panel's
 // fields, previewed live as preview bodies, and run on OK.
+import { rpc } from "../backend";
 import { create } from "zustand";
 import { errorText, idleLive, LiveRequest, type LiveState } from "./liveRequest";
 import type { Mat4 } from "./matrix";
@@ -102,7 +103,9 @@ export class PatternModel {
       return;
     }
     const op = this.op();
-    this.live.schedule(async () => readInstances(await ask(this.deps, "assembly.placement_preview", { op })));
+    this.live.schedule(async () =>
+      readInstances(await ask(this.deps, rpc.assembly.placement_preview, { op })),
+    );
   }
 
   /** OK needs components and a preview that did not fail. */

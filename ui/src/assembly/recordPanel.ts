@@ -2,6 +2,7 @@
 // toasts, the placement preview), and for the panels of saved records (exploded
 // views, motion studies, storyboards) the chooser of the document's records,
 // the draft edited, its live request, Save and Delete.
+import { call, type Method, type PanelParams } from "../backend";
 import { create, type StoreApi, type UseBoundStore } from "zustand";
 import type { Document } from "../schema/types";
 import type { AssemblyHost } from "./assemblyHost";
@@ -20,10 +21,10 @@ export interface PanelDeps {
 }
 
 /** Asks the backend, or fails plainly when no session is there. */
-export async function ask<T>(deps: PanelDeps, method: string, params: Rec): Promise<T> {
+export async function ask<A>(deps: PanelDeps, m: Method<string, PanelParams, A>, params: Rec): Promise<A> {
   const host = deps.host();
   if (!host) throw new Error("not connected");
-  return (await host.request(method, { doc_id: deps.docId(), ...params })) as T;
+  return call(host, m, { doc_id: deps.docId(), ...params });
 }
 
 /** A matrices record of an answer: the entries that are 16 finite numbers. */

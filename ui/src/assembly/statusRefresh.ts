@@ -3,6 +3,7 @@
 // one more pass), kept only while the document and branch are the same and
 // never replaced by an older revision.
 
+import { call, rpc } from "../backend";
 import { errorText } from "../base/errors";
 import { assistantState } from "../assistant/assistantStore";
 import { mainState } from "../store/mainStore";
@@ -48,7 +49,7 @@ export class StatusRefresh {
     const branch = viewed?.branch ?? null;
     try {
       const answer = readStatus(
-        await host.request("assembly.status", { doc_id: docId, ...(branch !== null ? { branch } : {}) }),
+        await call(host, rpc.assembly.status, { doc_id: docId, ...(branch !== null ? { branch } : {}) }),
       );
       if (!answer || mainState().docId !== docId || (viewedBranch()?.branch ?? null) !== branch) return;
       if (answer.revision < assemblyState().statusRevision) return;

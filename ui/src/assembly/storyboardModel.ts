@@ -1,6 +1,7 @@
 // A storyboard: drivers, camera keys and an exploded view over its duration,
 // previewed at no more than 12 frames a second, played back with or without
 // the camera, exported by the backend or recorded from the viewport as WebM.
+import { rpc } from "../backend";
 import { errorText } from "./liveRequest";
 import {
   cameraAt,
@@ -120,7 +121,7 @@ export class StoryboardModel extends TimelineModel<StoryboardDraft, StoryboardEx
   }
 
   protected run(draft: StoryboardDraft) {
-    return ask(this.deps, "storyboard.run", {
+    return ask(this.deps, rpc.storyboard.run, {
       storyboard: storyboardRecord(draft),
       fps: previewFps(draft.fps),
     });
@@ -186,7 +187,7 @@ export class StoryboardModel extends TimelineModel<StoryboardDraft, StoryboardEx
     const { draft, format, size } = this.state();
     const [width, height] = (takesSize(format) ? size : PICTURE_SIZES[0]).split("x").map(Number);
     return this.exportWith(
-      "storyboard.export",
+      rpc.storyboard.export,
       { storyboard: storyboardRecord(draft), format, width, height },
       (file, answer) =>
         storyboardExportNote(

@@ -1,5 +1,6 @@
 // A motion study: drivers over its duration, the dynamics, run live and played
 // back; exported as values, frames or pictures.
+import { rpc } from "../backend";
 import { freshStudy, studyExportNote, studyFrom, studyRecord, type StudyDraft } from "./motionRecords";
 import type { Clock } from "./playback";
 import { ask, type PanelDeps } from "./recordPanel";
@@ -40,7 +41,7 @@ export class StudyModel extends TimelineModel<StudyDraft, StudyExtra> {
   }
 
   protected run(draft: StudyDraft) {
-    return ask(this.deps, "motion.run", { study: studyRecord(draft) });
+    return ask(this.deps, rpc.motion.run, { study: studyRecord(draft) });
   }
 
   exportStudy(): Promise<string | null> {
@@ -52,7 +53,7 @@ export class StudyModel extends TimelineModel<StudyDraft, StudyExtra> {
       reactions: png ? false : reactions,
       ...(png ? { frames: Math.min(draft.frames, PNG_FRAMES), render: { width: 640, height: 480 } } : {}),
     };
-    return this.exportWith("motion.export", params, (file, answer) =>
+    return this.exportWith(rpc.motion.export, params, (file, answer) =>
       studyExportNote(file, typeof answer.frames === "number" ? answer.frames : 0),
     );
   }

@@ -1,6 +1,7 @@
 // Motion studies and storyboards: records driven by joint keys over a
 // duration, run by the backend into frames that play back at real time, and
 // exported on demand.
+import { type Method, type PanelParams, type JsonRecord } from "../backend";
 import { fromBase64 } from "../files/bytes";
 import { errorText, type LiveState } from "./liveRequest";
 import {
@@ -163,14 +164,14 @@ export abstract class TimelineModel<
 
   /** Asks the export and saves it under the answer's base name; answers the note, or null on failure. */
   protected async exportWith(
-    method: string,
+    method: Method<string, PanelParams, JsonRecord>,
     params: Record<string, unknown>,
     note: (file: string, answer: ExportAnswer) => string,
   ): Promise<string | null> {
     if (this.state().exporting) return null;
     this.set({ exporting: true } as Partial<ReturnType<typeof this.state>>);
     try {
-      const answer = (await ask<ExportAnswer>(this.deps, method, params)) ?? {};
+      const answer: ExportAnswer = await ask(this.deps, method, params);
       const file = exportFileName(answer.filename, "export");
       const mime = typeof answer.mime === "string" ? answer.mime : "application/octet-stream";
       await this.saveBytes(file, fromBase64(typeof answer.data === "string" ? answer.data : ""), mime);

@@ -12,19 +12,6 @@ const SERVERS = [/^backend\//, /^mock\//, /^session\/scriptedBackend\.ts$/];
 
 /** Files whose calls still pass wire names; each is moved onto the table in its own step. */
 const NOT_YET_MOVED = new Set<string>([
-  "assembly/bomModel.ts",
-  "assembly/componentActions.ts",
-  "assembly/contactModel.ts",
-  "assembly/dragGesture.ts",
-  "assembly/explodeModel.ts",
-  "assembly/interferenceModel.ts",
-  "assembly/jointAnimation.ts",
-  "assembly/jointDialogModel.ts",
-  "assembly/linkModel.ts",
-  "assembly/patternModel.ts",
-  "assembly/statusRefresh.ts",
-  "assembly/storyboardModel.ts",
-  "assembly/studyModel.ts",
   "assistant/branchView.ts",
   "assistant/followHost.ts",
   "assistant/sessions.ts",

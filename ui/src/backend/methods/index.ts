@@ -20,6 +20,7 @@ import { context, selection, viewport } from "./viewport";
 
 export * from "./document";
 export type { InspectParams } from "./inspect";
+export type { PanelParams } from "./assembly";
 
 export const rpc = {
   session: { ...session, ...assistantSessions },
