@@ -167,6 +167,71 @@ describe("the routing workspace in mock mode", () => {
     expect(await page.evaluate(`${HOOK}.routingStore.getState().draw`)).toBeNull();
   });
 
+  it("the constraints, wires and spools dialogs list their records, each with Edit and Remove", async () => {
+    const r = await suite.openMockDocument();
+    const page = r.page;
+    await page.evaluate(`(() => {
+      const store = ${HOOK}.mainStore;
+      const doc = store.getState().document;
+      store.getState().set({ document: { ...doc, routes: [{
+        id: "r-1", name: "Loom", kind: "harness", spec: "W", size: "",
+        nodes: [
+          { id: "n1", name: "N1", anchor: { kind: "cpoint", feature_id: "f-1" }, position: [0, 0, 0] },
+          { id: "n2", name: "N2", position: [20, 0, 0] },
+        ],
+        segments: [{ id: "s1", a: "n1", b: "n2", path: "line" }],
+        constraints: [{ id: "k1", kind: "length", segment: "s1", value: "120 mm" }],
+        wires: [{ id: "w1", name: "W1", from_node: "n1", from_pin: "3", to_node: "n2", od: "2 mm", color: "red" }],
+        spools: [{ id: "sp1", name: "Spool A", segments: ["s1"] }],
+      }] } });
+    })()`);
+    await page.getByRole("tab", { name: "Routing" }).click();
+    const open = (kind: string) =>
+      page.evaluate(`${HOOK}.routingStore.getState().set({ dialog: { kind: "${kind}", routeId: "r-1" } })`);
+    const refused = (op: string) =>
+      r.until(
+        `${HOOK}.mainStore.getState().toasts.some((t) => t.kind === "error" && t.text.includes("${op}"))`,
+        "the refused " + op,
+      );
+
+    await open("constraints");
+    const constraints = page.getByTestId("routing-constraints");
+    const constraintRow = constraints.getByRole("table", { name: "Constraints" }).getByRole("row");
+    expect(await constraintRow.allInnerTexts()).toEqual([
+      expect.stringMatching(/^Length of s1: 120 mm\s+Edit\s*Remove$/),
+    ]);
+    await constraintRow.getByRole("button", { name: "Edit" }).click();
+    expect(await constraints.getByRole("textbox", { name: "Value" }).inputValue()).toBe("120 mm");
+    await constraints.getByRole("button", { name: "Update" }).waitFor();
+    await constraintRow.getByRole("button", { name: "Remove" }).click();
+    await refused("route.delete_constraint");
+
+    await open("wires");
+    const wires = page.getByTestId("routing-wires");
+    const wireTable = wires.getByRole("table", { name: "Wires" });
+    expect(await wireTable.getByRole("columnheader").allInnerTexts()).toEqual(["Wire", "From", "To", ""]);
+    const wireRow = wireTable.getByRole("row").nth(1);
+    expect(await wireRow.getByRole("cell").allInnerTexts()).toEqual([
+      "W1",
+      "n1:3",
+      "n2:-",
+      expect.stringMatching(/^Edit\s*Remove$/),
+    ]);
+    await wireRow.getByRole("button", { name: "Edit" }).click();
+    expect(await wires.getByRole("textbox", { name: "Colour" }).inputValue()).toBe("red");
+    await wireRow.getByRole("button", { name: "Remove" }).click();
+    await refused("route.delete_wire");
+
+    await open("spools");
+    const spools = page.getByTestId("routing-spools");
+    const spoolRow = spools.getByRole("table", { name: "Spools" }).getByRole("row");
+    await spoolRow.getByText("Spool A: s1").waitFor();
+    await spoolRow.getByRole("button", { name: "Edit" }).click();
+    expect(await spools.getByRole("textbox", { name: "Name" }).inputValue()).toBe("Spool A");
+    await spoolRow.getByRole("button", { name: "Remove" }).click();
+    await refused("route.delete_spool");
+  });
+
   it("the drawings and tables as the backend would report them", async () => {
     const r = await suite.openMockDocument();
     const page = r.page;
