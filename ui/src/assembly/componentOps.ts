@@ -236,7 +236,3 @@ export const rigidGroupOp = (paths: readonly string[]): AssemblyOp => ({
   op: "assembly.rigid_group",
   occurrence_ids: paths.map(lastSegment),
 });
-
-/** Whether any instance of the component is linked from another file. */
-export const isLinked = (doc: Document, componentId: string) =>
-  (doc.components ?? []).find((c) => c.id === componentId)?.source != null;

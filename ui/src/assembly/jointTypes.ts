@@ -72,9 +72,6 @@ export const JOINT_TYPES: readonly { type: JointType; title: string; degrees: re
 
 const BY_TYPE = new Map(JOINT_TYPES.map((t) => [t.type, t]));
 
-export const isJointType = (type: unknown): type is JointType =>
-  typeof type === "string" && BY_TYPE.has(type as JointType);
-
 export function degreesOf(type: string): readonly Degree[] {
   return BY_TYPE.get(type as JointType)?.degrees ?? [];
 }
@@ -83,12 +80,3 @@ export const jointTitle = (type: string) => BY_TYPE.get(type as JointType)?.titl
 
 /** Rigid and ball joints have no motion of their own. */
 export const isFixedType = (type: string) => degreesOf(type).length === 0;
-
-/** Every motion field of a type, in degree order. */
-export const motionFields = (type: string): string[] =>
-  degreesOf(type).flatMap((d) => [
-    d.fields.value,
-    d.fields.min,
-    d.fields.max,
-    ...(d.fields.rest ? [d.fields.rest] : []),
-  ]);

@@ -120,32 +120,6 @@ export function isIdentity(m: readonly number[]): boolean {
   return m.every((v, i) => Math.abs(v - IDENTITY[i]) <= (TRANSLATION.has(i) ? 1e-6 : 1e-9));
 }
 
-/** A stored placement {kind "quat", rotation [w, x, y, z], translation} as a matrix. */
-export function quatMatrix(rotation: readonly number[], translationOf: readonly number[]): Mat4 {
-  const [w0, x0, y0, z0] = rotation.length === 4 ? rotation : [1, 0, 0, 0];
-  const n = Math.hypot(w0, x0, y0, z0) || 1;
-  const [w, x, y, z] = [w0 / n, x0 / n, y0 / n, z0 / n];
-  const [tx, ty, tz] = translationOf.length === 3 ? translationOf : [0, 0, 0];
-  return [
-    1 - 2 * (y * y + z * z),
-    2 * (x * y - z * w),
-    2 * (x * z + y * w),
-    tx,
-    2 * (x * y + z * w),
-    1 - 2 * (x * x + z * z),
-    2 * (y * z - x * w),
-    ty,
-    2 * (x * z - y * w),
-    2 * (y * z + x * w),
-    1 - 2 * (x * x + y * y),
-    tz,
-    0,
-    0,
-    0,
-    1,
-  ];
-}
-
 // ---- vectors ----------------------------------------------------------------------------------------------
 
 export { add, cross, dot, scale, sub } from "../base/vec3";

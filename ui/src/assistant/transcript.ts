@@ -555,9 +555,6 @@ export function foldEvents<T extends Pick<Transcript, "entries" | "lastSeq">>(
   return changed ? { ...t, entries: f.entries, lastSeq: f.lastSeq } : t;
 }
 
-export const foldEvent = <T extends Pick<Transcript, "entries" | "lastSeq">>(t: T, event: SessionEvent): T =>
-  foldEvents(t, [event]);
-
 /** Entries shown at the top level; those whose `parent` names a tool entry of this transcript go inside it. */
 export function groupEntries(entries: readonly TranscriptEntry[]): {
   top: TranscriptEntry[];

@@ -254,11 +254,6 @@ export function firstImagePlacement(size: Vec2): Pick<CanvasInputs, "anchor" | "
   return { anchor: [size[0] / 2, size[1] / 2], position: [0, 0], pixel_size: size };
 }
 
-/** The rotation in degrees from its stored expression "30 deg"; 0 when it does not read. */
-export function rotationDegrees(expression: string, angleDeg: (text: string) => number | null): number {
-  return angleDeg(expression) ?? 0;
-}
-
 // ---- the plane in the world -------------------------------------------------------
 
 export type Vec3 = [number, number, number];

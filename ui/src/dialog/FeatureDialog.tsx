@@ -15,7 +15,6 @@ import { Button } from "../ui/Button";
 import { TextField } from "../ui/Field";
 import { FloatingPanel } from "../ui/FloatingPanel";
 import { NoteBanner } from "../ui/Feedback";
-import { isTextField } from "../registry/keyboard";
 import { featureDialogHooks, type Document, type OpError } from "../schema";
 import { refCandidates } from "./candidates";
 import { faceOwner } from "./extras";
@@ -322,9 +321,4 @@ function OpenFeatureDialog({ request }: { request: FeatureDialogRequest }) {
       ) : null}
     </FloatingPanel>
   );
-}
-
-/** Escape outside the dialog: closes it when no input is armed and no apply runs. */
-export function canCloseByEscape(): boolean {
-  return !isTextField(document.activeElement) && registryState().active === null;
 }

@@ -5,7 +5,7 @@
 // axis with the axis line over the body's extent).
 
 import { add, cross, dot, length, scale, sub, unit, type Vec3 } from "../base/vec3";
-import { AXES_TEXTS, axesFromRows, type AxisSet } from "./materialAxes";
+import { axesFromRows, type AxisSet } from "./materialAxes";
 import { faceAxis, type Gathered } from "./markers";
 
 export const PICK_TEXTS = {
@@ -133,10 +133,6 @@ export function cylindricalAxes(
   );
   return "problem" in set ? null : set;
 }
-
-/** The check of cylindrical roles, as the dialog shows it. */
-export const rolesProblem = (roles: { axis1: CylinderRole; axis2: CylinderRole }) =>
-  roles.axis1 === roles.axis2 ? AXES_TEXTS.sameAxis : null;
 
 // ---- drawing ----------------------------------------------------------------------------
 

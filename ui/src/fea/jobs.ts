@@ -102,19 +102,6 @@ export function thinFromEnd<T>(list: readonly T[]): T[] {
 }
 
 /**
- * The residual curve after an `iter` event. It grows while `k` grows; a newer
- * event whose `k` falls back (a solver restarting `k` each increment) starts it
- * again, and an event delivered again changes nothing.
- */
-export function addResidual(
-  residuals: readonly [number, number][],
-  event: JobEvent,
-  newer: boolean,
-): [number, number][] | null {
-  return residualsAfter(residuals, event, newer, new WeakSet());
-}
-
-/**
  * Lists made while one batch is folded. A batch appends to them in place
  * instead of copying a list of thousands for each of its events; lists of the
  * store as it was are never changed.

@@ -658,5 +658,3 @@ export function buildMarkers(
   }
   return markers;
 }
-
-export const glyphCount = (markers: readonly BcMarker[]) => markers.reduce((n, m) => n + m.glyphs.length, 0);

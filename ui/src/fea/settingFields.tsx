@@ -37,10 +37,6 @@ export function useSettings<T>(selector: (state: StudyDialogState) => T): T {
   return useStore(useSettingsContext().store, selector);
 }
 
-export function useSettingsStore(): StudyDialogStore {
-  return useSettingsContext().store;
-}
-
 /** Registers the element that focuses a key. */
 function useFocusTarget(key: string): (element: HTMLElement | null) => void {
   const { elements } = useSettingsContext();

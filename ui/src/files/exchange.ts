@@ -34,8 +34,6 @@ export const FILTERS = {
   py: { name: "Python script", extensions: ["py"] },
 } as const satisfies Record<string, DialogFilter>;
 
-export type FilterKey = keyof typeof FILTERS;
-
 /** Picking component files also accepts the backend's other stores. */
 export const COMPONENT_FILTER: DialogFilter = {
   name: "Talvo document",

@@ -14,8 +14,6 @@ export function onOptimiseShape(next: ((request: ShapeRequest) => void) | null):
   sink = next;
 }
 
-export const canOptimiseShape = () => sink !== null;
-
 export function optimiseShape(request: ShapeRequest): void {
   sink?.(request);
 }

@@ -28,9 +28,6 @@ const AXES: Record<string, Vec3> = {
 };
 const AXIS_NAMES = Object.keys(AXES);
 
-/** A named axis's direction; null for a name that is not one. */
-export const axisDirection = (name: string): Vec3 | null => AXES[name] ?? null;
-
 function useAnalysis(analysis: Parameters<ReturnType<typeof useSceneLayerStore.getState>["setAnalysis"]>[0]) {
   const key = JSON.stringify(analysis);
   useEffect(() => {

@@ -7,7 +7,6 @@
 import { asList, asRecord, isRecord } from "../base/json";
 import {
   axisBox,
-  boxesOverlap,
   Obstacles,
   segmentBox,
   textWidth,
@@ -341,6 +340,3 @@ export function layoutNailboard(flat: FlatAnswer): BoardLayout {
   }
   return layout;
 }
-
-/** Whether two placed labels overlap, for the drawing's own checks. */
-export const labelsOverlap = (a: BoardLabel, b: BoardLabel) => boxesOverlap(a.box, b.box, 0);

@@ -186,14 +186,6 @@ export function sample(g: Geom): Vec2[] {
   }
 }
 
-/** Distance from a point to a segment. */
-export function segmentDistance(p: Vec2, a: Vec2, b: Vec2): number {
-  const ab = sub(b, a);
-  const l2 = dot(ab, ab);
-  const t = l2 > 0 ? Math.max(0, Math.min(1, dot(sub(p, a), ab) / l2)) : 0;
-  return dist(p, add(a, scale(ab, t)));
-}
-
 /** The nearest point of a segment. */
 export function segmentNearest(p: Vec2, a: Vec2, b: Vec2): Vec2 {
   const ab = sub(b, a);

@@ -4,8 +4,6 @@
 // are parked the same way once their part sets a participant. The tab code knows
 // them only by name.
 
-import type { StoreApi } from "zustand";
-
 export type SliceFields = Record<string, unknown>;
 
 export interface TabSlice {
@@ -85,35 +83,6 @@ export function setParticipant<K extends keyof Participants>(
 
 export function participant<K extends keyof Participants>(kind: K): Participants[K] {
   return participants[kind];
-}
-
-/**
- * The slice of a zustand store made of the named fields: parking copies them,
- * restoring sets them back or to the given initial values.
- */
-export function storeSlice<S extends object>(
-  name: string,
-  store: Pick<StoreApi<S>, "getState" | "setState">,
-  fields: readonly (keyof S & string)[],
-  initial: () => Partial<S>,
-  leave?: () => void,
-): TabSlice {
-  return {
-    name,
-    leave,
-    park() {
-      const state = store.getState() as Record<string, unknown>;
-      const out: SliceFields = {};
-      for (const field of fields) out[field] = state[field];
-      return out;
-    },
-    restore(parked) {
-      const base = initial() as Record<string, unknown>;
-      const next: Record<string, unknown> = {};
-      for (const field of fields) next[field] = parked && field in parked ? parked[field] : base[field];
-      store.setState(next as Partial<S>);
-    },
-  };
 }
 
 /** Forgets every slice and participant; for tests. */

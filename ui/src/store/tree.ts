@@ -3,7 +3,7 @@
 // occurrence list are computed once per list object and kept while it is the same.
 
 import { unitDimensions } from "../expr/units";
-import type { Component, Document, Feature, Occurrence, Parameter } from "../schema/types";
+import type { Component, Document, Feature, Occurrence } from "../schema/types";
 
 export type ComponentId = string | null;
 
@@ -71,21 +71,6 @@ export function timelineGroupsOf(doc: TreeDoc, component: ComponentId): Map<stri
   for (const group of doc.timeline_groups ?? []) {
     const first = group.feature_ids?.[0];
     if (first !== undefined && owner.has(first) && owner.get(first) === component) groups.set(first, group);
-  }
-  return groups;
-}
-
-export function jointsOf(doc: TreeDoc, component: ComponentId): Record<string, unknown>[] {
-  return (doc.joints ?? []).filter((j) => ownerOf(j) === component);
-}
-
-export function parametersByComponent(doc: TreeDoc): Map<ComponentId, Parameter[]> {
-  const groups = new Map<ComponentId, Parameter[]>();
-  for (const parameter of doc.parameters ?? []) {
-    const component = ownerOf(parameter);
-    const list = groups.get(component);
-    if (list) list.push(parameter);
-    else groups.set(component, [parameter]);
   }
   return groups;
 }

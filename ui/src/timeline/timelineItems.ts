@@ -43,8 +43,6 @@ export function rollbackValue(position: number, count: number): number | null {
   return position >= count ? null : Math.max(0, position);
 }
 
-export type MarkerKey = "ArrowLeft" | "ArrowRight" | "Home" | "End";
-
 /** Where a key moves the marker: the rollback value, or undefined when it stays. */
 export function markerKeyTarget(key: string, position: number, count: number): number | null | undefined {
   let next: number;

@@ -5,7 +5,7 @@
 import type { FeaPieceView, FeaScene, FeaSurface, Rgb3 } from "../../viewport";
 import type { FeaState } from "../feaStore";
 import type { FeaResult, ResultPiece } from "../resultFile";
-import { bandPosition, fraction, rgbOf, scaleColor, scaleStops, stopColor, type Rgb } from "./colorScale";
+import { fraction, rgbOf, scaleColor, scaleStops, type Rgb } from "./colorScale";
 import type { ShownResult } from "./shownResult";
 import type { FlowDisplay, ResultViewState } from "./viewStore";
 
@@ -165,7 +165,3 @@ export function meshRecord(
   }
   return record;
 }
-
-/** The colour of the iso fraction on the banded scale, for the legend of the iso-surface. */
-export const isoColor = (stopHex: readonly string[], inverted: boolean, iso: number, bands: number) =>
-  stopColor(scaleStops(stopHex, inverted), bandPosition(iso, bands));

@@ -109,10 +109,6 @@ export const CONSTRAINTS: readonly ConstraintEntry[] = [
 const OBJECTIVE_BY_KIND = new Map(OBJECTIVES.map((o) => [o.kind, o]));
 const CONSTRAINT_BY_KIND = new Map(CONSTRAINTS.map((c) => [c.kind, c]));
 
-export function isObjectiveKind(value: unknown): value is ObjectiveKind {
-  return typeof value === "string" && OBJECTIVE_BY_KIND.has(value as ObjectiveKind);
-}
-
 export function isConstraintKind(value: unknown): value is ConstraintKind {
   return typeof value === "string" && CONSTRAINT_BY_KIND.has(value as ConstraintKind);
 }
@@ -134,9 +130,4 @@ export function constraintEntry(kind: unknown): ConstraintEntry | undefined {
 /** A constraint's label; an unknown kind shows as it is. */
 export function constraintLabel(kind: unknown): string {
   return CONSTRAINT_BY_KIND.get(kind as ConstraintKind)?.label ?? String(kind);
-}
-
-/** A constraint's unit; none for an unknown kind. */
-export function constraintUnit(kind: unknown): string {
-  return CONSTRAINT_BY_KIND.get(kind as ConstraintKind)?.unit ?? "";
 }
