@@ -1,7 +1,8 @@
 // The result summaries in headless Chromium, in mock mode: a solved job put
 // into the simulation store through the test hook, its result file served by a
 // route of the harness; the summaries below the results panel's field
-// display, a mode chosen, and a level set on picked faces with its contour.
+// display, a mode chosen, a load case stepped through with the frames player,
+// and a level set on picked faces with its contour.
 import { describe, expect, it } from "vitest";
 import { ARTIFACTS, HOOK, pageSuite } from "./harness";
 import { CANVAS, FEA, openSolvedJob } from "./feaResultPage";
@@ -58,6 +59,41 @@ describe("FEA result summaries", () => {
     await summaries.getByText("Push force (N) over push displacement (mm)").waitFor();
     await summaries.getByText("Load curve").scrollIntoViewIfNeeded();
     await page.screenshot({ path: ARTIFACTS + "/fea-result-summaries.png" });
+  });
+
+  it("steps through the load cases with the frames player's Next frame", async () => {
+    const cases = [
+      { id: "lc1", index: 0, name: "Lift", max_von_mises: 120, max_displacement: 0.2 },
+      { id: "lc2", index: 1, name: "Brake", max_von_mises: 180, max_displacement: 0.3 },
+      { id: "lc3", index: 2, name: "Corner", max_von_mises: 90, max_displacement: 0.1 },
+    ];
+    const { page } = await openSolvedJob(suite, {
+      job: {
+        ...job,
+        summary: {
+          frames: cases.map((c) => ({ load_case: c.id, name: c.name })),
+          load_cases: cases,
+          governing_case: { index: 1 },
+        },
+      },
+      n: N,
+      height: 1000,
+    });
+    const section = page.getByTestId("fea-result-summaries").getByRole("region", { name: "Load cases" });
+    await section.getByText("Brake (governing)").waitFor();
+    const label = section.getByTestId("fea-frame-label");
+    // At the end state the player shows the last case.
+    await section.getByText("Load case: load case Corner").waitFor();
+    await section.getByRole("button", { name: "Next frame" }).click();
+    await section.getByText("Load case: load case Lift").waitFor();
+    await section.getByRole("button", { name: "Next frame" }).click();
+    await section.getByText("Load case: load case Brake").waitFor();
+    expect(await label.textContent()).toBe("Load case: load case Brake");
+    expect(await section.getByRole("slider", { name: "Load case" }).inputValue()).toBe("1");
+    await page
+      .getByTestId("fea-results-panel")
+      .getByText("Increment shown: load case Brake (frame 2 of 3); the end state is the last frame.")
+      .waitFor();
   });
 
   it("picks a face of the result for a level set and draws it with its contour", async () => {

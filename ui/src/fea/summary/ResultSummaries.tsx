@@ -9,6 +9,8 @@ import { ListItem, Select } from "../../ui/Choice";
 import { NoteBanner } from "../../ui/Feedback";
 import { Choose } from "../editFields";
 import { feaState, useFeaStore, type JobRecord } from "../feaStore";
+import { FramesPlayer } from "../results/FramesPlayer";
+import { firstFrame, framesOf } from "../results/frames";
 import type { FeaResult } from "../resultFile";
 import { cfdSummary } from "./cfdSummary";
 import {
@@ -49,25 +51,24 @@ function Facts({ facts }: { facts: readonly Fact[] }) {
   );
 }
 
-/** The frames of a summary as the view plays them (wear passes apart): the position of frame i among its kind. */
-function playedIndex(summary: Rec, i: number): number {
-  const frames = asList(summary.frames).filter(isRecord);
-  const wear = frames[i]?.wear_pass !== undefined;
-  return frames.slice(0, i).filter((f) => (f.wear_pass !== undefined) === wear).length;
+/** The wear passes' positions among the summary's passes, as the worn shape reads them. */
+function passPosition(summary: Rec, i: number): number {
+  return asList(summary.frames)
+    .slice(0, i)
+    .filter((f) => isRecord(f) && f.wear_pass !== undefined).length;
 }
 
 /** Wear passes advance every 125 ms while their player plays. */
 const PASS_MS = 125;
 
-function Player({ spec, summary, wear }: { spec: PlayerSpec; summary: Rec; wear: boolean }) {
+/** The wear passes play apart from the other frames, on a timer of their own. */
+function PassPlayer({ spec, summary }: { spec: PlayerSpec; summary: Rec }) {
   const frame = useFeaStore((s) => s.frame);
-  const playing = useFeaStore((s) => s.playing);
-  const [passesPlaying, setPassesPlaying] = useState(false);
-  const current = spec.frames.find((i) => playedIndex(summary, i) === frame);
-  const shown = current ?? spec.start;
-  const positions = spec.frames.map((i) => playedIndex(summary, i));
+  const [playing, setPlaying] = useState(false);
+  const positions = spec.frames.map((i) => passPosition(summary, i));
+  const shown = spec.frames.find((i) => passPosition(summary, i) === frame) ?? spec.start;
   useEffect(() => {
-    if (!passesPlaying) return;
+    if (!playing) return;
     const timer = setInterval(() => {
       const at = positions.indexOf(feaState().frame ?? -1);
       feaState().set({ frame: positions[(at + 1) % positions.length] });
@@ -75,12 +76,7 @@ function Player({ spec, summary, wear }: { spec: PlayerSpec; summary: Rec; wear:
     return () => clearInterval(timer);
     // The positions follow the summary, which the player's key renews.
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [passesPlaying]);
-  const on = wear ? passesPlaying : playing;
-  const toggle = () => {
-    if (wear) setPassesPlaying(!passesPlaying);
-    else feaState().set(playing ? { playing: false } : { playing: true, frame: playedIndex(summary, shown) });
-  };
+  }, [playing]);
   return (
     <div className="flex items-end gap-1">
       <Select
@@ -88,7 +84,7 @@ function Player({ spec, summary, wear }: { spec: PlayerSpec; summary: Rec; wear:
         size="sm"
         selectedKey={String(shown)}
         onSelectionChange={(key) =>
-          feaState().set({ frame: playedIndex(summary, Number(key)), playing: false })
+          feaState().set({ frame: passPosition(summary, Number(key)), playing: false })
         }
         className="grow"
       >
@@ -98,8 +94,8 @@ function Player({ spec, summary, wear }: { spec: PlayerSpec; summary: Rec; wear:
           </ListItem>
         ))}
       </Select>
-      <Button size="sm" intent="ghost" aria-label={spec.play} onPress={toggle}>
-        {on ? "Pause" : "Play"}
+      <Button size="sm" intent="ghost" aria-label={spec.play} onPress={() => setPlaying(!playing)}>
+        {playing ? "Pause" : "Play"}
       </Button>
     </div>
   );
@@ -133,8 +129,15 @@ function SectionView({ section, summary }: { section: SummarySection; summary: R
           {n.text}
         </NoteBanner>
       ))}
-      {section.player ? (
-        <Player spec={section.player} summary={summary} wear={section.id === "wear"} />
+      {section.player && section.id === "wear" ? (
+        <PassPlayer spec={section.player} summary={summary} />
+      ) : section.player ? (
+        <FramesPlayer
+          frames={framesOf(summary)}
+          label={section.player.label}
+          playLabel={section.player.play}
+          start={firstFrame(summary)}
+        />
       ) : null}
       {section.id === "welds" && hasLines ? <WeldKindChoice value={weldKind} /> : null}
       {section.rows.length > 0 ? (
@@ -226,21 +229,12 @@ function TimeHistoryView({ summary }: { summary: Rec }) {
     quantity && quantities.some((h) => h.key === quantity) ? quantity : (quantities[0]?.key ?? "energy");
   const { series, caption } = historySeries(summary, q, monitor);
   const needsMonitor = quantities.find((h) => h.key === q)?.monitor === true;
-  const frames = asList(summary.frames).filter(isRecord);
-  const player: PlayerSpec | null =
-    frames.length > 1
-      ? {
-          label: "Time",
-          play: "Play over time",
-          frames: frames.map((_, i) => i),
-          start: frames.length - 1,
-          names: frames.map((f) => String(f.time ?? "-") + " s"),
-        }
-      : null;
+  // A transient run's frames are its times; the panel's own frame list leaves them out.
+  const times = asList(summary.frames).filter((f): f is Rec => isRecord(f) && f.wear_pass === undefined);
   return (
     <section className="flex flex-col gap-1" aria-label="Time history" data-section="history">
       <Heading>Time history</Heading>
-      {player ? <Player spec={player} summary={summary} wear={false} /> : null}
+      <FramesPlayer frames={times} label="Time" playLabel="Play over time" />
       <Facts facts={historyFacts(summary)} />
       <div className="grid grid-cols-2 gap-1">
         <Choice
