@@ -518,16 +518,14 @@ await scenario("the web view shows no menu of its own: none outside fields, edit
     give("move", ...at.viewport, "down", 3, "up", 3);
     equal((await seen(2))[1], "none", "a right click in the viewport");
     const [x, y] = at.viewport;
+    // The engine asks for its menu as the button goes down, so a right drag asks too. The
+    // next press waits for that answer: one given while the engine still handles the last
+    // menu is dropped, which no person's hand is quick enough to meet.
     give("move", x, y, "down", 3, "move", x + 40, y + 25, "move", x + 80, y + 50, "up", 3);
-    // A right drag may end without asking for a menu; one that asks is shown none.
+    equal((await seen(3))[2], "none", "a right drag in the viewport");
     give("move", ...at.field, "down", 3, "up", 3);
-    const menus = await talvo.until("the field's menu", () => talvo.menus().find((m) => m !== "none") && talvo.menus());
-    deepEqual(menus.filter((m) => m !== "none").length, 1, menus.join("\n"));
-    deepEqual(
-      menus.filter((m) => m === "none").length >= 2 && menus.at(-1).split(", ").sort(),
-      ["copy", "cut", "paste", "select all"],
-      menus.join("\n"),
-    );
+    const menus = await seen(4);
+    deepEqual(menus.length === 4 && menus[3].split(", ").sort(), ["copy", "cut", "paste", "select all"], menus.join("\n"));
     if (process.env.PAGE_E2E_SHOTS) {
       fs.mkdirSync(process.env.PAGE_E2E_SHOTS, { recursive: true });
       spawnSync("import", ["-window", "root", path.join(process.env.PAGE_E2E_SHOTS, "field-menu.png")]);
