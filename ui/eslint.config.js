@@ -158,4 +158,28 @@ export default tseslint.config(
     languageOptions: { globals: { ...globals.browser, ...globals.node } },
   },
   ...[...folders].flatMap(([folder, place]) => layerRules(folder, place)),
+  {
+    // The page writes the main store through its named actions, so every kind of write has a name a
+    // reader can find; tests and benchmarks lay out states with the raw merge.
+    files: ["src/**/*.{ts,tsx}"],
+    ignores: ["src/store/**", "src/**/*.test.{ts,tsx}"],
+    rules: {
+      "no-restricted-syntax": [
+        "error",
+        {
+          selector: "CallExpression[callee.property.name='set'][callee.object.callee.name='mainState']",
+          message: "Write the main store through a named action in src/store/mainStore.ts.",
+        },
+        {
+          selector:
+            "CallExpression[callee.property.name='set'][callee.object.callee.object.name='useMainStore']",
+          message: "Write the main store through a named action in src/store/mainStore.ts.",
+        },
+        {
+          selector: "CallExpression[callee.object.name='useMainStore'][callee.property.name='setState']",
+          message: "Write the main store through a named action in src/store/mainStore.ts.",
+        },
+      ],
+    },
+  },
 );

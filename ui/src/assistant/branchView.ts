@@ -328,7 +328,7 @@ export function installBranchView(): () => void {
     // The panels show the viewed branch's document while the view holds one.
     useAssistantStore.subscribe((state) => {
       const doc = state.branchView?.doc ?? null;
-      if (mainState().branchDocument !== doc) mainState().set({ branchDocument: doc });
+      mainState().viewBranchDocument(doc);
     }),
     useFrameStore.subscribe((state, before) => {
       if (!assistantState().branchView || follow?.running()) return;

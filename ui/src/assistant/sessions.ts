@@ -429,7 +429,7 @@ class Sessions {
     if (!branch) return false;
     const docId = session.summary?.doc_id || session.attention?.doc_id;
     if (docId && !(await this.bringForward(docId, session.summary?.doc_name))) return false;
-    mainState().set({ reviewOpen: true, reviewFocus: branch });
+    mainState().openReview(branch);
     return true;
   }
 

@@ -48,7 +48,7 @@ function FeatureRow({ feature, inactive }: { feature: Feature; inactive: boolean
   const renaming = useMainStore((s) => s.renamingId === feature.id);
   const status = useMainStore((s) => s.featureStatuses[feature.id]);
   const state = status?.state;
-  const openMenu = (x: number, y: number) => mainState().set({ menu: { x, y, featureId: feature.id } });
+  const openMenu = (x: number, y: number) => mainState().openFeatureMenu(x, y, feature.id);
   const agent = feature.created_by?.kind === "agent";
   return (
     <li
@@ -65,7 +65,7 @@ function FeatureRow({ feature, inactive }: { feature: Feature; inactive: boolean
           label={"New name for " + feature.name}
           initial={feature.name}
           onDone={(name) => {
-            mainState().set({ renamingId: null });
+            mainState().stopRenamingFeature();
             if (name !== null && name.trim() !== "" && name !== feature.name)
               void renameFeature(feature.id, name.trim());
           }}
@@ -75,7 +75,7 @@ function FeatureRow({ feature, inactive }: { feature: Feature; inactive: boolean
           type="button"
           onClick={() => selectFeatureRow(feature.id)}
           onDoubleClick={() => editFeature(feature.id)}
-          onKeyDown={rowKeys(() => mainState().set({ renamingId: feature.id }), openMenu)}
+          onKeyDown={rowKeys(() => mainState().startRenamingFeature(feature.id), openMenu)}
           onContextMenu={(event) => {
             event.preventDefault();
             openMenu(event.clientX, event.clientY);
@@ -128,9 +128,9 @@ function BodyRowView({ row }: { row: BodyRow }) {
   const hidden = useMainStore((s) => s.hidden["body:" + row.id] === true);
   const shownName = row.occurrenceId === null ? row.name : row.sourceName;
   const icon = bodyIcon(row);
-  const openMenu = (x: number, y: number) => mainState().set({ bodyMenu: { x, y, bodyId: row.id } });
+  const openMenu = (x: number, y: number) => mainState().openBodyMenu(x, y, row.id);
   const rename = () => {
-    if (row.featureId !== null) mainState().set({ renamingBodyId: row.id });
+    if (row.featureId !== null) mainState().startRenamingBody(row.id);
   };
   return (
     <li
@@ -144,7 +144,7 @@ function BodyRowView({ row }: { row: BodyRow }) {
           label={"New name for " + shownName}
           initial={shownName}
           onDone={(name) => {
-            mainState().set({ renamingBodyId: null });
+            mainState().stopRenamingBody();
             if (name !== null && name.trim() !== shownName)
               void renameBody(row.featureId!, row.sourceId, name);
           }}
@@ -264,9 +264,7 @@ function Unplaced({ components }: { components: readonly Component[] }) {
             onDoubleClick={() => component.source == null && activateLevel(null, component.id)}
             onContextMenu={(event) => {
               event.preventDefault();
-              mainState().set({
-                treeMenu: { x: event.clientX, y: event.clientY, component: component.id, path: null },
-              });
+              mainState().openTreeMenu(event.clientX, event.clientY, component.id, null);
             }}
             className="zorvi-body-s min-w-0 flex-1 truncate text-left"
           >
@@ -406,9 +404,7 @@ export function BrowserTree() {
             onDoubleClick={() => activateLevel(null)}
             onContextMenu={(event) => {
               event.preventDefault();
-              mainState().set({
-                treeMenu: { x: event.clientX, y: event.clientY, component: null, path: null },
-              });
+              mainState().openTreeMenu(event.clientX, event.clientY, null, null);
             }}
             className="zorvi-body-s flex w-full items-center gap-1 px-1 py-0.5 text-left font-medium"
           >

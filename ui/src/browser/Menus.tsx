@@ -32,7 +32,7 @@ function FeatureMenu() {
       x={menu.x}
       y={menu.y}
       label={feature.name + " actions"}
-      onClose={() => mainState().set({ menu: null })}
+      onClose={() => mainState().closeFeatureMenu()}
     >
       {featureMenuIds(feature.inputs.type).map((id, index) =>
         id === MENU_SEPARATOR ? (
@@ -63,7 +63,7 @@ function BodyMenu() {
   if (!menu || !row) return null;
   // Reading the target here keeps it for the command chosen after the menu closes.
   bodyMenuTarget();
-  const close = () => mainState().set({ bodyMenu: null });
+  const close = () => mainState().closeBodyMenu();
   const name = row.occurrenceId === null ? row.name : row.sourceName;
   const feature = doc?.features?.find((f) => f.id === row.featureId);
   const isHidden = hidden["body:" + row.id] === true;
@@ -72,7 +72,7 @@ function BodyMenu() {
       <MenuItem
         id="rename"
         isDisabled={row.featureId === null}
-        onAction={() => mainState().set({ renamingBodyId: row.id })}
+        onAction={() => mainState().startRenamingBody(row.id)}
       >
         Rename
       </MenuItem>
@@ -129,7 +129,7 @@ function ComponentMenu() {
   const target = componentTarget();
   if (!target) return null;
   const facts = targetFacts(doc, target);
-  const close = () => mainState().set({ treeMenu: null });
+  const close = () => mainState().closeTreeMenu();
   return (
     <ContextMenu x={menu.x} y={menu.y} label={componentMenuTitle(facts, rootName(doc))} onClose={close}>
       {componentMenuIds(facts).map((id, index) =>

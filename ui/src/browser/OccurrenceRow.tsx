@@ -34,7 +34,7 @@ export interface OccurrenceFacts {
 }
 
 const openComponentMenu = (x: number, y: number, component: string | null, path: string | null) =>
-  mainState().set({ treeMenu: { x, y, component, path } });
+  mainState().openTreeMenu(x, y, component, path);
 
 function BadgeView({
   badge,
@@ -164,7 +164,7 @@ export function OccurrenceRow({
             label={"New name for " + name}
             initial={name}
             onDone={(text) => {
-              mainState().set({ renamingPath: null });
+              mainState().stopRenamingPath();
               const trimmed = text?.trim() ?? "";
               if (trimmed !== "" && trimmed !== name)
                 void currentSession()?.run({
@@ -189,7 +189,7 @@ export function OccurrenceRow({
                 activate();
                 return;
               }
-              rowKeys(() => mainState().set({ renamingPath: path }), menu)(event);
+              rowKeys(() => mainState().startRenamingPath(path), menu)(event);
             }}
             onContextMenu={(event) => {
               event.preventDefault();

@@ -158,7 +158,7 @@ export const COMPONENT_COMMANDS: Command[] = [
     id: "component.rename",
     label: "Rename",
     enabled: whenOccurrence,
-    run: () => mainState().set({ renamingPath: componentTarget()?.path ?? null }),
+    run: () => mainState().startRenamingPath(componentTarget()?.path ?? null),
   },
   {
     id: "component.visibility",
@@ -189,7 +189,7 @@ export const COMPONENT_COMMANDS: Command[] = [
     id: "component.renameDocument",
     label: "Rename Document",
     enabled: hasDocument,
-    run: () => mainState().set({ renamingDoc: true }),
+    run: () => mainState().startRenamingDoc(),
   },
   {
     id: "component.showAll",

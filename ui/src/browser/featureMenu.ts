@@ -65,7 +65,7 @@ export const FEATURE_MENU_COMMANDS: Command[] = [
     id: "featureMenu.rename",
     label: "Rename",
     enabled,
-    run: withTarget((f) => mainState().set({ renamingId: f.id })),
+    run: withTarget((f) => mainState().startRenamingFeature(f.id)),
   },
   placeholder({ id: "featureMenu.comment", label: "Comment…", enabled }),
   placeholder({ id: "featureMenu.material", label: "Material…", enabled }),

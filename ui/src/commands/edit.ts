@@ -60,7 +60,7 @@ export const EDIT_COMMANDS: Command[] = [
     label: "Rename",
     keys: [{ chord: "F2", tier: "canvas" }],
     enabled: selected,
-    run: () => mainState().set({ renamingId: mainState().selectedFeatureId }),
+    run: () => mainState().startRenamingFeature(mainState().selectedFeatureId),
   },
   {
     id: "feature.clearSelection",
@@ -74,7 +74,7 @@ export const EDIT_COMMANDS: Command[] = [
     label: "Close Menu",
     keys: [{ chord: "Escape", tier: "menu" }],
     enabled: menuOpen,
-    run: () => mainState().set({ menu: null, bodyMenu: null, treeMenu: null }),
+    run: () => mainState().closeMenus(),
   },
   {
     id: "selection.disarm",

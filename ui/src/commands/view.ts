@@ -42,7 +42,7 @@ export const VIEW_COMMANDS: Command[] = [
     label: "Change sets",
     icon: "review",
     hint: "Agent change sets",
-    run: () => mainState().set({ reviewOpen: !mainState().reviewOpen }),
+    run: () => mainState().toggleReview(),
   },
   panel("versions", "Versions", "history", "Version history: versions, branches, merges"),
   panel("notes", "Notes", "note"),

@@ -74,8 +74,7 @@ const storeHost: DialogHost = {
   close: () => mainState().openDialog(null),
   reveal: (ids) => {
     const now = mainState().revealedSketches;
-    if (now.length !== ids.length || now.some((id, i) => id !== ids[i]))
-      mainState().set({ revealedSketches: ids });
+    if (now.length !== ids.length || now.some((id, i) => id !== ids[i])) mainState().revealSketches(ids);
   },
   arm: (id) => registryState().activate(id),
   disarm: deactivateActiveInput,

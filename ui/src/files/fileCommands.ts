@@ -73,7 +73,7 @@ export const FILE_COMMANDS: Command[] = [
     id: "file.rename",
     label: "Rename…",
     enabled: () => fileIdle() && hasDocument(),
-    run: () => mainState().set({ renamingDoc: true }),
+    run: () => mainState().startRenamingDoc(),
   },
   ...IMPORTS.map(([id, label, icon, run]) => file(id, label, run, { icon })),
   file(MESH_TO_BREP, "Mesh to B-rep…", convertMeshFile, { icon: "mesh_to_brep" }),

@@ -18,7 +18,7 @@ export function DocumentName({ hidden }: { hidden: boolean }) {
     const finish = (text: string | null) => {
       if (done.current) return;
       done.current = true;
-      mainState().set({ renamingDoc: false });
+      mainState().stopRenamingDoc();
       const next = text?.trim() ?? "";
       if (text !== null && next !== "" && next !== name) void currentSession()?.rename(next);
     };
@@ -50,7 +50,7 @@ export function DocumentName({ hidden }: { hidden: boolean }) {
         intent="ghost"
         size="sm"
         className={cx("max-w-64 min-w-0 justify-start font-medium text-fg")}
-        onPress={() => mainState().set({ renamingDoc: true })}
+        onPress={() => mainState().startRenamingDoc()}
       >
         <span className="truncate">{name ?? "Untitled"}</span>
       </Button>

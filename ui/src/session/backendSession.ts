@@ -32,7 +32,6 @@ import {
   mainState,
   type MainState,
   type MainStore,
-  transientReset,
   useMainStore,
 } from "../store/mainStore";
 import {
@@ -180,11 +179,11 @@ export class BackendSession {
       // The tabs and the shown document belong to the old connection's backend.
       previous.stop();
       resetTabsStore();
-      mainState().set({ ...initialDocFields(), ...transientReset() });
+      mainState().showDocFields(initialDocFields());
     }
     // The page-wide accessor hands out the session made last.
     setCurrentSession(this);
-    mainState().set({ mock: this.mock, schema: loadedOpsSchema() });
+    mainState().beginSession(this.mock, loadedOpsSchema());
   }
 
   get store(): MainStore {
@@ -192,7 +191,7 @@ export class BackendSession {
   }
 
   private set(update: Partial<MainState> | ((state: MainStore) => Partial<MainState>)): void {
-    mainState().set(update);
+    mainState().applySessionUpdate(update);
   }
 
   private toast(kind: "info" | "error", text: string): void {

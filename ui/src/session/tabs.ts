@@ -8,13 +8,7 @@ import { isRecord } from "../base/json";
 import { create } from "zustand";
 import { invoke, isDesktop } from "../desktop/ipc";
 import type { Document } from "../schema/types";
-import {
-  type DocFields,
-  initialDocFields,
-  mainState,
-  pickDocFields,
-  transientReset,
-} from "../store/mainStore";
+import { type DocFields, initialDocFields, mainState, pickDocFields } from "../store/mainStore";
 import { type DocChanged, docLoaded, MAIN_BRANCH, STATUS_ONLY_OPS } from "../store/reducers";
 import { type CameraState, participant, registeredSlices, type SliceFields } from "../store/slices";
 import { currentSession } from "./current";
@@ -214,7 +208,7 @@ async function restoreTab(
 ): Promise<void> {
   const doc = snapshot?.doc ?? (document ? freshDocFields(docId, document) : initialDocFields(docId));
   for (const slice of registeredSlices()) slice.restore(snapshot?.slices[slice.name]);
-  mainState().set({ ...doc, ...transientReset() });
+  mainState().showDocFields(doc);
   participant("selection")?.set(snapshot?.selection ?? []);
   const sketch = participant("sketch");
   const resumed = snapshot?.sketch != null && sketch ? await sketch.resume(snapshot.sketch) : false;

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { mainState, resetMainStore } from "./mainStore";
+import { initialDocFields, mainState, type MainState, resetMainStore, useMainStore } from "./mainStore";
 
 beforeEach(() => {
   vi.useFakeTimers();
@@ -59,5 +59,68 @@ describe("actions", () => {
     mainState().set({ revision: 3, docId: "d1" });
     mainState().set((s) => ({ revision: s.revision + 1 }));
     expect(mainState()).toMatchObject({ revision: 4, docId: "d1" });
+  });
+});
+
+describe("named actions", () => {
+  const doc = { id: "d1" } as unknown as NonNullable<MainState["document"]>;
+  it.each<[string, () => void, Partial<MainState>]>([
+    ["startRenamingDoc", () => mainState().startRenamingDoc(), { renamingDoc: true }],
+    ["stopRenamingDoc", () => mainState().stopRenamingDoc(), { renamingDoc: false }],
+    ["startRenamingFeature", () => mainState().startRenamingFeature("f1"), { renamingId: "f1" }],
+    ["stopRenamingFeature", () => mainState().stopRenamingFeature(), { renamingId: null }],
+    ["startRenamingBody", () => mainState().startRenamingBody("b1"), { renamingBodyId: "b1" }],
+    ["stopRenamingBody", () => mainState().stopRenamingBody(), { renamingBodyId: null }],
+    ["startRenamingPath", () => mainState().startRenamingPath("a/b"), { renamingPath: "a/b" }],
+    ["stopRenamingPath", () => mainState().stopRenamingPath(), { renamingPath: null }],
+    [
+      "openFeatureMenu",
+      () => mainState().openFeatureMenu(1, 2, "f1"),
+      { menu: { x: 1, y: 2, featureId: "f1" } },
+    ],
+    ["openBodyMenu", () => mainState().openBodyMenu(3, 4, "b1"), { bodyMenu: { x: 3, y: 4, bodyId: "b1" } }],
+    [
+      "openTreeMenu",
+      () => mainState().openTreeMenu(5, 6, null, null),
+      { treeMenu: { x: 5, y: 6, component: null, path: null } },
+    ],
+    ["closeMenus", () => mainState().closeMenus(), { menu: null, bodyMenu: null, treeMenu: null }],
+    ["openReview", () => mainState().openReview("b"), { reviewOpen: true, reviewFocus: "b" }],
+    ["closeReview", () => mainState().closeReview(), { reviewOpen: false, reviewFocus: null }],
+    ["revealSketches", () => mainState().revealSketches(["s1"]), { revealedSketches: ["s1"] }],
+    ["beginSession", () => mainState().beginSession(true, null), { mock: true, schema: null }],
+    ["viewBranchDocument", () => mainState().viewBranchDocument(doc), { branchDocument: doc }],
+  ])("%s writes its fields", (_name, act, fields) => {
+    mainState().set({ menu: { x: 0, y: 0 }, bodyMenu: { x: 0, y: 0 }, treeMenu: { x: 0, y: 0 } });
+    act();
+    expect(mainState()).toMatchObject(fields);
+  });
+
+  it("toggle the review panel", () => {
+    mainState().toggleReview();
+    expect(mainState().reviewOpen).toBe(true);
+    mainState().toggleReview();
+    expect(mainState().reviewOpen).toBe(false);
+  });
+
+  it("leave the store untouched when the viewed branch document is already shown", () => {
+    mainState().viewBranchDocument(doc);
+    const listener = vi.fn();
+    const stop = useMainStore.subscribe(listener);
+    mainState().viewBranchDocument(doc);
+    stop();
+    expect(listener).not.toHaveBeenCalled();
+  });
+
+  it("show a document's fields with the transient ones reset", () => {
+    mainState().set({ renamingId: "f1", menu: { x: 1, y: 1 }, dialog: { kind: "feature" } });
+    mainState().showDocFields({ ...initialDocFields("d2"), revision: 7 });
+    expect(mainState()).toMatchObject({
+      docId: "d2",
+      revision: 7,
+      renamingId: null,
+      menu: null,
+      dialog: null,
+    });
   });
 });

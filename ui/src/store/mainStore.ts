@@ -164,7 +164,37 @@ export interface MainState extends DocFields {
 export type MainUpdate = Partial<MainState> | ((state: MainStore) => Partial<MainState>);
 
 export interface MainActions {
+  /** Merges any fields; for tests that lay out a state. Page code writes through the named actions below. */
   set(update: MainUpdate): void;
+  /** Merges what a reducer or the session's own bookkeeping made of a backend answer or notification. */
+  applySessionUpdate(update: MainUpdate): void;
+  /** Whether the session runs against the mock, and the schema it found already loaded. */
+  beginSession(mock: boolean, schema: OpsSchema | null): void;
+  /** Shows a document's fields in place of the current one's, with nothing transient carried over. */
+  showDocFields(doc: DocFields): void;
+  /** Shows a viewed branch's or version's document read-only in place of the document's own; null ends it. */
+  viewBranchDocument(doc: Document | null): void;
+  revealSketches(ids: string[]): void;
+  startRenamingDoc(): void;
+  stopRenamingDoc(): void;
+  startRenamingFeature(id: string | null): void;
+  stopRenamingFeature(): void;
+  startRenamingBody(id: string): void;
+  stopRenamingBody(): void;
+  startRenamingPath(path: string | null): void;
+  stopRenamingPath(): void;
+  openFeatureMenu(x: number, y: number, featureId: string): void;
+  closeFeatureMenu(): void;
+  openBodyMenu(x: number, y: number, bodyId: string): void;
+  closeBodyMenu(): void;
+  /** The assembly tree's menu, for a component (null: the root) and its occurrence path. */
+  openTreeMenu(x: number, y: number, component: string | null, path: string | null): void;
+  closeTreeMenu(): void;
+  closeMenus(): void;
+  /** Opens the review panel with a branch's change set brought into view. */
+  openReview(branch: string): void;
+  closeReview(): void;
+  toggleReview(): void;
   setBackendUrl(url: string | null): void;
   setHealth(health: Health): void;
   setMesh(mesh: QovrMesh | null): void;
@@ -280,6 +310,32 @@ export const toastDuration = (kind: ToastKind) => (kind === "info" ? INFO_TOAST_
 export const useMainStore = create<MainStore>()((set, get) => ({
   ...initialMainState(),
   set: (update) => set(update as Partial<MainStore> | ((state: MainStore) => Partial<MainStore>)),
+  applySessionUpdate: (update) =>
+    set(update as Partial<MainStore> | ((state: MainStore) => Partial<MainStore>)),
+  beginSession: (mock, schema) => set({ mock, schema }),
+  showDocFields: (doc) => set({ ...doc, ...transientReset() }),
+  viewBranchDocument: (branchDocument) => {
+    if (get().branchDocument !== branchDocument) set({ branchDocument });
+  },
+  revealSketches: (revealedSketches) => set({ revealedSketches }),
+  startRenamingDoc: () => set({ renamingDoc: true }),
+  stopRenamingDoc: () => set({ renamingDoc: false }),
+  startRenamingFeature: (renamingId) => set({ renamingId }),
+  stopRenamingFeature: () => set({ renamingId: null }),
+  startRenamingBody: (renamingBodyId) => set({ renamingBodyId }),
+  stopRenamingBody: () => set({ renamingBodyId: null }),
+  startRenamingPath: (renamingPath) => set({ renamingPath }),
+  stopRenamingPath: () => set({ renamingPath: null }),
+  openFeatureMenu: (x, y, featureId) => set({ menu: { x, y, featureId } }),
+  closeFeatureMenu: () => set({ menu: null }),
+  openBodyMenu: (x, y, bodyId) => set({ bodyMenu: { x, y, bodyId } }),
+  closeBodyMenu: () => set({ bodyMenu: null }),
+  openTreeMenu: (x, y, component, path) => set({ treeMenu: { x, y, component, path } }),
+  closeTreeMenu: () => set({ treeMenu: null }),
+  closeMenus: () => set({ menu: null, bodyMenu: null, treeMenu: null }),
+  openReview: (reviewFocus) => set({ reviewOpen: true, reviewFocus }),
+  closeReview: () => set({ reviewOpen: false, reviewFocus: null }),
+  toggleReview: () => set((state) => ({ reviewOpen: !state.reviewOpen })),
   setBackendUrl: (backendUrl) => set({ backendUrl }),
   setHealth: (health) => set({ health }),
   setMesh: (mesh) => set({ mesh }),

@@ -178,7 +178,7 @@ export function Timeline() {
       if (to !== undefined) void reorder(feature.id, to);
     } else if (event.key === "ContextMenu" || (event.shiftKey && event.key === "F10")) {
       const box = (event.currentTarget as HTMLElement).getBoundingClientRect();
-      mainState().set({ menu: { x: box.left, y: box.bottom, featureId: feature.id } });
+      mainState().openFeatureMenu(box.left, box.bottom, feature.id);
     } else return;
     event.preventDefault();
   };
@@ -232,7 +232,7 @@ export function Timeline() {
         onDoubleClick={() => editFeature(feature.id)}
         onContextMenu={(event) => {
           event.preventDefault();
-          mainState().set({ menu: { x: event.clientX, y: event.clientY, featureId: feature.id } });
+          mainState().openFeatureMenu(event.clientX, event.clientY, feature.id);
         }}
         onKeyDown={onFeatureKey(feature, index)}
         className={cx(

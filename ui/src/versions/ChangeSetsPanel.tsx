@@ -293,7 +293,7 @@ export function ChangeSetsPanel() {
         </h2>
       }
       closeLabel={CHANGE_SET_TEXTS.close}
-      onClose={() => mainState().set({ reviewOpen: false, reviewFocus: null })}
+      onClose={() => mainState().closeReview()}
     >
       <div className="flex flex-col gap-3 p-3">
         {open.length === 0 || !docId ? (

@@ -26,7 +26,7 @@ const ChangeSetsPanel = lazySidePanel(
   {
     id: "changesets",
     label: { command: "panel.review" },
-    onClose: () => mainState().set({ reviewOpen: false, reviewFocus: null }),
+    onClose: () => mainState().closeReview(),
   },
 );
 const MergeDialog = lazyOverlay(
