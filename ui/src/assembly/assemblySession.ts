@@ -15,6 +15,7 @@ import type { JointType } from "./jointTypes";
 import type { PlacementPreview } from "./placement";
 import { PreviewDisplay } from "./previewDisplay";
 import { StatusRefresh } from "./statusRefresh";
+import { watchFields } from "../base/watchFields";
 
 export interface AssemblySessionOptions {
   host?: () => AssemblyHost | null;
@@ -69,28 +70,35 @@ export class AssemblySession {
   /** Follows the workspace, the shown document and the branch view; answers the function that stops. */
   start(): () => void {
     this.stops.push(
-      useMainStore.subscribe((state, before) => {
-        if (state.workspace !== before.workspace) {
-          if (state.workspace === "Assembly") void this.status.refresh();
-          else if (before.workspace === "Assembly") this.leave();
-        }
-        if (
-          state.workspace === "Assembly" &&
-          (state.document !== before.document || state.docId !== before.docId)
-        )
+      watchFields(
+        useMainStore,
+        ["workspace", "document", "docId", "meshRevision", "qovr"],
+        (state, before) => {
+          if (state.workspace !== before.workspace) {
+            if (state.workspace === "Assembly") void this.status.refresh();
+            else if (before.workspace === "Assembly") this.leave();
+          }
+          if (
+            state.workspace === "Assembly" &&
+            (state.document !== before.document || state.docId !== before.docId)
+          )
+            void this.status.refresh();
+          if (state.meshRevision !== before.meshRevision || state.qovr !== before.qovr) this.meshChanged();
+        },
+      ),
+      watchFields(
+        useAssistantStore,
+        [(s) => s.branchView?.doc ?? null, (s) => s.branchView === null],
+        (state, before) => {
+          const now = state.branchView;
+          const was = before.branchView;
+          if (!inAssembly()) return;
+          // Another branch, or a view opening or closing: its status starts over.
+          if ((now?.branch ?? null) !== (was?.branch ?? null) || (now === null) !== (was === null))
+            assemblyState().set({ statusRevision: -1 });
           void this.status.refresh();
-        if (state.meshRevision !== before.meshRevision || state.qovr !== before.qovr) this.meshChanged();
-      }),
-      useAssistantStore.subscribe((state, before) => {
-        const now = state.branchView;
-        const was = before.branchView;
-        if (!inAssembly() || ((now?.doc ?? null) === (was?.doc ?? null) && (now === null) === (was === null)))
-          return;
-        // Another branch, or a view opening or closing: its status starts over.
-        if ((now?.branch ?? null) !== (was?.branch ?? null) || (now === null) !== (was === null))
-          assemblyState().set({ statusRevision: -1 });
-        void this.status.refresh();
-      }),
+        },
+      ),
     );
     if (inAssembly()) void this.status.refresh();
     return () => this.stop();

@@ -32,6 +32,7 @@ import { chunk, fromChunk, lazyAction, lazyComponent, lazyFeed, lazyOverlay } fr
 import type { Document } from "../schema/types";
 import type { ComponentActions } from "./componentActions";
 import type { AssemblySession } from "./assemblySession";
+import { watchFields } from "../base/watchFields";
 
 // The workspace's working part (./runtime.ts): its session starts as the chunk comes.
 const runtime = chunk("the Assembly workspace", () =>
@@ -152,9 +153,7 @@ function toggleRecords(): () => void {
     },
   ];
   registerCommands(toggles);
-  const stop = useAssemblyStore.subscribe((state, was) => {
-    if (state.dragMode !== was.dragMode || state.animating !== was.animating) commandsChanged();
-  });
+  const stop = watchFields(useAssemblyStore, ["dragMode", "animating"], () => commandsChanged());
   return () => {
     stop();
     registerCommands([drag, animate]);
@@ -189,7 +188,7 @@ function panelRecords(): () => void {
     implementSelected(
       toolId(PANEL_TOOLS[panel]),
       () => panelState().panel === panel,
-      (listener) => useAssemblyPanelStore.subscribe((state, was) => state.panel !== was.panel && listener()),
+      (listener) => watchFields(useAssemblyPanelStore, ["panel"], () => listener()),
     ),
   ]);
   registerCommands([
@@ -213,16 +212,15 @@ function panelRecords(): () => void {
   stops.push(
     joinSlot("dialogs", AssemblyPanels),
     // The joint dialog and the panels take turns.
-    useAssemblyStore.subscribe((state, was) => {
-      if (state.dialog !== null && was.dialog === null && panelState().panel !== null) panelState().close();
+    watchFields(useAssemblyStore, [(s) => s.dialog === null], (state) => {
+      if (state.dialog !== null && panelState().panel !== null) panelState().close();
     }),
-    useMainStore.subscribe((state, was) => {
-      if (state.workspace !== was.workspace && was.workspace === "Assembly" && panelState().panel !== null)
-        panelState().close();
+    watchFields(useMainStore, ["workspace"], (_, was) => {
+      if (was.workspace === "Assembly" && panelState().panel !== null) panelState().close();
     }),
     // A closed panel leaves no preview behind.
-    useAssemblyPanelStore.subscribe((state, was) => {
-      if (state.panel === null && was.panel !== null) clearPreview();
+    watchFields(useAssemblyPanelStore, [(s) => s.panel === null], (state) => {
+      if (state.panel === null) clearPreview();
     }),
   );
   return () => stops.forEach((stop) => stop());
@@ -327,14 +325,13 @@ export function installAssembly(): () => void {
     joinSlot("dialogs", JointMenus),
     fillSlot("browserJoints", AssemblyFolders),
     // The open joint dialog keeps single-key tools away.
-    useAssemblyStore.subscribe((state, was) => {
-      if ((state.dialog === null) !== (was.dialog === null))
-        frameState().set({ jointDialogOpen: state.dialog !== null });
-    }),
+    watchFields(useAssemblyStore, [(s) => s.dialog === null], (state) =>
+      frameState().set({ jointDialogOpen: state.dialog !== null }),
+    ),
     // Degrees of freedom of occurrences, where the status gives them.
-    useAssemblyStore.subscribe((state, was) => {
-      if (state.status !== was.status) useBrowserStore.getState().set({ dof: occurrenceDof(state.status) });
-    }),
+    watchFields(useAssemblyStore, ["status"], (state) =>
+      useBrowserStore.getState().set({ dof: occurrenceDof(state.status) }),
+    ),
     registerSlice({
       name: "assembly",
       leave: () => {

@@ -18,6 +18,7 @@ import { assistantState, useAssistantStore, type BranchViewState, type DiffState
 import { acceptsFrame, FOLLOW_TIMING, sameView, VIEW_TEXTS, type ViewOptions } from "./followRules";
 import type { SessionRecord } from "./sessionRules";
 import { addSyncHooks, registerViewHooks, sessions } from "./sessions";
+import { watchFields } from "../base/watchFields";
 
 export const DIFF_LAYER = "review:diff";
 
@@ -313,7 +314,7 @@ export function installBranchView(): () => void {
       onReconnect: () => branchViewer.reload(),
     }),
     // Dialogs (other than the parameters dialog), workspace switches, sketch editing and plane picks close the view.
-    useMainStore.subscribe((state, before) => {
+    watchFields(useMainStore, ["dialog", "workspace"], (state, before) => {
       if (!assistantState().branchView) return;
       const dialog =
         state.dialog !== before.dialog && state.dialog !== null && state.dialog.kind !== "params";
@@ -330,7 +331,7 @@ export function installBranchView(): () => void {
       const doc = state.branchView?.doc ?? null;
       mainState().viewBranchDocument(doc);
     }),
-    useFrameStore.subscribe((state, before) => {
+    watchFields(useFrameStore, ["sketchEditing", "planePicking"], (state, before) => {
       if (!assistantState().branchView || follow?.running()) return;
       if ((state.sketchEditing && !before.sketchEditing) || (state.planePicking && !before.planePicking))
         branchViewer.closeBranchView();

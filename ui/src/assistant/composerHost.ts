@@ -14,16 +14,14 @@ import { threadNumber, type ComposerHost } from "./composer";
 import type { SelItem } from "./composerRules";
 import { concernsDocument } from "./sessionRules";
 import { sessions } from "./sessions";
+import { watchFields } from "../base/watchFields";
 
 export const COMMENT_LAYER = "comment";
 
 export const pageComposerHost: ComposerHost = {
   items: () => currentSelectionItems() as SelItem[],
   onItems: onSelectionItems,
-  onRevision: (changed) =>
-    useMainStore.subscribe((state, before) => {
-      if (state.revision !== before.revision || state.docId !== before.docId) changed();
-    }),
+  onRevision: (changed) => watchFields(useMainStore, ["revision", "docId"], () => changed()),
   revision: () => mainState().revision,
   docId: () => mainState().docId,
   branchShown: () => assistantState().branchView !== null,

@@ -25,6 +25,7 @@ import {
   lazySidePanel,
 } from "../ui/lazy";
 import { assistantRuntime } from "./runtimeChunk";
+import { watchFields } from "../base/watchFields";
 
 const AssistantPanel = lazySidePanel(
   fromChunk(
@@ -96,9 +97,8 @@ export function installAssistant(): () => void {
     // Other parts (the solver back-ends dialog's build agent) open the panel on a session's chat.
     assistantOpener.fill((id) => void openChat(id)),
     // The sessions module opens the board or a chat by its store; the frame shows the panel.
-    useAssistantStore.subscribe((state, before) => {
-      if (state.open && !before.open && !useFrameStore.getState().panels.assistant)
-        frameState().togglePanel("assistant");
+    watchFields(useAssistantStore, ["open"], (state) => {
+      if (state.open && !useFrameStore.getState().panels.assistant) frameState().togglePanel("assistant");
     }),
   ];
   return () => {

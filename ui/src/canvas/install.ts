@@ -22,6 +22,7 @@ import {
 import { canvasState, useCanvasStore } from "./canvasStore";
 import { decodeBlob } from "./picture";
 import { placedImages, refreshPlacements } from "./placedCanvases";
+import { watchFields } from "../base/watchFields";
 
 function showPlaced(): void {
   useSceneLayerStore.getState().setCanvases(placedImages(canvasState(), mainState().document));
@@ -91,16 +92,10 @@ export function installCanvas(): () => void {
     registerOwnDialog("canvas", CanvasDialog),
     joinSlot("viewportOverlays", CanvasMarkers),
     useCanvasStore.subscribe(showPlaced),
-    useMainStore.subscribe((state, before) => {
+    watchFields(useMainStore, ["docId", "revision", "document"], (state, before) => {
       if (state.docId !== before.docId) canvasState().set({ placements: {} });
-      if (
-        state.docId !== before.docId ||
-        state.revision !== before.revision ||
-        state.document !== before.document
-      ) {
-        refresh();
-        showPlaced();
-      }
+      refresh();
+      showPlaced();
     }),
   ];
   return () => {

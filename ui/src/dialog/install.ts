@@ -11,6 +11,7 @@ import { useSelectionStore } from "../selection/selectionStore";
 import { useMainStore } from "../store/mainStore";
 import { afterStartup } from "../registry/startup";
 import { chunk, fromChunk, lazyOverlay } from "../ui/lazy";
+import { watchFields } from "../base/watchFields";
 
 // The dialog and its fields are a chunk of their own, fetched once the page's start-up has ended
 // (the first feature a user makes should not wait for it) or when a dialog first opens.
@@ -28,9 +29,8 @@ export function installFeatureDialog(): void {
   fillSlot("featureDialog", FeatureDialog);
   afterStartup(() => void dialogChunk.load().catch(() => undefined));
   installSelectionFeed();
-  useInputRegistry.subscribe((state, prev) => {
-    if ((state.active === null) !== (prev.active === null))
-      useFrameStore.getState().set({ inputArmed: state.active !== null });
-  });
+  watchFields(useInputRegistry, [(s) => s.active === null], (state) =>
+    useFrameStore.getState().set({ inputArmed: state.active !== null }),
+  );
   extendTestHook({ inputRegistry: useInputRegistry, selection: useSelectionStore });
 }

@@ -12,6 +12,7 @@ import { drawingState, useDrawingStore } from "./drawingStore";
 import { chosenDrawing, keepChoice, partsListOn } from "./drawingChoice";
 import { initialViewBox } from "./sheetGeometry";
 import { chunk, fromChunk, lazyAction, lazyComponent, lazyOverlay } from "../ui/lazy";
+import { watchFields } from "../base/watchFields";
 
 // What the sheet does (renders, operations, exports) loads with the first render or tool.
 const sheet = chunk("the Drawing workspace's actions", () => import("./sheetActions"));
@@ -98,13 +99,13 @@ export function installDrawing(): () => void {
     ),
     implement(drawingToolId("parts_list"), () => togglePartsList()),
     implementSelected(drawingToolId("parts_list"), partsListOn, (listener) =>
-      useMainStore.subscribe((s, was) => s.document !== was.document && listener()),
+      watchFields(useMainStore, ["document"], () => listener()),
     ),
     implement(drawingToolId("revision"), () => addRevision()),
     implement(drawingToolId("export_pdf"), () => exportDrawing("pdf")),
     implement(drawingToolId("export_dxf"), () => exportDrawing("dxf")),
     implement(drawingToolId("export_svg"), () => exportDrawing("svg")),
-    useMainStore.subscribe((s, was) => {
+    watchFields(useMainStore, ["docId", "document", "branchDocument", "revision", "workspace"], (s, was) => {
       if (s.docId !== was.docId) {
         cancelPreview();
         drawingState().reset();
@@ -123,7 +124,7 @@ export function installDrawing(): () => void {
         drawingState().cancelTool();
       }
     }),
-    useDrawingStore.subscribe((s, was) => {
+    watchFields(useDrawingStore, ["previewOps", "drawingId", (s) => s.layout?.sheet], (s, was) => {
       // A preview that goes (a new tool, an add, nothing under the pointer) leaves the sheet as it is.
       if (s.previewOps === null && was.previewOps !== null && s.drawingId === was.drawingId && inDrawing())
         void renderSheet();
@@ -140,17 +141,20 @@ export function installDrawing(): () => void {
     // A viewed branch keeps its own drawing choice: the one chosen before comes back when the view goes.
     (() => {
       let remembered: string | null = null;
-      return useAssistantStore.subscribe((s, was) => {
-        const now = s.branchView?.branch ?? null;
-        const before = was.branchView?.branch ?? null;
-        if (now === before && s.branchView?.revision === was.branchView?.revision) return;
-        if (now !== null && before === null) remembered = drawingState().drawingId;
-        if (now === null && before !== null && remembered !== null) {
-          drawingState().set({ drawingId: remembered });
-          remembered = null;
-        }
-        rerender();
-      });
+      return watchFields(
+        useAssistantStore,
+        [(s) => s.branchView?.branch ?? null, (s) => s.branchView?.revision],
+        (s, was) => {
+          const now = s.branchView?.branch ?? null;
+          const before = was.branchView?.branch ?? null;
+          if (now !== null && before === null) remembered = drawingState().drawingId;
+          if (now === null && before !== null && remembered !== null) {
+            drawingState().set({ drawingId: remembered });
+            remembered = null;
+          }
+          rerender();
+        },
+      );
     })(),
   ];
   return () => {

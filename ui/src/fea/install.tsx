@@ -20,6 +20,7 @@ import { useFlowDisplay, useResultView } from "./results/viewStore";
 import { installTopology } from "./topology/install";
 import { chunk, fromChunk, lazyAction, lazyComponent, lazyFeed, lazyOverlay, LoadingBody } from "../ui/lazy";
 import { heldNotifications } from "../session/heldNotifications";
+import { watchFields } from "../base/watchFields";
 
 // The panels and feeds work through the simulation's working part: it comes first.
 const panels = chunk("the simulation workspace", () =>
@@ -162,12 +163,10 @@ export function installFea(): () => void {
     // Notes and the assistant's messages draw study links with the simulation's own control.
     studyLinkView.fill(StudyLink),
     joinSlot("dialogs", SolversDialogHost),
-    useMainStore.subscribe((state, before) => {
+    watchFields(useMainStore, ["docId", "document"], (state, before) => {
       if (state.docId !== before.docId) resetForDocument();
-      if (state.docId !== before.docId || state.document !== before.document) {
-        keepActiveStudy();
-        commandsChanged();
-      }
+      keepActiveStudy();
+      commandsChanged();
     }),
     followToolRules(),
     // Another connection may reach another backend: it is asked for its back-ends again. Job

@@ -13,6 +13,7 @@ import { buildMarkers, DRAFT_ID, MarkerModel, type BcMarker, type MarkerBody, ty
 import { NO_MARKERS as NONE, useMarkerStore, type MarkerState } from "./markerStore";
 import { readStudy, storedStudies, storedStudy, studyDefs } from "./study";
 import { liveParts, themeScale, useLiveDesign } from "./topology/liveDesign";
+import { watchFields } from "../base/watchFields";
 
 export { useMarkerStore, type MarkerState };
 
@@ -139,30 +140,23 @@ export function startMarkerFeed(): () => void {
     });
   };
   const stops = [
-    useMainStore.subscribe((s, b) => {
-      if (
-        s.workspace !== b.workspace ||
-        s.document !== b.document ||
-        s.qovr !== b.qovr ||
-        s.schema !== b.schema
-      )
-        refresh();
-    }),
-    useFeaStore.subscribe((s, b) => {
-      if (
-        s.studyId !== b.studyId ||
-        s.view !== b.view ||
-        s.dialog !== b.dialog ||
-        s.selectedLoad !== b.selectedLoad ||
-        s.draftLoad !== b.draftLoad ||
-        s.draftPair !== b.draftPair ||
-        s.draftConnector !== b.draftConnector ||
-        s.draftWeld !== b.draftWeld ||
-        s.draftAxes !== b.draftAxes ||
-        s.status !== b.status
-      )
-        refresh();
-    }),
+    watchFields(useMainStore, ["workspace", "document", "qovr", "schema"], refresh),
+    watchFields(
+      useFeaStore,
+      [
+        "studyId",
+        "view",
+        "dialog",
+        "selectedLoad",
+        "draftLoad",
+        "draftPair",
+        "draftConnector",
+        "draftWeld",
+        "draftAxes",
+        "status",
+      ],
+      refresh,
+    ),
     useLiveDesign.subscribe(refresh),
   ];
   refresh();

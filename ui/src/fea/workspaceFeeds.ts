@@ -10,6 +10,7 @@ import { startResultsFeed, viewedJob } from "./results/resultsFeed";
 import { startLevelSetRules } from "./summary/levelSetRules";
 import { startOverlayFeed } from "./summary/overlayFeed";
 import { startLiveDesign } from "./topology/liveDesign";
+import { watchFields } from "../base/watchFields";
 
 /**
  * The design shown belongs to one topology result: leaving the results (or
@@ -17,7 +18,7 @@ import { startLiveDesign } from "./topology/liveDesign";
  * scale, which showing the design had switched off.
  */
 function followDesignShown(): () => void {
-  return useFeaStore.subscribe((state, before) => {
+  return watchFields(useFeaStore, ["view", (s) => viewedJob(s)?.job_id], (state, before) => {
     if (typeof state.design !== "number") return;
     const left = state.view !== "results" && before.view === "results";
     const other = viewedJob(state)?.job_id !== viewedJob(before)?.job_id;

@@ -11,6 +11,7 @@ import { mainState, useMainStore } from "../store/mainStore";
 import { autoSaveIntervalMs, useAutoSaveSettings } from "../settings/autosaveSettings";
 import { saveInPlace, useExchangeStore } from "./exchange";
 import { autoSaveBusy } from "../registry/ports";
+import { watchFields } from "../base/watchFields";
 
 export const QUIET_MS = 5_000;
 export const BUSY_RETRY_MS = 3_000;
@@ -177,15 +178,9 @@ export class AutoSaveTracker {
   start(): void {
     this.walk();
     this.stops.push(
-      useTabsStore.subscribe((state, previous) => {
-        if (state.tabs !== previous.tabs) this.walk();
-      }),
-      useMainStore.subscribe((state, previous) => {
-        if (state.docId !== previous.docId || state.document?.name !== previous.document?.name) this.walk();
-      }),
-      useAutoSaveSettings.subscribe((state, previous) => {
-        if (state.saveInPlace !== previous.saveInPlace) this.saveInPlaceSwitched();
-      }),
+      watchFields(useTabsStore, ["tabs"], () => this.walk()),
+      watchFields(useMainStore, ["docId", (s) => s.document?.name], () => this.walk()),
+      watchFields(useAutoSaveSettings, ["saveInPlace"], () => this.saveInPlaceSwitched()),
     );
   }
 

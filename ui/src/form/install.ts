@@ -13,6 +13,7 @@ import { convertState, useConvertStore } from "./convertStore";
 import { formSession } from "./formSession";
 import { useFormStore } from "./formStore";
 import { chunk, fromChunk, lazyOverlay } from "../ui/lazy";
+import { watchFields } from "../base/watchFields";
 
 // The cage editor's panel and gizmo and the conversion panel: a chunk loaded when a form is first
 // edited or a conversion first opened.
@@ -49,25 +50,17 @@ export function installForm(): () => void {
     }),
     // A topology result's "Convert to smooth body" opens the conversion panel on its design.
     topologyConversion.fill((source) => convertState().open(source)),
-    useFormStore.subscribe((state, before) => {
+    watchFields(useFormStore, ["featureId", "tool", "display"], (state, before) => {
       if (state.featureId !== before.featureId) frameState().set({ formEditing: state.featureId !== null });
       // The ribbon's Edit Form, Insert Edge, display toggles and Finish Form follow the editor.
-      if (
-        state.featureId !== before.featureId ||
-        state.tool !== before.tool ||
-        state.display !== before.display
-      )
-        commandsChanged();
+      commandsChanged();
     }),
     // Form editing ends before the shown document is parked: its preview and picks belong to that
     // document, and the switch would otherwise park them with it.
     leaveDocument.join(leaveForm),
-    useMainStore.subscribe((state, before) => {
-      if (state.docId !== before.docId) {
-        leaveForm();
-        return;
-      }
-      if (state.document !== before.document || state.qovr !== before.qovr) formSession.documentChanged();
+    watchFields(useMainStore, ["docId", "document", "qovr"], (state, before) => {
+      if (state.docId !== before.docId) leaveForm();
+      else formSession.documentChanged();
     }),
   ];
   return () => stops.forEach((stop) => stop());

@@ -19,6 +19,7 @@ import { edgeSnaps, nearestSnap, vertexSnap, type Snap } from "./snaps";
 import { LOADING } from "./tools";
 import { useToolLoad } from "./useToolLoad";
 import { useToolPicks } from "./useToolPicks";
+import { watchFields } from "../base/watchFields";
 
 export const MEASURE_TEXTS = {
   hint: "Click one element for its properties, two for distance and angle. Snap markers: vertex ▪, midpoint ▴, centre ●.",
@@ -93,9 +94,9 @@ function useSnaps(): Snap | null {
   // The snaps of the last hovered edge or vertex stay while the pointer goes on to reach them.
   useEffect(() => {
     if (!viewport) return;
-    return useSelectionStore.subscribe((state, before) => {
+    return watchFields(useSelectionStore, ["hover"], (state) => {
       const hover = state.hover;
-      if (hover === before.hover || !hover || (hover.kind !== "edge" && hover.kind !== "vertex")) return;
+      if (!hover || (hover.kind !== "edge" && hover.kind !== "vertex")) return;
       const points = (viewport.entityPoints(hover) ?? []) as Vec3[];
       if (points.length === 0) return;
       setSnaps(hover.kind === "vertex" ? [vertexSnap(hover.name, points[0])] : edgeSnaps(hover.name, points));

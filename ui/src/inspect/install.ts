@@ -10,6 +10,7 @@ import { mainState, useMainStore } from "../store/mainStore";
 import { InspectOverlay, overlayTiming } from "./InspectOverlay";
 import { inspectState, useInspectStore } from "./inspectStore";
 import { chunk, fromChunk, lazyAction, lazyOverlay } from "../ui/lazy";
+import { watchFields } from "../base/watchFields";
 
 // The tools' panels: a chunk loaded when a tool is first chosen.
 const panels = chunk("the Inspect tools", () => import("./panels"));
@@ -42,16 +43,10 @@ export function installInspect(): () => void {
       if (feature) void openToBrep(feature);
     }),
     // The ribbon's toggles show the open tool.
-    useInspectStore.subscribe((state, before) => {
-      if (state.tool !== before.tool) commandsChanged();
-    }),
-    useMainStore.subscribe((state, before) => {
+    watchFields(useInspectStore, ["tool"], () => commandsChanged()),
+    watchFields(useMainStore, ["docId", "workspace"], (state, before) => {
       if (inspectState().tool === null) return;
-      if (
-        state.docId !== before.docId ||
-        (state.workspace !== before.workspace && state.workspace !== "Inspect")
-      )
-        inspectState().setTool(null);
+      if (state.docId !== before.docId || state.workspace !== "Inspect") inspectState().setTool(null);
     }),
   ];
   return () => stops.forEach((stop) => stop());

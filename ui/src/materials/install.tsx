@@ -24,6 +24,7 @@ import type { MaterialTarget, TargetBody } from "./targets";
 import { BodyRowChip, OccurrenceRowChip, ViewportMaterialChip } from "./chips";
 import { registerRowChips } from "../browser/rowChips";
 import { chunk, fromChunk, lazyOverlay } from "../ui/lazy";
+import { watchFields } from "../base/watchFields";
 
 const MaterialBrowser = lazyOverlay(
   fromChunk(
@@ -125,19 +126,31 @@ export function installMaterials(): () => void {
     joinSlot("dialogs", BrowserHost),
     joinSlot("viewportOverlays", ViewportMaterialChip),
     registerRowChips({ body: BodyRowChip, occurrence: OccurrenceRowChip }),
-    useMaterialStore.subscribe((state, before) => {
-      if (state.open !== before.open) frameState().set({ materialBrowserOpen: state.open });
-      if (state.libraryVersion !== before.libraryVersion) refreshBodyMaterials();
-      if (state.appearance !== before.appearance || state.bodyMaterials !== before.bodyMaterials)
-        applyAppearance();
-    }),
-    useMainStore.subscribe((state, before) => {
-      const menu = state.bodyMenu ?? state.treeMenu;
-      if (menu && menu !== (before.bodyMenu ?? before.treeMenu)) menuAt = { x: menu.x, y: menu.y };
-      if (state.docId !== before.docId || state.revision !== before.revision || state.qovr !== before.qovr) {
-        refreshBodyMaterials();
-      }
-    }),
+    watchFields(
+      useMaterialStore,
+      ["open", "libraryVersion", "appearance", "bodyMaterials"],
+      (state, before) => {
+        if (state.open !== before.open) frameState().set({ materialBrowserOpen: state.open });
+        if (state.libraryVersion !== before.libraryVersion) refreshBodyMaterials();
+        if (state.appearance !== before.appearance || state.bodyMaterials !== before.bodyMaterials)
+          applyAppearance();
+      },
+    ),
+    watchFields(
+      useMainStore,
+      [(s) => s.bodyMenu ?? s.treeMenu, "docId", "revision", "qovr"],
+      (state, before) => {
+        const menu = state.bodyMenu ?? state.treeMenu;
+        if (menu && menu !== (before.bodyMenu ?? before.treeMenu)) menuAt = { x: menu.x, y: menu.y };
+        if (
+          state.docId !== before.docId ||
+          state.revision !== before.revision ||
+          state.qovr !== before.qovr
+        ) {
+          refreshBodyMaterials();
+        }
+      },
+    ),
     implement("tool.material_browser", () => {
       const target = selectedBodiesTarget();
       openMaterialBrowser(target.kind === "bodies" && target.bodies.length > 0 ? target : null);

@@ -9,6 +9,7 @@ import { showNoteLayers } from "./notePicks";
 import { NotePins, pinTiming, resetPinTiming } from "./NotePins";
 import { chunk, fromChunk, lazySidePanel } from "../ui/lazy";
 import { initialNotesState, notesState, toggleNotesPanel, useNotesStore } from "./notesStore";
+import { watchFields } from "../base/watchFields";
 
 const NotesPanel = lazySidePanel(
   fromChunk(
@@ -45,21 +46,13 @@ export function installNotes(): () => void {
   const stops = [
     fillSlot("panel.notes", NotesPanel),
     joinSlot("viewportOverlays", NotePins),
-    useFrameStore.subscribe((state, before) => {
-      if (state.panels.notes === before.panels.notes) return;
+    watchFields(useFrameStore, [(s) => s.panels.notes], () => {
       // Opening or closing the panel ends a pending re-anchor pick.
       notesState().set({ reanchor: null });
       refreshHighlight();
     }),
-    useNotesStore.subscribe((state, before) => {
-      if (
-        state.activeId !== before.activeId ||
-        state.hover !== before.hover ||
-        state.hoverRef !== before.hoverRef
-      )
-        refreshHighlight();
-    }),
-    useMainStore.subscribe((state, before) => {
+    watchFields(useNotesStore, ["activeId", "hover", "hoverRef"], () => refreshHighlight()),
+    watchFields(useMainStore, ["docId", "document", "qovr", "mesh"], (state, before) => {
       if (state.docId !== before.docId) {
         const { filter, shots } = notesState();
         notesState().set({ ...initialNotesState(), filter, shots });

@@ -9,6 +9,7 @@ import { useOptimiseStore, useRangeStore } from "./optimiseState";
 import { OPTIMISE_PANEL } from "./panelTexts";
 import { useMainStore } from "../store/mainStore";
 import { chunk, fromChunk, lazyAction, lazySidePanel } from "../ui/lazy";
+import { watchFields } from "../base/watchFields";
 
 // What the optimisation does loads with the panel or its first use.
 const runs = chunk("the optimisation", () => import("./optimiseStore"));
@@ -45,9 +46,7 @@ export function installOptimise(): () => void {
   });
   const stops = [
     fillSlot("panel.optimisation", OptimisePanel),
-    useMainStore.subscribe((state, before) => {
-      if (state.docId !== before.docId || state.revision !== before.revision) documentChanged();
-    }),
+    watchFields(useMainStore, ["docId", "revision"], () => documentChanged()),
   ];
   return () => {
     installed = false;

@@ -18,6 +18,7 @@ import {
   usePmiStore,
 } from "./pmiStore";
 import { chunk, fromChunk, lazyOverlay } from "../ui/lazy";
+import { watchFields } from "../base/watchFields";
 
 // The labels load once a document has annotations shown, the panel when it is first opened.
 const PmiOverlay = lazyOverlay(
@@ -69,8 +70,7 @@ export function installPmi(): () => void {
   if (installed) return () => {};
   installed = true;
   extendTestHook({ pmiStore: usePmiStore });
-  const subscribe = (listener: () => void) =>
-    usePmiStore.subscribe((s, was) => (s.panel !== was.panel || s.show !== was.show) && listener());
+  const subscribe = (listener: () => void) => watchFields(usePmiStore, ["panel", "show"], () => listener());
   const stops = [
     joinSlot("viewportOverlays", PmiOverlay),
     joinSlot("viewportOverlays", PmiPanel),
@@ -78,22 +78,14 @@ export function installPmi(): () => void {
     implementSelected(ANNOTATION_TOOL, () => pmiState().panel, subscribe),
     implement(SHOW_TOOL, () => pmiState().set({ show: !pmiState().show })),
     implementSelected(SHOW_TOOL, () => pmiState().show, subscribe),
-    useMainStore.subscribe((s, was) => {
+    watchFields(useMainStore, ["docId", "document", "branchDocument", "revision"], (s, was) => {
       if (s.docId !== was.docId) {
         closePmiPanel();
         pmiState().set({ selected: null, hovered: null });
       }
-      if (
-        s.docId !== was.docId ||
-        s.document !== was.document ||
-        s.branchDocument !== was.branchDocument ||
-        s.revision !== was.revision
-      )
-        void requestLayout();
+      void requestLayout();
     }),
-    usePmiStore.subscribe((s, was) => {
-      if (s.items !== was.items || s.selected !== was.selected || s.hovered !== was.hovered) highlight();
-    }),
+    watchFields(usePmiStore, ["items", "selected", "hovered"], () => highlight()),
   ];
   return () => {
     installed = false;

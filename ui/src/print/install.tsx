@@ -20,6 +20,7 @@ import { chunk, fromChunk, lazyAction, lazyComponent, lazyFeed, lazyOverlay, Loa
 import { printState, usePrintStore } from "./printStore";
 import type { ProfileKind } from "./plateModel";
 import type { PrintSession } from "./printSession";
+import { watchFields } from "../base/watchFields";
 
 export const LAY_FLAT_INPUT = "am:lay-flat";
 
@@ -64,10 +65,8 @@ function enabledRules(): () => void {
     }),
   );
   const stops = [
-    usePrintStore.subscribe(
-      (s, was) => (s.jobId !== was.jobId || s.partId !== was.partId) && commandsChanged(),
-    ),
-    useMainStore.subscribe((s, was) => s.document !== was.document && commandsChanged()),
+    watchFields(usePrintStore, ["jobId", "partId"], () => commandsChanged()),
+    watchFields(useMainStore, ["document"], () => commandsChanged()),
   ];
   return () => {
     stops.forEach((stop) => stop());
@@ -77,7 +76,7 @@ function enabledRules(): () => void {
 
 function toggles(): (() => void)[] {
   const follow = (field: "jobPanel" | "layFlat" | "overhangs") => (listener: () => void) =>
-    usePrintStore.subscribe((s, was) => s[field] !== was[field] && listener());
+    watchFields(usePrintStore, [field], () => listener());
   return [
     implementSelected(toolId("job_settings"), () => printState().jobPanel, follow("jobPanel")),
     implementSelected(toolId("lay_flat"), () => printState().layFlat, follow("layFlat")),
@@ -191,11 +190,10 @@ function layFlatInput(): () => void {
     } else registry.unregister(LAY_FLAT_INPUT);
   };
   const stops = [
-    usePrintStore.subscribe((s, was) => s.layFlat !== was.layFlat && arm(s.layFlat && inPrint())),
+    watchFields(usePrintStore, ["layFlat"], (s) => arm(s.layFlat && inPrint())),
     // An input let go of (Escape, another tool) ends the mode.
-    useInputRegistry.subscribe((s, was) => {
-      if (was.active === LAY_FLAT_INPUT && s.active !== LAY_FLAT_INPUT && printState().layFlat)
-        printState().set({ layFlat: false });
+    watchFields(useInputRegistry, ["active"], (_, was) => {
+      if (was.active === LAY_FLAT_INPUT && printState().layFlat) printState().set({ layFlat: false });
     }),
   ];
   return () => {
@@ -236,9 +234,8 @@ export function installPrint(): () => void {
     fillSlot("printBrowser", PrintBrowser),
     joinSlot("dialogs", PrintPanels),
     joinSlot("viewportOverlays", PrintOverlay),
-    useMainStore.subscribe((s, was) => {
-      if (s.workspace !== was.workspace && was.workspace === "Print")
-        printState().set({ layFlat: false, draft: null, dragLabel: null });
+    watchFields(useMainStore, ["workspace"], (_, was) => {
+      if (was.workspace === "Print") printState().set({ layFlat: false, draft: null, dragLabel: null });
     }),
     lazyFeed(live, {
       wanted: () => {

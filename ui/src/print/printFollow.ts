@@ -9,6 +9,7 @@ import { faceNormalSum } from "./partActions";
 import { printSession } from "./printSession";
 import { printState, usePrintStore } from "./printStore";
 import { inPrint, partOfBody, syncPrint } from "./printSync";
+import { watchFields } from "../base/watchFields";
 
 export { printSession };
 
@@ -46,18 +47,11 @@ export function startPrintFollow(): () => void {
   const session = printSession();
   session.onMap = (map) => useSceneLayerStore.getState().setColorMap(map);
   const stops = [
-    useMainStore.subscribe((s, was) => {
-      if (s.connection !== was.connection && s.connection === "open" && was.connection !== "idle")
-        session.reconnected();
-      if (
-        s.workspace !== was.workspace ||
-        s.document !== was.document ||
-        s.qovr !== was.qovr ||
-        s.heldQovr !== was.heldQovr ||
-        s.mesh !== was.mesh ||
-        s.hidden !== was.hidden
-      )
-        syncPrint();
+    watchFields(useMainStore, ["connection"], (s, was) => {
+      if (s.connection === "open" && was.connection !== "idle") session.reconnected();
+    }),
+    watchFields(useMainStore, ["workspace", "document", "qovr", "heldQovr", "mesh", "hidden"], (s, was) => {
+      syncPrint();
       if (s.workspace !== was.workspace && was.workspace === "Print" && printState().overhangs)
         session.stopOverhangs();
     }),
@@ -68,9 +62,7 @@ export function startPrintFollow(): () => void {
       }
       syncPrint();
     }),
-    useSelectionStore.subscribe((s, was) => {
-      if (s.selection !== was.selection) selectPartOfPick();
-    }),
+    watchFields(useSelectionStore, ["selection"], () => selectPartOfPick()),
   ];
   syncPrint();
   // A pick made while the plate loaded selects its part now.

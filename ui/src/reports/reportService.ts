@@ -10,6 +10,7 @@ import type { BackendSession } from "../session/backendSession";
 import { useTabsStore } from "../session/tabs";
 import { notOffered, reportTabsState } from "../tabs/reports";
 import { applyReportChange, tabFields, type ReportRecord } from "./reportChanges";
+import { watchFields } from "../base/watchFields";
 
 /** The events that change a document's reports, which are saved with it. */
 const EDITING_EVENTS = new Set(["open", "update", "delete"]);
@@ -75,8 +76,7 @@ export function startReports(session: BackendSession): () => void {
   const stops = [
     client.on("report.changed", onChanged),
     client.onReconnect(() => void reportTabsState().refreshListing()),
-    useTabsStore.subscribe((state, before) => {
-      if (state.tabs === before.tabs) return;
+    watchFields(useTabsStore, ["tabs"], (state, before) => {
       const open = new Set(state.tabs.map((t) => t.docId));
       for (const d of [...loaded]) if (d !== NO_DOCUMENT && !open.has(d)) loaded.delete(d);
       void load(state.tabs.map((t) => t.docId)).then(() => {

@@ -20,6 +20,7 @@ import { addDrawNode, drawNodeFor, NodeDrag, splitSegment } from "./routingActio
 import { routingState, useRoutingStore } from "./routingStore";
 import { LAYOUT_KEYS, PICK_INPUTS, ROUTING_TEXTS } from "./routingTexts";
 import { cameraDirection, drawPickOf, edgePointsOf, pickPoint, rayAt, vertexPoint } from "./viewportPicks";
+import { watchFields } from "../base/watchFields";
 
 /** Where the last press on the canvas was: empty-space clicks and splits are measured from it. */
 function useLastPress(viewport: ViewportController | null): React.RefObject<{ x: number; y: number } | null> {
@@ -51,8 +52,8 @@ function usePickInput(
     const registry = registryState();
     registry.register({ id, kinds, refs: [], onPick: (pick) => latest.current.onPick(pick) });
     registry.activate(id);
-    const stop = useInputRegistry.subscribe((state, was) => {
-      if (was.active === id && state.active !== id) latest.current.end();
+    const stop = watchFields(useInputRegistry, ["active"], (_, was) => {
+      if (was.active === id) latest.current.end();
     });
     return () => {
       stop();

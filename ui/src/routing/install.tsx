@@ -17,6 +17,7 @@ import { setRoutingHost, type RoutingHost } from "./routingHost";
 import { routingState, useRoutingStore, type RoutingDialogKind, type RoutingState } from "./routingStore";
 import { needRoute, NEEDS, ROUTING_TEXTS } from "./routingTexts";
 import { chunk, fromChunk, lazyAction, lazyComponent, lazyOverlay } from "../ui/lazy";
+import { watchFields } from "../base/watchFields";
 
 // What the workspace sends (drawing, auto-routing, the dialogs' ops) loads with its first use.
 const actions = chunk("the Routing workspace's actions", () => import("./routingActions"));
@@ -184,26 +185,23 @@ export function installRouting(): () => void {
       implementSelected(
         toolId(name),
         () => on(routingState()),
-        (listener) => useRoutingStore.subscribe((state, was) => on(state) !== on(was) && listener()),
+        (listener) => watchFields(useRoutingStore, [on], () => listener()),
       ),
     ),
     fillSlot("browserRoutes", RoutesFolder),
     joinSlot("dialogs", RouteMenu),
     joinSlot("viewportOverlays", RoutingOverlay),
     // The last picked item of a route selects that route and the segment its edge names.
-    useSelectionStore.subscribe((state, was) => {
-      if (state.selection === was.selection) return;
+    watchFields(useSelectionStore, ["selection"], (state) => {
       const last = state.selection.at(-1);
       if (!last) return;
       const meta = mainState().qovr?.bodies.find((b) => b.meta.id === last.bodyId)?.meta;
       const picked = routeOfPick(last, meta);
       if (picked) routingState().set({ routeId: picked.routeId, segmentId: picked.segmentId });
     }),
-    useRoutingStore.subscribe((state, was) => {
-      if (state.routeId !== was.routeId) highlightRoute(state.routeId);
-    }),
+    watchFields(useRoutingStore, ["routeId"], (state) => highlightRoute(state.routeId)),
     // A route that left the document takes its selection and dialog with it; new bodies are highlighted again.
-    useMainStore.subscribe((state, was) => {
+    watchFields(useMainStore, ["docId", "qovr", "document"], (state, was) => {
       if (state.docId !== was.docId) {
         routingState().reset();
         forgetSpecs();

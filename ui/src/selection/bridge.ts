@@ -9,6 +9,7 @@ import { highlightSets, registryState, useInputRegistry, type InputEntry } from 
 import { selectionState, useSelectionStore } from "./selectionStore";
 import { pickFilter, type PickFilter } from "./targets";
 import { pickKey, type HighlightLayer, type PickMode, type PickRef, type Point3 } from "./types";
+import { watchFields } from "../base/watchFields";
 
 export type PickHandler = (pick: PickRef | null, mode: PickMode, point: Point3 | null) => void;
 
@@ -101,8 +102,7 @@ export function installSelectionBridge(surface: PickSurface): () => void {
  * removes it.
  */
 export function installSelectionFeed(): () => void {
-  return useSelectionStore.subscribe((state, prev) => {
-    if (state.selection === prev.selection) return;
+  return watchFields(useSelectionStore, ["selection"], (state, prev) => {
     const entry = armedEntry();
     if (!entry || state.selection.length === 0) return;
     const before = new Set(prev.selection.map(pickKey));

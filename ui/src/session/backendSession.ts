@@ -59,6 +59,7 @@ import {
 } from "./services";
 import { currentSession, setCurrentSession } from "./current";
 import { readTabList, resetTabsStore, startList, UNTITLED, useTabsStore } from "./tabs";
+import { watchFields } from "../base/watchFields";
 
 export const COMMIT_HOLD_MS = 5_000;
 export const NO_DOCUMENT = "no document open";
@@ -259,8 +260,8 @@ export class BackendSession {
         guarded("recompute.done", (n: RecomputeDone) => this.reduce(n.doc_id, (s) => recomputeDone(s, n))),
       ),
       client.onBinary((data) => this.onFrame(data)),
-      useMainStore.subscribe((state, prev) => {
-        if (state.dialog !== null && prev.dialog === null && state.schema === null) void this.loadSchema();
+      watchFields(useMainStore, [(s) => s.dialog === null], (state) => {
+        if (state.dialog !== null && state.schema === null) void this.loadSchema();
       }),
       client.onReconnect(() => this.onReconnect()),
       client.onOpen(() => {

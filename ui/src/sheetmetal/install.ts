@@ -7,6 +7,7 @@ import { extendTestHook } from "../registry/testHook";
 import { mainState, useMainStore } from "../store/mainStore";
 import { flatPatternState, useFlatPatternStore } from "./flatPatternStore";
 import { chunk, fromChunk, lazyAction, lazyOverlay } from "../ui/lazy";
+import { watchFields } from "../base/watchFields";
 
 // The panel: a chunk loaded when it first opens.
 const panel = chunk("the flat pattern", () => import("./FlatPatternPanel"));
@@ -36,9 +37,7 @@ export function installSheetMetal(): () => void {
       flatPatternState().open(at < 0 ? target.id : target.id.slice(0, at), meta?.component_id ?? null);
     }),
     // Another document has other bodies: the panel starts over.
-    useMainStore.subscribe((state, before) => {
-      if (state.docId !== before.docId) flatPatternState().close();
-    }),
+    watchFields(useMainStore, ["docId"], () => flatPatternState().close()),
   ];
   return () => {
     installed = false;

@@ -20,6 +20,7 @@ import { reportSketchSelection } from "./selectionReport";
 import type { SketchSession } from "./sketchSession";
 import { loadedSketchSession, preloadSketcher, sketcher } from "./sketcher";
 import { useSketchStore } from "./store";
+import { watchFields } from "../base/watchFields";
 
 /** Whether the sketcher's layer has anything to draw or take: until then it need not load. */
 function useLayerWanted(): boolean {
@@ -57,8 +58,7 @@ export function installSketcher(): void {
     resume: (state) => loadedSketchSession()?.resume(state as Suspended) ?? false,
   });
   const key = (k: Parameters<SketchSession["key"]>[0]) => loadedSketchSession()?.key(k) ?? false;
-  useSketchStore.subscribe((s, prev) => {
-    if (s.sketchId === prev.sketchId && s.planePick === prev.planePick) return;
+  watchFields(useSketchStore, ["sketchId", "planePick"], (s) => {
     useFrameStore.getState().set({
       sketchEditing: s.sketchId !== null,
       planePicking: s.planePick,
@@ -67,22 +67,12 @@ export function installSketcher(): void {
   });
   // The palette's buttons show the sketcher's own state: the tool it is on (Escape ends one
   // without the ribbon), its toggles, and what its enabled rules read.
-  useSketchStore.subscribe((s, prev) => {
-    if (
-      s.sketchId !== prev.sketchId ||
-      s.tool !== prev.tool ||
-      s.edit !== prev.edit ||
-      s.construction !== prev.construction ||
-      s.gridSnap !== prev.gridSnap ||
-      s.slice !== prev.slice ||
-      s.readOnly !== prev.readOnly ||
-      s.selection !== prev.selection
-    )
-      commandsChanged();
-  });
-  useMainStore.subscribe((s, prev) => {
-    if (s.document !== prev.document) loadedSketchSession()?.documentChanged();
-  });
+  watchFields(
+    useSketchStore,
+    ["sketchId", "tool", "edit", "construction", "gridSnap", "slice", "readOnly", "selection"],
+    () => commandsChanged(),
+  );
+  watchFields(useMainStore, ["document"], () => loadedSketchSession()?.documentChanged());
   extendTestHook({ sketch: useSketchStore });
   afterStartup(preloadSketcher);
 }

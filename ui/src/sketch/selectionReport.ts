@@ -5,6 +5,7 @@ import { reportedSelection, type ReportedItem } from "../viewport/selectionSync"
 import { setSketchSelectionSource } from "../viewport/backendLinks";
 import { loadedSketchSession } from "./sketcher";
 import { sketchState, useSketchStore } from "./store";
+import { watchFields } from "../base/watchFields";
 
 function sketchItems(): ReportedItem[] {
   const { sketchId, selection, selectedItems } = sketchState();
@@ -21,13 +22,6 @@ export function reportSketchSelection(): void {
   setSketchSelectionSource({
     items: sketchItems,
     subscribe: (changed) =>
-      useSketchStore.subscribe((state, prev) => {
-        if (
-          state.sketchId !== prev.sketchId ||
-          state.selection !== prev.selection ||
-          state.selectedItems !== prev.selectedItems
-        )
-          changed();
-      }),
+      watchFields(useSketchStore, ["sketchId", "selection", "selectedItems"], () => changed()),
   });
 }

@@ -4,10 +4,12 @@ import { commandsVersion, subscribeCommands } from "../registry/commands";
 import { useFrameStore, type FrameStore } from "../store/frameStore";
 import { useMainStore, type MainStore } from "../store/mainStore";
 import { useTabsStore } from "../session/tabs";
+import { watchFields } from "../base/watchFields";
 
 // What a command's enabled rule or label may read, besides the command table: these fields of
 // the stores. A change of any of them may change what a command control shows.
-const mainFields = (s: MainStore) => [s.docId, s.selectedFeatureId, s.schema, s.theme, s.connection, s.menu];
+const MAIN_FIELDS = ["docId", "selectedFeatureId", "schema", "theme", "connection", "menu"] as const;
+const mainFields = (s: MainStore) => MAIN_FIELDS.map((field) => s[field]);
 const frameFields = (s: FrameStore) => s.fileBusy;
 
 /**
@@ -24,9 +26,6 @@ export function useCommandState(): void {
 const listeners = new Set<() => void>();
 let stopFollowing: (() => void) | null = null;
 
-const changedIn = (a: readonly unknown[], b: readonly unknown[]) =>
-  a.some((value, i) => !Object.is(value, b[i]));
-
 /** Tells the listeners whenever what useCommandState follows changes; follows the stores while any listens. */
 function subscribeCommandState(listener: () => void): () => void {
   listeners.add(listener);
@@ -36,9 +35,9 @@ function subscribeCommandState(listener: () => void): () => void {
     };
     const stops = [
       subscribeCommands(tell),
-      useMainStore.subscribe((s, was) => changedIn(mainFields(s), mainFields(was)) && tell()),
-      useFrameStore.subscribe((s, was) => frameFields(s) !== frameFields(was) && tell()),
-      useTabsStore.subscribe((s, was) => s.tabs.length !== was.tabs.length && tell()),
+      watchFields(useMainStore, MAIN_FIELDS, tell),
+      watchFields(useFrameStore, [frameFields], tell),
+      watchFields(useTabsStore, [(s) => s.tabs.length], tell),
     ];
     stopFollowing = () => stops.forEach((stop) => stop());
   }

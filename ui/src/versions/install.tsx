@@ -10,6 +10,7 @@ import { useAssistantStore } from "../assistant/assistantStore";
 import { frameState } from "../store/frameStore";
 import { mainState } from "../store/mainStore";
 import { chunk, fromChunk, lazyAction, lazyOverlay, lazySidePanel } from "../ui/lazy";
+import { watchFields } from "../base/watchFields";
 
 // The panels and the merge dialog: one chunk, loaded when one is first opened.
 const panels = chunk("the version history", () => import("./panels"));
@@ -66,10 +67,10 @@ export function installVersions(): () => void {
     fillSlot("panel.changeSets", ChangeSetsPanel),
     joinSlot("dialogs", MergeDialog),
     installVersionsSync(() => versionsOpen() && void loadVersions()),
-    useFrameStore.subscribe((state, before) => {
-      if (state.panels.versions && !before.panels.versions) void loadVersions();
+    watchFields(useFrameStore, [(s) => s.panels.versions], (state) => {
+      if (state.panels.versions) void loadVersions();
     }),
-    useMainStore.subscribe((state, before) => {
+    watchFields(useMainStore, ["docId", "revision", "reviewOpen", "branches"], (state, before) => {
       if (state.docId !== before.docId) {
         const { queueSupported, queue } = useVersionsStore.getState();
         useVersionsStore.setState({ ...initialVersionsState(), queueSupported, queue });
@@ -81,7 +82,7 @@ export function installVersions(): () => void {
         if (state.reviewOpen) void loadQueue();
       } else if (state.reviewOpen && branchesKey(state) !== branchesKey(before)) void loadQueue();
     }),
-    useAssistantStore.subscribe((state, before) => {
+    watchFields(useAssistantStore, ["sessions"], (state, before) => {
       if (reviewOpen() && statusKey(state) !== statusKey(before)) void loadQueue();
     }),
   ];

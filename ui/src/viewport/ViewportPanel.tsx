@@ -21,6 +21,7 @@ import { SectionHandle } from "./SectionHandle";
 import { SectionBar } from "./SectionBar";
 import { selectionState, useSelectionStore, type SelectionState } from "../selection/selectionStore";
 import { installSelectionBridge } from "../selection/bridge";
+import { watchFields } from "../base/watchFields";
 
 interface Fixture {
   mesh: QovrMesh;
@@ -101,10 +102,7 @@ export function ViewportPanel() {
       controller.setSelectionState(state.selection, state.hover);
     };
     follow(selectionState());
-    const stopFollowing = useSelectionStore.subscribe((state, prev) => {
-      if (state.selection !== prev.selection || state.hover !== prev.hover || state.filter !== prev.filter)
-        follow(state);
-    });
+    const stopFollowing = watchFields(useSelectionStore, ["selection", "hover", "filter"], follow);
     const removeBridge = installSelectionBridge(controller);
     return () => {
       removeBridge();

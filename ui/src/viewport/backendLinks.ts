@@ -13,6 +13,7 @@ import { meshIndex } from "../selection/meshIndex";
 import { ViewportRegistration } from "./capture";
 import { currentViewport } from "./current";
 import { SelectionSync, selectionItems, type ReportedItem } from "./selectionSync";
+import { watchFields } from "../base/watchFields";
 
 let sync: SelectionSync | null = null;
 
@@ -68,22 +69,10 @@ export function currentSelectionItems(): ReturnType<typeof selectionItems> {
 /** Calls `changed` whenever what is selected may have changed; answers the unsubscribe. */
 export function onSelectionItems(changed: () => void): () => void {
   const stops = [
-    useSelectionStore.subscribe((state, prev) => {
-      if (state.selection !== prev.selection) changed();
-    }),
-    useMainStore.subscribe((state, prev) => {
-      if (
-        state.docId !== prev.docId ||
-        state.selectedFeatureId !== prev.selectedFeatureId ||
-        state.workspace !== prev.workspace ||
-        state.qovr !== prev.qovr
-      )
-        changed();
-    }),
+    watchFields(useSelectionStore, ["selection"], () => changed()),
+    watchFields(useMainStore, ["docId", "selectedFeatureId", "workspace", "qovr"], () => changed()),
     sketchSource?.subscribe(changed) ?? (() => {}),
-    useInputRegistry.subscribe((state, prev) => {
-      if (state.inputs !== prev.inputs) changed();
-    }),
+    watchFields(useInputRegistry, ["inputs"], () => changed()),
   ];
   return () => stops.forEach((stop) => stop());
 }
@@ -101,23 +90,12 @@ function startSync(session: BackendSession): () => void {
   sync = started;
   started.trigger();
   const stops = [
-    useSelectionStore.subscribe((state, prev) => {
-      if (state.selection !== prev.selection) started.trigger();
-    }),
-    useMainStore.subscribe((state, prev) => {
-      if (
-        state.docId !== prev.docId ||
-        state.selectedFeatureId !== prev.selectedFeatureId ||
-        state.workspace !== prev.workspace ||
-        state.qovr !== prev.qovr ||
-        state.mesh !== prev.mesh
-      )
-        started.trigger();
-    }),
+    watchFields(useSelectionStore, ["selection"], () => started.trigger()),
+    watchFields(useMainStore, ["docId", "selectedFeatureId", "workspace", "qovr", "mesh"], () =>
+      started.trigger(),
+    ),
     sketchSource?.subscribe(() => started.trigger()) ?? (() => {}),
-    useInputRegistry.subscribe((state, prev) => {
-      if (state.inputs !== prev.inputs) started.trigger();
-    }),
+    watchFields(useInputRegistry, ["inputs"], () => started.trigger()),
     client.onReconnect(() => started.reconnected()),
     client.onOpen(() => started.trigger()),
   ];
@@ -141,9 +119,7 @@ function startCapture(session: BackendSession): () => void {
   registration = started;
   void started.attach();
   const stops = [
-    useMainStore.subscribe((state, prev) => {
-      if (state.docId !== prev.docId) void started.attach();
-    }),
+    watchFields(useMainStore, ["docId"], () => void started.attach()),
     client.onReconnect(() => void started.reconnected()),
   ];
   return () => {

@@ -7,6 +7,7 @@ import { call, rpc } from "../backend";
 import { RPC_CODES, RpcError } from "../backend/errors";
 import type { StoreApi } from "zustand/vanilla";
 import type { GraphicsState, Tessellation } from "./graphicsSettings";
+import { watchFields } from "../base/watchFields";
 
 export const TESSELLATION_FAILED = rpc.viewport.tessellation.name + " failed";
 
@@ -52,8 +53,8 @@ export function syncTessellation(
   const send = () => void requester.send(client, graphics.getState().settings.tessellation);
   send();
   const stopReconnect = client.onReconnect(send);
-  const stopSettings = graphics.subscribe((state, before) => {
-    if (state.settings.tessellation !== before.settings.tessellation && client.status === "open") send();
+  const stopSettings = watchFields(graphics, [(s) => s.settings.tessellation], () => {
+    if (client.status === "open") send();
   });
   return () => {
     stopReconnect();

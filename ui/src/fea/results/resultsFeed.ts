@@ -24,6 +24,7 @@ import {
   type Answered,
   type ResultViewState,
 } from "./viewStore";
+import { watchFields } from "../../base/watchFields";
 
 export const VIEW_TEXTS = {
   section: (error: string) => "Section: " + error,
@@ -384,12 +385,10 @@ export function startResultsFeed(client: ExtractClient = new ExtractClient()): R
       follow(state);
       schedule();
     }),
-    useMainStore.subscribe((s, b) => {
-      if (s.workspace !== b.workspace || s.docId !== b.docId) {
-        if (s.workspace !== "FEA" && feaState().playing) feaState().set({ playing: false });
-        if (s.docId !== b.docId) useResultView.setState(initialResultView());
-        schedule();
-      }
+    watchFields(useMainStore, ["workspace", "docId"], (s, b) => {
+      if (s.workspace !== "FEA" && feaState().playing) feaState().set({ playing: false });
+      if (s.docId !== b.docId) useResultView.setState(initialResultView());
+      schedule();
     }),
     useSectionStore.subscribe(schedule),
     useResultView.subscribe(schedule),

@@ -10,6 +10,7 @@ import { buildPatch, contour, levelOf, nodeScalar, patchTriangles } from "./leve
 import { levelSetOf } from "./levelSetRules";
 import type { WeldKind } from "./sections";
 import { weldLineDrawing } from "./weldLines";
+import { watchFields } from "../../base/watchFields";
 
 /** The diagonal of the box of a result's nodes. */
 function diagonal(nodes: ArrayLike<number>): number {
@@ -60,23 +61,12 @@ export function startOverlayFeed(): () => void {
     });
   };
   const stops = [
-    useMainStore.subscribe((s, b) => {
-      if (s.workspace !== b.workspace) refresh();
-    }),
-    useFeaStore.subscribe((s, b) => {
-      if (
-        s.view !== b.view ||
-        s.studyId !== b.studyId ||
-        s.current !== b.current ||
-        s.results !== b.results ||
-        s.jobs !== b.jobs ||
-        s.weldForces !== b.weldForces ||
-        s.levelSet !== b.levelSet ||
-        s.field !== b.field ||
-        s.component !== b.component
-      )
-        refresh();
-    }),
+    watchFields(useMainStore, ["workspace"], refresh),
+    watchFields(
+      useFeaStore,
+      ["view", "studyId", "current", "results", "jobs", "weldForces", "levelSet", "field", "component"],
+      refresh,
+    ),
   ];
   return () => {
     stops.forEach((stop) => stop());

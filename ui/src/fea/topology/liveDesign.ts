@@ -21,6 +21,7 @@ import { storedStudy } from "../study";
 import { topologyOf } from "./monitorText";
 import { DEFAULT_THRESHOLD } from "./record";
 import { useLiveDesign, type LiveShown } from "./liveDesignStore";
+import { watchFields } from "../../base/watchFields";
 
 export const LIVE_TEXTS = {
   meshFailed: "FEA topology: the live mesh failed",
@@ -293,9 +294,9 @@ export function startLiveDesign(client: LiveClient): () => void {
     live.update(mainState().workspace === "FEA" ? liveInput(feaState(), mainState().document) : null);
   const stops = [
     useFeaStore.subscribe(follow),
-    useMainStore.subscribe((s, b) => {
+    watchFields(useMainStore, ["workspace", "document", "docId"], (s, b) => {
       if (s.docId !== b.docId) live.stop();
-      if (s.workspace !== b.workspace || s.document !== b.document || s.docId !== b.docId) follow();
+      follow();
     }),
   ];
   follow();
