@@ -263,9 +263,7 @@ describe("the 3D viewport", () => {
     await expect.poll(() => button("Hidden edges").isDisabled(), settles).toBe(true);
   });
 
-  // Held back: since this wave's landings the picture shown at rest differs from the one
-  // drawn at rest in 2-3 % of its pixels in the full run; to be found and mended, then let in again.
-  it.skip.each(["shaded", "shadedEdges", "wireframe"])(
+  it.each(["shaded", "shadedEdges", "wireframe"])(
     "draws %s frames without the canvas's samples while orbiting, and the view again with them once it rests",
     async (style) => {
       const r = await demo();
@@ -292,8 +290,18 @@ describe("the 3D viewport", () => {
       })()`)) as string;
       // Nothing asks for it: the view is drawn again by itself once it rests.
       await r.until(`${HOOK}.viewport.loop.showsInteraction === false`, "the frame at rest");
-      // The page as shown, without the controls floating over the canvas.
-      const shown = await r.page.locator(CANVAS).screenshot({
+      // The page as shown, without the controls floating over the canvas: the pixels the canvas is
+      // shown in, between its edges rounded to whole pixels (the bars above it may stand a
+      // fraction of a pixel high).
+      const box = (await r.page.locator(CANVAS).boundingBox())!;
+      const [left, top] = [Math.round(box.x), Math.round(box.y)];
+      const shown = await r.page.screenshot({
+        clip: {
+          x: left,
+          y: top,
+          width: Math.round(box.x + box.width) - left,
+          height: Math.round(box.y + box.height) - top,
+        },
         style: `[aria-label="View navigation"] { visibility: hidden !important; }`,
       });
       const rest = Buffer.from(

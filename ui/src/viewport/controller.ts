@@ -35,7 +35,7 @@ import { SceneLooks } from "./sceneLooks";
 import { ScenePicker } from "./scenePicker";
 import type { SectionPlane } from "./sectionStore";
 import { ViewCube } from "./viewCube";
-import { ViewportCanvas } from "./viewportCanvas";
+import { ViewportCanvas, type DevicePixels } from "./viewportCanvas";
 import { ViewportInput } from "./viewportInput";
 
 type VectorLike = Vector3 | readonly number[];
@@ -669,17 +669,22 @@ export class ViewportController {
 
   private observeSize() {
     if (typeof ResizeObserver === "undefined") return this.resize();
-    this.resizeObserver = new ResizeObserver(() => this.resize());
-    this.resizeObserver.observe(this.host);
+    this.resizeObserver = new ResizeObserver(([entry]) => {
+      const shown = entry?.devicePixelContentBoxSize?.[0];
+      this.resize(shown && { width: shown.inlineSize, height: shown.blockSize });
+    });
+    try {
+      // The device pixels the host is shown in, which change also when it only moves by a fraction.
+      this.resizeObserver.observe(this.host, { box: "device-pixel-content-box" });
+    } catch {
+      this.resizeObserver.observe(this.host);
+    }
     this.resize();
   }
 
-  resize() {
-    const width = Math.max(1, this.host.clientWidth);
-    const height = Math.max(1, this.host.clientHeight);
-    this.view.width = width;
-    this.view.height = height;
+  resize(shown?: DevicePixels) {
     const ratio = this.loop.pixelRatio();
+    const { width, height } = this.view.measure(this.host, ratio, shown);
     this.ctx.pixelRatio = ratio;
     this.loop.setSize(width, height, ratio);
     for (const body of this.bodies.all()) {

@@ -26,6 +26,7 @@ export function fakeHost(width = 800, height = 600) {
   const host = {
     clientWidth: width,
     clientHeight: height,
+    getBoundingClientRect: () => ({ left: 0, top: 0, width, height, right: width, bottom: height }),
     ownerDocument: { createElement: () => canvas, documentElement: null, activeElement: null },
     appendChild() {},
   };
