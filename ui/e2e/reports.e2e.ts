@@ -213,15 +213,23 @@ describe("report tabs", () => {
     await page.close();
   });
 
-  // Held back: in the full run the print frame is sometimes gone before it is read
-  // (contentFrame() is null); to be made to wait on the frame, then let in again.
-  it.skip("print with the frame's own script only: the report's scripts raise no dialog", async () => {
+  it("print with the frame's own script only: the report's scripts raise no dialog", async () => {
     const run = await suite.open("/?mock=1", ready);
     const dialogs: string[] = [];
     run.page.on("dialog", (dialog) => {
       dialogs.push(dialog.type());
       void dialog.dismiss();
     });
+    // A headless print returns at once and the page drops the print frame on its "printed":
+    // the message is held back until the frame has been looked at.
+    await run.page.evaluate(`(() => {
+      window.__heldPrint = null;
+      window.addEventListener("message", (event) => {
+        if (window.__heldPrint !== null || event.data?.type !== "printed") return;
+        event.stopImmediatePropagation();
+        window.__heldPrint = event;
+      }, true);
+    })()`);
     const html =
       `<h1 onclick="alert(2)">Printed</h1><img src="data:," onerror="alert(3)">` +
       `<script>for (var i = 0; i < 20; i++) alert(i); document.body.dataset.ran = "yes";</script>` +
@@ -231,8 +239,14 @@ describe("report tabs", () => {
     );
     const handle = await run.page.waitForSelector('iframe[title="Printed"]', { state: "attached" });
     expect(await handle.getAttribute("sandbox")).toBe("allow-scripts allow-modals");
+    await run.until(`window.__heldPrint !== null`, "the print");
     const frame = (await handle.contentFrame())!;
-    await frame.waitForFunction(() => document.querySelector("#line svg") !== null);
+    expect(await frame.evaluate(() => document.querySelector("#line svg") !== null)).toBe(true);
+    expect(await frame.evaluate(() => document.body.dataset.ran)).toBeUndefined();
+    await run.page.evaluate(`(() => {
+      const held = window.__heldPrint;
+      window.dispatchEvent(new MessageEvent("message", { data: held.data, origin: held.origin, source: held.source }));
+    })()`);
     await run.until(`${HOOK}.reports.getState().printing === null`, "the print's end");
     expect(dialogs.filter((type) => type !== "beforeunload")).toEqual([]);
   });

@@ -83,9 +83,7 @@ describe("a results link in a report", () => {
     result_file: "r.afr",
   };
 
-  // Held back: in the full run the report's frame is replaced when the report comes to
-  // the front again and the test clicks into the old one; to be mended, then let in again.
-  it.skip("opens the study's results view on the linked field, or says the study is not in the document", async () => {
+  it("opens the study's results view on the linked field, or says the study is not in the document", async () => {
     const { run, page } = await openSolvedJob(suite, { job, n: 2, height: 900 });
     // Back to the model, as a person reading the report would be.
     await page.evaluate(`(() => {
@@ -109,8 +107,12 @@ describe("a results link in a report", () => {
     });
     await page.getByTestId("fea-results-panel").waitFor();
 
+    // Only the report in front has a frame: this one went with the report, and coming to
+    // the front again builds a new one.
+    await page.waitForSelector('[data-report="r1"] iframe', { state: "detached" });
     await page.evaluate(`${HOOK}.reports.getState().bringToFront("r1")`);
-    await frame!.locator("#gone").click();
+    const again = await (await page.waitForSelector('[data-report="r1"] iframe')).contentFrame();
+    await again!.locator("#gone").click();
     await run.until(toastShown("No FEA study s9 in the document"), "the explanation");
   });
 });
