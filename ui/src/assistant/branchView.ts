@@ -3,9 +3,9 @@
 // mesh frames naming the branch), its document and, when wanted, the visual
 // diff; newer requests make older answers be ignored.
 
-import type { RpcClient } from "../backend";
+import { call, rpc, type RpcClient } from "../backend";
 import { errorText } from "../base/errors";
-import { asRecord, isRecord } from "../base/json";
+import { asRecord } from "../base/json";
 import { fromBase64 } from "../files/bytes";
 import { decodeQovr, type FrameHeader, type QovrMesh } from "../mesh/qovr";
 import type { Document } from "../schema/types";
@@ -149,13 +149,13 @@ class BranchViewer {
     const seq = ++this.meshSeq;
     try {
       const answer = view.at
-        ? await this.client.request(
-            "version.mesh",
-            { doc_id: docId, branch: view.branch, revision: view.at.revision },
-            300_000,
-          )
-        : await this.client.request("mesh.get", { doc_id: docId, branch: view.branch }, 120_000);
-      if (seq === this.meshSeq && asRecord(answer).sent === false && !this.view?.qovr)
+        ? await call(this.client, rpc.version.mesh, {
+            doc_id: docId,
+            branch: view.branch,
+            revision: view.at.revision,
+          })
+        : await call(this.client, rpc.mesh.get, { doc_id: docId, branch: view.branch }, 120_000);
+      if (seq === this.meshSeq && answer.sent === false && !this.view?.qovr)
         this.setView({ error: VIEW_TEXTS.noGeometry });
     } catch (error) {
       if (seq === this.meshSeq) this.setView({ error: errorText(error) });
@@ -183,14 +183,16 @@ class BranchViewer {
     if (!view || !docId || !this.client) return;
     if (!view.at && follow?.followsLive(view.branch)) return;
     const seq = ++this.docSeq;
-    const params: Record<string, unknown> = { doc_id: docId, branch: view.branch };
-    if (view.at) params.revision = view.at.revision;
     try {
-      const answer = asRecord(await this.client.request("doc.get", params));
+      const answer = await call(this.client, rpc.doc.get, {
+        doc_id: docId,
+        branch: view.branch,
+        revision: view.at?.revision,
+      });
       const now = this.view;
       if (seq !== this.docSeq || !now || now.branch !== view.branch || now.at?.revision !== view.at?.revision)
         return;
-      if (isRecord(answer.document)) this.holdDoc(answer.document as unknown as Document);
+      if (Object.keys(answer.document).length > 0) this.holdDoc(answer.document as unknown as Document);
     } catch (error) {
       console.warn("branch doc.get failed", errorText(error));
     }
@@ -218,11 +220,13 @@ class BranchViewer {
     const revision = view.revision;
     const b: Record<string, unknown> = { branch: view.branch };
     if (view.at) b.revision = view.at.revision;
-    const params: Record<string, unknown> = { doc_id: docId, b };
-    if (view.base) params.a = view.base;
     this.setView({ diff: { ...view.diff, loading: true } });
     try {
-      const result = asRecord(await this.client.request("diff.geometry", params, 300_000));
+      const result = await call(this.client, rpc.diff.geometry, {
+        doc_id: docId,
+        b,
+        a: view.base || undefined,
+      });
       const mesh =
         typeof result.mesh === "string" && result.mesh ? decodeQovr(fromBase64(result.mesh)) : null;
       const now = this.view;

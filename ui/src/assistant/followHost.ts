@@ -132,8 +132,8 @@ export function pageFollowHost(): FollowHost {
       const session = currentSession();
       const docId = mainState().docId;
       if (!session || !docId) throw new Error("no document");
-      const answer = asRecord(await session.client.request("doc.get", { doc_id: docId, branch }));
-      return answer.document as Document;
+      const payload = await session.api.getDoc(docId, undefined, branch);
+      return payload.document as Document;
     },
     capable: () => mainState().capabilities?.recompute === true,
     now: () => performance.now(),

@@ -4,7 +4,7 @@
 // settings, and the API key's way to the keychain. The branch view and follow
 // mode hang off the same object (branchView.ts, follow.ts).
 
-import { RPC_CODES, RpcError, type RpcClient } from "../backend";
+import { call, rpc, RPC_CODES, RpcError, type JsonRecord, type Method, type RpcClient } from "../backend";
 import { errorText } from "../base/errors";
 import { asList, asRecord, isRecord } from "../base/json";
 import { isDesktop, storeAssistantKey } from "../desktop/bridge";
@@ -137,16 +137,16 @@ class Sessions {
     const client = this.client;
     const docId = mainState().docId;
     if (!client || !docId || this.store.getState().supported === false) return;
-    let answer: unknown;
+    let answer: JsonRecord;
     try {
-      answer = await client.request("session.list", { doc_id: docId });
+      answer = await call(client, rpc.session.list, { doc_id: docId });
     } catch (error) {
       if (isUnknownMethod(error)) this.unsupported();
       else console.warn(SESSION_TEXTS.listFailed, errorText(error));
       return;
     }
     if (mainState().docId !== docId) return;
-    const listed = asList(asRecord(answer).sessions)
+    const listed = asList(answer.sessions)
       .map(readSession)
       .filter((s): s is SessionRecord => s !== null);
     this.store.getState().set((s) => {
@@ -263,7 +263,7 @@ class Sessions {
     const from = onto ? (this.store.getState().transcripts[id]?.lastSeq ?? 0) : 0;
     try {
       const events = await pageEvents(
-        (after, limit) => client.request("session.get", { session_id: id, after_seq: after, limit }),
+        (after, limit) => call(client, rpc.session.get, { session_id: id, after_seq: after, limit }),
         from,
         (answer) => {
           const { events: _events, ...fields } = answer;
@@ -330,7 +330,7 @@ class Sessions {
     if (draft.attachments?.length) params.attachments = draft.attachments;
     let record: SessionRecord | null;
     try {
-      record = this.upsert(await client.request("session.create", params, 120_000));
+      record = this.upsert(await call(client, rpc.session.create, params));
     } catch (error) {
       if (isUnknownMethod(error)) this.unsupported();
       const data = error instanceof RpcError ? asRecord(asRecord(error.data).provider) : {};
@@ -352,12 +352,14 @@ class Sessions {
   async sendMessage(id: string, text: string, context?: unknown, attachments?: unknown[]): Promise<boolean> {
     const trimmed = text.trim();
     if (!this.client || !this.available() || (!trimmed && !attachments?.length)) return false;
-    const params: Record<string, unknown> = { session_id: id, text: trimmed };
-    const captured = await this.withContext(context);
-    if (captured !== undefined) params.context = captured;
-    if (attachments?.length) params.attachments = attachments;
+    const params = {
+      session_id: id,
+      text: trimmed,
+      context: await this.withContext(context),
+      attachments: attachments?.length ? attachments : undefined,
+    };
     try {
-      this.upsert(await this.client.request("session.send", params, 120_000));
+      this.upsert(await call(this.client, rpc.session.send, params));
       return true;
     } catch (error) {
       this.toast("error", SESSION_TEXTS.sendFailed(errorText(error)));
@@ -367,11 +369,9 @@ class Sessions {
 
   async answerPermission(id: string, requestId: string, allow: boolean, remember = false, answers?: unknown) {
     if (!this.client) return false;
-    const params: Record<string, unknown> = { session_id: id, request_id: requestId, allow };
-    if (remember) params.remember = true;
-    if (answers !== undefined) params.answers = answers;
+    const params = { session_id: id, request_id: requestId, allow, remember: remember || undefined, answers };
     try {
-      this.upsert(await this.client.request("session.permission", params));
+      this.upsert(await call(this.client, rpc.session.permission, params));
       return true;
     } catch (error) {
       this.toast("error", SESSION_TEXTS.permissionFailed(errorText(error)));
@@ -379,10 +379,10 @@ class Sessions {
     }
   }
 
-  private async simple(method: string, params: Record<string, unknown>, timeout = 30_000): Promise<boolean> {
+  private async simple<P>(m: Method<string, P, unknown>, params: P, timeout = 30_000): Promise<boolean> {
     if (!this.client) return false;
     try {
-      this.upsert(await this.client.request(method, params, timeout));
+      this.upsert(await call(this.client, m, params, timeout));
       return true;
     } catch (error) {
       this.toast("error", errorText(error));
@@ -391,22 +391,22 @@ class Sessions {
   }
 
   interruptSession(id: string) {
-    return this.simple("session.interrupt", { session_id: id });
+    return this.simple(rpc.session.interrupt, { session_id: id });
   }
 
   stopSession(id: string) {
-    return this.simple("session.stop", { session_id: id });
+    return this.simple(rpc.session.stop, { session_id: id });
   }
 
   archiveSession(id: string, archived = true) {
-    return this.simple("session.archive", { session_id: id, archived });
+    return this.simple(rpc.session.archive, { session_id: id, archived });
   }
 
   updateSession(
     id: string,
     change: { model?: string | null } | { effort?: string | null } | { approve_all: boolean },
   ) {
-    return this.simple("session.update", { session_id: id, ...change });
+    return this.simple(rpc.session.update, { session_id: id, ...change });
   }
 
   /** Accepts or rejects a session's proposal on the document it belongs to. */
@@ -462,7 +462,7 @@ class Sessions {
     const cached = this.store.getState().images[sha256];
     if (cached || !this.client) return cached ?? null;
     try {
-      const answer = asRecord(await this.client.request("session.image", { session_id: id, sha256 }));
+      const answer = await call(this.client, rpc.session.image, { session_id: id, sha256 });
       const url = imageDataUrl(answer.mime, answer.data);
       if (!url) return null;
       this.store.getState().set((s) => ({ images: { ...s.images, [sha256]: url } }));
@@ -475,10 +475,10 @@ class Sessions {
 
   async loadProvider(refresh = false, provider?: string): Promise<ProviderStatus | null> {
     if (!this.client) return null;
-    const params: Record<string, unknown> = { refresh };
-    if (provider) params.provider = provider;
     try {
-      const status = readProviderStatus(await this.client.request("session.provider", params, 30_000));
+      const status = readProviderStatus(
+        await call(this.client, rpc.session.provider, { refresh, provider: provider || undefined }),
+      );
       const id = status.provider ?? provider ?? "";
       this.store.getState().set((s) => {
         const isDefault = !provider || provider === s.settings?.default_provider;
@@ -501,7 +501,7 @@ class Sessions {
     try {
       this.store
         .getState()
-        .set({ settings: readSettings(await this.client.request("session.settings", {})) });
+        .set({ settings: readSettings(await call(this.client, rpc.session.settings, {})) });
     } catch (error) {
       console.warn("session.settings failed", errorText(error));
     }
@@ -512,7 +512,7 @@ class Sessions {
     try {
       this.store
         .getState()
-        .set({ settings: readSettings(await this.client.request("session.configure", change)) });
+        .set({ settings: readSettings(await call(this.client, rpc.session.configure, change)) });
     } catch (error) {
       this.toast("error", SESSION_TEXTS.settingsFailed(errorText(error)));
       return false;
@@ -541,7 +541,7 @@ class Sessions {
     const { params, info } = keyRequest(key, shell);
     if (info) this.toast("info", info);
     try {
-      const answer = await this.client.request("session.set_key", params);
+      const answer = await call(this.client, rpc.session.set_key, params);
       this.store.getState().set((s) => {
         const settings = s.settings ?? {};
         return {
@@ -559,7 +559,7 @@ class Sessions {
   async listModels(provider: string): Promise<string[]> {
     if (!this.client) return [];
     try {
-      const answer = asRecord(await this.client.request("session.models", { provider }, 30_000));
+      const answer = await call(this.client, rpc.session.models, { provider });
       return asList(answer.models).map(String);
     } catch (error) {
       this.toast("error", SESSION_TEXTS.modelsFailed(errorText(error)));
@@ -570,7 +570,7 @@ class Sessions {
   async listAgents(): Promise<unknown[]> {
     if (!this.client) return [];
     try {
-      return asList(asRecord(await this.client.request("session.agents", {})).agents);
+      return asList((await call(this.client, rpc.session.agents, {})).agents);
     } catch (error) {
       console.warn("session.agents failed", errorText(error));
       return [];

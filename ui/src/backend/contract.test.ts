@@ -12,17 +12,6 @@ const SERVERS = [/^backend\//, /^mock\//, /^session\/scriptedBackend\.ts$/];
 
 /** Files whose calls still pass wire names; each is moved onto the table in its own step. */
 const NOT_YET_MOVED = new Set<string>([
-  "assistant/branchView.ts",
-  "assistant/followHost.ts",
-  "assistant/sessions.ts",
-  "fea/feaApi.ts",
-  "fea/feaHost.ts",
-  "fea/jobCalls.ts",
-  "fea/results/resultCalls.ts",
-  "fea/summary/derivedCalls.ts",
-  "fea/topology/previewCalls.ts",
-  "fea/topology/topologyApi.ts",
-  "fea/wear.ts",
   "materials/CyclicSection.tsx",
   "materials/MaterialBrowser.tsx",
   "materials/actions.ts",

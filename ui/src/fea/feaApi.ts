@@ -3,7 +3,7 @@
 // document), the study status, jobs and their results, the solver back-ends and
 // the build agent.
 
-import { RPC_CODES, RpcError } from "../backend";
+import { rpc, RPC_CODES, RpcError } from "../backend";
 import { asList, isRecord } from "../base/json";
 import { errorText } from "../base/errors";
 import type { Op } from "../session";
@@ -172,19 +172,15 @@ export async function previewJointLoads(request: JointLoadsRequest): Promise<Rec
   const docId = feaHost().docId();
   if (!docId) return null;
   try {
-    return await call<Rec>(
-      "fea.joint_loads",
-      {
-        doc_id: docId,
-        study_id: request.studyId,
-        motion_study_id: request.motionStudyId,
-        occurrence: request.occurrence,
-        ...(request.time !== undefined ? { time: request.time } : {}),
-        coupling: request.coupling,
-        body_loads: request.bodyLoads,
-      },
-      300_000,
-    );
+    return await call(rpc.fea.joint_loads, {
+      doc_id: docId,
+      study_id: request.studyId,
+      motion_study_id: request.motionStudyId,
+      occurrence: request.occurrence,
+      time: request.time,
+      coupling: request.coupling,
+      body_loads: request.bodyLoads,
+    });
   } catch (error) {
     feaHost().toast("error", errorText(error));
     return null;
@@ -209,7 +205,7 @@ export async function refreshSolvers(rescan = false): Promise<Rec | null> {
   const generation = ++solversGeneration;
   feaState().set({ solversLoading: true, solversError: null });
   try {
-    const answer = await call<unknown>("fea.solvers", { rescan }, rescan ? 120_000 : 30_000);
+    const answer = await call(rpc.fea.solvers, { rescan }, rescan ? 120_000 : undefined);
     if (generation !== solversGeneration) return null;
     const list = isRecord(answer) ? answer : null;
     feaState().set({ solvers: list, solversLoading: false, solversOff: false });
@@ -234,7 +230,7 @@ export { forgetSolversOff };
 
 export async function addSolver(path: string): Promise<boolean> {
   try {
-    await call("fea.solvers_add", { path }, 60_000);
+    await call(rpc.fea.solvers_add, { path });
   } catch (error) {
     feaHost().toast("error", FEA_TEXTS.addSolver(errorText(error)));
     return false;
@@ -245,7 +241,7 @@ export async function addSolver(path: string): Promise<boolean> {
 
 export async function removeSolver(path: string): Promise<boolean> {
   try {
-    await call("fea.solvers_remove", { path });
+    await call(rpc.fea.solvers_remove, { path });
   } catch (error) {
     feaHost().toast("error", FEA_TEXTS.solvers(errorText(error)));
     return false;
@@ -257,7 +253,7 @@ export async function removeSolver(path: string): Promise<boolean> {
 /** Sets (or, with null, clears) the default build; the answer is the new back-end list. */
 export async function setDefaultSolver(backendId: string | null): Promise<boolean> {
   try {
-    const answer = await call<unknown>("fea.solvers_default", { backend: backendId });
+    const answer = await call(rpc.fea.solvers_default, { backend: backendId });
     solversGeneration++;
     if (isRecord(answer)) feaState().set({ solvers: answer, solversLoading: false, solversError: null });
     return true;
@@ -267,8 +263,8 @@ export async function setDefaultSolver(backendId: string | null): Promise<boolea
   }
 }
 
-export const toolchains = () => call<Rec>("fea.toolchains", {}, 60_000);
-export const buildOptions = () => call<Rec>("fea.build_options", {}, 60_000);
+export const toolchains = () => call(rpc.fea.toolchains, {});
+export const buildOptions = () => call(rpc.fea.build_options, {});
 
 export type BuildRequest =
   | { preset: string; toolchain: string; wsl_distro?: string; request?: string }
@@ -287,8 +283,8 @@ export async function buildSolver(request: BuildRequest): Promise<string | null>
   const docId = feaHost().docId();
   if (!docId) return null;
   try {
-    const answer = await call<unknown>("fea.build_solver", { doc_id: docId, ...request }, 60_000);
-    const id = isRecord(answer) && typeof answer.id === "string" ? answer.id : null;
+    const answer = await call(rpc.fea.build_solver, { doc_id: docId, ...request });
+    const id = typeof answer.id === "string" ? answer.id : null;
     if (id === null) throw new Error("no assistant session in the answer");
     return id;
   } catch (error) {

@@ -3,7 +3,7 @@
 // one document operation with its error toast, and the study status asked one
 // request at a time per study.
 
-import type { ApplyResult } from "../backend";
+import { call as send, rpc, type ApplyResult, type Method } from "../backend";
 import { CHANGE_REJECTED, rejectionText } from "../schema";
 import { isRecord } from "../base/json";
 import { currentSession, type Op } from "../session";
@@ -93,12 +93,8 @@ function branchShown(): boolean {
 }
 
 /** A backend method on the session's client; fails with "no session" without one. */
-export function call<T = unknown>(
-  method: string,
-  params: unknown = {},
-  timeoutMs = CALL_TIMEOUT_MS,
-): Promise<T> {
-  return host.request(method, params, timeoutMs) as Promise<T>;
+export function call<P, A>(m: Method<string, P, A>, params: P, timeoutMs?: number): Promise<A> {
+  return send(host, m, params, timeoutMs ?? m.timeoutMs ?? CALL_TIMEOUT_MS);
 }
 
 /** One document operation: the apply report, or null after an error toast. */
@@ -121,7 +117,7 @@ async function statusPass(studyId: string): Promise<void> {
   const docId = host.docId();
   if (!docId || host.branchShown()) return;
   try {
-    const answer = await call<unknown>("fea.study_status", { doc_id: docId, study_id: studyId });
+    const answer = await call(rpc.fea.study_status, { doc_id: docId, study_id: studyId });
     if (!isRecord(answer)) return;
     feaState().set((state) => mergeStudyStatus(state, studyId, answer));
   } catch (error) {

@@ -2,6 +2,7 @@
 // finished one: its result loaded, the results shown, the job and the study's
 // status asked again.
 
+import { rpc, type JsonRecord } from "../backend";
 import { asList, isRecord } from "../base/json";
 import { errorText } from "../base/errors";
 import { mainState } from "../store/mainStore";
@@ -9,8 +10,6 @@ import { call, FEA_TEXTS, feaHost, refreshStatus } from "./feaHost";
 import { feaState, type JobRecord } from "./feaStore";
 import { foldUpdates, hasResult, mergeEvents, type JobEvent, type JobUpdate } from "./jobs";
 import { loadResult, type ExtractPrimer } from "./loadResult";
-
-type Rec = Record<string, unknown>;
 
 const NO_WORKER: ExtractPrimer = { prime: () => {} };
 let extractClient: ExtractPrimer = NO_WORKER;
@@ -40,15 +39,16 @@ function foldAnswer(answer: unknown, openPanel: boolean): JobRecord | null {
   return feaState().jobs[answer.job_id] ?? answer;
 }
 
+type StudyParams = { doc_id: string; study_id: string };
+
 async function startJob(
-  method: "fea.solve" | "fea.mesh",
   studyId: string,
-  extra: Rec = {},
+  start: (params: StudyParams) => Promise<unknown>,
 ): Promise<JobRecord | null> {
   const docId = feaHost().docId();
   if (!docId) return null;
   try {
-    const answer = await call(method, { doc_id: docId, study_id: studyId, ...extra });
+    const answer = await start({ doc_id: docId, study_id: studyId });
     return foldAnswer(answer, true);
   } catch (error) {
     feaHost().toast("error", FEA_TEXTS.fea(errorText(error)));
@@ -58,22 +58,22 @@ async function startJob(
 
 /** Solves a study; a topology solve started from the mesh view goes back to the setup. */
 export async function solveStudy(studyId: string): Promise<JobRecord | null> {
-  const job = await startJob("fea.solve", studyId);
+  const job = await startJob(studyId, (params) => call(rpc.fea.solve, params));
   if (job?.analysis === "topology" && feaState().view === "mesh") feaState().set({ view: "setup" });
   return job;
 }
 
 export function restartStudy(studyId: string, jobId: string): Promise<JobRecord | null> {
-  return startJob("fea.solve", studyId, { restart_from: jobId });
+  return startJob(studyId, (params) => call(rpc.fea.solve, { ...params, restart_from: jobId }));
 }
 
 export function meshStudy(studyId: string): Promise<JobRecord | null> {
-  return startJob("fea.mesh", studyId);
+  return startJob(studyId, (params) => call(rpc.fea.mesh, params));
 }
 
 export async function cancelJob(jobId: string): Promise<JobRecord | null> {
   try {
-    return foldAnswer(await call("fea.cancel", { job_id: jobId }, 30_000), false);
+    return foldAnswer(await call(rpc.fea.cancel, { job_id: jobId }), false);
   } catch (error) {
     feaHost().toast("error", FEA_TEXTS.cancel(errorText(error)));
     return null;
@@ -106,7 +106,7 @@ function foldStatus(answer: unknown): JobRecord | null {
 /** The job with its events, asked again; a failure is only logged. */
 export async function refreshJob(jobId: string): Promise<JobRecord | null> {
   try {
-    return foldStatus(await call("fea.status", statusParams(jobId)));
+    return foldStatus(await call(rpc.fea.status, statusParams(jobId)));
   } catch (error) {
     console.warn(FEA_TEXTS.jobStatusFailed, error);
     return null;
@@ -117,7 +117,7 @@ export async function refreshJob(jobId: string): Promise<JobRecord | null> {
 export async function showJobResult(studyId: string, jobId: string): Promise<boolean> {
   let job: JobRecord | null;
   try {
-    job = foldStatus(await call("fea.status", statusParams(jobId)));
+    job = foldStatus(await call(rpc.fea.status, statusParams(jobId)));
   } catch (error) {
     feaHost().toast("error", FEA_TEXTS.result(errorText(error)));
     return false;
@@ -135,18 +135,18 @@ export async function showJobResult(studyId: string, jobId: string): Promise<boo
 export async function applyFix(job: JobRecord, actionId: string): Promise<boolean> {
   const docId = feaHost().docId();
   if (!docId) return false;
-  let answer: unknown;
+  let result: JsonRecord;
   try {
-    answer = await call(
-      "fea.apply_fix",
-      { doc_id: docId, study_id: job.study_id, job_id: job.job_id, action: actionId },
-      300_000,
-    );
+    result = await call(rpc.fea.apply_fix, {
+      doc_id: docId,
+      study_id: job.study_id,
+      job_id: job.job_id,
+      action: actionId,
+    });
   } catch (error) {
     feaHost().toast("error", FEA_TEXTS.fix(errorText(error)));
     return false;
   }
-  const result = isRecord(answer) ? answer : {};
   const action = isRecord(result.action) ? result.action : {};
   feaHost().toast(
     "info",

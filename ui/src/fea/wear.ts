@@ -1,6 +1,7 @@
 // Recommended wear coefficients: asked of the backend once per page life (a
 // failure lets the next use ask again) and shown as the wear fields' tooltips.
 
+import { rpc } from "../backend";
 import { asList, asRecord, isRecord } from "../base/json";
 import { call } from "./feaApi";
 
@@ -26,14 +27,11 @@ export interface WearCoefficients {
 let asked: Promise<WearCoefficients> | null = null;
 
 export function wearCoefficients(): Promise<WearCoefficients> {
-  asked ??= call<unknown>("fea.wear_coefficients", {}).then(
-    (answer) => {
-      const a = asRecord(answer);
-      return {
-        coefficients: asList(a.coefficients).filter(isRecord) as unknown as WearCoefficient[],
-        sources: asRecord(a.sources) as WearCoefficients["sources"],
-      };
-    },
+  asked ??= call(rpc.fea.wear_coefficients, {}).then(
+    (a) => ({
+      coefficients: asList(a.coefficients).filter(isRecord) as unknown as WearCoefficient[],
+      sources: asRecord(a.sources) as WearCoefficients["sources"],
+    }),
     (error: unknown) => {
       asked = null;
       throw error;

@@ -6,8 +6,8 @@ import { type JsonRecord, method, readJson, readRecord, takes } from "../contrac
 type SessionId = { session_id: string };
 
 export const assistantSessions = {
-  list: method("session.list", takes<{ doc_id?: string | null }>(), readJson),
-  get: method("session.get", takes<SessionId & { after_seq?: number; limit?: number }>(), readJson),
+  list: method("session.list", takes<{ doc_id?: string | null }>(), readRecord),
+  get: method("session.get", takes<SessionId & { after_seq?: number; limit?: number }>(), readRecord),
   create: method("session.create", takes<JsonRecord>(), readJson, 120_000),
   send: method("session.send", takes<SessionId & JsonRecord>(), readJson, 120_000),
   permission: method("session.permission", takes<SessionId & JsonRecord>(), readJson),
@@ -20,6 +20,6 @@ export const assistantSessions = {
   settings: method("session.settings", takes<JsonRecord>(), readJson),
   configure: method("session.configure", takes<JsonRecord>(), readJson),
   set_key: method("session.set_key", takes<JsonRecord>(), readJson),
-  models: method("session.models", takes<{ provider: string }>(), readJson, 30_000),
-  agents: method("session.agents", takes<JsonRecord>(), readJson),
+  models: method("session.models", takes<{ provider: string }>(), readRecord, 30_000),
+  agents: method("session.agents", takes<JsonRecord>(), readRecord),
 };

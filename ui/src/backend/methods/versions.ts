@@ -20,7 +20,7 @@ export const review = {
 
 export const diff = {
   params: method("diff.params", takes<DocId & JsonRecord>(), readJson, 60_000),
-  geometry: method("diff.geometry", takes<DocId & JsonRecord>(), readJson, 300_000),
+  geometry: method("diff.geometry", takes<DocId & JsonRecord>(), readRecord, 300_000),
 };
 
 export const render = {

@@ -1,6 +1,7 @@
 // The backend calls of the results view: the PDF report of a study and the
 // path probe's values along a line.
 
+import { rpc } from "../../backend";
 import { asList, asRecord, isRecord } from "../../base/json";
 import { errorText } from "../../base/errors";
 import { call, feaHost } from "../feaHost";
@@ -36,9 +37,7 @@ export async function openReport(studyId: string, studyName: string): Promise<bo
   const docId = feaHost().docId();
   if (!docId) return false;
   try {
-    const answer = asRecord(
-      await call("fea.report", { doc_id: docId, study_id: studyId }, REPORT_TIMEOUT_MS),
-    );
+    const answer = await call(rpc.fea.report, { doc_id: docId, study_id: studyId }, REPORT_TIMEOUT_MS);
     if (typeof answer.data !== "string" || answer.data === "") return false;
     pdfOpener.get()?.({
       id: reportTabId(docId, studyId),
@@ -64,14 +63,12 @@ export async function probePath(
   const docId = feaHost().docId();
   if (!docId) return null;
   try {
-    const answer = asRecord(
-      await call("fea.results", {
-        doc_id: docId,
-        study_id: studyId,
-        field,
-        path: { a, b, samples: PATH_SAMPLES },
-      }),
-    );
+    const answer = await call(rpc.fea.results, {
+      doc_id: docId,
+      study_id: studyId,
+      field,
+      path: { a, b, samples: PATH_SAMPLES },
+    });
     const path = asRecord(answer.path);
     const samples = asList(path.samples)
       .filter(isRecord)

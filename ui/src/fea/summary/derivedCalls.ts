@@ -1,6 +1,7 @@
 // The backend calls that turn a result into geometry: level-set regions on
 // picked faces, and an iso-surface or level-volume body.
 
+import { rpc } from "../../backend";
 import { asList, isRecord } from "../../base/json";
 import { errorText } from "../../base/errors";
 import { call, feaHost } from "../feaHost";
@@ -48,8 +49,8 @@ export interface ContourAnswer {
 export async function fieldContour(request: ContourRequest): Promise<ContourAnswer | null> {
   const host = feaHost();
   try {
-    const answer = await call<Rec>(
-      "fea.field_contour",
+    const a = await call(
+      rpc.fea.field_contour,
       {
         doc_id: host.docId(),
         study_id: request.studyId,
@@ -62,7 +63,6 @@ export async function fieldContour(request: ContourRequest): Promise<ContourAnsw
       },
       DERIVED_TIMEOUT_MS,
     );
-    const a: Rec = isRecord(answer) ? answer : {};
     if (typeof a.error === "string" && a.error !== "") throw new Error(a.error);
     const featureId = String(a.feature_id ?? "");
     const regions: Rec = isRecord(a.regions) ? a.regions : {};
@@ -108,8 +108,8 @@ export async function createIsoBody(
             ...(typeof request.level2 === "number" ? { level2: request.level2 } : {}),
           }
         : {};
-    const answer = await call<Rec>(
-      "fea.iso_body",
+    const a = await call(
+      rpc.fea.iso_body,
       {
         doc_id: host.docId(),
         study_id: request.studyId,
@@ -122,7 +122,6 @@ export async function createIsoBody(
       },
       DERIVED_TIMEOUT_MS,
     );
-    const a: Rec = isRecord(answer) ? answer : {};
     if (typeof a.error === "string" && a.error !== "") throw new Error(a.error);
     const featureId = String(a.feature_id ?? "");
     host.toast("info", name + " made (" + featureId + ")");

@@ -2,6 +2,7 @@
 // by what the setup makes of it (design space, preserved, obstacle, frozen),
 // or times one iteration of the optimisation on that mesh when probing.
 
+import { rpc } from "../../backend";
 import { errorText } from "../../base/errors";
 import { call, feaHost } from "../feaHost";
 import { feaState, type JobRecord } from "../feaStore";
@@ -21,11 +22,11 @@ export async function previewRegions(studyId: string, probe = false): Promise<Jo
   feaState().set({ view: "mesh", meshColors: "regions" });
   let answer: unknown;
   try {
-    answer = await call("fea.topology_preview", {
+    answer = await call(rpc.fea.topology_preview, {
       doc_id: docId,
       study_id: studyId,
       wait: false,
-      ...(probe ? { probe: true } : {}),
+      probe: probe || undefined,
     });
   } catch (error) {
     feaHost().toast("error", PREVIEW_TEXTS.failed(errorText(error)));

@@ -3,6 +3,7 @@
 // by solving it again as a body; and the page state they leave (reports,
 // bodies and validations per job).
 
+import { rpc } from "../../backend";
 import { errorText } from "../../base/errors";
 import { isRecord } from "../../base/json";
 import { call, feaHost, refreshStatus } from "../feaHost";
@@ -45,7 +46,11 @@ export async function loadPreflight(studyId: string, jobId: string): Promise<Rec
   const docId = feaHost().docId();
   if (!docId) return null;
   try {
-    const answer = await call("fea.topology_preflight", { doc_id: docId, study_id: studyId, job_id: jobId });
+    const answer = await call(rpc.fea.topology_preflight, {
+      doc_id: docId,
+      study_id: studyId,
+      job_id: jobId,
+    });
     if (!isRecord(answer)) return null;
     put("preflight", jobId, answer);
     return answer;
@@ -64,12 +69,11 @@ export async function createTopologyBody(
   if (!docId) return null;
   put("making", job.job_id, true);
   try {
-    const answer = await call(
-      "fea.topology_body",
+    const record = await call(
+      rpc.fea.topology_body,
       { doc_id: docId, study_id: studyOf(job), job_id: job.job_id, kind, threshold },
       BODY_TIMEOUT_MS,
     );
-    const record = isRecord(answer) ? answer : {};
     put("bodies", job.job_id, { kind, ...record });
     feaHost().toast("info", TOPOLOGY_API_TEXTS.bodyMade(kind, String(record.feature_id ?? "")));
     return record;
@@ -92,12 +96,11 @@ export async function validateTopology(job: JobRecord, timeoutS = VALIDATE_TIMEO
   const studyId = studyOf(job);
   put("validating", job.job_id, true);
   try {
-    const answer = await call(
-      "fea.topology_validate",
+    const record = await call(
+      rpc.fea.topology_validate,
       { doc_id: docId, study_id: studyId, job_id: job.job_id, solve: true, timeout_s: timeoutS },
       (timeoutS + VALIDATE_SLACK_S) * 1000,
     );
-    const record = isRecord(answer) ? answer : {};
     put("validations", job.job_id, record);
     await refreshJob(job.job_id);
     if (studyId) await refreshStatus(studyId);
