@@ -10,21 +10,9 @@ const SRC = join(__dirname, "..");
 /** Where wire names may stand: the table itself and the two servers that answer it. */
 const SERVERS = [/^backend\//, /^mock\//, /^session\/scriptedBackend\.ts$/];
 
-/** Files whose calls still pass wire names; each is moved onto the table in its own step. */
-const NOT_YET_MOVED = new Set<string>([
-  "materials/CyclicSection.tsx",
-  "materials/MaterialBrowser.tsx",
-  "materials/actions.ts",
-  "materials/exchange.ts",
-  "materials/records.ts",
-  "reports/reportActions.ts",
-  "reports/reportService.ts",
-  "versions/versionsService.ts",
-]);
-
 const WIRE_NAME = /^[a-z_]+\.[a-z_.]+$/;
 /** Functions that carry a call or name one for a request's key. */
-const CARRIERS = /request|call|^ask$|^subscribe$|^startJob$|^useToolLoad$|^useRoutingReport$/i;
+const CARRIERS = /request|call|^ask$|^subscribe$|^useToolLoad$|^useRoutingReport$/i;
 
 function sources(dir: string): string[] {
   return readdirSync(dir).flatMap((name) => {
@@ -101,16 +89,12 @@ describe("the backend contract", () => {
   it("is the only place that names a method by its wire name", () => {
     const names = new Set(allMethods().map((m) => m.name));
     const offenders: Record<string, string[]> = {};
-    const stale: string[] = [];
     for (const file of sources(SRC)) {
       const path = relative(SRC, file).replaceAll("\\", "/");
       if (SERVERS.some((s) => s.test(path))) continue;
       const found = wireNames(file, names);
-      if (NOT_YET_MOVED.has(path)) {
-        if (found.length === 0) stale.push(path);
-      } else if (found.length > 0) offenders[path] = found;
+      if (found.length > 0) offenders[path] = found;
     }
     expect(offenders).toEqual({});
-    expect(stale).toEqual([]);
   });
 });

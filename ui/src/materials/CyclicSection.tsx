@@ -5,6 +5,7 @@ import { Button } from "../ui/Button";
 import { parseTable, TABLE_COLUMNS, tableText } from "./curves";
 import { Choice, Labelled, Lines, NumberInput } from "../ui/plainFields";
 import { formatSignificant } from "./format";
+import { rpc } from "../backend";
 import { ask, type MaterialBackend } from "./actions";
 import type { Cyclic } from "./types";
 
@@ -29,15 +30,7 @@ export function CyclicSection({ draft, change, backend }: TabProps & { backend: 
     const loopTable = parseTable(loops, { columns: TABLE_COLUMNS.loops });
     if (kind === "cyclic" && loopTable.points === null) return setFitNote(loopTable.error);
     const points = kind === "monotonic" ? (room?.points ?? []) : (loopTable.points ?? []);
-    const answer = await ask<{ backstresses?: [number, number][]; max_error?: number }>(
-      backend,
-      "materials.fit_cyclic",
-      {
-        kind,
-        points,
-        terms,
-      },
-    );
+    const answer = await ask(backend, rpc.materials.fit_cyclic, { kind, points, terms });
     if (!answer?.backstresses) return;
     setCyclic({ ...base(), backstresses: answer.backstresses });
     const error = (answer.max_error ?? 0) * 100;

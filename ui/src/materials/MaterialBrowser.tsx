@@ -9,6 +9,7 @@ import {
   useState,
   type ReactNode,
 } from "react";
+import { call, rpc } from "../backend";
 import { useMainStore } from "../store/mainStore";
 import { Button } from "../ui/Button";
 import { ModalDialog } from "../ui/Dialog";
@@ -125,28 +126,22 @@ function BrowserDialog({ backend }: { backend: MaterialBackend }) {
   useEffect(() => {
     if (!store.focus) return;
     let live = true;
-    backend
-      .request<{ documents?: { doc_id: string; name?: string; used_by?: string[]; holds_copy?: boolean }[] }>(
-        "materials.usage",
-        { id: store.focus },
-        MATERIAL_REQUEST_MS,
-      )
-      .then(
-        (answer) => {
-          if (!live) return;
-          const lines = (answer.documents ?? []).map(
-            (d) =>
-              "document " +
-              (d.name ?? d.doc_id) +
-              ": " +
-              (d.used_by?.length ?? 0) +
-              " use(s)" +
-              (d.holds_copy ? " (holds a copy)" : ""),
-          );
-          setUsage(lines);
-        },
-        () => live && setUsage([]),
-      );
+    call(backend, rpc.materials.usage, { id: store.focus }, MATERIAL_REQUEST_MS).then(
+      (answer) => {
+        if (!live) return;
+        const lines = answer.documents.map(
+          (d) =>
+            "document " +
+            (d.name ?? d.doc_id) +
+            ": " +
+            (d.used_by?.length ?? 0) +
+            " use(s)" +
+            (d.holds_copy ? " (holds a copy)" : ""),
+        );
+        setUsage(lines);
+      },
+      () => live && setUsage([]),
+    );
     return () => {
       live = false;
     };

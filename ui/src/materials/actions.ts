@@ -1,6 +1,8 @@
 /** What the material UI asks of the backend: library requests, document operations and their toasts. */
+import { call, rpc, type Method } from "../backend";
 import { RPC_CODES } from "../backend/errors";
 import { errorText } from "../base/errors";
+import { asRecord, isRecord } from "../base/json";
 import { duplicateMaterial, materialIdFor, namePart, scopeOf } from "./ids";
 import { readMaterialList } from "./listRows";
 import { materialState, useMaterialStore, type BodyMaterials } from "./materialStore";
@@ -12,7 +14,7 @@ export const NO_SESSION = "no session";
 
 /** The page's session as the material UI uses it; tests script one. */
 export interface MaterialBackend {
-  request<T = unknown>(method: string, params: Record<string, unknown>, timeoutMs: number): Promise<T>;
+  request(method: string, params: unknown, timeoutMs: number): Promise<unknown>;
   /** Runs a document operation; a failure has already been shown in a toast. */
   run(op: Op): Promise<boolean>;
   toast(kind: "info" | "error", text: string): void;
@@ -36,13 +38,13 @@ const notOffered = (error: unknown) =>
   (error as { code?: unknown } | null)?.code === RPC_CODES.methodNotFound;
 
 /** A library request; a failure is shown as an error toast and answers null. */
-export async function ask<T>(
+export async function ask<P, A>(
   backend: MaterialBackend,
-  method: string,
-  params: Record<string, unknown>,
-): Promise<T | null> {
+  m: Method<string, P, A>,
+  params: P,
+): Promise<A | null> {
   try {
-    return await backend.request<T>(method, params, MATERIAL_REQUEST_MS);
+    return await call(backend, m, params, MATERIAL_REQUEST_MS);
   } catch (error) {
     backend.toast("error", ACTION_TEXTS.label + ": " + errorText(error));
     return null;
@@ -55,11 +57,7 @@ export async function loadRows(backend: MaterialBackend): Promise<void> {
   const seq = ++listSeq;
   useMaterialStore.setState({ loading: true });
   try {
-    const answer = await backend.request<unknown>(
-      "materials.list",
-      { doc_id: backend.docId() },
-      MATERIAL_REQUEST_MS,
-    );
+    const answer = await call(backend, rpc.materials.list, { doc_id: backend.docId() }, MATERIAL_REQUEST_MS);
     if (seq !== listSeq) return;
     useMaterialStore.setState({ ...readMaterialList(answer), loading: false });
   } catch (error) {
@@ -67,6 +65,16 @@ export async function loadRows(backend: MaterialBackend): Promise<void> {
     if (!notOffered(error)) console.warn("materials.list failed", error);
     useMaterialStore.setState({ rows: [], libraryProblems: [], loading: false });
   }
+}
+
+/** The bodies' materials as the backend names them; no answer reads as none. */
+export function readBodyMaterials(raw: unknown): BodyMaterials | null {
+  if (!isRecord(raw)) return null;
+  return {
+    ...raw,
+    bodies: asRecord(raw.bodies) as BodyMaterials["bodies"],
+    materials: asRecord(raw.materials) as BodyMaterials["materials"],
+  };
 }
 
 let bodiesSeq = 0;
@@ -78,12 +86,8 @@ export async function loadBodyMaterials(backend: MaterialBackend, bodies: string
     return;
   }
   try {
-    const answer = await backend.request<BodyMaterials>(
-      "materials.bodies",
-      { doc_id: docId, bodies },
-      MATERIAL_REQUEST_MS,
-    );
-    if (seq === bodiesSeq) useMaterialStore.setState({ bodyMaterials: answer ?? null });
+    const answer = await call(backend, rpc.materials.bodies, { doc_id: docId, bodies }, MATERIAL_REQUEST_MS);
+    if (seq === bodiesSeq) useMaterialStore.setState({ bodyMaterials: readBodyMaterials(answer) });
   } catch (error) {
     if (seq !== bodiesSeq) return;
     if (!notOffered(error)) console.warn("materials.bodies failed", error);
@@ -137,14 +141,10 @@ export function forkId(
 
 async function create(backend: MaterialBackend, scope: MaterialScope, material: Material): Promise<boolean> {
   if (scope === "doc") return backend.run({ op: "material.create", material });
-  const done = await ask(backend, "materials.create", { scope: "user", material });
+  const done = await ask(backend, rpc.materials.create, { scope: "user", material });
   if (done === null) return false;
   materialState().bumpLibrary();
   return true;
-}
-
-interface UsageAnswer {
-  documents?: { doc_id: string; name?: string; used_by?: string[]; holds_copy?: boolean }[];
 }
 
 /**
@@ -164,13 +164,13 @@ export async function saveMaterial(backend: MaterialBackend, request: SaveReques
   } else if (request.documentCopy || scopeOf(original.id) === "doc") {
     if (await backend.run({ op: "material.update", material: draft })) saved = draft.id;
   } else {
-    const done = await ask(backend, "materials.update", { scope: "user", material: draft });
+    const done = await ask(backend, rpc.materials.update, { scope: "user", material: draft });
     if (done !== null) {
       saved = draft.id;
-      const usage = await ask<UsageAnswer>(backend, "materials.usage", { id: draft.id });
+      const usage = await ask(backend, rpc.materials.usage, { id: draft.id });
       for (const doc of usage?.documents ?? []) {
         if (!doc.holds_copy) continue;
-        if ((await ask(backend, "materials.sync", { doc_id: doc.doc_id, id: draft.id })) === null) break;
+        if ((await ask(backend, rpc.materials.sync, { doc_id: doc.doc_id, id: draft.id })) === null) break;
       }
       materialState().bumpLibrary();
     }
@@ -181,7 +181,7 @@ export async function saveMaterial(backend: MaterialBackend, request: SaveReques
 
 /** Copies a library material into the open document. */
 export async function pushToDocument(backend: MaterialBackend, id: string): Promise<boolean> {
-  const done = await ask(backend, "materials.push", { doc_id: backend.docId(), id });
+  const done = await ask(backend, rpc.materials.push, { doc_id: backend.docId(), id });
   if (done !== null) materialState().bumpLibrary();
   return done !== null;
 }
@@ -193,7 +193,7 @@ export async function promoteToLibrary(
   taken: readonly string[],
 ) {
   const newId = materialIdFor("user", namePart(material.id), taken);
-  const done = await ask(backend, "materials.promote", {
+  const done = await ask(backend, rpc.materials.promote, {
     doc_id: backend.docId(),
     id: material.id,
     new_id: newId,
@@ -206,7 +206,7 @@ export async function promoteToLibrary(
 
 /** Takes the library's version of a material into the document. */
 export async function syncFromLibrary(backend: MaterialBackend, id: string): Promise<boolean> {
-  const done = await ask(backend, "materials.sync", { doc_id: backend.docId(), id });
+  const done = await ask(backend, rpc.materials.sync, { doc_id: backend.docId(), id });
   if (done !== null) materialState().bumpLibrary();
   return done !== null;
 }
@@ -215,7 +215,7 @@ export async function deleteMaterial(backend: MaterialBackend, id: string): Prom
   let ok: boolean;
   if (scopeOf(id) === "doc")
     ok = await backend.run({ op: "material.delete", material_id: id, replace_with: "default" });
-  else ok = (await ask(backend, "materials.delete", { scope: "user", id })) !== null;
+  else ok = (await ask(backend, rpc.materials.delete, { scope: "user", id })) !== null;
   if (!ok) return false;
   const state = materialState();
   if (state.focus === id) state.setFocus(null);

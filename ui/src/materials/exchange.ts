@@ -1,5 +1,7 @@
 /** Import previews with remembered column mappings, imports and exports of material files. */
+import { rpc } from "../backend";
 import { errorText } from "../base/errors";
+import { isRecord } from "../base/json";
 import { ACTION_TEXTS, ask, type MaterialBackend } from "./actions";
 import { materialState } from "./materialStore";
 import { headerSignature, rememberMapping, type KeyValueStorage, loadMappings, saveMappings } from "./prefs";
@@ -106,6 +108,11 @@ function headerOf(preview: ImportPreview): unknown[] | null {
   return Array.isArray(row) ? row : null;
 }
 
+/** A preview as `materials.import_preview` answers it; anything but a record reads as no preview. */
+export function readImportPreview(raw: unknown): ImportPreview | null {
+  return isRecord(raw) ? (raw as ImportPreview) : null;
+}
+
 export function previewSignature(preview: ImportPreview): string | null {
   const header = headerOf(preview);
   return header === null ? null : headerSignature(header);
@@ -128,15 +135,14 @@ export async function previewImport(
     doc_id: backend.docId(),
     mapping,
   });
-  const first = await ask<ImportPreview>(backend, "materials.import_preview", params(request.mapping));
+  const preview = async (mapping: ColumnMapping | null) =>
+    readImportPreview(await ask(backend, rpc.materials.import_preview, params(mapping)));
+  const first = await preview(request.mapping);
   if (first === null || request.mapping !== null || !first.table) return first;
   const signature = previewSignature(first);
   const remembered = signature === null ? undefined : loadMappings(storage).get(signature);
   if (remembered === undefined) return first;
-  return (
-    (await ask<ImportPreview>(backend, "materials.import_preview", params(remembered as ColumnMapping))) ??
-    first
-  );
+  return (await preview(remembered as ColumnMapping)) ?? first;
 }
 
 export type Resolution = "keep_both" | "replace" | "skip";
@@ -152,15 +158,7 @@ export async function runImport(
   preview: ImportPreview,
   storage: KeyValueStorage | null,
 ): Promise<boolean> {
-  const answer = await ask<{ created?: unknown; replaced?: unknown; skipped?: unknown }>(
-    backend,
-    "materials.import",
-    {
-      into,
-      items,
-      doc_id: backend.docId(),
-    },
-  );
+  const answer = await ask(backend, rpc.materials.import, { into, items, doc_id: backend.docId() });
   if (answer === null) return false;
   backend.toast(
     "info",
@@ -201,7 +199,7 @@ export async function exportMaterials(
   decode: (base64: string) => Uint8Array,
   save: SaveBytes,
 ): Promise<string | null> {
-  const answer = await ask<{ filename?: string; data?: string; mime?: string }>(backend, "materials.export", {
+  const answer = await ask(backend, rpc.materials.export, {
     format,
     unit_system: unitSystem,
     doc_id: backend.docId(),
@@ -211,8 +209,8 @@ export async function exportMaterials(
   try {
     const path = await save(
       exportFileName(answer.filename),
-      decode(answer.data ?? ""),
-      answer.mime ?? "application/octet-stream",
+      decode(answer.data),
+      typeof answer.mime === "string" ? answer.mime : "application/octet-stream",
     );
     if (path !== null) backend.toast("info", ACTION_TEXTS.exported(path));
     return path;

@@ -1,5 +1,7 @@
 /** Full records for the details, the comparison and the editor, fetched with `materials.get`. */
 import { useEffect, useState } from "react";
+import { call, rpc } from "../backend";
+import { isRecord } from "../base/json";
 import { MATERIAL_REQUEST_MS, type MaterialBackend } from "./actions";
 import type { Drift, Material, MaterialScope } from "./types";
 
@@ -12,6 +14,11 @@ export interface MaterialDetail {
   /** Source id -> a one-line text. */
   sources?: Record<string, string>;
   fea?: boolean;
+}
+
+/** A record as `materials.get` answers it; one without a material reads as none. */
+export function readMaterialDetail(raw: unknown): MaterialDetail | null {
+  return isRecord(raw) && isRecord(raw.material) ? (raw as unknown as MaterialDetail) : null;
 }
 
 /** The records of the given ids; a failed fetch leaves that id out (logged). */
@@ -27,9 +34,8 @@ export function useMaterialDetails(
     const wanted = key === "" ? [] : key.split("\u0001");
     void Promise.all(
       wanted.map((id) =>
-        backend
-          .request<MaterialDetail>("materials.get", { id, doc_id: backend.docId() }, MATERIAL_REQUEST_MS)
-          .then((detail) => [id, detail] as const)
+        call(backend, rpc.materials.get, { id, doc_id: backend.docId() }, MATERIAL_REQUEST_MS)
+          .then((answer) => [id, readMaterialDetail(answer)] as const)
           .catch((error: unknown) => {
             console.warn("materials.get failed", error);
             return null;
@@ -38,7 +44,7 @@ export function useMaterialDetails(
     ).then((found) => {
       if (!live) return;
       const next = new Map<string, MaterialDetail>();
-      for (const entry of found) if (entry && entry[1]?.material) next.set(entry[0], entry[1]);
+      for (const entry of found) if (entry?.[1]) next.set(entry[0], entry[1]);
       setDetails(next);
     });
     return () => {

@@ -5,10 +5,10 @@ import { NO_SESSION, type MaterialBackend } from "./actions";
 
 export function sessionBackend(): MaterialBackend {
   return {
-    request: <T>(method: string, params: Record<string, unknown>, timeoutMs: number) => {
+    request: (method, params, timeoutMs) => {
       const session = currentSession();
       if (session === null) return Promise.reject(new Error(NO_SESSION));
-      return session.client.request<T>(method, params, timeoutMs);
+      return session.client.request(method, params, timeoutMs);
     },
     run: async (op) => {
       const session = currentSession();

@@ -2,6 +2,7 @@
 // or PDF, save PDF tabs, and follow the links in them (select geometry, open a
 // study or its results, open a document, open a web page).
 
+import { call, rpc } from "../backend";
 import { errorText } from "../base/errors";
 import { invokeCommand, isDesktop } from "../desktop/bridge";
 import { save as saveDialog } from "../desktop/dialog";
@@ -20,7 +21,7 @@ import { currentViewport } from "../viewport/current";
 import { reportFileName } from "./fileName";
 import { PDF_TEXTS } from "./pdfLayout";
 import { ActivationGate, watchAppInput } from "./linkGate";
-import { tabFields, type ReportRecord } from "./reportChanges";
+import { tabFields } from "./reportChanges";
 import { parseReportLink, type ReportLink } from "./reportLinks";
 
 export const REPORT_TEXTS = {
@@ -55,7 +56,7 @@ export async function openReport(id: string): Promise<void> {
   const tabs = reportTabsState();
   if (tabs.reports.some((r) => r.id === id)) return tabs.bringToFront(id);
   try {
-    const report = await client().request<ReportRecord>("report.reopen", { report_id: id });
+    const report = await call(client(), rpc.report.reopen, { report_id: id });
     reportTabsState().open(tabFields(report));
     void reportTabsState().refreshListing();
   } catch (error) {
@@ -69,7 +70,7 @@ export async function deleteReport(id: string): Promise<void> {
     reportTabsState().listed.find((r) => r.report_id === id)?.doc_id ??
     null;
   try {
-    await client().request("report.delete", { report_id: id });
+    await call(client(), rpc.report.delete, { report_id: id });
   } catch (error) {
     toast("error", REPORT_TEXTS.deleteFailed(errorText(error)));
     return;
@@ -85,7 +86,7 @@ export async function deleteReport(id: string): Promise<void> {
 async function reportContent(id: string): Promise<{ title: string; html: string }> {
   const tab = reportTabsState().reports.find((r) => r.id === id);
   if (tab) return { title: tab.title, html: tab.html };
-  const report = await client().request<ReportRecord>("report.get", { report_id: id });
+  const report = await call(client(), rpc.report.get, { report_id: id });
   return { title: report.title ?? "", html: report.html ?? "" };
 }
 

@@ -123,8 +123,8 @@ describe("reports of a session", () => {
 
   it("are switched off by a backend that does not offer them", async () => {
     await start((b) => b.handlers.delete("report.list"));
-    await eventually(() => expect(backend.count("report.list")).toBe(1));
-    expect(reportTabsState().offered).toBe(false);
+    await eventually(() => expect(reportTabsState().offered).toBe(false));
+    expect(backend.count("report.list")).toBe(1);
     const doc = backend.addDoc("Bracket");
     await useTabsStore
       .getState()

@@ -3,9 +3,10 @@
 // updates them, and the listing follows the tabs and the connection. A backend
 // that offers no reports is asked nothing more.
 
+import { call, rpc } from "../backend";
 import { isDesktop } from "../desktop/bridge";
 import { isUserBusy } from "../registry/userBusy";
-import { isRecord } from "../base/json";
+import { asList, isRecord } from "../base/json";
 import type { BackendSession } from "../session/backendSession";
 import { useTabsStore } from "../session/tabs";
 import { notOffered, reportTabsState } from "../tabs/reports";
@@ -33,8 +34,7 @@ export function startReports(session: BackendSession): () => void {
     for (const d of wanted) loaded.add(d);
     let listed: unknown[];
     try {
-      const answer = await client.request<{ reports?: unknown[] }>("report.list", {});
-      listed = Array.isArray(answer?.reports) ? answer.reports : [];
+      listed = asList((await call(client, rpc.report.list, {})).reports);
     } catch (error) {
       for (const d of wanted) loaded.delete(d);
       if (notOffered(error)) reportTabsState().setOffered(false);
@@ -47,7 +47,7 @@ export function startReports(session: BackendSession): () => void {
       if (!wanted.includes(docKey(entry.doc_id as string | null))) continue;
       if (reportTabsState().reports.some((r) => r.id === entry.report_id)) continue;
       try {
-        const report = await client.request<ReportRecord>("report.get", { report_id: entry.report_id });
+        const report = await call(client, rpc.report.get, { report_id: entry.report_id });
         if (!stopped && !reportTabsState().reports.some((r) => r.id === report.report_id))
           reportTabsState().open(tabFields(report), true);
       } catch (error) {

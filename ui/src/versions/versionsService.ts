@@ -3,7 +3,7 @@
 // merge dialog, the review queue, parameter and model diffs per branch and
 // before/after pictures. Answers for a document no longer shown are dropped.
 
-import { RPC_CODES, RpcError, type RpcClient } from "../backend";
+import { call, rpc, RPC_CODES, RpcError, type RpcClient } from "../backend";
 import { errorText } from "../base/errors";
 import { asList, asRecord } from "../base/json";
 import type { Conflict, VersionInfo } from "../schema/types";
@@ -63,13 +63,13 @@ export async function loadVersions(): Promise<void> {
   set({ loading: true });
   try {
     const [list, history] = await Promise.all([
-      c.request("version.list", { doc_id: docId }),
-      c.request("version.history", { doc_id: docId, branch: "main", limit: 80 }),
+      call(c, rpc.version.list, { doc_id: docId }),
+      call(c, rpc.version.history, { doc_id: docId, branch: "main", limit: 80 }),
     ]);
     if (seq !== loadSeq || mainState().docId !== docId) return;
     set({
-      versions: asList(asRecord(list).versions) as VersionInfo[],
-      history: asList(asRecord(history).entries) as HistoryEntry[],
+      versions: asList(list.versions) as VersionInfo[],
+      history: asList(history.entries) as HistoryEntry[],
       loading: false,
       error: null,
     });
@@ -93,9 +93,7 @@ export async function saveVersion(name: string, note: string): Promise<boolean> 
   if (!c || !docId) return false;
   const chosen = name.trim() || versionPlaceholder(state().versions);
   try {
-    const answer = asRecord(
-      await c.request("version.create", { doc_id: docId, name: chosen, branch: "main", note }),
-    );
+    const answer = await call(c, rpc.version.create, { doc_id: docId, name: chosen, branch: "main", note });
     mainState().toast("info", VERSION_TEXTS.saved(String(answer.name ?? chosen), Number(answer.revision)));
     void loadVersions();
     return true;
@@ -110,7 +108,7 @@ export async function deleteVersion(name: string): Promise<void> {
   const docId = mainState().docId;
   if (!c || !docId) return;
   try {
-    await c.request("version.delete", { doc_id: docId, name });
+    await call(c, rpc.version.delete, { doc_id: docId, name });
     void loadVersions();
   } catch (error) {
     mainState().toast("error", VERSION_TEXTS.deleteFailed(errorText(error)));
@@ -128,7 +126,7 @@ export async function restore(point: { version: string } | { revision: number })
       ? { doc_id: docId, version: point.version }
       : { doc_id: docId, branch: "main", revision: point.revision };
   try {
-    await c.request("version.restore", params);
+    await call(c, rpc.version.restore, params);
     mainState().toast(
       "info",
       VERSION_TEXTS.restored("version" in point ? point.version : "rev " + point.revision),
@@ -149,11 +147,13 @@ export async function createBranch(
   const docId = mainState().docId;
   const trimmed = name.trim();
   if (!c || !docId || !trimmed) return false;
-  const params: Record<string, unknown> = { doc_id: docId, name: trimmed };
-  if (from?.version) params.from_version = from.version;
-  if (from?.branch) params.from_branch = from.branch;
   try {
-    await c.request("branch.create", params);
+    await call(c, rpc.branch.create, {
+      doc_id: docId,
+      name: trimmed,
+      from_version: from?.version || undefined,
+      from_branch: from?.branch || undefined,
+    });
     mainState().toast("info", VERSION_TEXTS.created(trimmed));
     await currentSession()?.refreshBranches();
     return true;
@@ -173,7 +173,7 @@ export async function openMerge(branch: string): Promise<void> {
   const docId = mainState().docId;
   if (!c || !docId) return;
   try {
-    const answer = asRecord(await c.request("branch.conflicts", { doc_id: docId, branch }));
+    const answer = await call(c, rpc.branch.conflicts, { doc_id: docId, branch });
     if (state().merge?.branch !== branch) return;
     set((s) => ({
       merge: {
@@ -205,16 +205,14 @@ export async function runMerge(): Promise<boolean> {
   if (!merge || !c || !docId) return false;
   set({ merge: { ...merge, busy: true, error: null } });
   try {
-    const branches = asList(await c.request("branch.list", { doc_id: docId }));
-    const target = branches.map(asRecord).find((b) => b.name === merge.target);
+    const branches = await call(c, rpc.branch.list, { doc_id: docId });
+    const target = branches.find((b) => b.name === merge.target);
     const headBefore = typeof target?.head_rev === "number" ? target.head_rev : null;
-    const answer = asRecord(
-      await c.request("branch.accept", {
-        doc_id: docId,
-        branch: merge.branch,
-        resolutions: resolutionsOf(merge.conflicts, merge.choices),
-      }),
-    );
+    const answer = await call(c, rpc.branch.accept, {
+      doc_id: docId,
+      branch: merge.branch,
+      resolutions: resolutionsOf(merge.conflicts, merge.choices),
+    });
     set({ merge: null });
     const into = typeof answer.target === "string" ? answer.target : merge.target;
     mainState().toast("info", VERSION_TEXTS.merged(merge.branch, into, asList(answer.resolved).length));
@@ -256,7 +254,7 @@ export async function loadQueue(): Promise<void> {
   if (!c || !state().queueSupported) return;
   const seq = ++queueSeq;
   try {
-    const answer = await c.request("review.queue", {});
+    const answer = await call(c, rpc.review.queue, {});
     if (seq === queueSeq) set({ queue: readQueue(answer) });
   } catch (error) {
     if (unknownMethod(error)) set({ queueSupported: false, queue: [] });
@@ -276,7 +274,7 @@ export async function loadParams(branch: string, revision: number): Promise<void
     params: { ...s.params, [key]: { value: held?.value ?? null, loading: true, error: null, revision } },
   }));
   try {
-    const answer = await c.request("diff.params", { doc_id: docId, b: { branch } }, 60_000);
+    const answer = await call(c, rpc.diff.params, { doc_id: docId, b: { branch } });
     set((s) => ({
       params: { ...s.params, [key]: { value: answer, loading: false, error: null, revision } },
     }));
@@ -305,22 +303,16 @@ export async function loadPicture(
   if (held && held.revision === revision && (held.value || held.loading)) return;
   set((s) => ({ pictures: { ...s.pictures, [key]: { value: null, loading: true, error: null, revision } } }));
   try {
-    const answer = asRecord(
-      await c.request(
-        "render.compare",
-        {
-          doc_id: docId,
-          a: base,
-          b: { branch },
-          mode: "overlay",
-          volumes: true,
-          width: 520,
-          height: 360,
-          theme: mainState().theme,
-        },
-        120_000,
-      ),
-    );
+    const answer = await call(c, rpc.render.compare, {
+      doc_id: docId,
+      a: base,
+      b: { branch },
+      mode: "overlay",
+      volumes: true,
+      width: 520,
+      height: 360,
+      theme: mainState().theme,
+    });
     const data = asRecord(answer.image).data;
     const value =
       typeof data === "string" && /^[A-Za-z0-9+/]*={0,2}$/.test(data)

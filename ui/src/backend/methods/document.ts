@@ -162,7 +162,12 @@ export const op = {
 };
 
 export const branch = {
-  create: method("branch.create", takes<DocId & { name: string; from_revision?: number }>(), readBranchInfo),
+  /** A new branch starts from main's head unless a revision, a version or another branch is named. */
+  create: method(
+    "branch.create",
+    takes<DocId & { name: string; from_revision?: number; from_version?: string; from_branch?: string }>(),
+    readBranchInfo,
+  ),
   list: method("branch.list", takes<DocId>(), (raw) => readList(raw).map(readBranchInfo)),
   change_set: method("branch.change_set", takes<DocId & { branch: string }>(), readList),
   accept: method(

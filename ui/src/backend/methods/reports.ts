@@ -1,14 +1,43 @@
 // Reports, drawings, 3D annotations and comment screenshots.
 
+import { asRecord, isRecord } from "../../base/json";
 import { type JsonRecord, method, readJson, readNothing, readRecord, takes } from "../contract";
 
 type DocId = { doc_id: string };
+
+/** A report as the backend keeps it; members of another type than declared are left out. */
+export interface ReportAnswer {
+  report_id: string;
+  title?: string;
+  html?: string;
+  doc_id?: string | null;
+  session_id?: string | null;
+  by?: { kind: string; id: string } | null;
+  revision?: number;
+}
+
+const textOrNull = (value: unknown) => typeof value === "string" || value === null;
+
+export function readReport(raw: unknown): ReportAnswer {
+  const answer = asRecord(raw);
+  const out: ReportAnswer = { report_id: typeof answer.report_id === "string" ? answer.report_id : "" };
+  if (typeof answer.title === "string") out.title = answer.title;
+  if (typeof answer.html === "string") out.html = answer.html;
+  if (textOrNull(answer.doc_id)) out.doc_id = answer.doc_id as string | null;
+  if (textOrNull(answer.session_id)) out.session_id = answer.session_id as string | null;
+  const by = answer.by;
+  if (by === null) out.by = null;
+  else if (isRecord(by) && typeof by.kind === "string" && typeof by.id === "string")
+    out.by = { kind: by.kind, id: by.id };
+  if (typeof answer.revision === "number" && Number.isFinite(answer.revision)) out.revision = answer.revision;
+  return out;
+}
 type ReportId = { report_id: string };
 
 export const report = {
   list: method("report.list", takes<{ all?: boolean; doc_id?: string }>(), readRecord),
-  get: method("report.get", takes<ReportId>(), readRecord),
-  reopen: method("report.reopen", takes<ReportId>(), readRecord),
+  get: method("report.get", takes<ReportId>(), readReport),
+  reopen: method("report.reopen", takes<ReportId>(), readReport),
   close: method("report.close", takes<ReportId>(), readNothing),
   delete: method("report.delete", takes<ReportId>(), readNothing),
 };

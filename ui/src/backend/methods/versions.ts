@@ -6,8 +6,8 @@ import { type JsonRecord, method, readJson, readRecord, takes } from "../contrac
 type DocId = { doc_id: string };
 
 export const version = {
-  list: method("version.list", takes<DocId>(), readJson),
-  history: method("version.history", takes<DocId & { branch?: string; limit?: number }>(), readJson),
+  list: method("version.list", takes<DocId>(), readRecord),
+  history: method("version.history", takes<DocId & { branch?: string; limit?: number }>(), readRecord),
   create: method("version.create", takes<DocId & { name: string } & JsonRecord>(), readRecord),
   delete: method("version.delete", takes<DocId & { name: string }>(), readRecord),
   restore: method("version.restore", takes<DocId & JsonRecord>(), readRecord),
