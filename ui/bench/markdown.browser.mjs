@@ -6,17 +6,53 @@
  * "x4" is the parse of the whole text over that of its first quarter: about 4 where
  * the time is linear in the length, whatever else runs on the machine.
  * Aim: every 1 MB text parsed and drawn under 1 s.
- * Run with: node bench/markdown.browser.mjs (RUNS changes the count).
+ * Run with: node bench/markdown.browser.mjs (RUNS changes the count; ONLY=<input name> measures
+ * one input; PROFILE=<input name> prints where its parse and its drawing spend their time, by
+ * function, from Chromium's CPU profile).
  */
 import { bundle, withScriptPage } from "./harness.mjs";
 
 const RUNS = Number(process.env.RUNS ?? 3);
+const { ONLY, PROFILE } = process.env;
 
 const code = await bundle("./markdown.entry.tsx", {}, { name: "markdownEntry" });
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
+/** Self time by function (and the garbage collector) of a CPU profile, the largest first. */
+function selfTimes(profile, rows = 20) {
+  const byId = new Map(profile.nodes.map((node) => [node.id, node]));
+  const times = new Map();
+  let total = 0;
+  profile.samples.forEach((id, i) => {
+    const { functionName, lineNumber } = byId.get(id).callFrame;
+    const name = `${functionName || "(anonymous)"}:${lineNumber + 1}`;
+    const dt = profile.timeDeltas[i] ?? 0;
+    times.set(name, (times.get(name) ?? 0) + dt);
+    total += dt;
+  });
+  const lines = [...times].sort((a, b) => b[1] - a[1]).slice(0, rows);
+  return [
+    `  ${(total / 1000).toFixed(0)} ms sampled`,
+    ...lines.map(([n, t]) => `  ${(t / 1000).toFixed(0).padStart(6)} ms ${n}`),
+  ];
+}
+
 await withScriptPage({ code }, async (page) => {
-  const names = await page.evaluate(() => window.markdownBench.names);
+  if (PROFILE) {
+    const cdp = await page.context().newCDPSession(page);
+    await cdp.send("Profiler.enable");
+    await cdp.send("Profiler.setSamplingInterval", { interval: 100 });
+    for (const step of ["parse", "draw"]) {
+      await page.evaluate(({ n, step }) => window.markdownBench[step](n), { n: PROFILE, step });
+      await cdp.send("Profiler.start");
+      await page.evaluate(({ n, step }) => window.markdownBench[step](n), { n: PROFILE, step });
+      const { profile } = await cdp.send("Profiler.stop");
+      console.log(`${step} ${PROFILE}:`);
+      for (const row of selfTimes(profile)) console.log(row);
+    }
+    return;
+  }
+  const names = (await page.evaluate(() => window.markdownBench.names)).filter((n) => !ONLY || n === ONLY);
   console.log(
     "input".padEnd(40),
     "chars".padStart(9),

@@ -16,34 +16,31 @@ export function normalizeLabel(label: string): string {
   return label.trim().replace(/\s+/g, " ").toLowerCase().toUpperCase();
 }
 
-interface Item {
-  node: MdNode;
-  prev: Item | null;
-  next: Item | null;
-  /** Plain text that later text may join (not a delimiter run or a bracket). */
-  joins: boolean;
-}
+// The pieces of a paragraph's inline content (texts, delimiter runs, brackets
+// and finished nodes) are numbered items, and the delimiter runs numbered
+// delimiters: their neighbours, counts and flags stand in typed arrays made
+// once at the size the text can need, a text's value or a finished node in one
+// plain array. Hostile text makes hundreds of thousands of pieces that live
+// until the paragraph ends; as numbers they cost a few bytes each and give the
+// garbage collector nothing to trace, and a piece of text becomes a node only
+// when a node is made of it or it is left at the end.
 
-interface Delimiter {
-  char: string;
-  count: number;
-  original: number;
-  item: Item;
-  canOpen: boolean;
-  canClose: boolean;
-  prev: Delimiter | null;
-  next: Delimiter | null;
-}
-
-interface Bracket {
-  item: Item;
-  image: boolean;
-  /** The delimiter on top when the bracket opened: emphasis inside a link stays inside it. */
-  bottom: Delimiter | null;
-  /** Where the bracket's text starts in the source. */
-  start: number;
-  index: number;
-}
+/** An item's kind: text that later text may join; other items are 0; a delimiter run's is its number. */
+const JOINS = -1;
+// A delimiter's slots.
+const D_ITEM = 0;
+/** The character, and the flags above it. */
+const D_CHAR = 1;
+const D_COUNT = 2;
+const D_ORIGINAL = 3;
+const D_BELOW = 4;
+const D_ABOVE = 5;
+const D_STRIDE = 6;
+const CAN_OPEN = 1 << 8;
+const CAN_CLOSE = 2 << 8;
+const CHAR_MASK = 0xff;
+const STAR = 42;
+const TILDE = 126;
 
 /** The characters the inline parser stops at, by character code. */
 const SPECIAL = new Uint8Array(128);
@@ -247,20 +244,66 @@ const skipBlanks = (src: string, i: number) => {
   return i;
 };
 
+/**
+ * The arrays of the last text that fitted, used again by the next: most texts are short, and
+ * one paragraph is parsed at a time. Every slot is written before it is read.
+ */
+const KEPT_ITEMS = 1 << 16;
+const kept = {
+  links: new Int32Array(2 * 256),
+  kinds: new Int32Array(256),
+  delims: new Int32Array(D_STRIDE * 256),
+};
+
 class InlineParser {
   private pos = 0;
-  private head: Item | null = null;
-  private tail: Item | null = null;
-  private delimiters: Delimiter | null = null;
-  private brackets: Bracket[] = [];
+  /** Each item's previous and next item (0 is none), two slots an item. */
+  private readonly links: Int32Array;
+  private readonly kinds: Int32Array;
+  /** A text item's value (a delimiter run's or a bracket's too), or a finished item's node; by item. */
+  private readonly values: (string | MdNode)[] = [""];
+  private head = 0;
+  private tail = 0;
+  private readonly delims: Int32Array;
+  private delimCount = 0;
+  /** The delimiter run on top of the stack (0: none). */
+  private delimiters = 0;
+  /** The open brackets, bottom first: their item, kind, the delimiter on top when they opened and where their text starts. */
+  private readonly bracketItem: number[] = [];
+  private readonly bracketImage: boolean[] = [];
+  private readonly bracketBottom: number[] = [];
+  private readonly bracketStart: number[] = [];
   /** Link brackets below this index are inactive: a link formed after them (links hold no links). */
   private inactiveBelow = 0;
   private ticks: Map<number, { at: number[]; next: number }> | null = null;
+  private readonly gathered: MdNode[] = [];
 
   constructor(
     private readonly src: string,
     private readonly definitions: Definitions,
-  ) {}
+  ) {
+    // Each mark makes at most an item, the text before it another, and a node made of what it
+    // opens or closes a third.
+    let marks = 0;
+    for (let i = 0; i < src.length; i++) {
+      const code = src.charCodeAt(i);
+      if (code < 128) marks += SPECIAL[code];
+    }
+    const items = 3 * marks + 2;
+    if (items > KEPT_ITEMS) {
+      this.links = new Int32Array(2 * items);
+      this.kinds = new Int32Array(items);
+      this.delims = new Int32Array(D_STRIDE * (marks + 1));
+      return;
+    }
+    if (kept.kinds.length < items) {
+      const size = Math.min(KEPT_ITEMS, Math.max(items, 2 * kept.kinds.length));
+      kept.links = new Int32Array(2 * size);
+      kept.kinds = new Int32Array(size);
+      kept.delims = new Int32Array(D_STRIDE * size);
+    }
+    ({ links: this.links, kinds: this.kinds, delims: this.delims } = kept);
+  }
 
   parse(): MdNode[] {
     const src = this.src;
@@ -276,37 +319,62 @@ class InlineParser {
       if (at >= length) break;
       this.special(src[at]);
     }
-    this.processEmphasis(null);
+    this.processEmphasis(0);
     const out: MdNode[] = [];
-    for (let item = this.head; item; item = item.next) out.push(item.node);
+    for (let item = this.head; item; item = this.links[2 * item + 1]) out.push(this.nodeOf(item));
     return out;
   }
 
-  private append(node: MdNode, joins = false): Item {
-    const item: Item = { node, prev: this.tail, next: null, joins };
-    if (this.tail) this.tail.next = item;
+  /** The node of an item; a text item's is made now, once, as it leaves the item list. */
+  private nodeOf(item: number): MdNode {
+    const value = this.values[item];
+    return typeof value === "string" ? { type: "text", value } : value;
+  }
+
+  /** A text item's value. */
+  private textOf(item: number): string {
+    return this.values[item] as string;
+  }
+
+  /** A new item between prev and next (0: the ends). */
+  private item(value: string | MdNode, kind: number, prev: number, next: number): number {
+    const item = this.values.length;
+    this.values.push(value);
+    const links = this.links;
+    links[2 * item] = prev;
+    links[2 * item + 1] = next;
+    this.kinds[item] = kind;
+    if (prev) links[2 * prev + 1] = item;
     else this.head = item;
-    this.tail = item;
+    if (next) links[2 * next] = item;
+    else this.tail = item;
     return item;
   }
 
-  private unlink(item: Item): void {
-    if (item.prev) item.prev.next = item.next;
-    else this.head = item.next;
-    if (item.next) item.next.prev = item.prev;
-    else this.tail = item.prev;
+  private append(node: MdNode): number {
+    return this.item(node, 0, this.tail, 0);
+  }
+
+  private unlink(item: number): void {
+    const links = this.links;
+    const prev = links[2 * item];
+    const next = links[2 * item + 1];
+    if (prev) links[2 * prev + 1] = next;
+    else this.head = next;
+    if (next) links[2 * next] = prev;
+    else this.tail = prev;
   }
 
   /** Plain text: joins the text before it where it can, so a run of literal marks is one node. */
   private text(value: string): void {
     const tail = this.tail;
-    if (tail?.joins) tail.node.value += value;
-    else this.append({ type: "text", value }, true);
+    if (tail && this.kinds[tail] === JOINS) this.values[tail] += value;
+    else this.item(value, JOINS, tail, 0);
   }
 
-  /** Text that emphasis or a link may still consume: a node of its own. */
-  private mark(value: string): Item {
-    return this.append({ type: "text", value });
+  /** Text that emphasis or a link may still consume: an item of its own. */
+  private mark(value: string): number {
+    return this.item(value, 0, this.tail, 0);
   }
 
   private special(c: string): void {
@@ -359,11 +427,12 @@ class InlineParser {
 
   /** Every line break inside text is kept; the blanks around it go. */
   private lineBreak(): void {
-    const last = this.tail?.node;
-    if (last?.type === "text" && last.value !== undefined) {
-      let end = last.value.length;
-      while (end > 0 && last.value[end - 1] === " ") end--;
-      last.value = last.value.slice(0, end);
+    const last = this.tail;
+    const value = last ? this.values[last] : null;
+    if (typeof value === "string") {
+      let end = value.length;
+      while (end > 0 && value[end - 1] === " ") end--;
+      this.values[last] = value.slice(0, end);
     }
     this.append({ type: "break" });
     let i = this.pos + 1;
@@ -435,108 +504,118 @@ class InlineParser {
       return;
     }
     const item = this.mark(run);
-    const delimiter: Delimiter = {
-      char: c,
-      count,
-      original: count,
-      item,
-      canOpen,
-      canClose,
-      prev: this.delimiters,
-      next: null,
-    };
-    if (this.delimiters) this.delimiters.next = delimiter;
-    this.delimiters = delimiter;
+    const d = ++this.delimCount;
+    const at = d * D_STRIDE;
+    const delims = this.delims;
+    delims[at + D_ITEM] = item;
+    delims[at + D_CHAR] = c.charCodeAt(0) | (canOpen ? CAN_OPEN : 0) | (canClose ? CAN_CLOSE : 0);
+    delims[at + D_COUNT] = count;
+    delims[at + D_ORIGINAL] = count;
+    delims[at + D_BELOW] = this.delimiters;
+    delims[at + D_ABOVE] = 0;
+    if (this.delimiters) delims[this.delimiters * D_STRIDE + D_ABOVE] = d;
+    this.delimiters = d;
+    this.kinds[item] = d;
   }
 
-  private removeDelimiter(d: Delimiter): void {
-    if (d.prev) d.prev.next = d.next;
-    if (d.next) d.next.prev = d.prev;
-    else this.delimiters = d.prev;
+  private removeDelimiter(d: number): void {
+    const delims = this.delims;
+    const below = delims[d * D_STRIDE + D_BELOW];
+    const above = delims[d * D_STRIDE + D_ABOVE];
+    if (below) delims[below * D_STRIDE + D_ABOVE] = above;
+    if (above) delims[above * D_STRIDE + D_BELOW] = below;
+    else this.delimiters = below;
   }
 
-  /** Wraps the items strictly between from and to into node, placed after from. */
-  private wrap(from: Item, to: Item | null, node: MdNode): Item {
-    const children: MdNode[] = [];
-    let at = from.next;
-    while (at && at !== to) {
-      children.push(at.node);
-      at = at.next;
-    }
-    node.children = children;
-    const item: Item = { node, prev: from, next: to, joins: false };
-    from.next = item;
-    if (to) to.prev = item;
-    else this.tail = item;
-    return item;
+  /** Wraps the items strictly between from and to (0: the end) into node, placed after from. */
+  private wrap(from: number, to: number, node: MdNode): number {
+    // Gathered first so the list is made at its size: a list grown by push keeps room for 17.
+    const gathered = this.gathered;
+    let count = 0;
+    for (let at = this.links[2 * from + 1]; at && at !== to; at = this.links[2 * at + 1])
+      gathered[count++] = this.nodeOf(at);
+    node.children = count === 1 ? [gathered[0]] : gathered.slice(0, count);
+    return this.item(node, 0, from, to);
   }
 
-  /** Matches the emphasis delimiters above bottom, each closer with the nearest opener that fits. */
-  private processEmphasis(bottom: Delimiter | null): void {
+  /** Matches the emphasis delimiters above bottom (0: all), each closer with the nearest opener that fits. */
+  private processEmphasis(bottom: number): void {
+    const delims = this.delims;
     // Per kind of closer (character, length mod 3, whether it can open): below which no opener fits.
-    let floors: (Delimiter | null | undefined)[] | null = null;
-    let closer: Delimiter | null = null;
-    for (let d = this.delimiters; d && d !== bottom; d = d.prev) closer = d;
+    let floors: number[] | null = null;
+    let closer = 0;
+    for (let d = this.delimiters; d && d !== bottom; d = delims[d * D_STRIDE + D_BELOW]) closer = d;
     while (closer) {
-      if (!closer.canClose) {
-        closer = closer.next;
+      const at = closer * D_STRIDE;
+      const mark = delims[at + D_CHAR];
+      if ((mark & CAN_CLOSE) === 0) {
+        closer = delims[at + D_ABOVE];
         continue;
       }
-      const c = closer.char;
-      const key =
-        c === "~"
-          ? 12 + closer.original
-          : (c === "*" ? 0 : 6) + (closer.canOpen ? 3 : 0) + (closer.original % 3);
+      const c = mark & CHAR_MASK;
+      const original = delims[at + D_ORIGINAL];
+      const closerOpens = (mark & CAN_OPEN) !== 0;
+      const key = c === TILDE ? 12 + original : (c === STAR ? 0 : 6) + (closerOpens ? 3 : 0) + (original % 3);
       const seen = floors?.[key];
       const floor = seen === undefined ? bottom : seen;
-      let opener = closer.prev;
+      let opener = delims[at + D_BELOW];
       let found = false;
       while (opener && opener !== bottom && opener !== floor) {
-        if (opener.char === c && opener.canOpen) {
-          if (c === "~") {
-            if (opener.original === closer.original) {
+        const from = opener * D_STRIDE;
+        const other = delims[from + D_CHAR];
+        if ((other & CHAR_MASK) === c && (other & CAN_OPEN) !== 0) {
+          if (c === TILDE) {
+            if (delims[from + D_ORIGINAL] === original) {
               found = true;
               break;
             }
           } else {
             const odd =
-              (closer.canOpen || opener.canClose) &&
-              closer.original % 3 !== 0 &&
-              (opener.original + closer.original) % 3 === 0;
+              (closerOpens || (other & CAN_CLOSE) !== 0) &&
+              original % 3 !== 0 &&
+              (delims[from + D_ORIGINAL] + original) % 3 === 0;
             if (!odd) {
               found = true;
               break;
             }
           }
         }
-        opener = opener.prev;
+        opener = delims[from + D_BELOW];
       }
-      if (found && opener) {
-        const use = c === "~" ? closer.count : closer.count >= 2 && opener.count >= 2 ? 2 : 1;
-        opener.count -= use;
-        closer.count -= use;
-        opener.item.node.value = opener.item.node.value!.slice(0, opener.count);
-        closer.item.node.value = closer.item.node.value!.slice(0, closer.count);
-        const type = c === "~" ? "delete" : use === 2 ? "strong" : "emphasis";
-        this.wrap(opener.item, closer.item, { type });
+      if (found) {
+        const from = opener * D_STRIDE;
+        const openerItem = delims[from + D_ITEM];
+        const closerItem = delims[at + D_ITEM];
+        const use =
+          c === TILDE
+            ? delims[at + D_COUNT]
+            : delims[at + D_COUNT] >= 2 && delims[from + D_COUNT] >= 2
+              ? 2
+              : 1;
+        const openerLeft = (delims[from + D_COUNT] -= use);
+        const closerLeft = (delims[at + D_COUNT] -= use);
+        this.values[openerItem] = this.textOf(openerItem).slice(0, openerLeft);
+        this.values[closerItem] = this.textOf(closerItem).slice(0, closerLeft);
+        const type = c === TILDE ? "delete" : use === 2 ? "strong" : "emphasis";
+        this.wrap(openerItem, closerItem, { type });
         // The delimiters between are spent: they can match nothing across the new node.
-        opener.next = closer;
-        closer.prev = opener;
-        if (opener.count === 0) {
-          this.unlink(opener.item);
+        delims[from + D_ABOVE] = closer;
+        delims[at + D_BELOW] = opener;
+        if (openerLeft === 0) {
+          this.unlink(openerItem);
           this.removeDelimiter(opener);
         }
-        if (closer.count === 0) {
-          const next: Delimiter | null = closer.next;
-          this.unlink(closer.item);
+        if (closerLeft === 0) {
+          const next = delims[at + D_ABOVE];
+          this.unlink(closerItem);
           this.removeDelimiter(closer);
           closer = next;
         }
       } else {
         floors ??= [];
-        floors[key] = closer.prev;
-        const next: Delimiter | null = closer.next;
-        if (!closer.canOpen) this.removeDelimiter(closer);
+        floors[key] = delims[at + D_BELOW];
+        const next = delims[at + D_ABOVE];
+        if (!closerOpens) this.removeDelimiter(closer);
         closer = next;
       }
     }
@@ -545,22 +624,27 @@ class InlineParser {
 
   private openBracket(image: boolean, length: number): void {
     const item = this.mark(image ? "![" : "[");
-    this.brackets.push({
-      item,
-      image,
-      bottom: this.delimiters,
-      start: this.pos + length,
-      index: this.brackets.length,
-    });
+    this.bracketItem.push(item);
+    this.bracketImage.push(image);
+    this.bracketBottom.push(this.delimiters);
+    this.bracketStart.push(this.pos + length);
     this.pos += length;
+  }
+
+  private popBracket(): void {
+    this.bracketItem.pop();
+    this.bracketImage.pop();
+    this.bracketBottom.pop();
+    this.bracketStart.pop();
   }
 
   private closeBracket(): void {
     const src = this.src;
     const after = this.pos + 1;
-    const opener = this.brackets[this.brackets.length - 1];
-    if (!opener || (!opener.image && opener.index < this.inactiveBelow)) {
-      if (opener) this.brackets.pop();
+    const index = this.bracketItem.length - 1;
+    const image = this.bracketImage[index];
+    if (index < 0 || (!image && index < this.inactiveBelow)) {
+      if (index >= 0) this.popBracket();
       this.text("]");
       this.pos = after;
       return;
@@ -574,28 +658,29 @@ class InlineParser {
     if (url === null && this.definitions.size > 0) {
       let label: string | null = null;
       const labelEnd = scanLabel(src, after);
+      const start = this.bracketStart[index];
       if (labelEnd > 0 && labelEnd - after > 2) {
         label = src.slice(after + 1, labelEnd - 1);
         end = labelEnd;
-      } else if (this.pos - opener.start <= MAX_LABEL) {
-        label = src.slice(opener.start, this.pos);
+      } else if (this.pos - start <= MAX_LABEL) {
+        label = src.slice(start, this.pos);
         end = labelEnd > 0 ? labelEnd : after;
       }
       const target = label === null ? undefined : this.definitions.get(normalizeLabel(label));
       if (target !== undefined) url = target;
     }
     if (url === null) {
-      this.brackets.pop();
+      this.popBracket();
       this.text("]");
       this.pos = after;
       return;
     }
-    this.processEmphasis(opener.bottom);
-    const node: MdNode = { type: opener.image ? "image" : "link", url: allowedUrl(url) };
-    this.wrap(opener.item, null, node);
-    this.unlink(opener.item);
-    this.brackets.pop();
-    if (!opener.image) this.inactiveBelow = this.brackets.length;
+    this.processEmphasis(this.bracketBottom[index]);
+    const item = this.bracketItem[index];
+    this.wrap(item, 0, { type: image ? "image" : "link", url: allowedUrl(url) });
+    this.unlink(item);
+    this.popBracket();
+    if (!image) this.inactiveBelow = this.bracketItem.length;
     this.pos = end;
   }
 
@@ -677,6 +762,9 @@ class InlineParser {
   }
 }
 
+/** A list that is one text, which has nothing to tidy (the most common content of emphasis and links). */
+const isOneText = (list: MdNode[]) => list.length === 1 && list[0].type === "text" && list[0].value !== "";
+
 /**
  * Joins neighbouring texts, drops empty ones, and shows what lies deeper than
  * the inline bound as its plain text (a link or image keeps its target). Works
@@ -711,7 +799,8 @@ export function tidyInlines(children: MdNode[]): MdNode[] {
         if (shown.type === "text") {
           if (!shown.value) continue;
           const last = out[out.length - 1];
-          if (last?.type === "text") out[out.length - 1] = { type: "text", value: last.value + shown.value };
+          // Every node here is the parser's own, so a text may take the next in place.
+          if (last?.type === "text") last.value += shown.value;
           else out.push(shown);
           continue;
         }
@@ -719,7 +808,7 @@ export function tidyInlines(children: MdNode[]): MdNode[] {
       }
     owner.children = out;
     for (const node of out)
-      if (node.children && !deep) {
+      if (node.children && !deep && !isOneText(node.children)) {
         owners.push(node);
         depths.push(depth);
       }

@@ -1,0 +1,91 @@
+import { describe, expect, it } from "vitest";
+import { parseInlines, type Definitions } from "./markdownInlines";
+import { referenceInlines } from "./markdownInlinesReference";
+
+// Every mark the inline parser reads, a letter, a blank and a line break.
+const ALPHABET = ["*", "_", "~", "a", " ", "[", "]", "(", ")", "!", "`", "\n", "<", "\\", "&"];
+
+/** Every text of exactly length characters over the alphabet. */
+function* allTexts(length: number): Generator<string> {
+  const at = new Array<number>(length).fill(0);
+  for (;;) {
+    yield at.map((i) => ALPHABET[i]).join("");
+    let k = length - 1;
+    while (k >= 0 && at[k] === ALPHABET.length - 1) at[k--] = 0;
+    if (k < 0) return;
+    at[k]++;
+  }
+}
+
+/** Texts of pieces that make links, emphasis, code and breaks, chosen by a fixed seed. */
+function* mixedTexts(count: number, seed: number): Generator<string> {
+  const PIECES = [
+    "*",
+    "**",
+    "***",
+    "_",
+    "__",
+    "~",
+    "~~",
+    "a",
+    "b ",
+    " ",
+    "[",
+    "![",
+    "]",
+    "](",
+    "](https://x.org)",
+    "](a)",
+    "][r]",
+    "[r]",
+    ")",
+    "(",
+    "`",
+    "``",
+    "\n",
+    "  \n",
+    "\\*",
+    "\\",
+    "<https://x.org>",
+    "<b>",
+    "<",
+    "&amp;",
+    "&",
+    "www.x.org",
+    "kelda://fea/s/t",
+    "a@b.org",
+    "-",
+    ".",
+  ];
+  let state = seed;
+  const next = () => (state = (state * 1103515245 + 12345) >>> 0) / 2 ** 32;
+  for (let i = 0; i < count; i++) {
+    const length = 2 + Math.floor(next() * 24);
+    let text = "";
+    for (let k = 0; k < length; k++) text += PIECES[Math.floor(next() * PIECES.length)];
+    yield text;
+  }
+}
+
+function firstDifference(texts: Iterable<string>, definitions: Definitions): string | null {
+  for (const text of texts) {
+    const got = JSON.stringify(parseInlines(text, definitions));
+    const want = JSON.stringify(referenceInlines(text, definitions));
+    if (got !== want) return `${JSON.stringify(text)}: ${got} instead of ${want}`;
+  }
+  return null;
+}
+
+describe("the inline parser against the one-object-per-piece reference", () => {
+  const definitions: Definitions = new Map([["R", "https://r.org"]]);
+
+  it.each([1, 2, 3, 4])("builds the same nodes for every text of %i characters", (length) => {
+    expect(firstDifference(allTexts(length), new Map())).toBeNull();
+    expect(firstDifference(allTexts(length), definitions)).toBeNull();
+  });
+
+  it("builds the same nodes for longer mixed texts, with and without a definition", () => {
+    expect(firstDifference(mixedTexts(20_000, 1), new Map())).toBeNull();
+    expect(firstDifference(mixedTexts(20_000, 2), definitions)).toBeNull();
+  });
+});

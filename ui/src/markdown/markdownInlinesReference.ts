@@ -1,0 +1,735 @@
+// The inline parser as it stood with one object per piece (a linked item, a
+// delimiter and a bracket record each), kept as the reference the page's parser
+// is checked against over every short text: both must build the same nodes.
+import { allowedUrl } from "./markdownRules";
+import { MAX_INLINE_DEPTH, plainText, type MdNode } from "./markdownTree";
+
+/** Link reference definitions by normalised label. */
+type Definitions = Map<string, string>;
+
+/** A label as references compare it: trimmed, inner blanks as one, case folded. */
+function normalizeLabel(label: string): string {
+  return label.trim().replace(/\s+/g, " ").toLowerCase().toUpperCase();
+}
+
+interface Item {
+  node: MdNode;
+  prev: Item | null;
+  next: Item | null;
+  /** Plain text that later text may join (not a delimiter run or a bracket). */
+  joins: boolean;
+}
+
+interface Delimiter {
+  char: string;
+  count: number;
+  original: number;
+  item: Item;
+  canOpen: boolean;
+  canClose: boolean;
+  prev: Delimiter | null;
+  next: Delimiter | null;
+}
+
+interface Bracket {
+  item: Item;
+  image: boolean;
+  /** The delimiter on top when the bracket opened: emphasis inside a link stays inside it. */
+  bottom: Delimiter | null;
+  /** Where the bracket's text starts in the source. */
+  start: number;
+  index: number;
+}
+
+/** The characters the inline parser stops at, by character code. */
+const SPECIAL = new Uint8Array(128);
+for (const c of "\n\\`*_~[]!<&") SPECIAL[c.charCodeAt(0)] = 1;
+const ASCII_PUNCTUATION = /^[!-/:-@[-`{-~]$/;
+const WHITESPACE = /\s/;
+const PUNCTUATION = /[\p{P}\p{S}]/u;
+
+const BLANK_CLASS = 0;
+const PUNCTUATION_CLASS = 1;
+const OTHER_CLASS = 2;
+
+/** Whether a character is a blank, punctuation or anything else, as delimiter runs need to know. */
+function charClass(c: string): number {
+  const code = c.charCodeAt(0);
+  if (code < 128) {
+    if (code <= 32) return BLANK_CLASS;
+    if ((code >= 48 && code <= 57) || (code >= 65 && code <= 90) || (code >= 97 && code <= 122))
+      return OTHER_CLASS;
+    return code === 127 ? OTHER_CLASS : PUNCTUATION_CLASS;
+  }
+  if (WHITESPACE.test(c)) return BLANK_CLASS;
+  return PUNCTUATION.test(c) ? PUNCTUATION_CLASS : OTHER_CLASS;
+}
+
+const isLetter = (c: string | undefined) => c !== undefined && /^[A-Za-z]$/.test(c);
+const MAX_LABEL = 999;
+const MAX_PARENS = 32;
+
+const URI_AUTOLINK = /<([A-Za-z][A-Za-z0-9+.-]{1,31}:[^\s<>]*)>/y;
+const EMAIL_AUTOLINK =
+  /<([a-zA-Z0-9.!#$%&'*+/=?^_`{|}~-]+@[a-zA-Z0-9](?:[a-zA-Z0-9-]{0,61}[a-zA-Z0-9])?(?:\.[a-zA-Z0-9](?:[a-zA-Z0-9-]{0,61}[a-zA-Z0-9])?)*)>/y;
+const OPEN_TAG =
+  /<[A-Za-z][A-Za-z0-9-]*(?:\s+[A-Za-z_:][A-Za-z0-9_.:-]*(?:\s*=\s*(?:[^\s"'=<>`]+|'[^']*'|"[^"]*"))?)*\s*\/?>/y;
+const CLOSE_TAG = /<\/[A-Za-z][A-Za-z0-9-]*\s*>/y;
+const ENTITY = /&(?:#[xX]([0-9a-fA-F]{1,6})|#([0-9]{1,7})|([A-Za-z][A-Za-z0-9]{1,31}));/y;
+
+const NAMED_ENTITIES: Record<string, string> = {
+  amp: "&",
+  lt: "<",
+  gt: ">",
+  quot: '"',
+  apos: "'",
+  nbsp: "\u00a0",
+  copy: "©",
+  reg: "®",
+  trade: "™",
+  hellip: "…",
+  mdash: "—",
+  ndash: "–",
+  lsquo: "‘",
+  rsquo: "’",
+  ldquo: "“",
+  rdquo: "”",
+  laquo: "«",
+  raquo: "»",
+  middot: "·",
+  bull: "•",
+  deg: "°",
+  plusmn: "±",
+  times: "×",
+  divide: "÷",
+  micro: "µ",
+  para: "¶",
+  sect: "§",
+  euro: "€",
+  pound: "£",
+  yen: "¥",
+  cent: "¢",
+  larr: "←",
+  rarr: "→",
+  uarr: "↑",
+  darr: "↓",
+  harr: "↔",
+  le: "≤",
+  ge: "≥",
+  ne: "≠",
+  asymp: "≈",
+  infin: "∞",
+  sum: "∑",
+  minus: "−",
+  radic: "√",
+  alpha: "α",
+  beta: "β",
+  gamma: "γ",
+  delta: "δ",
+  Delta: "Δ",
+  epsilon: "ε",
+  theta: "θ",
+  lambda: "λ",
+  mu: "μ",
+  nu: "ν",
+  pi: "π",
+  rho: "ρ",
+  sigma: "σ",
+  Sigma: "Σ",
+  tau: "τ",
+  phi: "φ",
+  omega: "ω",
+  Omega: "Ω",
+};
+
+function decodeEntity(
+  hex: string | undefined,
+  dec: string | undefined,
+  name: string | undefined,
+): string | null {
+  if (name !== undefined) return Object.hasOwn(NAMED_ENTITIES, name) ? NAMED_ENTITIES[name] : null;
+  const code = hex !== undefined ? parseInt(hex, 16) : parseInt(dec ?? "", 10);
+  if (code === 0 || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff)) return "\ufffd";
+  return String.fromCodePoint(code);
+}
+
+/** Backslash escapes and entities of a link destination or title. */
+function unescapeText(text: string): string {
+  if (text.indexOf("\\") < 0 && text.indexOf("&") < 0) return text;
+  let out = "";
+  for (let i = 0; i < text.length; i++) {
+    const c = text[i];
+    if (c === "\\" && i + 1 < text.length && ASCII_PUNCTUATION.test(text[i + 1])) {
+      out += text[++i];
+      continue;
+    }
+    if (c === "&") {
+      ENTITY.lastIndex = i;
+      const m = ENTITY.exec(text);
+      const decoded = m ? decodeEntity(m[1], m[2], m[3]) : null;
+      if (m && decoded !== null) {
+        out += decoded;
+        i += m[0].length - 1;
+        continue;
+      }
+    }
+    out += c;
+  }
+  return out;
+}
+
+const isBlank = (c: string) => c === " " || c === "\t" || c === "\n";
+
+/**
+ * A link destination at i: in angle brackets, or a run without blanks whose
+ * parentheses balance. Null when there is none; end is where it stops.
+ */
+function scanDestination(src: string, i: number): { url: string; end: number } | null {
+  if (src[i] === "<") {
+    let j = i + 1;
+    while (j < src.length && src[j] !== ">" && src[j] !== "\n" && src[j] !== "<")
+      j += src[j] === "\\" ? 2 : 1;
+    if (src[j] !== ">") return null;
+    return { url: unescapeText(src.slice(i + 1, j)), end: j + 1 };
+  }
+  let depth = 0;
+  let j = i;
+  while (j < src.length) {
+    const c = src[j];
+    if (c === "\\" && j + 1 < src.length && ASCII_PUNCTUATION.test(src[j + 1])) j += 2;
+    else if (c === "(") {
+      if (++depth > MAX_PARENS) return null;
+      j++;
+    } else if (c === ")") {
+      if (depth === 0) break;
+      depth--;
+      j++;
+    } else if (c <= " ") break;
+    else j++;
+  }
+  if (depth !== 0 || j === i) return null;
+  return { url: unescapeText(src.slice(i, j)), end: j };
+}
+
+/** A link title at i in quotes or parentheses; end is after its closing mark. */
+function scanTitle(src: string, i: number): number {
+  const open = src[i];
+  const close = open === "(" ? ")" : open;
+  if (open !== '"' && open !== "'" && open !== "(") return -1;
+  for (let j = i + 1; j < src.length; j++) {
+    const c = src[j];
+    if (c === "\\") j++;
+    else if (c === close) return j + 1;
+    else if (open === "(" && c === "(") return -1;
+  }
+  return -1;
+}
+
+/** A link label at i ("[" … "]", at most 999 characters, no unescaped bracket); the index after it, or -1. */
+function scanLabel(src: string, i: number): number {
+  if (src[i] !== "[") return -1;
+  const limit = Math.min(src.length, i + 1 + MAX_LABEL + 1);
+  for (let j = i + 1; j < limit; j++) {
+    const c = src[j];
+    if (c === "\\") j++;
+    else if (c === "[") return -1;
+    else if (c === "]") return j + 1;
+  }
+  return -1;
+}
+
+const skipBlanks = (src: string, i: number) => {
+  while (i < src.length && isBlank(src[i])) i++;
+  return i;
+};
+
+class InlineParser {
+  private pos = 0;
+  private head: Item | null = null;
+  private tail: Item | null = null;
+  private delimiters: Delimiter | null = null;
+  private brackets: Bracket[] = [];
+  /** Link brackets below this index are inactive: a link formed after them (links hold no links). */
+  private inactiveBelow = 0;
+  private ticks: Map<number, { at: number[]; next: number }> | null = null;
+
+  constructor(
+    private readonly src: string,
+    private readonly definitions: Definitions,
+  ) {}
+
+  parse(): MdNode[] {
+    const src = this.src;
+    const length = src.length;
+    while (this.pos < length) {
+      let at = this.pos;
+      for (; at < length; at++) {
+        const code = src.charCodeAt(at);
+        if (code < 128 && SPECIAL[code] === 1) break;
+      }
+      if (at > this.pos) this.text(src.slice(this.pos, at));
+      this.pos = at;
+      if (at >= length) break;
+      this.special(src[at]);
+    }
+    this.processEmphasis(null);
+    const out: MdNode[] = [];
+    for (let item = this.head; item; item = item.next) out.push(item.node);
+    return out;
+  }
+
+  private append(node: MdNode, joins = false): Item {
+    const item: Item = { node, prev: this.tail, next: null, joins };
+    if (this.tail) this.tail.next = item;
+    else this.head = item;
+    this.tail = item;
+    return item;
+  }
+
+  private unlink(item: Item): void {
+    if (item.prev) item.prev.next = item.next;
+    else this.head = item.next;
+    if (item.next) item.next.prev = item.prev;
+    else this.tail = item.prev;
+  }
+
+  /** Plain text: joins the text before it where it can, so a run of literal marks is one node. */
+  private text(value: string): void {
+    const tail = this.tail;
+    if (tail?.joins) tail.node.value += value;
+    else this.append({ type: "text", value }, true);
+  }
+
+  /** Text that emphasis or a link may still consume: a node of its own. */
+  private mark(value: string): Item {
+    return this.append({ type: "text", value });
+  }
+
+  private special(c: string): void {
+    const src = this.src;
+    switch (c) {
+      case "\n":
+        this.lineBreak();
+        return;
+      case "\\":
+        if (src[this.pos + 1] === "\n") {
+          this.pos++;
+          this.lineBreak();
+        } else if (this.pos + 1 < src.length && ASCII_PUNCTUATION.test(src[this.pos + 1])) {
+          this.text(src[this.pos + 1]);
+          this.pos += 2;
+        } else {
+          this.text("\\");
+          this.pos++;
+        }
+        return;
+      case "`":
+        this.codeSpan();
+        return;
+      case "*":
+      case "_":
+      case "~":
+        this.delimiterRun(c);
+        return;
+      case "[":
+        this.openBracket(false, 1);
+        return;
+      case "!":
+        if (src[this.pos + 1] === "[") this.openBracket(true, 2);
+        else {
+          this.text("!");
+          this.pos++;
+        }
+        return;
+      case "]":
+        this.closeBracket();
+        return;
+      case "<":
+        this.angle();
+        return;
+      case "&":
+        this.entity();
+        return;
+    }
+  }
+
+  /** Every line break inside text is kept; the blanks around it go. */
+  private lineBreak(): void {
+    const last = this.tail?.node;
+    if (last?.type === "text" && last.value !== undefined) {
+      let end = last.value.length;
+      while (end > 0 && last.value[end - 1] === " ") end--;
+      last.value = last.value.slice(0, end);
+    }
+    this.append({ type: "break" });
+    let i = this.pos + 1;
+    while (i < this.src.length && (this.src[i] === " " || this.src[i] === "\t")) i++;
+    this.pos = i;
+  }
+
+  private codeSpan(): void {
+    const src = this.src;
+    let end = this.pos;
+    while (src[end] === "`") end++;
+    const length = end - this.pos;
+    const closer = this.closingTicks(length, end);
+    if (closer < 0) {
+      this.text(src.slice(this.pos, end));
+      this.pos = end;
+      return;
+    }
+    let value = src.slice(end, closer).replace(/\n/g, " ");
+    if (value.length >= 2 && value[0] === " " && value[value.length - 1] === " " && value.trim() !== "")
+      value = value.slice(1, -1);
+    this.append({ type: "inlineCode", value });
+    this.pos = closer + length;
+  }
+
+  /** The next run of exactly length backticks at or after from; one scan of the text serves every opener. */
+  private closingTicks(length: number, from: number): number {
+    if (!this.ticks) {
+      this.ticks = new Map();
+      const src = this.src;
+      for (let i = src.indexOf("`"); i >= 0;) {
+        let j = i;
+        while (src[j] === "`") j++;
+        const runs = this.ticks.get(j - i) ?? { at: [], next: 0 };
+        runs.at.push(i);
+        this.ticks.set(j - i, runs);
+        i = src.indexOf("`", j);
+      }
+    }
+    const runs = this.ticks.get(length);
+    if (!runs) return -1;
+    while (runs.next < runs.at.length && runs.at[runs.next] < from) runs.next++;
+    return runs.next < runs.at.length ? runs.at[runs.next] : -1;
+  }
+
+  private delimiterRun(c: string): void {
+    const src = this.src;
+    let end = this.pos;
+    while (src[end] === c) end++;
+    const count = end - this.pos;
+    const before = this.pos === 0 ? BLANK_CLASS : charClass(src[this.pos - 1]);
+    const after = end >= src.length ? BLANK_CLASS : charClass(src[end]);
+    const afterSpace = after === BLANK_CLASS;
+    const beforeSpace = before === BLANK_CLASS;
+    const afterPunct = after === PUNCTUATION_CLASS;
+    const beforePunct = before === PUNCTUATION_CLASS;
+    const left = !afterSpace && (!afterPunct || beforeSpace || beforePunct);
+    const right = !beforeSpace && (!beforePunct || afterSpace || afterPunct);
+    let canOpen = left;
+    let canClose = right;
+    if (c === "_") {
+      canOpen = left && (!right || beforePunct);
+      canClose = right && (!left || afterPunct);
+    }
+    const run = src.slice(this.pos, end);
+    this.pos = end;
+    if ((c === "~" && count > 2) || (!canOpen && !canClose)) {
+      this.text(run);
+      return;
+    }
+    const item = this.mark(run);
+    const delimiter: Delimiter = {
+      char: c,
+      count,
+      original: count,
+      item,
+      canOpen,
+      canClose,
+      prev: this.delimiters,
+      next: null,
+    };
+    if (this.delimiters) this.delimiters.next = delimiter;
+    this.delimiters = delimiter;
+  }
+
+  private removeDelimiter(d: Delimiter): void {
+    if (d.prev) d.prev.next = d.next;
+    if (d.next) d.next.prev = d.prev;
+    else this.delimiters = d.prev;
+  }
+
+  /** Wraps the items strictly between from and to into node, placed after from. */
+  private wrap(from: Item, to: Item | null, node: MdNode): Item {
+    const children: MdNode[] = [];
+    let at = from.next;
+    while (at && at !== to) {
+      children.push(at.node);
+      at = at.next;
+    }
+    node.children = children;
+    const item: Item = { node, prev: from, next: to, joins: false };
+    from.next = item;
+    if (to) to.prev = item;
+    else this.tail = item;
+    return item;
+  }
+
+  /** Matches the emphasis delimiters above bottom, each closer with the nearest opener that fits. */
+  private processEmphasis(bottom: Delimiter | null): void {
+    // Per kind of closer (character, length mod 3, whether it can open): below which no opener fits.
+    let floors: (Delimiter | null | undefined)[] | null = null;
+    let closer: Delimiter | null = null;
+    for (let d = this.delimiters; d && d !== bottom; d = d.prev) closer = d;
+    while (closer) {
+      if (!closer.canClose) {
+        closer = closer.next;
+        continue;
+      }
+      const c = closer.char;
+      const key =
+        c === "~"
+          ? 12 + closer.original
+          : (c === "*" ? 0 : 6) + (closer.canOpen ? 3 : 0) + (closer.original % 3);
+      const seen = floors?.[key];
+      const floor = seen === undefined ? bottom : seen;
+      let opener = closer.prev;
+      let found = false;
+      while (opener && opener !== bottom && opener !== floor) {
+        if (opener.char === c && opener.canOpen) {
+          if (c === "~") {
+            if (opener.original === closer.original) {
+              found = true;
+              break;
+            }
+          } else {
+            const odd =
+              (closer.canOpen || opener.canClose) &&
+              closer.original % 3 !== 0 &&
+              (opener.original + closer.original) % 3 === 0;
+            if (!odd) {
+              found = true;
+              break;
+            }
+          }
+        }
+        opener = opener.prev;
+      }
+      if (found && opener) {
+        const use = c === "~" ? closer.count : closer.count >= 2 && opener.count >= 2 ? 2 : 1;
+        opener.count -= use;
+        closer.count -= use;
+        opener.item.node.value = opener.item.node.value!.slice(0, opener.count);
+        closer.item.node.value = closer.item.node.value!.slice(0, closer.count);
+        const type = c === "~" ? "delete" : use === 2 ? "strong" : "emphasis";
+        this.wrap(opener.item, closer.item, { type });
+        // The delimiters between are spent: they can match nothing across the new node.
+        opener.next = closer;
+        closer.prev = opener;
+        if (opener.count === 0) {
+          this.unlink(opener.item);
+          this.removeDelimiter(opener);
+        }
+        if (closer.count === 0) {
+          const next: Delimiter | null = closer.next;
+          this.unlink(closer.item);
+          this.removeDelimiter(closer);
+          closer = next;
+        }
+      } else {
+        floors ??= [];
+        floors[key] = closer.prev;
+        const next: Delimiter | null = closer.next;
+        if (!closer.canOpen) this.removeDelimiter(closer);
+        closer = next;
+      }
+    }
+    while (this.delimiters && this.delimiters !== bottom) this.removeDelimiter(this.delimiters);
+  }
+
+  private openBracket(image: boolean, length: number): void {
+    const item = this.mark(image ? "![" : "[");
+    this.brackets.push({
+      item,
+      image,
+      bottom: this.delimiters,
+      start: this.pos + length,
+      index: this.brackets.length,
+    });
+    this.pos += length;
+  }
+
+  private closeBracket(): void {
+    const src = this.src;
+    const after = this.pos + 1;
+    const opener = this.brackets[this.brackets.length - 1];
+    if (!opener || (!opener.image && opener.index < this.inactiveBelow)) {
+      if (opener) this.brackets.pop();
+      this.text("]");
+      this.pos = after;
+      return;
+    }
+    let url: string | null = null;
+    let end = after;
+    if (src[after] === "(") {
+      const tail = this.inlineTail(after);
+      if (tail) ({ url, end } = tail);
+    }
+    if (url === null && this.definitions.size > 0) {
+      let label: string | null = null;
+      const labelEnd = scanLabel(src, after);
+      if (labelEnd > 0 && labelEnd - after > 2) {
+        label = src.slice(after + 1, labelEnd - 1);
+        end = labelEnd;
+      } else if (this.pos - opener.start <= MAX_LABEL) {
+        label = src.slice(opener.start, this.pos);
+        end = labelEnd > 0 ? labelEnd : after;
+      }
+      const target = label === null ? undefined : this.definitions.get(normalizeLabel(label));
+      if (target !== undefined) url = target;
+    }
+    if (url === null) {
+      this.brackets.pop();
+      this.text("]");
+      this.pos = after;
+      return;
+    }
+    this.processEmphasis(opener.bottom);
+    const node: MdNode = { type: opener.image ? "image" : "link", url: allowedUrl(url) };
+    this.wrap(opener.item, null, node);
+    this.unlink(opener.item);
+    this.brackets.pop();
+    if (!opener.image) this.inactiveBelow = this.brackets.length;
+    this.pos = end;
+  }
+
+  /** "(" destination? title? ")" after a link's text; null when it is not one. */
+  private inlineTail(open: number): { url: string; end: number } | null {
+    const src = this.src;
+    let i = skipBlanks(src, open + 1);
+    let url = "";
+    if (src[i] !== ")") {
+      const destination = scanDestination(src, i);
+      if (!destination) return null;
+      url = destination.url;
+      i = destination.end;
+      const blanks = skipBlanks(src, i);
+      if (blanks > i && src[blanks] !== ")") {
+        const title = scanTitle(src, blanks);
+        if (title < 0) return null;
+        i = skipBlanks(src, title);
+      } else i = blanks;
+    }
+    if (src[i] !== ")") return null;
+    return { url, end: i + 1 };
+  }
+
+  private angle(): void {
+    const src = this.src;
+    const next = src[this.pos + 1];
+    if (!isLetter(next) && next !== "/") {
+      this.text("<");
+      this.pos++;
+      return;
+    }
+    for (const [pattern, mail] of [
+      [URI_AUTOLINK, false],
+      [EMAIL_AUTOLINK, true],
+    ] as const) {
+      pattern.lastIndex = this.pos;
+      const m = pattern.exec(src);
+      if (m) {
+        this.append({
+          type: "link",
+          url: allowedUrl(mail ? "mailto:" + m[1] : m[1]),
+          children: [{ type: "text", value: m[1] }],
+        });
+        this.pos += m[0].length;
+        return;
+      }
+    }
+    for (const pattern of [OPEN_TAG, CLOSE_TAG]) {
+      pattern.lastIndex = this.pos;
+      const m = pattern.exec(src);
+      if (m) {
+        this.text(m[0]);
+        this.pos += m[0].length;
+        return;
+      }
+    }
+    this.text("<");
+    this.pos++;
+  }
+
+  private entity(): void {
+    const next = this.src[this.pos + 1];
+    if (next !== "#" && !isLetter(next)) {
+      this.text("&");
+      this.pos++;
+      return;
+    }
+    ENTITY.lastIndex = this.pos;
+    const m = ENTITY.exec(this.src);
+    const decoded = m ? decodeEntity(m[1], m[2], m[3]) : null;
+    if (m && decoded !== null) {
+      this.text(decoded);
+      this.pos += m[0].length;
+    } else {
+      this.text("&");
+      this.pos++;
+    }
+  }
+}
+
+/**
+ * Joins neighbouring texts, drops empty ones, and shows what lies deeper than
+ * the inline bound as its plain text (a link or image keeps its target). Works
+ * through a queue, without recursion.
+ */
+function tidyInlines(children: MdNode[]): MdNode[] {
+  const top: MdNode = { type: "paragraph", children };
+  const owners: MdNode[] = [top];
+  const depths: number[] = [0];
+  for (let q = 0; q < owners.length; q++) {
+    const owner = owners[q];
+    const depth = depths[q] + 1;
+    const list = owner.children!;
+    const deep = depth >= MAX_INLINE_DEPTH;
+    let plain = true;
+    for (let i = 0; i < list.length && plain; i++) {
+      const node = list[i];
+      if (node.type === "text") plain = node.value !== "" && (i === 0 || list[i - 1].type !== "text");
+      else if (deep && node.children) plain = false;
+    }
+    const out: MdNode[] = plain ? list : [];
+    if (!plain)
+      for (const node of list) {
+        let shown = node;
+        if (deep && node.children) {
+          const value = plainText(node);
+          shown =
+            node.type === "link" || node.type === "image"
+              ? { ...node, children: value ? [{ type: "text", value }] : [] }
+              : { type: "text", value };
+        }
+        if (shown.type === "text") {
+          if (!shown.value) continue;
+          const last = out[out.length - 1];
+          if (last?.type === "text") out[out.length - 1] = { type: "text", value: last.value + shown.value };
+          else out.push(shown);
+          continue;
+        }
+        out.push(shown);
+      }
+    owner.children = out;
+    for (const node of out)
+      if (node.children && !deep) {
+        owners.push(node);
+        depths.push(depth);
+      }
+  }
+  return top.children!;
+}
+
+/** The inline content of a text, as the reference parser reads it. */
+export function referenceInlines(text: string, definitions: Definitions): MdNode[] {
+  let plain = true;
+  for (let i = 0; i < text.length && plain; i++) {
+    const code = text.charCodeAt(i);
+    plain = code >= 128 || SPECIAL[code] !== 1;
+  }
+  if (plain) return text === "" ? [] : [{ type: "text", value: text }];
+  return tidyInlines(new InlineParser(text, definitions).parse());
+}
