@@ -10,7 +10,8 @@ import globals from "globals";
 // layer, from a folder of its own layer only where it names it, and never from a
 // higher layer: a lower part takes what it needs from a higher one by registration
 // (command actions, frame slots, start-up and test hooks, the sketch's selection)
-// or by argument. Every folder of src/ stands in exactly one layer.
+// or by argument. Every folder of src/ stands in exactly one layer. A part whose
+// tools stand on a workspace's ribbon registers their records there (ribbon).
 export const LAYERS = [
   // Helpers every layer uses: reading loose JSON, the text of a thrown value.
   ["base", { base: [] }],
@@ -46,9 +47,9 @@ export const LAYERS = [
       browser: ["ribbon"],
       timeline: ["browser"],
       files: ["settings"],
-      materials: ["browser", "files"],
+      materials: ["browser", "files", "ribbon"],
       // Parameters, configurations and occurrence overrides: material cells open the material browser.
-      params: ["browser", "materials", "assistant"],
+      params: ["browser", "materials", "assistant", "ribbon"],
       // Components, joints and dragging; component files come through the file chooser.
       assembly: ["browser", "ribbon", "files", "assistant"],
       // A print part's build direction gives material axes.
@@ -57,10 +58,10 @@ export const LAYERS = [
       dialog: ["sketch"],
       mock: ["sketch"],
       // Sheet-metal flat patterns; the drawing workspace's flat views read the same bodies.
-      sheetmetal: ["files", "dialog", "browser"],
+      sheetmetal: ["files", "dialog", "browser", "ribbon"],
       // Standard parts, fasteners and library families.
-      library: ["dialog", "browser", "files"],
-      plugins: [],
+      library: ["dialog", "browser", "files", "ribbon"],
+      plugins: ["ribbon"],
       // Reference images on a plane and their dialog.
       canvas: ["dialog", "sketch", "files"],
       // Assistant sessions, their transcripts, the branch view and follow mode; the feature menu's
@@ -81,7 +82,7 @@ export const LAYERS = [
       routing: ["browser", "ribbon", "files"],
       // The optimisation panel; the sketcher hands it promoted dimensions as new variables, the form cage its free-shape region;
       // a reviewed free-shape row shows in the branch view; a row's FEA results open in the results view.
-      optimise: ["sketch", "form", "assistant", "fea"],
+      optimise: ["sketch", "form", "assistant", "fea", "ribbon"],
       // The command families that belong to no one feature, and the one list of all families.
       commands: [
         "ribbon",

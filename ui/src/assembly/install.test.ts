@@ -2,10 +2,10 @@
 // its state parks with its tab, and the frame and the browser follow it.
 import { beforeAll, beforeEach, describe, expect, it } from "vitest";
 import { useBrowserStore } from "../browser/browserStore";
-import { command, keyBindings, registerCommands } from "../registry/commands";
+import { command, keyBindings } from "../registry/commands";
 import { dispatchKey, type KeyContext } from "../registry/keyboard";
 import { labelOf } from "../registry/commandTypes";
-import { toolCommands, type ToolCommand } from "../ribbon/tools";
+import type { ToolCommand } from "../ribbon/toolRecords";
 import { frameState } from "../store/frameStore";
 import { initialDocFields, mainState } from "../store/mainStore";
 import { registeredSlices } from "../store/slices";
@@ -17,7 +17,6 @@ import { panelState } from "./panelStore";
 const tool = (name: string) => command("tool.assembly." + name) as ToolCommand;
 
 beforeAll(() => {
-  registerCommands(toolCommands());
   installAssembly();
 });
 

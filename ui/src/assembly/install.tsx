@@ -1,21 +1,16 @@
 // The Assembly workspace joins the page: the session follows the workspace and
-// the shown document, the component and joint commands get their actions, the
+// the shown document, the workspace's tools (their records here) join the
+// ribbon and the component menu's commands get their actions, the
 // joint markers join the viewport's overlays, the joint dialog and menus join
 // the frame's dialogs, the Joints folder fills its place in the browser tree,
 // and the store travels with its tab.
 import { useBrowserStore } from "../browser/browserStore";
 import { componentTarget } from "../browser/componentCommands";
-import {
-  command,
-  commandsChanged,
-  implement,
-  implementSelected,
-  registerCommands,
-} from "../registry/commands";
+import { commandsChanged, implement, registerCommands } from "../registry/commands";
 import { fillSlot, joinSlot } from "../registry/slots";
 import { extendTestHook } from "../registry/testHook";
-import { toolCommandId } from "../ribbon/toolMap";
-import type { ToolCommand } from "../ribbon/tools";
+import { registerTools, type WorkspaceTool } from "../ribbon/toolRecords";
+import { hasDocument } from "../session/commandContext";
 import { frameState } from "../store/frameStore";
 import { mainState, useMainStore } from "../store/mainStore";
 import { registerSlice } from "../store/slices";
@@ -92,16 +87,11 @@ const JointMenus = lazyComponent(
   { useWanted: () => useAssemblyStore((s) => s.jointMenu !== null || s.renaming !== null) },
 );
 
-/** The panels that are built: every panel of the workspace's tools. */
-const BUILT_PANELS = Object.keys(PANEL_TOOLS) as AssemblyPanel[];
-
 export const ASSEMBLY_TEXTS = {
   selectJoint: "Select a joint in the browser first",
   animate: "Animate Joint",
   stop: "Stop",
 } as const;
-
-const toolId = (name: string) => toolCommandId("Assembly", name);
 
 /** Runs a component command on the component or occurrence its menu was opened on. */
 function onTarget(run: (target: { component: string | null; path: string | null }) => unknown) {
@@ -139,27 +129,6 @@ export const toggleAnimation = withSession((session) => {
   void session.animate(selectedJoint);
 });
 
-/** The ribbon's Drag and Animate tools show whether they are on; Animate reads "Stop" while it runs. */
-function toggleRecords(): () => void {
-  const before = [toolId("drag"), toolId("animate")].map((id) => command(id) as ToolCommand | undefined);
-  const [drag, animate] = before;
-  if (!drag || !animate) return () => {};
-  const toggles: ToolCommand[] = [
-    { ...drag, selected: () => assemblyState().dragMode },
-    {
-      ...animate,
-      label: () => (assemblyState().animating !== null ? ASSEMBLY_TEXTS.stop : ASSEMBLY_TEXTS.animate),
-      selected: () => assemblyState().animating !== null,
-    },
-  ];
-  registerCommands(toggles);
-  const stop = watchFields(useAssemblyStore, ["dragMode", "animating"], () => commandsChanged());
-  return () => {
-    stop();
-    registerCommands([drag, animate]);
-  };
-}
-
 /** A panel's tool opens it in place of any other panel or the joint dialog, and closes it when it is open. */
 export function togglePanel(panel: AssemblyPanel): Promise<void> | void {
   if (panelState().panel === panel) {
@@ -183,14 +152,6 @@ export const CLOSE_PANEL_COMMAND = "assembly.closePanel";
 export const CLOSE_JOINT_DIALOG_COMMAND = "assembly.closeJointDialog";
 
 function panelRecords(): () => void {
-  const stops = BUILT_PANELS.flatMap((panel) => [
-    implement(toolId(PANEL_TOOLS[panel]), () => togglePanel(panel)),
-    implementSelected(
-      toolId(PANEL_TOOLS[panel]),
-      () => panelState().panel === panel,
-      (listener) => watchFields(useAssemblyPanelStore, ["panel"], () => listener()),
-    ),
-  ]);
   registerCommands([
     {
       // Wherever the focus is (the ribbon's Joint keeps it), but after an armed origin picker.
@@ -209,7 +170,7 @@ function panelRecords(): () => void {
       run: () => panelState().close(),
     },
   ]);
-  stops.push(
+  const stops = [
     joinSlot("dialogs", AssemblyPanels),
     // The joint dialog and the panels take turns.
     watchFields(useAssemblyStore, [(s) => s.dialog === null], (state) => {
@@ -222,8 +183,78 @@ function panelRecords(): () => void {
     watchFields(useAssemblyPanelStore, [(s) => s.panel === null], (state) => {
       if (state.panel === null) clearPreview();
     }),
-  );
+  ];
   return () => stops.forEach((stop) => stop());
+}
+
+/** The workspace's tools; the panels' tools open one panel at a time. */
+function assemblyTools(): WorkspaceTool[] {
+  const tool = (id: string, label: string, hint: string, run: () => unknown): WorkspaceTool => ({
+    id,
+    label,
+    hint,
+    enabled: hasDocument,
+    run,
+  });
+  const panel = (open: AssemblyPanel, label: string, hint: string, icon?: string): WorkspaceTool => ({
+    ...tool(PANEL_TOOLS[open], label, hint, () => togglePanel(open)),
+    ...(icon ? { icon } : {}),
+    selected: () => panelState().panel === open,
+  });
+  return [
+    tool(
+      "new_component",
+      "New Component",
+      "Make the selected bodies a component (placed where they are)",
+      () => actOn((c) => c.newComponent()),
+    ),
+    tool("insert_component", "Insert Component", "Insert another document file as a linked component", () =>
+      actOn((c) => c.insertFromRibbon()),
+    ),
+    tool(
+      "joint",
+      "Joint",
+      "Joint between two components (pick an origin on each)",
+      withSession((session) => session.openJoint("revolute")),
+    ),
+    tool(
+      "as_built_joint",
+      "As-built Joint",
+      "Joint keeping the current relative placement",
+      withSession((session) => session.openJoint("rigid", true)),
+    ),
+    tool("ground", "Ground", "Ground / unground the selected components", () => actOn((c) => c.ground())),
+    tool("rigid_group", "Rigid Group", "Lock the selected components together", () =>
+      actOn((c) => c.rigidGroup()),
+    ),
+    {
+      ...tool(
+        "drag",
+        "Drag",
+        "Drag components through their joints",
+        withSession((session) => session.setDragMode(!assemblyState().dragMode)),
+      ),
+      selected: () => assemblyState().dragMode,
+    },
+    {
+      ...tool("animate", "", "Sweep the selected joint from its minimum to its maximum", toggleAnimation),
+      label: () => (assemblyState().animating !== null ? ASSEMBLY_TEXTS.stop : ASSEMBLY_TEXTS.animate),
+      selected: () => assemblyState().animating !== null,
+    },
+    panel("link", "Motion Link", "Couple two joint values: gears, rack and pinion, screw"),
+    panel("pattern", "Pattern", "Pattern components (linear or circular instances)", "pattern_rectangular"),
+    panel("mirror", "Mirror", "Mirror components (instance of a symmetric part, or a mirrored copy)"),
+    panel("study", "Motion Study", "Drive joints over a timeline, play and export frames"),
+    panel("storyboard", "Storyboard", "Animation: joint and camera keys, explode; export GLB or video"),
+    panel(
+      "contact",
+      "Contact Set",
+      "Components that must not pass through each other (stops drags and studies)",
+    ),
+    panel("explode", "Exploded View", "Exploded view: steps, trails, auto explode"),
+    panel("interference", "Interference", "Bodies of different components overlapping"),
+    panel("bom", "BOM", "Bill of materials: quantities, part numbers, standard parts, masses, CSV"),
+  ];
 }
 
 let installed = false;
@@ -243,25 +274,10 @@ export function installAssembly(): () => void {
       subscribe: (listener) => useMainStore.subscribe(listener),
       start: () => () => {},
     }),
-    // Tools of the workspace's ribbon.
-    implement(toolId("new_component"), () => actOn((c) => c.newComponent())),
-    implement(toolId("insert_component"), () => actOn((c) => c.insertFromRibbon())),
-    implement(
-      toolId("joint"),
-      withSession((session) => session.openJoint("revolute")),
-    ),
-    implement(
-      toolId("as_built_joint"),
-      withSession((session) => session.openJoint("rigid", true)),
-    ),
-    implement(toolId("ground"), () => actOn((c) => c.ground())),
-    implement(toolId("rigid_group"), () => actOn((c) => c.rigidGroup())),
-    implement(
-      toolId("drag"),
-      withSession((session) => session.setDragMode(!assemblyState().dragMode)),
-    ),
-    implement(toolId("animate"), toggleAnimation),
-    toggleRecords(),
+    registerTools("Assembly", assemblyTools()),
+    // The tools' toggles and the Animate tool's label read the stores.
+    watchFields(useAssemblyStore, ["dragMode", "animating"], () => commandsChanged()),
+    watchFields(useAssemblyPanelStore, ["panel"], () => commandsChanged()),
     panelRecords(),
     // The component menu of the browser tree: its target is read as the menu's entry is chosen.
     implement("component.new", () => {

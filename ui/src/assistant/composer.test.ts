@@ -21,7 +21,9 @@ import type { SelItem, ValueOp } from "./composerRules";
 import { COMMENT_COMMANDS } from "./commentCommands";
 import { dispatchKey, type KeyContext } from "../registry/keyboard";
 import { keyBindings, registerCommands } from "../registry/commands";
-import { sketchCommands } from "../sketch/sketchCommands";
+import { sketchTools } from "../sketch/sketchCommands";
+import { registerTools } from "../ribbon/toolRecords";
+import { SKETCH_EDIT } from "../ribbon/catalogue";
 
 const FACE: SelItem = { kind: "face", feature_id: "f1", role: "top", body_id: "b", source: "viewport" };
 
@@ -306,7 +308,8 @@ describe("sending a comment", () => {
 });
 
 describe("the C key", () => {
-  registerCommands([...sketchCommands(), ...COMMENT_COMMANDS]);
+  registerTools(SKETCH_EDIT, sketchTools());
+  registerCommands(COMMENT_COMMANDS);
   const idle: KeyContext = {
     inTextField: false,
     reportInFront: false,

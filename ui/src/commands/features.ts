@@ -8,7 +8,7 @@
 // form editor.
 import { openDialogModel } from "../dialog/openDialog";
 import { featureCommandId } from "../ribbon/toolMap";
-import type { ToolCommand } from "../ribbon/tools";
+import type { ToolCommand } from "../ribbon/toolRecords";
 import {
   EDIT_FORM,
   EDIT_SKETCH,

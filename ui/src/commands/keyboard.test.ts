@@ -9,8 +9,13 @@ import {
   type KeyInput,
 } from "../registry/keyboard";
 import { keyBindings } from "../registry/commands";
+import { SKETCH_EDIT } from "../ribbon/catalogue";
+import { registerTools } from "../ribbon/toolRecords";
+import { sketchTools } from "../sketch/sketchCommands";
 
 installCommands();
+// The sketch palette's letters, as the sketcher's install registers them.
+registerTools(SKETCH_EDIT, sketchTools());
 
 const idle: KeyContext = {
   inTextField: false,

@@ -1,11 +1,16 @@
 // The header's view commands: theme, settings, the browser drawer and the
-// side panels; the parameters dialog and the browser filter.
+// side panels; the parameters dialog (also the Model panel's Parameters tool)
+// and the browser filter.
 import { frameState, hasDocument, mainState } from "../session/commandContext";
-import { provided } from "../registry/commands";
+import { provided, runCommand } from "../registry/commands";
+import { hintWithKeys } from "../registry/keyboard";
 import type { Command } from "../registry/commandTypes";
 import type { PanelId } from "../store/frameStore";
-import { PARAMETERS_CHORD } from "../ribbon/tools/modelTools";
+import type { WorkspaceTool } from "../ribbon/toolRecords";
 import { useSettingsDialog } from "../settings/settingsText";
+
+/** The parameter table's shortcut, on the header's command that opens it. */
+const PARAMETERS_CHORD = "Mod+Shift+P";
 
 const otherTheme = () => (mainState().theme === "dark" ? "light" : "dark");
 
@@ -64,4 +69,16 @@ export const VIEW_COMMANDS: Command[] = [
     keys: [{ chord: "Mod+F", tier: "find" }],
     later: "screen",
   }),
+];
+
+/** The Model panel's tools the header's commands perform. */
+export const VIEW_TOOLS: WorkspaceTool[] = [
+  {
+    id: "parameters",
+    icon: "params",
+    label: "Parameters",
+    hint: hintWithKeys("Parameter table", [{ chord: PARAMETERS_CHORD, tier: "file" }]),
+    enabled: hasDocument,
+    run: () => runCommand("params.open"),
+  },
 ];

@@ -2,7 +2,7 @@
 // does into document operations: creating and editing a drawing, the sheet
 // dialog's standards, revisions, the dimension types tried, and the texts the
 // workspace shows.
-import { SHEET_TOOLS, type SheetTool } from "../ribbon/tools/drawing";
+import { SHEET_TOOLS, type SheetTool } from "./sheetTools";
 import { nextRevision } from "./symbols";
 import type { Layout } from "./sheetGeometry";
 

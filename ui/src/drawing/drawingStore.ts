@@ -2,7 +2,7 @@
 // the tool with its picks and points, the options of the symbol tools, the
 // preview, the selection and the sheet dialog.
 import { create } from "zustand";
-import type { SheetTool } from "../ribbon/tools/drawing";
+import type { SheetTool } from "./sheetTools";
 import type { DimensionType, Op, Tool } from "./drawingModel";
 import type { Layout, Point, ViewBox } from "./sheetGeometry";
 import { initialViewBox } from "./sheetGeometry";

@@ -3,11 +3,13 @@
 // hook's store, and the renders that follow the document.
 import { useAssistantStore } from "../assistant/assistantStore";
 import { fillRibbonPanel } from "../ribbon/panelSlots";
-import { drawingToolId, SHEET_TOOLS, type SheetTool } from "../ribbon/tools/drawing";
-import { commandsChanged, implement, implementSelected, registerCommands } from "../registry/commands";
+import { registerTools, type WorkspaceTool } from "../ribbon/toolRecords";
+import { commandsChanged, registerCommands } from "../registry/commands";
+import { hasDocument } from "../session/commandContext";
+import { mainState, shownDocument, useMainStore } from "../store/mainStore";
+import { SHEET_TOOLS, type SheetTool } from "./sheetTools";
 import { joinSlot } from "../registry/slots";
 import { extendTestHook } from "../registry/testHook";
-import { mainState, useMainStore } from "../store/mainStore";
 import { drawingState, useDrawingStore } from "./drawingStore";
 import { chosenDrawing, keepChoice, partsListOn } from "./drawingChoice";
 import { initialViewBox } from "./sheetGeometry";
@@ -40,6 +42,64 @@ function chooseTool(tool: SheetTool): void {
   if (!inDrawing()) mainState().setWorkspace("Drawing");
   cancelPreview();
   drawingState().chooseTool(tool);
+}
+
+/** Without a drawing in the document only New Drawing and the annotation tools that need no view can be pressed. */
+const hasDrawing = () => hasDocument() && (shownDocument(mainState())?.drawings?.length ?? 0) > 0;
+
+/** Tools that place a view: they need a drawing to place it on. */
+const VIEW_TOOLS: readonly SheetTool[] = ["base", "projected", "section", "detail", "flat"];
+
+function drawingTools(): WorkspaceTool[] {
+  const tool = (
+    id: string,
+    spec: { label: string; hint: string; icon?: string },
+    run: () => unknown,
+    enabled: () => boolean = hasDocument,
+  ): WorkspaceTool => ({ id, ...spec, enabled, run });
+  const exportTool = (format: "pdf" | "dxf" | "svg") =>
+    tool(
+      "export_" + format,
+      { label: format.toUpperCase(), hint: "Export the drawing as " + format.toUpperCase() },
+      () => exportDrawing(format),
+      hasDrawing,
+    );
+  return [
+    tool("new_drawing", { label: "New Drawing", hint: "New drawing of this model" }, () => {
+      if (!inDrawing()) mainState().setWorkspace("Drawing");
+      drawingState().set({ sheetDialog: "new" });
+    }),
+    tool(
+      "sheet",
+      { label: "Sheet", hint: "Sheet, scale, projection method, title block" },
+      () => chosenDrawing() && drawingState().set({ sheetDialog: "edit" }),
+      hasDrawing,
+    ),
+    ...(Object.entries(SHEET_TOOLS) as [SheetTool, { label: string; hint: string; icon?: string }][]).map(
+      ([name, spec]) =>
+        tool(name, spec, () => chooseTool(name), VIEW_TOOLS.includes(name) ? hasDrawing : hasDocument),
+    ),
+    {
+      ...tool(
+        "parts_list",
+        { label: "Parts List", hint: "Parts list (bill of materials) above the title block" },
+        () => togglePartsList(),
+        hasDrawing,
+      ),
+      selected: partsListOn,
+    },
+    tool(
+      "revision",
+      {
+        label: "Revision",
+        hint: "Add a revision (a row of the revision table; the title block shows the latest)",
+      },
+      () => addRevision(),
+    ),
+    exportTool("pdf"),
+    exportTool("dxf"),
+    exportTool("svg"),
+  ];
 }
 
 function keyCommands() {
@@ -89,22 +149,7 @@ export function installDrawing(): () => void {
     joinSlot("viewportOverlays", DrawingWorkspace),
     fillRibbonPanel("Drawing", "Views", OrientationChoice),
     fillRibbonPanel("Drawing", "Annotate", DimensionTypeChoice),
-    implement(drawingToolId("new_drawing"), () => {
-      if (!inDrawing()) mainState().setWorkspace("Drawing");
-      drawingState().set({ sheetDialog: "new" });
-    }),
-    implement(drawingToolId("sheet"), () => chosenDrawing() && drawingState().set({ sheetDialog: "edit" })),
-    ...(Object.keys(SHEET_TOOLS) as SheetTool[]).map((tool) =>
-      implement(drawingToolId(tool), () => chooseTool(tool)),
-    ),
-    implement(drawingToolId("parts_list"), () => togglePartsList()),
-    implementSelected(drawingToolId("parts_list"), partsListOn, (listener) =>
-      watchFields(useMainStore, ["document"], () => listener()),
-    ),
-    implement(drawingToolId("revision"), () => addRevision()),
-    implement(drawingToolId("export_pdf"), () => exportDrawing("pdf")),
-    implement(drawingToolId("export_dxf"), () => exportDrawing("dxf")),
-    implement(drawingToolId("export_svg"), () => exportDrawing("svg")),
+    registerTools("Drawing", drawingTools()),
     watchFields(useMainStore, ["docId", "document", "branchDocument", "revision", "workspace"], (s, was) => {
       if (s.docId !== was.docId) {
         cancelPreview();

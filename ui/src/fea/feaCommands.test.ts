@@ -1,9 +1,8 @@
 // The FEA ribbon's own tools carry the texts the ribbon shows for them.
 import { describe, expect, it } from "vitest";
-import { toolCommandId } from "../ribbon/toolMap";
-import { feaToolCommands } from "./feaCommands";
+import { feaTools } from "./feaCommands";
 
-const tools = new Map(feaToolCommands().map((tool) => [tool.id, tool]));
+const tools = new Map(feaTools().map((tool) => [tool.id, tool]));
 
 describe("FEA tool texts", () => {
   it.each([
@@ -25,7 +24,7 @@ describe("FEA tool texts", () => {
     ["show_mesh", "Mesh", "Show the last generated mesh with its element quality"],
     ["report", "Report", "PDF report of the solved study (setup, mesh, results, plots), opened in a new tab"],
   ])("%s reads %j with its hint", (name, label, hint) => {
-    const tool = tools.get(toolCommandId("FEA", name));
+    const tool = tools.get(name);
     expect(tool).toMatchObject({ label, hint });
   });
 });

@@ -5,8 +5,7 @@
 
 import { asList, asRecord } from "../base/json";
 import { mainState } from "../store/mainStore";
-import { toolCommandId } from "../ribbon/toolMap";
-import type { ToolCommand } from "../ribbon/tools/tool";
+import type { WorkspaceTool } from "../ribbon/toolRecords";
 import { openMaterialBrowser } from "../materials/install";
 import { hasDocument } from "../session/commandContext";
 import {
@@ -29,8 +28,6 @@ const meshStudy = lazyAction(feaRuntime, (m) => m.meshStudy);
 const refreshSolvers = lazyAction(feaRuntime, (m) => m.refreshSolvers);
 const solveStudy = lazyAction(feaRuntime, (m) => m.solveStudy);
 const openReport = lazyAction(feaRuntime, (m) => m.openReport);
-
-const feaTool = (name: string) => toolCommandId("FEA", name);
 
 /** The active study, while the document has it. */
 export function activeStudyId(): string | null {
@@ -107,8 +104,8 @@ function openStudyMaterials(studyId: string): void {
   });
 }
 
-const newStudyTool = (analysis: AnalysisEntry): ToolCommand => ({
-  id: feaTool("new_" + analysis.id),
+const newStudyTool = (analysis: AnalysisEntry): WorkspaceTool => ({
+  id: "new_" + analysis.id,
   label: analysis.label,
   ariaLabel: "New " + analysis.label + " study",
   hint: "New study: " + analysis.hint,
@@ -117,8 +114,8 @@ const newStudyTool = (analysis: AnalysisEntry): ToolCommand => ({
   run: () => openNewStudy(analysis),
 });
 
-const conditionTool = (kind: ConditionKind): ToolCommand => ({
-  id: feaTool(kind.kind),
+const conditionTool = (kind: ConditionKind): WorkspaceTool => ({
+  id: kind.kind,
   label: kind.label,
   hint: kind.hint,
   icon: kind.kind,
@@ -137,8 +134,8 @@ const conditionTool = (kind: ConditionKind): ToolCommand => ({
   }),
 });
 
-const connectorTool = (kind: (typeof CONNECTOR_KINDS)[number]): ToolCommand => ({
-  id: feaTool("connector_" + kind.id),
+const connectorTool = (kind: (typeof CONNECTOR_KINDS)[number]): WorkspaceTool => ({
+  id: "connector_" + kind.id,
   label: kind.label,
   ariaLabel: "New " + kind.label.toLowerCase() + " connector",
   hint: kind.hint ?? kind.label,
@@ -147,11 +144,11 @@ const connectorTool = (kind: (typeof CONNECTOR_KINDS)[number]): ToolCommand => (
   run: withStudy((studyId) => feaState().openDialog({ kind: "connector", studyId, connectorKind: kind.id })),
 });
 
-export function feaToolCommands(): ToolCommand[] {
+export function feaTools(): WorkspaceTool[] {
   return [
     ...ANALYSES.map(newStudyTool),
     {
-      id: feaTool("study_settings"),
+      id: "study_settings",
       label: "Study",
       ariaLabel: "Study settings",
       hint: "Name, analysis, bodies, connections of the bodies, solver settings of the active study",
@@ -160,7 +157,7 @@ export function feaToolCommands(): ToolCommand[] {
       run: withStudy((studyId) => feaState().openDialog({ kind: "study", studyId })),
     },
     {
-      id: feaTool("materials"),
+      id: "materials",
       label: "Materials",
       hint: "Materials of the study's bodies: the material browser assigns them as study overrides (or the body's own material)",
       icon: "materials",
@@ -170,7 +167,7 @@ export function feaToolCommands(): ToolCommand[] {
     ...CONDITION_KINDS.map(conditionTool),
     ...CONNECTOR_KINDS.map(connectorTool),
     {
-      id: feaTool("bolt"),
+      id: "bolt",
       label: "Bolt",
       ariaLabel: "New simplified bolt",
       hint: "A bolt without a bolt solid, picked as its two holes: a connector (VDI 2230), a beam or a virtual bolt",
@@ -179,7 +176,7 @@ export function feaToolCommands(): ToolCommand[] {
       run: withStudy((studyId) => feaState().openDialog({ kind: "bolt", studyId })),
     },
     {
-      id: feaTool("weld_seam"),
+      id: "weld_seam",
       label: "Seam Weld",
       ariaLabel: "New seam weld",
       hint: "A fillet, butt or partial penetration weld along edges where two bodies meet: a line tie one leg wide, its line forces in the results",
@@ -188,7 +185,7 @@ export function feaToolCommands(): ToolCommand[] {
       run: withStudy((studyId) => feaState().openDialog({ kind: "weld", studyId, weldKind: "fillet" })),
     },
     {
-      id: feaTool("weld_spot"),
+      id: "weld_spot",
       label: "Spot Weld",
       ariaLabel: "New spot weld or rivet",
       hint: "A spot weld or rivet of diameter d at a point or through a hole pair: a short beam between two discs",
@@ -197,7 +194,7 @@ export function feaToolCommands(): ToolCommand[] {
       run: withStudy((studyId) => feaState().openDialog({ kind: "weld", studyId, weldKind: "spot" })),
     },
     {
-      id: feaTool("joint_loads"),
+      id: "joint_loads",
       label: "From Motion",
       ariaLabel: "Loads from a motion study",
       hint: "Joint reactions of a motion study as loads on an instance's joint faces (a chosen frame or each joint's peak)",
@@ -206,7 +203,7 @@ export function feaToolCommands(): ToolCommand[] {
       run: withStudy((studyId) => feaState().openDialog({ kind: "joint_loads", studyId })),
     },
     {
-      id: feaTool("contact_pair"),
+      id: "contact_pair",
       label: "Contact",
       ariaLabel: "New contact pair",
       hint: "Two face sets in contact: bonded, frictionless or frictional (may slide and lift off)",
@@ -215,7 +212,7 @@ export function feaToolCommands(): ToolCommand[] {
       run: withStudy((studyId) => feaState().openDialog({ kind: "contact", studyId })),
     },
     {
-      id: feaTool("generate_mesh"),
+      id: "generate_mesh",
       label: "Generate Mesh",
       hint: "Mesh the study (Netgen tetrahedra) and show the mesh with its element quality (a topology study: with its regions; a CFD study: the fluid mesh's wall)",
       icon: "generate_mesh",
@@ -226,7 +223,7 @@ export function feaToolCommands(): ToolCommand[] {
       }),
     },
     {
-      id: feaTool("mesh_settings"),
+      id: "mesh_settings",
       label: "Mesh Settings",
       hint: "Element size, local refinement on faces, element order (a CFD study: the fluid mesh in the study's Flow tab)",
       icon: "mesh_settings",
@@ -244,7 +241,7 @@ export function feaToolCommands(): ToolCommand[] {
       ),
     },
     {
-      id: feaTool("solve"),
+      id: "solve",
       label: "Solve",
       hint: "Run the study (mesh, assemble, solve); progress, residuals and warnings in the run panel",
       icon: "solve",
@@ -252,21 +249,21 @@ export function feaToolCommands(): ToolCommand[] {
       run: withStudy(solveStudy),
     },
     {
-      id: feaTool("solvers"),
+      id: "solvers",
       label: "Solver Backends",
       hint: "The kelda-fea builds (and their kelda-cfd CFD drivers) found on this machine and what each can do",
       icon: "solvers",
       run: openSolvers,
     },
     {
-      id: feaTool("build_solver"),
+      id: "build_solver",
       label: "Build Solver",
       hint: "Ask the solver build agent to build a faster variant (OpenMP, MPI, CUDA...) for this machine",
       icon: "build_solver",
       run: openSolvers,
     },
     {
-      id: feaTool("show_results"),
+      id: "show_results",
       label: "Results",
       hint: "Show the results of the last solve: colour map, deformed shape, probes, section, iso-surface",
       icon: "show_results",
@@ -275,7 +272,7 @@ export function feaToolCommands(): ToolCommand[] {
       run: toggleView("results"),
     },
     {
-      id: feaTool("show_mesh"),
+      id: "show_mesh",
       label: "Mesh",
       ariaLabel: "Show mesh",
       hint: "Show the last generated mesh with its element quality",
@@ -285,7 +282,7 @@ export function feaToolCommands(): ToolCommand[] {
       run: toggleView("mesh"),
     },
     {
-      id: feaTool("report"),
+      id: "report",
       label: "Report",
       hint: "PDF report of the solved study (setup, mesh, results, plots), opened in a new tab",
       icon: "report",

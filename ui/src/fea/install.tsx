@@ -9,7 +9,8 @@ import { extendTestHook } from "../registry/testHook";
 import { fillSlot, joinSlot } from "../registry/slots";
 import { registerSessionService } from "../session/services";
 import { useMainStore } from "../store/mainStore";
-import { activeJobRunning } from "./feaCommands";
+import { registerTools } from "../ribbon/toolRecords";
+import { activeJobRunning, feaTools } from "./feaCommands";
 import { feaState, forgetSolversOff, initialFeaState, isRunning, useFeaStore } from "./feaStore";
 import { storedStudies } from "./study";
 import { StudyLink } from "./StudyLink";
@@ -142,6 +143,7 @@ export function installFea(): () => void {
   setPageExtractClient(client);
   const stops = [
     () => setPageExtractClient(null),
+    registerTools("FEA", feaTools()),
     // The workspace's feeds would draw nothing before it is first shown.
     lazyFeed(feeds, {
       wanted: () => useMainStore.getState().workspace === "FEA",

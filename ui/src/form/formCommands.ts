@@ -4,15 +4,12 @@
 
 import { chunk, lazyAction } from "../ui/lazy";
 import type { PrimitiveKind } from "./primitives";
-import { toolCommandId } from "../ribbon/toolMap";
-import type { ToolCommand } from "../ribbon/tools/tool";
+import type { WorkspaceTool } from "../ribbon/toolRecords";
 import type { Command } from "../registry/commandTypes";
 import { hasDocument } from "../session/commandContext";
 import { mainState } from "../store/mainStore";
 import { FORM_TEXTS, formSession } from "./formSession";
 import { formState } from "./formStore";
-
-const formTool = (name: string) => toolCommandId("Form", name);
 
 // The start shapes read the schema's defaults, which load with the feature dialog's fields.
 const primitives = chunk("the Form tools", () => import("./primitives"));
@@ -51,8 +48,8 @@ export function editForm(): void {
   formSession.enter(id);
 }
 
-const primitive = (kind: PrimitiveKind, name: string, label: string, hint: string): ToolCommand => ({
-  id: formTool(name),
+const primitive = (kind: PrimitiveKind, name: string, label: string, hint: string): WorkspaceTool => ({
+  id: name,
   label,
   hint,
   // The primitives' glyphs are the form's own (form_box ...), as is the loft's.
@@ -61,7 +58,7 @@ const primitive = (kind: PrimitiveKind, name: string, label: string, hint: strin
   run: () => createForm(kind),
 });
 
-export function formToolCommands(): ToolCommand[] {
+export function formTools(): WorkspaceTool[] {
   return [
     primitive("box", "box", "Box", "Form from a box cage (size and faces per axis)"),
     primitive("cylinder", "cylinder", "Cylinder", "Form from a cylinder cage (faces around and along)"),
@@ -74,7 +71,7 @@ export function formToolCommands(): ToolCommand[] {
       "Form through sketch sections: regions and holes may split, merge, start or end; tilted / non-planar sections, guide curves",
     ),
     {
-      id: formTool("edit_form"),
+      id: "edit_form",
       label: "Edit Form",
       hint: "Edit the selected form's cage (double-click a form in the browser or timeline)",
       icon: "edit_form",
@@ -82,7 +79,7 @@ export function formToolCommands(): ToolCommand[] {
       run: editForm,
     },
     {
-      id: formTool("insert_edge"),
+      id: "insert_edge",
       label: "Insert Edge",
       hint: "Insert an edge loop: hover a cage edge to preview the loop across its ring, click to insert",
       icon: "insert_edge",
@@ -95,7 +92,7 @@ export function formToolCommands(): ToolCommand[] {
       },
     },
     {
-      id: formTool("display_smooth"),
+      id: "display_smooth",
       label: "Smooth",
       ariaLabel: "Smooth display",
       hint: "The converted body with the cage over it",
@@ -105,7 +102,7 @@ export function formToolCommands(): ToolCommand[] {
       run: () => formState().set({ display: "smooth" }),
     },
     {
-      id: formTool("display_box"),
+      id: "display_box",
       label: "Box",
       ariaLabel: "Box display",
       hint: "The cage faces only (the body hidden while editing)",
@@ -115,7 +112,7 @@ export function formToolCommands(): ToolCommand[] {
       run: () => formState().set({ display: "box" }),
     },
     {
-      id: formTool("finish_form"),
+      id: "finish_form",
       label: "Finish Form",
       hint: "Leave the cage edit mode (Escape)",
       icon: "finish_form",

@@ -5,11 +5,13 @@
 import { featureMenuTarget } from "../browser/featureMenu";
 import { commandsChanged, implement } from "../registry/commands";
 import { joinSlot } from "../registry/slots";
+import { registerTools } from "../ribbon/toolRecords";
 import { leaveDocument, topologyConversion } from "../registry/ports";
 import { extendTestHook } from "../registry/testHook";
 import { frameState } from "../store/frameStore";
 import { useMainStore } from "../store/mainStore";
 import { convertState, useConvertStore } from "./convertStore";
+import { formTools } from "./formCommands";
 import { formSession } from "./formSession";
 import { useFormStore } from "./formStore";
 import { chunk, fromChunk, lazyOverlay } from "../ui/lazy";
@@ -41,6 +43,7 @@ function leaveForm(): void {
 export function installForm(): () => void {
   extendTestHook({ formStore: useFormStore, convertStore: useConvertStore });
   const stops = [
+    registerTools("Form", formTools()),
     joinSlot("viewportOverlays", FormPanelHost),
     joinSlot("viewportOverlays", FormGizmo),
     joinSlot("viewportOverlays", ConvertPanel),

@@ -1,8 +1,7 @@
 // The Inspect ribbon's thirteen tools as toggles: pressing one opens its panel
 // (closing any other), pressing it again closes it.
 
-import { toolCommandId } from "../ribbon/toolMap";
-import type { ToolCommand } from "../ribbon/tools/tool";
+import type { WorkspaceTool } from "../ribbon/toolRecords";
 import { hasDocument } from "../session/commandContext";
 import { inspectState } from "./inspectStore";
 import { INSPECT_TOOLS, type InspectToolId } from "./tools";
@@ -11,9 +10,9 @@ export function toggleTool(id: InspectToolId): void {
   inspectState().setTool(inspectState().tool === id ? null : id);
 }
 
-export function inspectToolCommands(): ToolCommand[] {
+export function inspectTools(): WorkspaceTool[] {
   return INSPECT_TOOLS.map((t) => ({
-    id: toolCommandId("Inspect", t.id),
+    id: t.id,
     label: t.title,
     ariaLabel: t.title,
     hint: t.hint,

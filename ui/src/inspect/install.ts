@@ -5,6 +5,8 @@
 import { featureMenuTarget } from "../browser/featureMenu";
 import { commandsChanged, implement } from "../registry/commands";
 import { joinSlot } from "../registry/slots";
+import { registerTools } from "../ribbon/toolRecords";
+import { inspectTools } from "./inspectCommands";
 import { extendTestHook } from "../registry/testHook";
 import { mainState, useMainStore } from "../store/mainStore";
 import { InspectOverlay, overlayTiming } from "./InspectOverlay";
@@ -29,6 +31,7 @@ export function installInspect(): () => void {
     },
   });
   const stops = [
+    registerTools("Inspect", inspectTools()),
     joinSlot("viewportOverlays", InspectOverlay),
     joinSlot("viewportOverlays", InspectPanel),
     implement("featureMenu.meshTools", () => {

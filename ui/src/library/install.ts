@@ -4,6 +4,8 @@ import { componentTarget } from "../browser/componentCommands";
 import { bodyMenuTarget } from "../browser/featureMenu";
 import { implement } from "../registry/commands";
 import { fillSlot } from "../registry/slots";
+import { registerTools } from "../ribbon/toolRecords";
+import { hasDocument } from "../session/commandContext";
 import { mainState } from "../store/mainStore";
 import { chunk, fromChunk, lazyDialog } from "../ui/lazy";
 
@@ -29,7 +31,16 @@ export function installLibrary(): () => void {
   const stops = [
     fillSlot("dialog.fasteners", StandardPartsDialog),
     fillSlot("dialog.saveFamily", SaveFamilyDialog),
-    implement("tool.standard_parts", () => mainState().openDialog({ kind: "fasteners" })),
+    registerTools("Solid", [
+      {
+        id: "standard_parts",
+        icon: "standard_part",
+        label: "Standard Parts",
+        hint: "Library browser: search screws, nuts and washers, insert a stack into picked holes (size and length from the hole)",
+        enabled: hasDocument,
+        run: () => mainState().openDialog({ kind: "fasteners" }),
+      },
+    ]),
     implement("bodyMenu.editFastener", () => {
       const occurrence = bodyMenuTarget()?.occurrence;
       if (occurrence) mainState().openDialog({ kind: "fasteners", occurrence });

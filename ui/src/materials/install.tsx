@@ -5,6 +5,8 @@ import { bodyRows } from "../browser/bodyRows";
 import { componentTarget } from "../browser/componentCommands";
 import { featureMenuTarget } from "../browser/featureMenu";
 import { implement } from "../registry/commands";
+import { registerTools } from "../ribbon/toolRecords";
+import { hasDocument } from "../session/commandContext";
 import { fromBase64, toBase64 } from "../files/bytes";
 import { pickFile, saveFile } from "../files/exchange";
 import { frameState } from "../store/frameStore";
@@ -151,10 +153,19 @@ export function installMaterials(): () => void {
         }
       },
     ),
-    implement("tool.material_browser", () => {
-      const target = selectedBodiesTarget();
-      openMaterialBrowser(target.kind === "bodies" && target.bodies.length > 0 ? target : null);
-    }),
+    registerTools("Model", [
+      {
+        id: "material_browser",
+        icon: "materials",
+        label: "Material Browser",
+        hint: "Material browser: built-in, your library and the document's materials; search, filter, compare, duplicate and edit, assign to the selected bodies",
+        enabled: hasDocument,
+        run: () => {
+          const target = selectedBodiesTarget();
+          openMaterialBrowser(target.kind === "bodies" && target.bodies.length > 0 ? target : null);
+        },
+      },
+    ]),
     implement("featureMenu.material", () => {
       const feature = featureMenuTarget();
       if (feature) openMaterialBrowser({ kind: "feature", featureId: feature.id, name: feature.name });

@@ -1,6 +1,9 @@
 // The optimisation joins the page: its side panel, the sketcher's promoted dimensions as new
 // variables, and the test hook's handle on its store.
+import { runCommand } from "../registry/commands";
 import { fillSlot } from "../registry/slots";
+import { registerTools } from "../ribbon/toolRecords";
+import { hasDocument } from "../session/commandContext";
 import { extendTestHook } from "../registry/testHook";
 import { onStudyVariable } from "../sketch/vary";
 import { onOptimiseShape } from "../form/optimiseShape";
@@ -47,6 +50,16 @@ export function installOptimise(): () => void {
   const stops = [
     fillSlot("panel.optimisation", OptimisePanel),
     watchFields(useMainStore, ["docId", "revision"], () => documentChanged()),
+    // The Model panel's tool opens the same side panel as the header's command.
+    registerTools("Model", [
+      {
+        id: "optimize",
+        label: "Optimise",
+        hint: "Optimise parameters against targets (mass, size...) or sweep them",
+        enabled: hasDocument,
+        run: () => runCommand("panel.optimisation"),
+      },
+    ]),
   ];
   return () => {
     installed = false;

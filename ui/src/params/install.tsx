@@ -2,6 +2,8 @@
 // page: their dialog slots and the commands that open them.
 import { componentTarget } from "../browser/componentCommands";
 import { implement } from "../registry/commands";
+import { registerTools } from "../ribbon/toolRecords";
+import { hasDocument } from "../session/commandContext";
 import { fillSlot } from "../registry/slots";
 import { extendTestHook } from "../registry/testHook";
 import { mainState } from "../store/mainStore";
@@ -24,9 +26,15 @@ export function installParams(): () => void {
     fillSlot("dialog.params", ParametersDialog),
     fillSlot("dialog.configurations", ConfigurationsDialog),
     fillSlot("dialog.occurrence", OccurrenceDialog),
-    implement("tool.configurations", () =>
-      mainState().openDialog({ kind: "configurations", component: mainState().activeComponent }),
-    ),
+    registerTools("Model", [
+      {
+        id: "configurations",
+        label: "Configurations",
+        hint: "Configuration table: variants of the document or of a component (parameters, suppression, materials)",
+        enabled: hasDocument,
+        run: () => mainState().openDialog({ kind: "configurations", component: mainState().activeComponent }),
+      },
+    ]),
     implement("component.configurations", () => {
       const target = componentTarget();
       if (target) mainState().openDialog({ kind: "configurations", component: target.component });

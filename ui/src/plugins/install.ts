@@ -1,6 +1,7 @@
 // Plug-ins join the page: their side panel, following the frame's open flag,
 // and the ribbon tool that opens it.
-import { implement } from "../registry/commands";
+import { registerTools } from "../ribbon/toolRecords";
+import { hasDocument } from "../session/commandContext";
 import { fillSlot } from "../registry/slots";
 import { extendTestHook } from "../registry/testHook";
 import { frameState } from "../store/frameStore";
@@ -15,9 +16,18 @@ export function installPlugins(): () => void {
   extendTestHook({ pluginStore: usePluginStore });
   const stops = [
     fillSlot("panel.plugins", PluginsPanel),
-    implement("tool.plugins", () => {
-      if (!frameState().panels.plugins) frameState().togglePanel("plugins");
-    }),
+    registerTools("Solid", [
+      {
+        id: "plugins",
+        icon: "plugin",
+        label: "Plugins",
+        hint: "Custom features from installed Python plugins (raw OCP, sandboxed)",
+        enabled: hasDocument,
+        run: () => {
+          if (!frameState().panels.plugins) frameState().togglePanel("plugins");
+        },
+      },
+    ]),
   ];
   return () => {
     installed = false;

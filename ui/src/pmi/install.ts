@@ -1,10 +1,11 @@
 // 3D annotations join the page: the labels over the viewport, the panel, the
 // two ribbon toggles, the layout that follows the document, the viewport's
 // highlight of the selected and hovered annotation, and the test hook's store.
-import { implement, implementSelected } from "../registry/commands";
+import { commandsChanged } from "../registry/commands";
 import { joinSlot } from "../registry/slots";
 import { extendTestHook } from "../registry/testHook";
-import { toolCommandId } from "../ribbon/toolMap";
+import { registerTools } from "../ribbon/toolRecords";
+import { hasDocument } from "../session/commandContext";
 import { registryState } from "../selection/inputRegistry";
 import type { HighlightLayer, PickKind } from "../selection/types";
 import { useMainStore } from "../store/mainStore";
@@ -37,8 +38,6 @@ const PmiPanel = lazyOverlay(
   () => usePmiStore((s) => s.panel),
 );
 
-const ANNOTATION_TOOL = toolCommandId("Solid", "pmi_annotation");
-const SHOW_TOOL = toolCommandId("Solid", "pmi_show");
 export const PMI_LAYER = "pmi";
 
 function togglePanel(): void {
@@ -70,14 +69,28 @@ export function installPmi(): () => void {
   if (installed) return () => {};
   installed = true;
   extendTestHook({ pmiStore: usePmiStore });
-  const subscribe = (listener: () => void) => watchFields(usePmiStore, ["panel", "show"], () => listener());
   const stops = [
     joinSlot("viewportOverlays", PmiOverlay),
     joinSlot("viewportOverlays", PmiPanel),
-    implement(ANNOTATION_TOOL, togglePanel),
-    implementSelected(ANNOTATION_TOOL, () => pmiState().panel, subscribe),
-    implement(SHOW_TOOL, () => pmiState().set({ show: !pmiState().show })),
-    implementSelected(SHOW_TOOL, () => pmiState().show, subscribe),
+    registerTools("Solid", [
+      {
+        id: "pmi_annotation",
+        label: "3D Annotation",
+        hint: "Model-based definition: datums, geometric tolerances, dimensions and surface texture on faces (exported to STEP AP242)",
+        enabled: hasDocument,
+        selected: () => pmiState().panel,
+        run: togglePanel,
+      },
+      {
+        id: "pmi_show",
+        label: "Show PMI",
+        hint: "Show the 3D annotations in the viewport",
+        enabled: hasDocument,
+        selected: () => pmiState().show,
+        run: () => pmiState().set({ show: !pmiState().show }),
+      },
+    ]),
+    watchFields(usePmiStore, ["panel", "show"], () => commandsChanged()),
     watchFields(useMainStore, ["docId", "document", "branchDocument", "revision"], (s, was) => {
       if (s.docId !== was.docId) {
         closePmiPanel();

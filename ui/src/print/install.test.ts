@@ -1,9 +1,9 @@
 // The Print workspace as installed in the page: its tools' texts, the rules
 // that keep them disabled without a job or a part, and the toggles.
 import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
-import { command, isEnabled, isSelected, registerCommands } from "../registry/commands";
+import { command, isEnabled, isSelected } from "../registry/commands";
 import { labelOf } from "../registry/commandTypes";
-import { toolCommands, type ToolCommand } from "../ribbon/tools";
+import type { ToolCommand } from "../ribbon/toolRecords";
 import type { BackendSession } from "../session/backendSession";
 import { setCurrentSession } from "../session/current";
 import { initialDocFields, mainState } from "../store/mainStore";
@@ -15,7 +15,6 @@ const id = (name: string) => "tool.print." + name;
 let uninstall = () => {};
 
 beforeAll(() => {
-  registerCommands(toolCommands());
   uninstall = installPrint();
   // The tools want a session, as the ribbon's do; this one is never asked anything.
   setCurrentSession({} as BackendSession);

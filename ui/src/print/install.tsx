@@ -1,18 +1,12 @@
-// The Print workspace joins the page: its ribbon tools get their actions,
-// enabled rules and toggles, its browser fills its slot, its panels join the
+// The Print workspace joins the page: its ribbon tools (their records here,
+// with their actions, enabled rules and toggles), its browser fills its slot, its panels join the
 // dialogs and its overlay the viewport's, and the plate follows the document,
 // the selection and the lay-flat pick.
-import {
-  command,
-  commandsChanged,
-  implement,
-  implementSelected,
-  registerCommands,
-} from "../registry/commands";
+import { commandsChanged } from "../registry/commands";
 import { fillSlot, joinSlot } from "../registry/slots";
 import { extendTestHook } from "../registry/testHook";
-import { toolCommandId } from "../ribbon/toolMap";
-import type { ToolCommand } from "../ribbon/tools";
+import { registerTools, type WorkspaceTool } from "../ribbon/toolRecords";
+import { hasDocument } from "../session/commandContext";
 import { registryState, useInputRegistry } from "../selection/inputRegistry";
 import { selectionState } from "../selection/selectionStore";
 import { mainState, useMainStore } from "../store/mainStore";
@@ -23,8 +17,6 @@ import type { PrintSession } from "./printSession";
 import { watchFields } from "../base/watchFields";
 
 export const LAY_FLAT_INPUT = "am:lay-flat";
-
-const toolId = (name: string) => toolCommandId("Print", name);
 
 // The plate, its parts and what follows them load once the workspace is shown or the document has
 // a build job (the tools' rules read the job); until then there is no job to act on.
@@ -37,51 +29,18 @@ const layFlatPick = lazyAction(live, (m) => m.layFlatPick);
 const loadedSession = () => live.current()?.printSession() ?? null;
 const inPrint = () => mainState().workspace === "Print" && mainState().document !== null;
 
-const JOB_TOOLS = [
-  "job_settings",
-  "machine_profile",
-  "material_profile",
-  "process_profile",
-  "add_plate",
-  "lay_flat",
-  "overhangs",
-  "fit_plate",
-];
-const PART_TOOLS = ["remove_part", "drop", "centre", "mirror_x", "mirror_y", "mirror_z", "copy"];
-
 const hasJob = () => (loadedSession()?.view().job ?? null) !== null;
 const hasPart = () => (loadedSession()?.placed() ?? null) !== null;
 
-/** The tools that want a job or a selected part say so; they redraw when the plate changes. */
-function enabledRules(): () => void {
-  const before = [...JOB_TOOLS, ...PART_TOOLS].map(
-    (name) => command(toolId(name)) as ToolCommand | undefined,
-  );
-  const records = before.filter((r): r is ToolCommand => r !== undefined);
-  registerCommands(
-    records.map((r) => {
-      const rule = PART_TOOLS.includes(r.id.slice(r.id.lastIndexOf(".") + 1)) ? hasPart : hasJob;
-      return { ...r, enabled: () => (r.enabled ? r.enabled() : true) && rule() };
-    }),
-  );
+/** What the tools' rules, toggles and labels read changed: the plate, the chosen part, the panels. */
+function followTools(): () => void {
   const stops = [
-    watchFields(usePrintStore, ["jobId", "partId"], () => commandsChanged()),
+    watchFields(usePrintStore, ["jobId", "partId", "jobPanel", "layFlat", "overhangs"], () =>
+      commandsChanged(),
+    ),
     watchFields(useMainStore, ["document"], () => commandsChanged()),
   ];
-  return () => {
-    stops.forEach((stop) => stop());
-    registerCommands(records);
-  };
-}
-
-function toggles(): (() => void)[] {
-  const follow = (field: "jobPanel" | "layFlat" | "overhangs") => (listener: () => void) =>
-    watchFields(usePrintStore, [field], () => listener());
-  return [
-    implementSelected(toolId("job_settings"), () => printState().jobPanel, follow("jobPanel")),
-    implementSelected(toolId("lay_flat"), () => printState().layFlat, follow("layFlat")),
-    implementSelected(toolId("overhangs"), () => printState().overhangs, follow("overhangs")),
-  ];
+  return () => stops.forEach((stop) => stop());
 }
 
 function openProfile(session: PrintSession, kind: ProfileKind): void {
@@ -100,7 +59,11 @@ function openProfile(session: PrintSession, kind: ProfileKind): void {
   });
 }
 
-function tools(): (() => void)[] {
+const profileHint = (kind: string) =>
+  "Edit the job's " + kind + " profile (built-in ones: make an editable copy)";
+
+/** The workspace's tools; those that want a job or a chosen part say so. */
+function printTools(): WorkspaceTool[] {
   const on = (run: (session: PrintSession) => unknown) => () => withSession(run);
   const withJob = (
     run: (session: PrintSession, job: NonNullable<ReturnType<PrintSession["view"]>["job"]>) => unknown,
@@ -109,67 +72,137 @@ function tools(): (() => void)[] {
       const job = session.view().job;
       return job ? run(session, job) : undefined;
     });
+  const tool = (id: string, label: string, hint: string, run: () => unknown): WorkspaceTool => ({
+    id,
+    label,
+    hint,
+    enabled: hasDocument,
+    run,
+  });
+  const jobTool = (id: string, label: string, hint: string, run: () => unknown): WorkspaceTool => ({
+    ...tool(id, label, hint, run),
+    enabled: () => hasDocument() && hasJob(),
+  });
+  const partTool = (id: string, label: string, hint: string, run: () => unknown): WorkspaceTool => ({
+    ...tool(id, label, hint, run),
+    enabled: () => hasDocument() && hasPart(),
+  });
+  /** A toggle of the plate's store: on while its field is. */
+  const jobToggle = (
+    id: string,
+    label: string,
+    hint: string,
+    field: "jobPanel" | "layFlat" | "overhangs",
+  ): WorkspaceTool => ({
+    ...jobTool(id, label, hint, () => printState().set({ [field]: !printState()[field] })),
+    selected: () => printState()[field],
+  });
   return [
-    implement(toolId("new_job"), () => printState().set({ dialog: { kind: "job" } })),
-    implement(toolId("job_settings"), () => printState().set({ jobPanel: !printState().jobPanel })),
-    implement(
-      toolId("machine_profile"),
+    tool("new_job", "New Job", "A new build job: process family, machine, material and process", () =>
+      printState().set({ dialog: { kind: "job" } }),
+    ),
+    jobToggle(
+      "job_settings",
+      "Job Settings",
+      "Material and process settings of the whole job (over its profiles)",
+      "jobPanel",
+    ),
+    jobTool(
+      "machine_profile",
+      "Machine",
+      profileHint("machine"),
       on((session) => openProfile(session, "machine")),
     ),
-    implement(
-      toolId("material_profile"),
+    jobTool(
+      "material_profile",
+      "Material",
+      profileHint("material"),
       on((session) => openProfile(session, "material")),
     ),
-    implement(
-      toolId("process_profile"),
+    jobTool(
+      "process_profile",
+      "Process",
+      profileHint("process"),
       on((session) => openProfile(session, "process")),
     ),
-    implement(
-      toolId("add_selection"),
+    tool(
+      "add_selection",
+      "Add Selected",
+      "Place the selected bodies on the plate (select them in the Solid or Assembly workspace or the browser)",
       on((session) => session.addSelected(selectionState().selection.map((ref) => ref.bodyId))),
     ),
-    implement(
-      toolId("add_all"),
+    tool(
+      "add_all",
+      "Add All",
+      "Place every body of the model on the plate as it is assembled (instances of an assembly as a whole)",
       on((session) => session.addAll()),
     ),
-    implement(
-      toolId("add_plate"),
+    jobTool(
+      "add_plate",
+      "Add Plate",
+      "Another plate (a build of its own on the same machine)",
       withJob((session, job) => session.addPlate(job)),
     ),
-    implement(
-      toolId("remove_part"),
+    partTool(
+      "remove_part",
+      "Remove",
+      "Take the selected part off the plate",
       on((session) => {
         const partId = printState().partId;
         return partId ? session.removePart(partId) : undefined;
       }),
     ),
-    implement(toolId("lay_flat"), () => printState().set({ layFlat: !printState().layFlat })),
-    implement(
-      toolId("drop"),
+    jobToggle(
+      "lay_flat",
+      "Lay Flat",
+      "Lay the part flat on a face: pick the face that goes onto the plate",
+      "layFlat",
+    ),
+    partTool(
+      "drop",
+      "Drop",
+      "Move the part down onto the plate",
       on((session) => session.drop()),
     ),
-    implement(
-      toolId("centre"),
+    partTool(
+      "centre",
+      "Centre",
+      "Move the part to the centre of the plate",
       on((session) => session.centre()),
     ),
-    implement(
-      toolId("mirror_x"),
+    partTool(
+      "mirror_x",
+      "Mirror X",
+      "Mirror the part across the plate's YZ plane (a mirrored copy of it)",
       on((session) => session.mirror(0)),
     ),
-    implement(
-      toolId("mirror_y"),
+    partTool(
+      "mirror_y",
+      "Mirror Y",
+      "Mirror the part across the plate's XZ plane",
       on((session) => session.mirror(1)),
     ),
-    implement(
-      toolId("mirror_z"),
+    partTool(
+      "mirror_z",
+      "Mirror Z",
+      "Mirror the part across the plate's XY plane (upside down, mirrored)",
       on((session) => session.mirror(2)),
     ),
-    implement(
-      toolId("copy"),
+    partTool(
+      "copy",
+      "Copy",
+      "A copy of the part next to it (same body, placement and settings)",
       on((session) => session.copies(1)),
     ),
-    implement(toolId("overhangs"), () => printState().set({ overhangs: !printState().overhangs })),
-    implement(toolId("fit_plate"), () => printState().set({ fitRequest: printState().fitRequest + 1 })),
+    jobToggle(
+      "overhangs",
+      "Overhangs",
+      "Colour the overhangs of the plate's parts against the build direction (faces that need support)",
+      "overhangs",
+    ),
+    jobTool("fit_plate", "Fit Plate", "Frame the build volume", () =>
+      printState().set({ fitRequest: printState().fitRequest + 1 }),
+    ),
   ];
 }
 
@@ -227,9 +260,8 @@ export function installPrint(): () => void {
   if (installed) return () => {};
   installed = true;
   const stops: (() => void)[] = [
-    ...tools(),
-    ...toggles(),
-    enabledRules(),
+    registerTools("Print", printTools()),
+    followTools(),
     layFlatInput(),
     fillSlot("printBrowser", PrintBrowser),
     joinSlot("dialogs", PrintPanels),

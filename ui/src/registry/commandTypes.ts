@@ -52,6 +52,8 @@ export interface Command {
   /** Whether the command can run now; absent means always. */
   enabled?: () => boolean;
   run: () => unknown;
+  /** A toggle's state: whether it is on now. */
+  selected?: () => boolean;
   /**
    * Where the action comes from when the record carries none of its own, through
    * `implement` (./commands.ts): "part", from the part of the page that owns it once

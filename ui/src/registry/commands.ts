@@ -21,6 +21,12 @@ export function registerCommands(records: readonly Command[]): void {
   changed();
 }
 
+/** Takes records back, each only while it is still the one registered under its id. */
+export function unregisterCommands(records: readonly Command[]): void {
+  for (const record of records) if (commands.get(record.id) === record) commands.delete(record.id);
+  changed();
+}
+
 export function command(id: string): Command | undefined {
   return commands.get(id);
 }
@@ -74,30 +80,9 @@ export function implementation(id: string): (() => unknown) | undefined {
   return implementations.get(id);
 }
 
-const toggles = new Map<string, () => boolean>();
-
-/**
- * Provides whether a toggle command is on, read from the store of the part that
- * owns it; `subscribe` tells when that store changed, so buttons redraw.
- */
-export function implementSelected(
-  id: string,
-  selected: () => boolean,
-  subscribe: (listener: () => void) => () => void,
-): () => void {
-  toggles.set(id, selected);
-  const stop = subscribe(changed);
-  changed();
-  return () => {
-    stop();
-    if (toggles.get(id) === selected) toggles.delete(id);
-    changed();
-  };
-}
-
-/** Whether a toggle command is on; off until its part says otherwise. */
+/** Whether a toggle command is on. */
 export function isSelected(id: string): boolean {
-  return toggles.get(id)?.() ?? false;
+  return commands.get(id)?.selected?.() ?? false;
 }
 
 /** A record whose action is provided later through `implement`. */

@@ -8,7 +8,7 @@ import { ChevronDown } from "lucide-react";
 import { command, isEnabled, runCommand } from "../registry/commands";
 import { chordText } from "../registry/keyboard";
 import { labelOf } from "../registry/commandTypes";
-import type { ToolCommand } from "./tools";
+import type { ToolCommand } from "./toolRecords";
 import { useCommandValue } from "../ui/useCommand";
 import { Icon } from "../icons/Icon";
 import { Button, ToggleButton } from "../ui/Button";

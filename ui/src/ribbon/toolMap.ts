@@ -24,7 +24,7 @@ export const SHARED_TOOLS: ReadonlySet<string> = new Set([
 ]);
 
 /** Tools a workspace holds beyond its catalogue panels; the ribbon shows them under "More". */
-const BEYOND_CATALOGUE: Partial<Record<RibbonWorkspace, readonly string[]>> = {
+export const BEYOND_CATALOGUE: Partial<Record<RibbonWorkspace, readonly string[]>> = {
   FEA: ["new_buckling", "new_topology"],
 };
 

@@ -2,9 +2,9 @@
 // what they say without a route, the selection that follows the viewport, and
 // the list downloads with their names, types and requests.
 import { afterEach, beforeAll, beforeEach, describe, expect, it } from "vitest";
-import { command, registerCommands } from "../registry/commands";
+import { command } from "../registry/commands";
 import { labelOf } from "../registry/commandTypes";
-import { toolCommands, type ToolCommand } from "../ribbon/tools";
+import type { ToolCommand } from "../ribbon/toolRecords";
 import { selectionState } from "../selection/selectionStore";
 import { initialDocFields, mainState } from "../store/mainStore";
 import { installRouting } from "./install";
@@ -18,7 +18,6 @@ const toasts = () => mainState().toasts.map((t) => t.text);
 const route = (fields: Record<string, unknown>) => ({ id: "r-1", name: "Line 1/2", kind: "pipe", ...fields });
 
 beforeAll(() => {
-  registerCommands(toolCommands());
   installRouting();
 });
 

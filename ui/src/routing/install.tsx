@@ -1,13 +1,14 @@
 // The Routing workspace joins the page: the session becomes its host, the
-// ribbon's tools get their actions and toggles, the route selection follows the
+// ribbon's tools (their records here) join the ribbon, the route selection follows the
 // viewport's, the selected route's bodies are highlighted, the Routes section
 // joins the browser, and the dialogs and panels join the viewport's overlays.
 
 import { errorText } from "../base/errors";
-import { implement, implementSelected, registerCommands } from "../registry/commands";
+import { commandsChanged, registerCommands } from "../registry/commands";
 import { fillSlot, joinSlot } from "../registry/slots";
 import { extendTestHook } from "../registry/testHook";
-import { toolCommandId } from "../ribbon/toolMap";
+import { registerTools, type WorkspaceTool } from "../ribbon/toolRecords";
+import { hasDocument } from "../session/commandContext";
 import { registryState, deactivateActiveInput } from "../selection/inputRegistry";
 import { useSelectionStore } from "../selection/selectionStore";
 import { currentSession } from "../session/backendSession";
@@ -48,8 +49,6 @@ const RoutingOverlay = lazyOverlay(
   () => useMainStore((s) => s.workspace === "Routing"),
   { card: false },
 );
-
-const toolId = (name: string) => toolCommandId("Routing", name);
 
 /** The document session as the workspace's host. */
 const sessionHost: RoutingHost = {
@@ -125,6 +124,133 @@ const toggles: [string, (s: RoutingState) => boolean][] = [
   ["lists", (s) => s.listsOpen],
   ["isometric", (s) => s.isoOpen],
 ];
+const isOn = new Map(toggles);
+
+/** The workspace's tools; a toggle is on while the store's mode or panel is. */
+function routingTools(): WorkspaceTool[] {
+  const tool = (id: string, icon: string, label: string, hint: string, run: () => unknown): WorkspaceTool => {
+    const on = isOn.get(id);
+    return {
+      id,
+      icon,
+      label,
+      hint,
+      enabled: hasDocument,
+      run,
+      ...(on ? { selected: () => on(routingState()) } : {}),
+    };
+  };
+  return [
+    tool(
+      "new_route",
+      "route_new",
+      "New Route",
+      "New route between two connection points (or route nodes): kind, spec, size, path type",
+      () => routingState().set({ dialog: { kind: "new", routeId: null } }),
+    ),
+    tool(
+      "draw_path",
+      "route_draw",
+      "Draw Path",
+      "Continue the selected route point by point: click C-points, route nodes, faces or empty space (Escape ends)",
+      toggleDraw,
+    ),
+    tool(
+      "split_segment",
+      "route_split",
+      "Split Segment",
+      "Click a segment of the selected route to insert a node there (a branch point or a corner to drag)",
+      toggleSplit,
+    ),
+    tool(
+      "auto_route",
+      "route_auto",
+      "Auto-route",
+      "Turn the selected segment (or the route's first) into an orthogonal auto-route around the model, with clearance",
+      () =>
+        autoRoute(selectedRoute(), routingState().segmentId).catch((e: unknown) =>
+          mainState().toast("error", errorText(e)),
+        ),
+    ),
+    tool(
+      "add_cpoint",
+      "connection_point",
+      "Add C-point",
+      "Connection point on the active component: where routes start / end, its direction, route type, size, end type and pins",
+      () => mainState().openDialog({ kind: "feature", mode: "create", featureType: "connection_point" }),
+    ),
+    tool(
+      "insert_fitting",
+      "route_fitting",
+      "Insert Fitting",
+      "Insert or replace the fitting at a node of the selected route (elbow, tee, reducer, flange, cap...)",
+      () => openRouteDialog("fitting", NEEDS.insert_fitting),
+    ),
+    tool(
+      "add_clip",
+      "route_clip",
+      "Add Clip",
+      "Add a clip (P-clamp, cable tie, grommet) on a segment of the selected route",
+      () => openRouteDialog("clip", NEEDS.add_clip),
+    ),
+    tool(
+      "edit_spec",
+      "route_spec",
+      "Edit Spec",
+      "Spec, size, bend radius and sleeving of the selected route (the route is rebuilt)",
+      () => openRouteDialog("spec", NEEDS.edit_spec),
+    ),
+    tool(
+      "edit_constraints",
+      "route_constraint",
+      "Constraints",
+      "Path constraints of the selected route: length, axis, angle, coordinate, face offset",
+      () => openRouteDialog("constraints", NEEDS.edit_constraints),
+    ),
+    tool(
+      "edit_wires",
+      "route_wire",
+      "Wires",
+      "Harness / cable wires between connector C-points: pins, wire table or OD, colour, separation class",
+      () => openRouteDialog("wires", NEEDS.edit_wires),
+    ),
+    tool(
+      "edit_spools",
+      "route_spool",
+      "Spools",
+      "Shop-prefabricated spools of the selected pipe route: a name and the segments welded together",
+      () => openRouteDialog("spools", NEEDS.edit_spools),
+    ),
+    tool(
+      "route_checks",
+      "route_checks",
+      "Route Checks",
+      "Rule checks of every route: clashes, bend radius, straight lengths, fill, open ends, mismatches",
+      togglePanel("checksOpen"),
+    ),
+    tool(
+      "flatten",
+      "route_flatten",
+      "Flatten Harness",
+      "The selected harness laid flat (nailboard): segment lengths, bundle diameters, connectors and pins",
+      togglePanel("nailboardOpen"),
+    ),
+    tool(
+      "lists",
+      "route_lists",
+      "Lists",
+      "Cut list, bend table, hole list, wire list and route BOM as CSV / XLSX; PCF of pipe routes",
+      togglePanel("listsOpen"),
+    ),
+    tool(
+      "isometric",
+      "route_iso",
+      "Isometric",
+      "The centre line of a pipe, tube, busbar or duct route (or one of its spools) as an isometric drawing",
+      togglePanel("isoOpen"),
+    ),
+  ];
+}
 
 /** Escape ends a drag, then drawing or splitting, then closes the dialog. */
 function escape(): void {
@@ -160,33 +286,12 @@ export function installRouting(): () => void {
   installed = true;
   setRoutingHost(sessionHost);
   const stops: (() => void)[] = [
-    implement(toolId("new_route"), () => routingState().set({ dialog: { kind: "new", routeId: null } })),
-    implement(toolId("draw_path"), toggleDraw),
-    implement(toolId("split_segment"), toggleSplit),
-    implement(toolId("auto_route"), () =>
-      autoRoute(selectedRoute(), routingState().segmentId).catch((e: unknown) =>
-        mainState().toast("error", errorText(e)),
-      ),
-    ),
-    implement(toolId("add_cpoint"), () =>
-      mainState().openDialog({ kind: "feature", mode: "create", featureType: "connection_point" }),
-    ),
-    implement(toolId("insert_fitting"), () => openRouteDialog("fitting", NEEDS.insert_fitting)),
-    implement(toolId("add_clip"), () => openRouteDialog("clip", NEEDS.add_clip)),
-    implement(toolId("edit_spec"), () => openRouteDialog("spec", NEEDS.edit_spec)),
-    implement(toolId("edit_constraints"), () => openRouteDialog("constraints", NEEDS.edit_constraints)),
-    implement(toolId("edit_wires"), () => openRouteDialog("wires", NEEDS.edit_wires)),
-    implement(toolId("edit_spools"), () => openRouteDialog("spools", NEEDS.edit_spools)),
-    implement(toolId("route_checks"), togglePanel("checksOpen")),
-    implement(toolId("flatten"), togglePanel("nailboardOpen")),
-    implement(toolId("lists"), togglePanel("listsOpen")),
-    implement(toolId("isometric"), togglePanel("isoOpen")),
-    ...toggles.map(([name, on]) =>
-      implementSelected(
-        toolId(name),
-        () => on(routingState()),
-        (listener) => watchFields(useRoutingStore, [on], () => listener()),
-      ),
+    registerTools("Routing", routingTools()),
+    // The toggles show the store's modes and panels.
+    watchFields(
+      useRoutingStore,
+      toggles.map(([, on]) => on),
+      () => commandsChanged(),
     ),
     fillSlot("browserRoutes", RoutesFolder),
     joinSlot("dialogs", RouteMenu),

@@ -1,7 +1,9 @@
 // The sheet-metal part joins the page: the Flat Pattern panel over the
 // viewport, the ribbon toggle that follows it, and the body menu's entry.
 import { bodyMenuTarget } from "../browser/featureMenu";
-import { implement, implementSelected } from "../registry/commands";
+import { commandsChanged, implement } from "../registry/commands";
+import { registerTools } from "../ribbon/toolRecords";
+import { hasDocument } from "../session/commandContext";
 import { joinSlot } from "../registry/slots";
 import { extendTestHook } from "../registry/testHook";
 import { mainState, useMainStore } from "../store/mainStore";
@@ -17,8 +19,6 @@ const FlatPatternPanel = lazyOverlay(
 );
 const toggleFlatPattern = lazyAction(panel, (m) => m.toggleFlatPattern);
 
-const FLAT_TOOL = "tool.flat_pattern";
-
 let installed = false;
 
 export function installSheetMetal(): () => void {
@@ -27,8 +27,17 @@ export function installSheetMetal(): () => void {
   extendTestHook({ flatPatternStore: useFlatPatternStore });
   const stops = [
     joinSlot("viewportOverlays", FlatPatternPanel),
-    implement(FLAT_TOOL, toggleFlatPattern),
-    implementSelected(FLAT_TOOL, () => flatPatternState().panel !== null, useFlatPatternStore.subscribe),
+    registerTools("Sheet Metal", [
+      {
+        id: "flat_pattern",
+        label: "Flat Pattern",
+        hint: "Developed flat of a sheet-metal body: bend lines, bend table with K sources, DXF export",
+        enabled: hasDocument,
+        selected: () => flatPatternState().panel !== null,
+        run: toggleFlatPattern,
+      },
+    ]),
+    useFlatPatternStore.subscribe(commandsChanged),
     implement("bodyMenu.flatPattern", () => {
       const target = bodyMenuTarget();
       if (!target) return;

@@ -21,6 +21,9 @@ import type { SketchSession } from "./sketchSession";
 import { loadedSketchSession, preloadSketcher, sketcher } from "./sketcher";
 import { useSketchStore } from "./store";
 import { watchFields } from "../base/watchFields";
+import { registerTools } from "../ribbon/toolRecords";
+import { SKETCH_EDIT } from "../ribbon/catalogue";
+import { sketchTools } from "./sketchCommands";
 
 /** Whether the sketcher's layer has anything to draw or take: until then it need not load. */
 function useLayerWanted(): boolean {
@@ -48,6 +51,7 @@ let installed = false;
 export function installSketcher(): void {
   if (installed) return;
   installed = true;
+  registerTools(SKETCH_EDIT, sketchTools());
   joinSlot("viewportOverlays", SketchLayer);
   sketchTarget.fill(() => useSketchStore.getState().sketchId);
   reportSketchSelection();

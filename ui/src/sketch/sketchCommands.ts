@@ -1,16 +1,12 @@
-// The sketch palette: one command record per tool and action of the sketch editor's ribbon.
+// The sketch palette: one record per tool and action of the sketch editor's ribbon.
 // Its single-letter shortcuts fire through the window's dispatcher while a sketch is edited. The
 // records hold no sketcher code: their actions reach the session through the sketcher's chunk.
-import { SKETCH_EDIT } from "../ribbon/catalogue";
-import { toolCommandId } from "../ribbon/toolMap";
 import { loadedSketchSession, withSketchSession } from "./sketcher";
 import { sketchState } from "./store";
 import { CONSTRAINT_GLYPHS, CREATION_TOOL_LABELS, MODIFY_TOOLS, type ModifyToolId } from "./palette";
 import { hintWithKeys } from "../registry/keyboard";
-import type { ToolCommand } from "../ribbon/tools";
+import type { WorkspaceTool } from "../ribbon/toolRecords";
 import type { KeyBinding } from "../registry/commandTypes";
-
-export const sketchCommandId = (id: string) => toolCommandId(SKETCH_EDIT, id);
 
 const editing = () => sketchState().sketchId !== null && sketchState().readOnly === null;
 
@@ -62,10 +58,16 @@ const scaling = () => {
   return s.tool === "transform" && (s.edit as { mode?: string } | null)?.mode === "scale";
 };
 
-function toolRecord(id: string, text: string, icon: string, ariaLabel: string, letter?: string): ToolCommand {
+function toolRecord(
+  id: string,
+  text: string,
+  icon: string,
+  ariaLabel: string,
+  letter?: string,
+): WorkspaceTool {
   const keys = keyOf(letter);
   return {
-    id: sketchCommandId(id),
+    id: id,
     label: text,
     ariaLabel,
     hint: hintWithKeys(ariaLabel, keys),
@@ -84,10 +86,10 @@ function toggle(
   hint: string,
   on: () => boolean,
   run: () => void,
-  extra: Partial<ToolCommand> = {},
-): ToolCommand {
+  extra: Partial<WorkspaceTool> = {},
+): WorkspaceTool {
   return {
-    id: sketchCommandId(id),
+    id: id,
     label: text,
     hint,
     icon,
@@ -98,7 +100,7 @@ function toggle(
   };
 }
 
-export function sketchCommands(): ToolCommand[] {
+export function sketchTools(): WorkspaceTool[] {
   return [
     ...CREATION.map(([id, text, icon, letter]) =>
       toolRecord(id, text, icon, CREATION_TOOL_LABELS[id], letter),
@@ -108,7 +110,7 @@ export function sketchCommands(): ToolCommand[] {
       return toolRecord(id, label.replace(/^Sketch /, ""), icon, label, letter);
     }),
     {
-      id: sketchCommandId("scale"),
+      id: "scale",
       label: "Scale",
       hint: "Scale the selection about a point (Move/Copy, Scale)",
       icon: "⤢",
@@ -126,7 +128,7 @@ export function sketchCommands(): ToolCommand[] {
       toolRecord("constraint:" + type, label, glyph, label),
     ),
     {
-      id: sketchCommandId("dimension"),
+      id: "dimension",
       label: "Dimension",
       hint: hintWithKeys("Dimension", DIMENSION_KEYS),
       icon: "↔",
@@ -136,7 +138,7 @@ export function sketchCommands(): ToolCommand[] {
       run: () => withSketchSession((session) => session.chooseTool("dimension")),
     },
     {
-      id: sketchCommandId("auto_dimension"),
+      id: "auto_dimension",
       label: "Auto Dim",
       ariaLabel: "Auto Dimension",
       hint: "Suggest dimensions that fully constrain the sketch",
@@ -145,7 +147,7 @@ export function sketchCommands(): ToolCommand[] {
       run: () => withSketchSession((session) => session.autoDimension()),
     },
     {
-      id: sketchCommandId("intersect"),
+      id: "intersect",
       label: "Intersect",
       ariaLabel: "Intersect bodies",
       hint: "Intersection curves of the bodies with the sketch plane (projected geometry)",
@@ -154,7 +156,7 @@ export function sketchCommands(): ToolCommand[] {
       run: () => withSketchSession((session) => session.intersect()),
     },
     {
-      id: sketchCommandId("break_link"),
+      id: "break_link",
       label: "Break Link",
       ariaLabel: "Break link",
       hint: "Projected geometry is locked to its source; break the link to edit it",
@@ -192,7 +194,7 @@ export function sketchCommands(): ToolCommand[] {
       () => withSketchSession((session) => session.setSlice(!sketchState().slice)),
     ),
     {
-      id: sketchCommandId("finish_sketch"),
+      id: "finish_sketch",
       label: "Finish Sketch",
       hint: "Finish the sketch (Esc with no tool)",
       icon: "✓",

@@ -35,7 +35,7 @@ vi.mock("../../session/backendSession", async (original) => ({
 }));
 
 const { sketchSession } = await import("../sketchSession");
-const { sketchCommands, sketchCommandId } = await import("../sketchCommands");
+const { sketchTools } = await import("../sketchCommands");
 // The palette's records reach the session through the sketcher's chunk, loaded once a sketch opens.
 await (await import("../sketcher")).sketcher.load();
 
@@ -231,8 +231,8 @@ describe("the modify tools in the sketch session", () => {
   });
 
   it("offers every modify tool on the palette, Scale as Move/Copy's scale tab", () => {
-    const commands = sketchCommands();
-    const byId = (id: string) => commands.find((c) => c.id === sketchCommandId(id))!;
+    const tools = sketchTools();
+    const byId = (id: string) => tools.find((c) => c.id === id)!;
     expect(
       ["trim", "extend", "transform", "fillet"].map((id) => {
         const c = byId(id);
