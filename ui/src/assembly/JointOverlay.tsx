@@ -3,7 +3,7 @@
 // lines and its label; the A and B markers of the joint dialog's origins; and,
 // in drag mode, the pointer gestures that drag components through their joints.
 import { useEffect, useMemo, useReducer } from "react";
-import type { ViewportController } from "../viewport/controller";
+import type { InputRole } from "../viewport";
 import { useCurrentViewport } from "../viewport/useCurrentViewport";
 import { mainState, useMainStore } from "../store/mainStore";
 import { assemblySession } from "./assemblySession";
@@ -91,7 +91,7 @@ function OriginMarker({ label, frame, project }: { label: string; frame: Frame; 
 }
 
 /** In drag mode the canvas takes primary presses for dragging, with the "grab" cursor; answers the undo. */
-function armDragging(viewport: ViewportController): () => void {
+function armDragging(viewport: InputRole): () => void {
   const canvas = viewport.canvas;
   const drag = assemblySession().drag;
   const cursor = canvas.style.cursor;

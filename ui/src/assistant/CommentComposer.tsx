@@ -11,7 +11,7 @@ import { Button, IconButton } from "../ui/Button";
 import { OptionChoice } from "../ui/Choice";
 import { Badge, Spinner } from "../ui/Feedback";
 import { Choice, FIELD } from "../ui/plainFields";
-import type { ViewportController } from "../viewport/controller";
+import type { PickRole, ProjectionRole } from "../viewport";
 import { useCurrentViewport } from "../viewport/useCurrentViewport";
 import { useAssistantStore } from "./assistantStore";
 import {
@@ -55,7 +55,7 @@ const isSubmit = (e: { key: string; ctrlKey: boolean; metaKey: boolean }) =>
 
 /** The viewport's point of a reference, in the overlay's own coordinates. */
 function localPoint(
-  viewport: ViewportController | null,
+  viewport: PickRole | null,
   ref: PickRef | null,
   box: DOMRect,
 ): { x: number; y: number } | null {
@@ -82,7 +82,7 @@ function placeElement(el: HTMLElement | null, place: Place, last: string): strin
 
 /** Keeps an element placed on every rendered frame, writing only what changed. */
 function useFramePlacement(
-  viewport: ViewportController | null,
+  viewport: ProjectionRole | null,
   element: RefObject<HTMLElement | null>,
   place: Place,
 ) {

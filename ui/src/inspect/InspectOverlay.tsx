@@ -5,7 +5,7 @@
 import { useEffect, useReducer } from "react";
 import { flushSync } from "react-dom";
 import type { Vec3 } from "../base/vec3";
-import type { ViewportController } from "../viewport/controller";
+import type { ProjectionRole } from "../viewport";
 import { useCurrentViewport } from "../viewport/useCurrentViewport";
 import { useInspectStore } from "./inspectStore";
 import type { Overlay } from "./overlayItems";
@@ -130,7 +130,7 @@ function Items({ overlay, project }: { overlay: Overlay; project: Project }) {
   );
 }
 
-export function projector(viewport: ViewportController): Project {
+export function projector(viewport: ProjectionRole): Project {
   const screen = viewport.screenProjector();
   return (p) => screen.project(p);
 }

@@ -7,7 +7,7 @@ import { useShallow } from "zustand/react/shallow";
 import { useFrameStore } from "../store/frameStore";
 import { useMainStore } from "../store/mainStore";
 import { cx } from "../ui/cx";
-import type { ViewportController } from "../viewport/controller";
+import type { ProjectionRole } from "../viewport";
 import { useCurrentViewport } from "../viewport/useCurrentViewport";
 import {
   anchorState,
@@ -86,7 +86,7 @@ interface PinLook {
 
 /** Moves every pin to its anchor's place on screen, writing only what changed since the last frame. */
 function placePins(
-  viewport: ViewportController,
+  viewport: ProjectionRole,
   pins: readonly Pin[],
   elements: readonly (HTMLElement | null)[],
   looks: PinLook[],

@@ -6,7 +6,7 @@ import { flushSync } from "react-dom";
 import { insertSvg } from "../drawing/sanitizeSvg";
 import { useMainStore } from "../store/mainStore";
 import { cx } from "../ui/cx";
-import type { ViewportController } from "../viewport/controller";
+import type { ProjectionRole } from "../viewport";
 import { useCurrentViewport } from "../viewport/useCurrentViewport";
 import { labelSize, labelTexts, type PmiLayoutItem } from "./pmiModel";
 import { pmiState, usePmiStore } from "./pmiStore";
@@ -73,7 +73,7 @@ function Label({ item, project }: { item: PmiLayoutItem; project: Project }) {
   );
 }
 
-function projectorOf(viewport: ViewportController): Project {
+function projectorOf(viewport: ProjectionRole): Project {
   const screen = viewport.screenProjector();
   return (p) => screen.project(p);
 }

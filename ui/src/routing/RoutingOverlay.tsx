@@ -10,7 +10,7 @@ import type { PickRef } from "../selection/types";
 import { useMainStore } from "../store/mainStore";
 import { Button } from "../ui/Button";
 import { FloatingPanel } from "../ui/FloatingPanel";
-import type { ViewportController } from "../viewport/controller";
+import type { InputRole, ProjectionRole } from "../viewport";
 import { useCurrentViewport } from "../viewport/useCurrentViewport";
 import { OutputPanels } from "./OutputPanels";
 import { RouteDialogs } from "./RouteDialogs";
@@ -23,7 +23,7 @@ import { cameraDirection, drawPickOf, edgePointsOf, pickPoint, rayAt, vertexPoin
 import { watchFields } from "../base/watchFields";
 
 /** Where the last press on the canvas was: empty-space clicks and splits are measured from it. */
-function useLastPress(viewport: ViewportController | null): React.RefObject<{ x: number; y: number } | null> {
+function useLastPress(viewport: InputRole | null): React.RefObject<{ x: number; y: number } | null> {
   const last = useRef<{ x: number; y: number } | null>(null);
   useEffect(() => {
     if (!viewport) return;
@@ -64,7 +64,7 @@ function usePickInput(
   }, [id]);
 }
 
-function DrawPanel({ route, viewport }: { route: Route; viewport: ViewportController | null }) {
+function DrawPanel({ route, viewport }: { route: Route; viewport: (ProjectionRole & InputRole) | null }) {
   const draw = useRoutingStore((s) => s.draw);
   const last = useLastPress(viewport);
   const end = () => routingState().set({ draw: null });
@@ -108,7 +108,7 @@ function DrawPanel({ route, viewport }: { route: Route; viewport: ViewportContro
   );
 }
 
-function SplitPanel({ route, viewport }: { route: Route; viewport: ViewportController | null }) {
+function SplitPanel({ route, viewport }: { route: Route; viewport: (ProjectionRole & InputRole) | null }) {
   const last = useLastPress(viewport);
   const end = () => routingState().set({ split: null });
   usePickInput(
@@ -150,7 +150,7 @@ function onPlane(ray: { origin: Vec3; direction: Vec3 }, origin: Vec3, normal: V
   return add(ray.origin, scale(ray.direction, dot(normal, sub(origin, ray.origin)) / denom));
 }
 
-function PathEditOverlay({ route, viewport }: { route: Route; viewport: ViewportController }) {
+function PathEditOverlay({ route, viewport }: { route: Route; viewport: ProjectionRole }) {
   const dragNode = useRoutingStore((s) => s.dragNode);
   const [, rendered] = useReducer((n: number) => n + 1, 0);
   useEffect(() => viewport.onRender(rendered), [viewport]);

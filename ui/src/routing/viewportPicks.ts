@@ -6,7 +6,7 @@ import type { Vec3 } from "../base/vec3";
 import type { MeshBody } from "../mesh/qovr";
 import type { PickRef } from "../selection/types";
 import { mainState } from "../store/mainStore";
-import type { ViewportController } from "../viewport/controller";
+import type { ProjectionRole } from "../viewport";
 import { edgeLabelPoint, edgePoints, faceLabelPoint } from "../viewport/entityGeometry";
 import type { DrawPick } from "./routingActions";
 import type { Ray3 } from "./routeModel";
@@ -59,9 +59,9 @@ export function drawPickOf(pick: PickRef): DrawPick {
   };
 }
 
-export function rayAt(viewport: ViewportController, clientX: number, clientY: number): Ray3 {
+export function rayAt(viewport: ProjectionRole, clientX: number, clientY: number): Ray3 {
   const ray = viewport.rayAt(clientX, clientY);
   return { origin: ray.origin.toArray(), direction: ray.direction.toArray() };
 }
 
-export const cameraDirection = (viewport: ViewportController): Vec3 => viewport.getCameraState().direction;
+export const cameraDirection = (viewport: ProjectionRole): Vec3 => viewport.getCameraState().direction;

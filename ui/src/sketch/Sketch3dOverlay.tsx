@@ -12,7 +12,7 @@ import { mainState } from "../store/mainStore";
 import { topologyCodec } from "../selection/codecs";
 import { registryState } from "../selection/inputRegistry";
 import type { BodyInfo, PickRef, Point3 } from "../selection/types";
-import type { ViewportController } from "../viewport/controller";
+import type { BodiesRole, ProjectionRole } from "../viewport";
 import {
   axisArrows,
   axisDragTarget,
@@ -49,7 +49,7 @@ const AXES: Record<"x" | "y" | "z", Vec3> = { x: [1, 0, 0], y: [0, 1, 0], z: [0,
 type Ray = { origin: Vec3; direction: Vec3 };
 
 /** The world position of a picked model vertex, as the viewport draws it. */
-export function vertexWorld(viewport: ViewportController, pick: PickRef): Vec3 | null {
+export function vertexWorld(viewport: BodiesRole, pick: PickRef): Vec3 | null {
   const view = viewport.bodyView(pick.bodyId);
   const at = view?.vertexIndex.get(pick.name);
   if (!view || at === undefined) return null;
@@ -65,12 +65,12 @@ export const notOwnBody =
   (meta: BodyInfo): boolean =>
     meta.feature_id !== featureId && !meta.id.startsWith(featureId + "/");
 
-const rayOf = (viewport: ViewportController, clientX: number, clientY: number): Ray => {
+const rayOf = (viewport: ProjectionRole, clientX: number, clientY: number): Ray => {
   const r = viewport.rayAt(clientX, clientY);
   return { origin: r.origin.toArray(), direction: r.direction.toArray() };
 };
 
-const cameraDirection = (viewport: ViewportController): Vec3 => viewport.getCameraState().direction as Vec3;
+const cameraDirection = (viewport: ProjectionRole): Vec3 => viewport.getCameraState().direction as Vec3;
 
 export type Sketch3dOverlayProps = {
   featureId: string;

@@ -10,7 +10,7 @@ import { useShallow } from "zustand/react/shallow";
 import { displayUnits, evaluateAs, featureScope, type ExprDocument } from "../expr";
 import type { Document } from "../schema";
 import { useMainStore } from "../store/mainStore";
-import type { ViewportController } from "../viewport/controller";
+import type { InputRole, ProjectionRole } from "../viewport";
 import { DRAG_THRESHOLD_PX } from "../viewport/input";
 import { dimensionItems, dimensionSegments, dimensionShapes, type DimensionShape } from "./dimensionsView";
 import { toWorld, type PlaneFrame, type StandardPlane } from "./frames";
@@ -622,10 +622,10 @@ function PlanePicker({
   viewport,
   camera,
 }: {
-  viewport: ViewportController;
+  viewport: ProjectionRole;
   camera: ReturnType<typeof overlayCamera>;
 }) {
-  const size = Math.max(viewport.rig.sceneRadius * 0.6, 20);
+  const size = Math.max(viewport.sceneRadius() * 0.6, 20);
   const planes = sketchSession.standardPlanes().map(({ name, frame }) => {
     const at = (u: number, v: number) => camera.project(toWorld(frame, [u * size, v * size]));
     const centre = toWorld(frame, [size / 2, size / 2]);
@@ -679,7 +679,7 @@ function PlanePicker({
  * Presses on the viewport canvas go to the sketch (in the capture phase, before the viewport's
  * navigation sees them); wheel, middle and right drags still reach the navigation.
  */
-function useSketchInput(viewport: ViewportController | null): void {
+function useSketchInput(viewport: (ProjectionRole & InputRole) | null): void {
   useEffect(() => {
     const canvas = viewport?.canvas;
     const root = viewport?.host.parentElement;

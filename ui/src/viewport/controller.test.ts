@@ -3,6 +3,7 @@ import { Box3, Vector3 } from "three";
 import { decodeQovr, encodeQovr, type QovrMesh } from "../mesh/qovr";
 import { boxWithHole, cylinder, demoBodies } from "../mesh/demoBodies";
 import { ViewportController } from "./controller";
+import type { BodiesRole, CameraRole, FramesRole, InputRole, LayersRole, LooksRole, PickRole } from "./index";
 import { fakeHost, manualFrames } from "./testing";
 
 const IDENTITY_AT = (x: number) => [1, 0, 0, x, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1];
@@ -35,6 +36,42 @@ function boxes(copies: number, ids = ["box"]): QovrMesh {
     } as never);
   return decodeQovr(encodeQovr(bodies));
 }
+
+describe("viewport roles", () => {
+  it("are each answered by the controller, the tool flag reaching the canvas input", () => {
+    const { c, canvas, frames } = controller();
+    const demo = decodeQovr(encodeQovr(demoBodies()));
+    // One call per role, each through a member the role's own file implements.
+    const bodies: BodiesRole = c;
+    const camera: CameraRole = c;
+    const layers: LayersRole = c;
+    const looks: LooksRole = c;
+    const picks: PickRole = c;
+    const drawn: FramesRole = c;
+    const input: InputRole = c;
+    bodies.setMesh(demo, { revision: 1, fit: true });
+    const id = demo.bodies[0].meta.id;
+    looks.setVisibility(id, false);
+    expect(looks.hiddenBodies()).toEqual([id]);
+    expect(bodies.bodyVisible(id)).toBe(false);
+    layers.setAnalysis({ mode: "zebra", direction: [0, 0, 1] });
+    expect(canvas.dataset.analysis).toBe("zebra");
+    expect(camera.getProjection()).toBe("perspective");
+    camera.toggleProjection();
+    expect(camera.getProjection()).toBe("orthographic");
+    expect(camera.size()).toEqual({ width: 800, height: 600 });
+    expect(picks.getPickHandler()).toBeNull();
+    let rendered = 0;
+    const stop = drawn.onRender(() => rendered++);
+    drawn.requestRender();
+    frames.flush();
+    stop();
+    expect(rendered).toBeGreaterThan(0);
+    input.toolActive = true;
+    expect(c.toolActive).toBe(true);
+    expect(input.canvas).toBe(canvas);
+  });
+});
 
 describe("viewport controller without a renderer", () => {
   it("keeps unchanged bodies and reports what it reused, made and removed", () => {

@@ -8,6 +8,13 @@ export type {
   SetMeshOptions,
   ViewportController,
 } from "./controller";
+// What a feature takes of a viewport: the one role it needs, not the whole controller.
+export type { BodiesRole } from "./roles/bodiesRole";
+export type { CameraRole, ProjectionRole } from "./roles/cameraRole";
+export type { FramesRole } from "./roles/framesRole";
+export type { LayersRole } from "./roles/layersRole";
+export type { LooksRole } from "./roles/looksRole";
+export type { FeaPick, InputRole, PickRole } from "./roles/pickRole";
 export { currentViewport, setCurrentViewport } from "./current";
 export { graphicsStore, GRAPHICS_PRESETS, matchPreset, parseGraphics } from "./graphicsSettings";
 export type { GraphicsSettings, GraphicsState, PresetName } from "./graphicsSettings";
