@@ -185,6 +185,16 @@ bool Recent::reopen_last() {
     return last_.reopen_last;
 }
 
+void Recent::reopen_open_files() {
+    LastFile open = snapshot();
+    open.reopen_last = true;
+    // Only the documents open at the end, not the last file saved besides them.
+    open.path.reset();
+    auto reopen = last_file::reopen_files(open, false);
+    std::scoped_lock lock(reopen_mutex_);
+    reopen_ = std::move(reopen);
+}
+
 LastFile Recent::snapshot() {
     std::scoped_lock lock(last_mutex_);
     return last_;

@@ -74,6 +74,10 @@ public:
     base::Result<void> set_open_files(const std::vector<std::string>& paths, const std::optional<std::string>& active);
     base::Result<void> set_reopen_last(bool on);
     bool reopen_last();
+    // The page is loaded anew in this run: its next `last_files` answers the
+    // documents it last said it had open, whether or not the user reopens
+    // them at start.
+    void reopen_open_files();
 
     LastFile snapshot();
 

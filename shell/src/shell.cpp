@@ -191,13 +191,23 @@ void run() {
         guard_close(app, *close_guard, event);
     });
     builder.on_context_menu(selftest::context_menu);
-    // The commands are served once the setup hook has built the whole state.
-    builder.setup([opened, close_guard, backend](webhost::AppHandle& app) -> base::Result<webhost::CommandHandler> {
-        auto state = on_startup(app, opened, close_guard, backend);
-        if (!state) return base::Error{state.error()};
-        return webhost::CommandHandler(
-            [state = std::move(state).value()](webhost::Invocation& call) { return dispatch_command(state, call); });
+    // A page loaded anew finds its documents as it left them: the files it had
+    // open reopen, and its unsaved documents, kept by the backend, are offered
+    // for recovery (recovery_take hands over this run's records too).
+    auto recent = std::make_shared<std::shared_ptr<Recent>>();
+    builder.on_page_restart([recent](webhost::AppHandle&) {
+        if (*recent) (*recent)->reopen_open_files();
     });
+    // The commands are served once the setup hook has built the whole state.
+    builder.setup(
+        [opened, close_guard, backend, recent](webhost::AppHandle& app) -> base::Result<webhost::CommandHandler> {
+            auto state = on_startup(app, opened, close_guard, backend);
+            if (!state) return base::Error{state.error()};
+            *recent = state.value().recent;
+            return webhost::CommandHandler([state = std::move(state).value()](webhost::Invocation& call) {
+                return dispatch_command(state, call);
+            });
+        });
 
     auto config = config_on_own_thread();
     // The generator's own line, the one diagnostic without the "talvo: " prefix.

@@ -122,6 +122,24 @@ TEST(Recent, LastFilesAnswersOnceAndRegistersThePaths) {
     EXPECT_EQ(launched->snapshot().path, "/d/p.talvo");
 }
 
+TEST(Recent, APageLoadedAnewIsOfferedTheDocumentsItHadOpen) {
+    TempDir d;
+    // Reopening at start is off, and the launch brought documents: neither counts for a page loaded anew.
+    test_files::write(d.path / "last-file.json", R"({"path": "/d/saved.talvo", "reopen_last": false})");
+    auto recent = talvo::Recent::load(d.path.string(), true);
+    talvo::Opened opened;
+    EXPECT_TRUE(recent->last_files(opened).is_null());
+    ASSERT_TRUE(recent->set_open_files({"/d/a.talvo", "/d/b.kelda"}, std::string("/d/b.kelda")).ok());
+    recent->reopen_open_files();
+    EXPECT_EQ(recent->last_files(opened).dump(), R"({"paths":["/d/a.talvo","/d/b.kelda"],"active":"/d/b.kelda"})");
+    EXPECT_TRUE(recent->last_files(opened).is_null());
+    EXPECT_FALSE(recent->snapshot().reopen_last);
+    // With nothing open, nothing is offered (not the last file saved).
+    ASSERT_TRUE(recent->set_open_files({}, std::nullopt).ok());
+    recent->reopen_open_files();
+    EXPECT_TRUE(recent->last_files(opened).is_null());
+}
+
 TEST(Recent, AFileThatIsNoPlainFileGivesTheDefaultsWithoutWaiting) {
     for (const char* kind : {"fifo", "zero", "big"}) {
         TempDir d;

@@ -1,7 +1,8 @@
 // talvo end to end with the real page and the development backend: documents
 // from the command line and from a second launch, Save through
 // `write_document`, the page's self-test, the close question over unsaved work,
-// the recovery offer after talvo was killed, and auto-save. All runs share one
+// the recovery offer after talvo was killed, auto-save, the web view's own
+// context menus, and a page held by a report's endless script. All runs share one
 // HOME, as one user's sessions do. Runs inside with_keyring.sh and xvfb-run (see page_e2e.sh).
 //   node page_e2e.mjs <talvo with the test page> <x_close_window> <python> <work folder> <x_input>
 // With PAGE_E2E_SHOTS set to a folder, the recovery dialog is photographed there.
@@ -533,6 +534,52 @@ await scenario("the web view shows no menu of its own: none outside fields, edit
     give("key", "Escape");
     // The page still answers.
     equal((await talvo.evaluate(TABS)).shown, a);
+  } finally {
+    talvo.child.kill("SIGKILL");
+  }
+});
+
+await scenario("a report whose script never ends: the shell offers to stop it, and the documents stay", async () => {
+  const talvo = new Talvo("frozen", [a]);
+  try {
+    await talvo.evaluate(waitForTab(a));
+    await talvo.evaluate(EDIT("Alpha before the freeze"));
+    await talvo.until("the shell's unsaved record", () => readJson(recoveryFile)?.current?.some((r) => r.file_path === a));
+    const at = await talvo.evaluate(`
+      const r = document.querySelector('[data-testid="status-revision"]').getBoundingClientRect();
+      return [Math.round(r.x + r.width / 2), Math.round(r.y + r.height / 2)];`);
+    // The page is loaded anew below, and its driver then starts at the next command.
+    fs.writeFileSync(path.join(talvo.folder, "first-command.json"), JSON.stringify({ n: talvo.commands + 2 }));
+    const started = talvo.log().filter((e) => e.kind === "started").length;
+    // The report comes to front; half a second later its script holds the page's thread.
+    talvo.send(`k.reports.getState().open({ id: "forever", title: "Forever", docId: null, revision: 1,
+      html: "<p>forever</p><script>setTimeout(() => { for (;;) {} }, 500)</script>" });`);
+    // A person clicks the window that no longer answers. The engine sends no click while a
+    // pointer move goes unanswered, so its own check never starts: the shell notices by itself.
+    give("move", ...at, "down", 1, "up", 1);
+    const question = () => spawnSync("xwininfo", ["-name", "The page is not responding"], { encoding: "utf8" });
+    await talvo.until("the stop question", () => question().status === 0);
+    const geometry = question().stdout;
+    const read = (name) => Number(new RegExp(name + ":\\s+(-?\\d+)").exec(geometry)[1]);
+    const [x, y] = [read("Absolute upper-left X") + read("Width") / 2, read("Absolute upper-left Y") + read("Height") / 2];
+    if (process.env.PAGE_E2E_SHOTS) {
+      fs.mkdirSync(process.env.PAGE_E2E_SHOTS, { recursive: true });
+      spawnSync("import", ["-window", "root", path.join(process.env.PAGE_E2E_SHOTS, "stop-question.png")]);
+    }
+    // Return would wait; Alt+S presses "Stop and Reload".
+    give("move", Math.round(x), Math.round(y), "key", "Alt_L+s");
+    await talvo.until("the page loaded anew", () => talvo.log().filter((e) => e.kind === "started").length > started);
+    // The unsaved document is offered with its edits, which the backend kept.
+    const offer = await talvo.evaluate(`
+      const dialog = await h.until(() => document.querySelector('[data-testid="recovery-dialog"]'), "the recovery dialog");
+      return h.text(dialog.querySelector("h2"));`);
+    equal(offer, "Recover 1 unsaved document?");
+    const recovered = await talvo.evaluate(`
+      h.press("Recover", document.querySelector('[data-testid="recovery-dialog"]'));
+      await h.until(() => k.recovery.getState().offer === null, "the answer");
+      ${waitForTab(a)}`);
+    deepEqual(recovered, { tabs: [{ path: a, title: "a.talvo", dirty: true }], shown: a, name: "Alpha before the freeze" });
+    equal(talvo.child.exitCode, null, "talvo still runs");
   } finally {
     talvo.child.kill("SIGKILL");
   }

@@ -1,6 +1,6 @@
 /* Plays pointer and key input into the X server as a person would give it
  * (XTest), in order. Used by the end-to-end run.
- *   x_input move X Y | down BUTTON | up BUTTON | key KEYSYM ...
+ *   x_input move X Y | down BUTTON | up BUTTON | key KEYSYM[+KEYSYM...] ...
  * e.g. "x_input move 40 300 down 3 up 3" is a right click at (40, 300).
  * Exit status 0 when every step was sent. */
 #include <stdio.h>
@@ -23,14 +23,22 @@ int main(int argc, char** argv) {
             XTestFakeButtonEvent(d, (unsigned)atoi(argv[i + 1]), step[0] == 'd', CurrentTime);
             i += 1;
         } else if (strcmp(step, "key") == 0 && i + 1 < argc) {
-            KeySym sym = XStringToKeysym(argv[i + 1]);
-            KeyCode code = sym == NoSymbol ? 0 : XKeysymToKeycode(d, sym);
-            if (!code) {
-                fprintf(stderr, "x_input: no key %s\n", argv[i + 1]);
-                return 2;
+            /* Keys held together are joined by "+", e.g. Alt_L+s; released in reverse. */
+            KeyCode codes[8];
+            int n = 0;
+            char keys[256];
+            snprintf(keys, sizeof keys, "%s", argv[i + 1]);
+            for (char* name = strtok(keys, "+"); name; name = strtok(NULL, "+")) {
+                KeySym sym = XStringToKeysym(name);
+                KeyCode code = sym == NoSymbol ? 0 : XKeysymToKeycode(d, sym);
+                if (!code || n == 8) {
+                    fprintf(stderr, "x_input: no key %s\n", argv[i + 1]);
+                    return 2;
+                }
+                codes[n++] = code;
             }
-            XTestFakeKeyEvent(d, code, True, CurrentTime);
-            XTestFakeKeyEvent(d, code, False, CurrentTime);
+            for (int k = 0; k < n; k++) XTestFakeKeyEvent(d, codes[k], True, CurrentTime);
+            for (int k = n - 1; k >= 0; k--) XTestFakeKeyEvent(d, codes[k], False, CurrentTime);
             i += 1;
         } else {
             fprintf(stderr, "x_input: cannot read step %s\n", step);

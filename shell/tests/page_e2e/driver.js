@@ -67,7 +67,15 @@ async function main() {
   const hook = await until(() => window.__kelda?.mainStore && window.__kelda, "the test hook");
   watchToasts(hook);
   await log("loaded", null);
-  for (let n = 1; ; n++) {
+  // A page loaded anew starts at the command the harness names, after those the old page ran.
+  let first = 1;
+  try {
+    const bytes = await ipc.invoke("plugin:fs|read_file", { path: `${folder}/first-command.json` });
+    first = JSON.parse(new TextDecoder().decode(new Uint8Array(bytes))).n;
+  } catch {
+    // No such file: the first start.
+  }
+  for (let n = first; ; n++) {
     let code;
     for (;;) {
       try {

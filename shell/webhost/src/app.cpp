@@ -114,6 +114,10 @@ Builder& Builder::on_context_menu(ContextMenuObserver o) {
     inner_->context_menu_observer = std::move(o);
     return *this;
 }
+Builder& Builder::on_page_restart(PageRestartHandler h) {
+    inner_->page_restart_handler = std::move(h);
+    return *this;
+}
 Builder& Builder::setup(SetupHook h) {
     inner_->setup = std::move(h);
     return *this;
@@ -202,6 +206,27 @@ void AppHandle::Inner::page_committed() {
 
 void AppHandle::Inner::context_menu(const std::vector<MenuItem>& shown) {
     if (context_menu_observer) context_menu_observer(shown);
+}
+
+// A page that does not answer holds the whole window, report frames
+// included: the user may stop it, and the page is loaded anew.
+void AppHandle::Inner::page_responsive(bool responsive) {
+    if (!window_open || exit_requested) return;
+    if (responsive) return engine->dismiss_stop_question();
+    std::weak_ptr<Inner> weak = weak_from_this();
+    engine->ask_stop_page([weak](bool stop) {
+        auto inner = weak.lock();
+        if (inner && stop && inner->window_open && !inner->exit_requested) inner->engine->stop_page();
+    });
+}
+
+void AppHandle::Inner::page_ended() {
+    if (!window_open || exit_requested) return;
+    engine->dismiss_stop_question();
+    page_committed();
+    AppHandle handle(shared_from_this());
+    if (page_restart_handler) page_restart_handler(handle);
+    engine->reload_page();
 }
 
 // ---- run ----

@@ -73,6 +73,7 @@ struct AppHandle::Inner : EngineHost, std::enable_shared_from_this<AppHandle::In
     SetupHook setup;
     RunEventHandler run_handler;
     ContextMenuObserver context_menu_observer;
+    PageRestartHandler page_restart_handler;
     std::vector<std::string> origins;  // the page's own origins
 
     std::unique_ptr<Engine> engine = gtk_engine();
@@ -109,6 +110,8 @@ struct AppHandle::Inner : EngineHost, std::enable_shared_from_this<AppHandle::In
     void window_destroyed() override;
     void page_committed() override;
     void context_menu(const std::vector<MenuItem>& shown) override;
+    void page_responsive(bool responsive) override;
+    void page_ended() override;
 };
 
 }  // namespace webhost

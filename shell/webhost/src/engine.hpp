@@ -60,6 +60,10 @@ public:
     virtual void page_committed() = 0;
     // The web view's own menu was asked for; what it shows (none: no menu).
     virtual void context_menu(const std::vector<MenuItem>& shown) = 0;
+    // The page's process stopped or started answering again.
+    virtual void page_responsive(bool responsive) = 0;
+    // The page's process ended (it crashed, or was stopped).
+    virtual void page_ended() = 0;
 };
 
 // A script run at document start.
@@ -101,6 +105,15 @@ public:
     virtual std::optional<std::string> page_uri() const = 0;
     // Un-minimises the window and gives it the focus.
     virtual void present() = 0;
+    // Ends the page's process, whatever it is running; the host hears page_ended.
+    virtual void stop_page() = 0;
+    // Loads the window's start address anew.
+    virtual void reload_page() = 0;
+    // Asks whether to stop the page that does not answer, over the window;
+    // `done` runs on the loop with the answer. Closed, unanswered, by
+    // `dismiss_stop_question` (the page answers again) or by another question.
+    virtual void ask_stop_page(std::function<void(bool stop)> done) = 0;
+    virtual void dismiss_stop_question() = 0;
     // Runs a script in the top frame; its result is dropped.
     virtual void run_script(const std::string& source) = 0;
     // A native file dialog over the window, without a nested loop; `done`

@@ -264,6 +264,8 @@ void paint_ground(GtkWidget* window, WebKitWebView* view, const Rgb& c) {
 
 class GtkEngine final : public Engine {
 public:
+    ~GtkEngine() override { stop_heartbeat(); }
+
     Result<void> start(const std::string& product_name, const std::string& scheme, bool cors,
                        EngineHost& host) override {
         host_ = &host;
@@ -333,19 +335,60 @@ public:
         g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
         g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
         g_signal_connect(view_, "context-menu", G_CALLBACK(on_context_menu), this);
+        g_signal_connect(view_, "notify::is-web-process-responsive", G_CALLBACK(on_responsive_changed), this);
+        g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_process_ended), this);
+        g_signal_connect(view_, "print", G_CALLBACK(on_print), this);
         g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
         g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
         gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
         if (w.background) paint_ground(window_, view_, *w.background);
 
+        start_uri_ = spec.start_uri;
         webkit_web_view_load_uri(view_, spec.start_uri.c_str());
         if (w.visible) gtk_widget_show_all(window_);
     }
 
+    void stop_page() override {
+        if (view_) webkit_web_view_terminate_web_process(view_);
+    }
+
+    void reload_page() override {
+        if (view_) webkit_web_view_load_uri(view_, start_uri_.c_str());
+    }
+
+    void ask_stop_page(std::function<void(bool)> done) override {
+        dismiss_stop_question();
+        if (!window_) return;
+        GtkWidget* dialog = gtk_message_dialog_new(GTK_WINDOW(window_), GTK_DIALOG_DESTROY_WITH_PARENT,
+                                                   GTK_MESSAGE_WARNING, GTK_BUTTONS_NONE, "%s", stop_question_title);
+        gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", stop_question_text);
+        gtk_window_set_title(GTK_WINDOW(dialog), stop_question_title);
+        gtk_dialog_add_buttons(GTK_DIALOG(dialog), "_Wait", GTK_RESPONSE_REJECT, "_Stop and Reload",
+                               GTK_RESPONSE_ACCEPT, nullptr);
+        // A page busy for a while (not stuck) answers again: Return waits.
+        gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_REJECT);
+        gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
+        question_ = dialog;
+        question_done_ = std::move(done);
+        g_signal_connect(dialog, "response", G_CALLBACK(on_stop_answer), this);
+        gtk_widget_show_all(dialog);
+    }
+
+    void dismiss_stop_question() override {
+        if (!question_) return;
+        GtkWidget* dialog = question_;
+        question_ = nullptr;
+        question_done_ = nullptr;
+        gtk_widget_destroy(dialog);
+    }
+
     void close_window() override {
         if (!window_) return;
+        stop_heartbeat();
         g_signal_handlers_disconnect_by_data(window_, this);
         if (view_) g_signal_handlers_disconnect_by_data(view_, this);
+        question_ = nullptr;  // destroyed with its parent
+        question_done_ = nullptr;
         gtk_widget_destroy(window_);
         window_ = nullptr;
         view_ = nullptr;
@@ -443,6 +486,8 @@ private:
         auto* self = of(data);
         self->window_ = nullptr;
         self->view_ = nullptr;
+        self->question_ = nullptr;  // destroyed with its parent
+        self->question_done_ = nullptr;
         guarded("window destroyed", [&] { self->host_->window_destroyed(); });
     }
 
@@ -511,12 +556,149 @@ private:
         return hide ? TRUE : FALSE;
     }
 
-    static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-        if (event == WEBKIT_LOAD_COMMITTED) guarded("page committed", [&] { of(data)->host_->page_committed(); });
+    // ---- whether the page answers ----
+    //
+    // The engine marks the page's process unresponsive only when input it
+    // sent goes unanswered, and it sends no more pointer input while a move is
+    // unanswered: a person who moves and clicks over a page held by an endless
+    // script would never be asked. So the page is also asked for an answer, in
+    // a script world of its own, every second from its first commit on; none
+    // for `heartbeat_silence_us` counts as not answering. While the page waits
+    // on a print dialog it cannot answer, and that silence does not count.
+
+    void start_heartbeat() {
+        if (heartbeat_timer_ == 0) heartbeat_timer_ = g_timeout_add(heartbeat_every_ms, on_heartbeat, this);
     }
+
+    void stop_heartbeat() {
+        if (heartbeat_timer_ != 0) g_source_remove(heartbeat_timer_);
+        heartbeat_timer_ = 0;
+        forget_heartbeat();
+    }
+
+    // The outstanding question is dropped; its answer, if it still comes, is ignored.
+    void forget_heartbeat() {
+        if (heartbeat_) g_cancellable_cancel(heartbeat_.get());
+        heartbeat_.reset();
+        silent_ = false;
+    }
+
+    void report_responsiveness() {
+        bool responsive = !silent_ && (!view_ || webkit_web_view_get_is_web_process_responsive(view_));
+        if (responsive == reported_responsive_) return;
+        reported_responsive_ = responsive;
+        guarded("page responsiveness", [&] { host_->page_responsive(responsive); });
+    }
+
+    static gboolean on_heartbeat(gpointer data) {
+        auto* self = of(data);
+        if (!self->view_) {
+            self->heartbeat_timer_ = 0;
+            self->forget_heartbeat();
+            return G_SOURCE_REMOVE;
+        }
+        gint64 now = g_get_monotonic_time();
+        if (self->printing_) {
+            self->heartbeat_sent_ = now;
+            return G_SOURCE_CONTINUE;
+        }
+        if (self->heartbeat_) {
+            if (!self->silent_ && now - self->heartbeat_sent_ > heartbeat_silence_us) {
+                self->silent_ = true;
+                self->report_responsiveness();
+            }
+            return G_SOURCE_CONTINUE;
+        }
+        self->heartbeat_ = base::adopt(g_cancellable_new());
+        self->heartbeat_sent_ = now;
+        webkit_web_view_evaluate_javascript(self->view_, "0", -1, heartbeat_world, nullptr, self->heartbeat_.get(),
+                                            on_heartbeat_answer, self);
+        return G_SOURCE_CONTINUE;
+    }
+
+    static void on_heartbeat_answer(GObject* view, GAsyncResult* result, gpointer data) {
+        GError* error = nullptr;
+        JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
+        if (value) g_object_unref(value);
+        bool dropped = error && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+        if (error) g_error_free(error);
+        // A dropped question's engine may be gone.
+        if (dropped) return;
+        auto* self = of(data);
+        self->heartbeat_.reset();
+        self->silent_ = false;
+        self->report_responsiveness();
+    }
+
+    static void on_responsive_changed(WebKitWebView*, GParamSpec*, gpointer data) { of(data)->report_responsiveness(); }
+
+    static void on_process_ended(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
+        auto* self = of(data);
+        // The new process is asked from its first commit on.
+        self->stop_heartbeat();
+        self->reported_responsive_ = true;
+        self->printing_ = false;
+        guarded("page process ended", [&] { self->host_->page_ended(); });
+    }
+
+    static gboolean on_print(WebKitWebView*, WebKitPrintOperation* operation, gpointer data) {
+        auto* self = of(data);
+        self->printing_ = true;
+        g_signal_connect(operation, "finished", G_CALLBACK(on_print_finished), self);
+        return FALSE;  // the engine shows its print dialog
+    }
+
+    static void on_print_finished(WebKitPrintOperation* operation, gpointer data) {
+        g_signal_handlers_disconnect_by_data(operation, data);
+        auto* self = of(data);
+        self->printing_ = false;
+        self->heartbeat_sent_ = g_get_monotonic_time();
+    }
+
+    static void on_stop_answer(GtkDialog* dialog, gint response, gpointer data) {
+        auto* self = of(data);
+        if (self->question_ != GTK_WIDGET(dialog)) return;
+        auto done = std::move(self->question_done_);
+        self->question_ = nullptr;
+        self->question_done_ = nullptr;
+        gtk_widget_destroy(GTK_WIDGET(dialog));
+        if (response != GTK_RESPONSE_ACCEPT) {
+            // Waiting: asked again after as long a silence once more.
+            self->silent_ = false;
+            self->reported_responsive_ = true;
+            self->heartbeat_sent_ = g_get_monotonic_time();
+        }
+        guarded("stop question", [&] {
+            if (done) done(response == GTK_RESPONSE_ACCEPT);
+        });
+    }
+
+    static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+        if (event != WEBKIT_LOAD_COMMITTED) return;
+        of(data)->start_heartbeat();
+        guarded("page committed", [&] { of(data)->host_->page_committed(); });
+    }
+
+    static constexpr const char* stop_question_title = "The page is not responding";
+    static constexpr const char* stop_question_text =
+        "A script in the page, perhaps a report's, keeps it busy. Stop the page's scripts and reload it? "
+        "Your documents stay open in the backend; unsaved changes are offered for recovery.";
+
+    static constexpr guint heartbeat_every_ms = 1000;
+    static constexpr gint64 heartbeat_silence_us = 10 * G_USEC_PER_SEC;
+    static constexpr const char* heartbeat_world = "talvo-heartbeat";
 
     EngineHost* host_ = nullptr;
     GMainLoop* loop_ = nullptr;  // the process's one loop; lives as long as the process
+    std::string start_uri_;
+    GtkWidget* question_ = nullptr;  // the stop question while shown
+    std::function<void(bool)> question_done_;
+    guint heartbeat_timer_ = 0;
+    base::GObjectPtr<GCancellable> heartbeat_;  // the question the page has not answered yet
+    gint64 heartbeat_sent_ = 0;
+    bool silent_ = false;              // that question has gone unanswered too long
+    bool reported_responsive_ = true;  // what the host was last told
+    bool printing_ = false;            // the page waits on a print dialog
     GtkWidget* window_ = nullptr;
     WebKitWebView* view_ = nullptr;
 };

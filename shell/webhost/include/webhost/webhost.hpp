@@ -101,6 +101,11 @@ using RunEventHandler = std::function<void(AppHandle&, RunEvent)>;
 // Told, on the event-loop thread, what each web-view context menu shows
 // (nothing: no menu was shown).
 using ContextMenuObserver = std::function<void(const std::vector<MenuItem>& shown)>;
+// Runs on the event-loop thread when the page's process has ended (a page
+// that no longer answered and that the user chose to stop, or a crash), just
+// before the layer loads the page anew; the program readies what the new page
+// will ask for.
+using PageRestartHandler = std::function<void(AppHandle&)>;
 
 class AppHandle {
 public:
@@ -190,6 +195,7 @@ public:
     Builder& plugin(std::unique_ptr<Plugin> p);
     Builder& on_window_event(WindowEventHandler h);
     Builder& on_context_menu(ContextMenuObserver o);
+    Builder& on_page_restart(PageRestartHandler h);
     Builder& setup(SetupHook h);
     AppHandle handle() const { return AppHandle(inner_); }  // threads and events before the build
     Result<App> build(Config config);
