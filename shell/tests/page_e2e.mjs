@@ -2,7 +2,7 @@
 // from the command line and from a second launch, Save through
 // `write_document`, the page's self-test, the close question over unsaved work,
 // the recovery offer after talvo was killed, auto-save, the web view's own
-// context menus, and a page held by a report's endless script. All runs share one
+// context menus, a report's web links, and a page held by a report's endless script. All runs share one
 // HOME, as one user's sessions do. Runs inside with_keyring.sh and xvfb-run (see page_e2e.sh).
 //   node page_e2e.mjs <talvo with the test page> <x_close_window> <python> <work folder> <x_input>
 // With PAGE_E2E_SHOTS set to a folder, the recovery dialog is photographed there.
@@ -42,8 +42,13 @@ const env = Object.fromEntries(
     KELDA_BACKEND_SRC: undefined,
     // No accessibility bridge: its calls on the bus only slow the runs down.
     NO_AT_BRIDGE: "1",
+    // The browser talvo starts for a web link notes the link instead.
+    PATH: path.join(work, "bin") + ":" + process.env.PATH,
   }).filter(([, v]) => v !== undefined),
 );
+const openedUrls = path.join(work, "opened-urls");
+fs.mkdirSync(path.join(work, "bin"));
+fs.writeFileSync(path.join(work, "bin/xdg-open"), `#!/bin/sh\nprintf '%s\\n' "$1" >> '${openedUrls}'\n`, { mode: 0o755 });
 const recoveryFile = path.join(home, ".local/share/io.kelda.talvo/recovery.json");
 const lastFile = path.join(home, ".config/io.kelda.talvo/last-file.json");
 // Null while the file is missing or still being written.
@@ -534,6 +539,29 @@ await scenario("the web view shows no menu of its own: none outside fields, edit
     give("key", "Escape");
     // The page still answers.
     equal((await talvo.evaluate(TABS)).shown, a);
+  } finally {
+    talvo.child.kill("SIGKILL");
+  }
+});
+
+await scenario("a report's web link opens from a click in its frame, never from its script alone", async () => {
+  const talvo = new Talvo("links", [a]);
+  try {
+    await talvo.evaluate(waitForTab(a));
+    // The report's script posts a link as soon as it runs, then a scroll: the page takes a
+    // frame's messages in order, so once the scroll is noted the posted link was judged.
+    const html =
+      '<a href="https://example.com/clicked" style="display:block;height:400px;font-size:40px">clicked</a>' +
+      '<script>talvo.open("https://example.com/posted"); parent.postMessage({ talvo: 1, type: "scroll", x: 0, y: 7 }, "*");</script>';
+    const at = await talvo.evaluate(`
+      k.reports.getState().open({ id: "links", title: "Links", docId: null, revision: 1, html: ${JSON.stringify(html)} });
+      await h.until(() => k.reports.getState().reports.find((r) => r.id === "links")?.scroll?.y === 7, "the report's scroll");
+      const r = document.querySelector('[data-report="links"] iframe').getBoundingClientRect();
+      return [Math.round(r.x + r.width / 2), Math.round(r.y + 150)];`);
+    equal(fs.existsSync(openedUrls), false, "the posted link opened nothing");
+    give("move", ...at, "down", 1, "up", 1);
+    const opened = await talvo.until("the clicked link's browser", () => fs.existsSync(openedUrls) && fs.readFileSync(openedUrls, "utf8"));
+    equal(opened, "https://example.com/clicked\n");
   } finally {
     talvo.child.kill("SIGKILL");
   }

@@ -11,5 +11,5 @@ trap '[ -n "${E2E_KEEP:-}" ] || rm -rf "$work"' EXIT
 unset DISPLAY WAYLAND_DISPLAY
 # -noreset: the X server would otherwise reset when one run's talvo leaves,
 # and the next run's could not open the display meanwhile.
-timeout -k 5 380 bash "$here/with_keyring.sh" \
+timeout -k 5 500 bash "$here/with_keyring.sh" \
   xvfb-run -a -s "-screen 0 1600x1000x24 -nolisten tcp -noreset" node "$here/page_e2e.mjs" "$bin" "$closer" "$python" "$work" "$input"
