@@ -3,7 +3,8 @@
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, inject, it } from "vitest";
 import type { Browser, Page } from "playwright-core";
 import { RPC_CODES } from "../src/backend/errors";
-import { RpcFailure } from "../src/session/scriptedBackend";
+import type { MethodName } from "../src/backend";
+import { RpcFailure, type Handler } from "../src/session/scriptedBackend";
 import {
   ARTIFACTS,
   backendPort,
@@ -51,7 +52,7 @@ const DOC = "doc-1";
 
 /** Gives the scripted backend the assistant: no sessions yet, the Claude app ready, default settings. */
 function withAssistant(sessions: unknown[] = []) {
-  const on = (method: string, answer: (p: Record<string, unknown>) => unknown) =>
+  const on = <M extends MethodName>(method: M, answer: Handler<M>) =>
     fake!.backend.handlers.set(method, answer);
   on("session.list", () => ({ sessions }));
   on("session.provider", (p) => ({ provider: p.provider ?? "claude-code", available: true }));

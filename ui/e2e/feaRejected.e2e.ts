@@ -5,7 +5,7 @@
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, inject, it } from "vitest";
 import type { Browser } from "playwright-core";
 import { RPC_CODES } from "../src/backend/errors";
-import { RpcFailure } from "../src/session/scriptedBackend";
+import { RpcFailure, type Handler } from "../src/session/scriptedBackend";
 import {
   backendPort,
   FakeBackendServer,
@@ -57,7 +57,7 @@ describe("a refused simulation change", () => {
     const dialog = page.getByTestId("fea-load-dialog");
     await dialog.waitFor();
 
-    const refusals: [() => unknown, string][] = [
+    const refusals: [Handler<"op.apply">, string][] = [
       [
         () => {
           throw new RpcFailure({ code: RPC_CODES.permissionDenied, message: "the document is read-only" });

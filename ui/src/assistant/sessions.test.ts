@@ -2,6 +2,7 @@
 // scripted backend that answers, holds, fails and pushes notifications and
 // mesh frames.
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import type { JsonRecord } from "../backend";
 import { RPC_CODES } from "../backend/errors";
 import { installFakeShell, type FakeShell } from "../desktop/testing";
 import { encodeMeshFrame, encodeQovr } from "../mesh/qovr";
@@ -113,7 +114,7 @@ describe("the session sync", () => {
   });
 
   it("folds events that came during a load once, after the loaded ones, and pages on past a full buffer", async () => {
-    const held = deferred();
+    const held = deferred<JsonRecord>();
     let asked = 0;
     backend.handlers.set("session.get", (p) => {
       asked++;
@@ -140,8 +141,8 @@ describe("the session sync", () => {
   });
 
   it("lets only the newer of two overlapping loads change the transcript", async () => {
-    const first = deferred();
-    const second = deferred();
+    const first = deferred<JsonRecord>();
+    const second = deferred<JsonRecord>();
     const answers = [first, second];
     backend.handlers.set("session.get", () => answers.shift()!.promise);
     await started();
@@ -389,7 +390,7 @@ describe("the branch view", () => {
   });
 
   it("compares the branch once at a time and again when its meshes move on", async () => {
-    const answers: ((value: unknown) => void)[] = [];
+    const answers: ((value: JsonRecord) => void)[] = [];
     backend.handlers.set("diff.geometry", () => new Promise((r) => answers.push(r)));
     await started();
     viewBranch("agent/a", { diff: true });

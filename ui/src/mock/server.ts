@@ -6,6 +6,7 @@
 import { isRecord } from "../base/json";
 import { errorText } from "../base/errors";
 import { RPC_CODES } from "../backend/errors";
+import type { AnswerOf, MethodName, ParamsOf } from "../backend/methods";
 import type { Transport, TransportFactory, TransportHandlers } from "../backend/transport";
 import { evaluateAs, featureScope, type ExprDocument } from "../expr";
 import {
@@ -40,6 +41,15 @@ type Permission = "read" | "propose" | "write";
 const LEVELS: Record<Permission, number> = { read: 0, propose: 1, write: 2 };
 
 export type Params = Record<string, unknown>;
+
+/** How the server answers one method of the table: the table's params in, the table's answer out. */
+export type MockMethod<M extends MethodName> = (
+  connection: MockConnection,
+  params: ParamsOf<M>,
+) => AnswerOf<M>;
+
+/** The methods a server answers, keyed by their wire names. */
+export type MockMethods = { [M in MethodName]?: MockMethod<M> };
 
 /** What the server needs of a client connection: a way to hand it text and to close it. */
 export interface ConnectionSink {
@@ -86,7 +96,7 @@ interface MockDoc {
   history: Map<number, Document>;
 }
 
-interface SelectionRecord {
+type SelectionRecord = {
   doc_id: string;
   branch: string;
   actor: Actor;
@@ -98,7 +108,7 @@ interface SelectionRecord {
   connected: true;
   camera: unknown;
   items: unknown;
-}
+};
 
 /** A refusal answered as a JSON-RPC error. */
 export class RpcFault extends Error {
@@ -780,259 +790,270 @@ export class MockServer {
 
   // ---- methods ------------------------------------------------------------------------------
 
+  /** The methods this server answers, each against the method table's params and answer. */
+  protected readonly served: MockMethods = {
+    "session.hello": (connection) => {
+      return {
+        server_version: SERVER_VERSION,
+        actor: connection.actor,
+        permission: permissionOf(connection.actor),
+        capabilities: { recompute: this.recomputeMs > 0, solver: true },
+      };
+    },
+    "doc.list": () => {
+      return [...this.docs.values()].map((doc) => {
+        const head = this.main(doc).head;
+        return { doc_id: doc.id, name: head.name ?? "", revision: head.revision ?? 0, path: doc.path };
+      });
+    },
+    "doc.create": (connection, params) => {
+      this.require(connection, "propose");
+      const name = typeof params.name === "string" && params.name !== "" ? params.name : UNTITLED;
+      const id = this.makeId("doc");
+      const doc = this.addDoc(id, newDocument(id, name), null);
+      return { doc_id: id, revision: 0, branch: MAIN, document: this.main(doc).head };
+    },
+    "doc.open": (_connection, params) => {
+      const path = text(params.path, "path");
+      let doc = [...this.docs.values()].find((d) => d.path === path);
+      if (!doc) {
+        const last = path.split(/[\\/]/).pop() ?? "";
+        const dot = last.lastIndexOf(".");
+        const name = (dot > 0 ? last.slice(0, dot) : last) || UNTITLED;
+        const id = this.makeId("doc");
+        doc = this.addDoc(id, newDocument(id, name), path);
+      }
+      const head = this.main(doc).head;
+      return { doc_id: doc.id, revision: head.revision ?? 0, branch: MAIN, document: head };
+    },
+    "doc.get": (_connection, params) => {
+      const doc = this.doc(params.doc_id);
+      if (params.revision !== undefined && params.revision !== null) {
+        const snapshot = typeof params.revision === "number" ? doc.history.get(params.revision) : undefined;
+        if (!snapshot) throw new RpcFault(RPC_CODES.invalidParams, TEXTS.badRevision(params.revision));
+        return { doc_id: doc.id, revision: params.revision, branch: MAIN, document: snapshot };
+      }
+      const branch = this.branch(doc, typeof params.branch === "string" ? params.branch : MAIN);
+      return {
+        doc_id: doc.id,
+        revision: branch.info.head_rev,
+        branch: branch.info.name,
+        document: branch.head,
+      };
+    },
+    "doc.rename": (connection, params) => {
+      this.require(connection, "propose");
+      const doc = this.doc(params.doc_id);
+      const branch = this.writeBranch(connection, doc, params.branch);
+      const result = this.applyOnBranch(
+        doc,
+        branch,
+        { op: "document.rename", name: params.name },
+        connection.actor,
+      );
+      return { ...result, name: branch.head.name };
+    },
+    "doc.save": (connection, params) => {
+      this.require(connection, "write");
+      const doc = this.doc(params.doc_id);
+      const name = this.main(doc).head.name ?? UNTITLED;
+      doc.path =
+        typeof params.path === "string" && params.path !== ""
+          ? params.path
+          : (doc.path ?? "/mock/" + name + ".talvo");
+      return { path: doc.path };
+    },
+    "doc.subscribe": (connection, params) => {
+      const doc = this.doc(params.doc_id);
+      const branch = this.branch(doc, typeof params.branch === "string" ? params.branch : MAIN);
+      connection.subscriptions.add(doc.id);
+      return { doc_id: doc.id, revision: branch.info.head_rev, branch: branch.info.name };
+    },
+    "doc.unsubscribe": (connection, params) => {
+      if (typeof params.doc_id === "string") connection.subscriptions.delete(params.doc_id);
+      return { ok: true };
+    },
+    "op.apply": (connection, params) => {
+      const doc = this.doc(params.doc_id);
+      const op = params.op;
+      if (!isRecord(op))
+        throw new RpcFault(RPC_CODES.invalidParams, TEXTS.opMissing, {
+          errors: [{ code: "invalid_input", message: TEXTS.opMissing, path: ["op"] }],
+        });
+      const name = typeof op.op === "string" ? op.op : "";
+      if (opEntry(this.schema, name)?.derived)
+        throw new RpcFault(RPC_CODES.permissionDenied, TEXTS.serverOnly(name));
+      return this.applyOnBranch(doc, this.writeBranch(connection, doc, params.branch), op, connection.actor);
+    },
+    "op.schemas": () => {
+      const out: Record<string, unknown> = {};
+      for (const [name, entry] of Object.entries(this.schema["x-kelda-ops"]))
+        out[name] = {
+          description: entry.description,
+          derived: entry.derived,
+          input_schema: { $ref: entry.$ref, $defs: this.schema.$defs },
+        };
+      return out;
+    },
+    "doc.undo": (connection, params) => {
+      const doc = this.doc(params.doc_id);
+      const branch = this.writeBranch(connection, doc, params.branch);
+      return this.undoRedo(doc, branch, connection.actor, "undo");
+    },
+    "doc.redo": (connection, params) => {
+      const doc = this.doc(params.doc_id);
+      const branch = this.writeBranch(connection, doc, params.branch);
+      return this.undoRedo(doc, branch, connection.actor, "redo");
+    },
+    "branch.create": (_connection, params) => {
+      const doc = this.doc(params.doc_id);
+      const name = text(params.name, "name");
+      let from = this.main(doc).head;
+      if (params.from_revision !== undefined && params.from_revision !== null) {
+        const snapshot =
+          typeof params.from_revision === "number" ? doc.history.get(params.from_revision) : undefined;
+        if (!snapshot) throw new RpcFault(RPC_CODES.invalidParams, TEXTS.notARevision(params.from_revision));
+        from = snapshot;
+      }
+      return this.createBranch(doc, name, from).info;
+    },
+    "branch.list": (_connection, params) => {
+      return [...this.doc(params.doc_id).branches.values()].map((b) => b.info);
+    },
+    "branch.change_set": (_connection, params) => {
+      const branch = this.branch(this.doc(params.doc_id), text(params.branch, "branch"));
+      return branch.rows
+        .filter((r) => r.active)
+        .map((r) => ({
+          seq: r.seq,
+          actor: r.actor,
+          op: r.op,
+          op_name: r.op.op,
+          timestamp: r.timestamp,
+          caused_by: r.caused_by ?? null,
+        }));
+    },
+    "branch.accept": (connection, params) => {
+      this.require(connection, "write");
+      return this.accept(this.doc(params.doc_id), text(params.branch, "branch"));
+    },
+    "branch.reject": (connection, params) => {
+      const doc = this.doc(params.doc_id);
+      const branch = this.branch(doc, text(params.branch, "branch"));
+      this.requireOpen(branch);
+      const main = this.main(doc);
+      branch.info.status = "rejected";
+      branch.info.closed_rev = main.info.head_rev;
+      this.notify(doc.id, "doc.changed", {
+        doc_id: doc.id,
+        revision: main.info.head_rev,
+        actor: connection.actor,
+        op_name: "branch.reject",
+        affected_feature_ids: [],
+        dirty_feature_ids: [],
+        branch: branch.info.name,
+      });
+      return branch.info;
+    },
+    "recompute.run": (_connection, params) => {
+      const doc = this.doc(params.doc_id);
+      // Forced, it always answers.
+      return this.recompute(doc, this.main(doc).info.head_rev, null, true) ?? {};
+    },
+    "sketch.drag": (connection, params) => {
+      return this.drag(connection, params, false);
+    },
+    "sketch.drag_end": (connection, params) => {
+      return this.drag(connection, params, true);
+    },
+    "sketch.solve_status": (_connection, params) => {
+      const doc = this.doc(params.doc_id);
+      const main = this.main(doc);
+      const sketch = this.sketch(main.head, params.sketch_id);
+      const started = performance.now();
+      const result = solveSketch(sketch);
+      return {
+        doc_id: doc.id,
+        sketch_id: sketch.id,
+        branch: MAIN,
+        revision: main.info.head_rev,
+        status: result.status,
+        kind: result.kind,
+        dof: result.dof,
+        entities: result.entities,
+        conflicting: result.conflicting,
+        redundant: result.redundant,
+        unsupported: {},
+        message: "",
+        stored_status: sketch.solve?.state ?? "unsolved",
+        time_ms: performance.now() - started,
+      };
+    },
+    "sketch.filter_constraints": (_connection, params) => {
+      const doc = this.doc(params.doc_id);
+      const branchName = typeof params.branch === "string" ? params.branch : MAIN;
+      const branch = this.branch(doc, branchName);
+      const sketch = this.sketch(branch.head, params.sketch_id);
+      const proposed = (Array.isArray(params.entities) ? params.entities : []) as SketchEntity[];
+      const have = new Set((sketch.entities ?? []).map((e) => e.id));
+      const existing = proposed.map((e) => e.id).filter((id) => have.has(id) || isReserved(id));
+      if (existing.length > 0) throw new RpcFault(RPC_CODES.invalidParams, TEXTS.entitiesExist(existing));
+      const constraints = (
+        Array.isArray(params.constraints) ? params.constraints : []
+      ) as SketchRecord["constraints"];
+      return {
+        doc_id: doc.id,
+        sketch_id: sketch.id,
+        branch: branchName,
+        revision: branch.info.head_rev,
+        ...filterConstraints(sketch, proposed, constraints ?? []),
+      };
+    },
+    "mesh.get": (_connection, params) => {
+      const doc = this.doc(params.doc_id);
+      const branch = this.branch(doc, typeof params.branch === "string" ? params.branch : MAIN);
+      return { doc_id: doc.id, revision: branch.info.head_rev, branch: branch.info.name, sent: false };
+    },
+    "selection.set": (connection, params) => {
+      const doc = this.doc(params.doc_id);
+      const record: SelectionRecord = {
+        doc_id: doc.id,
+        branch: typeof params.branch === "string" ? params.branch : MAIN,
+        actor: connection.actor,
+        revision: typeof params.revision === "number" ? params.revision : this.main(doc).info.head_rev,
+        workspace: params.workspace ?? null,
+        updated: nowSeconds(),
+        seq: ++this.seq,
+        connection: 0,
+        connected: true,
+        camera: params.camera ?? null,
+        items: params.items ?? [],
+      };
+      const byActor = this.selections.get(doc.id) ?? new Map<string, SelectionRecord>();
+      byActor.set(connection.key, record);
+      this.selections.set(doc.id, byActor);
+      this.notify(doc.id, "selection.changed", record, connection);
+      return record;
+    },
+    "selection.get": (_connection, params) => {
+      const docId = typeof params.doc_id === "string" ? params.doc_id : null;
+      const actor = typeof params.actor === "string" ? parseActor(params.actor) : null;
+      const record = this.newestSelection(docId, actor);
+      if (record) return record;
+      if (docId === null) throw new RpcFault(RPC_CODES.notFound, TEXTS.noSelection);
+      return { doc_id: docId, actor: null, items: [] };
+    },
+    "context.capture": (connection, params) => {
+      return this.capture(connection, this.doc(params.doc_id), params);
+    },
+  };
+
   /** Answers one method; a server built on this one adds methods by overriding it. */
   protected dispatch(connection: MockConnection, method: string, params: Params): unknown {
-    switch (method) {
-      case "session.hello":
-        return {
-          server_version: SERVER_VERSION,
-          actor: connection.actor,
-          permission: permissionOf(connection.actor),
-          capabilities: { recompute: this.recomputeMs > 0, solver: true },
-        };
-      case "doc.list":
-        return [...this.docs.values()].map((doc) => {
-          const head = this.main(doc).head;
-          return { doc_id: doc.id, name: head.name, revision: head.revision ?? 0, path: doc.path };
-        });
-      case "doc.create": {
-        this.require(connection, "propose");
-        const name = typeof params.name === "string" && params.name !== "" ? params.name : UNTITLED;
-        const id = this.makeId("doc");
-        const doc = this.addDoc(id, newDocument(id, name), null);
-        return { doc_id: id, revision: 0, branch: MAIN, document: this.main(doc).head };
-      }
-      case "doc.open": {
-        const path = text(params.path, "path");
-        let doc = [...this.docs.values()].find((d) => d.path === path);
-        if (!doc) {
-          const last = path.split(/[\\/]/).pop() ?? "";
-          const dot = last.lastIndexOf(".");
-          const name = (dot > 0 ? last.slice(0, dot) : last) || UNTITLED;
-          const id = this.makeId("doc");
-          doc = this.addDoc(id, newDocument(id, name), path);
-        }
-        const head = this.main(doc).head;
-        return { doc_id: doc.id, revision: head.revision ?? 0, branch: MAIN, document: head };
-      }
-      case "doc.get": {
-        const doc = this.doc(params.doc_id);
-        if (params.revision !== undefined && params.revision !== null) {
-          const snapshot = typeof params.revision === "number" ? doc.history.get(params.revision) : undefined;
-          if (!snapshot) throw new RpcFault(RPC_CODES.invalidParams, TEXTS.badRevision(params.revision));
-          return { doc_id: doc.id, revision: params.revision, branch: MAIN, document: snapshot };
-        }
-        const branch = this.branch(doc, typeof params.branch === "string" ? params.branch : MAIN);
-        return {
-          doc_id: doc.id,
-          revision: branch.info.head_rev,
-          branch: branch.info.name,
-          document: branch.head,
-        };
-      }
-      case "doc.rename": {
-        this.require(connection, "propose");
-        const doc = this.doc(params.doc_id);
-        const branch = this.writeBranch(connection, doc, params.branch);
-        const result = this.applyOnBranch(
-          doc,
-          branch,
-          { op: "document.rename", name: params.name },
-          connection.actor,
-        );
-        return { ...result, name: branch.head.name };
-      }
-      case "doc.save": {
-        this.require(connection, "write");
-        const doc = this.doc(params.doc_id);
-        const name = this.main(doc).head.name ?? UNTITLED;
-        doc.path =
-          typeof params.path === "string" && params.path !== ""
-            ? params.path
-            : (doc.path ?? "/mock/" + name + ".talvo");
-        return { path: doc.path };
-      }
-      case "doc.subscribe": {
-        const doc = this.doc(params.doc_id);
-        const branch = this.branch(doc, typeof params.branch === "string" ? params.branch : MAIN);
-        connection.subscriptions.add(doc.id);
-        return { doc_id: doc.id, revision: branch.info.head_rev, branch: branch.info.name };
-      }
-      case "doc.unsubscribe":
-        if (typeof params.doc_id === "string") connection.subscriptions.delete(params.doc_id);
-        return { ok: true };
-      case "op.apply": {
-        const doc = this.doc(params.doc_id);
-        const op = params.op;
-        if (!isRecord(op))
-          throw new RpcFault(RPC_CODES.invalidParams, TEXTS.opMissing, {
-            errors: [{ code: "invalid_input", message: TEXTS.opMissing, path: ["op"] }],
-          });
-        const name = typeof op.op === "string" ? op.op : "";
-        if (opEntry(this.schema, name)?.derived)
-          throw new RpcFault(RPC_CODES.permissionDenied, TEXTS.serverOnly(name));
-        return this.applyOnBranch(
-          doc,
-          this.writeBranch(connection, doc, params.branch),
-          op,
-          connection.actor,
-        );
-      }
-      case "op.schemas": {
-        const out: Record<string, unknown> = {};
-        for (const [name, entry] of Object.entries(this.schema["x-kelda-ops"]))
-          out[name] = {
-            description: entry.description,
-            derived: entry.derived,
-            input_schema: { $ref: entry.$ref, $defs: this.schema.$defs },
-          };
-        return out;
-      }
-      case "doc.undo":
-      case "doc.redo": {
-        const doc = this.doc(params.doc_id);
-        const branch = this.writeBranch(connection, doc, params.branch);
-        return this.undoRedo(doc, branch, connection.actor, method === "doc.undo" ? "undo" : "redo");
-      }
-      case "branch.create": {
-        const doc = this.doc(params.doc_id);
-        const name = text(params.name, "name");
-        let from = this.main(doc).head;
-        if (params.from_revision !== undefined && params.from_revision !== null) {
-          const snapshot =
-            typeof params.from_revision === "number" ? doc.history.get(params.from_revision) : undefined;
-          if (!snapshot)
-            throw new RpcFault(RPC_CODES.invalidParams, TEXTS.notARevision(params.from_revision));
-          from = snapshot;
-        }
-        return this.createBranch(doc, name, from).info;
-      }
-      case "branch.list":
-        return [...this.doc(params.doc_id).branches.values()].map((b) => b.info);
-      case "branch.change_set": {
-        const branch = this.branch(this.doc(params.doc_id), text(params.branch, "branch"));
-        return branch.rows
-          .filter((r) => r.active)
-          .map((r) => ({
-            seq: r.seq,
-            actor: r.actor,
-            op: r.op,
-            op_name: r.op.op,
-            timestamp: r.timestamp,
-            caused_by: r.caused_by ?? null,
-          }));
-      }
-      case "branch.accept":
-        this.require(connection, "write");
-        return this.accept(this.doc(params.doc_id), text(params.branch, "branch"));
-      case "branch.reject": {
-        const doc = this.doc(params.doc_id);
-        const branch = this.branch(doc, text(params.branch, "branch"));
-        this.requireOpen(branch);
-        const main = this.main(doc);
-        branch.info.status = "rejected";
-        branch.info.closed_rev = main.info.head_rev;
-        this.notify(doc.id, "doc.changed", {
-          doc_id: doc.id,
-          revision: main.info.head_rev,
-          actor: connection.actor,
-          op_name: "branch.reject",
-          affected_feature_ids: [],
-          dirty_feature_ids: [],
-          branch: branch.info.name,
-        });
-        return branch.info;
-      }
-      case "recompute.run": {
-        const doc = this.doc(params.doc_id);
-        return this.recompute(doc, this.main(doc).info.head_rev, null, true);
-      }
-      case "sketch.drag":
-        return this.drag(connection, params, false);
-      case "sketch.drag_end":
-        return this.drag(connection, params, true);
-      case "sketch.solve_status": {
-        const doc = this.doc(params.doc_id);
-        const main = this.main(doc);
-        const sketch = this.sketch(main.head, params.sketch_id);
-        const started = performance.now();
-        const result = solveSketch(sketch);
-        return {
-          doc_id: doc.id,
-          sketch_id: sketch.id,
-          branch: MAIN,
-          revision: main.info.head_rev,
-          status: result.status,
-          kind: result.kind,
-          dof: result.dof,
-          entities: result.entities,
-          conflicting: result.conflicting,
-          redundant: result.redundant,
-          unsupported: {},
-          message: "",
-          stored_status: sketch.solve?.state ?? "unsolved",
-          time_ms: performance.now() - started,
-        };
-      }
-      case "sketch.filter_constraints": {
-        const doc = this.doc(params.doc_id);
-        const branchName = typeof params.branch === "string" ? params.branch : MAIN;
-        const branch = this.branch(doc, branchName);
-        const sketch = this.sketch(branch.head, params.sketch_id);
-        const proposed = (Array.isArray(params.entities) ? params.entities : []) as SketchEntity[];
-        const have = new Set((sketch.entities ?? []).map((e) => e.id));
-        const existing = proposed.map((e) => e.id).filter((id) => have.has(id) || isReserved(id));
-        if (existing.length > 0) throw new RpcFault(RPC_CODES.invalidParams, TEXTS.entitiesExist(existing));
-        const constraints = (
-          Array.isArray(params.constraints) ? params.constraints : []
-        ) as SketchRecord["constraints"];
-        return {
-          doc_id: doc.id,
-          sketch_id: sketch.id,
-          branch: branchName,
-          revision: branch.info.head_rev,
-          ...filterConstraints(sketch, proposed, constraints ?? []),
-        };
-      }
-      case "mesh.get": {
-        const doc = this.doc(params.doc_id);
-        const branch = this.branch(doc, typeof params.branch === "string" ? params.branch : MAIN);
-        return { doc_id: doc.id, revision: branch.info.head_rev, branch: branch.info.name, sent: false };
-      }
-      case "selection.set": {
-        const doc = this.doc(params.doc_id);
-        const record: SelectionRecord = {
-          doc_id: doc.id,
-          branch: typeof params.branch === "string" ? params.branch : MAIN,
-          actor: connection.actor,
-          revision: typeof params.revision === "number" ? params.revision : this.main(doc).info.head_rev,
-          workspace: params.workspace ?? null,
-          updated: nowSeconds(),
-          seq: ++this.seq,
-          connection: 0,
-          connected: true,
-          camera: params.camera ?? null,
-          items: params.items ?? [],
-        };
-        const byActor = this.selections.get(doc.id) ?? new Map<string, SelectionRecord>();
-        byActor.set(connection.key, record);
-        this.selections.set(doc.id, byActor);
-        this.notify(doc.id, "selection.changed", record, connection);
-        return record;
-      }
-      case "selection.get": {
-        const docId = typeof params.doc_id === "string" ? params.doc_id : null;
-        const actor = typeof params.actor === "string" ? parseActor(params.actor) : null;
-        const record = this.newestSelection(docId, actor);
-        if (record) return record;
-        if (docId === null) throw new RpcFault(RPC_CODES.notFound, TEXTS.noSelection);
-        return { doc_id: docId, actor: null, items: [] };
-      }
-      case "context.capture":
-        return this.capture(connection, this.doc(params.doc_id), params);
-      default:
-        throw new RpcFault(RPC_CODES.methodNotFound, TEXTS.methodNotFound(method));
-    }
+    const serve = Object.hasOwn(this.served, method) ? this.served[method as MethodName] : undefined;
+    if (!serve) throw new RpcFault(RPC_CODES.methodNotFound, TEXTS.methodNotFound(method));
+    // The wire's params are trusted as the table declares them; each method checks what it relies on.
+    return (serve as (connection: MockConnection, params: Params) => unknown)(connection, params);
   }
 
   private accept(doc: MockDoc, name: string) {

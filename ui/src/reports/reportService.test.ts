@@ -100,7 +100,7 @@ describe("reports of a session", () => {
       b.add("broken", null);
       b.handlers.set("report.get", (p, self) => {
         if (p.report_id === "broken") throw new RpcFailure({ code: -32603, message: "boom" });
-        return (self as ReportsBackend).reports.get(String(p.report_id));
+        return (self as ReportsBackend).reports.get(String(p.report_id)) ?? {};
       });
     });
     await eventually(() => expect(listings()).toBe(1));

@@ -1,4 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import type { PreviewAnswer } from "../backend";
 import { memoryStorage } from "../base/testing";
 import type { QovrMesh } from "../mesh/qovr";
 import { mainState, resetMainStore, useMainStore } from "../store/mainStore";
@@ -338,7 +339,7 @@ describe("operations", () => {
 describe("previews", () => {
   it("ignore the answer of an older preview even when it arrives last", async () => {
     await started({ recompute: true });
-    const answers = [deferred(), deferred()];
+    const answers = [deferred<PreviewAnswer>(), deferred<PreviewAnswer>()];
     let n = 0;
     backend.handlers.set("feature.preview", () => answers[n++].promise);
     const first = session.preview({ op: "feature.create", name: "one" });

@@ -4,14 +4,48 @@
 // browser harness serves the same script over a real WebSocket.
 
 import { RPC_CODES, type RpcErrorObject } from "../backend/errors";
+import type { MethodName, ParamsOf, WireAnswerOf } from "../backend/methods";
 import type { Transport, TransportFactory, TransportHandlers } from "../backend/transport";
 
-export interface ScriptedDoc {
+export type ScriptedDoc = {
   doc_id: string;
   document: Record<string, unknown> & { name: string; revision: number };
-}
+};
 
-export type Handler = (params: Record<string, unknown>, backend: ScriptedBackend) => unknown;
+/** How a test answers one method of the table: the table's params in, its answer (or a promise of it) out. */
+export type Handler<M extends MethodName> = (
+  params: ParamsOf<M>,
+  backend: ScriptedBackend,
+) => WireAnswerOf<M> | Promise<WireAnswerOf<M>>;
+
+type AnyHandler = (params: Record<string, unknown>, backend: ScriptedBackend) => unknown;
+
+/** The script's answers, keyed by the table's wire names. */
+export class ScriptedHandlers {
+  private readonly byName = new Map<string, AnyHandler>();
+
+  set<M extends MethodName>(method: M, handler: Handler<M>): this {
+    this.byName.set(method, handler as AnyHandler);
+    return this;
+  }
+
+  get<M extends MethodName>(method: M): Handler<M> | undefined {
+    return this.byName.get(method) as Handler<M> | undefined;
+  }
+
+  delete(method: MethodName): boolean {
+    return this.byName.delete(method);
+  }
+
+  has(method: MethodName): boolean {
+    return this.byName.has(method);
+  }
+
+  /** The handler of a name as it came over the wire. */
+  find(method: string): AnyHandler | undefined {
+    return this.byName.get(method);
+  }
+}
 
 /** A failure answer; throw it from a handler. */
 export class RpcFailure {
@@ -29,16 +63,16 @@ export const FAKE_SERVER_VERSION = "scripted-1";
 export class ScriptedBackend {
   readonly docs = new Map<string, ScriptedDoc>();
   readonly calls: { method: string; params: Record<string, unknown> }[] = [];
-  readonly handlers = new Map<string, Handler>();
+  readonly handlers = new ScriptedHandlers();
   readonly peers = new Set<Peer>();
   capabilities: Record<string, unknown> = { recompute: false };
   private nextDoc = 1;
 
   constructor() {
-    const on = (method: string, handler: Handler) => this.handlers.set(method, handler);
+    const on = <M extends MethodName>(method: M, handler: Handler<M>) => this.handlers.set(method, handler);
     on("session.hello", () => ({
       server_version: FAKE_SERVER_VERSION,
-      actor: { kind: "user", id: "local" },
+      actor: { kind: "user" as const, id: "local" },
       permission: "write",
       capabilities: this.capabilities,
     }));
@@ -138,7 +172,7 @@ export class ScriptedBackend {
       if (typeof id === "number" && this.peers.has(peer))
         peer.send(JSON.stringify({ jsonrpc: "2.0", id, ...member }));
     };
-    const handler = this.handlers.get(method);
+    const handler = this.handlers.find(method);
     Promise.resolve()
       .then(() => {
         if (!handler)

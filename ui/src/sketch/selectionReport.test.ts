@@ -26,7 +26,7 @@ beforeEach(async () => {
   sketchState().set(closedSketchState());
   vi.spyOn(console, "warn").mockImplementation(() => {});
   backend = new ScriptedBackend();
-  backend.handlers.set("selection.set", () => null);
+  backend.handlers.set("selection.set", () => ({}));
   const doc = backend.addDoc("Part");
   doc.document = {
     ...doc.document,

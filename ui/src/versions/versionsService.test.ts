@@ -1,5 +1,6 @@
 // Versions, restores and merges against a scripted backend.
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import type { JsonRecord } from "../backend";
 import { RPC_CODES } from "../backend/errors";
 import { BackendSession } from "../session/backendSession";
 import { RpcFailure, ScriptedBackend } from "../session/scriptedBackend";
@@ -118,7 +119,7 @@ describe("versions", () => {
   });
 
   it("drops an answer for a document no longer shown", async () => {
-    let answer!: (value: unknown) => void;
+    let answer!: (value: JsonRecord) => void;
     backend.handlers.set("version.list", () => new Promise((r) => (answer = r)));
     backend.handlers.set("version.history", () => ({ entries: [] }));
     const load = loadVersions();

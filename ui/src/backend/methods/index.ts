@@ -77,6 +77,20 @@ export type ParamsOf<N extends MethodName> = MethodNamed<N> extends Method<N, in
 
 export type AnswerOf<N extends MethodName> = MethodNamed<N> extends Method<N, never, infer A> ? A : never;
 
+/**
+ * What a server may send for a method: the answer's shape with any member left
+ * out that its reader fills in; anything at all for an answer that is only waited for.
+ */
+export type Wire<A> = [A] extends [void]
+  ? unknown
+  : A extends readonly (infer E)[]
+    ? Wire<E>[]
+    : A extends object
+      ? { [K in keyof A]?: Wire<A[K]> }
+      : A;
+
+export type WireAnswerOf<N extends MethodName> = Wire<AnswerOf<N>>;
+
 /** The table as a list, for the code that serves or checks every method. */
 export function allMethods(): AnyMethod[] {
   return Object.values(rpc).flatMap((family) => Object.values(family) as AnyMethod[]);
