@@ -300,7 +300,9 @@ class BlockParser {
   private addChild(type: BlockType): Block {
     while (!canContain(this.tip.type, type)) this.finalize(this.tip);
     const block = this.block(type, this.tip);
-    this.tip.children.push(block);
+    // A first child gets a list of its size; a list grown from empty by push keeps room for 17.
+    if (this.tip.children.length === 0) this.tip.children = [block];
+    else this.tip.children.push(block);
     this.tip = block;
     return block;
   }
@@ -311,7 +313,9 @@ class BlockParser {
       tip.lastLine = this.lineNo;
       tip.lastOffset = this.lineOffset;
     }
-    tip.lines.push(this.line.slice(this.pos));
+    const line = this.line.slice(this.pos);
+    if (tip.lines.length === 0) tip.lines = [line];
+    else tip.lines.push(line);
     tip.end = this.lineNo;
   }
 
@@ -390,7 +394,7 @@ class BlockParser {
         table.start = lastLine!;
         table.offset = lastOffset!;
         table.align = align;
-        table.lines.push(header);
+        table.lines = [header];
         this.pos = line.length;
         return 3;
       }
@@ -406,16 +410,21 @@ class BlockParser {
   }
 
   private listItem(container: Block, rest: string): 0 | 1 {
-    const bullet = BULLET.exec(rest);
+    // A bullet is read without a match: a hostile text can hold hundreds of thousands.
+    const first = rest[0];
+    const after = rest[1];
+    const bullet =
+      (first === "*" || first === "+" || first === "-") &&
+      (after === undefined || after === " " || after === "\t");
     const ordered = bullet ? null : ORDERED.exec(rest);
     if (!bullet && !ordered) return 0;
-    const markerLength = (bullet ?? ordered)![0].length;
+    const markerLength = bullet ? 1 : ordered![0].length;
     let spaces = 0;
     while (rest[markerLength + spaces] === " ") spaces++;
     const emptyRest = markerLength + spaces >= rest.length;
     if (container.type === "paragraph" && (emptyRest || (ordered && ordered[1] !== "1"))) return 0;
     const padding = emptyRest || spaces >= 5 ? markerLength + 1 : markerLength + spaces;
-    const marker = bullet ? bullet[0] : ordered![2];
+    const marker = bullet ? first : ordered![2];
     this.closeUnmatched();
     const tip = this.tip;
     if (!(tip.type === "list" && tip.ordered === !!ordered && tip.marker === marker)) {
@@ -575,14 +584,19 @@ function toNode(top: Block, definitions: Definitions): MdNode {
     }
   };
   const node = make(top);
-  const stack: [Block, MdNode][] = [[top, node]];
-  while (stack.length > 0) {
-    const [block, made] = stack.pop()!;
+  const blocks: Block[] = [top];
+  const nodes: MdNode[] = [node];
+  while (blocks.length > 0) {
+    const block = blocks.pop()!;
+    const made = nodes.pop()!;
     if (block.type === "paragraph" || block.type === "heading" || block.type === "table") continue;
-    for (const child of block.children) {
-      const childNode = make(child);
-      made.children!.push(childNode);
-      stack.push([child, childNode]);
+    // make() may drop an item's first child (a task box's empty line), so children are read after it.
+    if (block.children.length === 0) continue;
+    const children = block.children.map(make);
+    made.children = children;
+    for (let i = 0; i < children.length; i++) {
+      blocks.push(block.children[i]);
+      nodes.push(children[i]);
     }
   }
   textLinksAndBreaks(node);

@@ -40,6 +40,7 @@ const CAN_OPEN = 1 << 8;
 const CAN_CLOSE = 2 << 8;
 const CHAR_MASK = 0xff;
 const STAR = 42;
+const UNDERSCORE = 95;
 const TILDE = 126;
 
 /** The characters the inline parser stops at, by character code. */
@@ -268,15 +269,12 @@ class InlineParser {
   private delimCount = 0;
   /** The delimiter run on top of the stack (0: none). */
   private delimiters = 0;
-  /** The open brackets, bottom first: their item, kind, the delimiter on top when they opened and where their text starts. */
-  private readonly bracketItem: number[] = [];
-  private readonly bracketImage: boolean[] = [];
-  private readonly bracketBottom: number[] = [];
-  private readonly bracketStart: number[] = [];
+  /** The open brackets, bottom first, four numbers each: their item, whether an image, the delimiter on top when they opened and where their text starts. */
+  private readonly brackets: number[] = [];
   /** Link brackets below this index are inactive: a link formed after them (links hold no links). */
   private inactiveBelow = 0;
   private ticks: Map<number, { at: number[]; next: number }> | null = null;
-  private readonly gathered: MdNode[] = [];
+  private gathered: MdNode[] | null = null;
 
   constructor(
     private readonly src: string,
@@ -285,15 +283,19 @@ class InlineParser {
     // Each mark makes at most an item, the text before it another, and a node made of what it
     // opens or closes a third.
     let marks = 0;
+    let runs = 0;
     for (let i = 0; i < src.length; i++) {
       const code = src.charCodeAt(i);
-      if (code < 128) marks += SPECIAL[code];
+      if (code < 128 && SPECIAL[code] === 1) {
+        marks++;
+        if (code === STAR || code === UNDERSCORE || code === TILDE) runs++;
+      }
     }
     const items = 3 * marks + 2;
     if (items > KEPT_ITEMS) {
       this.links = new Int32Array(2 * items);
       this.kinds = new Int32Array(items);
-      this.delims = new Int32Array(D_STRIDE * (marks + 1));
+      this.delims = new Int32Array(D_STRIDE * (runs + 1));
       return;
     }
     if (kept.kinds.length < items) {
@@ -530,7 +532,7 @@ class InlineParser {
   /** Wraps the items strictly between from and to (0: the end) into node, placed after from. */
   private wrap(from: number, to: number, node: MdNode): number {
     // Gathered first so the list is made at its size: a list grown by push keeps room for 17.
-    const gathered = this.gathered;
+    const gathered = (this.gathered ??= []);
     let count = 0;
     for (let at = this.links[2 * from + 1]; at && at !== to; at = this.links[2 * at + 1])
       gathered[count++] = this.nodeOf(at);
@@ -624,25 +626,26 @@ class InlineParser {
 
   private openBracket(image: boolean, length: number): void {
     const item = this.mark(image ? "![" : "[");
-    this.bracketItem.push(item);
-    this.bracketImage.push(image);
-    this.bracketBottom.push(this.delimiters);
-    this.bracketStart.push(this.pos + length);
+    this.brackets.push(item, image ? 1 : 0, this.delimiters, this.pos + length);
     this.pos += length;
   }
 
+  // Popped a number at a time: a list cut short by its length may give its room back, only to
+  // grow again at the next bracket.
   private popBracket(): void {
-    this.bracketItem.pop();
-    this.bracketImage.pop();
-    this.bracketBottom.pop();
-    this.bracketStart.pop();
+    const brackets = this.brackets;
+    brackets.pop();
+    brackets.pop();
+    brackets.pop();
+    brackets.pop();
   }
 
   private closeBracket(): void {
     const src = this.src;
     const after = this.pos + 1;
-    const index = this.bracketItem.length - 1;
-    const image = this.bracketImage[index];
+    const brackets = this.brackets;
+    const index = brackets.length / 4 - 1;
+    const image = index >= 0 && brackets[4 * index + 1] === 1;
     if (index < 0 || (!image && index < this.inactiveBelow)) {
       if (index >= 0) this.popBracket();
       this.text("]");
@@ -658,7 +661,7 @@ class InlineParser {
     if (url === null && this.definitions.size > 0) {
       let label: string | null = null;
       const labelEnd = scanLabel(src, after);
-      const start = this.bracketStart[index];
+      const start = brackets[4 * index + 3];
       if (labelEnd > 0 && labelEnd - after > 2) {
         label = src.slice(after + 1, labelEnd - 1);
         end = labelEnd;
@@ -675,12 +678,12 @@ class InlineParser {
       this.pos = after;
       return;
     }
-    this.processEmphasis(this.bracketBottom[index]);
-    const item = this.bracketItem[index];
+    this.processEmphasis(brackets[4 * index + 2]);
+    const item = brackets[4 * index];
     this.wrap(item, 0, { type: image ? "image" : "link", url: allowedUrl(url) });
     this.unlink(item);
     this.popBracket();
-    if (!image) this.inactiveBelow = this.bracketItem.length;
+    if (!image) this.inactiveBelow = index;
     this.pos = end;
   }
 
