@@ -9,6 +9,7 @@ import { cx } from "../ui/cx";
 import { JointsFolder } from "./JointsFolder";
 import { pageHost } from "./assemblyHost";
 import { panelState, type AssemblyPanel } from "./panelStore";
+import { asText } from "../base/json";
 
 export interface RecordRow {
   id: string;
@@ -35,14 +36,13 @@ export const contactSetRows = (doc: Document): RecordRow[] =>
     };
   });
 
-const str = (value: unknown) => (typeof value === "string" ? value : "");
-const nameOf = (record: Record<string, unknown>) => str(record.name) || String(record.id ?? "");
+const nameOf = (record: Record<string, unknown>) => asText(record.name) || String(record.id ?? "");
 
 export const motionLinkRows = (doc: Document): RecordRow[] =>
   (doc.motion_links ?? []).map((link) => ({
     id: String(link.id ?? ""),
     name: nameOf(link),
-    extra: str(link.kind).replace(/_/g, " "),
+    extra: asText(link.kind).replace(/_/g, " "),
     dimmed: link.suppressed === true,
   }));
 

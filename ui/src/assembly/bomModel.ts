@@ -16,7 +16,8 @@ import {
   type BomView,
   type Parsed,
 } from "./bomTexts";
-import { errorText, LiveRequest } from "./liveRequest";
+import { errorText } from "../base/errors";
+import { LiveRequest } from "./liveRequest";
 import { useBomStore, type BomAnswer, type BomRow, type BomState } from "./bomStore";
 
 export const BOM_DELAY_MS = 50;

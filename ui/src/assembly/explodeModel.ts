@@ -3,7 +3,7 @@
 // preview, their trails drawn in the viewport) and the auto explode.
 import { rpc } from "../backend";
 import type { LiveState } from "./liveRequest";
-import { errorText } from "./liveRequest";
+import { errorText } from "../base/errors";
 import type { Mat4 } from "./matrix";
 import {
   explodedViewFrom,

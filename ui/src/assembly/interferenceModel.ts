@@ -4,7 +4,7 @@ import { call, rpc } from "../backend";
 import { create } from "zustand";
 import type { AssemblyHost } from "./assemblyHost";
 import type { InterferenceAnswer } from "./interferenceTexts";
-import { errorText } from "./liveRequest";
+import { errorText } from "../base/errors";
 
 export interface InterferenceState {
   /** Top-level occurrences to check; none checks all. */

@@ -4,7 +4,8 @@
 import { asRecord } from "../base/json";
 import { rpc } from "../backend";
 import { create } from "zustand";
-import { errorText, idleLive, LiveRequest, type LiveState } from "./liveRequest";
+import { errorText } from "../base/errors";
+import { idleLive, LiveRequest, type LiveState } from "./liveRequest";
 import {
   drivenKind,
   freshLink,

@@ -2,6 +2,8 @@
 // and only the answer of the newest request is kept, so a burst of edits costs
 // one request and a slow answer never replaces a newer one.
 
+import { errorText } from "../base/errors";
+
 export interface LiveState<T> {
   result: T | null;
   error: string | null;
@@ -9,8 +11,6 @@ export interface LiveState<T> {
 }
 
 export const idleLive = <T>(): LiveState<T> => ({ result: null, error: null, busy: false });
-
-export const errorText = (error: unknown): string => (error instanceof Error ? error.message : String(error));
 
 export class LiveRequest<T> {
   private timer: ReturnType<typeof setTimeout> | null = null;

@@ -5,15 +5,12 @@
 import type { Document } from "../schema/types";
 import { degreesOf } from "./jointTypes";
 import type { Vec3 } from "./matrix";
+import { asRecord, asText, isFiniteNumber } from "../base/json";
 
 type Rec = Record<string, unknown>;
 
-const rec = (value: unknown): Rec =>
-  typeof value === "object" && value !== null && !Array.isArray(value) ? (value as Rec) : {};
-const text = (value: unknown, fallback = ""): string => (typeof value === "string" ? value : fallback);
-const finite = (value: unknown): value is number => typeof value === "number" && Number.isFinite(value);
 const vec3 = (value: unknown, fallback: Vec3): Vec3 =>
-  Array.isArray(value) && value.length === 3 && value.every(finite)
+  Array.isArray(value) && value.length === 3 && value.every(isFiniteNumber)
     ? [value[0], value[1], value[2]]
     : fallback;
 
@@ -39,11 +36,11 @@ export interface JointDegreeChoice {
 /** Every degree of every joint that moves, in document order; suppressed joints are left out. */
 export function jointDegrees(doc: Pick<Document, "joints"> | null): JointDegreeChoice[] {
   return (doc?.joints ?? []).flatMap((joint) => {
-    const j = rec(joint);
+    const j = asRecord(joint);
     if (j.suppressed === true) return [];
-    const id = text(j.id);
-    const degrees = degreesOf(text(rec(j.motion).type));
-    const name = text(j.name) || id;
+    const id = asText(j.id);
+    const degrees = degreesOf(asText(asRecord(j.motion).type));
+    const name = asText(j.name) || id;
     return degrees.map((d, index) => ({
       value: id + "|" + d.name,
       jointId: id,
@@ -64,8 +61,8 @@ export function jointValueKey(
   jointId: string,
   dof: string | null,
 ): string {
-  const joint = (doc?.joints ?? []).map(rec).find((j) => j.id === jointId);
-  const first = degreesOf(text(rec(joint?.motion).type))[0]?.name;
+  const joint = (doc?.joints ?? []).map(asRecord).find((j) => j.id === jointId);
+  const first = degreesOf(asText(asRecord(joint?.motion).type))[0]?.name;
   return dof === null || dof === first || first === undefined ? jointId : jointId + "." + dof;
 }
 
@@ -76,14 +73,14 @@ export function valueNames(
 ): string {
   const parts: string[] = [];
   for (const [jointId, dofs] of Object.entries(values)) {
-    const joint = (doc?.joints ?? []).map(rec).find((j) => j.id === jointId);
-    const name = text(joint?.name) || jointId;
-    const degrees = degreesOf(text(rec(joint?.motion).type));
-    if (finite(dofs)) {
+    const joint = (doc?.joints ?? []).map(asRecord).find((j) => j.id === jointId);
+    const name = asText(joint?.name) || jointId;
+    const degrees = degreesOf(asText(asRecord(joint?.motion).type));
+    if (isFiniteNumber(dofs)) {
       parts.push(name + " " + valueText(dofs, degrees[0]?.kind ?? "length"));
       continue;
     }
-    const entries = Object.entries(rec(dofs)).filter((e): e is [string, number] => finite(e[1]));
+    const entries = Object.entries(asRecord(dofs)).filter((e): e is [string, number] => isFiniteNumber(e[1]));
     for (const [dof, value] of entries) {
       const kind = degrees.find((d) => d.name === dof)?.kind ?? "length";
       parts.push((entries.length > 1 ? name + "." + dof : name) + " " + valueText(value, kind));
@@ -112,14 +109,14 @@ export interface Driver {
 
 export function driversFrom(value: unknown): Driver[] {
   return (Array.isArray(value) ? value : []).map((d) => {
-    const r = rec(d);
+    const r = asRecord(d);
     const keys = (Array.isArray(r.keys) ? r.keys : []).map((k) => ({
-      time: finite(rec(k).time) ? (rec(k).time as number) : 0,
-      value: finite(rec(k).value) ? String(rec(k).value) : text(rec(k).value),
+      time: isFiniteNumber(asRecord(k).time) ? (asRecord(k).time as number) : 0,
+      value: isFiniteNumber(asRecord(k).value) ? String(asRecord(k).value) : asText(asRecord(k).value),
     }));
     return {
-      joint_id: text(r.joint_id),
-      dof: text(r.dof),
+      joint_id: asText(r.joint_id),
+      dof: asText(r.dof),
       keys: keys.length > 0 ? keys : [{ time: 0, value: "" }],
     };
   });
@@ -210,25 +207,25 @@ export const freshLink = (): LinkDraft => ({
 });
 
 const degreeOf = (value: unknown) => {
-  const r = rec(value);
-  return { joint_id: text(r.joint_id), dof: typeof r.dof === "string" ? r.dof : null };
+  const r = asRecord(value);
+  return { joint_id: asText(r.joint_id), dof: typeof r.dof === "string" ? r.dof : null };
 };
 
 export function linkFrom(stored: Rec): LinkDraft {
   const fresh = freshLink();
   const kind = LINK_KINDS.some((k) => k.value === stored.kind) ? (stored.kind as LinkKind) : fresh.kind;
   return {
-    id: text(stored.id),
-    name: text(stored.name),
+    id: asText(stored.id),
+    name: asText(stored.name),
     kind,
     a: degreeOf(stored.a),
     b: degreeOf(stored.b),
-    ratio: text(stored.ratio, kind === "gear" ? fresh.ratio : ""),
-    travel: text(stored.travel),
+    ratio: asText(stored.ratio, kind === "gear" ? fresh.ratio : ""),
+    travel: asText(stored.travel),
     reverse: stored.reverse === true,
     follower: FOLLOWERS.some((f) => f.value === stored.follower) ? (stored.follower as Follower) : "knife",
-    radius: text(stored.radius),
-    width: text(stored.width),
+    radius: asText(stored.radius),
+    width: asText(stored.width),
     suppressed: stored.suppressed === true,
   };
 }
@@ -367,9 +364,9 @@ export const freshStudy = (): StudyDraft => ({
 export function studyFrom(stored: Rec): StudyDraft {
   const fresh = freshStudy();
   return {
-    id: text(stored.id),
-    name: text(stored.name),
-    duration: finite(stored.duration) && stored.duration > 0 ? stored.duration : fresh.duration,
+    id: asText(stored.id),
+    name: asText(stored.name),
+    duration: isFiniteNumber(stored.duration) && stored.duration > 0 ? stored.duration : fresh.duration,
     frames:
       Number.isInteger(stored.frames) && (stored.frames as number) >= 2 ? (stored.frames as number) : 49,
     drivers: driversFrom(stored.drivers),
@@ -455,25 +452,25 @@ export const previewFps = (fps: number) => Math.min(fps, PREVIEW_FPS);
 export const validFps = (fps: number) => Number.isInteger(fps) && fps >= 1 && fps <= 60;
 
 function cameraKeyFrom(value: unknown): CameraKey | null {
-  const r = rec(value);
-  if (!finite(r.time)) return null;
+  const r = asRecord(value);
+  if (!isFiniteNumber(r.time)) return null;
   return {
     time: r.time,
     eye: vec3(r.eye, [0, 0, 0]),
     target: vec3(r.target, [0, 0, 0]),
     up: vec3(r.up, [0, 0, 1]),
     projection: r.projection === "orthographic" ? "orthographic" : "perspective",
-    fov: finite(r.fov) ? r.fov : 35,
+    fov: isFiniteNumber(r.fov) ? r.fov : 35,
   };
 }
 
 export function storyboardFrom(stored: Rec): StoryboardDraft {
   const fresh = freshStoryboard();
-  const explode = rec(stored.explode);
+  const explode = asRecord(stored.explode);
   return {
-    id: text(stored.id),
-    name: text(stored.name),
-    duration: finite(stored.duration) && stored.duration > 0 ? stored.duration : fresh.duration,
+    id: asText(stored.id),
+    name: asText(stored.name),
+    duration: isFiniteNumber(stored.duration) && stored.duration > 0 ? stored.duration : fresh.duration,
     fps: validFps(stored.fps as number) ? (stored.fps as number) : fresh.fps,
     drivers: driversFrom(stored.drivers),
     camera: (Array.isArray(stored.camera) ? stored.camera : []).flatMap((k) => cameraKeyFrom(k) ?? []),
@@ -483,8 +480,8 @@ export function storyboardFrom(stored: Rec): StoryboardDraft {
         ? {
             view_id: explode.view_id,
             keys: (Array.isArray(explode.keys) ? explode.keys : []).flatMap((k) =>
-              finite(rec(k).time) && finite(rec(k).value)
-                ? [{ time: rec(k).time as number, value: rec(k).value as number }]
+              isFiniteNumber(asRecord(k).time) && isFiniteNumber(asRecord(k).value)
+                ? [{ time: asRecord(k).time as number, value: asRecord(k).value as number }]
                 : [],
             ),
           }
@@ -586,10 +583,10 @@ export const freshStep = (): ExplodeStep => ({
 });
 
 export function stepFrom(value: unknown): ExplodeStep {
-  const r = rec(value);
-  const rotation = rec(r.rotation);
+  const r = asRecord(value);
+  const rotation = asRecord(r.rotation);
   return {
-    id: text(r.id),
+    id: asText(r.id),
     occurrences: Array.isArray(r.occurrences)
       ? r.occurrences.filter((o): o is string => typeof o === "string")
       : [],
@@ -597,14 +594,14 @@ export function stepFrom(value: unknown): ExplodeStep {
     rotation: {
       origin: vec3(rotation.origin, [0, 0, 0]),
       axis: vec3(rotation.axis, [0, 0, 1]),
-      angle: finite(rotation.angle) ? rotation.angle : 0,
+      angle: isFiniteNumber(rotation.angle) ? rotation.angle : 0,
     },
   };
 }
 
 export const explodedViewFrom = (stored: Rec): ExplodedViewDraft => ({
-  id: text(stored.id),
-  name: text(stored.name),
+  id: asText(stored.id),
+  name: asText(stored.name),
   steps: (Array.isArray(stored.steps) ? stored.steps : []).map(stepFrom),
   trails: stored.trails !== false,
 });
@@ -634,19 +631,28 @@ export interface MotionAnswer {
 }
 
 export function readMotionAnswer(answer: unknown): MotionAnswer {
-  const a = rec(answer);
+  const a = asRecord(answer);
   const frames = (Array.isArray(a.frames) ? a.frames : []).flatMap((f) => {
-    const r = rec(f);
-    return finite(r.time)
-      ? [{ ...r, time: r.time, matrices: rec(r.matrices) as Record<string, number[]>, values: rec(r.values) }]
+    const r = asRecord(f);
+    return isFiniteNumber(r.time)
+      ? [
+          {
+            ...r,
+            time: r.time,
+            matrices: asRecord(r.matrices) as Record<string, number[]>,
+            values: asRecord(r.values),
+          },
+        ]
       : [];
   });
   frames.sort((x, y) => x.time - y.time);
-  const stopped = rec(a.stopped);
+  const stopped = asRecord(a.stopped);
   return {
     frames,
-    stopped: finite(stopped.time) ? { time: stopped.time, a: text(stopped.a), b: text(stopped.b) } : null,
-    time_ms: finite(a.time_ms) ? a.time_ms : undefined,
+    stopped: isFiniteNumber(stopped.time)
+      ? { time: stopped.time, a: asText(stopped.a), b: asText(stopped.b) }
+      : null,
+    time_ms: isFiniteNumber(a.time_ms) ? a.time_ms : undefined,
     warnings: Array.isArray(a.warnings) ? a.warnings.filter((w): w is string => typeof w === "string") : [],
   };
 }
@@ -707,7 +713,7 @@ export const takesSize = (format: string) => format !== "glb" && format !== "jso
 
 /** A suggested file name is a base name only: no folder of the answer's choosing. */
 export function exportFileName(name: unknown, fallback: string): string {
-  const base = text(name).split(/[/\\]/).pop()?.trim() ?? "";
+  const base = asText(name).split(/[/\\]/).pop()?.trim() ?? "";
   return base === "" || base === "." || base === ".." ? fallback : base;
 }
 

@@ -2,7 +2,8 @@
 // fields, previewed live as preview bodies, and run on OK.
 import { rpc } from "../backend";
 import { create } from "zustand";
-import { errorText, idleLive, LiveRequest, type LiveState } from "./liveRequest";
+import { errorText } from "../base/errors";
+import { idleLive, LiveRequest, type LiveState } from "./liveRequest";
 import type { Mat4 } from "./matrix";
 import {
   freshMirror,

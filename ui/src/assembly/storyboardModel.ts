@@ -2,7 +2,7 @@
 // previewed at no more than 12 frames a second, played back with or without
 // the camera, exported by the backend or recorded from the viewport as WebM.
 import { rpc } from "../backend";
-import { errorText } from "./liveRequest";
+import { errorText } from "../base/errors";
 import {
   cameraAt,
   explodeKeys,

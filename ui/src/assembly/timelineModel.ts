@@ -3,7 +3,8 @@
 // exported on demand.
 import { type Method, type PanelParams, type JsonRecord } from "../backend";
 import { fromBase64 } from "../files/bytes";
-import { errorText, type LiveState } from "./liveRequest";
+import { errorText } from "../base/errors";
+import type { LiveState } from "./liveRequest";
 import {
   driversReady,
   exportFileName,

@@ -3,7 +3,7 @@
 // shows what the sessions module keeps and calls its operations.
 import { useEffect } from "react";
 import { useShallow } from "zustand/react/shallow";
-import { asRecord } from "../base/json";
+import { asRecord, asText } from "../base/json";
 import { frameState } from "../store/frameStore";
 import { SidePanel } from "../ui/SidePanel";
 import { assistantState, useAssistantStore, type ProviderStatus } from "./assistantStore";
@@ -12,7 +12,7 @@ import { poweredBy, type SessionRecord } from "./sessionRules";
 import { sessions } from "./sessions";
 import { Board } from "./Board";
 import { Chat } from "./Chat";
-import { str, ProviderWarningView } from "./PanelParts";
+import { ProviderWarningView } from "./PanelParts";
 import { SettingsView } from "./SettingsView";
 
 export function toggleAssistantPanel(): void {
@@ -24,8 +24,8 @@ function panelPoweredBy(
   provider: ProviderStatus | null,
   settings: unknown,
 ): string | null {
-  if (session) return poweredBy(session.provider, str(session.model) || null);
-  const id = str(asRecord(settings).default_provider) || provider?.provider;
+  if (session) return poweredBy(session.provider, asText(session.model) || null);
+  const id = asText(asRecord(settings).default_provider) || provider?.provider;
   if (!id && !provider) return null;
   return poweredBy(id, provider?.model ?? null);
 }

@@ -1,6 +1,6 @@
 // The chat of one session: its header and controls, the transcript, and the message box.
 import { useEffect, useMemo, useRef, useState } from "react";
-import { asList, isRecord } from "../base/json";
+import { asList, isRecord, asText } from "../base/json";
 import { useSelectionStore } from "../selection/selectionStore";
 import { Button } from "../ui/Button";
 import { Badge, NoteBanner, Spinner } from "../ui/Feedback";
@@ -15,9 +15,10 @@ import { groupEntries, type TranscriptEntry } from "./transcript";
 import { useAttachments, AttachmentList, AttachButton, DropArea, pastedFiles } from "./AttachmentViews";
 import { openNewSessionForm } from "./Board";
 import { ModelControls } from "./ModelControls";
-import { str, plural, isSubmit, statusLabel, Collapsible, Anchors } from "./PanelParts";
+import { isSubmit, statusLabel, Collapsible, Anchors } from "./PanelParts";
 import { PermissionPrompt } from "./PermissionPrompt";
 import { NO_ENTRIES, EntryView } from "./TranscriptEntries";
+import { plural } from "../base/words";
 
 /** Re-renders every second while something counts time. */
 function useNow(active: boolean): number {
@@ -44,7 +45,7 @@ function Transcript({ session }: { session: SessionRecord }) {
   const withEntry = new Set(entries.filter((e) => e.kind === "permission").map((e) => e.key));
   const pendingOnly = asList(session.pending)
     .filter(isRecord)
-    .filter((p) => !withEntry.has("perm:" + str(p.request_id)));
+    .filter((p) => !withEntry.has("perm:" + asText(p.request_id)));
   useEffect(() => {
     const el = log.current;
     if (el && atEnd.current) el.scrollTop = el.scrollHeight;
@@ -84,10 +85,10 @@ function Transcript({ session }: { session: SessionRecord }) {
       ))}
       {pendingOnly.map((p) => (
         <PermissionPrompt
-          key={str(p.request_id)}
+          key={asText(p.request_id)}
           entry={{
             kind: "permission",
-            key: "perm:" + str(p.request_id),
+            key: "perm:" + asText(p.request_id),
             ts: 0,
             request: p,
             decision: null,
@@ -206,8 +207,8 @@ function SessionSettings({ session }: { session: SessionRecord }) {
       <div className="flex flex-col gap-1 py-1">
         <ModelControls
           provider={provider}
-          model={str(session.model_override) || null}
-          effort={str(session.effort) || null}
+          model={asText(session.model_override) || null}
+          effort={asText(session.effort) || null}
           onModel={(model) => void sessions.updateSession(session.id, { model })}
           onEffort={(effort) => void sessions.updateSession(session.id, { effort })}
         />
@@ -241,8 +242,8 @@ export function Chat({ session }: { session: SessionRecord }) {
   const lastEnd = [...entries].reverse().find((e) => e.kind === "turn_end");
   const cost = typeof session.cost_usd === "number" ? session.cost_usd : null;
   const turns = typeof session.turns === "number" ? session.turns : null;
-  const model = str(session.model) || str(session.model_override);
-  const override = str(session.model_override);
+  const model = asText(session.model) || asText(session.model_override);
+  const override = asText(session.model_override);
   const short = PROVIDERS.find((p) => p.id === session.provider)?.short;
   const send = (text: string) => void sessions.sendMessage(session.id, text);
   const plain = !session.agent;
@@ -270,7 +271,7 @@ export function Chat({ session }: { session: SessionRecord }) {
           {model ? <span>{model}</span> : null}
           {session.config_pending ? (
             <span title="Changed settings apply from the next message">
-              {override && override === str(session.model)
+              {override && override === asText(session.model)
                 ? "new settings from the next message"
                 : "next message: " + (override || "default")}
             </span>

@@ -1,12 +1,11 @@
 // The model and thinking-effort controls of a provider, for a new session and a session's settings.
 import { useEffect, useState } from "react";
-import { asList, isRecord } from "../base/json";
+import { asList, isRecord, asText } from "../base/json";
 import { Button } from "../ui/Button";
 import { FIELD } from "../ui/plainFields";
 import { useAssistantStore } from "./assistantStore";
 import { effortsOf } from "./sessionRules";
 import { sessions } from "./sessions";
-import { str } from "./PanelParts";
 
 const OTHER = "\u0000other";
 
@@ -36,7 +35,7 @@ export function ModelControls({
       ? localModels.map((id) => [id, id])
       : asList(status?.models)
           .filter(isRecord)
-          .map((m) => [str(m.id), str(m.label) || str(m.id)]);
+          .map((m) => [asText(m.id), asText(m.label) || asText(m.id)]);
   if (model && !listed.some(([id]) => id === model)) listed.push([model, model]);
   const efforts =
     provider === "local" ? [] : effortsOf(provider, model, status as { models?: unknown } | null);

@@ -10,7 +10,8 @@ import { PROVIDERS } from "./sessionRules";
 import { sessions } from "./sessions";
 import { useAttachments, AttachmentList, AttachButton, DropArea, pastedFiles } from "./AttachmentViews";
 import { ModelControls } from "./ModelControls";
-import { str, isSubmit, ProviderWarningView } from "./PanelParts";
+import { isSubmit, ProviderWarningView } from "./PanelParts";
+import { asText } from "../base/json";
 
 export function NewSessionForm() {
   const composer = useAssistantStore((s) => s.composer);
@@ -33,7 +34,7 @@ export function NewSessionForm() {
     files.clear();
     assistantState().set({ composer: null });
   };
-  const provider = draft.provider ?? (settings ? str(settings.default_provider) || "claude-code" : null);
+  const provider = draft.provider ?? (settings ? asText(settings.default_provider) || "claude-code" : null);
   const attach = draft.attach !== false;
   const prompt = draft.prompt ?? "";
   const canStart = !busy && (prompt.trim() !== "" || files.list.length > 0);

@@ -8,10 +8,6 @@ import { anchorText, PANEL_TEXTS, providerWarning } from "./panelRules";
 import { STATUS_LABELS, type SessionStatus } from "./sessionRules";
 import { sessions } from "./sessions";
 
-export const str = (v: unknown): string => (typeof v === "string" ? v : "");
-
-export const plural = (n: number, word: string) => n + " " + word + (n === 1 ? "" : "s");
-
 export const isSubmit = (e: { key: string; ctrlKey: boolean; metaKey: boolean }) =>
   e.key === "Enter" && (e.ctrlKey || e.metaKey);
 

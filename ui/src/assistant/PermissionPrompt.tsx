@@ -1,7 +1,7 @@
 // A request of the assistant in the chat: a question to answer or skip, or a permission to
 // allow once, always or deny, and what became of it.
 import { useState } from "react";
-import { asList } from "../base/json";
+import { asList, asText } from "../base/json";
 import { Button } from "../ui/Button";
 import { FIELD } from "../ui/plainFields";
 import {
@@ -17,7 +17,6 @@ import {
 import type { SessionRecord } from "./sessionRules";
 import { sessions } from "./sessions";
 import type { PermissionEntry } from "./transcript";
-import { str } from "./PanelParts";
 
 function QuestionPrompt({
   entry,
@@ -39,7 +38,7 @@ function QuestionPrompt({
       next[i] = text;
       return next;
     });
-  const requestId = str(entry.request.request_id);
+  const requestId = asText(entry.request.request_id);
   return (
     <div className="flex flex-col gap-2 rounded-control border border-hairline p-2">
       <p className="zorvi-body-s text-fg">{questionIntro(questions.length)}</p>
@@ -116,15 +115,15 @@ export function PermissionPrompt({
 }) {
   if (entry.request.question) return <QuestionPrompt entry={entry} session={session} open={open} />;
   const r = entry.request;
-  const t = toolTitle({ name: str(r.tool_name), server: str(r.server) || null, input: r.input });
+  const t = toolTitle({ name: asText(r.tool_name), server: asText(r.server) || null, input: r.input });
   const always = alwaysAllow(r);
-  const requestId = str(r.request_id);
+  const requestId = asText(r.request_id);
   return (
     <div className="flex flex-col gap-1 rounded-control border border-warn/40 p-2">
       <p className="zorvi-body-s text-fg">{permissionIntro(r)}</p>
       {t.detail ? <pre className="zorvi-caption whitespace-pre-wrap">{t.detail}</pre> : null}
-      {r.blocked_path ? <p className="zorvi-caption">{"Path: " + str(r.blocked_path)}</p> : null}
-      {r.decision_reason ? <p className="zorvi-caption">{str(r.decision_reason)}</p> : null}
+      {r.blocked_path ? <p className="zorvi-caption">{"Path: " + asText(r.blocked_path)}</p> : null}
+      {r.decision_reason ? <p className="zorvi-caption">{asText(r.decision_reason)}</p> : null}
       {entry.decision ? (
         <p className="zorvi-caption text-fg-muted">{permissionOutcome(entry.decision)}</p>
       ) : entry.cancelled || !open ? (

@@ -1,6 +1,6 @@
 // A session's proposal ready for review in the chat: its ops, summary and renders, and the
 // decisions on it.
-import { asRecord } from "../base/json";
+import { asRecord, asText } from "../base/json";
 import { Markdown } from "../markdown/Markdown";
 import { useMainStore } from "../store/mainStore";
 import { Button } from "../ui/Button";
@@ -8,7 +8,8 @@ import { assistantState } from "./assistantStore";
 import { PANEL_TEXTS } from "./panelRules";
 import type { SessionRecord } from "./sessionRules";
 import { sessions } from "./sessions";
-import { str, plural, Collapsible, DigestImage } from "./PanelParts";
+import { Collapsible, DigestImage } from "./PanelParts";
+import { plural } from "../base/words";
 
 function Renders({ session, renders }: { session: SessionRecord; renders: Record<string, unknown> }) {
   return (
@@ -40,7 +41,7 @@ export function ReviewCard({
   const docId = useMainStore((st) => st.docId);
   const count = typeof s.op_count === "number" ? s.op_count : 0;
   const other =
-    typeof s.doc_id === "string" && s.doc_id !== docId && s.doc_name ? " in " + str(s.doc_name) : "";
+    typeof s.doc_id === "string" && s.doc_id !== docId && s.doc_name ? " in " + asText(s.doc_name) : "";
   const names = Object.entries(asRecord(s.op_names)).map(([n, c]) =>
     Number(c) > 1 ? n + " ×" + String(c) : n,
   );
@@ -49,11 +50,11 @@ export function ReviewCard({
     <div className="flex flex-col gap-1 rounded-control border border-success/40 p-2">
       <p className="zorvi-label text-fg">Ready for review</p>
       <p className="zorvi-caption">
-        {plural(count, "op") + " on " + str(s.branch || session.branch) + other}
+        {plural(count, "op") + " on " + asText(s.branch || session.branch) + other}
       </p>
       {s.text ? (
         <Collapsible title="Summary">
-          <Markdown text={str(s.text)} />
+          <Markdown text={asText(s.text)} />
         </Collapsible>
       ) : null}
       {names.length ? <p className="zorvi-caption">{names.join(", ")}</p> : null}

@@ -2,14 +2,13 @@
 // model, and each provider's state.
 import { useEffect, useRef, useState } from "react";
 import { useShallow } from "zustand/react/shallow";
-import { asRecord } from "../base/json";
+import { asRecord, asText } from "../base/json";
 import { Button } from "../ui/Button";
 import { FIELD } from "../ui/plainFields";
 import { assistantState, useAssistantStore } from "./assistantStore";
 import { PANEL_TEXTS, providerStateLine, keyStatusText } from "./panelRules";
 import { PROVIDERS, readKeyInfo } from "./sessionRules";
 import { sessions } from "./sessions";
-import { str } from "./PanelParts";
 
 function StateLine({ provider }: { provider: string }) {
   const status = useAssistantStore((s) => s.providerStatus[provider]);
@@ -65,11 +64,11 @@ export function SettingsView() {
   const api = asRecord(settings.claude_api);
   const keyInfo = readKeyInfo(api.key);
   const localChanged = local !== null && JSON.stringify(local) !== JSON.stringify(savedLocal);
-  const modelChanged = apiModel !== null && apiModel.trim() !== str(api.model);
+  const modelChanged = apiModel !== null && apiModel.trim() !== asText(api.model);
   const save = async () => {
     const change: Record<string, unknown> = {
       local: shownLocal,
-      claude_api: { model: apiModel?.trim() || str(api.model) },
+      claude_api: { model: apiModel?.trim() || asText(api.model) },
     };
     if (await sessions.configure(change)) {
       setLocal(null);
@@ -84,7 +83,7 @@ export function SettingsView() {
         Default provider
         <select
           className={FIELD}
-          value={str(settings.default_provider) || "claude-code"}
+          value={asText(settings.default_provider) || "claude-code"}
           onChange={(e) => void sessions.configure({ default_provider: e.target.value })}
         >
           {PROVIDERS.map((p) => (
@@ -120,7 +119,7 @@ export function SettingsView() {
           <input
             className={FIELD}
             placeholder="http://127.0.0.1:11434/v1"
-            value={str(shownLocal.base_url)}
+            value={asText(shownLocal.base_url)}
             onChange={(e) => setLocalField("base_url", e.target.value)}
           />
           <span className="text-fg-subtle">
@@ -133,15 +132,17 @@ export function SettingsView() {
           Model
           <select
             className={FIELD}
-            value={str(shownLocal.model)}
+            value={asText(shownLocal.model)}
             onChange={(e) => setLocalField("model", e.target.value || null)}
           >
             <option value="">First model the server lists</option>
-            {[...new Set([...models, ...(str(shownLocal.model) ? [str(shownLocal.model)] : [])])].map((m) => (
-              <option key={m} value={m}>
-                {m}
-              </option>
-            ))}
+            {[...new Set([...models, ...(asText(shownLocal.model) ? [asText(shownLocal.model)] : [])])].map(
+              (m) => (
+                <option key={m} value={m}>
+                  {m}
+                </option>
+              ),
+            )}
           </select>
         </label>
         <Button
@@ -208,7 +209,7 @@ export function SettingsView() {
           <input
             className={FIELD}
             placeholder="claude-opus-5"
-            value={apiModel ?? str(api.model)}
+            value={apiModel ?? asText(api.model)}
             onChange={(e) => setApiModel(e.target.value)}
           />
         </label>

@@ -1,7 +1,7 @@
 // The entries of a transcript as the chat shows them: the user's messages, the assistant's
 // text and thinking, tool cards with their results, requests, reviews, turn ends and notices.
 import { memo, useState } from "react";
-import { asList, asRecord } from "../base/json";
+import { asList, asRecord, asText } from "../base/json";
 import { fileSizeText } from "../files/fileBrowser";
 import { Markdown } from "../markdown/Markdown";
 import { mainState, useMainStore } from "../store/mainStore";
@@ -21,9 +21,10 @@ import {
 import { formatDuration, formatTokens, type SessionRecord } from "./sessionRules";
 import { sessions } from "./sessions";
 import { type TranscriptEntry, type ToolEntry } from "./transcript";
-import { str, plural, Collapsible, DigestImage, Anchors } from "./PanelParts";
+import { Collapsible, DigestImage, Anchors } from "./PanelParts";
 import { PermissionPrompt } from "./PermissionPrompt";
 import { ReviewCard } from "./ReviewCard";
+import { plural } from "../base/words";
 
 export const NO_ENTRIES: TranscriptEntry[] = [];
 
@@ -39,12 +40,12 @@ function UserBubble({
       <Markdown text={entry.text} />
       {entry.attachments.map((raw, i) => {
         const a = asRecord(raw);
-        const mime = str(a.mime);
+        const mime = asText(a.mime);
         if (typeof a.sha256 === "string" && /^image\/(png|jpeg|gif|webp)$/.test(mime))
-          return <DigestImage key={i} sessionId={sessionId} sha={a.sha256} alt={str(a.name)} />;
+          return <DigestImage key={i} sessionId={sessionId} sha={a.sha256} alt={asText(a.name)} />;
         return (
           <span key={i} className="zorvi-caption">
-            {str(a.name)} {typeof a.size === "number" ? fileSizeText(a.size) : ""}
+            {asText(a.name)} {typeof a.size === "number" ? fileSizeText(a.size) : ""}
           </span>
         );
       })}
@@ -147,7 +148,7 @@ function ResultDetails({ summary, session }: { summary: ResultSummary; session: 
 /** The pictures a tool gave back, by digest. */
 function ResultImages({ refs, sessionId }: { refs: unknown[]; sessionId: string }) {
   const digests = refs
-    .map((r) => (typeof r === "string" ? r : str(asRecord(r).sha256)))
+    .map((r) => (typeof r === "string" ? r : asText(asRecord(r).sha256)))
     .filter((d) => /^[0-9a-f]{16,128}$/i.test(d));
   if (digests.length === 0) return null;
   return (
@@ -174,7 +175,7 @@ function ToolCard({
   const state = toolState(entry, session);
   const summary = entry.result ? resultSummary(entry.result, t.own) : null;
   const nested = children.filter((c) => c.kind === "tool").length;
-  const own = entry.subagent ? str(entry.subagent.summary).split("\n").slice(0, 3).join("\n") : "";
+  const own = entry.subagent ? asText(entry.subagent.summary).split("\n").slice(0, 3).join("\n") : "";
   const mark =
     state === "running" ? (
       <Spinner size={12} />

@@ -1,5 +1,7 @@
 // The comment composer's texts, apart from its rules: the command's record reads its label.
 
+import { plural } from "../base/words";
+
 export const COMPOSER_TEXTS = {
   label: "Comment on selection",
   button: "Comment on selection",
@@ -14,7 +16,7 @@ export const COMPOSER_TEXTS = {
   pickAgent: "Pick an external agent.",
   captureFailed: "context.capture failed",
   partlyApplied: (a: number, n: number) => a + " of " + n + " changes applied (Ctrl+Z undoes them), then: ",
-  applied: (n: number) => "Applied " + n + " change" + (n === 1 ? "" : "s"),
+  applied: (n: number) => "Applied " + plural(n, "change"),
   sentTo: (agent: string) => "Sent to the inbox of " + agent,
   notePinned: (n: number | null) => "Note" + (n !== null ? " #" + n : "") + " pinned",
 } as const;

@@ -3,17 +3,15 @@
 // questions, turn ends, the working line, the board's cards and counts, the
 // provider warning and the attachment limits.
 
-import { asList, asRecord, isRecord } from "../base/json";
+import { asList, asRecord, isRecord, asText, isFiniteNumber } from "../base/json";
 import { fileSizeText } from "../files/fileBrowser";
 import { opTitle } from "../schema/titles";
 import { formatCost, formatDuration, formatTokens, type SessionRecord } from "./sessionRules";
 import type { ToolEntry, TranscriptEntry, TurnEndEntry, StatusEntry } from "./transcript";
 import { PANEL_TEXTS } from "./panelTexts";
+import { plural } from "../base/words";
 
 export { PANEL_TEXTS, toggleTip, waitingCount } from "./panelTexts";
-
-const str = (v: unknown): string => (typeof v === "string" ? v : "");
-const plural = (n: number, word: string) => n + " " + word + (n === 1 ? "" : "s");
 
 // ---- tool titles ------------------------------------------------------------------------
 
@@ -83,9 +81,9 @@ export function toolTitle(entry: { name: string; server?: string | null; input?:
   switch (tool) {
     case "Bash":
       return {
-        title: str(input.description) || "Run a shell command",
+        title: asText(input.description) || "Run a shell command",
         family: "shell",
-        detail: "$ " + str(input.command),
+        detail: "$ " + asText(input.command),
         own: false,
         shell: true,
       };
@@ -97,7 +95,7 @@ export function toolTitle(entry: { name: string; server?: string | null; input?:
       return {
         title: tool + " file",
         family: "file",
-        detail: str(input.file_path ?? input.notebook_path ?? input.path) || null,
+        detail: asText(input.file_path ?? input.notebook_path ?? input.path) || null,
         own: false,
         shell: false,
       };
@@ -106,7 +104,7 @@ export function toolTitle(entry: { name: string; server?: string | null; input?:
       return {
         title: tool === "Glob" ? "Find files" : "Search files",
         family: "file",
-        detail: str(input.pattern) || null,
+        detail: asText(input.pattern) || null,
         own: false,
         shell: false,
       };
@@ -114,7 +112,7 @@ export function toolTitle(entry: { name: string; server?: string | null; input?:
       return {
         title: "Fetch a web page",
         family: "web",
-        detail: str(input.url) || null,
+        detail: asText(input.url) || null,
         own: false,
         shell: false,
       };
@@ -122,7 +120,7 @@ export function toolTitle(entry: { name: string; server?: string | null; input?:
       return {
         title: "Search the web",
         family: "web",
-        detail: str(input.query) || null,
+        detail: asText(input.query) || null,
         own: false,
         shell: false,
       };
@@ -142,7 +140,7 @@ export function toolTitle(entry: { name: string; server?: string | null; input?:
     case "Task":
     case "Agent":
       return {
-        title: "Sub-agent: " + (str(input.description) || "task"),
+        title: "Sub-agent: " + (asText(input.description) || "task"),
         family: "agent",
         detail: null,
         own: false,
@@ -173,22 +171,22 @@ export function activityText(entry: { name: string; server?: string | null; inpu
   if (server !== "kelda")
     switch (tool) {
       case "Bash":
-        return "Running bash: " + cut(str(input.description) || str(input.command), 80);
+        return "Running bash: " + cut(asText(input.description) || asText(input.command), 80);
       case "Read":
-        return "Reading " + (baseName(str(input.file_path)) || "a file");
+        return "Reading " + (baseName(asText(input.file_path)) || "a file");
       case "Write":
-        return "Writing " + (baseName(str(input.file_path)) || "a file");
+        return "Writing " + (baseName(asText(input.file_path)) || "a file");
       case "Edit":
       case "MultiEdit":
       case "NotebookEdit":
-        return "Editing " + (baseName(str(input.file_path ?? input.notebook_path)) || "a file");
+        return "Editing " + (baseName(asText(input.file_path ?? input.notebook_path)) || "a file");
       case "Glob":
       case "Grep":
-        return "Searching files: " + cut(str(input.pattern), 60);
+        return "Searching files: " + cut(asText(input.pattern), 60);
       case "WebFetch":
-        return "Fetching " + cut(str(input.url), 80);
+        return "Fetching " + cut(asText(input.url), 80);
       case "WebSearch":
-        return "Searching the web: " + cut(str(input.query), 60);
+        return "Searching the web: " + cut(asText(input.query), 60);
     }
   return toolTitle(entry).title;
 }
@@ -260,8 +258,6 @@ const MEASURES: readonly [string, string, string][] = [
   ["dof", "DOF", ""],
 ];
 
-const finite = (v: unknown): v is number => typeof v === "number" && Number.isFinite(v);
-
 /** The size of a bounding box ({size}, or {min, max}) or of an image ({width, height}). */
 function sizeFact(v: Record<string, unknown>): string | null {
   const box = asRecord(v.bbox ?? v.bounding_box ?? v.box);
@@ -270,11 +266,12 @@ function sizeFact(v: Record<string, unknown>): string | null {
   const size = Array.isArray(box.size)
     ? asList(box.size)
     : min.length === 3 && max.length === 3
-      ? max.map((m, i) => (finite(m) && finite(min[i]) ? m - min[i] : NaN))
+      ? max.map((m, i) => (isFiniteNumber(m) && isFiniteNumber(min[i]) ? m - min[i] : NaN))
       : [];
-  if (size.length === 3 && size.every(finite)) return size.map(measureNumber).join(" × ") + " mm";
+  if (size.length === 3 && size.every(isFiniteNumber)) return size.map(measureNumber).join(" × ") + " mm";
   const image = asRecord(v.image);
-  if (finite(image.width) && finite(image.height)) return image.width + " × " + image.height + " px";
+  if (isFiniteNumber(image.width) && isFiniteNumber(image.height))
+    return image.width + " × " + image.height + " px";
   return null;
 }
 
@@ -283,15 +280,16 @@ export function measureFacts(v: Record<string, unknown>): [string, string][] {
   const facts: [string, string][] = [];
   for (const [field, name, unit] of MEASURES) {
     const value = v[field];
-    if (finite(value)) facts.push([name, field === "dof" ? String(value) : measureNumber(value) + unit]);
+    if (isFiniteNumber(value))
+      facts.push([name, field === "dof" ? String(value) : measureNumber(value) + unit]);
     else if (field === "mass" && typeof value === "string" && value) facts.push([name, value]);
   }
   const size = sizeFact(v);
   if (size) facts.push(["Size", size]);
-  if (str(v.method)) facts.push(["Method", str(v.method)]);
-  const bodies = Array.isArray(v.bodies) ? v.bodies.length : finite(v.bodies) ? v.bodies : null;
+  if (asText(v.method)) facts.push(["Method", asText(v.method)]);
+  const bodies = Array.isArray(v.bodies) ? v.bodies.length : isFiniteNumber(v.bodies) ? v.bodies : null;
   if (bodies !== null) facts.push(["Bodies", String(bodies)]);
-  if (str(v.status)) facts.push(["Status", str(v.status)]);
+  if (asText(v.status)) facts.push(["Status", asText(v.status)]);
   return facts;
 }
 
@@ -320,21 +318,23 @@ export function resultSummary(result: { is_error: boolean; text: string }, own: 
     const m = features.length;
     out.text =
       failed.length > 0
-        ? failed.length + " of " + m + " feature" + (m === 1 ? "" : "s") + " failed"
+        ? failed.length + " of " + plural(m, "feature") + " failed"
         : plural(m, "feature") + " ok";
-    out.warnings = failed.map((f) => str(f.name || f.id) + ": " + str(asRecord(f.error).message || f.error));
+    out.warnings = failed.map(
+      (f) => asText(f.name || f.id) + ": " + asText(asRecord(f.error).message || f.error),
+    );
     return out;
   }
-  out.branch = str(v.branch) || null;
+  out.branch = asText(v.branch) || null;
   for (const key of ["created", "affected"])
-    for (const id of asList(v[key]).map((f) => (isRecord(f) ? str(f.id ?? f.feature_id) : String(f))))
+    for (const id of asList(v[key]).map((f) => (isRecord(f) ? asText(f.id ?? f.feature_id) : String(f))))
       if (id && !out.features.includes(id)) out.features.push(id);
-  out.warnings = asList(v.errors ?? v.warnings).map((e) => (isRecord(e) ? str(e.message) : String(e)));
+  out.warnings = asList(v.errors ?? v.warnings).map((e) => (isRecord(e) ? asText(e.message) : String(e)));
   if (isRecord(v.sketch)) {
     const s = v.sketch;
     out.facts.push([
       "Sketch",
-      str(s.state) ? str(s.state) + (str(s.message) ? ": " + str(s.message) : "") : "solved",
+      asText(s.state) ? asText(s.state) + (asText(s.message) ? ": " + asText(s.message) : "") : "solved",
     ]);
     const conflicting = asList(s.conflicting);
     if (conflicting.length) out.facts.push(["Conflicting", conflicting.map(String).join(", ")]);
@@ -419,12 +419,12 @@ export interface Question {
 export function questionsOf(value: unknown): Question[] {
   const list = Array.isArray(value) ? value : asList(asRecord(value).questions);
   return list.filter(isRecord).map((q) => ({
-    header: str(q.header),
-    text: str(q.question ?? q.text),
+    header: asText(q.header),
+    text: asText(q.question ?? q.text),
     multiple: q.multiSelect === true || q.multiple === true,
     options: asList(q.options).map((o) =>
       isRecord(o)
-        ? { label: str(o.label), description: str(o.description) }
+        ? { label: asText(o.label), description: asText(o.description) }
         : { label: String(o), description: "" },
     ),
   }));
@@ -479,11 +479,11 @@ export function permissionOutcome(decision: {
 }
 
 export function permissionIntro(request: Record<string, unknown>): string {
-  const tool = str(request.tool_name).replace(/^mcp__kelda__/, "");
-  const shown = str(request.display_name) || tool;
+  const tool = asText(request.tool_name).replace(/^mcp__kelda__/, "");
+  const shown = asText(request.display_name) || tool;
   const title = toolTitle({
-    name: str(request.tool_name),
-    server: str(request.server) || null,
+    name: asText(request.tool_name),
+    server: asText(request.server) || null,
     input: request.input,
   }).title;
   return "The assistant wants to use " + shown + (title && title !== shown ? ": " + title : "");
@@ -507,7 +507,7 @@ export function turnEndText(
 }
 
 export function statusEntryText(e: Pick<StatusEntry, "status" | "reason" | "error">): string {
-  if (e.status === "failed") return "Failed: " + (str(asRecord(e.error).message) || e.reason);
+  if (e.status === "failed") return "Failed: " + (asText(asRecord(e.error).message) || e.reason);
   if (e.status === "sleeping") return "Sleeping (" + e.reason + ")";
   return "Done (" + e.reason + ")";
 }
@@ -527,7 +527,7 @@ export function workingLine(
       "Waiting for " +
       (background.length === 1 ? "a sub-agent" : background.length + " sub-agents") +
       ": " +
-      background.map((b) => str(b.description)).join(", ")
+      background.map((b) => asText(b.description)).join(", ")
     );
   let from = entries.length;
   while (from > 0 && entries[from - 1].kind !== "user") from--;
@@ -579,13 +579,13 @@ export function cardStatus(s: SessionRecord, label: string): string {
 /** The text of an anchor button. */
 export function anchorText(raw: unknown): string {
   const a = asRecord(raw);
-  const kind = str(a.kind).replace(/^sketch_/, "sketch ");
+  const kind = asText(a.kind).replace(/^sketch_/, "sketch ");
   const label =
-    str(a.label) ||
-    (a.feature_id && a.role ? str(a.feature_id) + "/" + str(a.role) : "") ||
-    (a.feature_id ? "feature " + str(a.feature_id) : "") ||
-    (a.name ? "parameter " + str(a.name) : "") ||
-    (kind || "") + " " + str(a.id);
+    asText(a.label) ||
+    (a.feature_id && a.role ? asText(a.feature_id) + "/" + asText(a.role) : "") ||
+    (a.feature_id ? "feature " + asText(a.feature_id) : "") ||
+    (a.name ? "parameter " + asText(a.name) : "") ||
+    (kind || "") + " " + asText(a.id);
   return kind + " " + label.trim();
 }
 
@@ -620,10 +620,10 @@ export function providerWarning(
 export function providerStateLine(status: Record<string, unknown> | null | undefined): string {
   if (!status) return PANEL_TEXTS.notChecked;
   if (status.available === true && status.code !== "unauthenticated") {
-    const what = str(status.model) || str(status.version);
+    const what = asText(status.model) || asText(status.version);
     return "Ready" + (what ? " (" + what + ")" : "") + ".";
   }
-  return str(status.message) || PANEL_TEXTS.notAvailable;
+  return asText(status.message) || PANEL_TEXTS.notAvailable;
 }
 
 export function keyStatusText(key: { set: boolean; hint: string | null; source: string | null }): string {

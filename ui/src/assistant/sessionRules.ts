@@ -3,7 +3,7 @@
 // durations and token counts, and where an API key goes.
 
 import { poweredBy } from "./panelTexts";
-import { asList, asRecord, isRecord } from "../base/json";
+import { asList, asRecord, isRecord, asText } from "../base/json";
 
 export type SessionStatus = "starting" | "running" | "needs_you" | "review" | "done" | "failed" | "sleeping";
 
@@ -117,8 +117,7 @@ export function upsertRecord(stored: SessionRecord | undefined, incoming: Sessio
 // A record from the backend is read field by field into the shape the page
 // declares: a field of another type is left out, so no view ever meets an
 // object where it writes a text or a text where it counts.
-const text = (v: unknown): string | undefined => (typeof v === "string" ? v : undefined);
-const textOrNull = (v: unknown): string | null | undefined => (v === null ? null : text(v));
+const textOrNull = (v: unknown): string | null | undefined => (v === null ? null : asText(v, undefined));
 const count = (v: unknown): number | undefined =>
   typeof v === "number" && Number.isFinite(v) ? v : undefined;
 const flag = (v: unknown): boolean | undefined => (typeof v === "boolean" ? v : undefined);
@@ -137,10 +136,10 @@ function readAttention(v: unknown): SessionRecord["attention"] {
   if (v === null) return null;
   if (!isRecord(v)) return undefined;
   return given({
-    reason: text(v.reason),
+    reason: asText(v.reason, undefined),
     question: v.question,
-    branch: text(v.branch),
-    doc_id: text(v.doc_id),
+    branch: asText(v.branch, undefined),
+    doc_id: asText(v.doc_id, undefined),
   });
 }
 
@@ -153,15 +152,15 @@ function readSummary(v: unknown): SessionRecord["summary"] {
       )
     : undefined;
   const renders = isRecord(v.renders)
-    ? given({ before: text(v.renders.before), after: text(v.renders.after) })
+    ? given({ before: asText(v.renders.before, undefined), after: asText(v.renders.after, undefined) })
     : undefined;
   return given({
-    branch: text(v.branch),
-    doc_id: text(v.doc_id),
-    doc_name: text(v.doc_name),
+    branch: asText(v.branch, undefined),
+    doc_id: asText(v.doc_id, undefined),
+    doc_name: asText(v.doc_name, undefined),
     op_count: count(v.op_count),
     op_names: names,
-    text: text(v.text),
+    text: asText(v.text, undefined),
     renders,
   });
 }
@@ -169,7 +168,11 @@ function readSummary(v: unknown): SessionRecord["summary"] {
 function readError(v: unknown): SessionRecord["error"] {
   if (v === null) return null;
   if (!isRecord(v)) return undefined;
-  return given({ code: text(v.code), message: text(v.message), log_tail: texts(v.log_tail) });
+  return given({
+    code: asText(v.code, undefined),
+    message: asText(v.message, undefined),
+    log_tail: texts(v.log_tail),
+  });
 }
 
 /** Reads a session record from an answer, or null when it is none (no text id). */
@@ -178,22 +181,22 @@ export function readSession(value: unknown): SessionRecord | null {
   const v = value;
   return given<SessionRecord>({
     id: v.id as string,
-    doc_id: text(v.doc_id) ?? "",
+    doc_id: asText(v.doc_id, undefined) ?? "",
     docs: texts(v.docs),
-    title: text(v.title),
-    status: text(v.status),
+    title: asText(v.title, undefined),
+    status: asText(v.status, undefined),
     attention: readAttention(v.attention),
     branch: textOrNull(v.branch),
-    mode: text(v.mode),
+    mode: asText(v.mode, undefined),
     agent: textOrNull(v.agent),
     archived: flag(v.archived),
     last_activity: count(v.last_activity),
     updated_at: count(v.updated_at),
-    process: text(v.process),
+    process: asText(v.process, undefined),
     pending: records(v.pending),
     summary: readSummary(v.summary),
     error: readError(v.error),
-    provider: text(v.provider),
+    provider: asText(v.provider, undefined),
     model: textOrNull(v.model),
     model_override: textOrNull(v.model_override),
     effort: textOrNull(v.effort),
@@ -234,19 +237,19 @@ export function readProviderStatus(value: unknown): ProviderStatus {
     .map((m) =>
       given<ProviderModel>({
         id: m.id as string,
-        label: text(m.label),
+        label: asText(m.label, undefined),
         efforts: texts(m.efforts),
         adaptive_thinking: flag(m.adaptive_thinking),
       }),
     );
   return given<ProviderStatus>({
-    provider: text(v.provider),
+    provider: asText(v.provider, undefined),
     available: flag(v.available),
     authenticated: flag(v.authenticated),
-    code: text(v.code),
-    message: text(v.message),
-    model: text(v.model),
-    version: text(v.version),
+    code: asText(v.code, undefined),
+    message: asText(v.message, undefined),
+    model: asText(v.model, undefined),
+    version: asText(v.version, undefined),
     models,
     efforts: texts(v.efforts),
   });
@@ -269,18 +272,22 @@ export function readSettings(value: unknown): AssistantSettings {
   const v = asRecord(value);
   const local = isRecord(v.local)
     ? given({
-        base_url: text(v.local.base_url),
+        base_url: asText(v.local.base_url, undefined),
         model: textOrNull(v.local.model),
         vision: flag(v.local.vision),
       })
     : undefined;
   const api = isRecord(v.claude_api)
     ? given({
-        model: text(v.claude_api.model),
+        model: asText(v.claude_api.model, undefined),
         key: v.claude_api.key === undefined ? undefined : readKeyInfo(v.claude_api.key),
       })
     : undefined;
-  return given<AssistantSettings>({ default_provider: text(v.default_provider), local, claude_api: api });
+  return given<AssistantSettings>({
+    default_provider: asText(v.default_provider, undefined),
+    local,
+    claude_api: api,
+  });
 }
 
 export interface StatusNotice {

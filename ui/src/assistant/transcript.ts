@@ -3,7 +3,7 @@
 // pure: the same events give the same entries, and an event at or below the
 // last seen `seq` changes nothing, so a load and the live stream can overlap.
 
-import { asList, asRecord, isRecord } from "../base/json";
+import { asList, asRecord, isRecord, asText, asNumber } from "../base/json";
 
 export type Json = unknown;
 export type SessionEvent = Record<string, unknown> & { type?: unknown; seq?: unknown; ts?: unknown };
@@ -156,22 +156,18 @@ export const emptyTranscript = (): Transcript => ({
   overflow: false,
 });
 
-const str = (v: unknown, fallback = ""): string => (typeof v === "string" ? v : fallback);
-const num = (v: unknown): number | null => (typeof v === "number" && Number.isFinite(v) ? v : null);
-const strOrNull = (v: unknown): string | null => (typeof v === "string" ? v : null);
-
 /** Who acted: "you" for the user, else kind + ":" + id; a text is taken as it is. */
 export function actorText(by: unknown): string {
   if (typeof by === "string") return by;
   const r = asRecord(by);
   if (r.kind === "user") return TRANSCRIPT_TEXTS.you;
-  return str(r.kind) + ":" + str(r.id);
+  return asText(r.kind) + ":" + asText(r.id);
 }
 
 /** The event's own key: "s" + seq, or "t" + ts without one. */
 export function eventKey(event: SessionEvent): string {
-  const seq = num(event.seq);
-  return seq !== null ? "s" + seq : "t" + String(num(event.ts) ?? 0);
+  const seq = asNumber(event.seq, null);
+  return seq !== null ? "s" + seq : "t" + String(asNumber(event.ts, null) ?? 0);
 }
 
 /**
@@ -278,12 +274,12 @@ class Fold {
   }
 
   notice(event: SessionEvent, text: string, tone: NoticeEntry["tone"]): void {
-    this.push({ kind: "notice", key: eventKey(event), ts: num(event.ts) ?? 0, text, tone });
+    this.push({ kind: "notice", key: eventKey(event), ts: asNumber(event.ts, null) ?? 0, text, tone });
   }
 
   /** Folds one event; false when its `seq` was seen already. */
   apply(event: SessionEvent): boolean {
-    const seq = num(event.seq);
+    const seq = asNumber(event.seq, null);
     if (seq !== null) {
       if (seq <= this.lastSeq) return false;
       this.lastSeq = seq;
@@ -303,10 +299,10 @@ function finishThinking(e: ThinkingEntry, nowTs: number): ThinkingEntry {
 }
 
 function applyEvent(f: Fold, event: SessionEvent): void {
-  const ts = num(event.ts) ?? 0;
+  const ts = asNumber(event.ts, null) ?? 0;
   const key = eventKey(event);
-  const messageId = str(event.message_id);
-  const parent = strOrNull(event.parent);
+  const messageId = asText(event.message_id);
+  const parent = asText(event.parent, null);
   switch (event.type) {
     case "user_message": {
       const context = asRecord(event.context);
@@ -314,7 +310,7 @@ function applyEvent(f: Fold, event: SessionEvent): void {
         kind: "user",
         key,
         ts,
-        text: str(event.text),
+        text: asText(event.text),
         anchors: asList(context.anchors),
         screenshot: context.screenshot ?? null,
         images: asList(event.images),
@@ -325,14 +321,14 @@ function applyEvent(f: Fold, event: SessionEvent): void {
     case "assistant_delta": {
       const deltaKey = "d:" + messageId + ":" + String(event.index ?? 0);
       const found = f.last(deltaKey, "assistant", (e) => e.streaming);
-      if (found) f.update(found[1], found[0], { text: found[0].text + str(event.text) });
+      if (found) f.update(found[1], found[0], { text: found[0].text + asText(event.text) });
       else
         f.push({
           kind: "assistant",
           key: deltaKey,
           ts,
           messageId,
-          text: str(event.text),
+          text: asText(event.text),
           streaming: true,
           parent,
         });
@@ -340,12 +336,13 @@ function applyEvent(f: Fold, event: SessionEvent): void {
     }
     case "assistant_text": {
       const found = f.firstStreaming("assistant", messageId);
-      if (found) f.update(found[1], found[0], { text: str(event.text), streaming: false });
-      else f.push({ kind: "assistant", key, ts, messageId, text: str(event.text), streaming: false, parent });
+      if (found) f.update(found[1], found[0], { text: asText(event.text), streaming: false });
+      else
+        f.push({ kind: "assistant", key, ts, messageId, text: asText(event.text), streaming: false, parent });
       return;
     }
     case "thinking_delta": {
-      const text = str(event.text);
+      const text = asText(event.text);
       const deltaKey = "dt:" + messageId + ":" + String(event.index ?? 0);
       const found = f.last(deltaKey, "thinking", (e) => e.streaming);
       if (found) {
@@ -371,7 +368,7 @@ function applyEvent(f: Fold, event: SessionEvent): void {
       for (const i of open) {
         const e = f.entries[i];
         if (e.kind === "thinking" && (!given || e.messageId === messageId)) {
-          f.update(i, e, { tokens: num(event.tokens) });
+          f.update(i, e, { tokens: asNumber(event.tokens, null) });
           return;
         }
       }
@@ -389,8 +386,9 @@ function applyEvent(f: Fold, event: SessionEvent): void {
         streaming: false,
         redacted: event.redacted === true,
         parent: streamed?.parent ?? parent,
-        durationMs: num(event.duration_ms) ?? (streamed ? Math.round((ts - streamed.ts) * 1000) : null),
-        tokens: num(event.tokens) ?? streamed?.tokens ?? null,
+        durationMs:
+          asNumber(event.duration_ms, null) ?? (streamed ? Math.round((ts - streamed.ts) * 1000) : null),
+        tokens: asNumber(event.tokens, null) ?? streamed?.tokens ?? null,
       };
       if (found) f.replace(found[1], entry);
       else f.push(entry);
@@ -399,11 +397,11 @@ function applyEvent(f: Fold, event: SessionEvent): void {
     case "tool_use":
       f.push({
         kind: "tool",
-        key: "tool:" + str(event.tool_use_id),
+        key: "tool:" + asText(event.tool_use_id),
         ts,
-        name: str(event.name),
-        server: strOrNull(event.server),
-        tool: strOrNull(event.tool),
+        name: asText(event.name),
+        server: asText(event.server, null),
+        tool: asText(event.tool, null),
         input: event.input ?? {},
         parent,
         result: null,
@@ -411,11 +409,11 @@ function applyEvent(f: Fold, event: SessionEvent): void {
       });
       return;
     case "tool_result": {
-      const toolKey = "tool:" + str(event.tool_use_id);
+      const toolKey = "tool:" + asText(event.tool_use_id);
       const result: ToolResult = {
         is_error: event.is_error === true,
-        text: str(event.text),
-        images: num(event.images) ?? 0,
+        text: asText(event.text),
+        images: asNumber(event.images, null) ?? 0,
         imageRefs: asList(event.image_refs),
       };
       const found = f.last(toolKey, "tool");
@@ -436,7 +434,7 @@ function applyEvent(f: Fold, event: SessionEvent): void {
       return;
     }
     case "subagent": {
-      const found = f.last("tool:" + str(event.tool_use_id), "tool");
+      const found = f.last("tool:" + asText(event.tool_use_id), "tool");
       if (!found) return;
       const before = found[0].subagent;
       const background =
@@ -447,7 +445,7 @@ function applyEvent(f: Fold, event: SessionEvent): void {
           state: event.state ?? null,
           background,
           summary: event.summary ?? before?.summary ?? null,
-          durationMs: num(event.duration_ms) ?? before?.durationMs ?? null,
+          durationMs: asNumber(event.duration_ms, null) ?? before?.durationMs ?? null,
         },
       });
       return;
@@ -456,7 +454,7 @@ function applyEvent(f: Fold, event: SessionEvent): void {
       const { type: _type, ts: _ts, seq: _seq, ...request } = event;
       f.push({
         kind: "permission",
-        key: "perm:" + str(event.request_id),
+        key: "perm:" + asText(event.request_id),
         ts,
         request,
         decision: null,
@@ -465,7 +463,7 @@ function applyEvent(f: Fold, event: SessionEvent): void {
       return;
     }
     case "permission_decision": {
-      const found = f.last("perm:" + str(event.request_id), "permission");
+      const found = f.last("perm:" + asText(event.request_id), "permission");
       if (!found) return;
       const decision: PermissionDecision = {
         allow: event.allow === true,
@@ -480,12 +478,12 @@ function applyEvent(f: Fold, event: SessionEvent): void {
       return;
     }
     case "permission_cancelled": {
-      const found = f.last("perm:" + str(event.request_id), "permission");
+      const found = f.last("perm:" + asText(event.request_id), "permission");
       if (found) f.replace(found[1], { ...found[0], cancelled: true });
       return;
     }
     case "permission_denied":
-      f.notice(event, TRANSCRIPT_TEXTS.denied(str(event.tool_name), strOrNull(event.message)), "warn");
+      f.notice(event, TRANSCRIPT_TEXTS.denied(asText(event.tool_name), asText(event.message, null)), "warn");
       return;
     case "interrupt":
       f.notice(event, TRANSCRIPT_TEXTS.interrupted(actorText(event.by)), "info");
@@ -502,8 +500,8 @@ function applyEvent(f: Fold, event: SessionEvent): void {
         ts,
         isError: event.is_error === true,
         interrupted: event.interrupted === true,
-        costUsd: num(event.cost_usd),
-        durationMs: num(event.duration_ms),
+        costUsd: asNumber(event.cost_usd, null),
+        durationMs: asNumber(event.duration_ms, null),
         errors: asList(event.errors),
       });
       return;
@@ -512,27 +510,27 @@ function applyEvent(f: Fold, event: SessionEvent): void {
       f.push({ kind: "review", key, ts, summary: event.summary ?? null });
       return;
     case "status": {
-      const status = str(event.status);
+      const status = asText(event.status);
       if (status !== "failed" && status !== "done" && status !== "sleeping") return;
-      f.push({ kind: "status", key, ts, status, reason: str(event.reason), error: event.error ?? null });
+      f.push({ kind: "status", key, ts, status, reason: asText(event.reason), error: event.error ?? null });
       return;
     }
     case "error":
-      f.notice(event, str(event.message) || str(event.code, String(event.code ?? "")), "error");
+      f.notice(event, asText(event.message) || asText(event.code, String(event.code ?? "")), "error");
       return;
     case "queued":
       f.notice(event, TRANSCRIPT_TEXTS.queued(event.limit), "info");
       return;
     case "branch_closed":
-      f.notice(event, str(event.branch) + " " + str(event.result), "info");
+      f.notice(event, asText(event.branch) + " " + asText(event.result), "info");
       return;
     case "doc_activated":
-      f.notice(event, TRANSCRIPT_TEXTS.opened(str(event.name) || str(event.doc_id)), "info");
+      f.notice(event, TRANSCRIPT_TEXTS.opened(asText(event.name) || asText(event.doc_id)), "info");
       return;
     case "configured": {
       const items = [
-        "model " + (str(event.model) || "default"),
-        "effort " + (str(event.effort) || "default"),
+        "model " + (asText(event.model) || "default"),
+        "effort " + (asText(event.effort) || "default"),
       ];
       if (event.approve_all) items.push("ask before every tool");
       f.notice(event, TRANSCRIPT_TEXTS.configured(items), "info");

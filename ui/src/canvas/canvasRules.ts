@@ -3,7 +3,7 @@
 // anchor (and its inverse), calibration, the corners the viewport draws, and
 // the feature inputs the dialog edits.
 
-import { asList, asRecord } from "../base/json";
+import { asList, asRecord, asNumber } from "../base/json";
 
 /**
  * The largest side a canvas picture may have: what every WebGL2 device we meet takes as one
@@ -140,10 +140,9 @@ export interface CanvasInputs {
   calibration: Calibration | null;
 }
 
-const num = (v: unknown, fallback: number) => (typeof v === "number" && Number.isFinite(v) ? v : fallback);
 const vec2 = (v: unknown, fallback: Vec2): Vec2 => {
   const l = asList(v);
-  return l.length >= 2 ? [num(l[0], fallback[0]), num(l[1], fallback[1])] : fallback;
+  return l.length >= 2 ? [asNumber(l[0], fallback[0]), asNumber(l[1], fallback[1])] : fallback;
 };
 
 /** A canvas feature's inputs with every default filled in. */
@@ -156,15 +155,15 @@ export function readCanvasInputs(raw: unknown): CanvasInputs {
     plane: r.plane ? asRecord(r.plane) : { kind: "standard", plane: "XZ" },
     image:
       typeof image.sha256 === "string"
-        ? { sha256: image.sha256, filename: String(image.filename ?? ""), size: num(image.size, 0) }
+        ? { sha256: image.sha256, filename: String(image.filename ?? ""), size: asNumber(image.size, 0) }
         : null,
     pixel_size: vec2(r.pixel_size, [0, 0]),
     anchor: vec2(r.anchor, [0, 0]),
     position: vec2(r.position, [0, 0]),
-    scale: num(r.scale, DEFAULT_SCALE),
+    scale: asNumber(r.scale, DEFAULT_SCALE),
     rotation: typeof r.rotation === "string" ? r.rotation : "0 deg",
     flip: r.flip === true,
-    opacity: num(r.opacity, 0.5),
+    opacity: asNumber(r.opacity, 0.5),
     calibration: cal
       ? { a: vec2(cal.a, [0, 0]), b: vec2(cal.b, [0, 0]), distance: String(cal.distance ?? "") }
       : null,

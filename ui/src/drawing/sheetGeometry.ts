@@ -5,6 +5,8 @@
 // rule below works in paper coordinates. A view's `scale` in the layout is a
 // number: paper millimetres per model millimetre ("1:2" is 0.5).
 
+import { asText } from "../base/json";
+
 export type Point = [number, number];
 
 export interface LayoutView {
@@ -38,13 +40,12 @@ export interface Layout {
 
 const num = (value: unknown, fallback = 0): number =>
   typeof value === "number" && Number.isFinite(value) ? value : fallback;
-const str = (value: unknown): string => (typeof value === "string" ? value : "");
 const pair = (value: unknown): Point => (Array.isArray(value) ? [num(value[0]), num(value[1])] : [0, 0]);
 
 /** A scale as the layout or a person writes it: 0.5, "0.5" or "1:2". */
 export function scaleValue(value: unknown): number {
   if (typeof value === "number") return value > 0 && Number.isFinite(value) ? value : 1;
-  const text = str(value).trim();
+  const text = asText(value).trim();
   const ratio = /^(\d*\.?\d+)\s*:\s*(\d*\.?\d+)$/.exec(text);
   const parsed = ratio ? Number(ratio[1]) / Number(ratio[2]) : Number(text);
   return parsed > 0 && Number.isFinite(parsed) ? parsed : 1;
@@ -62,7 +63,7 @@ export function readLayout(raw: unknown): Layout {
     views: list(record.views).map((v) => {
       const box = Array.isArray(v.box) ? v.box : [];
       return {
-        id: str(v.id),
+        id: asText(v.id),
         box: [num(box[0]), num(box[1]), num(box[2]), num(box[3])],
         position: pair(v.position),
         scale: scaleValue(v.scale),
@@ -70,14 +71,14 @@ export function readLayout(raw: unknown): Layout {
       };
     }),
     annotations: list(record.annotations).map((a) => ({
-      id: str(a.id),
+      id: asText(a.id),
       status: STATUSES.includes(a.status as AnnotationStatus) ? (a.status as AnnotationStatus) : "ok",
-      text: str(a.text),
-      message: str(a.message),
+      text: asText(a.text),
+      message: asText(a.message),
       candidates: Array.isArray(a.candidates) ? a.candidates.map(String) : [],
     })),
     issues: Array.isArray(record.issues) ? record.issues.map(String) : [],
-    svg: str(record.svg),
+    svg: asText(record.svg),
   };
 }
 

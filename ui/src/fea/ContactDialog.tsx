@@ -2,13 +2,13 @@
 // search, heat conductance, the pair's own wear where the study wears, and the numerics
 // that override the study's; a refused save keeps the dialog open with its draft.
 
-import { asRecord, isRecord } from "../base/json";
+import { asRecord, isRecord, isFiniteNumber } from "../base/json";
 import { useMainStore } from "../store/mainStore";
 import { Switch } from "../ui/Choice";
 import { Disclosure, Paragraph } from "../ui/Display";
 import { CONTACT_KINDS } from "./catalogue";
 import { newPair, pairValid, wearCoefficient, withPairWear } from "./editRules";
-import { Choose, NameField, num, NumField, Pick, TargetsField, useWearCoefficients } from "./editFields";
+import { Choose, NameField, NumField, Pick, TargetsField, useWearCoefficients } from "./editFields";
 import { savePair } from "./feaApi";
 import type { FeaDialog } from "./feaStore";
 import { storedStudy } from "./study";
@@ -56,11 +56,11 @@ function PairWearFields({ pair, set, study }: { pair: Rec; set: (next: Rec) => v
   const recommended = (key: string) => coefficients?.coefficients.find((c) => c.key === key);
   // What an empty field stands for: the pair's both-sides value, the study's, else the recommendation.
   const placeholder = (key: string, side: boolean) => {
-    if (side && num(wear[key])) return "pair · " + wear[key];
-    if (num(studyWear[key])) return "study · " + studyWear[key];
+    if (side && isFiniteNumber(wear[key])) return "pair · " + wear[key];
+    if (isFiniteNumber(studyWear[key])) return "study · " + studyWear[key];
     if (key === "hardness") return "material";
     const c = recommended(key);
-    return c && num(c.default) ? "rec. " + c.default : undefined;
+    return c && isFiniteNumber(c.default) ? "rec. " + c.default : undefined;
   };
   const tip = (key: string) => {
     const c = recommended(key);
@@ -141,7 +141,7 @@ export function ContactDialog({ request }: { request: Extract<FeaDialog, { kind:
   const studyWear = asRecord(study.solver).wear;
   const wearOn = isRecord(studyWear) && studyWear.enabled !== false;
   const merged = connections.mode === undefined || connections.mode === "merge";
-  const studyFriction = num(connections.friction) ? connections.friction : 0;
+  const studyFriction = isFiniteNumber(connections.friction) ? connections.friction : 0;
   const kind = String(pair.kind ?? "frictional");
   const pick = (side: "a" | "b", label: string, hint: string) => (
     <div className="flex flex-col gap-0.5">
@@ -222,7 +222,7 @@ export function ContactDialog({ request }: { request: Extract<FeaDialog, { kind:
         <div className="flex flex-col gap-2">
           <NumField
             label="Stiffness factor"
-            placeholder={"study · " + (num(connections.penalty) ? connections.penalty : 100)}
+            placeholder={"study · " + (isFiniteNumber(connections.penalty) ? connections.penalty : 100)}
             value={pair.penalty}
             onChange={(penalty) => set({ ...pair, penalty })}
           />
@@ -270,5 +270,5 @@ export function ContactDialog({ request }: { request: Extract<FeaDialog, { kind:
 /** The study's contact stabilization factor, 1e-8 unless it sets one. */
 function stabilizeFactor(document: unknown, studyId: string): number {
   const factor = asRecord(asRecord(storedStudy(document as never, studyId)?.solver).contact).stabilize_factor;
-  return num(factor) ? factor : 1e-8;
+  return isFiniteNumber(factor) ? factor : 1e-8;
 }

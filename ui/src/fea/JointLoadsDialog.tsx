@@ -3,14 +3,14 @@
 // Preview asks the backend; "Add loads" puts the previewed loads in the study.
 
 import { useMemo, useState } from "react";
-import { asList, asRecord, isRecord } from "../base/json";
+import { asList, asRecord, isRecord, isFiniteNumber } from "../base/json";
 import type { Document } from "../schema";
 import { useMainStore } from "../store/mainStore";
 import { Button } from "../ui/Button";
 import { Checkbox, ListItem, Select } from "../ui/Choice";
 import { Paragraph } from "../ui/Display";
 import { FloatingPanel } from "../ui/FloatingPanel";
-import { Choose, num, NumField, Pick } from "./editFields";
+import { Choose, NumField, Pick } from "./editFields";
 import { previewJointLoads, setLoads, type JointLoadsRequest } from "./feaApi";
 import { feaState, type FeaDialog } from "./feaStore";
 import { storedStudy } from "./study";
@@ -63,7 +63,7 @@ export function jointInstances(document: Document | null, component: string | nu
 
 const size = (value: number) =>
   Math.abs(value) >= 100 ? value.toFixed(0) : String(Number(value.toPrecision(3)));
-const norm = (v: unknown) => Math.hypot(...asList(v).map((c) => (num(c) ? c : 0)));
+const norm = (v: unknown) => Math.hypot(...asList(v).map((c) => (isFiniteNumber(c) ? c : 0)));
 
 /** One previewed load: |F| and |M| for a remote force, |a| otherwise. */
 export function previewLine(load: Rec): string {
@@ -97,7 +97,7 @@ export function JointLoadsDialog({ request }: { request: Extract<FeaDialog, { ki
         studyId: request.studyId,
         motionStudyId: motion,
         occurrence,
-        ...(frame === "time" && num(time) ? { time } : {}),
+        ...(frame === "time" && isFiniteNumber(time) ? { time } : {}),
         coupling,
         bodyLoads: frame === "time" && bodyLoads,
       }),
@@ -173,7 +173,7 @@ export function JointLoadsDialog({ request }: { request: Extract<FeaDialog, { ki
               label="Time"
               suffix="s"
               min={0}
-              max={num(duration) ? duration : undefined}
+              max={isFiniteNumber(duration) ? duration : undefined}
               value={time}
               onChange={setTime}
             />

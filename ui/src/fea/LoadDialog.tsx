@@ -3,7 +3,7 @@
 // closes, a refused save keeps it open with the draft.
 
 import { useEffect, useMemo, useRef, useState, type ReactNode } from "react";
-import { asList, asRecord, isRecord } from "../base/json";
+import { asList, asRecord, isRecord, isFiniteNumber } from "../base/json";
 import { mainState, useMainStore } from "../store/mainStore";
 import { Checkbox, ListItem, Select, Switch } from "../ui/Choice";
 import { Paragraph } from "../ui/Display";
@@ -26,7 +26,6 @@ import {
   CancelOkButtons,
   Choose,
   NameField,
-  num,
   NumField,
   PreloadFields,
   Suppressed,
@@ -95,7 +94,7 @@ function Component({
   onChange: (v: number | null) => void;
   unit: string;
 }) {
-  const fixed = num(value);
+  const fixed = isFiniteNumber(value);
   return (
     <div className="flex items-end gap-1">
       <Choose

@@ -4,14 +4,14 @@
 // saves, shows the mesh view and meshes the study.
 
 import { useState } from "react";
-import { asList, asRecord, isRecord } from "../base/json";
+import { asList, asRecord, isRecord, isFiniteNumber } from "../base/json";
 import type { TopoRef } from "../schema";
 import { mainState } from "../store/mainStore";
 import { Button } from "../ui/Button";
 import { Checkbox, ListItem, Select, Switch } from "../ui/Choice";
 import { FloatingPanel } from "../ui/FloatingPanel";
 import { Label } from "../ui/Field";
-import { CancelOkButtons, Choose, num, NumField, TargetsField, useStudyBodies } from "./editFields";
+import { CancelOkButtons, Choose, NumField, TargetsField, useStudyBodies } from "./editFields";
 import { meshStudy, updateStudy } from "./feaApi";
 import { feaState, useFeaStore, type FeaDialog } from "./feaStore";
 import { jobShown } from "./jobs";
@@ -53,7 +53,7 @@ export function withAutoRefine(
 
 /** The mesh as saved: a size that is not positive is automatic. */
 export function meshToSave(mesh: Rec): Rec {
-  return { ...mesh, size: num(mesh.size) && mesh.size > 0 ? mesh.size : null };
+  return { ...mesh, size: isFiniteNumber(mesh.size) && mesh.size > 0 ? mesh.size : null };
 }
 
 const ORDERS = [
@@ -66,8 +66,8 @@ function LastMesh({ studyId }: { studyId: string }) {
   const job = useFeaStore((s) => jobShown(s, studyId, "mesh") ?? jobShown(s, studyId, "solve"));
   const mesh = asRecord(job?.mesh);
   const quality = asRecord(mesh.quality);
-  if (!num(quality.min) && !num(quality.mean)) return null;
-  const fixed = (v: unknown) => (num(v) ? v.toFixed(2) : "-");
+  if (!isFiniteNumber(quality.min) && !isFiniteNumber(quality.mean)) return null;
+  const fixed = (v: unknown) => (isFiniteNumber(v) ? v.toFixed(2) : "-");
   return (
     <section aria-label="Last mesh" className="flex flex-col gap-0.5">
       <Label>Last mesh</Label>
@@ -81,7 +81,7 @@ function LastMesh({ studyId }: { studyId: string }) {
       <span className="zorvi-caption">
         {"Quality min / mean " + fixed(quality.min) + " / " + fixed(quality.mean)}
       </span>
-      {num(quality.bad) && quality.bad > 0 ? (
+      {isFiniteNumber(quality.bad) && quality.bad > 0 ? (
         <span className="zorvi-caption text-warn">{MESH_TEXTS.poor(quality.bad)}</span>
       ) : null}
     </section>
@@ -195,7 +195,7 @@ export function MeshDialog({ request }: { request: Extract<FeaDialog, { kind: "m
             <NumField label="Refinement size" suffix="mm" value={whereSize} onChange={setWhereSize} />
             <Button
               size="sm"
-              isDisabled={where.length === 0 || !(num(whereSize) && whereSize > 0)}
+              isDisabled={where.length === 0 || !(isFiniteNumber(whereSize) && whereSize > 0)}
               onPress={() => {
                 set({ refinements: [...refinements, { targets: where, size: whereSize }] });
                 setWhere([]);
@@ -240,7 +240,7 @@ export function MeshDialog({ request }: { request: Extract<FeaDialog, { kind: "m
             <NumField label="Body size" suffix="mm" value={bodySize} onChange={setBodySize} />
             <Button
               size="sm"
-              isDisabled={body === null || !(num(bodySize) && bodySize > 0)}
+              isDisabled={body === null || !(isFiniteNumber(bodySize) && bodySize > 0)}
               onPress={() => {
                 set({ body_sizes: [...bodySizes, { bodies: [body], size: bodySize }] });
                 setBodySize(null);

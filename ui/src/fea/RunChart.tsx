@@ -1,6 +1,6 @@
 // The run panel's small line charts, shared by its monitors.
 
-import { num } from "./editFields";
+import { isFiniteNumber } from "../base/json";
 
 export interface Series {
   name: string;
@@ -64,7 +64,7 @@ export function RunChart({
       y0 = Math.min(y0, y(py));
       y1 = Math.max(y1, y(py));
     }
-  const tol = num(tolerance) && (!log || tolerance > 0) ? y(tolerance) : null;
+  const tol = isFiniteNumber(tolerance) && (!log || tolerance > 0) ? y(tolerance) : null;
   if (tol !== null) {
     y0 = Math.min(y0, tol);
     y1 = Math.max(y1, tol);

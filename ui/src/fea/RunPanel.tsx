@@ -4,13 +4,12 @@
 // loads, warnings, the error and the event log. Cancel while it runs.
 
 import { useEffect, useMemo, type ReactNode } from "react";
-import { asList, asRecord, isRecord } from "../base/json";
+import { asList, asRecord, isRecord, isFiniteNumber } from "../base/json";
 import { useMainStore } from "../store/mainStore";
 import { Button } from "../ui/Button";
 import { Disclosure } from "../ui/Display";
 import { FloatingPanel } from "../ui/FloatingPanel";
 import { cx } from "../ui/cx";
-import { num } from "./editFields";
 import { feaState, useFeaStore, type JobRecord } from "./feaStore";
 import { applyFix, cancelJob, refreshJob } from "./jobCalls";
 import { RunChart as Chart } from "./RunChart";
@@ -56,7 +55,7 @@ function Fact({ label, children, tip }: { label: string; children: ReactNode; ti
 
 function Progress({ job }: { job: JobRecord }) {
   const running = isRunning(job);
-  const progress = num(job.progress) ? Math.max(0, Math.min(1, job.progress)) : 0;
+  const progress = isFiniteNumber(job.progress) ? Math.max(0, Math.min(1, job.progress)) : 0;
   const indeterminate = running && progress === 0;
   return (
     <div className="flex flex-col gap-1">
@@ -117,8 +116,8 @@ function Passes({ job }: { job: JobRecord }) {
         <span key={i} className="zorvi-caption">
           {"pass " +
             (p.index ?? i + 1) +
-            (num(p.nodes) ? ": " + p.nodes + " nodes" : "") +
-            (num(p.change) ? ", change " + Number((p.change * 100).toPrecision(3)) + " %" : "")}
+            (isFiniteNumber(p.nodes) ? ": " + p.nodes + " nodes" : "") +
+            (isFiniteNumber(p.change) ? ", change " + Number((p.change * 100).toPrecision(3)) + " %" : "")}
         </span>
       ))}
     </section>
@@ -175,13 +174,15 @@ function ConvergenceMonitor({ job }: { job: JobRecord }) {
   const contact = contactText(step);
   if (increments.length === 0 && iterations.length === 0 && contact === null) return null;
   const bars = loadBars(increments);
-  const arc = [...increments].reverse().find((inc) => inc.control === "arc_length" && num(inc.fraction));
-  const stabilization = num(asRecord(asRecord(job.summary).stabilization).ratio)
+  const arc = [...increments]
+    .reverse()
+    .find((inc) => inc.control === "arc_length" && isFiniteNumber(inc.fraction));
+  const stabilization = isFiniteNumber(asRecord(asRecord(job.summary).stabilization).ratio)
     ? (asRecord(asRecord(job.summary).stabilization).ratio as number)
     : ([...increments]
         .reverse()
         .map((inc) => asRecord(inc.stabilization).ratio)
-        .find(num) ?? null);
+        .find(isFiniteNumber) ?? null);
   const last = iterations[iterations.length - 1] ?? {};
   return (
     <section aria-label="Convergence" className="flex flex-col gap-1">
@@ -227,18 +228,18 @@ function ConvergenceMonitor({ job }: { job: JobRecord }) {
       <Chart
         title="Newton residual"
         log
-        tolerance={num(last.residual_tol) ? last.residual_tol : null}
+        tolerance={isFiniteNumber(last.residual_tol) ? last.residual_tol : null}
         series={[{ name: "residual", points: iterations.map((it, i) => [i, Number(it.residual)] as const) }]}
       />
       <Chart
         title="Displacement change"
         log
-        tolerance={num(last.displacement_tol) ? last.displacement_tol : null}
+        tolerance={isFiniteNumber(last.displacement_tol) ? last.displacement_tol : null}
         series={[
           {
             name: "change",
             points: iterations
-              .filter((it) => num(it.change))
+              .filter((it) => isFiniteNumber(it.change))
               .map((it, i) => [i, it.change as number] as const),
           },
         ]}
@@ -256,25 +257,27 @@ function CfdMonitor({ job, study }: { job: JobRecord; study: Rec | undefined }) 
   const drop = residualDrop(history);
   const last = history[history.length - 1] ?? {};
   const residualOf = (row: Rec, key: string) => asRecord(row.residuals)[key] ?? row[key];
-  const keys = Object.keys(CFD_RESIDUAL_KEYS).filter((k) => history.some((row) => num(residualOf(row, k))));
-  const x = (row: Rec, i: number) => (num(row.iteration) ? row.iteration : i);
+  const keys = Object.keys(CFD_RESIDUAL_KEYS).filter((k) =>
+    history.some((row) => isFiniteNumber(residualOf(row, k))),
+  );
+  const x = (row: Rec, i: number) => (isFiniteNumber(row.iteration) ? row.iteration : i);
   const coefficient = (row: Rec, key: string) => row[key] ?? row[key.toUpperCase()];
   const maxIterations = asRecord(study?.cfd).iterations;
   return (
     <section aria-label="Flow" className="flex flex-col gap-1">
       <h4 className="zorvi-eyebrow">Flow</h4>
       <dl className="zorvi-caption grid grid-cols-[auto_1fr] gap-x-2">
-        {num(domain.stream_length) ? (
+        {isFiniteNumber(domain.stream_length) ? (
           <Fact label="Bodies">
             {Number(domain.stream_length.toPrecision(3)) +
               " m along the stream, frontal area " +
-              (num(domain.frontal_area) ? Number(domain.frontal_area.toPrecision(3)) : "-") +
+              (isFiniteNumber(domain.frontal_area) ? Number(domain.frontal_area.toPrecision(3)) : "-") +
               " m²"}
           </Fact>
         ) : null}
-        {num(last.iteration) ? (
+        {isFiniteNumber(last.iteration) ? (
           <Fact label="Iteration">
-            {last.iteration + (num(maxIterations) ? " of at most " + maxIterations : "")}
+            {last.iteration + (isFiniteNumber(maxIterations) ? " of at most " + maxIterations : "")}
           </Fact>
         ) : null}
         <Fact label="Residual drop">
@@ -282,11 +285,11 @@ function CfdMonitor({ job, study }: { job: JobRecord; study: Rec | undefined }) 
             {dropText(drop, target)}
           </span>
         </Fact>
-        {["cd", "cl", "cs"].some((k) => num(coefficient(last, k))) ? (
+        {["cd", "cl", "cs"].some((k) => isFiniteNumber(coefficient(last, k))) ? (
           <Fact label="C_d / C_l / C_s">
             {["cd", "cl", "cs"]
               .map((k) => coefficient(last, k))
-              .map((v) => (num(v) ? v.toFixed(4) : "-"))
+              .map((v) => (isFiniteNumber(v) ? v.toFixed(4) : "-"))
               .join(" / ")}
           </Fact>
         ) : null}
@@ -306,7 +309,7 @@ function CfdMonitor({ job, study }: { job: JobRecord; study: Rec | undefined }) 
         series={["cd", "cl", "cs"].map((k) => ({
           name: k,
           points: history
-            .filter((row) => num(coefficient(row, k)))
+            .filter((row) => isFiniteNumber(coefficient(row, k)))
             .map((row, i) => [x(row, i), Number((coefficient(row, k) as number).toPrecision(5))] as const),
         }))}
       />
@@ -396,7 +399,7 @@ export function RunPanel({ job }: { job: JobRecord }) {
           <Chart
             title="Residual"
             log
-            tolerance={num(job.tol) ? job.tol : null}
+            tolerance={isFiniteNumber(job.tol) ? job.tol : null}
             series={[{ name: "residual", points: residuals }]}
           />
         ) : null}

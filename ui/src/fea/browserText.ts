@@ -2,12 +2,10 @@
 // study's contents (bodies, model preparation, conditions, contacts, bolts,
 // connectors, welds, mesh) with their badges and tooltips.
 
-import { asList, asRecord, isRecord } from "../base/json";
+import { asList, asRecord, isRecord, isFiniteNumber } from "../base/json";
 import { conditionKind, weldKind } from "./catalogue";
 
 type Rec = Record<string, unknown>;
-
-const num = (value: unknown): value is number => typeof value === "number" && Number.isFinite(value);
 
 export const BROWSER_TEXTS = {
   title: "Studies",
@@ -59,7 +57,7 @@ export const RESOLUTIONS = (a: string, b: string) => [
 ];
 
 /** Three significant digits, as the browser shows volumes and masses. */
-export const sig3 = (value: unknown) => (num(value) ? String(Number(value.toPrecision(3))) : "-");
+export const sig3 = (value: unknown) => (isFiniteNumber(value) ? String(Number(value.toPrecision(3))) : "-");
 
 export const interferenceText = (entry: Rec) =>
   String(entry.a_label ?? entry.a) +
@@ -72,11 +70,11 @@ export const interferenceText = (entry: Rec) =>
 export const excludedText = (entry: Rec) =>
   String(entry.label ?? entry.id) +
   (typeof entry.reason === "string" ? ": " + entry.reason : "") +
-  (num(entry.mass) ? ", " + sig3(entry.mass) + " kg kept" : "");
+  (isFiniteNumber(entry.mass) ? ", " + sig3(entry.mass) + " kg kept" : "");
 
 export function defeaturedText(entry: Rec): string {
   const kinds = Object.entries(asRecord(entry.kinds))
-    .filter(([, count]) => num(count) && count > 0)
+    .filter(([, count]) => isFiniteNumber(count) && count > 0)
     .map(([kind, count]) => count + " " + kind.replaceAll("_", " ") + "(s)");
   return String(entry.label ?? entry.id) + ": " + kinds.join(", ") + " " + BROWSER_TEXTS.removed;
 }
@@ -108,11 +106,11 @@ export function autoPairText(pair: Rec): { text: string; tip: string } {
   const how =
     pair.kind === "bonded" || pair.kind === "tied"
       ? "tied"
-      : num(pair.friction) && pair.friction > 0
+      : isFiniteNumber(pair.friction) && pair.friction > 0
         ? "μ " + pair.friction
         : "frictionless";
-  const faces = num(pair.faces) ? pair.faces : asList(pair.faces).length;
-  const overridden = num(pair.overridden) ? pair.overridden : asList(pair.overridden).length;
+  const faces = isFiniteNumber(pair.faces) ? pair.faces : asList(pair.faces).length;
+  const overridden = isFiniteNumber(pair.overridden) ? pair.overridden : asList(pair.overridden).length;
   return {
     text: String(pair.name ?? pair.id) + ", " + how + ", " + faces + " face(s)",
     tip:
@@ -125,14 +123,14 @@ export function autoPairText(pair: Rec): { text: string; tip: string } {
 
 /** The contact mode's line: touching faces and how they touch. */
 export function contactModeText(connections: Rec): string {
-  const friction = num(connections.friction) ? connections.friction : 0;
+  const friction = isFiniteNumber(connections.friction) ? connections.friction : 0;
   return "touching faces: " + (friction > 0 ? "frictional, μ " + friction : "frictionless");
 }
 
 export function boltText(bolt: Rec): string {
   let text = String(bolt.size ?? "-") + " " + String(bolt.level ?? "connector");
-  if (num(bolt.preload)) text += ", " + Math.round(bolt.preload) + " N";
-  else if (num(bolt.magnitude)) text += ", " + Math.round(bolt.magnitude) + " N";
+  if (isFiniteNumber(bolt.preload)) text += ", " + Math.round(bolt.preload) + " N";
+  else if (isFiniteNumber(bolt.magnitude)) text += ", " + Math.round(bolt.magnitude) + " N";
   if (bolt.fastener === true) text += BROWSER_TEXTS.fastener;
   return text;
 }
@@ -149,8 +147,8 @@ export const weldName = (weld: Rec) => itemName(weld, weldKind(weld.kind).label)
 
 /** The mesh group's line: size, order, refinements and the convergence check. */
 export function meshText(mesh: Rec): string {
-  let text = num(mesh.size) && mesh.size > 0 ? mesh.size + " mm" : "automatic size";
-  text += ", order " + (num(mesh.order) ? mesh.order : 2);
+  let text = isFiniteNumber(mesh.size) && mesh.size > 0 ? mesh.size + " mm" : "automatic size";
+  text += ", order " + (isFiniteNumber(mesh.order) ? mesh.order : 2);
   const refinements = asList(mesh.refinements).length;
   if (refinements > 0) text += ", " + refinements + " refinement(s)";
   if (isRecord(mesh.adaptive))

@@ -2,6 +2,8 @@
 // the model's centre beyond its anchor, at least 22 px from its neighbours on
 // the same side, and inside the canvas.
 
+import { clamp } from "../base/numbers";
+
 export const LEADER_PX = 56;
 export const LABEL_GAP_PX = 22;
 const MARGIN_PX = 12;
@@ -18,8 +20,6 @@ export interface Callout extends CalloutInput {
   labelY: number;
   side: "left" | "right";
 }
-
-const clamp = (v: number, lo: number, hi: number) => Math.min(Math.max(v, lo), Math.max(lo, hi));
 
 /** Lays the labels out; `centre` is the model centre on screen. */
 export function layoutCallouts(

@@ -3,7 +3,7 @@
 // targets, the study's bodies, a bolt's preload and the Cancel/OK footer.
 
 import { useEffect, useMemo, useState, type ReactNode } from "react";
-import { asList, isRecord } from "../base/json";
+import { asList, isRecord, isFiniteNumber } from "../base/json";
 import { bodyRows } from "../browser/bodyRows";
 import { parseTable, TABLE_COLUMNS, tableText } from "../materials/curves";
 import { SelectionInputWidget } from "../forms/SelectionField";
@@ -17,8 +17,6 @@ import { withPreloadMode, type PreloadMode } from "./editRules";
 import { useFeaStore } from "./feaStore";
 import { feaTopoCodec } from "./picks";
 import { wearCoefficients, type WearCoefficients } from "./wear";
-
-export const num = (value: unknown): value is number => typeof value === "number" && Number.isFinite(value);
 
 /** A number field whose empty state is null. */
 export function NumField({
@@ -47,7 +45,7 @@ export function NumField({
       label={label}
       size="sm"
       steppers={false}
-      value={num(value) ? value : NaN}
+      value={isFiniteNumber(value) ? value : NaN}
       onChange={(v) => onChange(Number.isFinite(v) ? v : null)}
       placeholder={placeholder}
       suffix={suffix}
@@ -88,11 +86,9 @@ export function VecField({
             label={axis}
             value={vector?.[i]}
             onChange={(v) => {
-              const next = AXES.map((_, j) => (vector && num(vector[j]) ? (vector[j] as number) : 0)) as [
-                number,
-                number,
-                number,
-              ];
+              const next = AXES.map((_, j) =>
+                vector && isFiniteNumber(vector[j]) ? (vector[j] as number) : 0,
+              ) as [number, number, number];
               next[i] = v ?? 0;
               onChange(next);
             }}

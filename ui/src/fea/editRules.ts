@@ -3,15 +3,14 @@
 // and how a field change carries over to the rest of a record (weld kinds,
 // coupled weld sizes, spot weld positions, bolt preload modes).
 
-import { asList, asRecord, isRecord } from "../base/json";
+import { asList, asRecord, isRecord, isFiniteNumber } from "../base/json";
 import { conditionKind, weldKind } from "./catalogue";
 
 type Rec = Record<string, unknown>;
 
-const num = (value: unknown): value is number => typeof value === "number" && Number.isFinite(value);
 const hasTargets = (value: unknown) => asList(value).length > 0;
 const unsetOrPositive = (value: unknown) =>
-  value === null || value === undefined || (num(value) && value > 0);
+  value === null || value === undefined || (isFiniteNumber(value) && value > 0);
 
 export const EDIT_TEXTS = {
   cavityVolume: "volume control needs the injected volume",
@@ -30,16 +29,16 @@ export function cavityDraft(load: Rec): CavityDraft {
   const cavity = isRecord(load.cavity) ? load.cavity : null;
   return {
     on: cavity !== null,
-    volumeControl: cavity !== null && num(cavity.volume),
-    volume: cavity && num(cavity.volume) ? cavity.volume : null,
-    bulkModulus: cavity && num(cavity.bulk_modulus) ? cavity.bulk_modulus : null,
+    volumeControl: cavity !== null && isFiniteNumber(cavity.volume),
+    volume: cavity && isFiniteNumber(cavity.volume) ? cavity.volume : null,
+    bulkModulus: cavity && isFiniteNumber(cavity.bulk_modulus) ? cavity.bulk_modulus : null,
   };
 }
 
 export function cavityProblem(draft: CavityDraft): string | null {
   if (!draft.on) return null;
-  if (draft.volumeControl && !num(draft.volume)) return EDIT_TEXTS.cavityVolume;
-  if (draft.bulkModulus !== null && !(num(draft.bulkModulus) && draft.bulkModulus > 0))
+  if (draft.volumeControl && !isFiniteNumber(draft.volume)) return EDIT_TEXTS.cavityVolume;
+  if (draft.bulkModulus !== null && !(isFiniteNumber(draft.bulkModulus) && draft.bulkModulus > 0))
     return EDIT_TEXTS.cavityBulk;
   return null;
 }
@@ -48,8 +47,10 @@ export function cavityProblem(draft: CavityDraft): string | null {
 export function savedCavity(draft: CavityDraft): Rec | null {
   if (!draft.on) return null;
   return {
-    ...(draft.volumeControl && num(draft.volume) ? { volume: draft.volume } : {}),
-    ...(num(draft.bulkModulus) && draft.bulkModulus > 0 ? { bulk_modulus: draft.bulkModulus } : {}),
+    ...(draft.volumeControl && isFiniteNumber(draft.volume) ? { volume: draft.volume } : {}),
+    ...(isFiniteNumber(draft.bulkModulus) && draft.bulkModulus > 0
+      ? { bulk_modulus: draft.bulkModulus }
+      : {}),
   };
 }
 
@@ -61,9 +62,9 @@ export function conditionValid(load: Rec): boolean {
   if (!hasTargets(load.targets)) return false;
   switch (kind) {
     case "displacement":
-      return ["x", "y", "z"].some((c) => num(load[c]));
+      return ["x", "y", "z"].some((c) => isFiniteNumber(load[c]));
     case "remote_displacement":
-      return ["x", "y", "z", "rx", "ry", "rz"].some((c) => num(load[c]));
+      return ["x", "y", "z", "rx", "ry", "rz"].some((c) => isFiniteNumber(load[c]));
     case "pressure":
       return cavityProblem(cavityDraft(load)) === null;
     case "bolt_preload":
@@ -105,7 +106,7 @@ export const pairValid = (pair: Rec) => hasTargets(pair.a) && hasTargets(pair.b)
 export function connectorValid(connector: Rec): boolean {
   if (!hasTargets(asRecord(connector.a).targets)) return false;
   if (isRecord(connector.b) && !hasTargets(connector.b.targets)) return false;
-  const value = (key: string) => (num(connector[key]) ? (connector[key] as number) : 0);
+  const value = (key: string) => (isFiniteNumber(connector[key]) ? (connector[key] as number) : 0);
   if (connector.kind === "spring")
     return value("axial") + value("shear") + value("torsion") + value("bending") > 0;
   if (connector.kind === "mass") return value("mass") > 0;
@@ -122,13 +123,13 @@ export function weldValid(weld: Rec): boolean {
   const kind = weldKind(weld.kind);
   if (kind.seam) {
     if (!hasTargets(weld.edges)) return false;
-    if (kind.id === "fillet") return num(weld.leg) || num(weld.throat);
-    if (kind.id === "partial_penetration") return num(weld.throat);
+    if (kind.id === "fillet") return isFiniteNumber(weld.leg) || isFiniteNumber(weld.throat);
+    if (kind.id === "partial_penetration") return isFiniteNumber(weld.throat);
     return true;
   }
   const atPoint = Array.isArray(weld.point);
   const throughHoles = asList(weld.holes).length === 2;
-  return num(weld.diameter) && atPoint !== throughHoles;
+  return isFiniteNumber(weld.diameter) && atPoint !== throughHoles;
 }
 
 // ---- new records -------------------------------------------------------------------
@@ -184,8 +185,8 @@ export function withWeldSize(weld: Rec, which: "leg" | "throat", value: number |
 
 /** Both sizes as shown: the entered one, and the other one derived from it. */
 export function weldSizes(weld: Rec): { leg: number | null; throat: number | null } {
-  if (num(weld.leg)) return { leg: weld.leg, throat: weld.leg / SQRT2 };
-  if (num(weld.throat)) return { leg: weld.throat * SQRT2, throat: weld.throat };
+  if (isFiniteNumber(weld.leg)) return { leg: weld.leg, throat: weld.leg / SQRT2 };
+  if (isFiniteNumber(weld.throat)) return { leg: weld.throat * SQRT2, throat: weld.throat };
   return { leg: null, throat: null };
 }
 
@@ -195,7 +196,11 @@ export const INTERMITTENT_START = { count: 3, length: 20, gap: 20 } as const;
 export function withIntermittent(weld: Rec, key: "count" | "length" | "gap", value: number | null): Rec {
   const current = { ...INTERMITTENT_START, ...asRecord(weld.intermittent) };
   const next =
-    key === "count" ? Math.max(1, Math.round(num(value) ? value : 1)) : num(value) && value > 0 ? value : 1;
+    key === "count"
+      ? Math.max(1, Math.round(isFiniteNumber(value) ? value : 1))
+      : isFiniteNumber(value) && value > 0
+        ? value
+        : 1;
   return { ...weld, intermittent: { ...current, [key]: next } };
 }
 
@@ -209,16 +214,16 @@ export const withSpotPlace = (weld: Rec, place: "point" | "holes"): Rec =>
 export type PreloadMode = "nominal" | "force" | "torque" | "shortening";
 
 export function preloadMode(record: Rec): PreloadMode {
-  if (num(record.adjustment)) return "shortening";
-  if (num(record.torque)) return "torque";
-  if (num(record.magnitude)) return "force";
+  if (isFiniteNumber(record.adjustment)) return "shortening";
+  if (isFiniteNumber(record.torque)) return "torque";
+  if (isFiniteNumber(record.magnitude)) return "force";
   return "nominal";
 }
 
 /** A bolt preload's mode with its starting value: 10,000 N (or the force it had), 20 N m, 0.02 mm. */
 export function withPreloadMode(record: Rec, mode: PreloadMode): Rec {
   const next: Rec = { ...record, magnitude: null, torque: null, adjustment: null };
-  if (mode === "force") next.magnitude = num(record.magnitude) ? record.magnitude : 10_000;
+  if (mode === "force") next.magnitude = isFiniteNumber(record.magnitude) ? record.magnitude : 10_000;
   if (mode === "torque") next.torque = 20;
   if (mode === "shortening") next.adjustment = 0.02;
   return next;
@@ -226,7 +231,7 @@ export function withPreloadMode(record: Rec, mode: PreloadMode): Rec {
 
 /** A tightening step: whole, from 1 to 100. */
 export const preloadStep = (value: number | null) =>
-  Math.min(100, Math.max(1, Math.round(num(value) ? value : 1)));
+  Math.min(100, Math.max(1, Math.round(isFiniteNumber(value) ? value : 1)));
 
 /** A wear coefficient as typed: k and K cleared when negative, H and q unless positive. */
 export function wearCoefficient(key: string, value: number | null): number | null {

@@ -1,7 +1,7 @@
 // The flow of a CFD study as the page describes it: the fluid's values, the
 // flow summary, the Reynolds number and the fluid mesh's summary.
 
-import { asList } from "../base/json";
+import { asList, isFiniteNumber } from "../base/json";
 import { num5 } from "./summaries";
 
 type Rec = Record<string, unknown>;
@@ -20,15 +20,13 @@ export const TURBULENCE_LABELS: Record<string, string> = {
   laminar: "Laminar",
 };
 
-const isNumber = (v: unknown): v is number => typeof v === "number" && Number.isFinite(v);
-
 /** The density (kg/m³) and viscosity (Pa s) of the study's fluid; a custom fluid falls back to air's. */
 export function fluidValues(cfd: Rec): { density: number; viscosity: number } {
   if (cfd.fluid === "water") return { ...FLUIDS.water };
   if (cfd.fluid === "custom")
     return {
-      density: isNumber(cfd.density) ? cfd.density : FLUIDS.air.density,
-      viscosity: isNumber(cfd.viscosity) ? cfd.viscosity : FLUIDS.air.viscosity,
+      density: isFiniteNumber(cfd.density) ? cfd.density : FLUIDS.air.density,
+      viscosity: isFiniteNumber(cfd.viscosity) ? cfd.viscosity : FLUIDS.air.viscosity,
     };
   return { ...FLUIDS.air };
 }
@@ -38,7 +36,7 @@ const AXIS_NAMES = ["X", "Y", "Z"];
 /** A direction as ±X / ±Y / ±Z when it is one, else "(x, y, z)". */
 export function directionText(direction: unknown): string {
   const v = asList(direction);
-  if (v.length === 3 && v.every(isNumber)) {
+  if (v.length === 3 && v.every(isFiniteNumber)) {
     const nonZero = v.map((c, i) => [c, i] as const).filter(([c]) => c !== 0);
     if (nonZero.length === 1) return (nonZero[0][0] > 0 ? "+" : "-") + AXIS_NAMES[nonZero[0][1]];
   }
@@ -57,7 +55,7 @@ export function flowSummary(cfd: Rec): string {
       : cfd.fluid === "custom"
         ? "Fluid (ρ " + num5(fluidValues(cfd).density) + " kg/m³)"
         : "Air";
-  const speed = isNumber(cfd.speed) ? cfd.speed : STREAM_FALLBACK.speed;
+  const speed = isFiniteNumber(cfd.speed) ? cfd.speed : STREAM_FALLBACK.speed;
   const turbulence = typeof cfd.turbulence === "string" ? cfd.turbulence : "sst";
   const parts = [
     fluid + " at " + num5(speed) + " m/s along " + directionText(cfd.direction ?? STREAM_FALLBACK.direction),
@@ -72,17 +70,17 @@ export function flowSummary(cfd: Rec): string {
 /** ρ × speed × L / μ as shown: an integer below 1e5, else one decimal in exponent form ("1.0e6"). */
 export function reynoldsText(cfd: Rec, length: number): string {
   const { density, viscosity } = fluidValues(cfd);
-  const speed = isNumber(cfd.speed) ? cfd.speed : STREAM_FALLBACK.speed;
+  const speed = isFiniteNumber(cfd.speed) ? cfd.speed : STREAM_FALLBACK.speed;
   const re = (density * speed * length) / viscosity;
   if (re < 1e5) return String(Math.round(re));
   return re.toExponential(1).replace("e+", "e");
 }
 
 export function fluidMeshSummary(cfd: Rec): string {
-  const layers = isNumber(cfd.layers) ? cfd.layers : 0;
+  const layers = isFiniteNumber(cfd.layers) ? cfd.layers : 0;
   return [
-    "surface " + (isNumber(cfd.surface_size) ? num5(cfd.surface_size) + " mm" : "auto"),
-    "far " + (isNumber(cfd.far_size) ? num5(cfd.far_size) + " mm" : "auto"),
+    "surface " + (isFiniteNumber(cfd.surface_size) ? num5(cfd.surface_size) + " mm" : "auto"),
+    "far " + (isFiniteNumber(cfd.far_size) ? num5(cfd.far_size) + " mm" : "auto"),
     layers === 0 ? "prism layers automatic" : layers < 0 ? "no prism layers" : layers + " prism layers",
   ].join(", ");
 }

@@ -2,7 +2,7 @@
 // a study status with its jobs. A job's `seq` only grows, so a record that
 // arrives late never overwrites a newer one.
 
-import { asList, asRecord, isRecord } from "../base/json";
+import { asList, asRecord, isRecord, isFiniteNumber } from "../base/json";
 import { isRunning, type FeaState, type JobRecord } from "./feaStore";
 
 export { isRunning };
@@ -84,8 +84,6 @@ export interface JobUpdate {
 
 type JobMaps = Pick<FeaState, "jobs" | "current" | "events">;
 
-const num = (value: unknown): value is number => typeof value === "number" && Number.isFinite(value);
-
 const lastSeq = (list: readonly Rec[]) => (list.length > 0 ? seqOf(list[list.length - 1]) : -Infinity);
 
 const omit = (record: Rec, keys: readonly string[]): Rec => {
@@ -136,7 +134,7 @@ function residualsAfter(
   newer: boolean,
   owned: Owned,
 ): [number, number][] | null {
-  if (!num(event.k) || !num(event.residual)) return null;
+  if (!isFiniteNumber(event.k) || !isFiniteNumber(event.residual)) return null;
   const last = residuals[residuals.length - 1];
   let next: [number, number][];
   if (!last || last[0] < event.k) {
@@ -162,15 +160,15 @@ function foldEventIntoJob(job: JobRecord, event: JobEvent, newer: boolean, owned
     case "increment": {
       const list = recordsOf(job.increments, owned);
       if (seqOf(event) <= lastSeq(list)) return job;
-      const count = num(job.increment_count) ? job.increment_count : list.length + 1;
+      const count = isFiniteNumber(job.increment_count) ? job.increment_count : list.length + 1;
       const entry = { ...omit(event, ["type", "t"]), seq: event.seq, n: Math.max(0, count - 1) };
       return { ...job, increments: appendKept(list, entry, INCREMENTS_KEEP) };
     }
     case "step": {
-      if (!num(event.residual)) return job;
+      if (!isFiniteNumber(event.residual)) return job;
       const list = recordsOf(job.iterations, owned);
       if (seqOf(event) <= lastSeq(list)) return job;
-      const n = num(job.increment_count) ? job.increment_count : 0;
+      const n = isFiniteNumber(job.increment_count) ? job.increment_count : 0;
       return { ...job, iterations: appendKept(list, { ...event, seq: event.seq, n }, ITERATIONS_KEEP) };
     }
     case "topology_setup": {
@@ -178,7 +176,7 @@ function foldEventIntoJob(job: JobRecord, event: JobEvent, newer: boolean, owned
       return { ...job, topology: { setup: omit(event, ["seq"]), history: asList(topology.history) } };
     }
     case "topology": {
-      if (!num(event.iteration)) return job;
+      if (!isFiniteNumber(event.iteration)) return job;
       const topology = asRecord(job.topology);
       const history = recordsOf(topology.history, owned);
       if (seqOf(event) <= lastSeq(history)) return job;
@@ -208,7 +206,8 @@ export function mergeEvents(list: readonly Rec[], added: readonly JobEvent[]): R
     .slice(-EVENTS_KEEP);
 }
 
-const startedAt = (job: JobRecord | undefined) => (num(job?.started_at) ? job.started_at : -Infinity);
+const startedAt = (job: JobRecord | undefined) =>
+  isFiniteNumber(job?.started_at) ? job.started_at : -Infinity;
 
 /** Whether a job becomes its study's current one: none yet, itself, unknown, or started no later. */
 function becomesCurrent(state: Pick<FeaState, "jobs" | "current">, job: JobRecord): boolean {

@@ -4,7 +4,7 @@
 // callout, and glyphs (arrows, anchors, rollers, dots, double arrows) that the
 // viewport draws. Plain arithmetic on the displayed bodies' arrays.
 
-import { asList, asRecord, isRecord } from "../base/json";
+import { asList, asRecord, isRecord, isFiniteNumber } from "../base/json";
 import { add, cross, dot, scale, sub, type Vec3 } from "../base/vec3";
 import { conditionKind, CONNECTOR_KINDS, labelOf, weldKind } from "./catalogue";
 import { markerLetter } from "./markerNames";
@@ -371,7 +371,6 @@ const faceCentre = (face: readonly Triangle[]): Vec3 => {
 
 // ---- glyphs per record ----------------------------------------------------------------
 
-const num = (value: unknown): value is number => typeof value === "number" && Number.isFinite(value);
 const AXIS_DIRS: [string, Vec3][] = [
   ["x", [1, 0, 0]],
   ["y", [0, 1, 0]],
@@ -418,7 +417,7 @@ function loadGlyphs(
     case "frictionless":
       return [glyph("roller", here, normal, 34)];
     case "displacement": {
-      const set = AXIS_DIRS.filter(([c]) => num(load[c]));
+      const set = AXIS_DIRS.filter(([c]) => isFiniteNumber(load[c]));
       return set.length === 0
         ? [glyph("dot", here, normal, 10.2)]
         : set.map(([, d]) => glyph("double", here, d, 40.8));
@@ -427,7 +426,7 @@ function loadGlyphs(
       return [glyph("anchor", vecOf(load.point) ?? here, normal, 34)];
     case "force":
     case "pressure": {
-      const sign = num(load.magnitude) && load.magnitude < 0 ? -1 : 1;
+      const sign = isFiniteNumber(load.magnitude) && load.magnitude < 0 ? -1 : 1;
       const alongNormal = load.kind === "pressure" || load.direction === "normal";
       const picked = spread(cands(), SPREAD, anchor);
       return arrowsAt(picked, (c) =>
@@ -517,7 +516,7 @@ export function buildMarkers(
   const pairs = withDraft(asList(study.connections.pairs).filter(isRecord), drafts.draftPair);
   const connectors = withDraft(study.connectors, drafts.draftConnector);
   const welds = withDraft(study.welds, drafts.draftWeld);
-  const friction = num(study.connections.friction) ? study.connections.friction : 0;
+  const friction = isFiniteNumber(study.connections.friction) ? study.connections.friction : 0;
   const markers: BcMarker[] = [];
   let index = 0;
   const next = () => markerLetter(index++);

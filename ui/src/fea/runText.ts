@@ -2,14 +2,11 @@
 // facts, cancel reasons, event log lines, the convergence monitor's bars, the
 // diagnosis with its fixes, and the CFD monitor. Plain functions of the job.
 
-import { asList, asRecord, isRecord } from "../base/json";
+import { asList, asRecord, isRecord, asText, isFiniteNumber } from "../base/json";
 import type { JobRecord } from "./feaStore";
 import { isRunning } from "./jobs";
 
 type Rec = Record<string, unknown>;
-
-const num = (value: unknown): value is number => typeof value === "number" && Number.isFinite(value);
-const text = (value: unknown) => (typeof value === "string" ? value : "");
 
 export const RUN_TEXTS = {
   done: "Done",
@@ -37,8 +34,8 @@ export const runLabel = (job: JobRecord) => (isCfd(job) ? "CFD run" : "FEA run")
 /** Why a job was cancelled, as the panel says it. */
 export function cancelText(cancelledBy: unknown): string {
   if (!isRecord(cancelledBy)) return RUN_TEXTS.cancelled;
-  const actor = text(cancelledBy.actor);
-  const message = text(cancelledBy.message);
+  const actor = asText(cancelledBy.actor);
+  const message = asText(cancelledBy.message);
   switch (cancelledBy.kind) {
     case "superseded":
       return RUN_TEXTS.superseded;
@@ -57,7 +54,7 @@ export function cancelText(cancelledBy: unknown): string {
 
 /** The progress bar's caption. */
 export function progressCaption(job: JobRecord): string {
-  if (isRunning(job)) return RUN_TEXTS.phase(text(job.phase));
+  if (isRunning(job)) return RUN_TEXTS.phase(asText(job.phase));
   if (job.status === "ok") return RUN_TEXTS.done;
   if (job.status === "cancelled") return cancelText(job.cancelled_by);
   return RUN_TEXTS.failed;
@@ -67,7 +64,7 @@ export type PhaseState = "done" | "current" | "todo";
 
 export function phaseStates(job: JobRecord): { phase: string; state: PhaseState }[] {
   const phases: readonly string[] = isCfd(job) ? CFD_PHASES : FEA_PHASES;
-  const at = phases.indexOf(text(job.phase));
+  const at = phases.indexOf(asText(job.phase));
   return phases.map((phase, i) => ({
     phase,
     state:
@@ -75,7 +72,7 @@ export function phaseStates(job: JobRecord): { phase: string; state: PhaseState 
   }));
 }
 
-const fixed = (value: unknown, digits: number) => (num(value) ? value.toFixed(digits) : "-");
+const fixed = (value: unknown, digits: number) => (isFiniteNumber(value) ? value.toFixed(digits) : "-");
 
 function linearSolverText(summary: Rec): { value: string; reason: string } | null {
   const solver = asRecord(summary.solver);
@@ -89,48 +86,48 @@ function linearSolverText(summary: Rec): { value: string; reason: string } | nul
   if (!linear) return null;
   const direct = isRecord(linear.direct) ? linear.direct : null;
   let value: string;
-  if (direct && num(direct.memory_mb))
+  if (direct && isFiniteNumber(direct.memory_mb))
     value =
       "direct (" +
       Math.round(direct.memory_mb) +
       " MB, " +
-      (num(direct.factorizations) ? direct.factorizations : 0) +
+      (isFiniteNumber(direct.factorizations) ? direct.factorizations : 0) +
       " × " +
       fixed(direct.factor_time, 2) +
       " s)";
   else {
-    value = text(linear.solver) || "-";
+    value = asText(linear.solver) || "-";
     if (linear.krylov || linear.preconditioner)
-      value += " (" + text(linear.krylov) + " + " + text(linear.preconditioner) + ")";
+      value += " (" + asText(linear.krylov) + " + " + asText(linear.preconditioner) + ")";
   }
   if (linear.fallback) value += ", after the iterative solve stalled";
-  return { value, reason: text(linear.reason) };
+  return { value, reason: asText(linear.reason) };
 }
 
 /** The facts listed under the progress bar, with an optional tooltip each. */
 export function runFacts(job: JobRecord): { label: string; value: string; tip?: string }[] {
   const facts: { label: string; value: string; tip?: string }[] = [];
-  facts.push({ label: "Solver build", value: text(asRecord(job.backend).variant) || "-" });
+  facts.push({ label: "Solver build", value: asText(asRecord(job.backend).variant) || "-" });
   const mesh = asRecord(job.mesh);
-  if (!isCfd(job) && (num(mesh.nodes) || num(mesh.elements)))
+  if (!isCfd(job) && (isFiniteNumber(mesh.nodes) || isFiniteNumber(mesh.elements)))
     facts.push({
       label: "Mesh",
       value: (mesh.nodes ?? "-") + " nodes, " + (mesh.elements ?? "-") + " elements",
     });
   const quality = asRecord(mesh.quality);
-  if (num(quality.min) || num(quality.mean))
+  if (isFiniteNumber(quality.min) || isFiniteNumber(quality.mean))
     facts.push({
       label: "Quality min / mean",
       value: fixed(quality.min, 2) + " / " + fixed(quality.mean, 2),
     });
   const pass = asRecord(job.pass);
-  if (num(pass.count) && pass.count > 1)
+  if (isFiniteNumber(pass.count) && pass.count > 1)
     facts.push({ label: "Mesh pass", value: pass.index + " of at most " + pass.count });
   const step = asRecord(job.step);
-  if (num(step.step)) {
+  if (isFiniteNumber(step.step)) {
     let value = step.step + " of " + (step.steps ?? "-");
-    if (num(step.fraction)) value += " (to " + (step.fraction * 100).toFixed(1) + " %)";
-    if (num(step.iteration)) value += ", iteration " + step.iteration;
+    if (isFiniteNumber(step.fraction)) value += " (to " + (step.fraction * 100).toFixed(1) + " %)";
+    if (isFiniteNumber(step.iteration)) value += ", iteration " + step.iteration;
     facts.push({ label: step.kind === "preload" ? "Bolt preload" : "Load step", value });
   }
   if (job.status === "cancelled") facts.push({ label: "Stopped", value: cancelText(job.cancelled_by) });
@@ -148,8 +145,9 @@ export function runFacts(job: JobRecord): { label: string; value: string; tip?: 
       label: "Eigensolver",
       value: eigensolver === "shift_invert" ? "shift-invert" : eigensolver,
     });
-  if (num(summary.iterations)) facts.push({ label: "Iterations", value: String(summary.iterations) });
-  if (num(summary.dofs)) facts.push({ label: "Unknowns", value: String(summary.dofs) });
+  if (isFiniteNumber(summary.iterations))
+    facts.push({ label: "Iterations", value: String(summary.iterations) });
+  if (isFiniteNumber(summary.dofs)) facts.push({ label: "Unknowns", value: String(summary.dofs) });
   return facts;
 }
 
@@ -164,24 +162,25 @@ const REASONS: Record<string, string> = {
   force_not_reached: "the controlled force was not reached",
 };
 
-export const reasonText = (code: unknown) => REASONS[text(code)] ?? text(code).replaceAll("_", " ");
+export const reasonText = (code: unknown) => REASONS[asText(code)] ?? asText(code).replaceAll("_", " ");
 
 /** One line of the event log. */
 export function eventLine(event: Rec): string {
-  let line = num(event.t) ? event.t.toFixed(2) + " s " : "";
-  line += text(event.type);
+  let line = isFiniteNumber(event.t) ? event.t.toFixed(2) + " s " : "";
+  line += asText(event.type);
   switch (event.type) {
     case "phase":
-      line += " " + text(event.phase);
+      line += " " + asText(event.phase);
       break;
     case "warn":
-      line += " " + text(event.code);
+      line += " " + asText(event.code);
       break;
     case "iter":
-      line += " k=" + event.k + " r=" + (num(event.residual) ? event.residual.toPrecision(3) : "-");
+      line +=
+        " k=" + event.k + " r=" + (isFiniteNumber(event.residual) ? event.residual.toPrecision(3) : "-");
       break;
     case "done":
-      line += " " + text(event.status);
+      line += " " + asText(event.status);
       break;
   }
   return line;
@@ -222,9 +221,13 @@ export function loadBars(increments: readonly Rec[]): LoadBar[] {
       };
       bars.set(key, bar);
     }
-    const to = num(inc.fraction) ? inc.fraction : 0;
-    if (REACHED.has(text(inc.status))) {
-      bar.segments.push({ from: num(inc.from) ? inc.from : 0, to, converged: inc.status === "converged" });
+    const to = isFiniteNumber(inc.fraction) ? inc.fraction : 0;
+    if (REACHED.has(asText(inc.status))) {
+      bar.segments.push({
+        from: isFiniteNumber(inc.from) ? inc.from : 0,
+        to,
+        converged: inc.status === "converged",
+      });
       bar.reached = Math.max(bar.reached, to);
     } else bar.cutbacks.push({ at: to, reason: reasonText(inc.reason) });
   }
@@ -239,7 +242,8 @@ export function loadBars(increments: readonly Rec[]): LoadBar[] {
 
 /** The contact state counts of the newest step. */
 export function contactText(step: Rec): string | null {
-  if (!num(step.sticking) && !num(step.sliding) && !num(step.open)) return null;
+  if (!isFiniteNumber(step.sticking) && !isFiniteNumber(step.sliding) && !isFiniteNumber(step.open))
+    return null;
   return (
     (step.open ?? 0) +
     " open, " +
@@ -274,7 +278,7 @@ export function partialText(job: JobRecord): string | null {
       ...(last ? { fraction: last.fraction, increment: last.increment, sequence: last.sequence } : {}),
     };
   }
-  const share = num(partial.fraction) ? Math.round(partial.fraction * 100) : 0;
+  const share = isFiniteNumber(partial.fraction) ? Math.round(partial.fraction * 100) : 0;
   const what =
     partial.family === "preload" ? "the bolt preload (step " + (partial.sequence ?? 1) + ")" : "the load";
   return (
@@ -292,7 +296,7 @@ export function partialText(job: JobRecord): string | null {
 const fixValue = (value: unknown) =>
   value === null || value === undefined
     ? "default"
-    : num(value)
+    : isFiniteNumber(value)
       ? String(Number(value.toFixed(6)))
       : String(value);
 
@@ -320,8 +324,10 @@ export const CFD_RESIDUAL_KEYS: Record<string, string> = {
 export function residualDrop(history: readonly Rec[]): number | null {
   if (history.length === 0) return null;
   const last = history[history.length - 1];
-  if (num(last.residual_drop)) return last.residual_drop;
-  const logged = history.map((row) => asRecord(row.residuals).PRESSURE ?? row.PRESSURE).filter(num);
+  if (isFiniteNumber(last.residual_drop)) return last.residual_drop;
+  const logged = history
+    .map((row) => asRecord(row.residuals).PRESSURE ?? row.PRESSURE)
+    .filter(isFiniteNumber);
   if (logged.length === 0) return null;
   return Math.max(...logged) - logged[logged.length - 1];
 }
@@ -329,7 +335,7 @@ export function residualDrop(history: readonly Rec[]): number | null {
 /** The target drop: the study's effective `cfd.residual_drop`, 3 orders unless it sets another. */
 export function residualDropTarget(cfd: unknown): number {
   const drop = asRecord(cfd).residual_drop;
-  return num(drop) && drop > 0 ? drop : 3;
+  return isFiniteNumber(drop) && drop > 0 ? drop : 3;
 }
 
 export function dropText(drop: number | null, target: number): string {
@@ -341,16 +347,16 @@ export function aeroLine(event: Rec): { text: string; warn: boolean } {
   const vec = (v: unknown) =>
     "(" +
     asList(v)
-      .map((c) => (num(c) ? Number(c.toPrecision(5)) : "-"))
+      .map((c) => (isFiniteNumber(c) ? Number(c.toPrecision(5)) : "-"))
       .join(", ") +
     ")";
   let line = vec(event.force) + " N mapped";
-  const warn = num(event.error) && event.error > 0.01;
+  const warn = isFiniteNumber(event.error) && event.error > 0.01;
   if (Array.isArray(event.cfd_force)) {
     line += " of " + vec(event.cfd_force) + " N";
-    if (num(event.error)) line += " (" + Number((event.error * 100).toPrecision(3)) + " % off)";
+    if (isFiniteNumber(event.error)) line += " (" + Number((event.error * 100).toPrecision(3)) + " % off)";
   }
-  if (num(event.unmapped_area) && num(event.area) && event.area > 0)
+  if (isFiniteNumber(event.unmapped_area) && isFiniteNumber(event.area) && event.area > 0)
     line +=
       "; " +
       Number(((event.unmapped_area / event.area) * 100).toPrecision(3)) +

@@ -1,16 +1,14 @@
 // One-line summaries of a study's conditions, contact pairs, connectors and
 // welds, as the browser rows, the markers and their legend show them.
 
-import { asList, asRecord } from "../base/json";
+import { asList, asRecord, isFiniteNumber } from "../base/json";
 import { CONTACT_KINDS, labelOf, weldKind } from "./catalogue";
 
 type Rec = Record<string, unknown>;
 
-const isNumber = (v: unknown): v is number => typeof v === "number" && Number.isFinite(v);
-
 /** A number to 5 significant digits; "-" when there is none. */
 export function num5(value: unknown): string {
-  return isNumber(value) ? String(Number(value.toPrecision(5))) : "-";
+  return isFiniteNumber(value) ? String(Number(value.toPrecision(5))) : "-";
 }
 
 /** A vector as "(x, y, z)". */
@@ -22,7 +20,7 @@ const AXES = ["x", "y", "z"] as const;
 const ROTATIONS = ["rx", "ry", "rz"] as const;
 
 function setComponents(load: Rec, names: readonly string[], unit: string): string[] {
-  return names.filter((n) => isNumber(load[n])).map((n) => n + " = " + num5(load[n]) + unit);
+  return names.filter((n) => isFiniteNumber(load[n])).map((n) => n + " = " + num5(load[n]) + unit);
 }
 
 /** What the page shows for a condition; `studyName` names the CFD study an aerodynamic load reads. */
@@ -47,7 +45,7 @@ export function conditionSummary(
     }
     case "pressure": {
       const cavity = load.cavity === null || load.cavity === undefined ? null : asRecord(load.cavity);
-      if (cavity && isNumber(cavity.volume)) return num5(cavity.volume) + " mm³ injected, fluid cavity";
+      if (cavity && isFiniteNumber(cavity.volume)) return num5(cavity.volume) + " mm³ injected, fluid cavity";
       return num5(load.magnitude) + " MPa" + (cavity ? ", fluid cavity" : "");
     }
     case "moment":
@@ -82,7 +80,7 @@ export function conditionSummary(
     case "aerodynamic": {
       if (typeof load.source_study !== "string" || load.source_study === "") return "no CFD study chosen";
       const run = typeof load.source_job === "string" ? " (run " + load.source_job.slice(0, 8) + ")" : "";
-      const factor = isNumber(load.magnitude) ? load.magnitude : 1;
+      const factor = isFiniteNumber(load.magnitude) ? load.magnitude : 1;
       return (
         "from CFD study " + (studyName(load.source_study) || load.source_study) + run + " × " + num5(factor)
       );
@@ -96,18 +94,18 @@ export function conditionSummary(
 
 function boltPreloadSummary(load: Rec): string {
   const parts = [
-    isNumber(load.adjustment)
+    isFiniteNumber(load.adjustment)
       ? "shortened " + num5(load.adjustment) + " mm"
-      : isNumber(load.torque)
+      : isFiniteNumber(load.torque)
         ? num5(load.torque) + " N m torque"
-        : !isNumber(load.magnitude)
+        : !isFiniteNumber(load.magnitude)
           ? "nominal preload of the screw"
           : num5(load.magnitude) + " N preload",
   ];
-  if (isNumber(load.tightening_factor))
+  if (isFiniteNumber(load.tightening_factor))
     parts.push("αA " + num5(load.tightening_factor) + " (" + (load.scatter ?? "mean") + ")");
   if (asList(load.thread).length > 0) parts.push("thread");
-  if (isNumber(load.sequence) && load.sequence > 1) parts.push("step " + load.sequence);
+  if (isFiniteNumber(load.sequence) && load.sequence > 1) parts.push("step " + load.sequence);
   return parts.join(", ");
 }
 
@@ -117,23 +115,23 @@ export function contactSummary(pair: Rec, studyFriction: number): string {
   let text: string;
   if (kind !== "frictional") text = labelOf(CONTACT_KINDS, kind);
   else {
-    const mu = isNumber(pair.friction) ? pair.friction : studyFriction;
+    const mu = isFiniteNumber(pair.friction) ? pair.friction : studyFriction;
     text = mu === 0 ? "Frictionless (μ 0)" : "Frictional, μ " + num5(mu);
   }
-  if (isNumber(pair.interference)) text += ", fit " + num5(pair.interference) + " mm";
+  if (isFiniteNumber(pair.interference)) text += ", fit " + num5(pair.interference) + " mm";
   return text;
 }
 
 /** The pair's own numerics, where it overrides the study's; empty when it overrides none. */
 export function contactNumerics(pair: Rec): string {
   const parts: string[] = [];
-  if (isNumber(pair.penalty)) parts.push("stiffness " + num5(pair.penalty));
+  if (isFiniteNumber(pair.penalty)) parts.push("stiffness " + num5(pair.penalty));
   if (typeof pair.sliding === "string") parts.push(pair.sliding + " sliding");
   if (typeof pair.stabilize === "string")
     parts.push(
       "stabilization " +
         pair.stabilize +
-        (pair.stabilize === "factor" && isNumber(pair.stabilize_factor)
+        (pair.stabilize === "factor" && isFiniteNumber(pair.stabilize_factor)
           ? " " + num5(pair.stabilize_factor)
           : ""),
     );
@@ -153,11 +151,11 @@ export function connectorSummary(connector: Rec): string {
     ["bending", " N mm/rad"],
   ];
   let text = stiffness
-    .filter(([name]) => isNumber(connector[name]) && connector[name] !== 0)
+    .filter(([name]) => isFiniteNumber(connector[name]) && connector[name] !== 0)
     .map(([name, unit]) => name + " " + num5(connector[name]) + unit)
     .join(", ");
   if (connector.b === null || connector.b === undefined) text += ", to the ground";
-  if (isNumber(connector.preload) && connector.preload !== 0)
+  if (isFiniteNumber(connector.preload) && connector.preload !== 0)
     text += ", preload " + num5(connector.preload) + " N";
   return text;
 }
@@ -169,9 +167,9 @@ export function weldSummary(weld: Rec): string {
     return "d " + num5(weld.diameter) + " mm " + where;
   }
   let text =
-    kind.id === "fillet" && isNumber(weld.leg)
+    kind.id === "fillet" && isFiniteNumber(weld.leg)
       ? "z " + num5(weld.leg) + " mm"
-      : isNumber(weld.throat)
+      : isFiniteNumber(weld.throat)
         ? "a " + num5(weld.throat) + " mm"
         : kind.id === "butt"
           ? "full penetration"

@@ -17,6 +17,7 @@ import { useTabsStore } from "../session/tabs";
 import { mainState } from "../store/mainStore";
 import * as ports from "../registry/ports";
 import { fromBase64, sha256Hex, toBase64 } from "./bytes";
+import { plural } from "../base/words";
 
 export const FILTERS = {
   kelda: { name: "Talvo document", extensions: ["talvo", "kelda"] },
@@ -128,8 +129,6 @@ export function baseNameOf(name: string): string {
 export function kilobytes(bytes: number): number {
   return Math.ceil(bytes / 1024);
 }
-
-const plural = (n: number, word: string) => n + " " + word + (n === 1 ? "" : "s");
 
 /** ", n components with m occurrences", or nothing when the answer lists none. */
 export function componentsNote(components: unknown): string {

@@ -3,6 +3,8 @@
 
 import type { DialogFilter } from "../desktop/dialog";
 import type { FileChoice } from "./fileRequests";
+import { errorText } from "../base/errors";
+import { asText, asNumber } from "../base/json";
 
 export {
   pickComponentFile,
@@ -126,13 +128,10 @@ export interface Listing {
   truncated: boolean;
 }
 
-const str = (v: unknown) => (typeof v === "string" ? v : "");
-const numOrNull = (v: unknown) => (typeof v === "number" && Number.isFinite(v) ? v : null);
-
 function readRoot(raw: unknown): Root | null {
   if (typeof raw === "string") return raw === "" ? null : { path: raw };
   const r = raw && typeof raw === "object" ? (raw as Record<string, unknown>) : {};
-  const path = str(r.path);
+  const path = asText(r.path);
   if (path === "") return null;
   return typeof r.label === "string" ? { path, label: r.label } : { path };
 }
@@ -149,13 +148,13 @@ export function readListing(raw: unknown, extensions: readonly string[]): Listin
   const entries = (Array.isArray(a.entries) ? a.entries : []).flatMap((raw): BrowseEntry[] => {
     const e = raw && typeof raw === "object" ? (raw as Record<string, unknown>) : {};
     const kind = e.kind === "dir" ? "dir" : e.kind === "file" ? "file" : null;
-    const name = str(e.name);
-    const path = str(e.path);
+    const name = asText(e.name);
+    const path = asText(e.path);
     if (!kind || name === "" || path === "" || (kind === "file" && !matches(name))) return [];
-    return [{ kind, name, path, size: numOrNull(e.size), mtime: numOrNull(e.mtime) }];
+    return [{ kind, name, path, size: asNumber(e.size, null), mtime: asNumber(e.mtime, null) }];
   });
   return {
-    path: str(a.path),
+    path: asText(a.path),
     root: root ? (roots.find((r) => r.path === root.path) ?? root) : null,
     roots,
     parent: typeof a.parent === "string" && a.parent !== "" ? a.parent : null,
@@ -173,7 +172,7 @@ export function filtersText(filters: readonly DialogFilter[]): string {
 
 /** A listing failure as the chooser says it: outside the roots, or the error's own text. */
 export function listingError(error: unknown): string {
-  const message = error instanceof Error ? error.message : String(error);
+  const message = errorText(error);
   const data = (error as { data?: unknown } | null)?.data;
   const reason = data && typeof data === "object" ? (data as Record<string, unknown>).reason : undefined;
   return reason === "path_not_allowed" ? CHOOSER_TEXTS.notAllowed(message) : message;

@@ -10,11 +10,10 @@ import type { Document } from "../schema/types";
 import { currentSession } from "../session/backendSession";
 import { NOT_CONNECTED, useTabsStore } from "../session/tabs";
 import { mainState } from "../store/mainStore";
-
-const plural = (n: number) => n + " unsaved document" + (n === 1 ? "" : "s");
+import { plural } from "../base/words";
 
 export const RECOVERY_TEXTS = {
-  title: (n: number) => "Recover " + plural(n) + "?",
+  title: (n: number) => "Recover " + plural(n, "unsaved document") + "?",
   body:
     "Talvo did not shut down normally. The changes below were not saved; recovering them reopens each " +
     "document with all its edits, still unsaved. Your files are not changed until you save.",
@@ -25,7 +24,7 @@ export const RECOVERY_TEXTS = {
   gone: (title: string) =>
     "Could not recover " + (title || "a document") + ": its changes are no longer there",
   cannotRecover: (title: string, text: string) => "Could not recover " + title + ": " + text,
-  recovered: (n: number) => "Recovered " + plural(n),
+  recovered: (n: number) => "Recovered " + plural(n, "unsaved document"),
   cannotReopen: (path: string, text: string) => "Could not reopen " + path + ": " + text,
   failed: (text: string) => "Recovery failed: " + text,
 } as const;

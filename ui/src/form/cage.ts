@@ -6,6 +6,7 @@ import { asList, isRecord } from "../base/json";
 import { add, cross, isVec3, mean, splitMatrix, sub, unit, type Vec3 } from "../base/vec3";
 import type { MeshBody } from "../mesh/qovr";
 import type { PickRef } from "../selection/types";
+import { plural } from "../base/words";
 
 export interface Cage {
   vertices: Vec3[];
@@ -172,8 +173,6 @@ export function newellNormal(loop: readonly number[], vertices: readonly Vec3[])
   }
   return n;
 }
-
-const plural = (count: number, one: string, many: string) => count + " " + (count === 1 ? one : many);
 
 /** "1 face, 2 edges, 1 vertex", the non-zero counts in that order, or "nothing". */
 export function selectionSummary(faces: number, edges: number, vertices: number): string {

@@ -2,7 +2,7 @@
 // amounts use, and the slider of each parameter (range, step and value in the
 // parameter's unit) with the `param.set` it sends.
 
-import { asList, isRecord } from "../base/json";
+import { asList, isRecord, isFiniteNumber } from "../base/json";
 import type { Parameter } from "../schema/types";
 
 export interface HandleEdit {
@@ -98,8 +98,6 @@ export interface SliderSpec {
   unit: string;
 }
 
-const finite = (v: unknown): v is number => typeof v === "number" && Number.isFinite(v);
-
 /**
  * A parameter's slider, in its unit: between its min and max when given, else
  * value ∓ max(10, 2 |value|); stepping by its step, 1 for integers, else a 200th
@@ -108,12 +106,12 @@ const finite = (v: unknown): v is number => typeof v === "number" && Number.isFi
 export function sliderSpec(parameter: Parameter): SliderSpec {
   const unit = parameter.unit ?? "";
   const factor = unitFactor(unit);
-  const value = finite(parameter.value) ? parameter.value / factor : 0;
+  const value = isFiniteNumber(parameter.value) ? parameter.value / factor : 0;
   const reach = Math.max(10, 2 * Math.abs(value));
-  const min = finite(parameter.min_value) ? parameter.min_value / factor : value - reach;
-  const max = finite(parameter.max_value) ? parameter.max_value / factor : value + reach;
+  const min = isFiniteNumber(parameter.min_value) ? parameter.min_value / factor : value - reach;
+  const max = isFiniteNumber(parameter.max_value) ? parameter.max_value / factor : value + reach;
   const step =
-    finite(parameter.step) && parameter.step > 0
+    isFiniteNumber(parameter.step) && parameter.step > 0
       ? parameter.step
       : parameter.integer
         ? 1

@@ -1,11 +1,11 @@
 // The quality lines of the form and freeform panels and of a conversion's
 // result, from the backend's status and report records.
 
-import { asList, isRecord } from "../base/json";
+import { asList, isRecord, isFiniteNumber } from "../base/json";
+import { plural } from "../base/words";
 
-const finite = (v: unknown): v is number => typeof v === "number" && Number.isFinite(v);
-const count = (v: unknown) => (finite(v) ? String(v) : "-");
-const fixed = (v: unknown, digits: number) => (finite(v) ? v.toFixed(digits) : "-");
+const count = (v: unknown) => (isFiniteNumber(v) ? String(v) : "-");
+const fixed = (v: unknown, digits: number) => (isFiniteNumber(v) ? v.toFixed(digits) : "-");
 
 export const STATUS_TEXTS = {
   checking: "Checking the body…",
@@ -53,9 +53,9 @@ export function bodyReportLine(
     " extraordinary vertices, G1 within " +
     fixed(brep.max_g1_angle_deg, 3) +
     "°";
-  if (deviation && finite(deviation.max_deviation)) {
+  if (deviation && isFiniteNumber(deviation.max_deviation)) {
     line += ", deviation " + deviation.max_deviation.toFixed(3) + " mm";
-    if (finite(deviation.tolerance)) line += " (" + deviation.tolerance.toFixed(3) + " allowed)";
+    if (isFiniteNumber(deviation.tolerance)) line += " (" + deviation.tolerance.toFixed(3) + " allowed)";
   }
   return line;
 }
@@ -86,7 +86,7 @@ export const CONVERT_TEXTS = {
 /** The rows of a conversion's result, as label and text. */
 export function convertRows(report: unknown): [string, string][] {
   if (!isRecord(report)) return [];
-  const volume = finite(report.volume_difference)
+  const volume = isFiniteNumber(report.volume_difference)
     ? report.volume_difference.toFixed(2) + " % against the mesh"
     : "-";
   return [
@@ -106,13 +106,12 @@ export function warningsOf(answer: unknown): string[] {
 /** "Re-lofted", or how many edits and handles a new topology dropped. */
 export function reloftText(report: unknown): string {
   const r = isRecord(report) ? report : {};
-  const dropped = finite(r.dropped_edits) ? r.dropped_edits : asList(r.dropped_edits).length;
+  const dropped = isFiniteNumber(r.dropped_edits) ? r.dropped_edits : asList(r.dropped_edits).length;
   const handles = asList(r.dropped_handles).filter((h): h is string => typeof h === "string");
   const changed =
     typeof r.topology_changed === "boolean" ? r.topology_changed : dropped > 0 || handles.length > 0;
   if (!changed) return "Re-lofted";
-  let text =
-    "Re-lofted with a new topology: " + dropped + " cage edit" + (dropped === 1 ? "" : "s") + " dropped";
+  let text = "Re-lofted with a new topology: " + plural(dropped, "cage edit") + " dropped";
   if (handles.length) text += " (handles " + handles.join(", ") + "; their parameters stay)";
   return text;
 }
@@ -120,9 +119,7 @@ export function reloftText(report: unknown): string {
 /** The loft panel's count of cage edits on the generated cage. */
 export function cageEditsText(edits: number): string {
   return (
-    edits +
-    " cage edit" +
-    (edits === 1 ? "" : "s") +
+    plural(edits, "cage edit") +
     " on the generated cage. Re-loft builds a new topology from the current sections (edits are dropped when it changes)."
   );
 }

@@ -2,7 +2,7 @@
 // a thresholds map the ranges below, between and above its limits, and both
 // end with the entries that have no value.
 
-import { asList, isRecord } from "../base/json";
+import { asList, isRecord, isFiniteNumber } from "../base/json";
 import { classRole, type MapRole } from "../viewport/layers/colorMap";
 
 export interface LegendEntry {
@@ -18,8 +18,6 @@ export const LEGEND_TEXTS = {
   above: (value: string) => "above " + value,
   noValue: "no value",
 } as const;
-
-const finite = (value: unknown): value is number => typeof value === "number" && Number.isFinite(value);
 
 /** A limit as the legend shows it: up to three decimals, trailing zeros dropped. */
 export function limitText(value: number): string {
@@ -54,8 +52,8 @@ export function mapLegend(map: unknown): LegendEntry[] {
     ];
   const thresholds = isRecord(map.thresholds) ? map.thresholds : {};
   const unit = typeof map.unit === "string" && map.unit !== "" ? " " + map.unit : "";
-  const low = finite(thresholds.low) ? limitText(thresholds.low) + unit : null;
-  const high = finite(thresholds.high) ? limitText(thresholds.high) + unit : null;
+  const low = isFiniteNumber(thresholds.low) ? limitText(thresholds.low) + unit : null;
+  const high = isFiniteNumber(thresholds.high) ? limitText(thresholds.high) + unit : null;
   const entries: LegendEntry[] = [];
   if (low !== null) entries.push({ label: LEGEND_TEXTS.below(low), role: "low" });
   if (low !== null && high !== null)

@@ -3,7 +3,7 @@
 // is in, the effective size and length, the dry-run requests of each mode, the
 // findings and the facts shown of a plan, and when Insert may run.
 
-import { asList, asRecord } from "../base/json";
+import { asList, asRecord, asText } from "../base/json";
 
 export const SCREW_KINDS = ["socket_head", "hex_head", "button_head", "countersunk", "pan_head"] as const;
 export const LEVELS = ["builtin", "company", "document"] as const;
@@ -129,7 +129,6 @@ export interface Family {
   origin: string;
 }
 
-const text = (v: unknown) => (typeof v === "string" ? v : "");
 const texts = (v: unknown) => asList(v).filter((x): x is string => typeof x === "string");
 const numbers = (v: unknown) =>
   asList(v).filter((x): x is number => typeof x === "number" && Number.isFinite(x));
@@ -138,26 +137,26 @@ export function readFamily(raw: unknown): Family {
   const r = asRecord(raw);
   const level = LEVELS.includes(r.level as Level) ? (r.level as Level) : "builtin";
   return {
-    family: text(r.family),
-    standard: text(r.standard),
-    title: text(r.title),
+    family: asText(r.family),
+    standard: asText(r.standard),
+    title: asText(r.title),
     level,
-    level_title: text(r.level_title) || LEVEL_TITLES[level],
-    designation: text(r.designation),
-    kind: text(r.kind),
+    level_title: asText(r.level_title) || LEVEL_TITLES[level],
+    designation: asText(r.designation),
+    kind: asText(r.kind),
     sizes: texts(r.sizes),
     lengths: numbers(r.lengths),
     has_length: r.has_length === true,
     default_length: typeof r.default_length === "number" ? r.default_length : null,
-    size: text(r.size),
+    size: asText(r.size),
     grades: texts(r.grades),
     mount: texts(r.mount),
-    source: text(r.source),
+    source: asText(r.source),
     size_rows: asList(r.size_rows).map((row) => {
       const x = asRecord(row);
-      return { name: text(x.name), designation: text(x.designation) };
+      return { name: asText(x.name), designation: asText(x.designation) };
     }),
-    origin: text(r.origin),
+    origin: asText(r.origin),
   };
 }
 
@@ -352,9 +351,9 @@ export function readFindings(raw: unknown): Finding[] {
     const rule = asRecord(r.rule);
     return {
       level,
-      code: text(r.code),
-      message: text(r.message),
-      ...(r.rule ? { rule: { tag: text(rule.tag), id: text(rule.id), text: text(rule.text) } } : {}),
+      code: asText(r.code),
+      message: asText(r.message),
+      ...(r.rule ? { rule: { tag: asText(rule.tag), id: asText(rule.id), text: asText(rule.text) } } : {}),
     };
   });
 }
@@ -430,7 +429,7 @@ export function canInsert(args: {
 }
 
 export function designationOf(raw: unknown): string {
-  return text(asRecord(raw).designation);
+  return asText(asRecord(raw).designation);
 }
 
 /** "Stack": head washers, screw, nut washers and nut, joined by " + ". */
@@ -460,12 +459,12 @@ const signed = (n: number) => (n > 0 ? "+" : "") + n;
 /** "Fit": its designation, then the zone with its deviations in µm or the note, then the fit's kind. */
 export function fitText(fit: unknown): string {
   const f = asRecord(fit);
-  const parts = [text(f.designation)];
+  const parts = [asText(f.designation)];
   const zone = asRecord(f.zone);
   if (typeof zone.lower === "number" && typeof zone.upper === "number")
-    parts.push(text(zone.designation) + " (" + signed(zone.lower) + " / " + signed(zone.upper) + " µm)");
+    parts.push(asText(zone.designation) + " (" + signed(zone.lower) + " / " + signed(zone.upper) + " µm)");
   else if (typeof f.note === "string") parts.push(f.note);
-  const kind = text(asRecord(f.fit).kind);
+  const kind = asText(asRecord(f.fit).kind);
   if (kind !== "") parts.push(kind);
   return parts.filter((p) => p !== "").join(" ");
 }
@@ -473,7 +472,7 @@ export function fitText(fit: unknown): string {
 export function seatText(plan: Record<string, unknown>): string {
   const count = asList(plan.holes).length;
   const seat = asRecord(plan.seat);
-  const name = typeof plan.seat === "string" ? plan.seat : text(seat.designation) || text(seat.name);
+  const name = typeof plan.seat === "string" ? plan.seat : asText(seat.designation) || asText(seat.name);
   return count > 1 ? name + " (" + count + ")" : name;
 }
 

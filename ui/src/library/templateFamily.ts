@@ -2,7 +2,7 @@
 // the dry run of an insertion with only the parameters typed differently, and
 // how origins and table values read.
 
-import { asList, asRecord } from "../base/json";
+import { asList, asRecord, asText } from "../base/json";
 import { PARTS_TEXTS, type Family } from "./standardParts";
 
 export interface ExposedParameter {
@@ -22,8 +22,6 @@ export interface Described {
   problems: string[];
 }
 
-const text = (v: unknown) => (typeof v === "string" ? v : "");
-
 export function describedFamily(raw: unknown): Described {
   const a = asRecord(raw);
   return {
@@ -31,28 +29,28 @@ export function describedFamily(raw: unknown): Described {
     exposed: asList(a.exposed).map((e) => {
       const r = asRecord(e);
       return {
-        name: text(r.name),
-        expression: text(r.expression),
-        unit: text(r.unit),
-        comment: text(r.comment),
+        name: asText(r.name),
+        expression: asText(r.expression),
+        unit: asText(r.unit),
+        comment: asText(r.comment),
       };
     }),
-    defaultSize: text(a.default_size),
+    defaultSize: asText(a.default_size),
     sizeRows: asList(a.size_rows).map((s) => ({
-      name: text(asRecord(s).name),
-      designation: text(asRecord(s).designation),
+      name: asText(asRecord(s).name),
+      designation: asText(asRecord(s).designation),
     })),
     rows: asList(a.rows).map((r) => ({
-      id: text(asRecord(r).id) || text(asRecord(r).name),
-      name: text(asRecord(r).name),
+      id: asText(asRecord(r).id) || asText(asRecord(r).name),
+      name: asText(asRecord(r).name),
       cells: asRecord(asRecord(r).cells),
     })),
     columns: asList(a.columns).map((c) => ({
-      name: text(asRecord(c).name),
-      unit: text(asRecord(c).unit),
+      name: asText(asRecord(c).name),
+      unit: asText(asRecord(c).unit),
       exposed: asRecord(c).exposed === true,
     })),
-    problems: asList(a.problems).map((p) => (typeof p === "string" ? p : text(asRecord(p).message))),
+    problems: asList(a.problems).map((p) => (typeof p === "string" ? p : asText(asRecord(p).message))),
   };
 }
 
@@ -92,5 +90,5 @@ export function templateOrigin(family: Pick<Family, "level" | "origin">): string
 export function valueText(cell: Record<string, unknown>, unit: string): string {
   if (typeof cell.value === "number") return cell.value.toFixed(4) + (unit ? " " + unit : "");
   if (typeof cell.expression === "string") return cell.expression;
-  return text(cell.text);
+  return asText(cell.text);
 }

@@ -4,7 +4,7 @@
  * number. A field of the wrong kind is left out (or read as the kind it should be where that is
  * plain); a row without a usable id is dropped, as nothing could be done with it.
  */
-import { asList, asRecord, isRecord } from "../base/json";
+import { asList, asRecord, isRecord, asText } from "../base/json";
 import { scopeOf } from "./ids";
 import type { Designation, Drift, MaterialRow, MaterialScope } from "./types";
 
@@ -12,7 +12,6 @@ const SCOPES: readonly MaterialScope[] = ["builtin", "user", "doc"];
 const DRIFTS: readonly Drift[] = ["same", "changed", "missing"];
 const COLOUR = /^#[0-9a-f]{6}$/i;
 
-const text = (value: unknown): string | undefined => (typeof value === "string" ? value : undefined);
 const finite = (value: unknown): number | undefined =>
   typeof value === "number" && Number.isFinite(value) ? value : undefined;
 const texts = (value: unknown): string[] => asList(value).filter((v): v is string => typeof v === "string");
@@ -31,8 +30,8 @@ function category(value: unknown): string[] | undefined {
 function designations(value: unknown): Designation[] | undefined {
   if (!Array.isArray(value)) return undefined;
   return value.filter(isRecord).flatMap((d) => {
-    const system = text(d.system);
-    const code = text(d.value);
+    const system = asText(d.system, undefined);
+    const code = asText(d.value, undefined);
     return system !== undefined && code !== undefined ? [{ system, value: code }] : [];
   });
 }
@@ -50,19 +49,21 @@ function values(value: unknown): Record<string, number> | undefined {
 /** One row as the list shows it, or null when it has no id the page can use. */
 export function readMaterialRow(raw: unknown): MaterialRow | null {
   const r = asRecord(raw);
-  const id = text(r.id);
+  const id = asText(r.id, undefined);
   if (!id) return null;
   const scope = SCOPES.find((s) => s === r.scope) ?? scopeOf(id);
   if (scope === null) return null;
-  const row: MaterialRow = { id, name: text(r.name) || id, scope };
+  const row: MaterialRow = { id, name: asText(r.name, undefined) || id, scope };
   const set = <K extends keyof MaterialRow>(key: K, value: MaterialRow[K] | undefined) => {
     if (value !== undefined) row[key] = value;
   };
-  set("full_designation", text(r.full_designation));
+  set("full_designation", asText(r.full_designation, undefined));
   set("category", category(r.category));
   set(
     "color",
-    text(r.color) !== undefined && COLOUR.test(r.color as string) ? (r.color as string) : undefined,
+    asText(r.color, undefined) !== undefined && COLOUR.test(r.color as string)
+      ? (r.color as string)
+      : undefined,
   );
   set("density", r.density === null ? null : finite(r.density));
   set("values", values(r.values));
@@ -77,7 +78,7 @@ export function readMaterialRow(raw: unknown): MaterialRow | null {
     typeof r.aliases === "string" ? [r.aliases] : Array.isArray(r.aliases) ? texts(r.aliases) : undefined,
   );
   set("designations", designations(r.designations));
-  set("condition", text(r.condition));
+  set("condition", asText(r.condition, undefined));
   return row;
 }
 

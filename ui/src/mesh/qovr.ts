@@ -5,7 +5,7 @@
  * one error text, so the caller can keep showing what it had.
  */
 
-import { isRecord } from "../base/json";
+import { isRecord, isFiniteNumber } from "../base/json";
 import type { Vec3 } from "../base/vec3";
 
 export const QOVR_MAGIC = "QOVR";
@@ -195,7 +195,6 @@ function fail(message: string): never {
   throw new QovrDecodeError(message);
 }
 
-const isFiniteNumber = (v: unknown): v is number => typeof v === "number" && Number.isFinite(v);
 const isCount = (v: unknown): v is number => typeof v === "number" && Number.isInteger(v) && v >= 0;
 const isText = (v: unknown): v is string => typeof v === "string";
 const isNonEmptyText = (v: unknown): v is string => typeof v === "string" && v.length > 0;

@@ -3,7 +3,7 @@
 // the texts shown.
 
 import type { TopoRef } from "../schema";
-import { isRecord } from "../base/json";
+import { isRecord, asText } from "../base/json";
 
 export type AnchorState = "ok" | "pending" | "moved" | "lost";
 
@@ -127,19 +127,21 @@ export function noteCounts(threads: readonly NoteThread[]): { open: number; reso
 
 // ---- reading the document ------------------------------------------------------------
 
-const str = (v: unknown): string => (typeof v === "string" ? v : "");
-
 function readAnchor(value: unknown): NoteAnchor | null {
   if (!isRecord(value)) return null;
   switch (value.kind) {
     case "topo":
       return isRecord(value.ref) ? { kind: "topo", ref: value.ref as TopoRef } : null;
     case "feature":
-      return { kind: "feature", feature_id: str(value.feature_id) };
+      return { kind: "feature", feature_id: asText(value.feature_id) };
     case "parameter":
-      return { kind: "parameter", name: str(value.name) };
+      return { kind: "parameter", name: asText(value.name) };
     case "sketch_entity":
-      return { kind: "sketch_entity", sketch_id: str(value.sketch_id), entity_id: str(value.entity_id) };
+      return {
+        kind: "sketch_entity",
+        sketch_id: asText(value.sketch_id),
+        entity_id: asText(value.entity_id),
+      };
     default:
       return null;
   }
@@ -162,17 +164,17 @@ export function readThreads(comments: readonly unknown[] | undefined): NoteThrea
     threads.push({
       id: c.id,
       number: typeof c.number === "number" ? c.number : 0,
-      text: str(c.text),
-      author: isRecord(c.author) ? { kind: str(c.author.kind), id: str(c.author.id) } : undefined,
-      created_at: str(c.created_at),
+      text: asText(c.text),
+      author: isRecord(c.author) ? { kind: asText(c.author.kind), id: asText(c.author.id) } : undefined,
+      created_at: asText(c.created_at),
       status: c.status === "resolved" ? "resolved" : "open",
       anchors,
       anchor_status: statuses,
       replies: (Array.isArray(c.replies) ? c.replies : []).filter(isRecord).map((r) => ({
-        id: str(r.id),
-        author: isRecord(r.author) ? { kind: str(r.author.kind), id: str(r.author.id) } : undefined,
-        text: str(r.text),
-        created_at: str(r.created_at),
+        id: asText(r.id),
+        author: isRecord(r.author) ? { kind: asText(r.author.kind), id: asText(r.author.id) } : undefined,
+        text: asText(r.text),
+        created_at: asText(r.created_at),
         edited_at: typeof r.edited_at === "string" ? r.edited_at : null,
       })),
       screenshot:

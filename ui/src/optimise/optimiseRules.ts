@@ -5,6 +5,8 @@
 import { referencedNames } from "../expr";
 import type { Document } from "../schema/types";
 import type { ShapeRegion } from "./rangeRules";
+import { asNumber } from "../base/json";
+import { plural } from "../base/words";
 
 export type JsonRecord = Record<string, unknown>;
 
@@ -31,9 +33,8 @@ const UNIT_FACTORS: Record<string, number> = { mm: 1, cm: 10, m: 1000, in: 25.4,
 
 export const unitFactor = (unit: string | null | undefined): number => UNIT_FACTORS[unit ?? ""] ?? 1;
 
-const finite = (v: unknown): number | null => (typeof v === "number" && Number.isFinite(v) ? v : null);
 const scaled = (v: unknown, factor: number): number | null => {
-  const n = finite(v);
+  const n = asNumber(v, null);
   return n === null ? null : n / factor;
 };
 
@@ -54,7 +55,7 @@ export function variableChoices(doc: Document | null): VariableChoice[] {
       value: scaled(p.value, factor),
       min: scaled(p.min_value, factor),
       max: scaled(p.max_value, factor),
-      step: finite(p.step),
+      step: asNumber(p.step, null),
       integer: p.integer === true,
       designVariable: p.design_variable === true,
       derived: referencedNames(p.expression ?? "").size > 0,
@@ -540,7 +541,7 @@ export const isRunning = (job: Job | null) => job?.status === "running";
 
 export function statusText(job: Job): string {
   const n = job.evaluations ?? job.rows.filter(Boolean).length;
-  if (isRunning(job)) return "Running · " + n + " evaluation" + (n === 1 ? "" : "s");
+  if (isRunning(job)) return "Running · " + plural(n, "evaluation");
   return job.status + " · " + (job.method ?? "") + " · " + n + " evaluations";
 }
 

@@ -13,6 +13,7 @@ import {
   type Validation,
   type VariableChoice,
 } from "./optimiseRules";
+import { plural } from "../base/words";
 
 const sig = (v: number, digits: number) => Number(v.toPrecision(digits));
 
@@ -47,8 +48,6 @@ export const RANGE_TEXTS = {
   noTarget: "Add a target to screen the variables against.",
   sameMapVariable: "Choose two different variables for the map.",
 } as const;
-
-const plural = (n: number, word: string) => n + " " + word + (n === 1 ? "" : "s");
 
 export function probeSummary(summary: JsonRecord, refs: number): string {
   const n = (key: string) => (typeof summary[key] === "number" ? (summary[key] as number) : 0);

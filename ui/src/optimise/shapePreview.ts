@@ -3,6 +3,7 @@
 
 import { formatValue, isRunning, type Job, type JobRow, type JsonRecord } from "./optimiseRules";
 import type { ShapeRegion } from "./rangeRules";
+import { isFiniteNumber } from "../base/json";
 
 export const SHAPE_RESULT_TEXTS = {
   live: "Live shape",
@@ -26,8 +27,6 @@ export const isShapeJob = (job: Job | null): boolean =>
 const shapeOf = (row: JobRow | undefined): JsonRecord =>
   row?.shape && typeof row.shape === "object" ? (row.shape as JsonRecord) : {};
 
-const finite = (v: unknown): v is number => typeof v === "number" && Number.isFinite(v);
-
 /** The limits a row may report beside its motion, with the words and unit the summary gives them. */
 const LIMITS: readonly (readonly [key: string, text: string, unit: string])[] = [
   ["area_kept", "area kept", ""],
@@ -40,16 +39,16 @@ const LIMITS: readonly (readonly [key: string, text: string, unit: string])[] = 
 export function motionSummary(row: JobRow): string {
   const shape = shapeOf(row);
   const parts: string[] = [];
-  if (finite(shape.max_move)) parts.push("moved up to " + formatValue(shape.max_move) + " mm");
+  if (isFiniteNumber(shape.max_move)) parts.push("moved up to " + formatValue(shape.max_move) + " mm");
   for (const [key, text, unit] of LIMITS) {
     const v = shape[key];
-    if (finite(v)) parts.push(text + " " + formatValue(v, 3) + unit);
+    if (isFiniteNumber(v)) parts.push(text + " " + formatValue(v, 3) + unit);
   }
   return parts.join(" · ");
 }
 
 const isOffset = (v: unknown): v is [number, number, number] =>
-  Array.isArray(v) && v.length === 3 && v.every(finite);
+  Array.isArray(v) && v.length === 3 && v.every(isFiniteNumber);
 
 /**
  * The vertex move that shows a row: the row's offsets come one per region vertex, in the

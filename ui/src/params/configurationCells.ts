@@ -4,6 +4,7 @@
 import { featureName } from "../schema/docNames";
 import type { ConfigurationRow, ConfigurationTable, Document, Feature } from "../schema/types";
 import { editableComponents } from "./paramRules";
+import { asRecord } from "../base/json";
 
 export type ColumnKind = "parameters" | "features" | "materials" | "properties" | "occurrences";
 export const COLUMN_KINDS: readonly ColumnKind[] = [
@@ -97,11 +98,6 @@ export function tableColumns(doc: NamesDoc, table: ConfigurationTable): Column[]
 
 // ---- what the cells show ----------------------------------------------------------------------------------
 
-const record = (value: unknown): Record<string, unknown> =>
-  typeof value === "object" && value !== null && !Array.isArray(value)
-    ? (value as Record<string, unknown>)
-    : {};
-
 /** A parameter cell's text: the row's expression, else the parameter's current one. */
 export function valueText(
   doc: Pick<Document, "parameters">,
@@ -109,7 +105,7 @@ export function valueText(
   row: ConfigurationRow,
   name: string,
 ): string {
-  const own = record(row.values)[name];
+  const own = asRecord(row.values)[name];
   if (typeof own === "string") return own;
   const p = (doc.parameters ?? []).find((q) => (q.component ?? null) === scope && q.name === name);
   return p?.expression ?? "";
@@ -119,12 +115,12 @@ export const isSuppressed = (row: ConfigurationRow, featureId: string) =>
   texts(row.suppressed).includes(featureId);
 
 export function materialOf(row: ConfigurationRow, featureId: string): string | null {
-  const key = record(row.materials)[featureId];
+  const key = asRecord(row.materials)[featureId];
   return typeof key === "string" ? key : null;
 }
 
 export function propertyText(row: ConfigurationRow, name: string): string {
-  const text = record(row.properties)[name];
+  const text = asRecord(row.properties)[name];
   return typeof text === "string" ? text : "";
 }
 

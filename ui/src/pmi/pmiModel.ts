@@ -10,6 +10,7 @@ import {
   type SurfaceTexture,
   type ToleranceRow,
 } from "../drawing/symbols";
+import { asText, asNumber } from "../base/json";
 
 export type PmiKind = "datum" | "geometric_tolerance" | "dimension" | "surface_finish" | "datum_system";
 export type PmiStatus = "ok" | "repaired" | "dangling" | "error";
@@ -85,33 +86,31 @@ export const DIMENSION_TYPES = [
 ] as const;
 
 const STATUSES: readonly PmiStatus[] = ["ok", "repaired", "dangling", "error"];
-const num = (v: unknown, fallback: number) => (typeof v === "number" && Number.isFinite(v) ? v : fallback);
 const vec = (v: unknown): Vec3 | null =>
   Array.isArray(v) && v.length >= 3 && v.slice(0, 3).every((n) => typeof n === "number" && Number.isFinite(n))
     ? [v[0], v[1], v[2]]
     : null;
-const text = (v: unknown) => (typeof v === "string" ? v : "");
 
 export function readLayoutItems(raw: unknown): PmiLayoutItem[] {
   const items = (raw as { items?: unknown })?.items;
   if (!Array.isArray(items)) return [];
   return (items as Record<string, unknown>[]).map((item) => ({
-    id: text(item.id),
-    kind: text(item.kind),
+    id: asText(item.id),
+    kind: asText(item.kind),
     status: STATUSES.includes(item.status as PmiStatus) ? (item.status as PmiStatus) : "ok",
     anchor: vec(item.anchor),
     at: vec(item.at),
-    svg: text(item.svg),
-    width: num(item.width, 10) || 10,
-    height: num(item.height, 5) || 5,
-    text: text(item.text),
-    message: text(item.message),
+    svg: asText(item.svg),
+    width: asNumber(item.width, 10) || 10,
+    height: asNumber(item.height, 5) || 5,
+    text: asText(item.text),
+    message: asText(item.message),
     warnings: Array.isArray(item.warnings) ? item.warnings.map(String) : [],
     highlight: Array.isArray(item.highlight)
       ? (item.highlight as Record<string, unknown>[]).map((h) => ({
-          body: text(h.body),
-          kind: text(h.kind),
-          name: text(h.name),
+          body: asText(h.body),
+          kind: asText(h.kind),
+          name: asText(h.name),
         }))
       : [],
   }));

@@ -2,6 +2,8 @@
 // its corner sits, the bed's shape, the keep-out zones and the area every
 // extruder reaches.
 
+import { isFiniteNumber } from "../base/json";
+
 export type Rect = [number, number, number, number];
 
 export interface BuildSpace {
@@ -36,25 +38,26 @@ export function parseZones(text: string): ZonesParse {
   return { zones };
 }
 
-const finite = (v: unknown): v is number => typeof v === "number" && Number.isFinite(v);
-
 /** The offsets of the extruders as pairs, from a flat list or a list of pairs. */
 function offsetPairs(value: unknown): [number, number][] {
   if (!Array.isArray(value)) return [];
-  if (value.every(finite)) {
+  if (value.every(isFiniteNumber)) {
     const pairs: [number, number][] = [];
     for (let i = 0; i + 1 < value.length; i += 2) pairs.push([value[i], value[i + 1]]);
     return pairs;
   }
   return value
-    .filter((v): v is unknown[] => Array.isArray(v) && v.length >= 2 && finite(v[0]) && finite(v[1]))
+    .filter(
+      (v): v is unknown[] =>
+        Array.isArray(v) && v.length >= 2 && isFiniteNumber(v[0]) && isFiniteNumber(v[1]),
+    )
     .map((v) => [v[0] as number, v[1] as number]);
 }
 
 export function buildSpace(values: Record<string, unknown>): BuildSpace {
   const volume = values.build_volume;
   const size: [number, number, number] =
-    Array.isArray(volume) && volume.length === 3 && volume.every(finite)
+    Array.isArray(volume) && volume.length === 3 && volume.every(isFiniteNumber)
       ? [volume[0], volume[1], volume[2]]
       : [...DEFAULT_BUILD_VOLUME];
   const min: [number, number, number] =
@@ -65,7 +68,7 @@ export function buildSpace(values: Record<string, unknown>): BuildSpace {
   const count = values.extruder_count;
   const offsets = offsetPairs(values.extruder_offsets);
   let reach: Rect | null = null;
-  if (finite(count) && count > 1 && offsets.some(([dx, dy]) => dx !== 0 || dy !== 0)) {
+  if (isFiniteNumber(count) && count > 1 && offsets.some(([dx, dy]) => dx !== 0 || dy !== 0)) {
     reach = [...bed];
     for (const [dx, dy] of offsets.slice(1)) {
       reach[0] += Math.max(0, dx);

@@ -9,6 +9,7 @@ import {
   type Matrix,
   type Vec3,
 } from "./transforms";
+import { asText } from "../base/json";
 
 export interface ProfileRef {
   id: string;
@@ -47,7 +48,6 @@ export const PROFILE_KINDS: readonly ProfileKind[] = ["machine", "material", "pr
 
 const record = (v: unknown): Record<string, unknown> | null =>
   v && typeof v === "object" && !Array.isArray(v) ? (v as Record<string, unknown>) : null;
-const text = (v: unknown): string | undefined => (typeof v === "string" ? v : undefined);
 
 function profileRef(v: unknown): ProfileRef | null {
   const r = record(v);
@@ -60,7 +60,7 @@ function readPart(v: unknown): PrintPart | null {
   if (!r || typeof r.id !== "string") return null;
   const part: PrintPart = { id: r.id };
   for (const key of ["name", "body", "occurrence", "csys"] as const) {
-    const value = text(r[key]);
+    const value = asText(r[key], undefined);
     if (value !== undefined) part[key] = value;
   }
   if (r.transform !== undefined) part.transform = r.transform;
@@ -79,13 +79,19 @@ export function readJobs(jobs: unknown): BuildJob[] {
       const plate = record(p);
       if (!plate || typeof plate.id !== "string") return [];
       const parts = (Array.isArray(plate.parts) ? plate.parts : []).map(readPart).filter((x) => x !== null);
-      return [{ id: plate.id, ...(text(plate.name) !== undefined ? { name: text(plate.name) } : {}), parts }];
+      return [
+        {
+          id: plate.id,
+          ...(asText(plate.name, undefined) !== undefined ? { name: asText(plate.name, undefined) } : {}),
+          parts,
+        },
+      ];
     });
     return [
       {
         id: r.id,
-        name: text(r.name) ?? r.id,
-        family: text(r.family) ?? "fff",
+        name: asText(r.name, undefined) ?? r.id,
+        family: asText(r.family, undefined) ?? "fff",
         machine: profileRef(r.machine),
         material: profileRef(r.material),
         process: profileRef(r.process),

@@ -19,6 +19,7 @@ import {
   type ListKind,
 } from "./routeOutputs";
 import { routingHost } from "./routingActions";
+import { asText } from "../base/json";
 
 export type SaveFile = (
   name: string,
@@ -28,8 +29,6 @@ export type SaveFile = (
 ) => Promise<unknown>;
 
 let downloading = false;
-
-const text = (value: unknown) => (typeof value === "string" ? value : "");
 
 /** Asks for the list (or PCF) of one route or all and saves it; answers false when nothing was saved. */
 export async function downloadList(
@@ -53,7 +52,7 @@ export async function downloadList(
         ROUTING_TIMEOUT_MS,
       );
       const name = listFileName(docName, route.name, "PCF", "pcf");
-      await save(name, new TextEncoder().encode(text(answer.pcf)), "text/plain", [LIST_FILTERS.pcf]);
+      await save(name, new TextEncoder().encode(asText(answer.pcf)), "text/plain", [LIST_FILTERS.pcf]);
       return true;
     }
     const title = LIST_KINDS.find(([k]) => k === kind)?.[1] ?? kind;
@@ -61,8 +60,8 @@ export async function downloadList(
     const answer = await call(host, rpc.routing.list, params, ROUTING_TIMEOUT_MS);
     const name = listFileName(docName, route?.name ?? null, title, format);
     if (format === "csv")
-      await save(name, new TextEncoder().encode(text(answer.csv)), "text/csv", [LIST_FILTERS.csv]);
-    else await save(name, fromBase64(text(answer.xlsx)), XLSX_MIME, [LIST_FILTERS.xlsx]);
+      await save(name, new TextEncoder().encode(asText(answer.csv)), "text/csv", [LIST_FILTERS.csv]);
+    else await save(name, fromBase64(asText(answer.xlsx)), XLSX_MIME, [LIST_FILTERS.xlsx]);
     return true;
   } catch (error) {
     host.toast("error", errorText(error));

@@ -4,7 +4,7 @@
 // and each segment's length beside them where they cover nothing, and shrinks
 // the scale when labels spill past the board's sides.
 
-import { asList, asRecord, isRecord } from "../base/json";
+import { asList, asRecord, isRecord, asNumber } from "../base/json";
 import {
   axisBox,
   Obstacles,
@@ -49,7 +49,6 @@ const isP2 = (v: unknown): v is P2 =>
   Array.isArray(v) && v.length >= 2 && typeof v[0] === "number" && typeof v[1] === "number";
 const p2 = (v: P2): P2 => [v[0], v[1]];
 const str = (v: unknown) => (typeof v === "string" ? v : typeof v === "number" ? String(v) : "");
-const num = (v: unknown) => (typeof v === "number" && Number.isFinite(v) ? v : null);
 const strings = (v: unknown) => asList(v).map(str).filter(Boolean);
 
 export function readFlatten(raw: unknown): FlatAnswer {
@@ -66,8 +65,8 @@ export function readFlatten(raw: unknown): FlatAnswer {
         b: str(s.b),
         points: asList(s.points).filter(isP2).map(p2),
         trunk: s.trunk === true,
-        length: num(s.length),
-        diameter: num(s.diameter),
+        length: asNumber(s.length, null),
+        diameter: asNumber(s.diameter, null),
         wires: strings(s.wires),
         sleeving: str(s.sleeving),
       })),

@@ -3,7 +3,7 @@
 // route kind, where drawing continues, where a click in empty space or on a
 // segment lands, and the texts of the browser's Routes section.
 
-import { asList, asRecord, isRecord } from "../base/json";
+import { asList, asRecord, isRecord, asText } from "../base/json";
 import { matches } from "../browser/filter";
 import { add, dot, scale, sub, type Vec3 } from "../base/vec3";
 import type { Document, Feature } from "../schema/types";
@@ -78,7 +78,6 @@ export interface Route {
   suppressed: boolean;
 }
 
-const str = (value: unknown): string => (typeof value === "string" ? value : "");
 const strOr = (value: unknown, fallback: string) => (typeof value === "string" && value ? value : fallback);
 
 function readVec(value: unknown): Vec3 | null {
@@ -101,19 +100,21 @@ export function readAnchor(value: unknown): Anchor | null {
 }
 
 export function readRoute(raw: Record<string, unknown>): Route {
-  const kind = (ROUTE_KINDS as readonly string[]).includes(str(raw.kind)) ? (raw.kind as RouteKind) : "pipe";
-  const id = str(raw.id);
+  const kind = (ROUTE_KINDS as readonly string[]).includes(asText(raw.kind))
+    ? (raw.kind as RouteKind)
+    : "pipe";
+  const id = asText(raw.id);
   return {
     id,
     name: strOr(raw.name, id),
     kind,
-    spec: str(raw.spec),
-    size: str(raw.size),
+    spec: asText(raw.spec),
+    size: asText(raw.size),
     nodes: asList(raw.nodes).map((n) => {
       const node = asRecord(n);
       return {
-        id: str(node.id),
-        name: strOr(node.name, str(node.id)),
+        id: asText(node.id),
+        name: strOr(node.name, asText(node.id)),
         anchor: readAnchor(node.anchor),
         position: readVec(node.position),
       };
@@ -121,24 +122,24 @@ export function readRoute(raw: Record<string, unknown>): Route {
     segments: asList(raw.segments).map((s) => {
       const seg = asRecord(s);
       return {
-        id: str(seg.id),
-        a: str(seg.a),
-        b: str(seg.b),
+        id: asText(seg.id),
+        a: asText(seg.a),
+        b: asText(seg.b),
         path: typeof seg.path === "string" ? seg.path : null,
         twist: seg.twist,
       };
     }),
     fittings: asList(raw.fittings).map((f) => {
       const fitting = asRecord(f);
-      return { node: str(fitting.node), fitting: str(fitting.fitting), flip: fitting.flip === true };
+      return { node: asText(fitting.node), fitting: asText(fitting.fitting), flip: fitting.flip === true };
     }),
     constraints: asList(raw.constraints).filter(isRecord),
     wires: asList(raw.wires).filter(isRecord),
     spools: asList(raw.spools).map((s) => {
       const spool = asRecord(s);
       return {
-        id: str(spool.id),
-        name: strOr(spool.name, str(spool.id)),
+        id: asText(spool.id),
+        name: strOr(spool.name, asText(spool.id)),
         segments: asList(spool.segments).filter((x): x is string => typeof x === "string"),
       };
     }),
@@ -392,9 +393,9 @@ export function segmentRowText(segment: RouteSegment): string {
 }
 
 export function wireRowText(wire: Record<string, unknown>): string {
-  const end = (node: unknown, pin: unknown) => str(node) + ":" + str(pin);
+  const end = (node: unknown, pin: unknown) => asText(node) + ":" + asText(pin);
   return (
-    strOr(wire.name, str(wire.id)) +
+    strOr(wire.name, asText(wire.id)) +
     ": " +
     end(wire.from_node, wire.from_pin) +
     " → " +

@@ -25,6 +25,7 @@ import { ROUTING_TIMEOUT_MS } from "./routeOutputs";
 import { routingState } from "./routingStore";
 import { needRoute, NEEDS, ROUTING_TEXTS } from "./routingTexts";
 import { routingHost, type OpAnswer } from "./routingHost";
+import { errorText } from "../base/errors";
 
 export { routingHost, setRoutingHost, type OpAnswer, type RoutingHost } from "./routingHost";
 
@@ -42,7 +43,7 @@ export async function runOp(op: Op): Promise<OpAnswer | null> {
     if (answer.ok) return answer;
     h.toast("error", errorsText(answer));
   } catch (error) {
-    h.toast("error", error instanceof Error ? error.message : String(error));
+    h.toast("error", errorText(error));
   }
   return null;
 }

@@ -4,7 +4,7 @@
 // the Unfold request and the DXF file's name. No React here; the drawing view
 // and the drawing workspace's flat views both build on it.
 
-import { asList, asRecord } from "../base/json";
+import { asList, asRecord, asText, asNumber } from "../base/json";
 import { lastPathSegment, safeFileName } from "../base/fileNames";
 import type { BodyMeta } from "../mesh/qovr";
 
@@ -169,12 +169,9 @@ export function flatRequest(
 
 // ---- the answer -------------------------------------------------------------------
 
-const num = (v: unknown, fallback = 0) => (typeof v === "number" && Number.isFinite(v) ? v : fallback);
-const text = (v: unknown) => (typeof v === "string" ? v : "");
-
 function point(raw: unknown): Point {
   const list = asList(raw);
-  return [num(list[0]), num(list[1])];
+  return [asNumber(list[0], 0), asNumber(list[1], 0)];
 }
 
 function segment(raw: unknown): [Point, Point] | null {
@@ -186,27 +183,33 @@ function shape(raw: unknown): FlatShape | null {
   const s = asRecord(raw);
   const kind = s.kind ?? s.type;
   if (kind === "line" || kind === "polyline") return { kind, points: asList(s.points).map(point) };
-  if (kind === "circle") return { kind, center: point(s.center), radius: num(s.radius) };
+  if (kind === "circle") return { kind, center: point(s.center), radius: asNumber(s.radius, 0) };
   if (kind === "arc")
-    return { kind, center: point(s.center), radius: num(s.radius), start: num(s.start), end: num(s.end) };
+    return {
+      kind,
+      center: point(s.center),
+      radius: asNumber(s.radius, 0),
+      start: asNumber(s.start, 0),
+      end: asNumber(s.end, 0),
+    };
   return null;
 }
 
 function bend(raw: unknown): FlatBend {
   const b = asRecord(raw);
   return {
-    face: text(b.face),
+    face: asText(b.face),
     extent: asList(b.extent)
       .map(segment)
       .filter((s): s is [Point, Point] => s !== null),
     line: segment(b.line),
     direction: b.direction === "down" ? "down" : "up",
-    angle_deg: num(b.angle_deg),
-    radius: num(b.radius),
-    k: num(b.k),
-    k_tag: text(b.k_tag),
+    angle_deg: asNumber(b.angle_deg, 0),
+    radius: asNumber(b.radius, 0),
+    k: asNumber(b.k, 0),
+    k_tag: asText(b.k_tag),
     ...(typeof b.k_source === "string" ? { k_source: b.k_source } : {}),
-    allowance: num(b.allowance),
+    allowance: asNumber(b.allowance, 0),
   };
 }
 
@@ -215,18 +218,18 @@ export function readFlat(raw: unknown): FlatAnswer {
   const a = asRecord(raw);
   const rule = asRecord(a.rule);
   return {
-    body: text(a.body),
+    body: asText(a.body),
     component: typeof a.component === "string" ? a.component : null,
-    width: num(a.width),
-    height: num(a.height),
-    area: num(a.area),
-    thickness: num(a.thickness),
-    overlap: num(a.overlap),
+    width: asNumber(a.width, 0),
+    height: asNumber(a.height, 0),
+    area: asNumber(a.area, 0),
+    thickness: asNumber(a.thickness, 0),
+    overlap: asNumber(a.overlap, 0),
     stationary_face: typeof a.stationary_face === "string" ? a.stationary_face : null,
     rule: {
-      bend_radius: num(rule.bend_radius),
-      k: num(rule.k),
-      k_tag: text(rule.k_tag),
+      bend_radius: asNumber(rule.bend_radius, 0),
+      k: asNumber(rule.k, 0),
+      k_tag: asText(rule.k_tag),
       ...(typeof rule.k_source === "string" ? { k_source: rule.k_source } : {}),
     },
     outline: asList(a.outline)

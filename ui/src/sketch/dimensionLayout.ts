@@ -2,6 +2,7 @@
 // turned into millimetres with the overlay's current scale.
 
 import { add, cross, dist, dot, leftNormal, mid, polar, scale, sub, unit, type Vec2 } from "./geometry";
+import { clamp } from "../base/numbers";
 
 export type Arrow = { tip: Vec2; dir: Vec2 };
 export type DimensionLayout = { segs: [Vec2, Vec2][]; arrows: Arrow[]; arc: Vec2[] | null; text: Vec2 };
@@ -18,7 +19,6 @@ export const DIM_PX = {
   radialLabel: 30,
 };
 
-const clamp = (v: number, lo: number, hi: number) => Math.max(lo, Math.min(hi, v));
 const labelOnly = (at: Vec2): DimensionLayout => ({ segs: [], arrows: [], arc: null, text: at });
 
 /** Extension line from 4 px off the point to 4 px beyond the dimension line at `q`. */

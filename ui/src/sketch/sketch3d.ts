@@ -4,6 +4,7 @@
 import { dot as dot3, sub as sub3, type Vec3 } from "../base/vec3";
 
 import type { Constraint3d, Curve3d, Point3d, Sketch3dInputs } from "./sketch3dInputs";
+import { plural } from "../base/words";
 
 export type { Vec3 };
 export {
@@ -51,7 +52,7 @@ export function toolHint(tool: Sketch3dTool | null): string {
 /** The DOF line: the count and the free points, or "Fully constrained" at 0. */
 export function dofText(dof: number, free: readonly string[]): string {
   if (dof === 0) return SKETCH3D_TEXTS.fullyConstrained;
-  return dof + " degree" + (dof === 1 ? "" : "s") + " of freedom; under-constrained: " + free.join(", ");
+  return plural(dof, "degree") + " of freedom; under-constrained: " + free.join(", ");
 }
 
 const ID_PREFIX = { point: "p", line: "l", arc: "a", spline: "s", constraint: "k" } as const;

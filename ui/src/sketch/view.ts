@@ -4,6 +4,7 @@
 
 import { ORIGIN, X_AXIS, Y_AXIS, isReserved, type SketchEntity } from "./sketchRecord";
 import { ccwSweep, curveDistance, dist, ellipseParam, sample, type Geom, type Vec2 } from "./geometry";
+import { asText, asNumber } from "../base/json";
 
 /** The last drag answer: solved point positions and per-entity scalars. */
 export type DragAnswer = {
@@ -33,26 +34,23 @@ const RESERVED_POINTS: Record<string, Vec2> = {
   [Y_AXIS + ".end"]: [0, AXIS_REACH],
 };
 
-const num = (v: unknown, fallback: number) => (typeof v === "number" && isFinite(v) ? v : fallback);
-const str = (v: unknown) => (typeof v === "string" ? v : "");
-
 /** The point ids an entity uses, in the order the sketch record names them. */
 export function entityPoints(e: SketchEntity): string[] {
   switch (e.type) {
     case "line":
-      return [str(e.start), str(e.end)];
+      return [asText(e.start), asText(e.end)];
     case "circle":
     case "ellipse":
-      return [str(e.center)];
+      return [asText(e.center)];
     case "arc":
     case "elliptical_arc":
-      return [str(e.center), str(e.start), str(e.end)];
+      return [asText(e.center), asText(e.start), asText(e.end)];
     case "conic":
-      return [str(e.start), str(e.apex), str(e.end)];
+      return [asText(e.start), asText(e.apex), asText(e.end)];
     case "spline":
-      return Array.isArray(e.control_points) ? e.control_points.map(str) : [];
+      return Array.isArray(e.control_points) ? e.control_points.map((p) => asText(p)) : [];
     case "text":
-      return [str(e.position)];
+      return [asText(e.position)];
     default:
       return [];
   }
@@ -87,7 +85,7 @@ export class SketchView {
       this.entities.set(e.id, e);
       if (e.type === "point") {
         const dragged = isReserved(e.id) ? undefined : drag?.points?.[e.id];
-        this.points.set(e.id, dragged ?? [num(e.x, 0), num(e.y, 0)]);
+        this.points.set(e.id, dragged ?? [asNumber(e.x, 0), asNumber(e.y, 0)]);
       }
     }
     for (const e of all) {
@@ -122,7 +120,7 @@ export class SketchView {
   }
 
   private geometry(e: SketchEntity, scalars?: Record<string, number>): Geom | null {
-    const s = (key: string, fallback: number) => num(scalars?.[key], num(e[key], fallback));
+    const s = (key: string, fallback: number) => asNumber(scalars?.[key], asNumber(e[key], fallback));
     const P = (key: string) => this.point(e[key]);
     switch (e.type) {
       case "line": {
@@ -165,17 +163,17 @@ export class SketchView {
       case "conic": {
         const [p0, p1, p2] = [P("start"), P("apex"), P("end")];
         if (!p0 || !p1 || !p2) return null;
-        return { kind: "conic", p0, p1, p2, rho: num(e.rho, 0.5) };
+        return { kind: "conic", p0, p1, p2, rho: asNumber(e.rho, 0.5) };
       }
       case "spline": {
         const ids = Array.isArray(e.control_points) ? e.control_points : [];
         const pts = ids.map((id) => this.point(id));
         if (pts.length < 2 || pts.some((p) => !p)) return null;
-        const weights = Array.isArray(e.weights) ? e.weights.map((w) => num(w, 1)) : null;
+        const weights = Array.isArray(e.weights) ? e.weights.map((w) => asNumber(w, 1)) : null;
         return {
           kind: "spline",
           pts: pts as Vec2[],
-          degree: num(e.degree, 3),
+          degree: asNumber(e.degree, 3),
           closed: e.closed === true,
           weights,
         };

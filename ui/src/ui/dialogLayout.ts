@@ -4,6 +4,7 @@
 // Everything here is plain geometry on numbers, so it is tested without a DOM.
 import { isRecord } from "../base/json";
 import type { KeyValueStore } from "../base/storage";
+import { clamp } from "../base/numbers";
 
 export const DIALOG_LAYOUT_KEY = "kelda.dialogs.layout";
 
@@ -110,10 +111,6 @@ export function minimumSize(natural: Size, asked?: Partial<Size>): Size {
     width: asked?.width ?? Math.min(natural.width, MIN_SIZE_CAP.width),
     height: asked?.height ?? Math.min(natural.height, MIN_SIZE_CAP.height),
   };
-}
-
-function clamp(value: number, low: number, high: number): number {
-  return Math.min(Math.max(value, low), Math.max(low, high));
 }
 
 /** A restored layout applied to the natural rectangle and placed fully inside the container. */

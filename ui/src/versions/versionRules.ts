@@ -6,6 +6,7 @@
 import { asList, asRecord, isRecord } from "../base/json";
 import { featureTypeRecord, opTitle } from "../schema";
 import type { Actor, Conflict, Document, Resolution } from "../schema/types";
+import { plural } from "../base/words";
 
 export const VERSION_TEXTS = {
   saved: (name: string, revision: number) => "Saved version " + name + " (rev " + revision + ")",
@@ -66,8 +67,6 @@ export function actorBadge(actor: Partial<Actor> | null | undefined): "AI" | "U"
   if (actor?.kind === "user") return "U";
   return "S";
 }
-
-export const plural = (n: number, word: string) => n + " " + word + (n === 1 ? "" : "s");
 
 // ---- the history of main ------------------------------------------------------------------
 

@@ -20,6 +20,7 @@ import {
   type PieceRequest,
 } from "./messages";
 import { displacedNodes, EXTRACT_TEXTS, fieldScalar, planeDistance, SmallCache } from "./scalars";
+import { errorText } from "../../base/errors";
 
 /** Tetrahedra (or triangles) handled between two looks at newer requests. */
 export const CHUNK = 250_000;
@@ -35,8 +36,6 @@ export interface EngineHost {
 
 /** Thrown where a newer request of the same kind has made the work pointless. */
 class Stale extends Error {}
-
-const message = (error: unknown) => (error instanceof Error ? error.message : String(error));
 
 /** The backend's extraction address of a piece: the source's URL with the request as its query. */
 export function backendPieceUrl(req: PieceRequest, clientId: string, seq: number): string {
@@ -79,7 +78,9 @@ export class ExtractEngine {
       answer = await this.answer(request, kind);
     } catch (error) {
       answer =
-        error instanceof Stale ? { id: request.id, stale: true } : { id: request.id, error: message(error) };
+        error instanceof Stale
+          ? { id: request.id, stale: true }
+          : { id: request.id, error: errorText(error) };
     }
     this.host.post(answer, answerTransfers(answer));
   }

@@ -5,6 +5,7 @@
 
 import { useState } from "react";
 import { decadeLabel, decadeTicks, fmt } from "./colorScale";
+import { isFiniteNumber } from "../../base/json";
 
 type Row = Record<string, number | null | undefined>;
 
@@ -52,9 +53,8 @@ export function LineChart({
   mark = null,
 }: LineChartProps) {
   const [hover, setHover] = useState<number | null>(null);
-  const finite = (v: unknown): v is number => typeof v === "number" && Number.isFinite(v);
-  const usable = rows.filter((r) => finite(r[x]));
-  const values = usable.flatMap((r) => series.map((s) => r[s.key]).filter(finite));
+  const usable = rows.filter((r) => isFiniteNumber(r[x]));
+  const values = usable.flatMap((r) => series.map((s) => r[s.key]).filter(isFiniteNumber));
   if (usable.length === 0 || values.length === 0) return null;
   const xs = usable.map((r) => r[x] as number);
   const x0 = Math.min(...xs);
@@ -80,7 +80,7 @@ export function LineChart({
   }
   const sx = (v: number) => LEFT + ((v - x0) / (x1 - x0)) * (W - LEFT - 6);
   const sy = (v: number) => 6 + (1 - (ty(v) - y0) / (y1 - y0)) * (H - BOTTOM - 6);
-  const plotted = (v: unknown): v is number => finite(v) && (!log || v > 0);
+  const plotted = (v: unknown): v is number => isFiniteNumber(v) && (!log || v > 0);
   const path = (key: string) => {
     let d = "";
     let pen = false;

@@ -2,15 +2,13 @@
 // times (wear passes have a player of their own), their labels, and where the
 // player starts.
 
-import { asList, asRecord, isRecord } from "../../base/json";
+import { asList, asRecord, isRecord, isFiniteNumber } from "../../base/json";
 import { fmt } from "./colorScale";
 
 type Rec = Record<string, unknown>;
 
 /** Frames advance every 125 ms while playing. */
 export const FRAME_MS = 125;
-
-const num = (v: unknown): v is number => typeof v === "number" && Number.isFinite(v);
 
 /** The frames of a job summary: its `frames` without wear passes, none for a transient history. */
 export function framesOf(summary: unknown): Rec[] {
@@ -28,7 +26,7 @@ export function frameLabel(frame: Rec): string {
       "load case " +
       (typeof frame.name === "string" && frame.name !== "" ? frame.name : String(frame.load_case))
     );
-  if (num(frame.time)) return "t = " + fmt(frame.time) + " s";
+  if (isFiniteNumber(frame.time)) return "t = " + fmt(frame.time) + " s";
   return (
     "load factor " +
     fmt(frame.load_factor) +
@@ -42,7 +40,9 @@ export function frameLabel(frame: Rec): string {
 export function firstFrame(summary: unknown): number {
   const frames = framesOf(summary);
   const governing = asRecord(asRecord(summary).governing_case).index;
-  return frames.some((f) => f.load_case !== undefined) && num(governing) && governing < frames.length
+  return frames.some((f) => f.load_case !== undefined) &&
+    isFiniteNumber(governing) &&
+    governing < frames.length
     ? governing
     : 0;
 }

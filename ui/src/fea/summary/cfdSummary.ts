@@ -3,9 +3,9 @@
 // SU2's mean, forces and moment, per-body coefficients, the flow, the
 // reference values, y+ and the fluid mesh.
 
-import { asList, asRecord, isRecord } from "../../base/json";
+import { asList, asRecord, isRecord, isFiniteNumber } from "../../base/json";
 import { TURBULENCE_LABELS } from "../flow";
-import { isNum, sig, str, vec } from "./numbers";
+import { sig, str, vec } from "./numbers";
 import type { Fact } from "./curves";
 import type { SummaryTable } from "./sections";
 
@@ -32,7 +32,7 @@ const FLUID_LABELS: Record<string, string> = { air: "Air", water: "Water" };
 
 /** The convergence in words. */
 export function convergenceText(convergence: Rec): string {
-  const i = isNum(convergence.iterations) ? " after " + convergence.iterations + " iterations" : "";
+  const i = isFiniteNumber(convergence.iterations) ? " after " + convergence.iterations + " iterations" : "";
   if (convergence.reason === "residual")
     return "converged" + i + ": the residuals dropped " + sig(convergence.residual_drop, 3) + " orders";
   if (convergence.reason === "cauchy") return "converged" + i + ": the drag coefficient settled";
@@ -41,7 +41,7 @@ export function convergenceText(convergence: Rec): string {
 
 /** The Reynolds number: whole below 1e5, else one decimal in exponent form. */
 export const reynoldsText = (re: unknown): string =>
-  !isNum(re) ? "-" : re < 1e5 ? String(Math.round(re)) : re.toExponential(1);
+  !isFiniteNumber(re) ? "-" : re < 1e5 ? String(Math.round(re)) : re.toExponential(1);
 
 const part = (header: Rec, summary: Rec, key: string): Rec =>
   isRecord(header[key]) ? header[key] : asRecord(summary[key]);
@@ -61,8 +61,8 @@ export function cfdSummary(header: Rec, summary: Rec): CfdSummary {
         ": compare the coefficients with SU2's mean below, or run more iterations."
       : null;
 
-  const present = COEFFICIENTS.filter(([key], i) => i < 3 || isNum(forces[key]));
-  const table: SummaryTable | null = COEFFICIENTS.some(([key]) => isNum(forces[key]))
+  const present = COEFFICIENTS.filter(([key], i) => i < 3 || isFiniteNumber(forces[key]));
+  const table: SummaryTable | null = COEFFICIENTS.some(([key]) => isFiniteNumber(forces[key]))
     ? {
         columns: [
           { label: "Coefficient" },
@@ -78,7 +78,11 @@ export function cfdSummary(header: Rec, summary: Rec): CfdSummary {
           return [
             { text: label },
             { text: sig(forces[key]) },
-            { text: isNum(mean) ? sig(mean) + (isNum(spread) ? " ± " + sig(spread / 2, 2) : "") : "-" },
+            {
+              text: isFiniteNumber(mean)
+                ? sig(mean) + (isFiniteNumber(spread) ? " ± " + sig(spread / 2, 2) : "")
+                : "-",
+            },
           ];
         }),
       }
@@ -157,11 +161,11 @@ export function cfdSummary(header: Rec, summary: Rec): CfdSummary {
       label: "y+ min / mean / max",
       text:
         [y.min, y.mean, y.max].map((v) => sig(v, 3)).join(" / ") +
-        (isNum(mesh.y_plus_target) ? " (target " + sig(mesh.y_plus_target) + ")" : ""),
+        (isFiniteNumber(mesh.y_plus_target) ? " (target " + sig(mesh.y_plus_target) + ")" : ""),
     });
   }
   if (mesh.elements !== undefined) {
-    const q = (v: unknown) => (isNum(v) ? String(v) : "?");
+    const q = (v: unknown) => (isFiniteNumber(v) ? String(v) : "?");
     let text = q(mesh.elements) + " cells";
     if (mesh.prisms !== undefined || mesh.layers !== undefined)
       text += ", " + q(mesh.prisms) + " prisms in " + q(mesh.layers) + " layers";

@@ -3,9 +3,9 @@
 // transient run (a monitor point's motion, the energies or the largest
 // displacement over time) with its facts.
 
-import { asList, asRecord, isRecord } from "../../base/json";
+import { asList, asRecord, isRecord, isFiniteNumber } from "../../base/json";
 import { reasonText } from "../runText";
-import { isNum, sig, str } from "./numbers";
+import { sig, str } from "./numbers";
 
 type Rec = Record<string, unknown>;
 
@@ -36,9 +36,9 @@ export const CURVE_TEXTS = {
 const recs = (v: unknown): Rec[] => asList(v).filter(isRecord);
 const magnitude = (v: unknown): number | null => {
   const c = asList(v);
-  return c.length >= 3 && c.slice(0, 3).every(isNum)
+  return c.length >= 3 && c.slice(0, 3).every(isFiniteNumber)
     ? Math.hypot(c[0] as number, c[1] as number, c[2] as number)
-    : isNum(v)
+    : isFiniteNumber(v)
       ? Math.abs(v)
       : null;
 };
@@ -110,28 +110,28 @@ export function rowValue(row: Rec, key: string): number | null {
   const pick = (list: unknown) => recs(list).find((r) => String(r.bc) === bc);
   switch (kind) {
     case "load_factor":
-      return isNum(row.load_factor) ? row.load_factor : null;
+      return isFiniteNumber(row.load_factor) ? row.load_factor : null;
     case "max_displacement":
-      return isNum(row.max_displacement) ? row.max_displacement : null;
+      return isFiniteNumber(row.max_displacement) ? row.max_displacement : null;
     case "monitor":
-      return isNum(row.monitor) ? row.monitor : null;
+      return isFiniteNumber(row.monitor) ? row.monitor : null;
     case "force": {
       const f = pick(row.loads)?.force;
-      return isNum(f) ? f : null;
+      return isFiniteNumber(f) ? f : null;
     }
     case "displacement": {
       const u = pick(row.loads)?.displacement;
-      return isNum(u) ? u : null;
+      return isFiniteNumber(u) ? u : null;
     }
     case "reaction":
       return magnitude(pick(row.reactions)?.force);
     case "pressure": {
       const p = pick(row.cavities)?.pressure;
-      return isNum(p) ? p : null;
+      return isFiniteNumber(p) ? p : null;
     }
     case "volume_change": {
       const v = pick(row.cavities)?.volume_change;
-      return isNum(v) ? v : null;
+      return isFiniteNumber(v) ? v : null;
     }
     default:
       return null;
@@ -154,7 +154,7 @@ export function curvePlot(summary: Rec, curve: LoadCurve, xKey: string, yKey: st
   if (xKey.startsWith("displacement:") && yKey === "force:" + xKey.slice("displacement:".length)) {
     const bc = xKey.slice("displacement:".length);
     const s = asRecord(recs(asRecord(summary.curve).loads).find((l) => String(l.bc) === bc)?.slip);
-    if (isNum(s.displacement) && isNum(s.force)) slip = [s.displacement, s.force];
+    if (isFiniteNumber(s.displacement) && isFiniteNumber(s.force)) slip = [s.displacement, s.force];
   }
   return {
     points,
@@ -193,7 +193,7 @@ export function curveFacts(summary: Rec): Fact[] {
   const names = namesOf(summary);
   for (const load of recs(asRecord(summary.curve).loads)) {
     const s = asRecord(load.slip);
-    if (!isNum(s.force)) continue;
+    if (!isFiniteNumber(s.force)) continue;
     facts.push({
       label: (str(load.name) || names.get(String(load.bc)) || str(load.bc)) + " slips",
       text:
@@ -218,14 +218,14 @@ export function curveFacts(summary: Rec): Fact[] {
       ") in " +
       str(a.increments) +
       " increments";
-    if (isNum(a.cutbacks) && a.cutbacks > 0) text += ", " + a.cutbacks + " cut back";
+    if (isFiniteNumber(a.cutbacks) && a.cutbacks > 0) text += ", " + a.cutbacks + " cut back";
     if (typeof a.stopped === "string" && a.stopped !== "")
       text += "; stopped: " + (STOPS[a.stopped] ?? a.stopped.replaceAll("_", " "));
     facts.push({ label: "Arc length", text });
   }
   const st = asRecord(solver.stabilization);
-  if (st.active === true || isNum(st.ratio)) {
-    const ratio = isNum(st.ratio) ? st.ratio : 0;
+  if (st.active === true || isFiniteNumber(st.ratio)) {
+    const ratio = isFiniteNumber(st.ratio) ? st.ratio : 0;
     facts.push({
       label: "Stabilization",
       text: str(st.mode) + ", " + sig(ratio * 100, 3) + " % of the strain energy dissipated",
@@ -270,7 +270,7 @@ export function historySeries(
   monitor = 0,
 ): { series: HistorySeries[]; caption: string } {
   const history = asRecord(summary.history);
-  const rows = recs(history.rows).filter((r) => isNum(r.time));
+  const rows = recs(history.rows).filter((r) => isFiniteNumber(r.time));
   const q = HISTORY_QUANTITIES.find((h) => h.key === quantity)!;
   const t = (r: Rec) => Number((r.time as number).toPrecision(6));
   const series: HistorySeries[] = [];
@@ -288,16 +288,16 @@ export function historySeries(
     ["x", "y", "z"].forEach((name, k) =>
       add(name, (r) => {
         const c = vec(r)[k];
-        return isNum(c) ? c : null;
+        return isFiniteNumber(c) ? c : null;
       }),
     );
     add("magnitude", (r) => magnitude(vec(r)));
     const name = str(asRecord(recs(history.monitors)[monitor]).name);
     if (name) at = " at " + name;
   } else if (quantity === "energy") {
-    add("kinetic", (r) => (isNum(r.kinetic) ? r.kinetic : null));
-    add("strain", (r) => (isNum(r.strain) ? r.strain : null));
-  } else add("largest displacement", (r) => (isNum(r.max_displacement) ? r.max_displacement : null));
+    add("kinetic", (r) => (isFiniteNumber(r.kinetic) ? r.kinetic : null));
+    add("strain", (r) => (isFiniteNumber(r.strain) ? r.strain : null));
+  } else add("largest displacement", (r) => (isFiniteNumber(r.max_displacement) ? r.max_displacement : null));
   return { series, caption: q.label + " (" + q.unit + ") over t (s)" + at };
 }
 
@@ -309,13 +309,13 @@ export function historyFacts(summary: Rec): Fact[] {
   const quasi = tr.mode === "quasi_static" || tr.mode === "quasi-static" || tr.mode === "quasistatic";
   let mode = quasi ? "quasi-static" : "dynamic";
   if (str(tr.integrator)) mode += ", " + str(tr.integrator).replaceAll("_", "-");
-  if (isNum(tr.rho_inf)) mode += " (ρ∞ " + sig(tr.rho_inf, 2) + ")";
+  if (isFiniteNumber(tr.rho_inf)) mode += " (ρ∞ " + sig(tr.rho_inf, 2) + ")";
   facts.push({ label: "Mode", text: mode });
   let time = sig(tr.time) + " of " + sig(tr.duration) + " s in " + str(tr.steps) + " steps";
-  if (isNum(tr.cutbacks) && tr.cutbacks > 0) time += ", " + tr.cutbacks + " cut back";
-  if (isNum(tr.rejected) && tr.rejected > 0) time += ", " + tr.rejected + " repeated smaller";
+  if (isFiniteNumber(tr.cutbacks) && tr.cutbacks > 0) time += ", " + tr.cutbacks + " cut back";
+  if (isFiniteNumber(tr.rejected) && tr.rejected > 0) time += ", " + tr.rejected + " repeated smaller";
   facts.push({ label: "Time", text: time });
-  if (quasi && isNum(tr.kinetic_ratio_max))
+  if (quasi && isFiniteNumber(tr.kinetic_ratio_max))
     facts.push({
       label: "Kinetic energy",
       text:
@@ -324,7 +324,7 @@ export function historyFacts(summary: Rec): Fact[] {
         sig(tr.kinetic_energy, 3) +
         " N mm at the end)",
     });
-  else if (!quasi && (isNum(tr.kinetic_energy) || isNum(tr.strain_energy)))
+  else if (!quasi && (isFiniteNumber(tr.kinetic_energy) || isFiniteNumber(tr.strain_energy)))
     facts.push({
       label: "Energy at the end",
       text: "kinetic " + sig(tr.kinetic_energy) + " N mm, strain " + sig(tr.strain_energy) + " N mm",

@@ -4,9 +4,9 @@
 // contacts, wear, connectors, welds, bonded pairs, aerodynamic loads, mesh
 // convergence, plasticity, fluid cavities and the safety factor.
 
-import { asList, asRecord, isRecord } from "../../base/json";
+import { asList, asRecord, isRecord, isFiniteNumber } from "../../base/json";
 import { aeroLine } from "../runText";
-import { isNum, sig, str, vec, wholePercent } from "./numbers";
+import { sig, str, vec, wholePercent } from "./numbers";
 
 type Rec = Record<string, unknown>;
 
@@ -128,7 +128,7 @@ export function framePlayers(summary: Rec, transient: boolean): SummarySection[]
   const frames = recs(summary.frames);
   const out: SummarySection[] = [];
   const caseFrames = frames.flatMap((f, i) => (f.load_case !== undefined && f.load_case !== null ? [i] : []));
-  const others = frames.flatMap((f, i) => (f.load_case == null && !isNum(f.wear_pass) ? [i] : []));
+  const others = frames.flatMap((f, i) => (f.load_case == null && !isFiniteNumber(f.wear_pass) ? [i] : []));
   if (caseFrames.length > 1) {
     const cases = recs(summary.load_cases);
     const governing = asRecord(summary.governing_case).index;
@@ -143,13 +143,13 @@ export function framePlayers(summary: Rec, transient: boolean): SummarySection[]
       "load_cases",
       "Load cases",
       cases.map((c) => ({
-        label: str(c.name) + (isNum(governing) && c.index === governing ? " (governing)" : ""),
+        label: str(c.name) + (isFiniteNumber(governing) && c.index === governing ? " (governing)" : ""),
         text: [
-          isNum(c.max_von_mises) ? sig(c.max_von_mises) + " MPa" : null,
-          isNum(c.min_safety_factor) && c.min_safety_factor < 1000
+          isFiniteNumber(c.max_von_mises) ? sig(c.max_von_mises) + " MPa" : null,
+          isFiniteNumber(c.min_safety_factor) && c.min_safety_factor < 1000
             ? "SF " + sig(c.min_safety_factor, 3)
             : null,
-          isNum(c.max_displacement) ? sig(c.max_displacement) + " mm" : null,
+          isFiniteNumber(c.max_displacement) ? sig(c.max_displacement) + " mm" : null,
         ]
           .filter((p): p is string => p !== null)
           .join(" · "),
@@ -165,7 +165,7 @@ export function framePlayers(summary: Rec, transient: boolean): SummarySection[]
     out.push(s);
   }
   if (others.length > 1 && !transient) {
-    const timed = others.some((i) => isNum(frames[i].time));
+    const timed = others.some((i) => isFiniteNumber(frames[i].time));
     const s = section(timed ? "over_time" : "increments", timed ? "Over time" : "Load increments");
     s.player = {
       label: timed ? "Time" : "Increment",
@@ -185,21 +185,21 @@ function buckling(summary: Rec): SummarySection | null {
   if (!isRecord(summary.buckling)) return null;
   const f = summary.buckling.critical_load_factor;
   const s = section("buckling", "Buckling load factors", [
-    { label: "Lowest", text: isNum(f) ? sig(f) + " × the loads" : SUMMARY_TEXTS.noBuckling },
+    { label: "Lowest", text: isFiniteNumber(f) ? sig(f) + " × the loads" : SUMMARY_TEXTS.noBuckling },
   ]);
-  if (isNum(f) && f < 1) s.notes.push({ text: SUMMARY_TEXTS.bucklingExceeded, tone: "danger" });
+  if (isFiniteNumber(f) && f < 1) s.notes.push({ text: SUMMARY_TEXTS.bucklingExceeded, tone: "danger" });
   return s;
 }
 
 function modes(summary: Rec): SummarySection | null {
   const list = recs(summary.modes);
   if (list.length === 0) return null;
-  const frequencies = list.some((m) => isNum(m.frequency));
+  const frequencies = list.some((m) => isFiniteNumber(m.frequency));
   return section(
     "modes",
     frequencies ? "Natural frequencies" : "Buckling modes",
     list.map((m, i) => {
-      const n = isNum(m.mode) ? m.mode : i + 1;
+      const n = isFiniteNumber(m.mode) ? m.mode : i + 1;
       const mass = asList(m.mass_fraction);
       return {
         label:
@@ -241,12 +241,12 @@ function bolts(summary: Rec): SummarySection | null {
       const steps = asList(b.forces_by_step);
       if (steps.length > 1)
         text += "; after each tightening step " + steps.map((f) => sig(f)).join(" / ") + " N";
-      if (isNum(b.shear_force) || isNum(b.bending_moment))
+      if (isFiniteNumber(b.shear_force) || isFiniteNumber(b.bending_moment))
         text += "; shear " + sig(b.shear_force, 3) + " N, bending " + sig(b.bending_moment, 3) + " N mm";
-      if (isNum(b.contact_open))
+      if (isFiniteNumber(b.contact_open))
         text += "; " + wholePercent(b.contact_open) + " % of the head / nut contact open";
       const info = asRecord(b.preload_info);
-      if (isNum(info.min) && isNum(info.max))
+      if (isFiniteNumber(info.min) && isFiniteNumber(info.max))
         text += "; scatter " + sig(info.min) + " .. " + sig(info.max) + " N";
       return { label: str(b.name) || str(b.bc), text };
     }),
@@ -272,8 +272,8 @@ function boltCheck(summary: Rec): SummarySection | null {
           const check = checks.find((c) => c.check === key);
           const value = check?.value;
           let text: string;
-          if (key === "opening") text = isNum(value) ? wholePercent(value) + " %" : "-";
-          else text = isNum(value) ? sig(value, 3) : "∞";
+          if (key === "opening") text = isFiniteNumber(value) ? wholePercent(value) + " %" : "-";
+          else text = isFiniteNumber(value) ? sig(value, 3) : "∞";
           return { text, bad: check?.ok === false };
         }),
       ];
@@ -302,9 +302,9 @@ function contacts(summary: Rec): SummarySection | null {
         " sliding, " +
         str(c.open) +
         " open";
-      if (isNum(c.tangential_force))
+      if (isFiniteNumber(c.tangential_force))
         text += "; friction " + sig(c.tangential_force) + " N, max " + sig(c.max_friction_stress, 3) + " MPa";
-      if (isNum(c.max_slip)) text += "; slip " + sig(c.max_slip, 3) + " mm";
+      if (isFiniteNumber(c.max_slip)) text += "; slip " + sig(c.max_slip, 3) + " mm";
       return { label: str(c.name) || str(c.id), text };
     }),
   );
@@ -313,7 +313,7 @@ function contacts(summary: Rec): SummarySection | null {
 function wear(summary: Rec): SummarySection | null {
   if (!isRecord(summary.wear)) return null;
   const w = summary.wear;
-  const passes = isNum(w.passes) ? w.passes : 1;
+  const passes = isFiniteNumber(w.passes) ? w.passes : 1;
   const rows: SummaryRow[] = [
     {
       label: "Cycles",
@@ -345,10 +345,10 @@ function wear(summary: Rec): SummarySection | null {
         ", H " +
         sig(side.hardness) +
         " MPa";
-      if (isNum(side.K)) text += ", K " + sig(side.K) + ", q " + sig(side.q);
+      if (isFiniteNumber(side.K)) text += ", K " + sig(side.K) + ", q " + sig(side.q);
       rows.push({ label: name + " " + str(side.side).toUpperCase(), text });
     }
-    if (isNum(pair.impacts_per_cycle) && pair.impacts_per_cycle > 0) {
+    if (isFiniteNumber(pair.impacts_per_cycle) && pair.impacts_per_cycle > 0) {
       const basis = str(pair.basis);
       rows.push({
         label: name + " impacts",
@@ -366,7 +366,7 @@ function wear(summary: Rec): SummarySection | null {
   }
   const s = section("wear", "Wear", rows);
   const frames = recs(summary.frames);
-  const passFrames = frames.flatMap((f, i) => (isNum(f.wear_pass) ? [i] : []));
+  const passFrames = frames.flatMap((f, i) => (isFiniteNumber(f.wear_pass) ? [i] : []));
   if (passFrames.length > 1)
     s.player = {
       label: "Pass",
@@ -414,9 +414,9 @@ export function weldRows(summary: Rec, kind: WeldKind): SummaryRow[] {
     const peak = asRecord(w.peak)[k];
     const mean = asRecord(w.mean)[k];
     let text: string;
-    if (isNum(peak) && isNum(mean))
+    if (isFiniteNumber(peak) && isFiniteNumber(mean))
       text = "peak " + sig(peak) + " / mean " + sig(mean) + " N/mm over " + sig(w.length) + " mm";
-    else if (isNum(w.shear)) text = "shear " + sig(w.shear) + " N, peel " + sig(w.axial, 3) + " N";
+    else if (isFiniteNumber(w.shear)) text = "shear " + sig(w.shear) + " N, peel " + sig(w.axial, 3) + " N";
     else text = str(w.message) || "-";
     return { label: str(w.name) || str(w.id), text };
   });
@@ -472,8 +472,8 @@ export function convergence(summary: Rec, cfd: boolean): SummarySection | null {
       { text: str(p.pass) },
       { text: str(p.elements) },
       { text: sig(p.value) },
-      { text: isNum(p.change) ? sig(p.change, 2) + " %" : "-" },
-      { text: isNum(p.error) ? sig(p.error, 2) + " %" : "-" },
+      { text: isFiniteNumber(p.change) ? sig(p.change, 2) + " %" : "-" },
+      { text: isFiniteNumber(p.error) ? sig(p.error, 2) + " %" : "-" },
     ]),
   };
   return s;
@@ -483,17 +483,19 @@ function plasticity(summary: Rec): SummarySection | null {
   if (!isRecord(summary.plasticity)) return null;
   const p = summary.plasticity;
   const rows: SummaryRow[] = [];
-  if (isNum(p.yielded_volume)) {
+  if (isFiniteNumber(p.yielded_volume)) {
     const share =
-      isNum(p.plastic_volume) && p.plastic_volume > 0 ? (p.yielded_volume / p.plastic_volume) * 100 : null;
+      isFiniteNumber(p.plastic_volume) && p.plastic_volume > 0
+        ? (p.yielded_volume / p.plastic_volume) * 100
+        : null;
     rows.push({
       label: "Yielded volume",
       text: sig(p.yielded_volume) + " mm³" + (share !== null ? " (" + sig(share, 3) + " %)" : ""),
     });
   }
-  if (isNum(p.max_equivalent_plastic_strain))
+  if (isFiniteNumber(p.max_equivalent_plastic_strain))
     rows.push({ label: "Max. plastic strain", text: sig(p.max_equivalent_plastic_strain, 3) });
-  if (isNum(p.max_back_stress))
+  if (isFiniteNumber(p.max_back_stress))
     rows.push({ label: "Max. back stress", text: sig(p.max_back_stress) + " MPa" });
   const verdict = str(asRecord(p.shakedown).verdict);
   if (verdict)
@@ -502,12 +504,12 @@ function plasticity(summary: Rec): SummarySection | null {
     rows.push({
       label: str(b.body) + ": of elongation",
       text:
-        sig(isNum(b.strain_utilization) ? b.strain_utilization * 100 : null, 3) +
+        sig(isFiniteNumber(b.strain_utilization) ? b.strain_utilization * 100 : null, 3) +
         " %" +
-        (isNum(b.strain_reserve) ? " (reserve " + sig(b.strain_reserve, 3) + ")" : ""),
+        (isFiniteNumber(b.strain_reserve) ? " (reserve " + sig(b.strain_reserve, 3) + ")" : ""),
     });
   const s = section("plasticity", "Plasticity", rows);
-  if (isNum(p.max_strain_utilization) && p.max_strain_utilization >= 1)
+  if (isFiniteNumber(p.max_strain_utilization) && p.max_strain_utilization >= 1)
     s.notes.push({ text: SUMMARY_TEXTS.fracture, tone: "danger" });
   return s;
 }
@@ -541,11 +543,11 @@ function cavities(summary: Rec): SummarySection | null {
         text: SUMMARY_TEXTS.pastPeak(
           name,
           sig(c.peak_pressure) + " MPa",
-          isNum(c.peak_load_factor) ? sig(c.peak_load_factor) : null,
+          isFiniteNumber(c.peak_load_factor) ? sig(c.peak_load_factor) : null,
         ),
         tone: "warn",
       });
-    if (isNum(c.open_length) && c.open_length > 0)
+    if (isFiniteNumber(c.open_length) && c.open_length > 0)
       s.notes.push({ text: SUMMARY_TEXTS.openCavity(name, sig(c.open_length, 3)), tone: "warn" });
   }
   return s;
@@ -574,7 +576,7 @@ export function summarySections(
     convergence(summary, options.cfd ?? false),
     plasticity(summary),
     cavities(summary),
-    isNum(safety)
+    isFiniteNumber(safety)
       ? section("safety", "Min safety factor", [{ label: "Min safety factor", text: sig(safety, 3) }])
       : null,
   ].filter((s): s is SummarySection => s !== null);

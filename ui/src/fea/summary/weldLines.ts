@@ -3,8 +3,7 @@
 // bottom) and offset along the point's up vector in proportion to the value,
 // with the segments from the line to the offset line.
 
-import { asList, isRecord } from "../../base/json";
-import { isNum } from "./numbers";
+import { asList, isRecord, isFiniteNumber } from "../../base/json";
 import type { WeldKind } from "./sections";
 
 type Vec3 = [number, number, number];
@@ -20,7 +19,7 @@ export interface WeldLineDrawing {
 
 const vec3 = (v: unknown): Vec3 | null => {
   const c = asList(v);
-  return c.length >= 3 && c.slice(0, 3).every(isNum)
+  return c.length >= 3 && c.slice(0, 3).every(isFiniteNumber)
     ? [c[0] as number, c[1] as number, c[2] as number]
     : null;
 };
@@ -42,7 +41,7 @@ export function weldLineDrawing(
   const lines = welds.filter(isRecord).flatMap((w) => asList(w.lines).filter(isRecord));
   let max = 0;
   for (const line of lines)
-    for (const u of asList(line[kind])) if (isNum(u)) max = Math.max(max, Math.abs(u));
+    for (const u of asList(line[kind])) if (isFiniteNumber(u)) max = Math.max(max, Math.abs(u));
   const signed = kind !== "resultant";
   const s = 0.08 * diagonal;
   const ends: number[] = [];
@@ -53,7 +52,7 @@ export function weldLineDrawing(
     const placed: { p: Vec3; o: Vec3; t: number }[] = [];
     points.forEach((p, i) => {
       if (!p) return;
-      const u = isNum(us[i]) ? us[i] : 0;
+      const u = isFiniteNumber(us[i]) ? us[i] : 0;
       const ratio = max > 0 ? u / max : 0;
       const t = signed ? 0.5 + 0.5 * ratio : max > 0 ? ratio : 0;
       const up = upAt(line.up, i);

@@ -3,9 +3,9 @@
 // the constraints' state, the slowest phases, and the history rows its charts
 // draw (thinned so a long run stays cheap to redraw). Plain functions.
 
-import { asList, asRecord, isRecord } from "../../base/json";
+import { asList, asRecord, isRecord, isFiniteNumber } from "../../base/json";
 import type { JobRecord } from "../feaStore";
-import { isNum, sig } from "../summary/numbers";
+import { sig } from "../summary/numbers";
 import { fmt } from "../results/colorScale";
 import { caseName, DEFAULT_MAX_ITERATIONS, loadCasesOf } from "./record";
 
@@ -13,14 +13,14 @@ type Rec = Record<string, unknown>;
 
 /** A duration: seconds to 3 digits from 1 s up, else milliseconds. */
 export function timeText(seconds: unknown): string {
-  if (!isNum(seconds)) return "-";
+  if (!isFiniteNumber(seconds)) return "-";
   if (Math.abs(seconds) >= 1) return seconds.toPrecision(3) + " s";
   return (seconds * 1000).toPrecision(3) + " ms";
 }
 
 /** A run's length: as a time below two minutes, in minutes below two hours, else in hours. */
 export function estimateText(seconds: unknown): string {
-  if (!isNum(seconds)) return "-";
+  if (!isFiniteNumber(seconds)) return "-";
   if (seconds < 120) return timeText(seconds);
   if (seconds < 7200) return Math.round(seconds / 60) + " min";
   return (seconds / 3600).toFixed(2) + " h";
@@ -72,7 +72,7 @@ export function topologyOf(job: JobRecord): { setup: Rec | null; history: Rec[] 
 export function constraintsMet(row: Rec): boolean {
   return asList(row.constraints)
     .filter(isRecord)
-    .every((c) => isNum(c.g) && c.g <= MET_WITHIN);
+    .every((c) => isFiniteNumber(c.g) && c.g <= MET_WITHIN);
 }
 
 /** At most `most` rows evenly spread over the list, the first and the last always among them. */
@@ -92,14 +92,14 @@ export interface MonitorLine {
 
 /** "n elements, n preserved, n obstacle". */
 export function designSpaceText(setup: Rec): string | null {
-  if (!isNum(setup.design_elements)) return null;
+  if (!isFiniteNumber(setup.design_elements)) return null;
   return (
     setup.design_elements +
     " elements" +
-    (isNum(setup.preserved_elements) && setup.preserved_elements > 0
+    (isFiniteNumber(setup.preserved_elements) && setup.preserved_elements > 0
       ? ", " + setup.preserved_elements + " preserved"
       : "") +
-    (isNum(setup.obstacle_elements) && setup.obstacle_elements > 0
+    (isFiniteNumber(setup.obstacle_elements) && setup.obstacle_elements > 0
       ? ", " + setup.obstacle_elements + " obstacle"
       : "")
   );
@@ -108,9 +108,9 @@ export function designSpaceText(setup: Rec): string | null {
 /** Where a restarted run took its design from. */
 export function warmStartText(restart: Rec): string {
   const source = restart.source === "live" ? "last live iteration" : "result";
-  const iteration = isNum(restart.iteration) ? ", iteration " + restart.iteration : "";
+  const iteration = isFiniteNumber(restart.iteration) ? ", iteration " + restart.iteration : "";
   const mapped =
-    isNum(restart.distance_max) && restart.distance_max > 0.001
+    isFiniteNumber(restart.distance_max) && restart.distance_max > 0.001
       ? ", mapped onto this mesh (up to " + sig(restart.distance_max, 2) + " mm)"
       : "";
   return (
@@ -130,7 +130,7 @@ export function warmStartText(restart: Rec): string {
 /** The phases of a row's timings (without the total), largest first. */
 export function phaseTimes(timings: unknown): { phase: string; seconds: number }[] {
   return Object.entries(asRecord(timings))
-    .filter((e): e is [string, number] => e[0] !== "total" && isNum(e[1]))
+    .filter((e): e is [string, number] => e[0] !== "total" && isFiniteNumber(e[1]))
     .map(([phase, seconds]) => ({ phase, seconds }))
     .sort((a, b) => b.seconds - a.seconds);
 }
@@ -139,7 +139,7 @@ export function phaseTimes(timings: unknown): { phase: string; seconds: number }
 export function iterationTimeText(timings: unknown): string | null {
   const record = asRecord(timings);
   const phases = phaseTimes(record);
-  const total = isNum(record.total) ? record.total : phases.reduce((sum, p) => sum + p.seconds, 0);
+  const total = isFiniteNumber(record.total) ? record.total : phases.reduce((sum, p) => sum + p.seconds, 0);
   if (!(total > 0)) return null;
   const parts = phases
     .filter((p) => p.seconds / total >= 0.01)
@@ -171,13 +171,14 @@ export function monitorLines(job: JobRecord, study: Rec | undefined): MonitorLin
   const row = history[history.length - 1];
   if (!row) return lines;
   const limit = asRecord(asRecord(study?.topology).settings).max_iterations;
-  const most = isNum(limit) ? limit : DEFAULT_MAX_ITERATIONS;
-  if (isNum(row.iteration)) lines.push({ label: "Iteration", value: row.iteration + " of at most " + most });
-  if (isNum(row.objective)) lines.push({ label: "Objective", value: fmt(row.objective) });
-  if (isNum(row.volume_fraction))
+  const most = isFiniteNumber(limit) ? limit : DEFAULT_MAX_ITERATIONS;
+  if (isFiniteNumber(row.iteration))
+    lines.push({ label: "Iteration", value: row.iteration + " of at most " + most });
+  if (isFiniteNumber(row.objective)) lines.push({ label: "Objective", value: fmt(row.objective) });
+  if (isFiniteNumber(row.volume_fraction))
     lines.push({ label: "Volume fraction", value: (row.volume_fraction * 100).toPrecision(3) + " %" });
-  if (isNum(row.change)) lines.push({ label: "Density change", value: fmt(row.change) });
-  if (isNum(row.penalty) || isNum(row.beta))
+  if (isFiniteNumber(row.change)) lines.push({ label: "Density change", value: fmt(row.change) });
+  if (isFiniteNumber(row.penalty) || isFiniteNumber(row.beta))
     lines.push({ label: "Penalty / β", value: "p " + sig(row.penalty, 3) + ", β " + sig(row.beta, 3) });
   if (asList(row.constraints).length > 0) {
     const met = constraintsMet(row);
@@ -208,10 +209,10 @@ export function monitorCharts(history: readonly Rec[]): {
   volume: ChartSeries[];
   time: ChartSeries[];
 } {
-  const rows = thinRows(history.filter((r) => isNum(r.iteration)));
+  const rows = thinRows(history.filter((r) => isFiniteNumber(r.iteration)));
   const x = (r: Rec) => r.iteration as number;
   const objective = rows
-    .filter((r) => isNum(r.objective))
+    .filter((r) => isFiniteNumber(r.objective))
     .map((r) => [x(r), r.objective as number] as [number, number]);
   const labels: string[] = [];
   for (const r of rows)
@@ -225,7 +226,7 @@ export function monitorCharts(history: readonly Rec[]): {
       const c = asList(r.constraints)
         .filter(isRecord)
         .find((k) => String(k.label ?? k.kind ?? "") === name);
-      return c && isNum(c.g) ? [[x(r), c.g] as [number, number]] : [];
+      return c && isFiniteNumber(c.g) ? [[x(r), c.g] as [number, number]] : [];
     }),
   }));
   const phases: string[] = [];
@@ -239,7 +240,7 @@ export function monitorCharts(history: readonly Rec[]): {
       {
         name: "volume fraction",
         points: rows
-          .filter((r) => isNum(r.volume_fraction))
+          .filter((r) => isFiniteNumber(r.volume_fraction))
           .map((r) => [x(r), r.volume_fraction as number] as [number, number]),
       },
     ],
@@ -247,7 +248,7 @@ export function monitorCharts(history: readonly Rec[]): {
       name: phaseLabel(phase),
       points: rows.flatMap((r) => {
         const v = asRecord(r.timings)[phase];
-        return isNum(v) ? [[x(r), v] as [number, number]] : [];
+        return isFiniteNumber(v) ? [[x(r), v] as [number, number]] : [];
       }),
     })),
   };

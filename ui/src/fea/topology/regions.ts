@@ -3,9 +3,9 @@
 // present with their share of the design space, and the pre-flight report's
 // rows. Plain functions of the result header and the report.
 
-import { asList, asRecord, isRecord } from "../../base/json";
+import { asList, asRecord, isRecord, isFiniteNumber } from "../../base/json";
 import { fmt } from "../results/colorScale";
-import { isNum, sig } from "../summary/numbers";
+import { sig } from "../summary/numbers";
 import { estimateText, timeText } from "./monitorText";
 
 type Rec = Record<string, unknown>;
@@ -143,9 +143,12 @@ export function regionRows(header: Rec): RegionRow[] {
   const rows: RegionRow[] = [];
   for (const region of REGIONS) {
     const source = asRecord(sources[region.name]);
-    if (!isNum(source.elements) || source.elements <= 0) continue;
+    if (!isFiniteNumber(source.elements) || source.elements <= 0) continue;
     const share =
-      region.name === "outside" || !isNum(source.volume) || !isNum(designVolume) || designVolume <= 0
+      region.name === "outside" ||
+      !isFiniteNumber(source.volume) ||
+      !isFiniteNumber(designVolume) ||
+      designVolume <= 0
         ? null
         : ((100 * source.volume) / designVolume).toFixed(1) + " %";
     rows.push({ region, elements: source.elements, share });
@@ -167,36 +170,37 @@ const mm = (v: unknown) => fmt(v) + " mm";
 /** The pre-flight report as the panel's rows. */
 export function preflightRows(report: Rec): ReportRow[] {
   const rows: ReportRow[] = [];
-  if (isNum(report.element_size))
+  if (isFiniteNumber(report.element_size))
     rows.push({
       label: "Element size",
       value: mm(report.element_size) + (report.element_size_measured ? "" : " (requested)"),
     });
-  if (isNum(report.filter_radius)) rows.push({ label: "Filter radius", value: mm(report.filter_radius) });
-  if (isNum(report.elements_per_member))
+  if (isFiniteNumber(report.filter_radius))
+    rows.push({ label: "Filter radius", value: mm(report.filter_radius) });
+  if (isFiniteNumber(report.elements_per_member))
     rows.push({
       label: "Elements per member",
       value: sig(report.elements_per_member, 2),
       tip: REGION_TEXTS.membersTip,
     });
-  const extents = asList(report.extents).filter(isNum);
+  const extents = asList(report.extents).filter(isFiniteNumber);
   if (extents.length === 3)
     rows.push({
       label: "Design space",
       value:
         extents.map((e) => fmt(e)).join(" × ") +
         " mm" +
-        (isNum(report.radii_across) ? ", " + sig(report.radii_across, 2) + " radii thin" : ""),
+        (isFiniteNumber(report.radii_across) ? ", " + sig(report.radii_across, 2) + " radii thin" : ""),
     });
-  if (isNum(report.dofs))
+  if (isFiniteNumber(report.dofs))
     rows.push({ label: "DOFs", value: Math.round(report.dofs).toLocaleString("en-US") });
-  if (isNum(report.seconds_per_iteration)) {
-    const most = isNum(report.max_iterations) ? report.max_iterations : "all";
+  if (isFiniteNumber(report.seconds_per_iteration)) {
+    const most = isFiniteNumber(report.max_iterations) ? report.max_iterations : "all";
     rows.push({
       label: "Per iteration",
       value:
         timeText(report.seconds_per_iteration) +
-        (isNum(report.run_estimate_s)
+        (isFiniteNumber(report.run_estimate_s)
           ? ", " + estimateText(report.run_estimate_s) + " for " + most + " iterations"
           : ""),
     });

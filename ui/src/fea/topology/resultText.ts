@@ -4,11 +4,12 @@
 // with the optimisation's prediction. Plain functions of the job's summary and
 // the backend's answers.
 
-import { asList, asRecord, isRecord } from "../../base/json";
+import { asList, asRecord, isRecord, isFiniteNumber } from "../../base/json";
 import { fmt } from "../results/colorScale";
-import { isNum, vec } from "../summary/numbers";
+import { vec } from "../summary/numbers";
 import { estimateText } from "./monitorText";
 import { caseName } from "./record";
+import { plural } from "../../base/words";
 
 type Rec = Record<string, unknown>;
 
@@ -47,8 +48,6 @@ export const REASONS: Record<string, string> = {
 /** The summary's topology record of a job. */
 export const topologySummary = (job: Rec): Rec => asRecord(asRecord(job.summary).topology);
 
-const plural = (n: number, one: string, many: string) => n + " " + (n === 1 ? one : many);
-
 export interface Fact {
   label: string;
   value: string;
@@ -59,7 +58,7 @@ export interface Fact {
 export function resultFacts(summary: Rec, objectiveLabel: (kind: unknown) => string): Fact[] {
   const facts: Fact[] = [];
   const objective = asRecord(summary.objective);
-  if (isNum(objective.value))
+  if (isFiniteNumber(objective.value))
     facts.push({
       label: "Objective (" + objectiveLabel(objective.kind) + ")",
       value: fmt(objective.value) + (typeof objective.unit === "string" ? " " + objective.unit : ""),
@@ -79,13 +78,13 @@ export function resultFacts(summary: Rec, objectiveLabel: (kind: unknown) => str
       warn: !met,
     });
   }
-  if (isNum(summary.volume_fraction))
+  if (isFiniteNumber(summary.volume_fraction))
     facts.push({
       label: "Volume fraction",
       value: fmt(summary.volume_fraction * 100) + " % of the design space",
     });
-  if (isNum(summary.mass)) facts.push({ label: "Mass", value: fmt(summary.mass * 1000) + " kg" });
-  if (isNum(summary.iterations))
+  if (isFiniteNumber(summary.mass)) facts.push({ label: "Mass", value: fmt(summary.mass * 1000) + " kg" });
+  if (isFiniteNumber(summary.iterations))
     facts.push({
       label: "Iterations",
       value:
@@ -93,8 +92,8 @@ export function resultFacts(summary: Rec, objectiveLabel: (kind: unknown) => str
         (typeof summary.reason === "string" ? ", " + (REASONS[summary.reason] ?? summary.reason) : ""),
     });
   const total = asRecord(summary.timings).total;
-  if (isNum(total)) facts.push({ label: "Run time", value: estimateText(total) });
-  if (isNum(summary.result_iteration))
+  if (isFiniteNumber(total)) facts.push({ label: "Run time", value: estimateText(total) });
+  if (isFiniteNumber(summary.result_iteration))
     facts.push({
       label: "Result",
       value:
@@ -104,7 +103,7 @@ export function resultFacts(summary: Rec, objectiveLabel: (kind: unknown) => str
           ? RESULT_TEXTS.bestFeasible
           : ""),
     });
-  const frequencies = asList(summary.frequencies).filter(isNum);
+  const frequencies = asList(summary.frequencies).filter(isFiniteNumber);
   if (frequencies.length > 0)
     facts.push({ label: "Frequencies", value: frequencies.map((f) => fmt(f)).join(", ") + " Hz" });
   return facts;
@@ -114,12 +113,13 @@ export function resultFacts(summary: Rec, objectiveLabel: (kind: unknown) => str
 export function cavityText(cavities: unknown): string | null {
   const record = asRecord(cavities);
   const list = asList(record.cavities).filter(isRecord);
-  const count = isNum(record.count) ? record.count : list.length;
+  const count = isFiniteNumber(record.count) ? record.count : list.length;
   if (count <= 0) return null;
   let text = "The design has " + plural(count, "enclosed cavity", "enclosed cavities");
-  if (isNum(record.volume)) text += ", " + fmt(record.volume) + " mm³";
+  if (isFiniteNumber(record.volume)) text += ", " + fmt(record.volume) + " mm³";
   const largest = list.reduce<Rec | null>(
-    (best, c) => (best === null || (isNum(c.volume) && c.volume > (best.volume as number)) ? c : best),
+    (best, c) =>
+      best === null || (isFiniteNumber(c.volume) && c.volume > (best.volume as number)) ? c : best,
     null,
   );
   if (largest && count === 1) text += " at " + vec(largest.centroid) + " mm";
@@ -158,15 +158,15 @@ export function bodyLine(answer: Rec): string {
   const kind = answer.kind === "brep" ? "B-rep" : "Mesh";
   const surface = asRecord(answer.surface);
   let text = kind + " body made (feature " + String(answer.feature_id ?? "");
-  if (isNum(surface.triangles)) text += ", " + surface.triangles + " triangles";
-  if (isNum(surface.volume)) text += ", " + fmt(surface.volume) + " mm³";
+  if (isFiniteNumber(surface.triangles)) text += ", " + surface.triangles + " triangles";
+  if (isFiniteNumber(surface.volume)) text += ", " + fmt(surface.volume) + " mm³";
   const clean = asRecord(surface.clean);
   const counts = [
     [clean.islands, "island", "islands", "removed"],
     [clean.voids, "enclosed void", "voids", "filled"],
     [clean.pinholes, "pinhole", "pinholes", "filled"],
   ]
-    .filter(([n]) => isNum(n) && n > 0)
+    .filter(([n]) => isFiniteNumber(n) && n > 0)
     .map(([n, one, many, done]) => plural(n as number, one as string, many as string) + " " + done);
   if (counts.length > 0) text += "; cleaned below " + fmt(clean.diameter) + " mm: " + counts.join(", ");
   return text + ").";
@@ -174,8 +174,8 @@ export function bodyLine(answer: Rec): string {
 
 /** A value and the ratio to the prediction: "123 MPa (× 1.05)". */
 function compared(body: unknown, predicted: unknown, unit: string): string {
-  if (!isNum(body)) return "-";
-  const ratio = isNum(predicted) && predicted !== 0 ? " (× " + fmt(body / predicted, 3) + ")" : "";
+  if (!isFiniteNumber(body)) return "-";
+  const ratio = isFiniteNumber(predicted) && predicted !== 0 ? " (× " + fmt(body / predicted, 3) + ")" : "";
   return fmt(body) + " " + unit + ratio;
 }
 
@@ -201,7 +201,7 @@ export function caseComparison(c: Rec, index: number): CaseComparison {
   const body = asRecord(c.body);
   const row = (label: string, key: string, unit: string): ComparisonRow => ({
     label,
-    predicted: isNum(predicted[key]) ? fmt(predicted[key]) + " " + unit : "-",
+    predicted: isFiniteNumber(predicted[key]) ? fmt(predicted[key]) + " " + unit : "-",
     body: compared(body[key], predicted[key], unit),
   });
   return {
@@ -219,7 +219,7 @@ export function caseComparison(c: Rec, index: number): CaseComparison {
 export function validationLines(validation: Rec): string[] {
   const lines: string[] = [];
   const stress = asRecord(validation.stress_limit);
-  if (isNum(stress.limit) && isNum(stress.value))
+  if (isFiniteNumber(stress.limit) && isFiniteNumber(stress.value))
     lines.push(
       "Stress limit " +
         fmt(stress.limit) +
@@ -229,10 +229,12 @@ export function validationLines(validation: Rec): string[] {
         fmt(stress.value) +
         " MPa" +
         (stress.away === true ? " away from its loads and supports" : "") +
-        (isNum(stress.measure) ? " (the optimisation's measure " + fmt(stress.measure) + " MPa)" : ""),
+        (isFiniteNumber(stress.measure)
+          ? " (the optimisation's measure " + fmt(stress.measure) + " MPa)"
+          : ""),
     );
   const mesh = asRecord(validation.mesh);
-  if (isNum(mesh.size) && isNum(mesh.optimisation_size) && mesh.size > 0)
+  if (isFiniteNumber(mesh.size) && isFiniteNumber(mesh.optimisation_size) && mesh.size > 0)
     lines.push(
       "Mesh " +
         fmt(mesh.optimisation_size / mesh.size, 3) +
@@ -245,8 +247,8 @@ export function validationLines(validation: Rec): string[] {
         " elements",
     );
   const frequencies = asRecord(validation.frequencies);
-  const predicted = asList(frequencies.predicted).filter(isNum);
-  const body = asList(frequencies.body).filter(isNum);
+  const predicted = asList(frequencies.predicted).filter(isFiniteNumber);
+  const body = asList(frequencies.body).filter(isFiniteNumber);
   if (predicted.length > 0 || body.length > 0)
     lines.push(
       "Frequencies predicted " +
@@ -268,7 +270,9 @@ export function validationLines(validation: Rec): string[] {
           .map(
             (s) =>
               String(s.name ?? s.id ?? "") +
-              (isNum(s.loads) ? " (" + plural(s.loads, "load", "loads") + " and supports carried over)" : ""),
+              (isFiniteNumber(s.loads)
+                ? " (" + plural(s.loads, "load", "loads") + " and supports carried over)"
+                : ""),
           )
           .join(", ");
   lines.push("Checked on " + on + " by " + by + RESULT_TEXTS.studiesStay);
