@@ -1,5 +1,5 @@
 // Modal dialogs: header, body and footer; alert dialogs ask a question.
-import type { FocusEvent, ReactNode } from "react";
+import type { ReactNode } from "react";
 import { X } from "lucide-react";
 import { Dialog as AriaDialog, Heading, Modal, ModalOverlay } from "react-aria-components";
 import { IconButton } from "../Button";
@@ -43,12 +43,23 @@ export interface ModalDialogProps {
  * A control that is disabled while it has focus (a button busy with its own press) drops the focus
  * to the page, out of the dialog, where Escape and Tab no longer reach it: it goes back to the dialog.
  */
-function keepFocusInside(event: FocusEvent<HTMLDivElement>) {
+function keepFocusInside(event: FocusEvent) {
+  const inner = event.currentTarget as HTMLElement;
   if (event.relatedTarget !== null) return;
-  const dialog = event.currentTarget.closest<HTMLElement>("[role=dialog], [role=alertdialog]");
+  const dialog = inner.closest<HTMLElement>("[role=dialog], [role=alertdialog]");
   requestAnimationFrame(() => {
     if (dialog?.isConnected && document.activeElement === document.body) dialog.focus();
   });
+}
+
+/**
+ * Listens on the element itself: the focus a disabled control drops may leave while the page's
+ * own event delegation does not deliver it (the control is being updated as it blurs).
+ */
+function keepingFocus(inner: HTMLDivElement | null) {
+  if (!inner) return;
+  inner.addEventListener("focusout", keepFocusInside);
+  return () => inner.removeEventListener("focusout", keepFocusInside);
 }
 
 export function ModalDialog({
@@ -81,7 +92,7 @@ export function ModalDialog({
           className="flex min-h-0 flex-col outline-none"
         >
           {({ close }) => (
-            <div className="flex min-h-0 flex-1 flex-col" onBlur={keepFocusInside}>
+            <div className="flex min-h-0 flex-1 flex-col" ref={keepingFocus}>
               <header className="flex items-center gap-2 px-4 pt-3.5 pb-2">
                 <Heading slot="title" className="zorvi-title flex-1">
                   {title}
