@@ -115,7 +115,32 @@ for (const entry of readdirSync(new URL("./src", import.meta.url), { withFileTyp
     throw new Error(`src/${entry.name} stands in no layer: add it to LAYERS in eslint.config.js`);
 }
 
-/** For each depth below the folder, forbids relative imports that climb to src/ and enter a folder not allowed. */
+// The folders the rest of the page reaches through their index.ts only, so that what a folder
+// lends is written in one place and its other modules can change without touching their users.
+const FACES = ["store", "session", "selection", "schema", "backend", "viewport"];
+const FACE_MESSAGE = `import ${FACES.join(", ")} through the folder's index.ts, adding to it what it lacks.`;
+// Modules of those folders that load on first use (a chunk of their own, or the viewport's) and
+// test helpers: the values they lend are imported by path, so that no face pulls them into the
+// page's first chunk.
+const BY_PATH = [
+  "schema/defs/document",
+  "schema/opsSchema",
+  "selection/testing",
+  "selection/useSelectionInput",
+  "session/latestRequest",
+  "session/scriptedBackend",
+  "viewport/SectionBar",
+  "viewport/entityGeometry",
+  "viewport/input",
+  "viewport/layers/colorMap",
+  "viewport/layers/feaSurfacePick",
+];
+const PAST_FACE = `(?!(${BY_PATH.join("|")})(\\.tsx?)?$)(${FACES.join("|")})/`;
+
+/**
+ * For each depth below the folder, forbids relative imports that climb to src/ and enter a folder
+ * not allowed, or reach past another folder's face.
+ */
 function layerRules(folder, { layer, rank, uses }) {
   const forbidden = [...folders]
     .filter(
@@ -123,22 +148,24 @@ function layerRules(folder, { layer, rank, uses }) {
         other !== folder && (place.rank > rank || (place.rank === rank && !uses.includes(other))),
     )
     .map(([other]) => other);
-  if (forbidden.length === 0) return [];
+  const faces = FACES.filter((face) => face !== folder);
   const allowed = [...folders]
     .filter(([other, place]) => place.rank < rank || uses.includes(other))
     .map(([other]) => other);
   const message =
     `${folder} (${layer}) imports only from ${allowed.join(", ") || "no other folder"}; ` +
     "a lower layer takes from a higher one by registration or argument.";
-  return [1, 2, 3, 4].map((depth) => ({
-    files: [`src/${folder}/${"*/".repeat(depth - 1)}*.{ts,tsx}`],
-    rules: {
-      "no-restricted-imports": [
-        "error",
-        { patterns: [{ regex: `^(\\./)?(\\.\\./){${depth}}(${forbidden.join("|")})(/|$)`, message }] },
-      ],
-    },
-  }));
+  return [1, 2, 3, 4].map((depth) => {
+    const up = `^(\\./)?(\\.\\./){${depth}}`;
+    const patterns = [
+      { regex: `${up}(?!(${BY_PATH.join("|")})(\\.tsx?)?$)(${faces.join("|")})/`, message: FACE_MESSAGE },
+    ];
+    if (forbidden.length) patterns.push({ regex: `${up}(${forbidden.join("|")})(/|$)`, message });
+    return {
+      files: [`src/${folder}/${"*/".repeat(depth - 1)}*.{ts,tsx}`],
+      rules: { "no-restricted-imports": ["error", { patterns }] },
+    };
+  });
 }
 
 export default tseslint.config(
@@ -159,6 +186,15 @@ export default tseslint.config(
     languageOptions: { globals: { ...globals.browser, ...globals.node } },
   },
   ...[...folders].flatMap(([folder, place]) => layerRules(folder, place)),
+  {
+    files: ["src/*.{ts,tsx}"],
+    rules: {
+      "no-restricted-imports": [
+        "error",
+        { patterns: [{ regex: `^\\./${PAST_FACE}`, message: FACE_MESSAGE }] },
+      ],
+    },
+  },
   {
     // The page writes the main store through its named actions, so every kind of write has a name a
     // reader can find; tests and benchmarks lay out states with the raw merge.

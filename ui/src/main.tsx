@@ -1,6 +1,6 @@
 import "./styles/index.css";
 import { mountPage } from "./app/mount";
-import { isMockMode } from "./session/boot";
+import { isMockMode } from "./session";
 
 // The in-page mock backend is a chunk of its own, fetched only when the address asks
 // for it; it registers itself before the page starts its session. Should the chunk

@@ -2,7 +2,7 @@
 // both read from the backend's address (mock mode still reads it).
 import { errorText } from "../base/errors";
 import type { QovrMesh } from "../mesh/qovr";
-import type { Health } from "../store/mainStore";
+import type { Health } from "../store";
 
 export const DEMO_MESH_PATH = "/demo/mesh";
 

@@ -12,7 +12,7 @@ import { Frame } from "../frame/Frame";
 import { allCommands, command, hasAction } from "../registry/commands";
 import { allPorts, portFilled } from "../registry/ports";
 import { dialogSlot, SHARED_SLOTS, SINGLE_SLOTS, slotFilled } from "../registry/slots";
-import { DIALOG_KINDS } from "../store/mainStore";
+import { DIALOG_KINDS } from "../store";
 import { glyphKind } from "../icons/names";
 import { labelOf } from "../registry/commandTypes";
 import { RIBBON_CATALOGUE, SKETCH_EDIT, type RibbonWorkspace } from "../ribbon/catalogue";

@@ -7,7 +7,7 @@ import { installFeatureDialog } from "../dialog/install";
 import { installFiles } from "../files/install";
 import { installMaterials } from "../materials/install";
 import { installFea } from "../fea/install";
-import { installViewport } from "../viewport/install";
+import { installViewport } from "../viewport";
 import { installSketcher } from "../sketch/install";
 import { installRibbon } from "../ribbon/WorkspaceRibbon";
 import { installTimeline } from "../timeline/Timeline";

@@ -7,17 +7,22 @@
 // auto-save). Work that waits for the start-up's end (registry/startup) runs
 // once that has ended, well or not.
 import { errorText } from "../base/errors";
-import { bootSession, installTestHook, isMockMode, resolveBackendUrl } from "../session/boot";
-import { currentSession, SESSION_TEXTS } from "../session/backendSession";
-import { mainState } from "../store/mainStore";
+import {
+  bootSession,
+  installTestHook,
+  isMockMode,
+  resolveBackendUrl,
+  currentSession,
+  SESSION_TEXTS,
+  mockHandles,
+} from "../session";
+import { mainState, useFrameStore } from "../store";
 import { interceptExternalLinks, preventPagePinch } from "../desktop/externalLinks";
 import { checkHealth, fetchDemoMesh } from "./health";
 import { runCommand } from "../registry/commands";
 import { startupBegins, startupEnds, startupHooks } from "../registry/startup";
 import { extendTestHook, publishTestHook } from "../registry/testHook";
-import { useFrameStore } from "../store/frameStore";
-import { mockHandles } from "../session/mockHandles";
-import { selectionHandles } from "../selection/testHandles";
+import { selectionHandles } from "../selection";
 
 export interface StartOptions {
   backendSetting?: string | null;

@@ -1,6 +1,6 @@
 // The open assembly panel, in the Assembly workspace with a document open.
 import type { ComponentType } from "react";
-import { useMainStore } from "../store/mainStore";
+import { useMainStore } from "../store";
 import { FloatingPanel } from "../ui/FloatingPanel";
 import { BomPanel } from "./BomPanel";
 import { ContactPanel } from "./ContactPanel";
@@ -10,7 +10,7 @@ import { LinkPanel } from "./LinkPanel";
 import { MirrorPanel, PatternPanel } from "./PatternPanel";
 import { StoryboardPanel } from "./StoryboardPanel";
 import { StudyPanel } from "./StudyPanel";
-import { deactivateActiveInput } from "../selection/inputRegistry";
+import { deactivateActiveInput } from "../selection";
 import { useAssemblyPanelStore, type AssemblyPanel } from "./panelStore";
 
 const PANELS: Record<AssemblyPanel, { title: string; body: ComponentType }> = {

@@ -2,9 +2,9 @@
 // part numbers, types, stock, prices and times edited in place, totals, and
 // the export as CSV or a workbook.
 import { useEffect, useState, type KeyboardEvent } from "react";
-import { mainState, useMainStore } from "../store/mainStore";
+import { mainState, useMainStore } from "../store";
 import { Button } from "../ui/Button";
-import { registryState } from "../selection/inputRegistry";
+import { registryState } from "../selection";
 import { ErrorAlert, NoteBanner, Spinner } from "../ui/Feedback";
 import { cx } from "../ui/cx";
 import {

@@ -1,8 +1,8 @@
 // A contact set: the components that must not pass through each other, how
 // contact is detected and what it does, checked live at the current pose.
 import { useEffect } from "react";
-import { registryState } from "../selection/inputRegistry";
-import { useMainStore } from "../store/mainStore";
+import { registryState } from "../selection";
+import { useMainStore } from "../store";
 import { Button } from "../ui/Button";
 import { ErrorAlert } from "../ui/Feedback";
 import { FIELD, Labelled } from "../ui/plainFields";

@@ -1,8 +1,8 @@
 // The interference check: which components, inside one component too,
 // touching pairs; "Check" asks once and lists the overlapping pairs.
 import { useEffect } from "react";
-import { registryState } from "../selection/inputRegistry";
-import { useMainStore } from "../store/mainStore";
+import { registryState } from "../selection";
+import { useMainStore } from "../store";
 import { Button } from "../ui/Button";
 import { ErrorAlert } from "../ui/Feedback";
 import { cx } from "../ui/cx";

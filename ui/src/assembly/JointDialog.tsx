@@ -3,9 +3,14 @@
 // name; every change is previewed by the session, OK commits the joint.
 import { useEffect } from "react";
 import { useShallow } from "zustand/react/shallow";
-import type { BodyInfo, PickRef } from "../selection/types";
-import { deactivateActiveInput, registryState, useInputRegistry } from "../selection/inputRegistry";
-import { mainState } from "../store/mainStore";
+import {
+  type BodyInfo,
+  type PickRef,
+  deactivateActiveInput,
+  registryState,
+  useInputRegistry,
+} from "../selection";
+import { mainState } from "../store";
 import { Button } from "../ui/Button";
 import { FloatingPanel } from "../ui/FloatingPanel";
 import { cx } from "../ui/cx";

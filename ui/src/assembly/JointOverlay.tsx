@@ -3,9 +3,8 @@
 // lines and its label; the A and B markers of the joint dialog's origins; and,
 // in drag mode, the pointer gestures that drag components through their joints.
 import { useEffect, useMemo, useReducer } from "react";
-import type { InputRole } from "../viewport";
-import { useCurrentViewport } from "../viewport/useCurrentViewport";
-import { mainState, useMainStore } from "../store/mainStore";
+import { type InputRole, useCurrentViewport } from "../viewport";
+import { mainState, useMainStore } from "../store";
 import { assemblySession } from "./assemblySession";
 import { assemblyState, useAssemblyStore } from "./assemblyStore";
 import type { DraftOrigin } from "./jointDraft";

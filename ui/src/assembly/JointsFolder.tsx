@@ -7,7 +7,7 @@ import { ChevronDown, ChevronRight, Play, Square, Trash2 } from "lucide-react";
 import { docBrowserState, useBrowserStore, withOpen } from "../browser/browserStore";
 import { useFolder } from "../browser/rows";
 import { Icon } from "../icons/Icon";
-import { useMainStore } from "../store/mainStore";
+import { useMainStore } from "../store";
 import { cx } from "../ui/cx";
 import { assemblySession } from "./assemblySession";
 import { assemblyState, useAssemblyStore } from "./assemblyStore";

@@ -1,6 +1,6 @@
 // A motion link: which joint degree drives which, the kind of coupling and its
 // sizes, tried live with "Test A"; OK creates or edits it and closes.
-import { useMainStore } from "../store/mainStore";
+import { useMainStore } from "../store";
 import { Button } from "../ui/Button";
 import { ErrorAlert } from "../ui/Feedback";
 import { FIELD, Labelled } from "../ui/plainFields";

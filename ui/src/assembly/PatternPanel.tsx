@@ -1,7 +1,7 @@
 // Patterns and mirrors of components, previewed live as preview bodies; OK
 // runs the operation and closes.
 import { useEffect } from "react";
-import { useMainStore } from "../store/mainStore";
+import { useMainStore } from "../store";
 import { Button } from "../ui/Button";
 import { MIRROR_MODES } from "./motionRecords";
 import { patternModel } from "./panelModels";

@@ -3,8 +3,8 @@
 // kind's delete operation.
 import { ChevronDown, ChevronRight, Trash2 } from "lucide-react";
 import { useFolder } from "../browser/rows";
-import type { Document } from "../schema/types";
-import { useMainStore } from "../store/mainStore";
+import type { Document } from "../schema";
+import { useMainStore } from "../store";
 import { cx } from "../ui/cx";
 import { JointsFolder } from "./JointsFolder";
 import { pageHost } from "./assemblyHost";

@@ -2,7 +2,7 @@
 // Close, and the record's name. It keeps the model on the record the panel was
 // opened for and asks again when the document changes.
 import { useEffect } from "react";
-import { useMainStore } from "../store/mainStore";
+import { useMainStore } from "../store";
 import { TextInput } from "../ui/plainFields";
 import { panelState, useAssemblyPanelStore } from "./panelStore";
 import { recordChoices, SavedChooser } from "./panelFields";

@@ -2,7 +2,7 @@
 // a duration, previewed, played back with the camera, exported by the backend
 // or recorded from the viewport.
 import { Camera, Trash2 } from "lucide-react";
-import { useMainStore } from "../store/mainStore";
+import { useMainStore } from "../store";
 import { Button } from "../ui/Button";
 import { NoteBanner } from "../ui/Feedback";
 import { cameraKeyText, PICTURE_SIZES, STORYBOARD_FORMATS, takesSize, validFps } from "./motionRecords";

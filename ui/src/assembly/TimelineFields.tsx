@@ -1,7 +1,7 @@
 // What motion studies and storyboards show alike: the drivers with their keys,
 // the playback with its time slider, the current values and the status line.
 import { Pause, Play, Trash2 } from "lucide-react";
-import { useMainStore } from "../store/mainStore";
+import { useMainStore } from "../store";
 import { Button } from "../ui/Button";
 import { cx } from "../ui/cx";
 import { FIELD } from "../ui/plainFields";

@@ -1,8 +1,8 @@
 // The exploded view's trails over the viewport: each a polyline of its points
 // projected at every render, while the Assembly workspace shows them.
 import { useEffect, useReducer } from "react";
-import { useMainStore } from "../store/mainStore";
-import { useCurrentViewport } from "../viewport/useCurrentViewport";
+import { useMainStore } from "../store";
+import { useCurrentViewport } from "../viewport";
 import { useAssemblyPanelStore } from "./panelStore";
 
 export function TrailsOverlay() {

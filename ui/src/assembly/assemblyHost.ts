@@ -6,10 +6,9 @@
 import type { ApplyResult } from "../backend";
 import { pickComponentFile } from "../files/fileBrowser";
 import { COMPONENT_FILTER } from "../files/exchange";
-import type { Document } from "../schema/types";
-import { currentSession } from "../session/backendSession";
-import { useTabsStore } from "../session/tabs";
-import { currentViewport } from "../viewport/current";
+import type { Document } from "../schema";
+import { currentSession, useTabsStore } from "../session";
+import { currentViewport } from "../viewport";
 import type { AssemblyOp } from "./componentOps";
 
 export interface AssemblyHost {

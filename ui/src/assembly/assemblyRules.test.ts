@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { documentScope } from "../expr";
 import type { BodyMeta, QovrBody } from "../mesh/qovr";
-import type { Document } from "../schema/types";
+import type { Document } from "../schema";
 import {
   deleteOp,
   externalFileName,

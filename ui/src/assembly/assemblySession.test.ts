@@ -1,11 +1,10 @@
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { RpcError } from "../backend";
 import type { BodyMeta, QovrBody, QovrMesh } from "../mesh/qovr";
-import type { Document } from "../schema/types";
-import { initialRegistry, useInputRegistry } from "../selection/inputRegistry";
-import { selectionState } from "../selection/selectionStore";
+import type { Document } from "../schema";
+import { initialRegistry, useInputRegistry, selectionState } from "../selection";
 import { assistantState } from "../assistant/assistantStore";
-import { initialDocFields, mainState } from "../store/mainStore";
+import { initialDocFields, mainState } from "../store";
 import { AssemblySession } from "./assemblySession";
 import { assemblyState, initialAssemblyState } from "./assemblyStore";
 import { translation } from "./matrix";

@@ -4,7 +4,7 @@
 // ends what must not outlive them.
 
 import { useAssistantStore } from "../assistant/assistantStore";
-import { mainState, useMainStore } from "../store/mainStore";
+import { mainState, useMainStore } from "../store";
 import { pageHost, pageViewport, type AssemblyHost, type AssemblyViewport } from "./assemblyHost";
 import { assemblyState, useAssemblyStore } from "./assemblyStore";
 import { ComponentActions } from "./componentActions";

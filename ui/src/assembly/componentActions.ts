@@ -6,10 +6,9 @@
 import { isRecord } from "../base/json";
 import { call, rpc } from "../backend";
 import { errorText } from "../base/errors";
-import type { Document } from "../schema/types";
-import { selectionState } from "../selection/selectionStore";
-import { mainState } from "../store/mainStore";
-import { componentById, occurrenceByPath } from "../store/tree";
+import type { Document } from "../schema";
+import { selectionState } from "../selection";
+import { mainState, componentById, occurrenceByPath } from "../store";
 import type { AssemblyHost } from "./assemblyHost";
 import {
   browsedNames,

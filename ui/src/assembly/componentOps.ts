@@ -2,9 +2,9 @@
 // names they choose, from the document, the shown bodies and the selection.
 
 import type { BodyMeta } from "../mesh/qovr";
-import type { Document, Occurrence } from "../schema/types";
-import { instances, occurrenceByPath } from "../store/tree";
-import type { PickRef } from "../selection/types";
+import type { Document, Occurrence } from "../schema";
+import { instances, occurrenceByPath } from "../store";
+import type { PickRef } from "../selection";
 import { linkedText } from "../browser/componentCommands";
 
 export type AssemblyOp = { op: string; [key: string]: unknown };

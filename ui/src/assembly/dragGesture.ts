@@ -6,8 +6,7 @@
 
 import { call, rpc } from "../backend";
 import { errorText } from "../base/errors";
-import { mainState } from "../store/mainStore";
-import { occurrenceByPath } from "../store/tree";
+import { mainState, occurrenceByPath } from "../store";
 import type { AssemblyHost, AssemblyViewport } from "./assemblyHost";
 import { assemblyState } from "./assemblyStore";
 import { COMPONENT_TEXTS } from "./componentOps";

@@ -10,10 +10,8 @@ import { commandsChanged, implement, registerCommands } from "../registry/comman
 import { fillSlot, joinSlot } from "../registry/slots";
 import { extendTestHook } from "../registry/testHook";
 import { registerTools, type WorkspaceTool } from "../ribbon/toolRecords";
-import { hasDocument } from "../session/commandContext";
-import { frameState } from "../store/frameStore";
-import { mainState, useMainStore } from "../store/mainStore";
-import { registerSlice } from "../store/slices";
+import { hasDocument } from "../session";
+import { frameState, mainState, useMainStore, registerSlice } from "../store";
 import { useBomStore } from "./bomStore";
 import {
   assemblyState,
@@ -24,7 +22,7 @@ import {
 } from "./assemblyStore";
 import { PANEL_TOOLS, panelState, useAssemblyPanelStore, type AssemblyPanel } from "./panelStore";
 import { chunk, fromChunk, lazyAction, lazyComponent, lazyFeed, lazyOverlay } from "../ui/lazy";
-import type { Document } from "../schema/types";
+import type { Document } from "../schema";
 import type { ComponentActions } from "./componentActions";
 import type { AssemblySession } from "./assemblySession";
 import { watchFields } from "../base/watchFields";

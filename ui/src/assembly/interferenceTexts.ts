@@ -1,6 +1,6 @@
 // The interference check's answer as a person reads it: the summary line and
 // one row per pair of overlapping bodies, named by their occurrences' paths.
-import { pathLabels } from "../store/tree";
+import { pathLabels } from "../store";
 
 type TreeDoc = Parameters<typeof pathLabels>[0];
 

@@ -4,7 +4,7 @@
 
 import { call, rpc } from "../backend";
 import { errorText } from "../base/errors";
-import { mainState } from "../store/mainStore";
+import { mainState } from "../store";
 import type { AssemblyHost } from "./assemblyHost";
 import { assemblyState } from "./assemblyStore";
 import { COMPONENT_TEXTS } from "./componentOps";

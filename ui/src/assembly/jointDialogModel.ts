@@ -6,9 +6,9 @@
 import { call, resultErrorText, rpc, RPC_CODES, RpcError } from "../backend";
 import { errorText } from "../base/errors";
 import { documentScope } from "../expr";
-import type { Document } from "../schema/types";
-import { selectionState } from "../selection/selectionStore";
-import { mainState } from "../store/mainStore";
+import type { Document } from "../schema";
+import { selectionState } from "../selection";
+import { mainState } from "../store";
 import type { AssemblyHost } from "./assemblyHost";
 import { assemblyState, type JointDialogState } from "./assemblyStore";
 import {

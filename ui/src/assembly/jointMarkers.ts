@@ -1,7 +1,7 @@
 // The joint markers over the viewport and the Joints folder of the browser as
 // plain data: which joints show, where, with which classes and texts.
 
-import type { Document } from "../schema/types";
+import type { Document } from "../schema";
 import { readFrame, type Frame } from "./jointFrames";
 import type { StoredJoint } from "./jointDraft";
 import {

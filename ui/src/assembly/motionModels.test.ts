@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import type { Document } from "../schema/types";
-import { mainState } from "../store/mainStore";
+import type { Document } from "../schema";
+import { mainState } from "../store";
 import { EXPLODE_DELAY_MS, ExplodeModel } from "./explodeModel";
 import { LINK_DELAY_MS, LINK_TEXTS, LinkModel } from "./linkModel";
 import type { Mat4 } from "./matrix";

@@ -2,7 +2,7 @@
 // degrees to drive or link, drivers and their keys, motion links, patterns and
 // mirrors, a study's gravity, a storyboard's camera and explode keys, and the
 // status and export lines.
-import type { Document } from "../schema/types";
+import type { Document } from "../schema";
 import { degreesOf } from "./jointTypes";
 import type { Vec3 } from "./matrix";
 import { asRecord, asText, isFiniteNumber } from "../base/json";

@@ -4,9 +4,8 @@
 import { X } from "lucide-react";
 import { useEffect, useId, useMemo, useRef, useState, type ReactNode } from "react";
 import { documentScope, previewExpression } from "../expr";
-import type { BodyInfo, PickRef } from "../selection/types";
-import { registryState, useInputRegistry } from "../selection/inputRegistry";
-import { mainState, useMainStore } from "../store/mainStore";
+import { type BodyInfo, type PickRef, registryState, useInputRegistry } from "../selection";
+import { mainState, useMainStore } from "../store";
 import { Button } from "../ui/Button";
 import { ErrorAlert, NoteBanner } from "../ui/Feedback";
 import { cx } from "../ui/cx";

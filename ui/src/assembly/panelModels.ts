@@ -1,7 +1,7 @@
 // The page's one model of each panel, on the page's host.
 import { saveFile } from "../files/exchange";
-import { mainState } from "../store/mainStore";
-import { currentViewport } from "../viewport/current";
+import { mainState } from "../store";
+import { currentViewport } from "../viewport";
 import { pageHost } from "./assemblyHost";
 import { assemblySession } from "./assemblySession";
 import { ExplodeModel } from "./explodeModel";

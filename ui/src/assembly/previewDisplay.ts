@@ -4,8 +4,8 @@
 // the mesh of its revision is shown; a live one is laid on every new mesh.
 
 import type { BodyMeta } from "../mesh/qovr";
-import { registryState } from "../selection/inputRegistry";
-import { mainState } from "../store/mainStore";
+import { registryState } from "../selection";
+import { mainState } from "../store";
 import type { AssemblyViewport } from "./assemblyHost";
 import { assemblyState } from "./assemblyStore";
 import { invert, transformPoint, type Mat4, type Vec3 } from "./matrix";

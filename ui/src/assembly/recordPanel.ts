@@ -4,7 +4,7 @@
 // the draft edited, its live request, Save and Delete.
 import { call, type Method, type PanelParams } from "../backend";
 import { create, type StoreApi, type UseBoundStore } from "zustand";
-import type { Document } from "../schema/types";
+import type { Document } from "../schema";
 import type { AssemblyHost } from "./assemblyHost";
 import { idleLive, LiveRequest, type LiveState } from "./liveRequest";
 import type { Mat4 } from "./matrix";

@@ -6,7 +6,7 @@
 import { call, rpc } from "../backend";
 import { errorText } from "../base/errors";
 import { assistantState } from "../assistant/assistantStore";
-import { mainState } from "../store/mainStore";
+import { mainState } from "../store";
 import type { AssemblyHost } from "./assemblyHost";
 import { assemblyState } from "./assemblyStore";
 import { readStatus } from "./jointTexts";

@@ -6,7 +6,7 @@
 import type { ApplyResult } from "../backend";
 import { RpcError } from "../backend";
 import type { BodyMeta } from "../mesh/qovr";
-import type { Document } from "../schema/types";
+import type { Document } from "../schema";
 import type { AssemblyHost, AssemblyViewport } from "./assemblyHost";
 import type { AssemblyOp } from "./componentOps";
 

@@ -1,7 +1,7 @@
 // Over the viewport: the branch view's banner (or the follow banner while
 // following) and the prompt of a document the assistant wants to show.
 import { Button } from "../ui/Button";
-import { useMainStore } from "../store/mainStore";
+import { useMainStore } from "../store";
 import { useAssistantStore } from "./assistantStore";
 import { closeBranchView } from "./branchView";
 import { activation, useActivationStore } from "./docActivation";

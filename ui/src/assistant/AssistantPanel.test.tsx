@@ -4,7 +4,7 @@
 import { act } from "react";
 import { createRoot, type Root } from "react-dom/client";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { mainState, resetMainStore } from "../store/mainStore";
+import { mainState, resetMainStore } from "../store";
 import { assistantState, resetAssistantStore } from "./assistantStore";
 import { AssistantPanel } from "./AssistantPanel";
 import { openNewSessionForm } from "./Board";

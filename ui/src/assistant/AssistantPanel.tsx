@@ -4,7 +4,7 @@
 import { useEffect } from "react";
 import { useShallow } from "zustand/react/shallow";
 import { asRecord, asText } from "../base/json";
-import { frameState } from "../store/frameStore";
+import { frameState } from "../store";
 import { SidePanel } from "../ui/SidePanel";
 import { assistantState, useAssistantStore, type ProviderStatus } from "./assistantStore";
 import { PANEL_TEXTS } from "./panelRules";

@@ -1,7 +1,6 @@
 // The header's assistant toggle: how many sessions of the document wait for
 // the user, in its name and, when any, as a warning badge.
-import { useFrameStore } from "../store/frameStore";
-import { useMainStore } from "../store/mainStore";
+import { useFrameStore, useMainStore } from "../store";
 import { CommandToggle } from "../ui/CommandControls";
 import { Badge } from "../ui/Feedback";
 import { useAssistantStore } from "./assistantStore";

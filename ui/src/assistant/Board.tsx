@@ -3,7 +3,7 @@
 import { useMemo } from "react";
 import { Settings } from "lucide-react";
 import { asList } from "../base/json";
-import { useMainStore } from "../store/mainStore";
+import { useMainStore } from "../store";
 import { Button, IconButton } from "../ui/Button";
 import { Badge } from "../ui/Feedback";
 import { assistantState, useAssistantStore } from "./assistantStore";

@@ -1,7 +1,7 @@
 // The chat of one session: its header and controls, the transcript, and the message box.
 import { useEffect, useMemo, useRef, useState } from "react";
 import { asList, isRecord, asText } from "../base/json";
-import { useSelectionStore } from "../selection/selectionStore";
+import { useSelectionStore } from "../selection";
 import { Button } from "../ui/Button";
 import { Badge, NoteBanner, Spinner } from "../ui/Feedback";
 import { FIELD } from "../ui/plainFields";

@@ -4,15 +4,13 @@
 import { useEffect, useLayoutEffect, useMemo, useRef, type RefObject } from "react";
 import { MessageSquarePlus } from "lucide-react";
 import { useShallow } from "zustand/react/shallow";
-import { useSelectionStore } from "../selection/selectionStore";
-import type { PickRef } from "../selection";
-import { useMainStore } from "../store/mainStore";
+import { useSelectionStore, type PickRef } from "../selection";
+import { useMainStore } from "../store";
 import { Button, IconButton } from "../ui/Button";
 import { OptionChoice } from "../ui/Choice";
 import { Badge, Spinner } from "../ui/Feedback";
 import { Choice, FIELD } from "../ui/plainFields";
-import type { PickRole, ProjectionRole } from "../viewport";
-import { useCurrentViewport } from "../viewport/useCurrentViewport";
+import { type PickRole, type ProjectionRole, useCurrentViewport } from "../viewport";
 import { useAssistantStore } from "./assistantStore";
 import {
   applyValues,

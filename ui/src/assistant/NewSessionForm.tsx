@@ -1,6 +1,6 @@
 // The form that starts a session: its prompt, provider, model, selection and attachments.
 import { useState } from "react";
-import { useSelectionStore } from "../selection/selectionStore";
+import { useSelectionStore } from "../selection";
 import { Button } from "../ui/Button";
 import { FIELD } from "../ui/plainFields";
 import { assistantState, DRAFT_KEY, useAssistantStore } from "./assistantStore";

@@ -2,7 +2,7 @@
 // decisions on it.
 import { asRecord, asText } from "../base/json";
 import { Markdown } from "../markdown/Markdown";
-import { useMainStore } from "../store/mainStore";
+import { useMainStore } from "../store";
 import { Button } from "../ui/Button";
 import { assistantState } from "./assistantStore";
 import { PANEL_TEXTS } from "./panelRules";

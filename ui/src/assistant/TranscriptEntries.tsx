@@ -4,7 +4,7 @@ import { memo, useState } from "react";
 import { asList, asRecord, asText } from "../base/json";
 import { fileSizeText } from "../files/fileBrowser";
 import { Markdown } from "../markdown/Markdown";
-import { mainState, useMainStore } from "../store/mainStore";
+import { mainState, useMainStore } from "../store";
 import { Button } from "../ui/Button";
 import { Badge, NoteBanner, Spinner } from "../ui/Feedback";
 import { assistantState, useAssistantStore } from "./assistantStore";

@@ -5,7 +5,7 @@
 import { create } from "zustand";
 import { pageStorage } from "../base/storage";
 import type { QovrMesh } from "../mesh/qovr";
-import type { Document } from "../schema/types";
+import type { Document } from "../schema";
 import type { DiffBase, ViewPoint } from "./followRules";
 import type { AssistantSettings, ProviderStatus, SessionRecord } from "./sessionRules";
 

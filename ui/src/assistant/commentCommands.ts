@@ -2,7 +2,7 @@
 // one (after the sketcher's own keys, where plain C draws a circle), and
 // Escape closes it unless the focus is in a list box or menu.
 import type { Command } from "../registry/commandTypes";
-import { mainState } from "../store/mainStore";
+import { mainState } from "../store";
 import { assistantState } from "./assistantStore";
 import { lazyAction } from "../ui/lazy";
 import { composerState } from "./composerStore";

@@ -5,10 +5,10 @@
 import { resultErrorText } from "../backend";
 import { createNote } from "../notes/noteOps";
 import { registryState } from "../selection";
-import { currentSession } from "../session/current";
-import { mainState, useMainStore } from "../store/mainStore";
-import type { TopoRef } from "../schema/types";
-import { currentSelectionItems, onSelectionItems, viewportRegistration } from "../viewport/backendLinks";
+import { currentSession } from "../session";
+import { mainState, useMainStore } from "../store";
+import type { TopoRef } from "../schema";
+import { currentSelectionItems, onSelectionItems, viewportRegistration } from "../viewport";
 import { assistantState } from "./assistantStore";
 import { threadNumber, type ComposerHost } from "./composer";
 import type { SelItem } from "./composerRules";

@@ -1,7 +1,7 @@
 // Follow mode's run over a recording host: a sketch drawn by the assistant is
 // entered read-only and revealed item by item, paced; a pause gives the view back.
 import { beforeEach, describe, expect, it } from "vitest";
-import type { Document } from "../schema/types";
+import type { Document } from "../schema";
 import { assistantState, resetAssistantStore } from "./assistantStore";
 import { FollowRun, type FollowHost, type UserView } from "./follow";
 

@@ -6,8 +6,7 @@
 
 import { errorText } from "../base/errors";
 import { asList, asRecord, isRecord } from "../base/json";
-import { featureName } from "../schema/docNames";
-import type { Document } from "../schema/types";
+import { featureName, type Document } from "../schema";
 import { assistantState } from "./assistantStore";
 import { branchViewer, linkFollow, setFollowStarter } from "./branchView";
 import {

@@ -4,13 +4,13 @@
 // registers, since it sits beside this module.
 
 import { asRecord } from "../base/json";
-import type { Document } from "../schema/types";
+import type { Document } from "../schema";
 import { meshIndex, registryState } from "../selection";
-import { currentSession } from "../session/current";
+import { currentSession } from "../session";
 import { loadedSketchSession, withSketchSession } from "../sketch/sketcher";
 import { sketchState } from "../sketch/store";
-import { mainState, type Workspace } from "../store/mainStore";
-import { currentViewport } from "../viewport/current";
+import { mainState, type Workspace } from "../store";
+import { currentViewport } from "../viewport";
 import { assistantState, useAssistantStore } from "./assistantStore";
 import { FOLLOW_TIMING } from "./followRules";
 import { FOLLOW_LAYER, type FollowHost, type UserView } from "./follow";

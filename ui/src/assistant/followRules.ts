@@ -5,8 +5,7 @@
 // request of the assistant to show a document does.
 
 import { asList, isRecord } from "../base/json";
-import { EDIT_FORM, featureTypeRecord } from "../schema";
-import type { Document } from "../schema/types";
+import { EDIT_FORM, featureTypeRecord, type Document } from "../schema";
 
 // ---- the branch view ----------------------------------------------------------------------
 

@@ -5,16 +5,16 @@
 import { isUserBusy } from "../registry/userBusy";
 import { fillSlot, joinSlot } from "../registry/slots";
 import { assistantOpener } from "../registry/ports";
-import { frameState, useFrameStore } from "../store/frameStore";
+import { frameState, useFrameStore } from "../store";
 import { extendTestHook } from "../registry/testHook";
-import { registerSessionService } from "../session/services";
+import { registerSessionService } from "../session";
 import { useAssistantStore } from "./assistantStore";
 import { implement, registerCommands } from "../registry/commands";
 import { featureMenuTarget } from "../browser/featureMenu";
 import { COMMENT_COMMANDS } from "./commentCommands";
 import { useComposerStore } from "./composerStore";
 import { PANEL_TEXTS } from "./panelTexts";
-import { useSelectionStore } from "../selection/selectionStore";
+import { useSelectionStore } from "../selection";
 import {
   chunk,
   fromChunk,

@@ -5,7 +5,7 @@
 
 import { asList, asRecord, isRecord, asText, isFiniteNumber } from "../base/json";
 import { fileSizeText } from "../files/fileBrowser";
-import { opTitle } from "../schema/titles";
+import { opTitle } from "../schema";
 import { formatCost, formatDuration, formatTokens, type SessionRecord } from "./sessionRules";
 import type { ToolEntry, TranscriptEntry, TurnEndEntry, StatusEntry } from "./transcript";
 import { PANEL_TEXTS } from "./panelTexts";

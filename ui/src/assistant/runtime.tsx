@@ -2,7 +2,7 @@
 // sync, document activation, the branch view and follow mode with the pause rule on every
 // press, the composer's host, the banners over the viewport and the test hook's handles.
 import { extendTestHook } from "../registry/testHook";
-import { mainState } from "../store/mainStore";
+import { mainState } from "../store";
 import { formSession } from "../form/formSession";
 import { formState } from "../form/formStore";
 import type { RpcClient } from "../backend";

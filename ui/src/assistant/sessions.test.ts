@@ -2,18 +2,13 @@
 // scripted backend that answers, holds, fails and pushes notifications and
 // mesh frames.
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import type { JsonRecord } from "../backend";
-import { RPC_CODES } from "../backend/errors";
+import { type JsonRecord, RPC_CODES } from "../backend";
 import { installFakeShell, type FakeShell } from "../desktop/testing";
 import { encodeMeshFrame, encodeQovr } from "../mesh/qovr";
-import { BackendSession } from "../session/backendSession";
+import { BackendSession, setBranchView, resetTabsStore } from "../session";
 import { RpcFailure, ScriptedBackend } from "../session/scriptedBackend";
-import { setBranchView } from "../session/services";
-import { resetTabsStore } from "../session/tabs";
-import { mainState, resetMainStore } from "../store/mainStore";
-import { clearSliceRegistry } from "../store/slices";
-import { installViewportLinks } from "../viewport/backendLinks";
-import { useSceneLayerStore } from "../viewport/layers/layerStore";
+import { mainState, resetMainStore, clearSliceRegistry } from "../store";
+import { installViewportLinks, useSceneLayerStore } from "../viewport";
 import { assistantState, resetAssistantStore } from "./assistantStore";
 import { installBranchView, viewBranch } from "./branchView";
 import { startDocActivation, useActivationStore } from "./docActivation";

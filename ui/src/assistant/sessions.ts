@@ -9,11 +9,10 @@ import { errorText } from "../base/errors";
 import { asList, asRecord, isRecord } from "../base/json";
 import { isDesktop, storeAssistantKey } from "../desktop/bridge";
 import { meshIndex, registryState, topologyCodec, type PickRef } from "../selection";
-import { currentSession } from "../session/current";
-import { viewportRegistration } from "../viewport/backendLinks";
-import { useTabsStore } from "../session/tabs";
-import { mainState, useMainStore } from "../store/mainStore";
-import type { Document } from "../schema/types";
+import { currentSession, useTabsStore } from "../session";
+import { viewportRegistration } from "../viewport";
+import { mainState, useMainStore } from "../store";
+import type { Document } from "../schema";
 import { assistantState, useAssistantStore, type ProviderStatus } from "./assistantStore";
 import {
   concernsDocument,

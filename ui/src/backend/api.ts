@@ -2,9 +2,9 @@ import { call } from "./contract";
 import { RPC_CODES, RpcError } from "./errors";
 import { type ApplyResult, rpc } from "./methods";
 import type { RpcClient } from "./rpcClient";
-import { errorsText } from "../schema/errorsText";
+import { errorsText } from "../schema";
 
-export { OPERATION_FAILED } from "../schema/errorsText";
+export { OPERATION_FAILED } from "../schema";
 export type {
   AcceptResult,
   ApplyResult,

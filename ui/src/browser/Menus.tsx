@@ -4,8 +4,8 @@ import { useMemo } from "react";
 import { fillSlot } from "../registry/slots";
 import { ContextMenu } from "../ui/Display";
 import { MenuItem, MenuSeparator } from "../ui/Menu";
-import { mainState, useMainStore } from "../store/mainStore";
-import { editFeature, send, setVisible } from "../session/featureActions";
+import { mainState, useMainStore } from "../store";
+import { editFeature, send, setVisible } from "../session";
 import { bodyMenuTarget, featureMenuIds, featureMenuTarget, MENU_SEPARATOR } from "./featureMenu";
 import {
   componentMenuIds,

@@ -2,7 +2,7 @@
 // (not sketches, construction, mesh references, cages or previews).
 
 import type { BodyMeta } from "../mesh/qovr";
-import type { Document } from "../schema/types";
+import type { Document } from "../schema";
 
 export interface BodyRow {
   id: string;

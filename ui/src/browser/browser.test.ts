@@ -1,7 +1,6 @@
 import { describe, expect, it, vi } from "vitest";
 import type { BodyMeta } from "../mesh/qovr";
-import { featureTypeRecord } from "../schema";
-import type { Document } from "../schema/types";
+import { featureTypeRecord, type Document } from "../schema";
 import { bodyRole, bodyRows } from "./bodyRows";
 import { emptyDocState, isOpen, withFilter, withOpen } from "./browserStore";
 import { CoalescedRequest } from "./dependencies";

@@ -1,8 +1,7 @@
 import { afterEach, describe, expect, it } from "vitest";
-import type { Document } from "../schema/types";
-import type { BackendSession } from "../session/backendSession";
-import { setCurrentSession } from "../session/current";
-import { initialDocFields, mainState } from "../store/mainStore";
+import type { Document } from "../schema";
+import { type BackendSession, setCurrentSession } from "../session";
+import { initialDocFields, mainState } from "../store";
 import { featureMenuIds } from "./featureMenu";
 import {
   activateLevel,

@@ -4,10 +4,10 @@
 // externalising, linking, instances, deleting…) belong to the assembly part of
 // the page, which provides them with `implement` and reads the same target.
 import { occurrenceHidden } from "./occurrences";
-import { selectionState } from "../selection/selectionStore";
-import type { Component, Document, Occurrence } from "../schema/types";
-import { componentById, instances, occurrenceByPath } from "../store/tree";
-import { currentSession, hasDocument, mainState } from "../session/commandContext";
+import { selectionState } from "../selection";
+import type { Component, Document, Occurrence } from "../schema";
+import { componentById, instances, occurrenceByPath } from "../store";
+import { currentSession, hasDocument, mainState } from "../session";
 import { placeholder } from "../registry/placeholder";
 import type { Command } from "../registry/commandTypes";
 

@@ -2,12 +2,10 @@
 // store's `menu`), in the browser tree and the timeline alike. Comments,
 // materials and the mesh tools belong to other parts of the page, which
 // provide them with `implement` and read the same target.
-import { featureTypeRecord } from "../schema";
-import type { Feature } from "../schema/types";
-import { selectionState } from "../selection/selectionStore";
-import { featuresOf } from "../store/tree";
-import { deleteFeature, editFeature, rollback, suppress } from "../session/featureActions";
-import { hasDocument, mainState } from "../session/commandContext";
+import { featureTypeRecord, type Feature } from "../schema";
+import { selectionState } from "../selection";
+import { featuresOf } from "../store";
+import { deleteFeature, editFeature, rollback, suppress, hasDocument, mainState } from "../session";
 import { placeholder } from "../registry/placeholder";
 import type { Command } from "../registry/commandTypes";
 

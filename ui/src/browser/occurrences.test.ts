@@ -1,11 +1,8 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import type { BodyMeta } from "../mesh/qovr";
-import { installSelectionFeed } from "../selection/bridge";
-import { useInputRegistry } from "../selection/inputRegistry";
-import { selectionState } from "../selection/selectionStore";
-import type { Document } from "../schema/types";
-import { mainState, resetMainStore } from "../store/mainStore";
-import { featureTypeRecord } from "../schema";
+import { installSelectionFeed, useInputRegistry, selectionState } from "../selection";
+import { type Document, featureTypeRecord } from "../schema";
+import { mainState, resetMainStore } from "../store";
 import { bodyRows } from "./bodyRows";
 import { browserTree } from "./treeRows";
 import { CTX_TITLE, failedComponents, occurrenceBadges, occurrenceTitle, outsideActive } from "./occurrences";

@@ -2,7 +2,7 @@
 // title of its name and its badges, derived from the document, the feature
 // statuses, the in-context dependencies and the configuration names.
 
-import type { Component, Document, Occurrence } from "../schema/types";
+import type { Component, Document, Occurrence } from "../schema";
 import type { Dependency } from "./dependencies";
 
 export type BadgeKind =

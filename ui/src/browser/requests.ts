@@ -4,9 +4,9 @@
 import { asRecord } from "../base/json";
 import { call, rpc } from "../backend";
 import { useEffect } from "react";
-import type { Document } from "../schema/types";
-import { currentSession } from "../session/backendSession";
-import { mainState, useMainStore } from "../store/mainStore";
+import type { Document } from "../schema";
+import { currentSession } from "../session";
+import { mainState, useMainStore } from "../store";
 import { useBrowserStore } from "./browserStore";
 import { CoalescedRequest, readDependencies, type Dependencies } from "./dependencies";
 

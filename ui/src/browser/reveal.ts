@@ -2,9 +2,8 @@
 // component becomes active where that is how it is reached, the feature is
 // selected, the tree opens down to it and its rows scroll into view.
 import { featureTypeRecord } from "../schema";
-import { currentSession } from "../session/backendSession";
-import { mainState } from "../store/mainStore";
-import { instances } from "../store/tree";
+import { currentSession } from "../session";
+import { mainState, instances } from "../store";
 import { bodyRows } from "./bodyRows";
 import { docBrowserState, useBrowserStore, withOpened } from "./browserStore";
 import { browserTree, revealKeys, sectionOf } from "./treeRows";

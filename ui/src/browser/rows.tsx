@@ -2,7 +2,7 @@
 // open state, eye buttons, the inline rename field, and the row keys.
 import { useRef, useState, type CSSProperties, type KeyboardEvent, type ReactNode } from "react";
 import { ChevronDown, ChevronRight, Eye, EyeOff } from "lucide-react";
-import { useMainStore } from "../store/mainStore";
+import { useMainStore } from "../store";
 import { docBrowserState, isOpen, useBrowserStore, withOpen } from "./browserStore";
 
 export function useFolder(key: string, openAtStart: boolean): [boolean, () => void] {

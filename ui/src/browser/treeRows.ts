@@ -2,9 +2,8 @@
 // sections, filtered. Components render this; revealing and the folders'
 // open state work on its keys.
 
-import type { Produces } from "../schema";
-import type { Component, Document, Feature, Occurrence } from "../schema/types";
-import { activeFeatureIds, occurrenceChildren, type ComponentId } from "../store/tree";
+import type { Produces, Component, Document, Feature, Occurrence } from "../schema";
+import { activeFeatureIds, occurrenceChildren, type ComponentId } from "../store";
 import type { BodyRow } from "./bodyRows";
 import { matches, normalFilter } from "./filter";
 

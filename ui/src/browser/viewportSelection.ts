@@ -3,9 +3,8 @@
 // these picks to it, so picking a body in the tree fills a dialog's field just
 // as a click on the model would.
 import type { BodyMeta } from "../mesh/qovr";
-import { selectionState } from "../selection/selectionStore";
-import { pickKey, type PickRef } from "../selection/types";
-import { mainState } from "../store/mainStore";
+import { selectionState, pickKey, type PickRef } from "../selection";
+import { mainState } from "../store";
 import { isModelBody } from "./bodyRows";
 
 export const bodyPick = (bodyId: string): PickRef => ({ bodyId, kind: "body", name: bodyId });

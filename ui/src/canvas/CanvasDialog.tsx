@@ -8,15 +8,15 @@ import { errorText } from "../base/errors";
 import { newFeatureId, type FeatureDialogRequest } from "../dialog/logic";
 import { evaluateAs, featureScope, type ExprScope } from "../expr";
 import { pickFile, uploadBlob } from "../files/exchange";
-import { currentSession } from "../session/backendSession";
+import { currentSession } from "../session";
 import { STANDARD_FRAMES, type StandardPlane } from "../sketch/frames";
-import { mainState, useMainStore } from "../store/mainStore";
+import { mainState, useMainStore } from "../store";
 import { Button } from "../ui/Button";
 import { Checkbox } from "../ui/Choice";
 import { NoteBanner, ErrorAlert } from "../ui/Feedback";
 import { FloatingPanel } from "../ui/FloatingPanel";
 import { Choice, FIELD, Labelled } from "../ui/plainFields";
-import { currentViewport } from "../viewport/current";
+import { currentViewport } from "../viewport";
 import {
   applyCalibration,
   CANVAS_TEXTS as T,

@@ -4,7 +4,7 @@
 // pixels; the picks show as circles with a cross and a line between two.
 
 import { useEffect, useState, type PointerEvent } from "react";
-import { currentViewport } from "../viewport/current";
+import { currentViewport } from "../viewport";
 import { planeToPixel, planeToWorld, pixelToPlane, rayOnPlane, type Vec2, type Vec3 } from "./canvasRules";
 import { canvasState, useCanvasStore, type CanvasDraft } from "./canvasStore";
 

@@ -5,8 +5,8 @@
 import { registerOwnDialog } from "../dialog/ownDialogs";
 import { extendTestHook } from "../registry/testHook";
 import { joinSlot } from "../registry/slots";
-import { currentSession } from "../session/backendSession";
-import { mainState, useMainStore } from "../store/mainStore";
+import { currentSession } from "../session";
+import { mainState, useMainStore } from "../store";
 import { useSceneLayerStore } from "../viewport";
 import { chunk, fromChunk, lazyDialog } from "../ui/lazy";
 import { CanvasMarkers } from "./CanvasMarkers";

@@ -6,7 +6,7 @@
 import { call, rpc } from "../backend";
 import { asList, asRecord } from "../base/json";
 import { fromBase64 } from "../files/bytes";
-import type { Document } from "../schema/types";
+import type { Document } from "../schema";
 import { readCanvasInputs, readFrame, worldCorners, type Vec3 } from "./canvasRules";
 import type { CanvasPlacement, CanvasState } from "./canvasStore";
 import { decodeBytes, type PictureDeps } from "./picture";

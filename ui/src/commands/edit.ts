@@ -1,8 +1,8 @@
 // Undo, redo and the selected feature: delete, rename, deselect; closing an
 // open context menu; disarming a selection input.
 import { hintWithKeys } from "../registry/keyboard";
-import { deactivateActiveInput } from "../selection/inputRegistry";
-import { currentSession, hasDocument, mainState } from "../session/commandContext";
+import { deactivateActiveInput } from "../selection";
+import { currentSession, hasDocument, mainState } from "../session";
 import type { Command, KeyBinding } from "../registry/commandTypes";
 import { withSketchSession } from "../sketch/sketcher";
 import { sketchState } from "../sketch/store";

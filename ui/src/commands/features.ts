@@ -16,7 +16,7 @@ import {
   featureTypeEntry,
   type FeatureTypeRecord,
 } from "../schema";
-import { hasDocument, mainState } from "../session/commandContext";
+import { hasDocument, mainState } from "../session";
 import { withSketchSession } from "../sketch/sketcher";
 import { formSession } from "../form/formSession";
 import { isEnabled, runCommand } from "../registry/commands";

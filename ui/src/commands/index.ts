@@ -6,7 +6,7 @@ import { EDIT_COMMANDS } from "./edit";
 import { FEATURE_COMMANDS, featureCommands } from "./features";
 import { FEATURE_MENU_COMMANDS } from "../browser/featureMenu";
 import { FILE_COMMANDS } from "../files/fileCommands";
-import { NAVIGATION_COMMANDS } from "../viewport/navigationRecords";
+import { NAVIGATION_COMMANDS } from "../viewport";
 import { registerCommands } from "../registry/commands";
 import { TAB_COMMANDS } from "./tabs";
 import { registerTools } from "../ribbon/toolRecords";

@@ -1,7 +1,7 @@
 // The tab strip's commands: next, previous and close around the ring of
 // document and report tabs, and the report tab menu's entries.
 import { REPORT_KEY_PREFIX, reportKey, reportTabsState, ringNeighbour } from "../tabs/reports";
-import { currentSession, mainState, tabsState } from "../session/commandContext";
+import { currentSession, mainState, tabsState } from "../session";
 import { exportReportHtml, exportReportPdf, savePdfTab } from "../reports/reportActions";
 import type { Command } from "../registry/commandTypes";
 

@@ -1,11 +1,11 @@
 // The header's view commands: theme, settings, the browser drawer and the
 // side panels; the parameters dialog (also the Model panel's Parameters tool)
 // and the browser filter.
-import { frameState, hasDocument, mainState } from "../session/commandContext";
+import { frameState, hasDocument, mainState } from "../session";
 import { provided, runCommand } from "../registry/commands";
 import { hintWithKeys } from "../registry/keyboard";
 import type { Command } from "../registry/commandTypes";
-import type { PanelId } from "../store/frameStore";
+import type { PanelId } from "../store";
 import type { WorkspaceTool } from "../ribbon/toolRecords";
 import { useSettingsDialog } from "../settings/settingsText";
 

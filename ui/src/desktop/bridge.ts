@@ -3,7 +3,7 @@
 // Every call is guarded by the shell-presence test; in a plain browser no
 // command is ever called.
 
-import { browserBackendUrl, desktopBackendUrl } from "../backend/address";
+import { browserBackendUrl, desktopBackendUrl } from "../backend";
 import { listen, type UnlistenFn } from "./event";
 import { invoke, isDesktop, type InvokeArgs, type InvokeOptions } from "./ipc";
 

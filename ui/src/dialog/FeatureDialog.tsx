@@ -8,9 +8,9 @@ import { FormProvider, type FormContextValue } from "../forms/FormContext";
 import { SchemaField } from "../forms/SchemaField";
 import { ErrorLines, FieldRow } from "../forms/widgets";
 import { Icon } from "../icons/Icon";
-import { currentSession, type Op } from "../session/backendSession";
-import { deactivateActiveInput, registryState } from "../selection/inputRegistry";
-import { mainState, useMainStore } from "../store/mainStore";
+import { currentSession, type Op } from "../session";
+import { deactivateActiveInput, registryState, meshIndex } from "../selection";
+import { mainState, useMainStore } from "../store";
 import { Button } from "../ui/Button";
 import { TextField } from "../ui/Field";
 import { FloatingPanel } from "../ui/FloatingPanel";
@@ -19,7 +19,6 @@ import { featureDialogHooks, type Document, type OpError } from "../schema";
 import { refCandidates } from "./candidates";
 import { faceOwner } from "./extras";
 import { featureFieldExtra } from "./FieldExtras";
-import { meshIndex } from "../selection/meshIndex";
 import {
   DIALOG_TEXTS,
   downstreamLines,

@@ -3,13 +3,12 @@
 // last change, asks the backend once per distinct request, shows only the
 // current request's answer, and hides itself when the backend lacks the method.
 
-import { call, rpc } from "../backend";
+import { call, rpc, RPC_CODES, RpcError } from "../backend";
 import { errorText } from "../base/errors";
 import { useEffect, useRef, useState, type ReactNode } from "react";
 import type { ExprScope } from "../expr";
-import { RPC_CODES, RpcError } from "../backend/errors";
-import { currentSession } from "../session/backendSession";
-import { mainState, useMainStore } from "../store/mainStore";
+import { currentSession } from "../session";
+import { mainState, useMainStore } from "../store";
 import { asList, asRecord } from "../schema";
 import { Button, ToggleButton } from "../ui/Button";
 import { Badge, Spinner } from "../ui/Feedback";

@@ -3,11 +3,8 @@
 // input it names. Its references are highlighted in the viewport.
 
 import { useEffect, useMemo, useState } from "react";
-import { topologyCodec } from "../selection/codecs";
-import { registryState } from "../selection/inputRegistry";
-import { meshIndex } from "../selection/meshIndex";
-import type { PickRef } from "../selection/types";
-import { useMainStore } from "../store/mainStore";
+import { topologyCodec, registryState, meshIndex, type PickRef } from "../selection";
+import { useMainStore } from "../store";
 import type { OpError, TopoRef } from "../schema";
 import { Button } from "../ui/Button";
 import { NoteBanner } from "../ui/Feedback";

@@ -10,7 +10,7 @@ import {
   rollbackPosition,
   ROOT_LABEL,
   type ComponentId,
-} from "../store/tree";
+} from "../store";
 
 export interface Candidate {
   id: string;

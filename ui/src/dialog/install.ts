@@ -2,13 +2,10 @@
 // dialog slot, the armed flag the keyboard dispatcher reads, and the test
 // hook's handles.
 
-import { useFrameStore } from "../store/frameStore";
+import { useFrameStore, useMainStore } from "../store";
 import { fillSlot } from "../registry/slots";
 import { extendTestHook } from "../registry/testHook";
-import { installSelectionFeed } from "../selection/bridge";
-import { useInputRegistry } from "../selection/inputRegistry";
-import { useSelectionStore } from "../selection/selectionStore";
-import { useMainStore } from "../store/mainStore";
+import { installSelectionFeed, useInputRegistry, useSelectionStore } from "../selection";
 import { afterStartup } from "../registry/startup";
 import { chunk, fromChunk, lazyOverlay } from "../ui/lazy";
 import { watchFields } from "../base/watchFields";

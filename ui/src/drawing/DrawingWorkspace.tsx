@@ -2,7 +2,7 @@
 // left and the sheet editor beside it. The viewport stays mounted beneath, so
 // going back to a model workspace costs no reload. The ribbon's two choices
 // (base view orientation, dimension type) live here too.
-import { useMainStore } from "../store/mainStore";
+import { useMainStore } from "../store";
 import { Choice } from "../ui/plainFields";
 import { DIMENSION_TYPES, DRAWING_TEXTS, ORIENTATIONS } from "./drawingModel";
 import { drawingState, useDrawingStore } from "./drawingStore";

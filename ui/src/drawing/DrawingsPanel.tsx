@@ -2,7 +2,7 @@
 // chosen tool's options, the properties of the selected view or annotation,
 // and the problems of the layout.
 import { useShallow } from "zustand/react/shallow";
-import { shownDocument, useMainStore } from "../store/mainStore";
+import { shownDocument, useMainStore } from "../store";
 import { Button } from "../ui/Button";
 import { Checkbox } from "../ui/Choice";
 import { Badge, NoteBanner } from "../ui/Feedback";

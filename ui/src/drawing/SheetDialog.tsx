@@ -1,7 +1,7 @@
 // The sheet dialog: a new drawing ("New drawing") or the chosen drawing's sheet
 // and title block ("Sheet").
 import { useState } from "react";
-import { useMainStore } from "../store/mainStore";
+import { useMainStore } from "../store";
 import { Button } from "../ui/Button";
 import { Checkbox } from "../ui/Choice";
 import { ModalDialog } from "../ui/Dialog";

@@ -5,9 +5,8 @@
 import { act } from "react";
 import { createRoot, type Root } from "react-dom/client";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
-import type { BackendSession } from "../session/backendSession";
-import { setCurrentSession } from "../session/current";
-import { initialDocFields, mainState } from "../store/mainStore";
+import { type BackendSession, setCurrentSession } from "../session";
+import { initialDocFields, mainState } from "../store";
 import type { Op } from "./drawingModel";
 import { drawingState, initialDrawingState } from "./drawingStore";
 import { SheetEditor } from "./SheetEditor";

@@ -1,6 +1,6 @@
 // Which drawing of the document the sheet shows, and whether it has a parts list: read by the
 // ribbon's rules and the page's feeds before the sheet's own code has loaded.
-import { mainState, shownDocument } from "../store/mainStore";
+import { mainState, shownDocument } from "../store";
 import type { Drawing } from "./drawingModel";
 import { drawingState } from "./drawingStore";
 

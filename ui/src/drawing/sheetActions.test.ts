@@ -2,9 +2,8 @@
 // dimensions whose type the backend confirms, the preview after 150 ms, only
 // the newest render kept, and exports saved under a safe name.
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import type { BackendSession } from "../session/backendSession";
-import { setCurrentSession } from "../session/current";
-import { initialDocFields, mainState } from "../store/mainStore";
+import { type BackendSession, setCurrentSession } from "../session";
+import { initialDocFields, mainState } from "../store";
 import type { Drawing, Op } from "./drawingModel";
 import { drawingState, initialDrawingState, type SheetPick } from "./drawingStore";
 import {

@@ -7,8 +7,8 @@ import { call, rpc } from "../backend";
 import { errorText } from "../base/errors";
 import { fromBase64 } from "../files/bytes";
 import { FILTERS, saveFile } from "../files/exchange";
-import { currentSession } from "../session/current";
-import { mainState } from "../store/mainStore";
+import { currentSession } from "../session";
+import { mainState } from "../store";
 import { useAssistantStore } from "../assistant/assistantStore";
 import { sheetMetalGroups } from "../sheetmetal/flatPattern";
 import {

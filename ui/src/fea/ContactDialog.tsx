@@ -3,7 +3,7 @@
 // that override the study's; a refused save keeps the dialog open with its draft.
 
 import { asRecord, isRecord, isFiniteNumber } from "../base/json";
-import { useMainStore } from "../store/mainStore";
+import { useMainStore } from "../store";
 import { Switch } from "../ui/Choice";
 import { Disclosure, Paragraph } from "../ui/Display";
 import { CONTACT_KINDS } from "./catalogue";

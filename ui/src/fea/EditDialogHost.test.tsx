@@ -4,7 +4,7 @@
 import { act, type ReactNode } from "react";
 import type { Root } from "react-dom/client";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
-import { mainState } from "../store/mainStore";
+import { mainState } from "../store";
 import { EditDialogHost } from "./EditDialogHost";
 import { jointInstances, previewLine } from "./JointLoadsDialog";
 import { meshCopy, meshToSave, withAutoRefine } from "./MeshDialog";

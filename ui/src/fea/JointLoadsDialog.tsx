@@ -5,7 +5,7 @@
 import { useMemo, useState } from "react";
 import { asList, asRecord, isRecord, isFiniteNumber } from "../base/json";
 import type { Document } from "../schema";
-import { useMainStore } from "../store/mainStore";
+import { useMainStore } from "../store";
 import { Button } from "../ui/Button";
 import { Checkbox, ListItem, Select } from "../ui/Choice";
 import { Paragraph } from "../ui/Display";

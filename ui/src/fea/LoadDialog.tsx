@@ -4,7 +4,7 @@
 
 import { useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import { asList, asRecord, isRecord, isFiniteNumber } from "../base/json";
-import { mainState, useMainStore } from "../store/mainStore";
+import { mainState, useMainStore } from "../store";
 import { Checkbox, ListItem, Select, Switch } from "../ui/Choice";
 import { Paragraph } from "../ui/Display";
 import { FloatingPanel } from "../ui/FloatingPanel";

@@ -4,7 +4,7 @@
 
 import { useEffect, useRef } from "react";
 import { useShallow } from "zustand/react/shallow";
-import { useCurrentViewport } from "../viewport/useCurrentViewport";
+import { useCurrentViewport } from "../viewport";
 import { cx } from "../ui/cx";
 import { layoutCallouts } from "./callouts";
 import { feaState, useFeaStore } from "./feaStore";

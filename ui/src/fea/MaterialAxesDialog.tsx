@@ -7,7 +7,7 @@
 
 import { useEffect, useMemo, useState } from "react";
 import { asList, asRecord, isRecord } from "../base/json";
-import { useMainStore } from "../store/mainStore";
+import { useMainStore } from "../store";
 import { Button } from "../ui/Button";
 import { ListItem, Select } from "../ui/Choice";
 import { NoteBanner } from "../ui/Feedback";

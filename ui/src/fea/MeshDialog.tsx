@@ -6,7 +6,7 @@
 import { useState } from "react";
 import { asList, asRecord, isRecord, isFiniteNumber } from "../base/json";
 import type { TopoRef } from "../schema";
-import { mainState } from "../store/mainStore";
+import { mainState } from "../store";
 import { Button } from "../ui/Button";
 import { Checkbox, ListItem, Select, Switch } from "../ui/Choice";
 import { FloatingPanel } from "../ui/FloatingPanel";

@@ -5,7 +5,7 @@
 import { act } from "react";
 import type { Root } from "react-dom/client";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
-import { mainState } from "../store/mainStore";
+import { mainState } from "../store";
 import { setFeaHost } from "./feaApi";
 import { feaState, type JobRecord } from "./feaStore";
 import { RunPanel, RunPanelHost } from "./RunPanel";

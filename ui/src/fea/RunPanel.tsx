@@ -5,7 +5,7 @@
 
 import { useEffect, useMemo, type ReactNode } from "react";
 import { asList, asRecord, isRecord, isFiniteNumber } from "../base/json";
-import { useMainStore } from "../store/mainStore";
+import { useMainStore } from "../store";
 import { Button } from "../ui/Button";
 import { Disclosure } from "../ui/Display";
 import { FloatingPanel } from "../ui/FloatingPanel";

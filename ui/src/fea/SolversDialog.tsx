@@ -6,7 +6,7 @@ import { useEffect, useState } from "react";
 import { Copy } from "lucide-react";
 import { asList, asRecord, isRecord } from "../base/json";
 import { notAvailable } from "../registry/placeholder";
-import { mainState, useMainStore } from "../store/mainStore";
+import { mainState, useMainStore } from "../store";
 import { Button, IconButton } from "../ui/Button";
 import { ListItem, Radio, RadioGroup, Select } from "../ui/Choice";
 import { Code, DescriptionList } from "../ui/Display";

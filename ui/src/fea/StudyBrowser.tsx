@@ -6,7 +6,7 @@
 import type { ReactNode } from "react";
 import { AlertTriangle, Trash2 } from "lucide-react";
 import { asList, asRecord, isRecord } from "../base/json";
-import { mainState, useMainStore } from "../store/mainStore";
+import { mainState, useMainStore } from "../store";
 import { Button, IconButton } from "../ui/Button";
 import { ListItem, Select } from "../ui/Choice";
 import { Disclosure } from "../ui/Display";

@@ -4,7 +4,7 @@
 import { act, type ReactNode } from "react";
 import type { Root } from "react-dom/client";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
-import { mainState } from "../store/mainStore";
+import { mainState } from "../store";
 import { ConfirmProvider } from "../ui/Dialog";
 import { setFeaHost } from "./feaApi";
 import { feaState, type FeaDialog } from "./feaStore";

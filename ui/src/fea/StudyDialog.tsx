@@ -6,7 +6,7 @@ import { useEffect, useLayoutEffect, useMemo, useState } from "react";
 import { useStore } from "zustand";
 import { bodyRows } from "../browser/bodyRows";
 import { asList, isRecord } from "../base/json";
-import { mainState, useMainStore } from "../store/mainStore";
+import { mainState, useMainStore } from "../store";
 import { Button } from "../ui/Button";
 import { FloatingPanel } from "../ui/FloatingPanel";
 import { useConfirm } from "../ui/services";

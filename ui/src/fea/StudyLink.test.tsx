@@ -3,8 +3,8 @@ import { act } from "react";
 import { createRoot } from "react-dom/client";
 import { afterEach, describe, expect, it } from "vitest";
 import { studyLinkOpener } from "../registry/ports";
-import type { Document } from "../schema/types";
-import { mainState, resetMainStore } from "../store/mainStore";
+import type { Document } from "../schema";
+import { mainState, resetMainStore } from "../store";
 import { LINK_TEXTS, resolveStudyLink } from "./links";
 import { STUDY_LINK_TEST_ID, StudyLink } from "./StudyLink";
 

@@ -3,7 +3,7 @@
 // says why. The Markdown renderer draws every study link with it.
 import type { ReactNode } from "react";
 import { openStudyLink } from "../registry/simulationLinks";
-import { useMainStore } from "../store/mainStore";
+import { useMainStore } from "../store";
 import { cx } from "../ui/cx";
 import { LINK_TEXTS, resolveStudyLink } from "./links";
 import { storedStudies } from "./study";

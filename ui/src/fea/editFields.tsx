@@ -9,7 +9,7 @@ import { parseTable, TABLE_COLUMNS, tableText } from "../materials/curves";
 import { SelectionInputWidget } from "../forms/SelectionField";
 import type { TopoRef } from "../schema";
 import { useSelectionInput } from "../selection/useSelectionInput";
-import { useMainStore } from "../store/mainStore";
+import { useMainStore } from "../store";
 import { Button } from "../ui/Button";
 import { Checkbox, ListItem, Segment, SegmentedChoice, Select } from "../ui/Choice";
 import { Label, NumberField, TextField } from "../ui/Field";

@@ -16,7 +16,7 @@ import { feaState } from "./feaStore";
 import { LINK_TEXTS, resolveStudyLink, settingTab, studyLink } from "./links";
 import { ScriptedHost } from "./scriptedHost";
 import { openStudyLink } from "./studyLinks";
-import { mainState } from "../store/mainStore";
+import { mainState } from "../store";
 
 let host: ScriptedHost;
 

@@ -4,10 +4,10 @@
 // is disabled where the active study cannot take it.
 
 import { asList, asRecord } from "../base/json";
-import { mainState } from "../store/mainStore";
+import { mainState } from "../store";
 import type { WorkspaceTool } from "../ribbon/toolRecords";
 import { openMaterialBrowser } from "../materials/install";
-import { hasDocument } from "../session/commandContext";
+import { hasDocument } from "../session";
 import {
   ANALYSES,
   analysisOf,

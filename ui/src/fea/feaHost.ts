@@ -7,7 +7,7 @@ import { call as send, rpc, type ApplyResult, type Method } from "../backend";
 import { CHANGE_REJECTED, rejectionText } from "../schema";
 import { isRecord } from "../base/json";
 import { currentSession, type Op } from "../session";
-import { mainState, type ToastKind } from "../store/mainStore";
+import { mainState, type ToastKind } from "../store";
 import { feaState } from "./feaStore";
 import { mergeStudyStatus } from "./jobs";
 import { storedStudies } from "./study";

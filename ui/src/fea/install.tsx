@@ -7,8 +7,8 @@ import { autoSaveBusy, resultsOpener, studyLinkOpener, studyLinkView } from "../
 import { commandsChanged } from "../registry/commands";
 import { extendTestHook } from "../registry/testHook";
 import { fillSlot, joinSlot } from "../registry/slots";
-import { registerSessionService } from "../session/services";
-import { useMainStore } from "../store/mainStore";
+import { registerSessionService, heldNotifications } from "../session";
+import { useMainStore } from "../store";
 import { registerTools } from "../ribbon/toolRecords";
 import { activeJobRunning, feaTools } from "./feaCommands";
 import { feaState, forgetSolversOff, initialFeaState, isRunning, useFeaStore } from "./feaStore";
@@ -20,7 +20,6 @@ import { feaRuntime, setPageExtractClient } from "./runtimeChunk";
 import { useFlowDisplay, useResultView } from "./results/viewStore";
 import { installTopology } from "./topology/install";
 import { chunk, fromChunk, lazyAction, lazyComponent, lazyFeed, lazyOverlay, LoadingBody } from "../ui/lazy";
-import { heldNotifications } from "../session/heldNotifications";
 import { watchFields } from "../base/watchFields";
 
 // The panels and feeds work through the simulation's working part: it comes first.

@@ -4,7 +4,7 @@
 
 import { useEffect, useState, type ReactNode } from "react";
 import { asList, isRecord } from "../base/json";
-import { mainState } from "../store/mainStore";
+import { mainState } from "../store";
 import { FloatingPanel } from "../ui/FloatingPanel";
 import { CancelOkButtons } from "./editFields";
 import { feaState, useFeaStore, type FeaState } from "./feaStore";

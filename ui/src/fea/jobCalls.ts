@@ -5,7 +5,7 @@
 import { rpc, type JsonRecord } from "../backend";
 import { asList, isRecord } from "../base/json";
 import { errorText } from "../base/errors";
-import { mainState } from "../store/mainStore";
+import { mainState } from "../store";
 import { call, FEA_TEXTS, feaHost, refreshStatus } from "./feaHost";
 import { feaState, type JobRecord } from "./feaStore";
 import { foldUpdates, hasResult, mergeEvents, type JobEvent, type JobUpdate } from "./jobs";

@@ -3,8 +3,7 @@
 // and the active study's status asked again once the document is quiet.
 
 import { asList, isRecord } from "../base/json";
-import { mainState } from "../store/mainStore";
-import { MAIN_BRANCH } from "../store/reducers";
+import { mainState, MAIN_BRANCH } from "../store";
 import { refreshStatus } from "./feaHost";
 import { feaState, type JobRecord } from "./feaStore";
 import { foldIntoStore, jobFinished } from "./jobCalls";

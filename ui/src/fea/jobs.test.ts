@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { mainState } from "../store/mainStore";
+import { mainState } from "../store";
 import { setFeaHost } from "./feaApi";
 import { feaState, initialFeaState, type JobRecord } from "./feaStore";
 import { applyFix, cancelJob, showJobResult, solveStudy } from "./jobCalls";

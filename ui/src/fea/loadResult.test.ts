@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { memoryStorage } from "../base/testing";
-import { mainState } from "../store/mainStore";
+import { mainState } from "../store";
 import { feaState, type JobRecord } from "./feaStore";
 import { feaRoot, largeNodes, loadResult, RESULTS_KEEP } from "./loadResult";
 import { cfdGrid, surfaceOnly, unitTetrahedron } from "./resultFixtures";

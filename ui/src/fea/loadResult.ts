@@ -4,7 +4,7 @@
 
 import { asRecord } from "../base/json";
 import { pageStorage, type KeyValueStore } from "../base/storage";
-import { mainState } from "../store/mainStore";
+import { mainState } from "../store";
 import { feaState, type JobRecord, type ResultState } from "./feaStore";
 import { decodeResult, surfaceCopy, type FeaResult } from "./resultFile";
 

@@ -3,7 +3,7 @@
 // an open dialog) go to the scene layer and to the callouts and legend.
 
 import { asList, asRecord, isRecord } from "../base/json";
-import { mainState, useMainStore } from "../store/mainStore";
+import { mainState, useMainStore } from "../store";
 import { useSceneLayerStore, type FeaAxesMarker } from "../viewport";
 import { modelSystems, storedShown } from "./axesDialogModel";
 import { axesDrawing, type ShownAxes } from "./axesGeometry";

@@ -3,7 +3,7 @@
 // are not taken.
 
 import type { TopoRef } from "../schema";
-import { topologyCodec, type PickCodec } from "../selection/codecs";
+import { topologyCodec, type PickCodec } from "../selection";
 
 const occurrenceOf = (meta: object): string | null => {
   const occurrence = (meta as { occurrence_id?: unknown }).occurrence_id;

@@ -2,7 +2,7 @@
 // or a note) opens the results view of that study, on that field when given.
 // The caller has checked that the document has the study.
 
-import { mainState } from "../store/mainStore";
+import { mainState } from "../store";
 import { refreshStatus } from "./feaHost";
 import { feaState } from "./feaStore";
 

@@ -1,7 +1,7 @@
 // Opening study links: the workspace switches to FEA, the study becomes active
 // and the dialog that holds the setting opens, focused on it.
 
-import { mainState } from "../store/mainStore";
+import { mainState } from "../store";
 import { feaState } from "./feaStore";
 import { resolveStudyLink, type LinkResolution } from "./links";
 import { storedStudies } from "./study";

@@ -7,7 +7,7 @@
 import { rpc } from "../backend";
 import { useCallback, useEffect, useRef, useState, type KeyboardEvent, type ReactNode } from "react";
 import { ArrowUp, File, Folder, X } from "lucide-react";
-import { sessionCall } from "../session/backendSession";
+import { sessionCall } from "../session";
 import { Button, IconButton } from "../ui/Button";
 import { ErrorAlert } from "../ui/Feedback";
 import { FIELD, Labelled } from "../ui/plainFields";

@@ -1,8 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { memoryStorage } from "../base/testing";
 import { installFakeShell, type FakeShell } from "../desktop/testing";
-import type { BackendSession } from "../session/backendSession";
-import { useTabsStore } from "../session/tabs";
+import { type BackendSession, useTabsStore } from "../session";
 import { AutoSaver, AutoSaveTracker, dueTime, type SaveOutcome, type Timers } from "./autosave";
 import { AUTOSAVE_KEY, readAutoSaveSettings, useAutoSaveSettings } from "../settings/autosaveSettings";
 import { edit, type FilesBackend, openDoc, startFilesSession, toastTexts } from "./testing";

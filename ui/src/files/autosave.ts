@@ -6,8 +6,8 @@
 import { errorText } from "../base/errors";
 import { invokeCommand, isDesktop } from "../desktop/bridge";
 import type { RecoveryRecord } from "../desktop/startupDocuments";
-import { tabTitle, useTabsStore, type Tab } from "../session/tabs";
-import { mainState, useMainStore } from "../store/mainStore";
+import { tabTitle, useTabsStore, type Tab } from "../session";
+import { mainState, useMainStore } from "../store";
 import { autoSaveIntervalMs, useAutoSaveSettings } from "../settings/autosaveSettings";
 import { saveInPlace, useExchangeStore } from "./exchange";
 import { autoSaveBusy } from "../registry/ports";

@@ -1,10 +1,9 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { save } from "./exchange";
 import { edit, type FilesBackend, openDoc, startFilesSession, toastTexts } from "./testing";
-import type { BackendSession } from "../session/backendSession";
-import { type Answer, type Question, useTabsStore } from "../session/tabs";
+import { type BackendSession, type Answer, type Question, useTabsStore } from "../session";
 import { documentSaver } from "../registry/ports";
-import { mainState } from "../store/mainStore";
+import { mainState } from "../store";
 import { installCloseFlow } from "./closeFlow";
 import { installFakeShell, type FakeShell } from "../desktop/testing";
 

@@ -3,7 +3,7 @@
 // about each dirty tab; in a browser only the leave-page question remains.
 
 import { errorText } from "../base/errors";
-import { useTabsStore } from "../session/tabs";
+import { useTabsStore } from "../session";
 import { BRIDGE_TEXTS, invokeCommand, isDesktop, listenShellEvent } from "../desktop/bridge";
 
 export interface CloseFlowDeps {

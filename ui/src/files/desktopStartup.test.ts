@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { installFakeShell, type FakeShell } from "../desktop/testing";
-import { mainState, resetMainStore } from "../store/mainStore";
+import { mainState, resetMainStore } from "../store";
 import { startDesktopEarly } from "./desktopStartup";
 
 let shell: FakeShell;

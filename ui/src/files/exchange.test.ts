@@ -1,9 +1,8 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { installFakeShell, type FakeShell } from "../desktop/testing";
 import { RpcFailure } from "../session/scriptedBackend";
-import type { BackendSession } from "../session/backendSession";
-import { useTabsStore } from "../session/tabs";
-import { mainState } from "../store/mainStore";
+import { type BackendSession, useTabsStore } from "../session";
+import { mainState } from "../store";
 import {
   CHUNK,
   componentsNote,

@@ -1,7 +1,7 @@
 // The File menu's commands, with their actions: new, open, save, import and
 // export go through the exchange (the desktop's dialogs and files, or the
 // backend in a plain page). Every one waits while a file operation runs.
-import { fileIdle, hasDocument, mainState } from "../session/commandContext";
+import { fileIdle, hasDocument, mainState } from "../session";
 import type { Command } from "../registry/commandTypes";
 import { openAbout } from "../settings/about";
 import { hintWithKeys } from "../registry/keyboard";

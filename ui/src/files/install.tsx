@@ -5,13 +5,12 @@
 import { errorText } from "../base/errors";
 import { onStartup } from "../registry/startup";
 import { extendTestHook } from "../registry/testHook";
-import { frameState } from "../store/frameStore";
+import { frameState, mainState } from "../store";
 import { joinSlot } from "../registry/slots";
 import { BRIDGE_TEXTS, fileNameOf } from "../desktop/bridge";
 import { loadShellMenus } from "../desktop/shellMenus";
 import { useAboutStore } from "../settings/about";
 import { useSettingsDialog } from "../settings/settingsText";
-import { mainState } from "../store/mainStore";
 import { useAutoSaveSettings } from "../settings/autosaveSettings";
 import { startDesktopAfterSession, startDesktopEarly } from "./desktopStartup";
 import { openShellPath, save, useExchangeStore } from "./exchange";

@@ -1,9 +1,8 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { RecoveryRecord } from "../desktop/startupDocuments";
 import { installFakeShell, type FakeShell } from "../desktop/testing";
-import type { BackendSession } from "../session/backendSession";
-import { useTabsStore } from "../session/tabs";
-import { mainState } from "../store/mainStore";
+import { type BackendSession, useTabsStore } from "../session";
+import { mainState } from "../store";
 import { answerRecovery, offerRecovery, useRecoveryStore } from "./recovery";
 import { type FilesBackend, openDoc, startFilesSession, toastTexts } from "./testing";
 

@@ -6,10 +6,9 @@ import { errorText } from "../base/errors";
 import { create } from "zustand";
 import { reportToShell } from "../desktop/bridge";
 import type { OpenPath, RecoveryRecord } from "../desktop/startupDocuments";
-import type { Document } from "../schema/types";
-import { currentSession } from "../session/backendSession";
-import { NOT_CONNECTED, useTabsStore } from "../session/tabs";
-import { mainState } from "../store/mainStore";
+import type { Document } from "../schema";
+import { currentSession, NOT_CONNECTED, useTabsStore } from "../session";
+import { mainState } from "../store";
 import { plural } from "../base/words";
 
 export const RECOVERY_TEXTS = {

@@ -3,12 +3,10 @@
 // document's name and revision as its bytes.
 
 import { vi } from "vitest";
-import type { Document } from "../schema/types";
+import type { Document } from "../schema";
 import { RpcFailure, ScriptedBackend } from "../session/scriptedBackend";
-import { BackendSession } from "../session/backendSession";
-import { resetTabsStore, useTabsStore } from "../session/tabs";
-import { mainState, resetMainStore } from "../store/mainStore";
-import { clearSliceRegistry } from "../store/slices";
+import { BackendSession, resetTabsStore, useTabsStore } from "../session";
+import { mainState, resetMainStore, clearSliceRegistry } from "../store";
 import { fromBase64, toBase64 } from "./bytes";
 
 export interface Chunk {

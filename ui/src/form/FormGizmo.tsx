@@ -4,8 +4,8 @@
 
 import { useEffect, useReducer, useRef } from "react";
 import type { Vec3 } from "../base/vec3";
-import { useMainStore } from "../store/mainStore";
-import { useCurrentViewport } from "../viewport/useCurrentViewport";
+import { useMainStore } from "../store";
+import { useCurrentViewport } from "../viewport";
 import { formSession } from "./formSession";
 import { useFormStore } from "./formStore";
 import {

@@ -5,10 +5,10 @@
 import { useEffect, useMemo, useState } from "react";
 import { isRecord, asList } from "../base/json";
 import type { Vec3 } from "../base/vec3";
-import type { Feature, Parameter } from "../schema/types";
-import type { Op } from "../session/backendSession";
-import { useSelectionStore } from "../selection/selectionStore";
-import { mainState, useMainStore } from "../store/mainStore";
+import type { Feature, Parameter } from "../schema";
+import type { Op } from "../session";
+import { useSelectionStore } from "../selection";
+import { mainState, useMainStore } from "../store";
 import { Button } from "../ui/Button";
 import { OptionChoice, OptionSelect, Slider, type Options } from "../ui/Choice";
 import { NoteBanner } from "../ui/Feedback";

@@ -2,11 +2,10 @@
 // the Form workspace, and what the viewport shows of its cage.
 
 import { useEffect, useRef } from "react";
-import { useMainStore } from "../store/mainStore";
+import { useMainStore } from "../store";
 import { FloatingPanel } from "../ui/FloatingPanel";
 import { Button } from "../ui/Button";
-import { useCurrentViewport } from "../viewport/useCurrentViewport";
-import { bodyHidden } from "../viewport/viewportFeed";
+import { useCurrentViewport, bodyHidden } from "../viewport";
 import { cageBodyId } from "./cage";
 import { formSession } from "./formSession";
 import { useFormStore } from "./formStore";

@@ -7,7 +7,7 @@ import { Button } from "../ui/Button";
 import { NoteBanner } from "../ui/Feedback";
 import { ProgressBar } from "react-aria-components";
 import { Checkbox, OptionChoice } from "../ui/Choice";
-import type { Feature } from "../schema/types";
+import type { Feature } from "../schema";
 import { CAGE_TEXTS, pickName, useCagePicks } from "./cagePicks";
 import { formSession } from "./formSession";
 import { formState, useFormStore } from "./formStore";

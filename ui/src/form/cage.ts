@@ -5,7 +5,7 @@
 import { asList, isRecord } from "../base/json";
 import { add, cross, isVec3, mean, splitMatrix, sub, unit, type Vec3 } from "../base/vec3";
 import type { MeshBody } from "../mesh/qovr";
-import type { PickRef } from "../selection/types";
+import type { PickRef } from "../selection";
 import { plural } from "../base/words";
 
 export interface Cage {

@@ -3,9 +3,7 @@
 // selection; the loop tool's "Edge loop edge" takes one cage edge at a time.
 
 import { useEffect, useRef } from "react";
-import { registryState } from "../selection/inputRegistry";
-import type { PickMode, PickRef } from "../selection/types";
-import { pickKey } from "../selection/types";
+import { registryState, type PickMode, type PickRef, pickKey } from "../selection";
 import { cageBodyId, elementLabel, parseCageName } from "./cage";
 import { formState, useFormStore } from "./formStore";
 

@@ -3,9 +3,9 @@
 // give a scripted one.
 
 import type { ApplyResult, PreviewAnswer } from "../backend";
-import { currentSession, type Op, type PreviewKind } from "../session/backendSession";
-import type { Document } from "../schema/types";
-import { mainState, type ToastKind } from "../store/mainStore";
+import { currentSession, type Op, type PreviewKind } from "../session";
+import type { Document } from "../schema";
+import { mainState, type ToastKind } from "../store";
 
 export const NO_SESSION = "no session";
 

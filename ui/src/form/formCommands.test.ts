@@ -2,8 +2,8 @@
 // a scripted backend: start shapes, which form Edit Form opens, how cage picks
 // add and toggle, and a conversion's progress, answer, failure and late answer.
 import { beforeEach, describe, expect, it } from "vitest";
-import type { Document, Feature } from "../schema/types";
-import { mainState, resetMainStore } from "../store/mainStore";
+import type { Document, Feature } from "../schema";
+import { mainState, resetMainStore } from "../store";
 import { cageRef } from "./cage";
 import { pickedWith } from "./cagePicks";
 import { runConvert } from "./convert";

@@ -6,8 +6,8 @@ import { chunk, lazyAction } from "../ui/lazy";
 import type { PrimitiveKind } from "./primitives";
 import type { WorkspaceTool } from "../ribbon/toolRecords";
 import type { Command } from "../registry/commandTypes";
-import { hasDocument } from "../session/commandContext";
-import { mainState } from "../store/mainStore";
+import { hasDocument } from "../session";
+import { mainState } from "../store";
 import { FORM_TEXTS, formSession } from "./formSession";
 import { formState } from "./formStore";
 

@@ -2,7 +2,7 @@
 // gizmo values and edits, handle sliders, progress ids and the conversion's parameters.
 import { describe, expect, it } from "vitest";
 import type { Vec3 } from "../base/vec3";
-import type { Parameter } from "../schema/types";
+import type { Parameter } from "../schema";
 import {
   cageElementName,
   cageRef,

@@ -2,15 +2,15 @@
 // applying with refusals and warnings, status, picks that vanish, a cage that
 // vanishes, Escape's order, gizmo drags, and the refit's progress.
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
-import { registryState, useInputRegistry, initialRegistry } from "../selection/inputRegistry";
-import type { Document, Feature } from "../schema/types";
-import { mainState, resetMainStore } from "../store/mainStore";
-import { useSceneLayerStore } from "../viewport/layers/layerStore";
+import { registryState, useInputRegistry, initialRegistry } from "../selection";
+import type { Document, Feature } from "../schema";
+import { mainState, resetMainStore } from "../store";
+import { useSceneLayerStore } from "../viewport";
 import { cageRef } from "./cage";
 import { formState, initialFormState, useFormStore } from "./formStore";
 import { FormSession } from "./formSession";
 import { cubeCage, ScriptedFormBackend } from "./testing";
-import type { Op } from "../session/backendSession";
+import type { Op } from "../session";
 
 const settle = () => new Promise((r) => setTimeout(r, 0));
 

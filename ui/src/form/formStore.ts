@@ -4,7 +4,7 @@
 
 import { create } from "zustand";
 import type { Vec3 } from "../base/vec3";
-import type { PickRef } from "../selection/types";
+import type { PickRef } from "../selection";
 import type { GizmoMode, Handle } from "./gizmo";
 
 export type FormTool = "select" | "loop";

@@ -3,7 +3,7 @@
 // parameter's unit) with the `param.set` it sends.
 
 import { asList, isRecord, isFiniteNumber } from "../base/json";
-import type { Parameter } from "../schema/types";
+import type { Parameter } from "../schema";
 
 export interface HandleEdit {
   name: string;

@@ -5,7 +5,7 @@
 import { useEffect, useRef, type ReactNode } from "react";
 import { Button } from "../ui/Button";
 import { NullableNumberField, type NullableNumberProps } from "../ui/Field";
-import type { Op } from "../session/backendSession";
+import type { Op } from "../session";
 import { formSession } from "./formSession";
 
 export const TYPED_PREVIEW_MS = 150;

@@ -2,8 +2,8 @@
 // answers the test gives.
 import type { ApplyResult, PreviewAnswer } from "../backend";
 import type { Vec3 } from "../base/vec3";
-import type { Op, PreviewKind } from "../session/backendSession";
-import { mainState } from "../store/mainStore";
+import type { Op, PreviewKind } from "../session";
+import { mainState } from "../store";
 import type { Cage } from "./cage";
 import type { FormBackend } from "./formBackend";
 

@@ -16,8 +16,7 @@ import {
   ORIGIN_PLANES,
   SELECTION_TEXTS,
 } from "./selectionFieldModel";
-import { selectionButtonText } from "../selection/selectionInput";
-import type { Point3 } from "../selection/types";
+import { selectionButtonText, type Point3 } from "../selection";
 import { useSelectionInput, type SelectionInputHandle } from "../selection/useSelectionInput";
 
 export function SelectionInputWidget<V>({

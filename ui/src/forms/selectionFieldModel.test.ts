@@ -1,7 +1,7 @@
 // A generated form's selection field: its targets, its button, and how picks become its stored value.
 import { describe, expect, it } from "vitest";
 import { opsSchema } from "../schema/opsSchema";
-import { receivePick, selectionButtonText } from "../selection/selectionInput";
+import { receivePick, selectionButtonText } from "../selection";
 import { face, MODEL, SKETCH, whole } from "../selection/testing";
 import { fieldSpec, type SelectionSpec } from "./fieldSpec";
 import { fieldTargets, formSelectionModel, targetsText } from "./selectionFieldModel";

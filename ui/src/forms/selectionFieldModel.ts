@@ -13,8 +13,8 @@ import {
   splitProfiles,
   topologyCodec,
   type PickCodec,
-} from "../selection/codecs";
-import { isPickTarget } from "../selection/targets";
+  isPickTarget,
+} from "../selection";
 
 export const FORM_INPUT_PREFIX = "form:";
 

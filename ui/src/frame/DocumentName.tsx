@@ -2,8 +2,8 @@
 // field while renaming. Enter or leaving the field commits, Escape cancels.
 import { useRef } from "react";
 import { Input, TextField as AriaTextField } from "react-aria-components";
-import { currentSession } from "../session/backendSession";
-import { useMainStore, mainState } from "../store/mainStore";
+import { currentSession } from "../session";
+import { useMainStore, mainState } from "../store";
 import { Button } from "../ui/Button";
 import { cx } from "../ui/cx";
 import { Tip } from "../ui/Tooltip";

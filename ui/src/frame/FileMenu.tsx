@@ -3,7 +3,7 @@ import { Button } from "../ui/Button";
 import { Menu, MenuItem, MenuPopover, MenuSection, MenuSeparator, MenuTrigger } from "../ui/Menu";
 import { EXPORTS, IMPORTS } from "../files/fileCommands";
 import { CommandItem } from "../ui/CommandControls";
-import { useFrameStore } from "../store/frameStore";
+import { useFrameStore } from "../store";
 
 // The entries follow their commands themselves: the trigger does not redraw with them.
 export function FileMenu() {

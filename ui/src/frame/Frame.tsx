@@ -2,13 +2,12 @@
 // status bar, and what is drawn over them.
 import { useEffect } from "react";
 import { I18nProvider } from "react-aria-components";
-import { useMainStore } from "../store/mainStore";
+import { useMainStore, layoutClass, showsWorkspaceTabs } from "../store";
 import { ConfirmProvider } from "../ui/Dialog";
 import { Separator } from "../ui/Feedback";
 import { preloadWidgets } from "../ui/lateWidgets";
 import { ToastProvider } from "../ui/Toast";
 import { Header } from "./Header";
-import { layoutClass, showsWorkspaceTabs } from "../store/frameLayout";
 import { MainColumn } from "./MainColumn";
 import { Overlays } from "./Overlays";
 import { SidePanels } from "./SidePanels";

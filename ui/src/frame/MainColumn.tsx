@@ -1,7 +1,7 @@
 // The main column: document tabs, the viewport region with its overlays and
 // the dialogs drawn over the model, then the timeline and the report pane.
 import { memo, useLayoutEffect, useRef } from "react";
-import { useMainStore, type DialogKind } from "../store/mainStore";
+import { useMainStore, type DialogKind } from "../store";
 import { Separator } from "../ui/Feedback";
 import { dialogSlot, Slot } from "../registry/slots";
 import { setPanelArea } from "../ui/floatingPanels";

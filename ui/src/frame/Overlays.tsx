@@ -1,8 +1,8 @@
 // What is drawn over everything: dialogs by request kind, the save question
 // of closing tabs, the menus, and the toasts of the main store.
 import { useEffect, useRef } from "react";
-import { QUESTION_TEXTS, useTabsStore } from "../session/tabs";
-import { mainState, useMainStore } from "../store/mainStore";
+import { QUESTION_TEXTS, useTabsStore } from "../session";
+import { mainState, useMainStore } from "../store";
 import { Button } from "../ui/Button";
 import { ModalDialog } from "../ui/Dialog";
 import { useToast } from "../ui/services";

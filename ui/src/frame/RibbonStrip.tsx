@@ -1,9 +1,8 @@
 // The ribbon's strip: scrolls sideways, and a vertical wheel over it scrolls
 // it sideways too (16 px per line in line mode) when it overflows.
 import { useEffect, useRef } from "react";
-import { useMainStore } from "../store/mainStore";
+import { useMainStore, useFrameStore } from "../store";
 import { Slot } from "../registry/slots";
-import { useFrameStore } from "../store/frameStore";
 
 export const WHEEL_LINE_PX = 16;
 

@@ -1,7 +1,6 @@
 // Open side panels stack at the right in a fixed order.
 import { useShallow } from "zustand/react/shallow";
-import { useMainStore } from "../store/mainStore";
-import { useFrameStore } from "../store/frameStore";
+import { useMainStore, useFrameStore } from "../store";
 import { Slot, type SlotName } from "../registry/slots";
 import { ErrorBoundary } from "../ui/ErrorBoundary";
 

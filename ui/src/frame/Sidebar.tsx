@@ -1,11 +1,17 @@
 // The browser sidebar with its resize handle; on phone and tablet a drawer
 // over the viewport, hidden until the header's "Browser" toggle opens it.
 import { useRef } from "react";
-import { useMainStore } from "../store/mainStore";
+import {
+  useMainStore,
+  clampSidebarWidth,
+  drawerWidth,
+  SIDEBAR_MIN,
+  type LayoutClass,
+  useFrameStore,
+  frameState,
+} from "../store";
 import { cx } from "../ui/cx";
-import { clampSidebarWidth, drawerWidth, SIDEBAR_MIN, type LayoutClass } from "../store/frameLayout";
 import { Slot, type SlotName } from "../registry/slots";
-import { useFrameStore, frameState } from "../store/frameStore";
 
 const KEY_STEP = 16;
 

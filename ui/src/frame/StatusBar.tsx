@@ -1,8 +1,8 @@
 // The status bar: connection, revision, recompute; at the right the backend's
 // health and the triangle count (hidden on phones).
-import { shownMesh } from "../viewport/viewportFeed";
+import { shownMesh } from "../viewport";
 import { useShallow } from "zustand/react/shallow";
-import { useMainStore } from "../store/mainStore";
+import { useMainStore } from "../store";
 import { StatusDot } from "../ui/Feedback";
 import {
   connectionIndicator,

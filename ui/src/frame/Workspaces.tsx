@@ -1,6 +1,6 @@
 // The workspace switcher: a row of tabs on wide windows, else a menu button.
 import { ChevronDown } from "lucide-react";
-import { WORKSPACES, type Workspace, useMainStore, mainState } from "../store/mainStore";
+import { WORKSPACES, type Workspace, useMainStore, mainState } from "../store";
 import { Button } from "../ui/Button";
 import { Menu, MenuItem, MenuPopover, MenuTrigger } from "../ui/Menu";
 import { TabRow } from "../ui/TabRow";

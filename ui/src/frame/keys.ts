@@ -7,10 +7,9 @@ import {
   takesOwnKeys,
   type KeyContext,
 } from "../registry/keyboard";
-import { currentViewport } from "../viewport/current";
+import { currentViewport } from "../viewport";
 import { isEnabled, keyBindings, runCommand } from "../registry/commands";
-import { mainState } from "../store/mainStore";
-import { frameState } from "../store/frameStore";
+import { mainState, frameState } from "../store";
 
 export function keyContext(target: EventTarget | null): KeyContext {
   const frame = frameState();

@@ -5,8 +5,7 @@
 import { useEffect, useReducer } from "react";
 import { flushSync } from "react-dom";
 import type { Vec3 } from "../base/vec3";
-import type { ProjectionRole } from "../viewport";
-import { useCurrentViewport } from "../viewport/useCurrentViewport";
+import { type ProjectionRole, useCurrentViewport } from "../viewport";
 import { useInspectStore } from "./inspectStore";
 import type { Overlay } from "./overlayItems";
 

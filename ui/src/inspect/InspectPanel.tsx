@@ -3,7 +3,7 @@
 
 import { useShallow } from "zustand/react/shallow";
 import { FloatingPanel } from "../ui/FloatingPanel";
-import { useMainStore } from "../store/mainStore";
+import { useMainStore } from "../store";
 import { CurvaturePanel, DraftPanel, ZebraPanel } from "./AnalysisPanels";
 import { ChecksPanel } from "./ChecksPanel";
 import { inspectState, useInspectStore } from "./inspectStore";

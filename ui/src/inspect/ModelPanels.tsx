@@ -6,13 +6,12 @@ import { useEffect, useMemo, useState } from "react";
 import { asList, isRecord } from "../base/json";
 import { isVec3, type Vec3 } from "../base/vec3";
 import { openMaterialBrowser } from "../materials/install";
-import { send } from "../session/featureActions";
-import { registryState } from "../selection/inputRegistry";
-import { useMainStore } from "../store/mainStore";
+import { send } from "../session";
+import { registryState } from "../selection";
+import { useMainStore } from "../store";
 import { Button } from "../ui/Button";
 
-import { sectionPlane, useSectionStore } from "../viewport/sectionStore";
-import { useCurrentViewport } from "../viewport/useCurrentViewport";
+import { sectionPlane, useSectionStore, useCurrentViewport } from "../viewport";
 import { errorText } from "../base/errors";
 import { inspectRequest } from "./inspectApi";
 import { inspectState } from "./inspectStore";

@@ -1,6 +1,6 @@
 // The faces a result lists, and the one of them drawn emphasised.
 import { useEffect, useState, type ReactNode } from "react";
-import { registryState } from "../selection/inputRegistry";
+import { registryState } from "../selection";
 import { Button } from "../ui/Button";
 import { Heading } from "./parts";
 

@@ -3,7 +3,7 @@
 // with the point its label sits at when known.
 
 import type { Vec3 } from "../base/vec3";
-import type { PickRef } from "../selection/types";
+import type { PickRef } from "../selection";
 
 export type ToolPick = { ref: PickRef; label: string } | { point: Vec3; label: string };
 

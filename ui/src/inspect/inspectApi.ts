@@ -2,8 +2,8 @@
 // shown document's id, each waiting up to two minutes.
 
 import { call, type InspectParams, type Method } from "../backend";
-import { currentSession } from "../session/backendSession";
-import { mainState } from "../store/mainStore";
+import { currentSession } from "../session";
+import { mainState } from "../store";
 import { INSPECT_TIMEOUT_MS, NO_SESSION } from "./tools";
 
 export type InspectMethod<A = unknown> = Method<string, InspectParams, A>;

@@ -2,7 +2,7 @@
 // (closing any other), pressing it again closes it.
 
 import type { WorkspaceTool } from "../ribbon/toolRecords";
-import { hasDocument } from "../session/commandContext";
+import { hasDocument } from "../session";
 import { inspectState } from "./inspectStore";
 import { INSPECT_TOOLS, type InspectToolId } from "./tools";
 

@@ -8,7 +8,7 @@ import { joinSlot } from "../registry/slots";
 import { registerTools } from "../ribbon/toolRecords";
 import { inspectTools } from "./inspectCommands";
 import { extendTestHook } from "../registry/testHook";
-import { mainState, useMainStore } from "../store/mainStore";
+import { mainState, useMainStore } from "../store";
 import { InspectOverlay, overlayTiming } from "./InspectOverlay";
 import { inspectState, useInspectStore } from "./inspectStore";
 import { chunk, fromChunk, lazyAction, lazyOverlay } from "../ui/lazy";

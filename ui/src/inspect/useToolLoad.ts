@@ -2,7 +2,7 @@
 // or the mesh revision change, optionally after a quiet spell.
 
 import { useEffect, useMemo, useRef, useState } from "react";
-import { useMainStore } from "../store/mainStore";
+import { useMainStore } from "../store";
 import { inspectRequest, type InspectMethod } from "./inspectApi";
 import { idleLoad, Loader, type LoadState } from "./loader";
 

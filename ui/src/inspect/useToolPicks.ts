@@ -4,9 +4,8 @@
 // its own (the measure tool's snapped points).
 
 import { useCallback, useEffect, useId, useMemo, useRef, useState } from "react";
-import { useMainStore } from "../store/mainStore";
-import { registryState, useInputRegistry } from "../selection/inputRegistry";
-import type { PickRef, Point3 } from "../selection/types";
+import { useMainStore } from "../store";
+import { registryState, useInputRegistry, type PickRef, type Point3 } from "../selection";
 import { isPointPick, pickLabel, toolPickKey, type ToolPick } from "./entitySpecs";
 
 export interface ToolPicksOptions {

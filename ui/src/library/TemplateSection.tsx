@@ -7,7 +7,7 @@ import { useEffect, useState } from "react";
 import { errorText } from "../base/errors";
 import { asRecord } from "../base/json";
 import { SourceTag } from "../dialog/FieldExtras";
-import { sessionCall, type Op } from "../session/backendSession";
+import { sessionCall, type Op } from "../session";
 import { requestKey, useLatestRequest } from "../session/latestRequest";
 import { Badge, NoteBanner, ErrorAlert } from "../ui/Feedback";
 import { Choice, FIELD, Labelled } from "../ui/plainFields";

@@ -2,7 +2,7 @@
 // resize request, which goes out only when size or length changed.
 
 import { asRecord } from "../base/json";
-import type { Document } from "../schema/types";
+import type { Document } from "../schema";
 
 export const EDIT_FASTENER_TEXTS = {
   title: "Edit Fastener",

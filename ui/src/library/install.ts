@@ -5,8 +5,8 @@ import { bodyMenuTarget } from "../browser/featureMenu";
 import { implement } from "../registry/commands";
 import { fillSlot } from "../registry/slots";
 import { registerTools } from "../ribbon/toolRecords";
-import { hasDocument } from "../session/commandContext";
-import { mainState } from "../store/mainStore";
+import { hasDocument } from "../session";
+import { mainState } from "../store";
 import { chunk, fromChunk, lazyDialog } from "../ui/lazy";
 
 // The dialogs: each a chunk, loaded when first opened.

@@ -1,7 +1,7 @@
 // Save as Library Part: the defaults taken from the component, the source
 // fields each tag asks for, and the request the dry run and the save send.
 
-import type { Document } from "../schema/types";
+import type { Document } from "../schema";
 
 export const SAVE_FAMILY_TEXTS = {
   label: "Save as Library Part",

@@ -4,7 +4,7 @@ import { createRoot } from "react-dom/client";
 import { afterEach, describe, expect, it } from "vitest";
 import { installFakeShell } from "../desktop/testing";
 import { studyLinkView } from "../registry/ports";
-import { resetMainStore } from "../store/mainStore";
+import { resetMainStore } from "../store";
 import { LONG_TEXTS, Markdown, SHOWN_AT_ONCE } from "./Markdown";
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;

@@ -10,7 +10,7 @@ import {
   type ReactNode,
 } from "react";
 import { call, rpc } from "../backend";
-import { useMainStore } from "../store/mainStore";
+import { useMainStore } from "../store";
 import { Button } from "../ui/Button";
 import { ModalDialog } from "../ui/Dialog";
 import { Badge } from "../ui/Feedback";

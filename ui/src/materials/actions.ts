@@ -1,6 +1,5 @@
 /** What the material UI asks of the backend: library requests, document operations and their toasts. */
-import { call, rpc, type Method } from "../backend";
-import { RPC_CODES } from "../backend/errors";
+import { call, rpc, type Method, RPC_CODES } from "../backend";
 import { errorText } from "../base/errors";
 import { asRecord, isRecord } from "../base/json";
 import { duplicateMaterial, materialIdFor, namePart, scopeOf } from "./ids";

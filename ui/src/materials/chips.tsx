@@ -1,7 +1,7 @@
 /** Material chips: on body and occurrence rows, over the viewport for one selected body, and the chooser. */
 import { useMemo, useState } from "react";
-import { useSelectionStore } from "../selection/selectionStore";
-import { useMainStore } from "../store/mainStore";
+import { useSelectionStore } from "../selection";
+import { useMainStore } from "../store";
 import { bodyRows } from "../browser/bodyRows";
 import { materialState, useMaterialStore } from "./materialStore";
 import { DEFAULT_DESIGNATION, materialOfBodies, type Shown } from "./bodyMaterials";

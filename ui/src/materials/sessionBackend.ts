@@ -1,6 +1,6 @@
 /** The material UI's road to the page's session: library requests, document operations, toasts. */
-import { currentSession } from "../session/backendSession";
-import { mainState } from "../store/mainStore";
+import { currentSession } from "../session";
+import { mainState } from "../store";
 import { NO_SESSION, type MaterialBackend } from "./actions";
 
 export function sessionBackend(): MaterialBackend {

@@ -3,7 +3,7 @@
 // transport instead of opening a WebSocket. The server lives as long as the
 // session that made it; its documents exist only in memory.
 
-import { registerMockBackend } from "../session/services";
+import { registerMockBackend } from "../session";
 import { MockServer } from "./server";
 
 registerMockBackend((actor) => {

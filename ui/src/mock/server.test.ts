@@ -1,7 +1,6 @@
 import { afterEach, describe, expect, it } from "vitest";
-import { RpcClient } from "../backend/rpcClient";
-import { RpcError } from "../backend/errors";
-import { isMockMode } from "../session/boot";
+import { RpcClient, RpcError } from "../backend";
+import { isMockMode } from "../session";
 import { MockServer } from ".";
 
 const clients: RpcClient[] = [];

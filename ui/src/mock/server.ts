@@ -5,9 +5,15 @@
 
 import { isRecord } from "../base/json";
 import { errorText } from "../base/errors";
-import { RPC_CODES } from "../backend/errors";
-import type { AnswerOf, MethodName, ParamsOf } from "../backend/methods";
-import type { Transport, TransportFactory, TransportHandlers } from "../backend/transport";
+import {
+  RPC_CODES,
+  type AnswerOf,
+  type MethodName,
+  type ParamsOf,
+  type Transport,
+  type TransportFactory,
+  type TransportHandlers,
+} from "../backend";
 import { evaluateAs, featureScope, type ExprDocument } from "../expr";
 import {
   opEntry,

@@ -1,11 +1,16 @@
 // The test hook's handles that reach the mock server, and the feature picks; run against a
 // real MockServer through a connection of its own.
 import { beforeEach, describe, expect, it } from "vitest";
-import type { BackendSession } from "../session/backendSession";
-import { HOOK_TEXTS, mockHandles } from "../session/mockHandles";
-import { featurePick, PICK_TEXTS, selectionHandles } from "../selection/testHandles";
-import { selectionState, useSelectionStore, initialSelection } from "../selection/selectionStore";
-import { mainState, resetMainStore } from "../store/mainStore";
+import { type BackendSession, HOOK_TEXTS, mockHandles } from "../session";
+import {
+  featurePick,
+  PICK_TEXTS,
+  selectionHandles,
+  selectionState,
+  useSelectionStore,
+  initialSelection,
+} from "../selection";
+import { mainState, resetMainStore } from "../store";
 import type { Document } from "../schema";
 import { MockServer } from ".";
 

@@ -2,8 +2,7 @@
 // 0, 0 and "b" at 10, 0, so 10 mm long), and a sketch edit pipeline onto it that collects toasts.
 
 import { onTestFinished } from "vitest";
-import { BackendApi } from "../backend/api";
-import { RpcClient } from "../backend/rpcClient";
+import { BackendApi, RpcClient } from "../backend";
 import { MockServer } from "./";
 import { EditPipeline } from "../sketch/edits";
 import type { SketchRecord } from "../sketch/sketchRecord";

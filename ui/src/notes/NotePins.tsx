@@ -4,11 +4,9 @@
 // in place, so following an orbit costs no render of the component.
 import { useEffect, useMemo, useRef, useState } from "react";
 import { useShallow } from "zustand/react/shallow";
-import { useFrameStore } from "../store/frameStore";
-import { useMainStore } from "../store/mainStore";
+import { useFrameStore, useMainStore } from "../store";
 import { cx } from "../ui/cx";
-import type { ProjectionRole } from "../viewport";
-import { useCurrentViewport } from "../viewport/useCurrentViewport";
+import { type ProjectionRole, useCurrentViewport } from "../viewport";
 import {
   anchorState,
   authorLabel,

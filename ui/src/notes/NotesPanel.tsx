@@ -2,12 +2,11 @@
 // threads that pass the filter.
 import { useCallback, useMemo } from "react";
 import { SelectionInputWidget } from "../forms/SelectionField";
-import { meshIndex, selectionState, topologyCodec } from "../selection";
-import { deactivateActiveInput } from "../selection/inputRegistry";
+import { meshIndex, selectionState, topologyCodec, deactivateActiveInput } from "../selection";
 import { useSelectionInput } from "../selection/useSelectionInput";
 import type { TopoRef } from "../schema";
 import { chordText } from "../registry/keyboard";
-import { mainState, useMainStore } from "../store/mainStore";
+import { mainState, useMainStore } from "../store";
 import { Button } from "../ui/Button";
 import { Checkbox, ListItem, Segment, SegmentedChoice, Select } from "../ui/Choice";
 import { TextArea } from "../ui/Display";

@@ -1,8 +1,7 @@
 // The header's notes toggle: how many notes are open, and a badge that warns
 // when one of them lost its anchor.
 import { useMemo } from "react";
-import { useFrameStore } from "../store/frameStore";
-import { useMainStore } from "../store/mainStore";
+import { useFrameStore, useMainStore } from "../store";
 import { CommandToggle } from "../ui/CommandControls";
 import { Badge } from "../ui/Feedback";
 import { noteCounts, NOTE_TEXTS, readThreads } from "./noteRules";

@@ -2,8 +2,7 @@
 // highlight layer "notes", and the test hook's handle on their store.
 import { fillSlot, joinSlot } from "../registry/slots";
 import { extendTestHook } from "../registry/testHook";
-import { useFrameStore } from "../store/frameStore";
-import { useMainStore } from "../store/mainStore";
+import { useFrameStore, useMainStore } from "../store";
 import { readThreads } from "./noteRules";
 import { showNoteLayers } from "./notePicks";
 import { NotePins, pinTiming, resetPinTiming } from "./NotePins";

@@ -1,10 +1,9 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { FilesBackend, startFilesSession } from "../files/testing";
-import type { BackendSession } from "../session/backendSession";
+import type { BackendSession } from "../session";
 import { RpcFailure } from "../session/scriptedBackend";
-import { mainState } from "../store/mainStore";
-import type { ViewportController } from "../viewport/controller";
-import { setCurrentViewport } from "../viewport/current";
+import { mainState } from "../store";
+import { type ViewportController, setCurrentViewport } from "../viewport";
 import { createNote, deleteNote, loadScreenshot, reanchorNote, resolveNote } from "./noteOps";
 import { NOTE_TEXTS, type NoteThread } from "./noteRules";
 import { initialNotesState, notesState, useNotesStore, type NoteDraft } from "./notesStore";

@@ -6,9 +6,9 @@ import { type ApplyResult, call, resultErrorText, rpc } from "../backend";
 import { isRecord } from "../base/json";
 import { uploadBlob } from "../files/exchange";
 import { errorText } from "../base/errors";
-import { currentSession, type Op } from "../session/backendSession";
-import { mainState } from "../store/mainStore";
-import { currentViewport } from "../viewport/current";
+import { currentSession, type Op } from "../session";
+import { mainState } from "../store";
+import { currentViewport } from "../viewport";
 import {
   draftAnchors,
   NOTE_TEXTS,

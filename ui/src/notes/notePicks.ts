@@ -2,7 +2,7 @@
 // geometry a thread's anchors stand for, and the highlight layer "notes" (the
 // active thread while the panel is open, the hovered one emphasised).
 
-import type { TopoRef } from "../schema";
+import type { TopoRef, Document } from "../schema";
 import {
   bodyMetaFor,
   isSketchBody,
@@ -13,7 +13,6 @@ import {
   type MeshIndex,
   type PickRef,
 } from "../selection";
-import type { Document } from "../schema/types";
 import { anchorKey, anchorState, movedRef, type NoteAnchor, type NoteThread } from "./noteRules";
 
 export const NOTES_LAYER = "notes";

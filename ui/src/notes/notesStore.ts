@@ -5,7 +5,7 @@
 
 import { create } from "zustand";
 import type { TopoRef } from "../schema";
-import { frameState } from "../store/frameStore";
+import { frameState } from "../store";
 import type { NoteFilter, NoteThread } from "./noteRules";
 import { passesFilter } from "./noteRules";
 

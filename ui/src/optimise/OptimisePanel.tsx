@@ -2,8 +2,7 @@
 // its results (table, Pareto plot, sensitivities) with applying a row.
 import { useEffect, useMemo, useState } from "react";
 import { Plus, Trash2 } from "lucide-react";
-import { frameState } from "../store/frameStore";
-import { useMainStore } from "../store/mainStore";
+import { frameState, useMainStore } from "../store";
 import { Button, IconButton } from "../ui/Button";
 import { Badge, ErrorAlert, Spinner } from "../ui/Feedback";
 import { Choice, TextInput } from "../ui/plainFields";

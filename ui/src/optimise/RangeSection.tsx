@@ -1,7 +1,7 @@
 // Probing the variables' ranges in the Optimise panel: the range check with its bands, the
 // feasibility map, the screening, and the scrub slider under each variable.
 import { useState } from "react";
-import { useMainStore } from "../store/mainStore";
+import { useMainStore } from "../store";
 import { Button } from "../ui/Button";
 import { Badge, ErrorAlert, Spinner } from "../ui/Feedback";
 import { Choice } from "../ui/plainFields";

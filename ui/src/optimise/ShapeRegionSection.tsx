@@ -2,7 +2,7 @@
 // smoothly, and the limits the shape keeps.
 import { useMemo } from "react";
 import { Plus, Trash2 } from "lucide-react";
-import { useMainStore } from "../store/mainStore";
+import { useMainStore } from "../store";
 import { Button, IconButton } from "../ui/Button";
 import { Badge } from "../ui/Feedback";
 import { Choice, Labelled, TextInput } from "../ui/plainFields";

@@ -3,14 +3,13 @@
 import { runCommand } from "../registry/commands";
 import { fillSlot } from "../registry/slots";
 import { registerTools } from "../ribbon/toolRecords";
-import { hasDocument } from "../session/commandContext";
+import { hasDocument } from "../session";
 import { extendTestHook } from "../registry/testHook";
 import { onStudyVariable } from "../sketch/vary";
 import { onOptimiseShape } from "../form/optimiseShape";
-import { frameState } from "../store/frameStore";
+import { frameState, useMainStore } from "../store";
 import { useOptimiseStore, useRangeStore } from "./optimiseState";
 import { OPTIMISE_PANEL } from "./panelTexts";
-import { useMainStore } from "../store/mainStore";
 import { chunk, fromChunk, lazyAction, lazySidePanel } from "../ui/lazy";
 import { watchFields } from "../base/watchFields";
 

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { Document } from "../schema/types";
+import type { Document } from "../schema";
 import {
   appliedText,
   axisTicks,

@@ -3,7 +3,7 @@
 // merging streamed rows, the Pareto front and the plot's axes.
 
 import { referencedNames } from "../expr";
-import type { Document } from "../schema/types";
+import type { Document } from "../schema";
 import type { ShapeRegion } from "./rangeRules";
 import { asNumber } from "../base/json";
 import { plural } from "../base/words";

@@ -5,11 +5,10 @@
 import { asRecord } from "../base/json";
 import { call, rpc } from "../backend";
 import { errorText } from "../base/errors";
-import type { Document } from "../schema/types";
-import type { Op } from "../session/backendSession";
-import { currentSession } from "../session/current";
+import type { Document } from "../schema";
+import { type Op, currentSession } from "../session";
 import { closeBranchView, viewBranch } from "../assistant/branchView";
-import { mainState, type ToastKind } from "../store/mainStore";
+import { mainState, type ToastKind } from "../store";
 import {
   appliedText,
   draftVariable,

@@ -1,5 +1,5 @@
 // A scripted stand-in for the page's session in the optimisation's tests.
-import type { Document } from "../schema/types";
+import type { Document } from "../schema";
 import type { JsonRecord } from "./optimiseRules";
 import type { OptimiseBackend } from "./optimiseStore";
 

@@ -4,9 +4,8 @@
 // after the last keystroke; every request's errors show below the table.
 import { useEffect, useMemo, useState } from "react";
 import { Library, Trash2 } from "lucide-react";
-import { featureName } from "../schema/docNames";
-import type { ConfigurationRow, ConfigurationTable, Document } from "../schema/types";
-import { mainState, useMainStore } from "../store/mainStore";
+import { featureName, type ConfigurationRow, type ConfigurationTable, type Document } from "../schema";
+import { mainState, useMainStore } from "../store";
 import { Button, IconButton } from "../ui/Button";
 import { materialState } from "../materials/materialStore";
 import { Check, Choice, CommitField, FIELD, fieldKeys, useFollowing } from "./cells";

@@ -2,7 +2,7 @@
 // value, unit, exposure, source and comment. Errors go under the field their
 // path names, the rest below the row.
 import { useState, type ReactNode } from "react";
-import type { Document } from "../schema/types";
+import type { Document } from "../schema";
 import { Button } from "../ui/Button";
 import { cx } from "../ui/cx";
 import { Check, Choice, FIELD } from "./cells";

@@ -5,10 +5,9 @@
 import { call, rpc } from "../backend";
 import { useEffect, useMemo, useState } from "react";
 import { RotateCcw } from "lucide-react";
-import type { Document, Occurrence } from "../schema/types";
-import { currentSession } from "../session/backendSession";
-import { componentById, occurrenceByPath } from "../store/tree";
-import { mainState, useMainStore } from "../store/mainStore";
+import type { Document, Occurrence } from "../schema";
+import { currentSession } from "../session";
+import { componentById, occurrenceByPath, mainState, useMainStore } from "../store";
 import { Button, IconButton } from "../ui/Button";
 import { FloatingPanel } from "../ui/FloatingPanel";
 import { cx } from "../ui/cx";

@@ -4,7 +4,7 @@
 import { memo, useState } from "react";
 import { Trash2 } from "lucide-react";
 import type { ExprDocument } from "../expr";
-import type { Parameter } from "../schema/types";
+import type { Parameter } from "../schema";
 import { IconButton } from "../ui/Button";
 import { cx } from "../ui/cx";
 import { Check, Choice, CommitField, FIELD } from "./cells";

@@ -4,7 +4,7 @@
 // component) and clears the model preview when it closes.
 import { useEffect, useMemo, useState } from "react";
 import { useAssistantStore } from "../assistant/assistantStore";
-import { mainState, useMainStore } from "../store/mainStore";
+import { mainState, useMainStore } from "../store";
 import { Button } from "../ui/Button";
 import { ModalPanel } from "./ModalPanel";
 import { NewParameterRow } from "./NewParameterRow";
@@ -14,7 +14,7 @@ import { clearPreview, sessionPreview } from "./paramHost";
 import { defaultNewScope, emptyNewParameter, paramSections, type ParamSection } from "./paramRules";
 import { PARAMETER_PREVIEW_MS } from "./previewTimer";
 import { FIELD } from "./cells";
-import type { Document } from "../schema/types";
+import type { Document } from "../schema";
 
 export const PARAMS_TEXTS = {
   title: "Parameters",

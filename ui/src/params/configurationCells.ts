@@ -1,8 +1,13 @@
 // The configuration table of one scope as plain data: its columns and their
 // headers, the options of the column adders, and the op each cell sends.
 
-import { featureName } from "../schema/docNames";
-import type { ConfigurationRow, ConfigurationTable, Document, Feature } from "../schema/types";
+import {
+  featureName,
+  type ConfigurationRow,
+  type ConfigurationTable,
+  type Document,
+  type Feature,
+} from "../schema";
 import { editableComponents } from "./paramRules";
 import { asRecord } from "../base/json";
 

@@ -2,7 +2,7 @@
 // document, asked once per document and list of document materials.
 
 import { call, rpc } from "../backend";
-import { currentSession } from "../session/backendSession";
+import { currentSession } from "../session";
 
 export interface DocumentMaterial {
   key: string;

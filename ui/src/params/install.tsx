@@ -3,10 +3,10 @@
 import { componentTarget } from "../browser/componentCommands";
 import { implement } from "../registry/commands";
 import { registerTools } from "../ribbon/toolRecords";
-import { hasDocument } from "../session/commandContext";
+import { hasDocument } from "../session";
 import { fillSlot } from "../registry/slots";
 import { extendTestHook } from "../registry/testHook";
-import { mainState } from "../store/mainStore";
+import { mainState } from "../store";
 import { useParamDrafts } from "./paramDrafts";
 import { chunk, fromChunk, lazyDialog } from "../ui/lazy";
 

@@ -3,8 +3,8 @@
 // configuration choices, and the one op that carries every change.
 
 import { documentScope, evaluateExpression, formatInUnit, formatNumber, resolveDraft } from "../expr";
-import type { Component, Document, Occurrence, Parameter } from "../schema/types";
-import { componentById, pathLabels } from "../store/tree";
+import type { Component, Document, Occurrence, Parameter } from "../schema";
+import { componentById, pathLabels } from "../store";
 import { unitOf } from "./paramRules";
 import { tableOf, rowsOf } from "./configurationCells";
 

@@ -4,7 +4,7 @@
 
 import type { ApplyResult } from "../backend";
 import { errorText } from "../base/errors";
-import { currentSession } from "../session/backendSession";
+import { currentSession } from "../session";
 import { DebouncedPreview, type PreviewTarget } from "./previewTimer";
 
 export type DialogOp = { op: string; [key: string]: unknown };

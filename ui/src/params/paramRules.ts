@@ -4,7 +4,7 @@
 
 import { formatInUnit, referencedNames, resolveDraft } from "../expr";
 import type { ExprDocument } from "../expr";
-import type { Component, Document, Parameter, ParameterSource, SourceKind } from "../schema/types";
+import type { Component, Document, Parameter, ParameterSource, SourceKind } from "../schema";
 
 export type ParameterUnit = "" | "mm" | "cm" | "m" | "in" | "deg" | "rad";
 

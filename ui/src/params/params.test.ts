@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import type { ConfigurationRow, ConfigurationTable, Document, Occurrence, Parameter } from "../schema/types";
+import type { ConfigurationRow, ConfigurationTable, Document, Occurrence, Parameter } from "../schema";
 import {
   addColumnOp,
   configurationScopes,

@@ -3,8 +3,7 @@
 // also get the install form. Every text of a plug-in is shown as text.
 
 import { useEffect, useState } from "react";
-import { frameState } from "../store/frameStore";
-import { useMainStore } from "../store/mainStore";
+import { frameState, useMainStore } from "../store";
 import { Button } from "../ui/Button";
 import { NoteBanner, ErrorAlert } from "../ui/Feedback";
 import { SidePanel } from "../ui/SidePanel";

@@ -1,10 +1,10 @@
 // Plug-ins join the page: their side panel, following the frame's open flag,
 // and the ribbon tool that opens it.
 import { registerTools } from "../ribbon/toolRecords";
-import { hasDocument } from "../session/commandContext";
+import { hasDocument } from "../session";
 import { fillSlot } from "../registry/slots";
 import { extendTestHook } from "../registry/testHook";
-import { frameState } from "../store/frameStore";
+import { frameState } from "../store";
 import { PluginsPanel } from "./PluginsPanel";
 import { usePluginStore } from "./pluginStore";
 

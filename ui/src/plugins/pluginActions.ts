@@ -2,7 +2,7 @@
 // plug-in's feature. Failures land in the panel; the source is only sent.
 import { rpc } from "../backend";
 import { errorText } from "../base/errors";
-import { currentSession, sessionCall } from "../session/backendSession";
+import { currentSession, sessionCall } from "../session";
 import { INSTALL_TIMEOUT_MS, PLUGIN_TEXTS, pluginInsertOp, readPlugins, type Plugin } from "./pluginRules";
 import { pluginState } from "./pluginStore";
 

@@ -4,10 +4,9 @@
 import { useEffect, useLayoutEffect, useReducer, useRef } from "react";
 import { flushSync } from "react-dom";
 import { insertSvg } from "../drawing/sanitizeSvg";
-import { useMainStore } from "../store/mainStore";
+import { useMainStore } from "../store";
 import { cx } from "../ui/cx";
-import type { ProjectionRole } from "../viewport";
-import { useCurrentViewport } from "../viewport/useCurrentViewport";
+import { type ProjectionRole, useCurrentViewport } from "../viewport";
 import { labelSize, labelTexts, type PmiLayoutItem } from "./pmiModel";
 import { pmiState, usePmiStore } from "./pmiStore";
 

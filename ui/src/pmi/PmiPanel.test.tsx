@@ -5,12 +5,10 @@
 import { act } from "react";
 import { createRoot, type Root } from "react-dom/client";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
-import type { BackendSession } from "../session/backendSession";
-import { setCurrentSession } from "../session/current";
-import { initialDocFields, mainState } from "../store/mainStore";
-import { registryState } from "../selection/inputRegistry";
-import type { ViewportController } from "../viewport/controller";
-import { setCurrentViewport } from "../viewport/current";
+import { type BackendSession, setCurrentSession } from "../session";
+import { initialDocFields, mainState } from "../store";
+import { registryState } from "../selection";
+import { type ViewportController, setCurrentViewport } from "../viewport";
 import { installPmi } from "./install";
 import { LabelDrawing, PmiOverlay } from "./PmiOverlay";
 import { closePmiPanel, PmiPanel } from "./PmiPanel";

@@ -5,10 +5,9 @@ import { commandsChanged } from "../registry/commands";
 import { joinSlot } from "../registry/slots";
 import { extendTestHook } from "../registry/testHook";
 import { registerTools } from "../ribbon/toolRecords";
-import { hasDocument } from "../session/commandContext";
-import { registryState } from "../selection/inputRegistry";
-import type { HighlightLayer, PickKind } from "../selection/types";
-import { useMainStore } from "../store/mainStore";
+import { hasDocument } from "../session";
+import { registryState, type HighlightLayer, type PickKind } from "../selection";
+import { useMainStore } from "../store";
 import { newDraft, type PmiLayoutItem } from "./pmiModel";
 import {
   closePmiPanel,

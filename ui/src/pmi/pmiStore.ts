@@ -5,8 +5,8 @@
 import { call, rpc } from "../backend";
 import { create } from "zustand";
 import { errorText } from "../base/errors";
-import { currentSession } from "../session/current";
-import { mainState, shownDocument } from "../store/mainStore";
+import { currentSession } from "../session";
+import { mainState, shownDocument } from "../store";
 import { nextDatumLetter } from "../drawing/symbols";
 import {
   buildItem,

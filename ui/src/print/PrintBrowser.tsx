@@ -1,6 +1,6 @@
 // The Print workspace's browser ("Build jobs"): the job with its name, family
 // and profiles, the plate, the parts on it and the model's bodies to place.
-import { useMainStore } from "../store/mainStore";
+import { useMainStore } from "../store";
 import { Button } from "../ui/Button";
 import { Choice } from "../ui/plainFields";
 import { useConfirm } from "../ui/services";

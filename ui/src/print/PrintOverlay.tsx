@@ -2,8 +2,8 @@
 // plate tabs with "Add plate", the build checks' warning box, and the gizmo of
 // the selected part (an SVG layer redrawn after every frame).
 import { useEffect, useReducer, useRef } from "react";
-import { useMainStore } from "../store/mainStore";
-import { useCurrentViewport } from "../viewport/useCurrentViewport";
+import { useMainStore } from "../store";
+import { useCurrentViewport } from "../viewport";
 import { dragged, gizmoShape, AXES, type AxisHandle, type GizmoDrag, type GizmoShape } from "./gizmoModel";
 import { dropped } from "./partActions";
 import { boxOf, type PlacedPart } from "./plateModel";

@@ -2,7 +2,7 @@
 // the job's settings and laying a part flat. The profile editor has a file of
 // its own.
 import { useState } from "react";
-import { useMainStore } from "../store/mainStore";
+import { useMainStore } from "../store";
 import { Button } from "../ui/Button";
 import { FloatingPanel } from "../ui/FloatingPanel";
 import { Choice, FIELD } from "../ui/plainFields";

@@ -4,9 +4,8 @@ import { afterAll, beforeAll, beforeEach, describe, expect, it, vi } from "vites
 import { command, isEnabled, isSelected } from "../registry/commands";
 import { labelOf } from "../registry/commandTypes";
 import type { ToolCommand } from "../ribbon/toolRecords";
-import type { BackendSession } from "../session/backendSession";
-import { setCurrentSession } from "../session/current";
-import { initialDocFields, mainState } from "../store/mainStore";
+import { type BackendSession, setCurrentSession } from "../session";
+import { initialDocFields, mainState } from "../store";
 import { installPrint } from "./install";
 import { initialPrintState, printState } from "./printStore";
 

@@ -2,8 +2,7 @@
 // workspace: each placed body's extra matrix (the first part placing it) and
 // copies (the further ones), the build volume, the plate's bodies only, the
 // ground grid off, and the view framed when the job, plate or space changes.
-import type { BuildVolume } from "../viewport/layers/buildVolume";
-import type { PlateCopy } from "../viewport/layers/plateCopies";
+import type { BuildVolume, PlateCopy } from "../viewport";
 import type { PrintViewport } from "./printHost";
 import type { PlateView } from "./printSession";
 

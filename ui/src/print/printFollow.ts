@@ -2,9 +2,9 @@
 // job (install.tsx): the session, the plate kept in step with the document and the selection,
 // the overhang check, and a reconnection's fresh start.
 import { extendTestHook } from "../registry/testHook";
-import { selectionState, useSelectionStore } from "../selection/selectionStore";
-import { useMainStore } from "../store/mainStore";
-import { useSceneLayerStore } from "../viewport/layers/layerStore";
+import { selectionState, useSelectionStore } from "../selection";
+import { useMainStore } from "../store";
+import { useSceneLayerStore } from "../viewport";
 import { faceNormalSum } from "./partActions";
 import { printSession } from "./printSession";
 import { printState, usePrintStore } from "./printStore";

@@ -4,12 +4,10 @@
 // fake controller.
 import { errorText } from "../base/errors";
 import type { ApplyResult } from "../backend";
-import { currentSession } from "../session/backendSession";
-import { mainState } from "../store/mainStore";
-import { currentViewport } from "../viewport/current";
-import { bodyHidden, shownMesh } from "../viewport/viewportFeed";
+import { currentSession } from "../session";
+import { mainState } from "../store";
+import { currentViewport, bodyHidden, shownMesh, type BuildVolume } from "../viewport";
 import type { MeshBody } from "../mesh/qovr";
-import type { BuildVolume } from "../viewport/layers/buildVolume";
 import type { PrintBody } from "./plateModel";
 import { PRINT_TEXTS } from "./printTexts";
 

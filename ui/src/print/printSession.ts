@@ -3,7 +3,7 @@
 // profiles), places and edits parts, and runs the overhang check.
 import { errorText } from "../base/errors";
 import { type ApplyResult, call, type JsonRecord, type Method, rpc } from "../backend";
-import { rejectionText } from "../schema/errorsText";
+import { rejectionText } from "../schema";
 import { buildSpace, type BuildSpace } from "./buildSpace";
 import {
   anglesOf,
@@ -59,7 +59,7 @@ import {
   translated,
   type Matrix,
 } from "./transforms";
-import type { ColorMap } from "../viewport/layers/colorMap";
+import type { ColorMap } from "../viewport";
 
 export const PRINT_TIMEOUT_MS = 60_000;
 export const OVERHANG_TIMEOUT_MS = 120_000;

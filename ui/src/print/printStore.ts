@@ -2,7 +2,7 @@
 // open dialog, the settings level, the panels and modes, the gizmo's draft, the
 // overhang results, and what the backend told of settings and profiles.
 import { create } from "zustand";
-import type { ColorMap } from "../viewport/layers/colorMap";
+import type { ColorMap } from "../viewport";
 import type { BuildJob, Plate, ProfileKind } from "./plateModel";
 import type { Level, Profile, ResolvedProfile, SettingsSchema } from "./settingsRules";
 

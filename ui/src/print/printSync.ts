@@ -1,9 +1,9 @@
 // Keeps the page in step with the plate: the store's job, plate and part
 // follow the document; the viewport shows the plate; the selected part's
 // bodies are highlighted; the overhang check follows the placed parts.
-import { registryState } from "../selection/inputRegistry";
-import { mainState } from "../store/mainStore";
-import { useSceneLayerStore } from "../viewport/layers/layerStore";
+import { registryState } from "../selection";
+import { mainState } from "../store";
+import { useSceneLayerStore } from "../viewport";
 import { PlateFeed } from "./printFeed";
 import { pagePrintViewport } from "./printHost";
 import { printSession, type PlateView } from "./printSession";

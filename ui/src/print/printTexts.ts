@@ -1,5 +1,5 @@
 // The Print workspace's own texts, used by its code and its tests alike.
-import { CHANGE_REJECTED } from "../schema/errorsText";
+import { CHANGE_REJECTED } from "../schema";
 
 export const PRINT_TEXTS = {
   noJob:

@@ -1,6 +1,6 @@
 // The plate as the print panels read it, following the document, its bodies
 // and the print store.
-import { useMainStore } from "../store/mainStore";
+import { useMainStore } from "../store";
 import { usePrintStore } from "./printStore";
 import { printSession, type PlateView } from "./printSession";
 

@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from "vitest";
-import { mainState, resetMainStore } from "../store/mainStore";
+import { mainState, resetMainStore } from "../store";
 import { placeholder } from "./placeholder";
 import { implement, isEnabled, provided, registerCommands, runCommand } from "./commands";
 

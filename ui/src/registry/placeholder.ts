@@ -1,7 +1,7 @@
 // Commands whose action belongs to a part of the page that is not built yet.
 // They show and can be pressed; until that part provides the action
 // (`implement`), pressing one says plainly that the tool is not there yet.
-import { mainState } from "../store/mainStore";
+import { mainState } from "../store";
 import { implementation } from "./commands";
 import { labelOf, type Command } from "./commandTypes";
 

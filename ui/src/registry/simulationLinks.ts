@@ -4,7 +4,7 @@
 // links themselves; opening belongs to the simulation part, which fills the
 // two ports. Should one be empty, following such a link says so.
 
-import { mainState } from "../store/mainStore";
+import { mainState } from "../store";
 import { notAvailable } from "./placeholder";
 import { resultsOpener, studyLinkOpener } from "./ports";
 

@@ -5,7 +5,7 @@
 // fallback, most often nothing.
 import { createElement, type ComponentType, type ReactNode } from "react";
 import { create } from "zustand";
-import type { DialogKind } from "../store/mainStore";
+import type { DialogKind } from "../store";
 
 /** The slots one part fills. */
 export const SINGLE_SLOTS = [

@@ -2,7 +2,7 @@
 // simulation results offer it, the form part of the page does it through its
 // port. Should the port be empty, asking says the conversion is not there.
 
-import { mainState } from "../store/mainStore";
+import { mainState } from "../store";
 import { notAvailable } from "./placeholder";
 import { topologyConversion, type TopologyConversion } from "./ports";
 

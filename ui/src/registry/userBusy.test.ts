@@ -1,6 +1,5 @@
 import { afterEach, describe, expect, it } from "vitest";
-import { frameState } from "../store/frameStore";
-import { mainState, resetMainStore } from "../store/mainStore";
+import { frameState, mainState, resetMainStore } from "../store";
 import { isUserBusy, TypingClock } from "./userBusy";
 
 const key = (k: string, mods: Partial<{ shiftKey: boolean; ctrlKey: boolean }> = {}) => ({

@@ -3,8 +3,7 @@
 // without Shift ends typing). Things the backend or the assistant bring in
 // (a new report, a document to show) wait or stay behind while it holds.
 
-import { frameState } from "../store/frameStore";
-import { mainState } from "../store/mainStore";
+import { frameState, mainState } from "../store";
 import { isTextField, type ElementLike } from "./keyboard";
 
 export const TYPING_WINDOW_MS = 2_500;

@@ -12,7 +12,7 @@ import { useEffect, useMemo, useRef, useState } from "react";
 import { frameDocument } from "../reportFrame/frameDocument";
 import { pageColourVars } from "../reportFrame/theme";
 import { runCommand } from "../registry/commands";
-import { useMainStore } from "../store/mainStore";
+import { useMainStore } from "../store";
 import { reportTabsState, useReportTabs, type Printing, type ReportTab } from "../tabs/reports";
 import { cx } from "../ui/cx";
 import { NoteBanner } from "../ui/Feedback";

@@ -6,7 +6,7 @@ import { docBrowserState, useBrowserStore } from "../browser/browserStore";
 import { matches, normalFilter } from "../browser/filter";
 import { Folder, rowKeys } from "../browser/rows";
 import { Icon } from "../icons/Icon";
-import { useMainStore } from "../store/mainStore";
+import { useMainStore } from "../store";
 import { useReportTabs, type ListedReport } from "../tabs/reports";
 import { ContextMenu } from "../ui/Display";
 import { MenuItem, MenuSeparator } from "../ui/Menu";

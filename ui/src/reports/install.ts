@@ -5,7 +5,7 @@ import { fillSlot } from "../registry/slots";
 import { onStartup } from "../registry/startup";
 import { extendTestHook } from "../registry/testHook";
 import { watchTyping } from "../registry/userBusy";
-import { registerSessionService } from "../session/services";
+import { registerSessionService } from "../session";
 import { useReportTabs } from "../tabs/reports";
 import { pdfOpener } from "../registry/ports";
 import { ReportPaneSlot } from "./ReportPaneSlot";

@@ -1,13 +1,10 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { installFakeShell, type FakeShell } from "../desktop/testing";
 import { resultsOpener, studyLinkOpener } from "../registry/ports";
-import type { Document } from "../schema/types";
-import { BackendSession } from "../session/backendSession";
+import type { Document } from "../schema";
+import { BackendSession, registerSessionService, resetTabsStore, useTabsStore } from "../session";
 import { RpcFailure, ScriptedBackend } from "../session/scriptedBackend";
-import { registerSessionService } from "../session/services";
-import { resetTabsStore, useTabsStore } from "../session/tabs";
-import { mainState, resetMainStore } from "../store/mainStore";
-import { clearSliceRegistry } from "../store/slices";
+import { mainState, resetMainStore, clearSliceRegistry } from "../store";
 import { initialReportTabs, reportTabsState, useReportTabs } from "../tabs/reports";
 import {
   deleteReport,

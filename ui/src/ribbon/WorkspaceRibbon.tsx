@@ -1,10 +1,9 @@
 // The ribbon of the workspace on screen (or of the sketch editor while a
 // sketch is edited), in the frame's "ribbon" slot.
 import { useMemo } from "react";
-import { useFrameStore } from "../store/frameStore";
+import { useFrameStore, useMainStore } from "../store";
 import { fillSlot } from "../registry/slots";
 import { FEATURE_TYPE_RECORDS, featureTypes } from "../schema";
-import { useMainStore } from "../store/mainStore";
 import { SKETCH_EDIT } from "./catalogue";
 import { Ribbon } from "./Ribbon";
 import { toolMap } from "./toolMap";

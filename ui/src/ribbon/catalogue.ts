@@ -4,7 +4,7 @@
 // depends on the tools its toolbar supplies (./assemble).
 
 import { FEATURE_TYPE_RECORDS, type RibbonPlace } from "../schema";
-import type { Workspace } from "../store/mainStore";
+import type { Workspace } from "../store";
 import { MODELLING_TOOLS, type ModellingWorkspace } from "./offered";
 
 /** The sketch-editing ribbon is a workspace of its own here, so its families remember their own choice. */

@@ -10,7 +10,7 @@ import {
   type FeatureWorkspace,
   type RibbonPlaces,
 } from "../schema";
-import type { Workspace } from "../store/mainStore";
+import type { Workspace } from "../store";
 
 export type ModellingWorkspace = FeatureWorkspace & Workspace;
 export const MODELLING_WORKSPACES: readonly ModellingWorkspace[] = FEATURE_WORKSPACES;

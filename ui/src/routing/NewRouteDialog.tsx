@@ -3,7 +3,7 @@
 // the name; OK connects the route and selects it.
 
 import { useState } from "react";
-import type { PickRef } from "../selection/types";
+import type { PickRef } from "../selection";
 import { Checkbox } from "../ui/Choice";
 import { NoteBanner } from "../ui/Feedback";
 import { Choice, Labelled } from "../ui/plainFields";

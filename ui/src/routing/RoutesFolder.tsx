@@ -9,7 +9,7 @@ import { docBrowserState, useBrowserStore } from "../browser/browserStore";
 import { normalFilter } from "../browser/filter";
 import { EyeButton, Folder } from "../browser/rows";
 import { Icon } from "../icons/Icon";
-import { mainState, useMainStore } from "../store/mainStore";
+import { mainState, useMainStore } from "../store";
 import { ContextMenu } from "../ui/Display";
 import { Badge } from "../ui/Feedback";
 import { MenuItem, MenuSeparator } from "../ui/Menu";

@@ -5,13 +5,11 @@
 
 import { useEffect, useReducer, useRef } from "react";
 import { add, dot, scale, sub, type Vec3 } from "../base/vec3";
-import { registryState, useInputRegistry } from "../selection/inputRegistry";
-import type { PickRef } from "../selection/types";
-import { useMainStore } from "../store/mainStore";
+import { registryState, useInputRegistry, type PickRef } from "../selection";
+import { useMainStore } from "../store";
 import { Button } from "../ui/Button";
 import { FloatingPanel } from "../ui/FloatingPanel";
-import type { InputRole, ProjectionRole } from "../viewport";
-import { useCurrentViewport } from "../viewport/useCurrentViewport";
+import { type InputRole, type ProjectionRole, useCurrentViewport } from "../viewport";
 import { OutputPanels } from "./OutputPanels";
 import { RouteDialogs } from "./RouteDialogs";
 import { useRoutes } from "./routeData";

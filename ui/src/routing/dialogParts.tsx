@@ -3,9 +3,8 @@
 // specs of a route kind with their spec and size choice.
 
 import { useEffect, useRef, useState, type ReactNode } from "react";
-import { registryState, useInputRegistry } from "../selection/inputRegistry";
-import type { PickRef } from "../selection/types";
-import { useMainStore } from "../store/mainStore";
+import { registryState, useInputRegistry, type PickRef } from "../selection";
+import { useMainStore } from "../store";
 import { Button } from "../ui/Button";
 import { FloatingPanel } from "../ui/FloatingPanel";
 import { Choice, FIELD, Labelled } from "../ui/plainFields";

@@ -7,7 +7,7 @@ import { errorText } from "../base/errors";
 import type { DialogFilter } from "../desktop/dialog";
 import { fromBase64 } from "../files/bytes";
 import { saveFile } from "../files/exchange";
-import { mainState } from "../store/mainStore";
+import { mainState } from "../store";
 import type { Route } from "./routeModel";
 import {
   LIST_FILTERS,

@@ -5,7 +5,7 @@
 import { call, type JsonRecord, type Method } from "../backend";
 import { useMemo } from "react";
 import { requestKey, useLatestRequest, type LatestOutcome } from "../session/latestRequest";
-import { useMainStore } from "../store/mainStore";
+import { useMainStore } from "../store";
 import { cpointInstances, documentRoutes, type CpointInstance, type Route } from "./routeModel";
 import { ROUTING_TIMEOUT_MS } from "./routeOutputs";
 import { routingHost } from "./routingActions";

@@ -6,8 +6,8 @@
 import { asList, asRecord, isRecord, asText } from "../base/json";
 import { matches } from "../browser/filter";
 import { add, dot, scale, sub, type Vec3 } from "../base/vec3";
-import type { Document, Feature } from "../schema/types";
-import { instances } from "../store/tree";
+import type { Document, Feature } from "../schema";
+import { instances } from "../store";
 
 export const ROUTE_KINDS = ["pipe", "tube", "hose", "cable", "harness", "busbar", "duct"] as const;
 export type RouteKind = (typeof ROUTE_KINDS)[number];

@@ -24,7 +24,7 @@ import {
 } from "./routingActions";
 import { routingState } from "./routingStore";
 import { routeOf, ScriptedRoutingHost, settle } from "./testing";
-import type { Document } from "../schema/types";
+import type { Document } from "../schema";
 
 let host: ScriptedRoutingHost;
 beforeEach(() => {

@@ -6,7 +6,7 @@
 import { call, rpc } from "../backend";
 import { asList, asRecord, isRecord } from "../base/json";
 import type { Vec3 } from "../base/vec3";
-import type { Op } from "../session/backendSession";
+import type { Op } from "../session";
 import {
   cpointAccepts,
   defaultPath,

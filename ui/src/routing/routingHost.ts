@@ -1,6 +1,6 @@
 // Where the Routing workspace sends what it does: the document session in the page, a scripted
 // fake in tests. The page sets it at start-up, before the workspace's actions have loaded.
-import type { Op } from "../session/backendSession";
+import type { Op } from "../session";
 
 export interface OpAnswer {
   ok: boolean;

@@ -2,7 +2,7 @@
 // refused, or held until the test lets them go), requests answered by method,
 // and the toasts and previews the workspace asked for.
 
-import type { Op } from "../session/backendSession";
+import type { Op } from "../session";
 import { readRoute, type Route } from "./routeModel";
 import type { OpAnswer, RoutingHost } from "./routingActions";
 

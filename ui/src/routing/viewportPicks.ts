@@ -4,8 +4,8 @@
 
 import type { Vec3 } from "../base/vec3";
 import type { MeshBody } from "../mesh/qovr";
-import type { PickRef } from "../selection/types";
-import { mainState } from "../store/mainStore";
+import type { PickRef } from "../selection";
+import { mainState } from "../store";
 import type { ProjectionRole } from "../viewport";
 import { edgeLabelPoint, edgePoints, faceLabelPoint } from "../viewport/entityGeometry";
 import type { DrawPick } from "./routingActions";

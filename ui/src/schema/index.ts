@@ -56,3 +56,6 @@ export {
 export { OP_RECORDS, opRecord, type OpRecord, type OpTitle } from "./defs/ops";
 export { asList, asRecord, isRecord } from "../base/json";
 export type * from "./types";
+
+// What the rest of the page imports from the folder's other modules.
+export { featureName } from "./docNames";

@@ -10,3 +10,6 @@ export * from "./selectionStore";
 export * from "./inputRegistry";
 export * from "./selectionInput";
 export * from "./bridge";
+
+// What the rest of the page imports from the folder's other modules.
+export { PICK_TEXTS, featurePick, selectionHandles } from "./testHandles";

@@ -2,7 +2,7 @@
 // picks as they are, or one entity of a feature named as the browser names it.
 
 import type { Document } from "../schema";
-import { mainState } from "../store/mainStore";
+import { mainState } from "../store";
 import { meshIndex } from "./meshIndex";
 import { selectionState } from "./selectionStore";
 import type { PickKind, PickRef } from "./types";

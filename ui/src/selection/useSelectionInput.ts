@@ -2,7 +2,7 @@
 // turning picks into its values through a codec.
 
 import { useCallback, useEffect, useMemo, useRef } from "react";
-import { useMainStore } from "../store/mainStore";
+import { useMainStore } from "../store";
 import type { PickCodec } from "./codecs";
 import { registryState, useInputRegistry } from "./inputRegistry";
 import { meshIndex } from "./meshIndex";

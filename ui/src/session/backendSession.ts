@@ -24,8 +24,7 @@ import {
 } from "../backend";
 import { isRecord } from "../base/json";
 import { decodeMeshFrame, type FrameHeader, peekFrameHeader, type QovrMesh } from "../mesh/qovr";
-import { loadedOpsSchema, loadOpsSchema } from "../schema";
-import type { Document } from "../schema/types";
+import { loadedOpsSchema, loadOpsSchema, type Document } from "../schema";
 import {
   initialDocFields,
   initialPreview,
@@ -33,8 +32,6 @@ import {
   type MainState,
   type MainStore,
   useMainStore,
-} from "../store/mainStore";
-import {
   branchesLoaded,
   docChanged,
   type DocChanged,
@@ -47,7 +44,7 @@ import {
   recomputeProgress,
   type ReducerResult,
   type ReducerState,
-} from "../store/reducers";
+} from "../store";
 import {
   EARLY_SERVICES,
   LATE_SERVICES,

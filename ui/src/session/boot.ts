@@ -4,7 +4,7 @@
 
 import { errorText } from "../base/errors";
 import { resolveBackendUrl } from "../desktop/bridge";
-import { mainState, useMainStore } from "../store/mainStore";
+import { mainState, useMainStore } from "../store";
 import { BackendSession, currentSession, SESSION_TEXTS } from "./backendSession";
 import { tabTitle, useTabsStore } from "./tabs";
 

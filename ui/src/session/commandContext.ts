@@ -3,8 +3,7 @@
 // without the command families importing it.
 import { currentSession } from "./backendSession";
 import { useTabsStore } from "./tabs";
-import { mainState } from "../store/mainStore";
-import { frameState } from "../store/frameStore";
+import { mainState, frameState } from "../store";
 
 export { currentSession, frameState, mainState };
 

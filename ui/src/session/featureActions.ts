@@ -2,7 +2,7 @@
 // an op through the session's `run`, which reports a refusal in a toast.
 import { currentSession, type Op } from "./backendSession";
 import { command } from "../registry/commands";
-import { mainState } from "../store/mainStore";
+import { mainState } from "../store";
 import { featureTypeRecord } from "../schema";
 
 export const send = (op: Op): Promise<boolean> => currentSession()?.run(op) ?? Promise.resolve(false);

@@ -2,7 +2,7 @@
 // change set, an agent's edits on the shown document, and a dropped connection.
 // Against a real backend they refuse, so a test never believes it acted.
 
-import { mainState } from "../store/mainStore";
+import { mainState } from "../store";
 import type { BackendSession } from "./backendSession";
 
 export const HOOK_TEXTS = {

@@ -3,9 +3,16 @@
 // method. Tests of the session reach it through an in-page transport; the
 // browser harness serves the same script over a real WebSocket.
 
-import { RPC_CODES, type RpcErrorObject } from "../backend/errors";
-import type { MethodName, ParamsOf, WireAnswerOf } from "../backend/methods";
-import type { Transport, TransportFactory, TransportHandlers } from "../backend/transport";
+import {
+  RPC_CODES,
+  type RpcErrorObject,
+  type MethodName,
+  type ParamsOf,
+  type WireAnswerOf,
+  type Transport,
+  type TransportFactory,
+  type TransportHandlers,
+} from "../backend";
 
 export type ScriptedDoc = {
   doc_id: string;

@@ -1,8 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { memoryStorage } from "../base/testing";
-import type { Document } from "../schema/types";
-import { mainState, resetMainStore } from "../store/mainStore";
-import { clearSliceRegistry, registerSlice, setParticipant } from "../store/slices";
+import type { Document } from "../schema";
+import { mainState, resetMainStore, clearSliceRegistry, registerSlice, setParticipant } from "../store";
 import { ScriptedBackend } from "./scriptedBackend";
 import { BackendSession } from "./backendSession";
 import {

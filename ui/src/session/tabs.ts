@@ -7,10 +7,21 @@ import { movedTo } from "../base/lists";
 import { isRecord } from "../base/json";
 import { create } from "zustand";
 import { invoke, isDesktop } from "../desktop/ipc";
-import type { Document } from "../schema/types";
-import { type DocFields, initialDocFields, mainState, pickDocFields } from "../store/mainStore";
-import { type DocChanged, docLoaded, MAIN_BRANCH, STATUS_ONLY_OPS } from "../store/reducers";
-import { type CameraState, participant, registeredSlices, type SliceFields } from "../store/slices";
+import type { Document } from "../schema";
+import {
+  type DocFields,
+  initialDocFields,
+  mainState,
+  pickDocFields,
+  type DocChanged,
+  docLoaded,
+  MAIN_BRANCH,
+  STATUS_ONLY_OPS,
+  type CameraState,
+  participant,
+  registeredSlices,
+  type SliceFields,
+} from "../store";
 import { currentSession } from "./current";
 import { documentSaver, leaveDocument } from "../registry/ports";
 

@@ -15,7 +15,7 @@ import {
   type PresetName,
   type Tessellation,
   type ToneMapping,
-} from "../viewport/graphicsSettings";
+} from "../viewport";
 import { percentText, presetDescription, SETTINGS_TEXTS, useSettingsDialog } from "./settingsText";
 
 function Row({

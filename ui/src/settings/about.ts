@@ -5,7 +5,7 @@
 import { errorText } from "../base/errors";
 import { create } from "zustand";
 import { invokeCommand, isDesktop } from "../desktop/bridge";
-import { mainState } from "../store/mainStore";
+import { mainState } from "../store";
 
 export interface AboutInfo {
   version?: string;

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { installFakeShell, type FakeShell } from "../desktop/testing";
-import { mainState, resetMainStore } from "../store/mainStore";
+import { mainState, resetMainStore } from "../store";
 import { aboutFields, checkForUpdates, closeAbout, openAbout, useAboutStore } from "./about";
 import { percentText, presetDescription } from "./settingsText";
 

@@ -2,9 +2,8 @@
 // name or the document's, with the DXF type; a failure is a toast and nothing is
 // written; a second press while one export runs sends nothing.
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { setCurrentSession } from "../session/current";
-import type { BackendSession } from "../session/backendSession";
-import { mainState } from "../store/mainStore";
+import { setCurrentSession, type BackendSession } from "../session";
+import { mainState } from "../store";
 import { exportFlatDxf } from "./flatActions";
 import type { SheetBody } from "./flatPattern";
 

@@ -6,8 +6,8 @@ import { rpc } from "../backend";
 import { errorText } from "../base/errors";
 import { fromBase64 } from "../files/bytes";
 import { FILTERS, saveFile } from "../files/exchange";
-import { currentSession, sessionCall } from "../session/backendSession";
-import { mainState } from "../store/mainStore";
+import { currentSession, sessionCall } from "../session";
+import { mainState } from "../store";
 import {
   dxfFileName,
   flatRequest,

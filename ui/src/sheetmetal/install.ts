@@ -3,10 +3,10 @@
 import { bodyMenuTarget } from "../browser/featureMenu";
 import { commandsChanged, implement } from "../registry/commands";
 import { registerTools } from "../ribbon/toolRecords";
-import { hasDocument } from "../session/commandContext";
+import { hasDocument } from "../session";
 import { joinSlot } from "../registry/slots";
 import { extendTestHook } from "../registry/testHook";
-import { mainState, useMainStore } from "../store/mainStore";
+import { mainState, useMainStore } from "../store";
 import { flatPatternState, useFlatPatternStore } from "./flatPatternStore";
 import { chunk, fromChunk, lazyAction, lazyOverlay } from "../ui/lazy";
 import { watchFields } from "../base/watchFields";

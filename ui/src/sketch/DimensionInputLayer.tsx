@@ -2,8 +2,8 @@
 // on the draft's placement or the edited dimension's label, following the camera.
 
 import { useEffect, useReducer } from "react";
-import { useMainStore } from "../store/mainStore";
-import { currentViewport } from "../viewport/current";
+import { useMainStore } from "../store";
+import { currentViewport } from "../viewport";
 import { DimensionValueBox } from "./DimensionValueBox";
 import { inputType, isDriven, targetKey } from "./dimensionInput";
 import { sketchSession } from "./sketchSession";

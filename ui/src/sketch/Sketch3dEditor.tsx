@@ -2,12 +2,11 @@
 // the preview reports, the points with their coordinates, and what the selected points make.
 
 import { useEffect, useRef } from "react";
-import { registryState, useInputRegistry } from "../selection/inputRegistry";
-import type { PickRef } from "../selection/types";
+import { registryState, useInputRegistry, type PickRef } from "../selection";
 import { Button, ToggleButton } from "../ui/Button";
 import { Checkbox, Segment, SegmentedChoice } from "../ui/Choice";
 import { NumberField } from "../ui/Field";
-import { useCurrentViewport } from "../viewport/useCurrentViewport";
+import { useCurrentViewport } from "../viewport";
 import { notOwnBody, vertexWorld } from "./Sketch3dOverlay";
 import {
   addPoint,

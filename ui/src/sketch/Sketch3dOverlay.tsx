@@ -3,16 +3,13 @@
 // tool. Clicks of a drawing tool reach it through the "sketch3d:draw" pick input (model vertices
 // and faces) or land on the working plane; handles are pressed to draw, select and drag.
 
-import { useCurrentViewport } from "../viewport/useCurrentViewport";
+import { useCurrentViewport, type BodiesRole, type ProjectionRole } from "../viewport";
 import { useEffect, useReducer, useRef } from "react";
 import { createPortal } from "react-dom";
 import { transformPoint } from "../base/vec3";
 import { isTextField } from "../registry/keyboard";
-import { mainState } from "../store/mainStore";
-import { topologyCodec } from "../selection/codecs";
-import { registryState } from "../selection/inputRegistry";
-import type { BodyInfo, PickRef, Point3 } from "../selection/types";
-import type { BodiesRole, ProjectionRole } from "../viewport";
+import { mainState } from "../store";
+import { topologyCodec, registryState, type BodyInfo, type PickRef, type Point3 } from "../selection";
 import {
   axisArrows,
   axisDragTarget,

@@ -4,7 +4,7 @@
 
 import { useRef } from "react";
 import { displayUnits } from "../expr";
-import { mainState } from "../store/mainStore";
+import { mainState } from "../store";
 import { DRAG_THRESHOLD_PX } from "../viewport/input";
 import { isCreate } from "./dimensionInput";
 import { dimensionStep } from "./dimensionTool";

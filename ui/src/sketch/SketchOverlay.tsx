@@ -4,13 +4,12 @@
 // turns pointer presses on the viewport canvas into sketch points for the session. Every text
 // in it is an SVG text node; the right-click menu stands over it.
 
-import { useCurrentViewport } from "../viewport/useCurrentViewport";
+import { useCurrentViewport, type InputRole, type ProjectionRole } from "../viewport";
 import { useEffect, useReducer } from "react";
 import { useShallow } from "zustand/react/shallow";
 import { displayUnits, evaluateAs, featureScope, type ExprDocument } from "../expr";
 import type { Document } from "../schema";
-import { useMainStore } from "../store/mainStore";
-import type { InputRole, ProjectionRole } from "../viewport";
+import { useMainStore } from "../store";
 import { DRAG_THRESHOLD_PX } from "../viewport/input";
 import { dimensionItems, dimensionSegments, dimensionShapes, type DimensionShape } from "./dimensionsView";
 import { toWorld, type PlaneFrame, type StandardPlane } from "./frames";

@@ -2,7 +2,7 @@
 // and the sketch status (degrees of freedom, the state, the prompt and the tool options)
 // while a sketch is open.
 
-import { useMainStore } from "../store/mainStore";
+import { useMainStore } from "../store";
 import { Button } from "../ui/Button";
 import { FloatingPanel } from "../ui/FloatingPanel";
 import { sketchSession, STANDARD_PLANES } from "./sketchSession";
@@ -10,7 +10,7 @@ import { toggleListed } from "./solveStatus";
 import { StatusDetails } from "./StatusDetails";
 import { useSketchStore, type SketchStore, type SolveStatusRecord } from "./store";
 import type { SketchRecord } from "./sketchRecord";
-import { useSelectionStore } from "../selection/selectionStore";
+import { useSelectionStore } from "../selection";
 
 export const PANEL_TEXTS = {
   createTitle: "Create Sketch",

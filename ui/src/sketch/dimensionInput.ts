@@ -5,7 +5,7 @@
 
 import { errorText } from "../base/errors";
 import { evaluateAs, type ExprDocument, type ExpressionPreview } from "../expr";
-import type { Op } from "../session/backendSession";
+import type { Op } from "../session";
 import { sketchDimensionScope } from "./drivingValues";
 import { addDimensionOp, editText, measureDimension, setDimensionOp, toggleRadial } from "./dimensionTool";
 import type { Vec2 } from "./geometry";

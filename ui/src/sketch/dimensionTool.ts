@@ -1,7 +1,7 @@
 // The dimension tool: what the picks and the cursor make of a dimension draft, measuring a
 // dimension from the geometry, and the value box's texts and ops.
 
-import type { Op } from "../session/backendSession";
+import type { Op } from "../session";
 import { ccwSweep, cross, dist, dot, len, sub, unit, type Vec2 } from "./geometry";
 import { X_AXIS, Y_AXIS, type SketchDimension } from "./sketchRecord";
 import type { SketchView } from "./view";

@@ -3,7 +3,7 @@
 // undo step, tracked so that `idle` waits for it.
 
 import type { ExpressionPreview } from "../expr";
-import { mainState } from "../store/mainStore";
+import { mainState } from "../store";
 import {
   commitOp,
   editInput,

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { Op } from "../session/backendSession";
+import type { Op } from "../session";
 import {
   DragController,
   dragExclusions,

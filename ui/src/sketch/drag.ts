@@ -3,8 +3,8 @@
 // constraints a snap at the end implies, all undone as one step.
 
 import { errorText } from "../base/errors";
-import { RPC_CODES, RpcError } from "../backend/errors";
-import type { Op } from "../session/backendSession";
+import { RPC_CODES, RpcError } from "../backend";
+import type { Op } from "../session";
 import type { Vec2 } from "./geometry";
 import { definingPoints, isReserved, type SketchConstraint } from "./sketchRecord";
 import { snapPoint, type SnapResult } from "./snap";

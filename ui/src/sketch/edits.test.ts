@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
-import type { ApplyResult } from "../backend/api";
-import type { Op } from "../session/backendSession";
+import type { ApplyResult } from "../backend";
+import type { Op } from "../session";
 import {
   deleteSelection,
   EditPipeline,

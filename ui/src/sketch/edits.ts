@@ -2,9 +2,8 @@
 // action one undo step, the key table and the order in which Escape cancels things.
 
 import { errorText } from "../base/errors";
-import type { ApplyResult } from "../backend/api";
-import { RPC_CODES, RpcError } from "../backend/errors";
-import type { Op } from "../session/backendSession";
+import { type ApplyResult, RPC_CODES, RpcError } from "../backend";
+import type { Op } from "../session";
 import { isReserved } from "./sketchRecord";
 import type { ToolPlan } from "./plan";
 import type { SketchView } from "./view";

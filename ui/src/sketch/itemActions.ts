@@ -2,9 +2,8 @@
 // labels, texts) and the right-click menus: the element menu, the dimension menu and their
 // actions, promoting a dimension to a parameter the optimisation study varies among them.
 
-import { currentSession } from "../session/backendSession";
-import { frameState } from "../store/frameStore";
-import { mainState } from "../store/mainStore";
+import { currentSession } from "../session";
+import { frameState, mainState } from "../store";
 import { dimensionMenu, type SketchMenu } from "./contextMenus";
 import type { Dimensioning } from "./dimensioning";
 import type { EditPipeline } from "./edits";

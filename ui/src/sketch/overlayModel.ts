@@ -3,7 +3,7 @@
 
 import type { MeshBody, QovrMesh } from "../mesh/qovr";
 import type { Document } from "../schema";
-import { bodyHidden } from "../viewport/viewportFeed";
+import { bodyHidden } from "../viewport";
 import type { Vec2 } from "./geometry";
 import type { SketchRecord } from "./sketchRecord";
 import { operandIds } from "./sketchRecord";

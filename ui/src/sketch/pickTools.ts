@@ -1,7 +1,7 @@
 // The constraint and dimension tools' clicks: picks gather until a rule completes a constraint
 // or a dimension draft, which the next click elsewhere places.
 
-import type { Op } from "../session/backendSession";
+import type { Op } from "../session";
 import { constraintStep, type ConstraintType, type RulePick } from "./constraintRules";
 import {
   DIMENSION_TEXTS,

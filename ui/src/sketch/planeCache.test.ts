@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { RpcError, RPC_CODES } from "../backend/errors";
+import { RpcError, RPC_CODES } from "../backend";
 import { STANDARD_FRAMES, type PlaneFrame } from "./frames";
 import { PlaneCache } from "./planeCache";
 

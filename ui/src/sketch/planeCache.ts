@@ -1,7 +1,7 @@
 // Plane frames of sketches the page cannot derive alone (construction planes, faces, sketches
 // in components), fetched from the backend once per document revision.
 
-import { RPC_CODES, RpcError } from "../backend/errors";
+import { RPC_CODES, RpcError } from "../backend";
 import type { PlaneFrame } from "./frames";
 
 export type PlaneKey = { docId: string; branch: string; sketchId: string };

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { reportedSelection } from "../viewport/selectionSync";
+import { reportedSelection } from "../viewport";
 import { entityClick, itemClick } from "./selectTool";
 
 const s = { selection: ["a", "b"], selectedItems: ["c1"] };

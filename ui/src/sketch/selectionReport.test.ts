@@ -1,11 +1,9 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { ScriptedBackend } from "../session/scriptedBackend";
-import { BackendSession } from "../session/backendSession";
-import { resetTabsStore } from "../session/tabs";
+import { BackendSession, resetTabsStore } from "../session";
 import { closedSketchState, sketchState } from "./store";
-import { mainState, resetMainStore } from "../store/mainStore";
-import { clearSliceRegistry } from "../store/slices";
-import { installViewportLinks, selectionSync } from "../viewport/backendLinks";
+import { mainState, resetMainStore, clearSliceRegistry } from "../store";
+import { installViewportLinks, selectionSync } from "../viewport";
 import { reportSketchSelection } from "./selectionReport";
 import { sketcher } from "./sketcher";
 

@@ -1,8 +1,7 @@
 // The open sketch's selection joins the viewport selection the backend is told of: its
 // entities by role, and its selected items, each a dimension when the sketch has a
 // dimension of its id and a constraint otherwise.
-import { reportedSelection, type ReportedItem } from "../viewport/selectionSync";
-import { setSketchSelectionSource } from "../viewport/backendLinks";
+import { reportedSelection, type ReportedItem, setSketchSelectionSource } from "../viewport";
 import { loadedSketchSession } from "./sketcher";
 import { sketchState, useSketchStore } from "./store";
 import { watchFields } from "../base/watchFields";

@@ -1,9 +1,9 @@
 // What the sketch session asks of the backend session: the edit queue's backend, the drag
 // controller's host, and the filter that drops constraints which would over-constrain.
 
-import { RPC_CODES, RpcError } from "../backend/errors";
-import { currentSession } from "../session/backendSession";
-import { mainState } from "../store/mainStore";
+import { RPC_CODES, RpcError } from "../backend";
+import { currentSession } from "../session";
+import { mainState } from "../store";
 import type { DragHost, DragParams, DragReply } from "./drag";
 import type { EditBackend, EditPipeline } from "./edits";
 import type { ToolPlan } from "./plan";

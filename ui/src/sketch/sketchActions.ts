@@ -3,8 +3,8 @@
 // reference geometry, Auto Dimension, Intersect and Break Link.
 
 import { errorText } from "../base/errors";
-import { currentSession, type BackendSession } from "../session/backendSession";
-import { mainState } from "../store/mainStore";
+import { currentSession, type BackendSession } from "../session";
+import { mainState } from "../store";
 import { deleteSelection as deleteInTwoPhases, type EditPipeline } from "./edits";
 import { definingPoints, isReserved, type SketchEntity } from "./sketchRecord";
 import type { SketchSource } from "./sketchSource";

@@ -3,7 +3,7 @@
 // tool, sends the value box, or selects (starting a drag on geometry, a box elsewhere). Escape
 // cancels one thing at a time and never leaves the sketch.
 
-import { mainState } from "../store/mainStore";
+import { mainState } from "../store";
 import { moveBox, releaseBox, startBox, boxHits, type BoxState } from "./boxSelect";
 import type { Dimensioning } from "./dimensioning";
 import type { DragController } from "./drag";

@@ -4,13 +4,10 @@
 
 import { errorText } from "../base/errors";
 import type { Document } from "../schema";
-import { selectionState } from "../selection/selectionStore";
-import { currentSession } from "../session/backendSession";
-import { mainState } from "../store/mainStore";
-import type { Projection } from "../viewport/cameraRig";
-import { currentViewport } from "../viewport/current";
-import { sectionPlane, useSectionStore } from "../viewport/sectionStore";
-import { bodyHidden } from "../viewport/viewportFeed";
+import { selectionState } from "../selection";
+import { currentSession } from "../session";
+import { mainState } from "../store";
+import { type Projection, currentViewport, sectionPlane, useSectionStore, bodyHidden } from "../viewport";
 import type { DragController } from "./drag";
 import type { EditPipeline } from "./edits";
 import { toWorld, type StandardPlane } from "./frames";

@@ -9,7 +9,7 @@
 
 import type { ExpressionPreview } from "../expr";
 import type { Document, Feature } from "../schema";
-import type { Op } from "../session/backendSession";
+import type { Op } from "../session";
 import type { SketchMenu } from "./contextMenus";
 import type { DimInput } from "./dimensionInput";
 import { Dimensioning } from "./dimensioning";

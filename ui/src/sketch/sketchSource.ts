@@ -3,9 +3,9 @@
 
 import type { QovrBody } from "../mesh/qovr";
 import type { Document, Feature } from "../schema";
-import { selectionState } from "../selection/selectionStore";
-import { currentSession } from "../session/backendSession";
-import { mainState } from "../store/mainStore";
+import { selectionState } from "../selection";
+import { currentSession } from "../session";
+import { mainState } from "../store";
 import {
   facePlaneFrame,
   planarFace,

@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it } from "vitest";
-import { mainState, resetMainStore } from "../store/mainStore";
+import { mainState, resetMainStore } from "../store";
 import { callsOn, chunk, LAZY_TEXTS } from "../ui/chunk";
 import { CREATION_TOOL_LABELS, isCreationTool } from "./palette";
 import { CREATION_TOOLS, createTool } from "./tools";

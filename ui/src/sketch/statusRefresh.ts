@@ -1,9 +1,9 @@
 // The open sketch's solve status: asked of the backend once per document revision, one request
 // at a time, and built from the sketch's stored solve when the backend cannot say.
 
-import { RPC_CODES, RpcError } from "../backend/errors";
-import { currentSession } from "../session/backendSession";
-import { mainState } from "../store/mainStore";
+import { RPC_CODES, RpcError } from "../backend";
+import { currentSession } from "../session";
+import { mainState } from "../store";
 import type { SketchSource } from "./sketchSource";
 import { sketchState, type SolveStatusRecord } from "./store";
 

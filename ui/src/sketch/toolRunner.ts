@@ -2,7 +2,7 @@
 // turned into plans (shown at once as pending geometry, then sent as one undo step), and the
 // constraint tools' picks.
 
-import { mainState } from "../store/mainStore";
+import { mainState } from "../store";
 import { constraintToolType, type ConstraintType, type RulePick } from "./constraintRules";
 import type { EditPipeline } from "./edits";
 import type { Vec2 } from "./geometry";

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
-import type { ApplyResult } from "../backend/api";
-import type { Op } from "../session/backendSession";
+import type { ApplyResult } from "../backend";
+import type { Op } from "../session";
 import { promoteDimension, VARY_TEXTS, type PromotedParameter, type VaryHost } from "./vary";
 
 type Doc = ReturnType<VaryHost["doc"]>;

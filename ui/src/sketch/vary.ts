@@ -1,9 +1,9 @@
 // Promoting a dimension to a parameter that the optimisation study can vary.
 
 import { errorText } from "../base/errors";
-import type { ApplyResult } from "../backend/api";
+import type { ApplyResult } from "../backend";
 import { referencedNames } from "../expr";
-import type { Op } from "../session/backendSession";
+import type { Op } from "../session";
 
 export const VARY_TEXTS = {
   failed: "Could not promote the dimension",

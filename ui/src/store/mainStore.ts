@@ -5,8 +5,7 @@
 import { create } from "zustand";
 import type { ClientStatus, HelloResult, PreviewAnswer } from "../backend";
 import type { QovrMesh } from "../mesh/qovr";
-import type { OpsSchema } from "../schema";
-import type { Document } from "../schema/types";
+import type { OpsSchema, Document } from "../schema";
 
 export const WORKSPACES = [
   "Solid",

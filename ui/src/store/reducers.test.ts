@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { QovrMesh } from "../mesh/qovr";
-import type { Document } from "../schema/types";
+import type { Document } from "../schema";
 import { type DocFields, initialDocFields, initialPreview, initialRecompute } from "./mainStore";
 import {
   branchesLoaded,

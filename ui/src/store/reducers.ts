@@ -5,7 +5,7 @@
 
 import type { BranchInfo } from "../backend";
 import type { FrameHeader, QovrMesh } from "../mesh/qovr";
-import type { Document } from "../schema/types";
+import type { Document } from "../schema";
 import {
   type DocFields,
   type FeatureStatusEntry,

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { Document, Occurrence } from "../schema/types";
+import type { Document, Occurrence } from "../schema";
 import {
   activeFeatureIds,
   componentChain,

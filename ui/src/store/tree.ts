@@ -3,7 +3,7 @@
 // occurrence list are computed once per list object and kept while it is the same.
 
 import { unitDimensions } from "../expr/units";
-import type { Component, Document, Feature, Occurrence } from "../schema/types";
+import type { Component, Document, Feature, Occurrence } from "../schema";
 
 export type ComponentId = string | null;
 

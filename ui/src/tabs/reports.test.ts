@@ -1,5 +1,5 @@
 import { beforeEach, describe, expect, it } from "vitest";
-import { frameState } from "../store/frameStore";
+import { frameState } from "../store";
 import { showsTabs } from "./DocumentTabs";
 import { reportTabsState, ringNeighbour, useReportTabs } from "./reports";
 

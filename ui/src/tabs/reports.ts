@@ -6,8 +6,8 @@
 import { create } from "zustand";
 import { movedTo } from "../base/lists";
 import { call, rpc, RPC_CODES, RpcError } from "../backend";
-import { frameState } from "../store/frameStore";
-import { currentSession } from "../session/backendSession";
+import { frameState } from "../store";
+import { currentSession } from "../session";
 
 export interface ReportTab {
   id: string;

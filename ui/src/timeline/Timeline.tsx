@@ -4,13 +4,20 @@ import { useState, type DragEvent, type KeyboardEvent, type MouseEvent } from "r
 import { ChevronsLeft, ChevronsRight, ChevronLeft, ChevronRight, Group } from "lucide-react";
 import { fillSlot } from "../registry/slots";
 import { Icon } from "../icons/Icon";
-import type { Feature } from "../schema/types";
-import { useMainStore, mainState, shownDocument } from "../store/mainStore";
-import { componentById, featuresOf, rollbackPosition, type TimelineGroup } from "../store/tree";
+import type { Feature } from "../schema";
+import {
+  useMainStore,
+  mainState,
+  shownDocument,
+  componentById,
+  featuresOf,
+  rollbackPosition,
+  type TimelineGroup,
+} from "../store";
 import { IconButton } from "../ui/Button";
 import { cx } from "../ui/cx";
 import { selectFeatureRow } from "../browser/viewportSelection";
-import { editFeature, editGroup, groupFeatures, reorder, rollback, ungroup } from "../session/featureActions";
+import { editFeature, editGroup, groupFeatures, reorder, rollback, ungroup } from "../session";
 import { ContextMenu } from "../ui/Display";
 import { MenuItem } from "../ui/Menu";
 import {

@@ -2,8 +2,8 @@
 // grouping. "Not rolled back" is always sent as index null, never as the
 // feature count, so a feature added while at the end lands before the marker.
 
-import type { Document, Feature } from "../schema/types";
-import { featuresOf, rollbackPosition, type ComponentId, type TimelineGroup } from "../store/tree";
+import type { Document, Feature } from "../schema";
+import { featuresOf, rollbackPosition, type ComponentId, type TimelineGroup } from "../store";
 
 export type TimelineItem =
   | { kind: "feature"; feature: Feature; index: number; active: boolean; group: TimelineGroup | null }

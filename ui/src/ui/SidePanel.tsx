@@ -7,9 +7,11 @@ import { useEffect, useRef, useState, type ReactNode } from "react";
 import { X } from "lucide-react";
 import { useShallow } from "zustand/react/shallow";
 import { pageStorage } from "../base/storage";
-import { clampSidebarWidth, layoutClass } from "../store/frameLayout";
-import { frameState, useFrameStore } from "../store/frameStore";
 import {
+  clampSidebarWidth,
+  layoutClass,
+  frameState,
+  useFrameStore,
   keyedWidth,
   PANEL_DEFAULT,
   PANEL_MIN,
@@ -19,7 +21,7 @@ import {
   writePanelWidth,
   type PanelPlace,
   type SidePanelId,
-} from "../store/panelLayout";
+} from "../store";
 import { IconButton } from "./Button";
 import { cx } from "./cx";
 import { ErrorBoundary } from "./ErrorBoundary";

@@ -2,7 +2,7 @@
 // came, a failed load told in a toast and asked for again on the next use.
 import { createElement, useEffect, useSyncExternalStore, type ComponentType, type ReactNode } from "react";
 import { errorText } from "../base/errors";
-import { mainState } from "../store/mainStore";
+import { mainState } from "../store";
 
 export const LAZY_TEXTS = {
   failed: (what: string, error: string) => `Could not load ${what}: ${error}`,

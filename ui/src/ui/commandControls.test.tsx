@@ -7,7 +7,7 @@ import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { mountRoot, unmountRoot, type MountedRoot } from "../base/domTesting";
 import { commandsChanged, registerCommands } from "../registry/commands";
 import type { Command } from "../registry/commandTypes";
-import { mainState, resetMainStore } from "../store/mainStore";
+import { mainState, resetMainStore } from "../store";
 import { CommandButton } from "./CommandControls";
 
 const state = { saveOn: true, exportOn: true, saveLabel: "Save" };

@@ -2,7 +2,7 @@
 import { act, useState } from "react";
 import { createRoot } from "react-dom/client";
 import { afterEach, describe, expect, it } from "vitest";
-import { mainState, resetMainStore } from "../store/mainStore";
+import { mainState, resetMainStore } from "../store";
 import { chunk, fromChunk, LAZY_TEXTS, lazyAction, lazyComponent, lazyFeed } from "./lazy";
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;

@@ -1,9 +1,8 @@
 import { useRef, useSyncExternalStore } from "react";
 import { useShallow } from "zustand/react/shallow";
 import { commandsVersion, subscribeCommands } from "../registry/commands";
-import { useFrameStore, type FrameStore } from "../store/frameStore";
-import { useMainStore, type MainStore } from "../store/mainStore";
-import { useTabsStore } from "../session/tabs";
+import { useFrameStore, type FrameStore, useMainStore, type MainStore } from "../store";
+import { useTabsStore } from "../session";
 import { watchFields } from "../base/watchFields";
 
 // What a command's enabled rule or label may read, besides the command table: these fields of

@@ -5,10 +5,8 @@
 import { useEffect, useRef, useState } from "react";
 import { useShallow } from "zustand/react/shallow";
 import { asList, isRecord } from "../base/json";
-import { opTitle } from "../schema";
-import type { Actor, Document } from "../schema/types";
-import { mainState, useMainStore } from "../store/mainStore";
-import { MAIN_BRANCH, openBranches } from "../store/reducers";
+import { opTitle, type Actor, type Document } from "../schema";
+import { mainState, useMainStore, MAIN_BRANCH, openBranches } from "../store";
 import { Button, ToggleButton } from "../ui/Button";
 import { Disclosure } from "../ui/Display";
 import { Badge, NoteBanner, Spinner } from "../ui/Feedback";

@@ -2,9 +2,9 @@
 // per edit-edit conflict, and what still blocks the merge.
 import { useShallow } from "zustand/react/shallow";
 import { asList } from "../base/json";
-import type { Conflict } from "../schema/types";
+import type { Conflict } from "../schema";
 import { ModalPanel } from "../params/ModalPanel";
-import { useMainStore } from "../store/mainStore";
+import { useMainStore } from "../store";
 import { Button } from "../ui/Button";
 import { Radio, RadioGroup } from "../ui/Choice";
 import { NoteBanner, Spinner } from "../ui/Feedback";

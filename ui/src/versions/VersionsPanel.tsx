@@ -3,11 +3,9 @@
 // merge, discard, new branch) and the history of main.
 import { useState, type ReactNode } from "react";
 import { useShallow } from "zustand/react/shallow";
-import { currentSession } from "../session/current";
-import { frameState } from "../store/frameStore";
-import { openBranches } from "../store/reducers";
-import { useMainStore } from "../store/mainStore";
-import type { VersionInfo } from "../schema/types";
+import { currentSession } from "../session";
+import { frameState, openBranches, useMainStore } from "../store";
+import type { VersionInfo } from "../schema";
 import { Button, ToggleButton } from "../ui/Button";
 import { Card, Disclosure } from "../ui/Display";
 import { Badge, NoteBanner, Spinner } from "../ui/Feedback";

@@ -4,11 +4,8 @@
 // session changes and every 15 s).
 import { fillSlot, joinSlot } from "../registry/slots";
 import { extendTestHook } from "../registry/testHook";
-import { useFrameStore } from "../store/frameStore";
-import { useMainStore } from "../store/mainStore";
+import { useFrameStore, useMainStore, frameState, mainState } from "../store";
 import { useAssistantStore } from "../assistant/assistantStore";
-import { frameState } from "../store/frameStore";
-import { mainState } from "../store/mainStore";
 import { chunk, fromChunk, lazyAction, lazyOverlay, lazySidePanel } from "../ui/lazy";
 import { watchFields } from "../base/watchFields";
 

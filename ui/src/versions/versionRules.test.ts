@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { Conflict, Document } from "../schema/types";
+import type { Conflict, Document } from "../schema";
 import {
   changeSetDescription,
   choicesOf,

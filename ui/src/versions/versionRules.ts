@@ -4,8 +4,14 @@
 // parameter changes from ops, model change lines and the diff's figures.
 
 import { asList, asRecord, isRecord } from "../base/json";
-import { featureTypeRecord, opTitle } from "../schema";
-import type { Actor, Conflict, Document, Resolution } from "../schema/types";
+import {
+  featureTypeRecord,
+  opTitle,
+  type Actor,
+  type Conflict,
+  type Document,
+  type Resolution,
+} from "../schema";
 import { plural } from "../base/words";
 
 export const VERSION_TEXTS = {

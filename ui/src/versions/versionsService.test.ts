@@ -1,13 +1,9 @@
 // Versions, restores and merges against a scripted backend.
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import type { JsonRecord } from "../backend";
-import { RPC_CODES } from "../backend/errors";
-import { BackendSession } from "../session/backendSession";
+import { type JsonRecord, RPC_CODES } from "../backend";
+import { BackendSession, setBranchView, resetTabsStore } from "../session";
 import { RpcFailure, ScriptedBackend } from "../session/scriptedBackend";
-import { setBranchView } from "../session/services";
-import { resetTabsStore } from "../session/tabs";
-import { mainState, resetMainStore } from "../store/mainStore";
-import { clearSliceRegistry } from "../store/slices";
+import { mainState, resetMainStore, clearSliceRegistry } from "../store";
 import { assistantState, resetAssistantStore } from "../assistant/assistantStore";
 import { installBranchView, viewBranch } from "../assistant/branchView";
 import { sessions, type SessionSync } from "../assistant/sessions";

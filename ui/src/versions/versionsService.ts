@@ -6,9 +6,9 @@
 import { call, rpc, RPC_CODES, RpcError, type RpcClient } from "../backend";
 import { errorText } from "../base/errors";
 import { asList, asRecord } from "../base/json";
-import type { Conflict, VersionInfo } from "../schema/types";
-import { currentSession } from "../session/current";
-import { mainState } from "../store/mainStore";
+import type { Conflict, VersionInfo } from "../schema";
+import { currentSession } from "../session";
+import { mainState } from "../store";
 import { assistantState } from "../assistant/assistantStore";
 import { leaveBranchView, viewBranch } from "../assistant/branchView";
 import { sessions } from "../assistant/sessions";

@@ -2,8 +2,8 @@
 // apart from the backend calls, which load with the panels.
 import { create } from "zustand";
 import { isRecord } from "../base/json";
-import type { Conflict, VersionInfo } from "../schema/types";
-import { mainState } from "../store/mainStore";
+import type { Conflict, VersionInfo } from "../schema";
+import { mainState } from "../store";
 import { addSyncHooks } from "../assistant/syncHooks";
 import type { Choice, HistoryEntry, QueueItem } from "./versionRules";
 

@@ -4,9 +4,8 @@
 // cut" toggle makes and removes the cut.
 // Labels built from names are set as text, never as markup.
 import { useEffect, useRef, useState } from "react";
-import { useInputRegistry } from "../selection/inputRegistry";
-import { selectionState } from "../selection/selectionStore";
-import { mainState } from "../store/mainStore";
+import { useInputRegistry, selectionState } from "../selection";
+import { mainState } from "../store";
 import type { ViewportController } from "./controller";
 import type { PickRef } from "./highlights";
 import { useSectionStore, type SectionCut } from "./sectionStore";

@@ -6,7 +6,7 @@
 import { useEffect, useState } from "react";
 import { useShallow } from "zustand/react/shallow";
 import type { QovrMesh } from "../mesh/qovr";
-import { useMainStore } from "../store/mainStore";
+import { useMainStore } from "../store";
 import { extendTestHook } from "../registry/testHook";
 import type { ViewportController } from "./controller";
 import { sectionPlane, useSectionStore } from "./sectionStore";
@@ -19,8 +19,7 @@ import { provideNavigation } from "./navigationCommands";
 import { useLayerFeed } from "./layers/useLayerFeed";
 import { SectionHandle } from "./SectionHandle";
 import { SectionBar } from "./SectionBar";
-import { selectionState, useSelectionStore, type SelectionState } from "../selection/selectionStore";
-import { installSelectionBridge } from "../selection/bridge";
+import { selectionState, useSelectionStore, type SelectionState, installSelectionBridge } from "../selection";
 import { watchFields } from "../base/watchFields";
 
 interface Fixture {

@@ -3,13 +3,9 @@
  * registration with the backend (capture requests and notices), fed from the
  * page's stores and the current viewport.
  */
-import { registerSessionService } from "../session/services";
-import type { BackendSession } from "../session/backendSession";
-import { useTabsStore } from "../session/tabs";
-import { mainState, useMainStore } from "../store/mainStore";
-import { useInputRegistry } from "../selection/inputRegistry";
-import { useSelectionStore } from "../selection/selectionStore";
-import { meshIndex } from "../selection/meshIndex";
+import { registerSessionService, type BackendSession, useTabsStore } from "../session";
+import { mainState, useMainStore } from "../store";
+import { useInputRegistry, useSelectionStore, meshIndex } from "../selection";
 import { ViewportRegistration } from "./capture";
 import { currentViewport } from "./current";
 import { SelectionSync, selectionItems, type ReportedItem } from "./selectionSync";

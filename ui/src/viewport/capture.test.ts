@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from "vitest";
-import { RPC_CODES, RpcError } from "../backend/errors";
+import { RPC_CODES, RpcError } from "../backend";
 import type { Vec3 } from "../base/vec3";
 import { NOT_OPEN_HERE, ViewportRegistration, base64, capturedNoticeText } from "./capture";
 

@@ -3,9 +3,8 @@
  * a picture goes out only for a document open in this window, and the user is
  * told whenever someone looked.
  */
-import { call, rpc } from "../backend";
+import { call, rpc, RPC_CODES, RpcError } from "../backend";
 import { isRecord } from "../base/json";
-import { RPC_CODES, RpcError } from "../backend/errors";
 import type { CameraInfo } from "./controller";
 import type { SectionPlane } from "./sectionStore";
 

@@ -37,3 +37,21 @@ export type {
   FeaAxesMarker,
 } from "./layers/feaLayer";
 export type { FeaColormap, FeaPieceView, FeaResultParts, FeaSurface, Rgb3 } from "./layers/feaResultLayer";
+
+// What the rest of the page imports from the folder's other modules.
+export {
+  currentSelectionItems,
+  installViewportLinks,
+  onSelectionItems,
+  selectionSync,
+  setSketchSelectionSource,
+  viewportRegistration,
+} from "./backendLinks";
+export type { Projection } from "./cameraRig";
+export type { Tessellation, ToneMapping } from "./graphicsSettings";
+export { installViewport } from "./install";
+export { NAVIGATION_COMMANDS } from "./navigationRecords";
+export { reportedSelection } from "./selectionSync";
+export type { ReportedItem } from "./selectionSync";
+export { useCurrentViewport } from "./useCurrentViewport";
+export { bodyHidden, shownMesh } from "./viewportFeed";

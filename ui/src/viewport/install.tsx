@@ -2,7 +2,7 @@
 // of the tessellation setting, and links the viewport to each backend session.
 import { extendTestHook } from "../registry/testHook";
 import { fillSlot } from "../registry/slots";
-import { registerSessionService } from "../session/services";
+import { registerSessionService } from "../session";
 import { graphicsStore } from "./graphicsSettings";
 import { useSceneLayerStore } from "./layers/layerStore";
 import { syncTessellation } from "./tessellation";

@@ -1,7 +1,7 @@
 // The camera commands of the navigation bar, provided by the viewport while
 // its controller exists; without one (no WebGL) their buttons stay disabled.
 import { implement } from "../registry/commands";
-import { selectionState } from "../selection/selectionStore";
+import { selectionState } from "../selection";
 import type { ViewportController } from "./controller";
 
 /** "Zoom in" moves to 0.7 of the distance; "Zoom out" undoes one step. */

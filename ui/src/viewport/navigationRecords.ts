@@ -5,8 +5,8 @@
 import { currentViewport } from "./current";
 import { useSectionStore, type SectionCut } from "./sectionStore";
 import type { DisplayStyle } from "./bodyView";
-import { selectionState } from "../selection/selectionStore";
-import { mainState } from "../session/commandContext";
+import { selectionState } from "../selection";
+import { mainState } from "../session";
 import { provided } from "../registry/commands";
 import { hintWithKeys } from "../registry/keyboard";
 import type { Command, KeyBinding } from "../registry/commandTypes";

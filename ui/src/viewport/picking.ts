@@ -4,7 +4,7 @@
  * mode its modifiers choose, or goes to the armed form input's handler.
  */
 import type { PickRef } from "./highlights";
-import { pickKey } from "../selection/types";
+import { pickKey } from "../selection";
 import { clickMode, type SelectionMode } from "./pickFilter";
 
 /** Takes clicks while a form input is armed: the pick, the mode and, for a face, the surface point. */

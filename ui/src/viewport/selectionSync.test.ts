@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { RpcError } from "../backend/errors";
+import { RpcError } from "../backend";
 import type { CameraInfo } from "./controller";
-import type { BodyInfo } from "../selection/types";
+import type { BodyInfo } from "../selection";
 import {
   CAMERA_POLL_MS,
   SYNC_DELAY_MS,

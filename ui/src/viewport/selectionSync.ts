@@ -3,11 +3,9 @@
  * are debounced, run one after another, skipped when nothing changed, and the
  * camera is sent only once it has stopped moving.
  */
-import { call, rpc } from "../backend";
-import { RPC_CODES, RpcError } from "../backend/errors";
+import { call, rpc, RPC_CODES, RpcError } from "../backend";
 import type { CameraInfo } from "./controller";
-import { topologyCodec } from "../selection/codecs";
-import { isConstruction, type BodyInfo, type PickRef } from "../selection/types";
+import { topologyCodec, isConstruction, type BodyInfo, type PickRef } from "../selection";
 
 export const SYNC_DELAY_MS = 150;
 export const CAMERA_POLL_MS = 1000;

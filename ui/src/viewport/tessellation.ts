@@ -3,8 +3,7 @@
  * after every reconnect and whenever the setting changes. A backend that does
  * not offer the method (or refuses it) is not asked again on that connection.
  */
-import { call, rpc } from "../backend";
-import { RPC_CODES, RpcError } from "../backend/errors";
+import { call, rpc, RPC_CODES, RpcError } from "../backend";
 import type { StoreApi } from "zustand/vanilla";
 import type { GraphicsState, Tessellation } from "./graphicsSettings";
 import { watchFields } from "../base/watchFields";

@@ -3,8 +3,8 @@
 // the path probe's ends on the result surface, or pick a level set's faces.
 
 import { useEffect, useRef } from "react";
-import { useMainStore } from "../../store/mainStore";
-import { useCurrentViewport } from "../../viewport/useCurrentViewport";
+import { useMainStore } from "../../store";
+import { useCurrentViewport } from "../../viewport";
 import { feaState, useFeaStore } from "../feaStore";
 import { levelSetClick, levelSetOf } from "../summary/levelSetRules";
 import { fmt } from "./colorScale";

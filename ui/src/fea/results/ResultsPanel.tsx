@@ -6,14 +6,14 @@
 
 import { useEffect, type ReactNode } from "react";
 import { asRecord } from "../../base/json";
-import { useMainStore } from "../../store/mainStore";
+import { useMainStore } from "../../store";
 import { Button } from "../../ui/Button";
 import { Checkbox, OptionChoice } from "../../ui/Choice";
 import { ErrorAlert, NoteBanner, Spinner } from "../../ui/Feedback";
 import { FloatingPanel } from "../../ui/FloatingPanel";
 import { Choice, Labelled, NumberInput } from "../../ui/plainFields";
 import { SectionCompact } from "../../viewport/SectionBar";
-import { useCurrentViewport } from "../../viewport/useCurrentViewport";
+import { useCurrentViewport } from "../../viewport";
 import { feaState, useFeaStore, type FeaState, type JobRecord } from "../feaStore";
 import { solveStudy } from "../jobCalls";
 import { partialText } from "../runText";

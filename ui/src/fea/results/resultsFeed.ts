@@ -3,7 +3,7 @@
 // kept only while its inputs still hold), the frames played, and the record
 // the viewport's FEA layer draws.
 
-import { mainState, useMainStore } from "../../store/mainStore";
+import { mainState, useMainStore } from "../../store";
 import { currentViewport, sectionPlane, useSceneLayerStore, useSectionStore } from "../../viewport";
 import { feaHost } from "../feaHost";
 import { feaState, useFeaStore, type FeaState, type JobRecord } from "../feaStore";

@@ -6,7 +6,7 @@
 import { useMemo, useState } from "react";
 import { asList, asRecord, isRecord } from "../../base/json";
 import { featureTypes } from "../../schema";
-import { mainState, useMainStore } from "../../store/mainStore";
+import { mainState, useMainStore } from "../../store";
 import { Button } from "../../ui/Button";
 import { Slider, Switch } from "../../ui/Choice";
 import { NullableNumberField } from "../../ui/Field";

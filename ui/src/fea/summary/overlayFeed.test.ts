@@ -1,5 +1,5 @@
 import { beforeEach, describe, expect, it } from "vitest";
-import { mainState } from "../../store/mainStore";
+import { mainState } from "../../store";
 import { feaState } from "../feaStore";
 import type { FeaResult } from "../resultFile";
 import { currentOverlay } from "./overlayFeed";

@@ -3,7 +3,7 @@
 // picked faces with its contour lines.
 
 import { asList, asRecord } from "../../base/json";
-import { mainState, useMainStore } from "../../store/mainStore";
+import { mainState, useMainStore } from "../../store";
 import { useSceneLayerStore, type FeaOverlay } from "../../viewport";
 import { feaState, useFeaStore } from "../feaStore";
 import { buildPatch, contour, levelOf, nodeScalar, patchTriangles } from "./levelSet";

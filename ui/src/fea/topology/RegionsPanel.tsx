@@ -3,7 +3,7 @@
 // mesh job's pre-flight report (loaded once the job is done).
 
 import { useEffect } from "react";
-import { useMainStore } from "../../store/mainStore";
+import { useMainStore } from "../../store";
 import { OptionChoice } from "../../ui/Choice";
 import { FloatingPanel } from "../../ui/FloatingPanel";
 import { feaState, useFeaStore, type FeaState } from "../feaStore";

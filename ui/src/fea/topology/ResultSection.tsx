@@ -6,7 +6,7 @@
 import { useState, type ReactNode } from "react";
 import { asList, asRecord, isRecord } from "../../base/json";
 import { convertTopologyDesign } from "../../registry/smoothConversion";
-import { useMainStore } from "../../store/mainStore";
+import { useMainStore } from "../../store";
 import { Button } from "../../ui/Button";
 import { Checkbox, OptionChoice } from "../../ui/Choice";
 import { cx } from "../../ui/cx";

@@ -7,7 +7,7 @@
 // request. Failures are only logged: the previous design stays on screen.
 
 import { asRecord } from "../../base/json";
-import { mainState, useMainStore } from "../../store/mainStore";
+import { mainState, useMainStore } from "../../store";
 import { currentViewport, type FeaResultParts } from "../../viewport";
 import { feaState, useFeaStore, type FeaState, type JobRecord } from "../feaStore";
 import { feaRoot, largeNodes, resultUrl } from "../loadResult";

@@ -3,8 +3,8 @@
 // chain being offset or the text being placed.
 
 import { useEffect, useReducer } from "react";
-import { useMainStore } from "../../store/mainStore";
-import { currentViewport } from "../../viewport/current";
+import { useMainStore } from "../../store";
+import { currentViewport } from "../../viewport";
 import type { Vec2 } from "../geometry";
 import { overlayCamera } from "../overlayModel";
 import { screenMap } from "../screenMap";

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { fixedScope } from "../../expr/testing";
-import type { Op } from "../../session/backendSession";
+import type { Op } from "../../session";
 import { circle, line, pt, segments, viewOf } from "../testing";
 import type { SketchView } from "../view";
 import { newMemory, SketchModifier, type ModifierHost } from "./modifier";

@@ -3,7 +3,7 @@
 // edit path.
 
 import type { ExprScope } from "../../expr";
-import type { Op } from "../../session/backendSession";
+import type { Op } from "../../session";
 import { dist, nearestOnCurve, type Vec2 } from "../geometry";
 import type { SketchView } from "../view";
 import { chamferPreview, commonPoint, CORNER_TEXTS, cornerCurves, filletPreview } from "./corner";

@@ -2,7 +2,7 @@
 // that keep invalid values from reaching the backend.
 
 import type { ExprScope } from "../../expr";
-import type { Op } from "../../session/backendSession";
+import type { Op } from "../../session";
 import type { Vec2 } from "../geometry";
 import type { BreakAction } from "./cut";
 import {

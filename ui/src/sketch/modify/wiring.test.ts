@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import type { ApplyResult } from "../../backend/api";
-import type { Op } from "../../session/backendSession";
-import { mainState, resetMainStore, useMainStore } from "../../store/mainStore";
+import type { ApplyResult } from "../../backend";
+import type { Op } from "../../session";
+import { mainState, resetMainStore, useMainStore } from "../../store";
 import { sketchState, closedSketchState, useSketchStore } from "../store";
 import { line, pt, segments } from "../testing";
 import { MODIFY_PROMPTS, MODIFY_TOOLS } from "./ops";

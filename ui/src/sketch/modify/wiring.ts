@@ -4,8 +4,8 @@
 
 import { featureScope, type ExprDocument, type ExprScope } from "../../expr";
 import type { Document } from "../../schema";
-import type { Op } from "../../session/backendSession";
-import { mainState } from "../../store/mainStore";
+import type { Op } from "../../session";
+import { mainState } from "../../store";
 import type { Vec2 } from "../geometry";
 import type { SketchEntity, SketchRecord } from "../sketchRecord";
 import { sketchState } from "../store";

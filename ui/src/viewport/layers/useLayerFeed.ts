@@ -1,7 +1,7 @@
 // Feeds the scene layers of a controller from the page's stores: the feature
 // preview from the main store, everything else from the scene layer store.
 import { useEffect } from "react";
-import { useMainStore } from "../../store/mainStore";
+import { useMainStore } from "../../store";
 import type { ViewportController } from "../controller";
 import { useSceneLayerStore } from "./layerStore";
 
