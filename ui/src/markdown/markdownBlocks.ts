@@ -5,15 +5,15 @@
 // so its marker stays text. HTML blocks are not recognised: their lines are
 // paragraph text. The inline content is parsed once all lines are in, when
 // every link definition is known.
+import { parseInlines } from "./markdownInlines";
 import {
   normalizeLabel,
-  parseInlines,
   scanDestination,
   scanLabel,
   scanTitle,
   unescapeText,
   type Definitions,
-} from "./markdownInlines";
+} from "./markdownLinkSyntax";
 import { textLinksAndBreaks } from "./markdownRules";
 import { MAX_CONTAINER_DEPTH, type MdNode } from "./markdownTree";
 

@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
-import { parseInlines, type Definitions } from "./markdownInlines";
+import { parseInlines } from "./markdownInlines";
+import type { Definitions } from "./markdownLinkSyntax";
 import { referenceInlines } from "./markdownInlinesReference";
 
 // Every mark the inline parser reads, a letter, a blank and a line break.

@@ -4,7 +4,7 @@
 // them), so they are parsed once and kept, and each piece re-parses only the
 // open last block.
 import { parseBlocks } from "./markdownBlocks";
-import type { Definitions } from "./markdownInlines";
+import type { Definitions } from "./markdownLinkSyntax";
 import type { MdNode } from "./markdownTree";
 
 export class IncrementalMarkdown {
