@@ -6,7 +6,6 @@
 import {
   AlwaysStencilFunc,
   BackSide,
-  BufferAttribute,
   BufferGeometry,
   Color,
   DecrementWrapStencilOp,
@@ -14,7 +13,6 @@ import {
   Group,
   IncrementWrapStencilOp,
   Line,
-  LineBasicMaterial,
   Matrix4,
   Mesh,
   MeshBasicMaterial,
@@ -41,9 +39,20 @@ import { isLinearEdge, isPlanarFace, cylindricalFace, type Cylinder } from "./en
 import type { CacheEntry } from "./geometryCache";
 import { localBody } from "./geometryCache";
 import { hatchTexture } from "./hatch";
+import { buildCagePoints, buildThreads, buildTriad } from "./bodyExtras";
+import {
+  emptyStates,
+  highlightOverlay,
+  statesEmpty,
+  wireFacesShown,
+  type HighlightStates,
+} from "./bodyHighlights";
 import { edgePickMaterial, facePickMaterial, vertexPickMaterial } from "./pickMaterials";
 import { edgeMaterial, hiddenEdgeMaterial } from "./edgeMaterials";
-import { FaceStates, Shading, faceMaterial, pointSpriteMaterial, toneMappedMaterial } from "./materials";
+import { FaceStates, Shading, faceMaterial, toneMappedMaterial } from "./materials";
+
+export { threadHelix } from "./bodyExtras";
+export { emptyStates, statesEmpty, wireFacesShown, type HighlightStates } from "./bodyHighlights";
 
 export type DisplayStyle = "shaded" | "shadedEdges" | "wireframe";
 export interface DisplayOptions {
@@ -54,35 +63,6 @@ export const DEFAULT_DISPLAY: Readonly<DisplayOptions> = Object.freeze({
   style: "shadedEdges",
   hiddenEdges: false,
 });
-
-export interface HighlightStates {
-  faces: Map<number, number>;
-  edges: Map<number, string>;
-  vertices: Map<number, string>;
-  hoverFace: number;
-  body: number;
-}
-
-export function emptyStates(): HighlightStates {
-  return { faces: new Map(), edges: new Map(), vertices: new Map(), hoverFace: -1, body: 0 };
-}
-
-export function statesEmpty(s: HighlightStates): boolean {
-  return (
-    s.faces.size === 0 && s.edges.size === 0 && s.vertices.size === 0 && s.hoverFace === -1 && s.body === 0
-  );
-}
-
-/**
- * Whether the face shader draws any face of a body in wireframe, where it keeps only faces with a
- * state (the body's or their own) or the hover: without one the face pass is skipped, as shading
- * every sample of every face only to discard it was most of a wireframe frame.
- */
-export function wireFacesShown(s: HighlightStates): boolean {
-  if (s.body !== 0 || s.hoverFace >= 0) return true;
-  for (const code of s.faces.values()) if (code !== 0) return true;
-  return false;
-}
 
 /** What every view reads from its controller. */
 export interface ViewContext {
@@ -272,9 +252,17 @@ export class BodyView {
     depth.visible = false;
     this.content.add(depth);
 
-    const threads = display ? null : this.buildThreads();
-    const cagePoints = this.buildCagePoints();
-    const triad = meta.construction === "csys" ? this.buildTriad() : null;
+    const threads = display ? null : buildThreads(this.local, this.ctx.colors.edge);
+    if (threads) this.content.add(threads);
+    const cagePoints = buildCagePoints(
+      meta,
+      this.shared.vertices,
+      () => (meta.kind === "form_cage" ? this.ctx.colors.edge : rgbColor(this.color)),
+      this.ctx.pixelRatio,
+    );
+    if (cagePoints) this.content.add(cagePoints);
+    const triad = meta.construction === "csys" ? buildTriad(this.local, level) : null;
+    if (triad) this.content.add(triad);
 
     // The section's stencil pair: back faces count up, front faces down, so
     // the stencil is non-zero exactly where the cut opens the solid.
@@ -367,100 +355,6 @@ export class BodyView {
     this.setResolution(this.resolution.width, this.resolution.height);
     this.applyAll();
     this.applyStates(true);
-  }
-
-  private buildThreads(): Group | null {
-    const group = new Group();
-    group.name = "cosmetic-threads";
-    this.local.meta.faces.forEach((face, f) => {
-      const t = face.thread as Record<string, unknown> | undefined;
-      if (!t || t.modelled) return;
-      const points = threadHelix(t, this.faceExtent(f, t));
-      if (!points) return;
-      const geometry = new BufferGeometry();
-      geometry.setAttribute("position", new BufferAttribute(points, 3));
-      const line = new Line(
-        geometry,
-        new LineBasicMaterial({ color: this.ctx.colors.edge, transparent: true, opacity: 0.7 }),
-      );
-      line.name = `thread:${face.name}`;
-      group.add(line);
-    });
-    if (group.children.length === 0) return null;
-    this.content.add(group);
-    return group;
-  }
-
-  /** A face's lowest and highest extent along a thread's axis. */
-  private faceExtent(f: number, thread: Record<string, unknown>): [number, number] {
-    const origin = vec3(thread.origin);
-    const axis = vec3(thread.direction).normalize();
-    const face = this.local.meta.faces[f];
-    let lo = Infinity;
-    let hi = -Infinity;
-    const p = new Vector3();
-    const idx = this.local.indices;
-    for (let i = face.tri_start * 3; i < Math.min(idx.length, (face.tri_start + face.tri_count) * 3); i++) {
-      p.fromArray(this.local.positions, idx[i] * 3);
-      const t = p.sub(origin).dot(axis);
-      lo = Math.min(lo, t);
-      hi = Math.max(hi, t);
-    }
-    return [lo, hi];
-  }
-
-  private buildCagePoints(): Points | null {
-    const meta = this.body.meta;
-    const vertices = this.shared.vertices;
-    const wants =
-      meta.kind === "form_cage" ||
-      meta.construction === "cpoint" ||
-      meta.construction === "route_path" ||
-      meta.curve === true;
-    if (!wants || !vertices) return null;
-    const color = meta.kind === "form_cage" ? this.ctx.colors.edge : rgbColor(this.color);
-    const count = vertices.geometry.getAttribute("position").count;
-    const geometry = new BufferGeometry();
-    geometry.setAttribute("position", vertices.geometry.getAttribute("position"));
-    geometry.setAttribute("color", new BufferAttribute(repeatColor(color, count), 3));
-    const points = new Points(geometry, pointSpriteMaterial(6 * this.ctx.pixelRatio));
-    points.name = "cage-points";
-    points.renderOrder = 6;
-    this.content.add(points);
-    return points;
-  }
-
-  private buildTriad(): LineSegments2 | null {
-    const colors: Record<string, [number, number, number]> = {
-      x: [0.93, 0.27, 0.27],
-      y: [0.3, 0.8, 0.35],
-      z: [0.3, 0.55, 1],
-    };
-    const segments: number[] = [];
-    const segmentColors: number[] = [];
-    const level = this.shared.levels[0];
-    this.local.meta.edges.forEach((edge, e) => {
-      const axis = edge.name.slice(-2);
-      const rgb = axis[0] === "." ? colors[axis[1]] : undefined;
-      if (!rgb) return;
-      for (let s = 0; s < level.edgeIndex.length; s++) {
-        if (level.edgeIndex[s] !== e) continue;
-        for (let k = 0; k < 6; k++) segments.push(level.segments[s * 6 + k]);
-        segmentColors.push(...rgb, ...rgb);
-      }
-    });
-    if (segments.length === 0) return null;
-    const geometry = new LineSegmentsGeometry();
-    geometry.setPositions(segments);
-    geometry.setColors(segmentColors);
-    const material = edgeMaterial(new Color(1, 1, 1), 2.5);
-    material.vertexColors = true;
-    material.depthTest = false;
-    const triad = new LineSegments2(geometry, material);
-    triad.name = "csys-triad";
-    triad.renderOrder = 7;
-    this.content.add(triad);
-    return triad;
   }
 
   // -- Look ------------------------------------------------------------------
@@ -741,53 +635,15 @@ export class BodyView {
       if (m.geometry && !this.isSharedGeometry(m.geometry)) m.geometry.dispose();
       (m.material as Material | undefined)?.dispose();
     }
-    const s = this.states;
-    const level = this.shared.levels[0];
-    if (s.edges.size > 0 && level.edges) {
-      const segments: number[] = [];
-      const colors: number[] = [];
-      for (let i = 0; i < level.edgeIndex.length; i++) {
-        const css = s.edges.get(level.edgeIndex[i]);
-        if (css === undefined) continue;
-        for (let k = 0; k < 6; k++) segments.push(level.segments[i * 6 + k]);
-        const c = new Color(css);
-        colors.push(c.r, c.g, c.b, c.r, c.g, c.b);
-      }
-      if (segments.length) {
-        const geometry = new LineSegmentsGeometry();
-        geometry.setPositions(segments);
-        geometry.setColors(colors);
-        const material = edgeMaterial(new Color(1, 1, 1), 3.2);
-        material.vertexColors = true;
-        material.resolution.set(this.resolution.width, this.resolution.height);
-        const line = new LineSegments2(geometry, material);
-        line.name = "edge-highlight";
-        line.renderOrder = 10;
-        this.overlay.add(line);
-      }
-    }
-    const vertices = this.shared.vertices;
-    if (s.vertices.size > 0 && vertices) {
-      const positions: number[] = [];
-      const colors: number[] = [];
-      const all = vertices.geometry.getAttribute("position");
-      for (const [v, css] of s.vertices) {
-        const point = this.body.meta.vertices[v]?.index;
-        if (point === undefined || point >= all.count) continue;
-        positions.push(all.getX(point), all.getY(point), all.getZ(point));
-        const c = new Color(css);
-        colors.push(c.r, c.g, c.b);
-      }
-      if (positions.length) {
-        const geometry = new BufferGeometry();
-        geometry.setAttribute("position", new BufferAttribute(new Float32Array(positions), 3));
-        geometry.setAttribute("color", new BufferAttribute(new Float32Array(colors), 3));
-        const points = new Points(geometry, pointSpriteMaterial(10 * this.ctx.pixelRatio));
-        points.name = "vertex-highlight";
-        points.renderOrder = 11;
-        this.overlay.add(points);
-      }
-    }
+    const parts = highlightOverlay(
+      this.states,
+      this.shared.levels[0],
+      this.shared.vertices,
+      this.body.meta,
+      this.resolution,
+      this.ctx.pixelRatio,
+    );
+    for (const part of parts) this.overlay.add(part);
     if (this.section) this.applySection();
   }
 
@@ -845,52 +701,4 @@ function disposeMaterial(material: Material | Material[]) {
 
 export function rgbColor(rgba: readonly number[]): Color {
   return new Color().setRGB(rgba[0], rgba[1], rgba[2], "srgb");
-}
-
-function repeatColor(c: Color, count: number): Float32Array {
-  const out = new Float32Array(count * 3);
-  for (let i = 0; i < count; i++) out.set([c.r, c.g, c.b], i * 3);
-  return out;
-}
-
-function vec3(value: unknown): Vector3 {
-  return Array.isArray(value) && value.length === 3 && value.every((v) => typeof v === "number")
-    ? new Vector3(value[0], value[1], value[2])
-    : new Vector3();
-}
-
-/** Samples of a cosmetic thread's helix, or null when it draws nothing. */
-export function threadHelix(thread: Record<string, unknown>, extent: [number, number]): Float32Array | null {
-  const pitch = Number(thread.pitch);
-  if (!(pitch > 0)) return null;
-  const origin = vec3(thread.origin);
-  const axis = vec3(thread.direction);
-  if (axis.lengthSq() === 0) return null;
-  axis.normalize();
-  const external = thread.kind === "external" || thread.type === "external" || thread.external === true;
-  const diameter = Number(external ? thread.major_diameter : thread.minor_diameter);
-  if (!(diameter > 0)) return null;
-  const radius = (diameter / 2) * (external ? 1.012 : 0.988);
-  const length = Number(thread.length);
-  const start = Math.max(0, extent[0]);
-  const end = Math.min(Number.isFinite(length) && length > 0 ? length : extent[1], extent[1]);
-  if (!(end > start)) return null;
-  const turns = (end - start) / pitch;
-  const count = Math.min(6000, Math.max(2, Math.ceil(turns * 24) + 1));
-  const reference = Math.abs(axis.z) > 0.9 ? new Vector3(1, 0, 0) : new Vector3(0, 0, 1);
-  const u = reference.clone().cross(axis).normalize();
-  const v = axis.clone().cross(u);
-  const sign = thread.hand === "left" ? -1 : 1;
-  const out = new Float32Array(count * 3);
-  const p = new Vector3();
-  for (let i = 0; i < count; i++) {
-    const t = start + ((end - start) * i) / (count - 1);
-    const angle = (sign * 2 * Math.PI * t) / pitch;
-    p.copy(origin)
-      .addScaledVector(axis, t)
-      .addScaledVector(u, radius * Math.cos(angle))
-      .addScaledVector(v, radius * Math.sin(angle));
-    p.toArray(out, i * 3);
-  }
-  return out;
 }
