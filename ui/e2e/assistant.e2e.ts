@@ -126,6 +126,31 @@ describe("assistant panel", () => {
     await page.screenshot({ path: ARTIFACTS + "/assistant-malformed-records.png" });
   });
 
+  it("opens the study setting a link in a reply names; a link to a study not in the document stays off", async () => {
+    fake!.backend.docs.get(DOC)!.document.fea_studies = [
+      { id: "st1", name: "Bracket study", analysis: "static" },
+    ];
+    withAssistant([{ id: "s1", doc_id: DOC, title: "Mesh check", status: "done", last_activity: "today" }]);
+    const text = "Refine kelda://fea/st1/mesh.size first; [the old study](kelda://fea/gone/mesh) is gone.";
+    fake!.backend.handlers.set("session.get", () => ({
+      events: [{ type: "assistant_text", seq: 1, ts: 1, message_id: "m1", text }],
+    }));
+    const { page, panel } = await openAssistant(true);
+    await panel.getByRole("region", { name: "Done" }).getByRole("button", { name: "Mesh check" }).click();
+    const links = panel.getByRole("region", { name: "Chat Mesh check" }).getByTestId("fea-chat-link");
+    await links.first().waitFor();
+    expect(await links.allTextContents()).toEqual(["mesh.size", "the old study"]);
+    expect(await links.nth(0).getAttribute("title")).toBe("Open in the FEA study");
+    expect(await links.nth(1).getAttribute("aria-disabled")).toBe("true");
+    expect(await links.nth(1).getAttribute("title")).toBe(
+      "The study is not in the document (on the assistant's branch: accept it first)",
+    );
+    await links.nth(0).click();
+    await page.getByTestId("fea-mesh-dialog").waitFor();
+    expect(await page.evaluate(`${HOOK}.mainStore.getState().workspace`)).toBe("FEA");
+    expect(await page.evaluate(`${HOOK}.feaStore.getState().studyId`)).toBe("st1");
+  });
+
   it("attaches a pasted 3000×1000 PNG scaled, under a name of the time it was pasted", async () => {
     withAssistant();
     const { page, panel } = await openAssistant(true);

@@ -72,6 +72,22 @@ describe("FEA setup", () => {
     expect(await toolDisabled(page, "Materials")).toBe(true);
   });
 
+  it("says in the Report tool's hint what it makes and where it opens", async () => {
+    const { run, page } = await openFea();
+    await putStudy(run, { id: "s1", name: "Bracket", analysis: "static" });
+    const report = page
+      .getByRole("toolbar", { name: "FEA tools" })
+      .getByRole("button", { name: "Report", exact: true });
+    // A tooltip opens for a pointer that moved into its tool, as a person's does.
+    await page.mouse.move(1, 1);
+    await report.hover();
+    const tip = page.getByRole("tooltip");
+    await tip.waitFor();
+    expect(await tip.textContent()).toBe(
+      "PDF report of the solved study (setup, mesh, results, plots), opened in a new tab",
+    );
+  });
+
   it("draws a gravity load as one glyph; its legend row opens the load dialog; Solve shows the refusal", async () => {
     const { run, page } = await openFea();
     await run.until(`${HOOK}?.viewport != null`, "the viewport");
