@@ -205,4 +205,50 @@ describe("joint markers in mock mode", () => {
     );
     await page.screenshot({ path: ARTIFACTS + "/joint-markers.png" });
   });
+
+  it("Enter in a field of the joint dialog commits it", async () => {
+    const r = await suite.openMockDocument();
+    const page = r.page;
+    await page.evaluate(`(() => {
+      const client = ${HOOK}.session.client;
+      const request = client.request.bind(client);
+      window.__ops = [];
+      client.request = (method, params, ...rest) => {
+        if (method === "op.apply") window.__ops.push(params.op);
+        return request(method, params, ...rest);
+      };
+    })()`);
+    await page.getByRole("tab", { name: "Assembly" }).click();
+    const tools = page.getByRole("toolbar", { name: "Assembly tools" });
+    const dialog = page.getByTestId("joint-dialog");
+    // The mock's documents have no components to pick on: the origins are put in the draft.
+    const origin = (occurrence: string) =>
+      `{ occurrenceId: "${occurrence}", bodyId: "${occurrence}-body", kind: "face", name: "f-${occurrence}/face.0" }`;
+    for (const field of ["Name", "Min", "Value"]) {
+      await page.evaluate("window.__ops.length = 0");
+      await tools.getByRole("button", { name: "Joint", exact: true }).click();
+      await dialog.getByRole("button", { name: "Origin A", pressed: true }).waitFor();
+      await page.evaluate(`(() => {
+        const store = ${HOOK}.assemblyStore;
+        const dialog = store.getState().dialog;
+        store.getState().set({ dialog: { ...dialog, draft: { ...dialog.draft, a: ${origin("o1")}, b: ${origin("o2")} } } });
+      })()`);
+      await dialog.getByRole("button", { name: "OK" }).and(page.locator(":enabled")).waitFor();
+      const box = dialog.getByRole("textbox", { name: field, exact: true });
+      await box.fill(field === "Name" ? "Hinge" : "10 deg");
+      await box.press("Enter");
+      await r.until(`window.__ops.length === 1`, "the joint sent from " + field);
+      const [op] = (await page.evaluate("window.__ops")) as { op: string; joint: { a: unknown } }[];
+      expect([field, op.op, op.joint.a]).toEqual([
+        field,
+        "joint.create",
+        expect.objectContaining({ occurrence_id: "o1" }),
+      ]);
+      await r.until(`${HOOK}.assemblyStore.getState().dialog?.busy !== true`, "the answer");
+      if (await page.evaluate(`${HOOK}.assemblyStore.getState().dialog !== null`)) {
+        await dialog.getByRole("button", { name: "Cancel" }).click();
+        await r.until(`${HOOK}.assemblyStore.getState().dialog === null`, "the dialog closed");
+      }
+    }
+  });
 });

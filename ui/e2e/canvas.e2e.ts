@@ -112,6 +112,78 @@ describe("canvas images", () => {
     }
   });
 
+  it("shows and hides a canvas as its configuration row is made active in the table, asking only for the shown", async () => {
+    const backend = await FakeBackendServer.start(backendPort());
+    try {
+      const scripted = backend.backend;
+      const doc = scripted.addDoc("Plate");
+      const table = (active: string) => ({
+        component: null,
+        active,
+        rows: [
+          { id: "long", name: "Long", suppressed: ["c2"] },
+          { id: "short", name: "Short", suppressed: [] },
+        ],
+      });
+      doc.document = {
+        ...doc.document,
+        features: [canvas("c1", "sha-small"), canvas("c2", "sha-small")],
+        configurations: [table("long")],
+      };
+      scripted.handlers.set("canvas.get", (p) => ({
+        doc_id: doc.doc_id,
+        sha256: "sha-small",
+        ...(p.image ? { data: png(4, 4).toString("base64"), mime: "image/png" } : {}),
+        world_corners: [
+          [0, 0, 0],
+          [4, 0, 0],
+          [4, 4, 0],
+          [0, 4, 0],
+        ],
+        opacity: 0.5,
+        plane: { origin: [0, 0, 0], x: [1, 0, 0], y: [0, 1, 0], normal: [0, 0, 1] },
+        scale: 1,
+        rotation: 0,
+        revision: doc.document.revision,
+      }));
+      // The backend's configuration.activate: the row becomes active in a new revision.
+      const apply = scripted.handlers.get("op.apply")!;
+      scripted.handlers.set("op.apply", (p, b) => {
+        const op = p.op as { op: string; configuration_id?: string };
+        if (op.op === "configuration.activate")
+          doc.document = { ...doc.document, configurations: [table(op.configuration_id!)] };
+        return apply(p, b);
+      });
+      const asked = () =>
+        scripted.calls
+          .filter((c) => c.method === "canvas.get")
+          .map((c) => c.params.feature_id as string)
+          .sort();
+      const r = await suite.open("/");
+      await r.until(`${HOOK}.viewport?.canvasIds().includes("c1")`, "the first canvas drawn");
+      expect([await r.page.evaluate(`${HOOK}.viewport.canvasIds()`), asked()]).toEqual([["c1"], ["c1"]]);
+
+      await r.page.evaluate(`${HOOK}.runCommand("tool.configurations")`);
+      const dialog = r.page.getByTestId("configurations-dialog");
+      await dialog.getByRole("radio", { name: "Short" }).check();
+      await r.until(`${HOOK}.viewport.canvasIds().includes("c2")`, "the canvas Short keeps drawn");
+      expect(asked()).toEqual(["c1", "c1", "c2"]);
+
+      await dialog.getByRole("radio", { name: "Long" }).check();
+      await r.until(`!${HOOK}.viewport.canvasIds().includes("c2")`, "the canvas Long suppresses gone");
+      await r.until(
+        `${HOOK}.canvasStore.getState().placements.c1?.revision === ${HOOK}.mainStore.getState().revision`,
+        "the shown canvas asked for at the new revision",
+      );
+      expect([await r.page.evaluate(`${HOOK}.viewport.canvasIds()`), asked()]).toEqual([
+        ["c1"],
+        ["c1", "c1", "c1", "c2"],
+      ]);
+    } finally {
+      await backend.close();
+    }
+  });
+
   it("refuses a chosen picture of 20,000 × 20,000 px with a message, and goes on answering", async () => {
     const r = await suite.openMockDocument();
     await r.page.evaluate(

@@ -167,6 +167,65 @@ describe("the routing workspace in mock mode", () => {
     expect(await page.evaluate(`${HOOK}.routingStore.getState().draw`)).toBeNull();
   });
 
+  it("Edit Spec sends a load current only when it is positive, and never refuses one that is not", async () => {
+    const r = await suite.openMockDocument();
+    const page = r.page;
+    // The ops the page sends, as sent.
+    await page.evaluate(`(() => {
+      const client = ${HOOK}.session.client;
+      const request = client.request.bind(client);
+      window.__ops = [];
+      client.request = (method, params, ...rest) => {
+        if (method === "op.apply") window.__ops.push(params.op);
+        return request(method, params, ...rest);
+      };
+      const store = ${HOOK}.mainStore;
+      const doc = store.getState().document;
+      store.getState().set({ document: { ...doc, routes: [{
+        id: "r-1", name: "Bus 1", kind: "busbar", spec: "CU10x40", size: "10x40", current: 100,
+        nodes: [{ id: "n1", position: [0, 0, 0] }, { id: "n2", position: [20, 0, 0] }],
+        segments: [{ id: "s1", a: "n1", b: "n2", path: "line" }],
+      }] } });
+    })()`);
+    await page.getByRole("tab", { name: "Routing" }).click();
+    const row = page.locator('[data-route-row="r-1"]');
+    const spec = page.getByTestId("routing-spec");
+    const cases: [string, Record<string, string>, object[]][] = [
+      ["0", {}, []],
+      [
+        "-3",
+        { "Flatwise bend radius": "8 mm" },
+        [{ op: "route.edit", route_id: "r-1", bend_radius: "8 mm" }],
+      ],
+      ["lots", {}, []],
+      ["250", {}, [{ op: "route.edit", route_id: "r-1", current: 250 }]],
+    ];
+    for (const [current, others, ops] of cases) {
+      await page.evaluate("window.__ops.length = 0");
+      await row.getByText("Bus 1", { exact: true }).click({ button: "right" });
+      await page.getByRole("menuitem", { name: "Edit Spec…" }).click();
+      await spec.getByText("Edit Spec: Bus 1").waitFor();
+      await spec.getByRole("textbox", { name: "Load current (A)" }).fill(current);
+      for (const [label, text] of Object.entries(others))
+        await spec.getByRole("textbox", { name: label }).fill(text);
+      await spec.getByRole("button", { name: "OK", exact: true }).click();
+      if (ops.length === 0) {
+        // Nothing else changed: OK closes without sending anything.
+        await spec.waitFor({ state: "detached" });
+      } else {
+        // The mock refuses every route op; the dialog stays open over the refusal.
+        await r.until(
+          `${HOOK}.mainStore.getState().toasts.some((t) => t.kind === "error" && t.text.includes("route.edit"))`,
+          "the refused edit",
+        );
+        await page.evaluate(`${HOOK}.mainStore.getState().set({ toasts: [] })`);
+        await spec.getByRole("button", { name: "Cancel" }).click();
+        await spec.waitFor({ state: "detached" });
+      }
+      expect([current, await page.evaluate("window.__ops")]).toEqual([current, ops]);
+    }
+  });
+
   it("the constraints, wires and spools dialogs list their records, each with Edit and Remove", async () => {
     const r = await suite.openMockDocument();
     const page = r.page;
