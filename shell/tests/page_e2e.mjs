@@ -507,16 +507,21 @@ await scenario("the web view shows no menu of its own: none outside fields, edit
     await talvo.evaluate(waitForTab(a));
     // Points where the page itself has no menu: an empty part of the browser panel and the
     // viewport; and the browser's filter field.
+    // The viewport and the browser panel come a moment after the document's tab.
     const at = await talvo.evaluate(`
       const centre = (el) => { const r = el.getBoundingClientRect(); return [Math.round(r.x + r.width / 2), Math.round(r.y + r.height / 2)]; };
-      const browser = document.querySelector('[aria-label="Browser"]').getBoundingClientRect();
+      const shown = (selector) => h.until(() => document.querySelector(selector), selector);
+      const [viewport, field, panel] = await Promise.all(
+        ['[data-testid="viewport"]', '[aria-label="Filter the browser"]', '[aria-label="Browser"]'].map(shown),
+      );
+      const browser = panel.getBoundingClientRect();
       const empty = [Math.round(browser.x + browser.width / 2), Math.round(browser.bottom - 12)];
       const hit = document.elementFromPoint(...empty);
       if (!hit || hit.closest('[role="treeitem"], button, input')) throw new Error("no empty place in the browser panel: " + hit?.outerHTML.slice(0, 200));
       return {
         empty,
-        viewport: centre(document.querySelector('[data-testid="viewport"]')),
-        field: centre(document.querySelector('[aria-label="Filter the browser"]')),
+        viewport: centre(viewport),
+        field: centre(field),
       };`);
     const seen = (n) => talvo.until(`context menu ${n}`, () => talvo.menus().length >= n && talvo.menus());
     give("move", ...at.empty, "down", 3, "up", 3);
@@ -536,6 +541,22 @@ await scenario("the web view shows no menu of its own: none outside fields, edit
       fs.mkdirSync(process.env.PAGE_E2E_SHOTS, { recursive: true });
       spawnSync("import", ["-window", "root", path.join(process.env.PAGE_E2E_SHOTS, "field-menu.png")]);
     }
+    give("key", "Escape");
+    // The same in a frame of the page: a report's empty part and a text field in it.
+    // Its script runs once the field is there; the scroll it posts tells that it ran.
+    const html =
+      '<p>report</p><input value="text" style="position:absolute;left:20px;top:60px;width:200px">' +
+      '<script>parent.postMessage({ talvo: 1, type: "scroll", x: 0, y: 3 }, "*");</script>';
+    const inFrame = await talvo.evaluate(`
+      k.reports.getState().open({ id: "menus", title: "Menus", docId: null, revision: 1, html: ${JSON.stringify(html)} });
+      await h.until(() => k.reports.getState().reports.find((r) => r.id === "menus")?.scroll?.y === 3, "the report's scroll");
+      const r = document.querySelector('[data-report="menus"] iframe').getBoundingClientRect();
+      return { empty: [Math.round(r.x + r.width / 2), Math.round(r.bottom - 40)], field: [Math.round(r.x + 120), Math.round(r.y + 70)] };`);
+    give("move", ...inFrame.empty, "down", 3, "up", 3);
+    equal((await seen(5))[4], "none", "an empty part of a report's frame");
+    give("move", ...inFrame.field, "down", 3, "up", 3);
+    const framed = await seen(6);
+    deepEqual(framed.length === 6 && framed[5].split(", ").sort(), ["copy", "cut", "paste", "select all"], framed.join("\n"));
     give("key", "Escape");
     // The page still answers.
     equal((await talvo.evaluate(TABS)).shown, a);
