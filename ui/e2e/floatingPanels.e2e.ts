@@ -3,7 +3,7 @@
 // dragged or remembered outside it, keep clear of the panels already open at their corner, and
 // Escape closes the last one opened.
 import { describe, expect, it } from "vitest";
-import { hasDocument, HOOK, type PageRun, pageSuite } from "./harness";
+import { ARTIFACTS, hasDocument, HOOK, type PageRun, pageSuite } from "./harness";
 
 // Mock mode asks for "/demo/mesh", which the test's static server does not have.
 const suite = pageSuite([/status of 404/]);
@@ -96,5 +96,49 @@ describe("floating panels", () => {
     await r.page.keyboard.press("Escape");
     await r.page.locator(panel("routing-checks")).waitFor({ state: "detached" });
     expect(await tool("Route Checks").getAttribute("aria-pressed")).toBe("false");
+  });
+
+  it("of one corner stay clear of each other when the first one grows as its answer comes", async () => {
+    const r = await suite.openMockDocument({ width: 1400, height: 900 });
+    // The checks' answer is held until Lists is open, then it lists eight issues.
+    await r.page.evaluate(`(() => {
+      const client = ${HOOK}.session.client;
+      const request = client.request.bind(client);
+      const issues = Array.from({ length: 8 }, (_, i) => ({
+        route: "r1", kind: "bend_radius", severity: "error", message: "Bend " + (i + 1) + " is tighter than the spec allows",
+      }));
+      let release;
+      window.__checked = new Promise((resolve) => (release = resolve));
+      window.__releaseCheck = () => release({ ok: false, errors: 8, warnings: 0, issues });
+      client.request = (method, ...rest) =>
+        method === "routing.check" ? window.__checked : request(method, ...rest);
+    })()`);
+    await r.page.getByRole("tab", { name: "Routing" }).click();
+    const tools = r.page.getByRole("toolbar", { name: "Routing tools" });
+    const tool = (name: string) => tools.getByRole("button", { name, exact: true });
+    await tool("Route Checks").click();
+    await r.page.locator(panel("routing-checks")).waitFor();
+    await tool("Lists").click();
+    await r.page.locator(panel("routing-lists")).waitFor();
+    const before = await boxOf(r, panel("routing-checks"));
+    await r.page.evaluate("window.__releaseCheck()");
+    const issues = r.page.locator(panel("routing-checks")).getByRole("listbox", { name: "Route issues" });
+    await issues.getByText("Bend 8 is tighter than the spec allows").waitFor();
+    // The checks grew upwards from their corner; Lists stepped up out of their way.
+    await r.until(
+      `(() => {
+        const box = (id) => document.querySelector('[data-testid="' + id + '"]').getBoundingClientRect();
+        const [checks, lists] = [box("routing-checks"), box("routing-lists")];
+        return checks.height > ${before.bottom - before.top} + 100 && lists.bottom <= checks.top;
+      })()`,
+      "Lists above the grown checks",
+    );
+    const viewport = await boxOf(r, VIEWPORT);
+    const checks = await boxOf(r, panel("routing-checks"));
+    const lists = await boxOf(r, panel("routing-lists"));
+    expectInside(checks, viewport, "Route Checks");
+    expectInside(lists, viewport, "Lists");
+    expect(overlap(checks, lists), "Lists over Route Checks").toBe(false);
+    await r.page.screenshot({ path: ARTIFACTS + "/routing-checks-grown.png" });
   });
 });

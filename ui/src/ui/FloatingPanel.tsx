@@ -1,8 +1,8 @@
 // Floating panels: placed at a corner of the area the frame gives them (the
-// viewport's, wherever the panel is mounted) clear of the panels already open
-// there, dragged by the header, resized by eight handles, kept inside that
-// area, and remembered under a persistence key as an offset from their natural
-// place and a size.
+// viewport's, wherever the panel is mounted) clear of the panels opened before
+// them there, also when one of those grows later; dragged by the header, resized
+// by eight handles, kept inside that area, and remembered under a persistence
+// key as an offset from their natural place and a size.
 import { useCallback, useEffect, useLayoutEffect, useRef, useState, type ReactNode } from "react";
 import { X } from "lucide-react";
 import {
@@ -14,6 +14,7 @@ import {
   layoutOf,
   minimumSize,
   naturalRect,
+  overlaps,
   reachableRect,
   readLayouts,
   rectOf,
@@ -27,7 +28,7 @@ import {
   type Size,
 } from "./dialogLayout";
 import { pageStorage } from "../base/storage";
-import { panelArea, panelOpened, panelsAt } from "./floatingPanels";
+import { panelArea, panelMoved, panelOpened, panelsBefore } from "./floatingPanels";
 import { IconButton } from "./Button";
 import { cx } from "./cx";
 import { ErrorBoundary } from "./ErrorBoundary";
@@ -150,12 +151,21 @@ export function FloatingPanel({
   useEffect(() => {
     closeRef.current = onClose;
   });
+  // Whether the panel stands where the corner rule put it: not remembered, opened beside an
+  // element, moved or resized by the user. Such a panel keeps clear of those opened before it.
+  const cornerPlaced = useRef(true);
+  const measureRef = useRef<(() => void) | null>(null);
 
   // Open panels keep clear of each other at a corner, and Escape closes the last one opened.
   useEffect(() => {
     const element = ref.current;
     if (!element) return;
-    return panelOpened({ placement, element, close: () => closeRef.current });
+    return panelOpened({
+      placement,
+      element,
+      close: () => closeRef.current,
+      placeAgain: () => measureRef.current?.(),
+    });
   }, [placement]);
   const setLayout = useCallback((next: PanelLayout) => {
     live.current.layout = next;
@@ -198,9 +208,18 @@ export function FloatingPanel({
       setGeometry(next);
       const found = rects(keep);
       if (!found) return;
+      // Page rectangles in the area's coordinates.
+      const page = contentOrigin(parent);
+      const inArea = (box: Rect): Rect => ({
+        ...box,
+        left: box.left - page.left - area.left,
+        top: box.top - page.top - area.top,
+      });
+      const earlier = () => panelsBefore(placement, element).map(inArea);
       if (first) {
         const stored = layoutKey ? readLayouts(pageStorage())[layoutKey] : undefined;
         if (stored) {
+          cornerPlaced.current = false;
           const rect = restoredRect(found.natural, stored, next.container);
           setLayout({
             x: rect.left - found.natural.left,
@@ -210,19 +229,21 @@ export function FloatingPanel({
           });
           return;
         }
-        // Page rectangles in the area's coordinates.
-        const page = contentOrigin(parent);
-        const inArea = (box: Rect): Rect => ({
-          ...box,
-          left: box.left - page.left - area.left,
-          top: box.top - page.top - area.top,
-        });
         const other = beside ? document.getElementById(beside) : null;
+        if (other) cornerPlaced.current = false;
         const placed = other
           ? besideRect(found.natural, inArea(other.getBoundingClientRect()), next.container)
-          : clearOfOthers(found.natural, placement, panelsAt(placement, element).map(inArea), next.container);
+          : clearOfOthers(found.natural, placement, earlier(), next.container);
         if (placed.left !== found.natural.left || placed.top !== found.natural.top)
           setLayout({ x: placed.left - found.natural.left, y: placed.top - found.natural.top });
+        return;
+      }
+      // A panel opened before it at the corner grew (its content came) or moved over it: it
+      // steps aside again as when it opened.
+      const others = cornerPlaced.current ? earlier() : [];
+      if (others.some((other) => overlaps(found.rect, other))) {
+        const placed = clearOfOthers(found.natural, placement, others, next.container);
+        setLayout({ x: placed.left - found.natural.left, y: placed.top - found.natural.top });
         return;
       }
       const kept = reachableRect(found.rect, next.container);
@@ -230,12 +251,16 @@ export function FloatingPanel({
         setLayout({ ...keep, x: kept.left - found.natural.left, y: kept.top - found.natural.top });
     };
     measure();
+    measureRef.current = measure;
     const observer = new ResizeObserver(measure);
     observer.observe(parent);
     observer.observe(element);
     const area = panelArea();
     if (area) observer.observe(area);
-    return () => observer.disconnect();
+    return () => {
+      observer.disconnect();
+      measureRef.current = null;
+    };
   }, [layoutKey, beside, placement, overAll, rects, setLayout]);
 
   const track = useCallback(
@@ -247,6 +272,7 @@ export function FloatingPanel({
         const next = onMove(e.clientX - startX, e.clientY - startY);
         if (next) {
           moved = true;
+          cornerPlaced.current = false;
           setLayout(next);
         }
       };
@@ -317,6 +343,7 @@ export function FloatingPanel({
 
   const reset = (event: React.MouseEvent) => {
     if ((event.target as Element).closest(NOT_A_HANDLE)) return;
+    cornerPlaced.current = false;
     setLayout({ x: 0, y: 0 });
     if (layoutKey) storeLayout(pageStorage(), layoutKey, null);
   };
@@ -326,6 +353,14 @@ export function FloatingPanel({
     ? rectOf(naturalRect(placement, geometry.natural, geometry.container), layout)
     : null;
   const origin = geometry?.origin ?? { left: 0, top: 0 };
+  // Once the page shows the panel's new place, the panels opened after it at its corner look
+  // again at theirs.
+  const [placedLeft, placedTop, placedWidth, placedHeight] = rect
+    ? [rect.left, rect.top, rect.width, rect.height]
+    : [];
+  useLayoutEffect(() => {
+    if (ref.current && placedLeft !== undefined) panelMoved(ref.current);
+  }, [placedLeft, placedTop, placedWidth, placedHeight]);
   return (
     <section
       ref={ref}

@@ -173,7 +173,7 @@ export function layoutOf(natural: Rect, rect: Rect): PanelLayout | null {
   return isNatural ? null : layout;
 }
 
-function overlaps(a: Rect, b: Rect): boolean {
+export function overlaps(a: Rect, b: Rect): boolean {
   return (
     a.left < b.left + b.width &&
     b.left < a.left + a.width &&

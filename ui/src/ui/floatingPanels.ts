@@ -1,7 +1,7 @@
 // What every floating panel shares: the area the frame gives them (the viewport's, below the
 // ribbon and above the timeline, wherever a panel is mounted), the panels open now in the order
-// they opened, so that a new one keeps clear of those at its corner, and Escape, which closes
-// the last one opened.
+// they opened, so that each keeps clear of those opened before it at its corner (also when one
+// of them grows as its content comes), and Escape, which closes the last one opened.
 import type { Command } from "../registry/commandTypes";
 import type { Placement, Rect } from "./dialogLayout";
 
@@ -10,6 +10,8 @@ export interface OpenPanel {
   element: HTMLElement;
   /** Closes the panel, when it can be closed. */
   close(): (() => void) | undefined;
+  /** Looks again at its place, once a panel opened before it at its corner moved or changed size. */
+  placeAgain(): void;
 }
 
 const open: OpenPanel[] = [];
@@ -23,13 +25,25 @@ export function panelOpened(panel: OpenPanel): () => void {
   };
 }
 
-/** The other open panels at this corner, as rectangles on the page. */
-export function panelsAt(placement: Placement, except: HTMLElement): Rect[] {
-  return open
-    .filter((panel) => panel.placement === placement && panel.element !== except)
+/**
+ * The panels open at this corner before `element` (all of them while it is not yet noted as
+ * open), as rectangles on the page.
+ */
+export function panelsBefore(placement: Placement, element: HTMLElement): Rect[] {
+  const at = open.findIndex((panel) => panel.element === element);
+  return (at < 0 ? open : open.slice(0, at))
+    .filter((panel) => panel.placement === placement)
     .map((panel) => panel.element.getBoundingClientRect())
     .filter((box) => box.width > 0 && box.height > 0)
     .map((box) => ({ left: box.left, top: box.top, width: box.width, height: box.height }));
+}
+
+/** A panel moved or changed size: those opened after it at its corner look again at their place. */
+export function panelMoved(element: HTMLElement): void {
+  const at = open.findIndex((panel) => panel.element === element);
+  if (at < 0) return;
+  const { placement } = open[at];
+  for (const panel of open.slice(at + 1)) if (panel.placement === placement) panel.placeAgain();
 }
 
 let area: () => Element | null = () => null;
