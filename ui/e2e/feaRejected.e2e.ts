@@ -1,7 +1,7 @@
-// A simulation change the backend refuses, in headless Chromium against the scripted
-// backend: the load dialog's OK is answered with a refusal with a message, one without,
-// and a backend error of its own; each is told in an error toast in the backend's words
-// (or "the change was rejected") while the dialog stays open with its draft.
+// A simulation or print change the backend refuses, in headless Chromium against the scripted
+// backend: the load dialog's OK, and a new build job's Create, are answered with a refusal with
+// a message, one without, and a backend error of its own; each is told in an error toast in the
+// backend's words (or "the change was rejected") while the dialog stays open with its draft.
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, inject, it } from "vitest";
 import type { Browser } from "playwright-core";
 import { RPC_CODES } from "../src/backend/errors";
@@ -64,6 +64,16 @@ describe("a refused simulation change", () => {
         },
         "the document is read-only",
       ],
+      [
+        () => {
+          throw new RpcFailure({
+            code: RPC_CODES.internal,
+            message: "failed",
+            data: { errors: [{ message: "no face" }, { message: "no body" }] },
+          });
+        },
+        "no face\nno body",
+      ],
       [() => ({ ok: false, revision: 0 }), "the change was rejected"],
       [
         () => ({ ok: false, revision: 0, errors: [{ code: "invalid_input", message: "no body to load" }] }),
@@ -74,10 +84,58 @@ describe("a refused simulation change", () => {
       backend!.backend.handlers.set("op.apply", answer);
       await dialog.getByRole("button", { name: "OK", exact: true }).click();
       await r.until(toastShown(text), "the toast " + JSON.stringify(text));
-      await page.getByText(text, { exact: true }).first().waitFor();
+      // The first line is the toast's title, the others its description.
+      for (const line of text.split("\n")) await page.getByText(line, { exact: true }).first().waitFor();
       expect(await dialog.isVisible()).toBe(true);
     }
     expect(await page.getByText("Operation failed").count()).toBe(0);
-    expect(backend!.backend.count("op.apply")).toBe(3);
+    expect(backend!.backend.count("op.apply")).toBe(4);
+  });
+});
+
+describe("a refused print change", () => {
+  it("is told in the same words as a simulation change, and the new job's form stays", async () => {
+    const r = (run = await openPage(browser, site.url + "/"));
+    const page = r.page;
+    await r.until(`${HOOK}.mainStore.getState().document != null`, "the document");
+    await page.getByRole("tab", { name: "Print" }).click();
+    await page
+      .getByRole("complementary", { name: "Browser" })
+      .getByRole("button", { name: "New build job…" })
+      .click();
+    const form = page.getByTestId("print-new-job");
+    await form.waitFor();
+
+    const refusals: [Handler<"am.job_create">, string][] = [
+      [
+        () => {
+          throw new RpcFailure({ code: RPC_CODES.permissionDenied, message: "the document is read-only" });
+        },
+        "the document is read-only",
+      ],
+      [
+        () => {
+          throw new RpcFailure({
+            code: RPC_CODES.internal,
+            message: "failed",
+            data: { errors: [{ message: "no plate" }, { message: "no machine" }] },
+          });
+        },
+        "no plate\nno machine",
+      ],
+      [() => ({ ok: false }), "the change was rejected"],
+      [
+        () => ({ ok: false, errors: [{ code: "invalid_input", message: "no machine profile" }] }),
+        "no machine profile",
+      ],
+    ];
+    for (const [answer, text] of refusals) {
+      backend!.backend.handlers.set("am.job_create", answer);
+      await form.getByRole("button", { name: "Create", exact: true }).click();
+      await r.until(toastShown(text), "the toast " + JSON.stringify(text));
+      expect(await form.isVisible()).toBe(true);
+    }
+    expect(await page.getByText("Operation failed").count()).toBe(0);
+    expect(backend!.backend.count("am.job_create")).toBe(4);
   });
 });
