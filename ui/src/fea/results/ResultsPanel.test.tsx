@@ -43,12 +43,12 @@ afterEach(() => {
 const panel = () => container.querySelector(`[data-testid="${RESULTS_PANEL_TEST_ID}"]`);
 
 describe("the results panel host", () => {
-  it.each<[string, FeaDialog | null, boolean]>([
-    ["no dialog", null, true],
-    ["the solver back-ends", { kind: "solvers" }, true],
-    ["a contact dialog", { kind: "contact", studyId: "s1" }, false],
-    ["the study dialog", { kind: "study", studyId: "s1" }, false],
-  ])("in view results with %s open: shown %s", (_, dialog, shown) => {
+  it.each<[string, boolean, FeaDialog | null]>([
+    ["no dialog", true, null],
+    ["the solver back-ends", true, { kind: "solvers" }],
+    ["a contact dialog", false, { kind: "contact", studyId: "s1" }],
+    ["the study dialog", false, { kind: "study", studyId: "s1" }],
+  ])("in view results with %s open: shown %s", (_, shown, dialog) => {
     feaState().set({ studyId: "s1", view: "results", dialog });
     act(() => root.render(<ResultsPanelHost />));
     expect(panel() !== null).toBe(shown);
