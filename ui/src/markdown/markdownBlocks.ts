@@ -42,16 +42,15 @@ interface Block {
   ordered?: boolean;
   marker?: string;
   startNumber?: number;
-  /** A list item's content column, counted from where its marker's line part starts. */
-  contentIndent?: number;
+  /** A list item's content column, counted from where its marker's line part starts (0 for other blocks). */
+  contentIndent: number;
   fence?: Fence | null;
   lang?: string;
   depth?: number;
   text?: string;
   align?: MdNode["align"];
-  /** A paragraph's last line: a table made of it starts there. */
-  lastLine?: number;
-  lastOffset?: number;
+  /** Where the block's last line starts in the text: a table made of a paragraph's last line starts there. */
+  lastOffset: number;
 }
 
 const THEMATIC_BREAK = /^(?:(?:\*[ \t]*){3,}|(?:-[ \t]*){3,}|(?:_[ \t]*){3,})$/;
@@ -118,6 +117,12 @@ function delimiterRow(line: string): MdNode["align"] | null {
   );
 }
 
+/**
+ * A new block's children and lines: a block gets a list of its own at its first child or line
+ * (most get one or the other, none both), so a text of many small blocks makes half as many lists.
+ */
+const NONE = Object.freeze([]) as never[];
+
 const canContain = (parent: BlockType, child: BlockType) =>
   parent === "list"
     ? child === "item"
@@ -147,13 +152,16 @@ class BlockParser {
     return {
       type,
       parent,
-      children: [],
+      children: NONE,
       open: true,
       start: this.lineNo,
       end: this.lineNo,
       offset: this.lineOffset,
       nesting,
-      lines: [],
+      lines: NONE,
+      // Set here, not when needed: a field added later costs every list item and paragraph an allocation.
+      contentIndent: 0,
+      lastOffset: this.lineOffset,
     };
   }
 
@@ -240,8 +248,8 @@ class BlockParser {
           this.pos = this.nextNonspace;
           return 0;
         }
-        if (this.indent < block.contentIndent!) return 1;
-        this.pos += block.contentIndent!;
+        if (this.indent < block.contentIndent) return 1;
+        this.pos += block.contentIndent;
         return 0;
       case "code": {
         const fence = block.fence;
@@ -309,10 +317,7 @@ class BlockParser {
 
   private addLine(): void {
     const tip = this.tip;
-    if (tip.type === "paragraph") {
-      tip.lastLine = this.lineNo;
-      tip.lastOffset = this.lineOffset;
-    }
+    tip.lastOffset = this.lineOffset;
     const line = this.line.slice(this.pos);
     if (tip.lines.length === 0) tip.lines = [line];
     else tip.lines.push(line);
@@ -383,7 +388,7 @@ class BlockParser {
       const header = container.lines[container.lines.length - 1];
       if (align && tableCells(header).length === align.length) {
         this.closeUnmatched();
-        const { lastLine, lastOffset } = container;
+        const { end: lastLine, lastOffset } = container;
         container.lines.pop();
         const parent = container.parent!;
         if (container.lines.length === 0) {
@@ -391,8 +396,8 @@ class BlockParser {
           this.tip = parent;
         } else this.finalize(container);
         const table = this.addChild("table");
-        table.start = lastLine!;
-        table.offset = lastOffset!;
+        table.start = lastLine;
+        table.offset = lastOffset;
         table.align = align;
         table.lines = [header];
         this.pos = line.length;

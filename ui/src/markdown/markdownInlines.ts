@@ -623,8 +623,10 @@ export function tidyInlines(children: MdNode[]): MdNode[] {
       else if (deep && node.children) plain = false;
     }
     const out: MdNode[] = plain ? list : [];
+    // Indexed loops: a paragraph can hold a million nodes, and an iterator may cost an object a step.
     if (!plain)
-      for (const node of list) {
+      for (let i = 0; i < list.length; i++) {
+        const node = list[i];
         let shown = node;
         if (deep && node.children) {
           const value = plainText(node);
@@ -644,11 +646,13 @@ export function tidyInlines(children: MdNode[]): MdNode[] {
         out.push(shown);
       }
     owner.children = out;
-    for (const node of out)
+    for (let i = 0; i < out.length; i++) {
+      const node = out[i];
       if (node.children && !deep && !isOneText(node.children)) {
         owners.push(node);
         depths.push(depth);
       }
+    }
   }
   return top.children!;
 }

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { parseMarkdown } from "./markdownBlocks";
+import { parseBlocks, parseMarkdown } from "./markdownBlocks";
 import { IncrementalMarkdown } from "./markdownStream";
 import { MAX_CONTAINER_DEPTH, MAX_INLINE_DEPTH, plainText, type MdNode } from "./markdownTree";
 
@@ -175,6 +175,18 @@ describe("hostile Markdown", () => {
     if (container === "blockquote") expect(count).toBe(MAX_CONTAINER_DEPTH);
   });
 
+  it("reads a line of nested items as items only so deep, then as the deepest item's text", () => {
+    const text = repeat("- ", 40) + "a\n- b\n- c";
+    expect(md(text)).toBe(
+      repeat("<ul><li>", MAX_CONTAINER_DEPTH) +
+        "<p>" +
+        repeat("- ", 40 - MAX_CONTAINER_DEPTH) +
+        "a</p>" +
+        repeat("</li></ul>", MAX_CONTAINER_DEPTH - 1) +
+        "</li><li><p>b</p></li><li><p>c</p></li></ul>",
+    );
+  });
+
   it("keeps every table row", () => {
     const table = parseMarkdown("| a | b |\n| - | - |\n" + repeat("| 1 | 2 |\n", n));
     expect(table.children![0].children).toHaveLength(n + 1);
@@ -202,6 +214,14 @@ describe("streamed Markdown", () => {
     expect(kept).toBeGreaterThan(0);
     // Parsing the whole text at each piece would read it about length / 7 / 2 times over.
     expect(stream.parsedChars).toBeLessThan(message.length * 20);
+  });
+
+  it("knows where each block starts, a table made of a paragraph's last line too", () => {
+    const text = "- a\n- b\n\ntext\nmore\n| x |\n| - |\n| 1 |\n\n> q";
+    expect(parseBlocks(text).offsets).toEqual([0, 9, 19, 38]);
+    expect(markup({ type: "root", children: parseBlocks(text).blocks })).toBe(
+      "<ul><li><p>a</p></li><li><p>b</p></li></ul><p>text<br>more</p><table -><tr><td>x</td></tr><tr><td>1</td></tr></table><blockquote><p>q</p></blockquote>",
+    );
   });
 
   it("lets a later definition give a finished block its link", () => {

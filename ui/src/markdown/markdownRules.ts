@@ -204,14 +204,17 @@ export function textLinksAndBreaks(tree: TreeNode): void {
     const children = node.children;
     if (!children || SKIPPED.has(node.type)) continue;
     let plain = true;
-    for (const child of children) {
+    // Indexed loops: a list can hold a million nodes, and an iterator may cost an object a step.
+    for (let i = 0; i < children.length; i++) {
+      const child = children[i];
       if (child.type === "text") {
         if (typeof child.value === "string" && MAY_LINK.test(child.value)) plain = false;
       } else if (child.children) stack.push(child);
     }
     if (plain) continue;
     const out: TreeNode[] = [];
-    for (const child of children) {
+    for (let i = 0; i < children.length; i++) {
+      const child = children[i];
       if (child.type === "text" && typeof child.value === "string") linkedText(child.value, out);
       else out.push(child);
     }
