@@ -50,6 +50,21 @@ const TILDE = 126;
 /** The characters the inline parser stops at, by character code. */
 const SPECIAL = new Uint8Array(128);
 for (const c of "\n\\`*_~[]!<&") SPECIAL[c.charCodeAt(0)] = 1;
+/**
+ * Where the next character the parser stops at is, at or after from (the length when none). A
+ * function of its own: inside the parser's loop, V8 would compile a long scan alone and throw
+ * that code away each time the scan ends, thousands of times in a long paragraph.
+ */
+function nextSpecial(src: string, from: number): number {
+  let at = from;
+  while (at < src.length) {
+    const code = src.charCodeAt(at);
+    if (code < 128 && SPECIAL[code] === 1) break;
+    at++;
+  }
+  return at;
+}
+
 const WHITESPACE = /\s/;
 const PUNCTUATION = /[\p{P}\p{S}]/u;
 
@@ -145,11 +160,7 @@ class InlineParser {
     const src = this.src;
     const length = src.length;
     while (this.pos < length) {
-      let at = this.pos;
-      for (; at < length; at++) {
-        const code = src.charCodeAt(at);
-        if (code < 128 && SPECIAL[code] === 1) break;
-      }
+      const at = nextSpecial(src, this.pos);
       if (at > this.pos) this.text(src.slice(this.pos, at));
       this.pos = at;
       if (at >= length) break;

@@ -193,6 +193,36 @@ function linkedText(value: string, out: TreeNode[]): void {
   });
 }
 
+// The loops over a node's children are functions of their own, indexed. Inside the walk's loop,
+// V8 compiles a long inner loop alone and throws that code away each time the loop ends:
+// thousands of times on a long list. An iterator may cost an object a step.
+
+/**
+ * Puts the children that have children of their own on the stack; whether the texts among them
+ * are plain (none may hold a line break, a study link or an address).
+ */
+function stackChildren(children: TreeNode[], stack: TreeNode[]): boolean {
+  let plain = true;
+  for (let i = 0; i < children.length; i++) {
+    const child = children[i];
+    if (child.type === "text") {
+      if (typeof child.value === "string" && MAY_LINK.test(child.value)) plain = false;
+    } else if (child.children) stack.push(child);
+  }
+  return plain;
+}
+
+/** The children with their texts split into text, links and breaks. */
+function linkedChildren(children: TreeNode[]): TreeNode[] {
+  const out: TreeNode[] = [];
+  for (let i = 0; i < children.length; i++) {
+    const child = children[i];
+    if (child.type === "text" && typeof child.value === "string") linkedText(child.value, out);
+    else out.push(child);
+  }
+  return out;
+}
+
 /**
  * Text nodes with study links or web and mail addresses become links; line
  * breaks inside text become breaks. Walks the tree without recursion.
@@ -203,21 +233,6 @@ export function textLinksAndBreaks(tree: TreeNode): void {
     const node = stack.pop()!;
     const children = node.children;
     if (!children || SKIPPED.has(node.type)) continue;
-    let plain = true;
-    // Indexed loops: a list can hold a million nodes, and an iterator may cost an object a step.
-    for (let i = 0; i < children.length; i++) {
-      const child = children[i];
-      if (child.type === "text") {
-        if (typeof child.value === "string" && MAY_LINK.test(child.value)) plain = false;
-      } else if (child.children) stack.push(child);
-    }
-    if (plain) continue;
-    const out: TreeNode[] = [];
-    for (let i = 0; i < children.length; i++) {
-      const child = children[i];
-      if (child.type === "text" && typeof child.value === "string") linkedText(child.value, out);
-      else out.push(child);
-    }
-    node.children = out;
+    if (!stackChildren(children, stack)) node.children = linkedChildren(children);
   }
 }
