@@ -31,6 +31,8 @@ const textOf = (name: string) => {
     const root = createRoot(host);
     const start = performance.now();
     flushSync(() => root.render(<Markdown text={text} />));
+    // Reading the size lays the note out now, so the time counts layout; the page itself reads
+    // no layout while it draws Markdown, and this is where a profile shows the layout's time.
     void host.getBoundingClientRect().height;
     const ms = performance.now() - start;
     const shown = host.textContent?.length ?? 0;
