@@ -3,7 +3,7 @@
 // that need a selection say so, the joint dialog opens empty and drag mode
 // gives the canvas its grab cursor.
 import { describe, expect, it } from "vitest";
-import { ARTIFACTS, HOOK, pageSuite, RECORD_REQUESTS, toastShown } from "./harness";
+import { ARTIFACTS, HOOK, pageSuite, RECORD_OPS, RECORD_REQUESTS, toastShown } from "./harness";
 
 // Mock mode asks for "/demo/mesh", which the test's static server does not have.
 const suite = pageSuite([/status of 404/]);
@@ -109,17 +109,6 @@ const GIVE_JOINTS = `(() => {
   });
 })()`;
 
-/** Records every op the page applies, in `window.__ops`. */
-const RECORD_OPS = `(() => {
-  const api = ${HOOK}.session.api;
-  const apply = api.applyOp.bind(api);
-  window.__ops = [];
-  api.applyOp = (docId, op, branch) => {
-    window.__ops.push(op);
-    return apply(docId, op, branch);
-  };
-})()`;
-
 describe("the Joints folder in mock mode", () => {
   it("rows, the warning mark, the limit badge, the rename box and the joint menu", async () => {
     const r = await suite.openMockDocument();
@@ -209,15 +198,7 @@ describe("joint markers in mock mode", () => {
   it("Enter in a field of the joint dialog commits it", async () => {
     const r = await suite.openMockDocument();
     const page = r.page;
-    await page.evaluate(`(() => {
-      const client = ${HOOK}.session.client;
-      const request = client.request.bind(client);
-      window.__ops = [];
-      client.request = (method, params, ...rest) => {
-        if (method === "op.apply") window.__ops.push(params.op);
-        return request(method, params, ...rest);
-      };
-    })()`);
+    await page.evaluate(RECORD_OPS);
     await page.getByRole("tab", { name: "Assembly" }).click();
     const tools = page.getByRole("toolbar", { name: "Assembly tools" });
     const dialog = page.getByTestId("joint-dialog");

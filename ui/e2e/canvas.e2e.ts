@@ -55,6 +55,24 @@ const canvas = (id: string, sha256: string) => ({
   },
 });
 
+/** The backend's answer for a canvas placed flat on XY, 4 mm a side, with its picture when asked. */
+const placed = (docId: string, sha256: string, picture: Buffer | null, revision: number) => ({
+  doc_id: docId,
+  sha256,
+  ...(picture ? { data: picture.toString("base64"), mime: "image/png" } : {}),
+  world_corners: [
+    [0, 0, 0],
+    [4, 0, 0],
+    [4, 4, 0],
+    [0, 4, 0],
+  ],
+  opacity: 0.5,
+  plane: { origin: [0, 0, 0], x: [1, 0, 0], y: [0, 1, 0], normal: [0, 0, 1] },
+  scale: 1,
+  rotation: 0,
+  revision,
+});
+
 describe("canvas images", () => {
   it("draws the canvases the active configuration keeps, and refuses a giant picture a document carries", async () => {
     const backend = await FakeBackendServer.start(backendPort());
@@ -80,22 +98,12 @@ describe("canvas images", () => {
       scripted.handlers.set("canvas.get", async (p) => {
         const huge = p.feature_id === "c3";
         if (huge) await hugeAsked;
-        return {
-          doc_id: doc.doc_id,
-          sha256: huge ? "sha-huge" : "sha-small",
-          ...(p.image ? { data: (huge ? HUGE : png(4, 4)).toString("base64"), mime: "image/png" } : {}),
-          world_corners: [
-            [0, 0, 0],
-            [4, 0, 0],
-            [4, 4, 0],
-            [0, 4, 0],
-          ],
-          opacity: 0.5,
-          plane: { origin: [0, 0, 0], x: [1, 0, 0], y: [0, 1, 0], normal: [0, 0, 1] },
-          scale: 1,
-          rotation: 0,
-          revision: 0,
-        };
+        return placed(
+          doc.doc_id,
+          huge ? "sha-huge" : "sha-small",
+          p.image ? (huge ? HUGE : png(4, 4)) : null,
+          0,
+        );
       });
       const r = await suite.open("/");
       await r.until(`${HOOK}.mainStore.getState().document?.name === "Plate"`, "the document");
@@ -130,22 +138,9 @@ describe("canvas images", () => {
         features: [canvas("c1", "sha-small"), canvas("c2", "sha-small")],
         configurations: [table("long")],
       };
-      scripted.handlers.set("canvas.get", (p) => ({
-        doc_id: doc.doc_id,
-        sha256: "sha-small",
-        ...(p.image ? { data: png(4, 4).toString("base64"), mime: "image/png" } : {}),
-        world_corners: [
-          [0, 0, 0],
-          [4, 0, 0],
-          [4, 4, 0],
-          [0, 4, 0],
-        ],
-        opacity: 0.5,
-        plane: { origin: [0, 0, 0], x: [1, 0, 0], y: [0, 1, 0], normal: [0, 0, 1] },
-        scale: 1,
-        rotation: 0,
-        revision: doc.document.revision,
-      }));
+      scripted.handlers.set("canvas.get", (p) =>
+        placed(doc.doc_id, "sha-small", p.image ? png(4, 4) : null, doc.document.revision),
+      );
       // The backend's configuration.activate: the row becomes active in a new revision.
       const apply = scripted.handlers.get("op.apply")!;
       scripted.handlers.set("op.apply", (p, b) => {

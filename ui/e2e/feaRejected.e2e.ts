@@ -2,34 +2,18 @@
 // backend: the load dialog's OK, and a new build job's Create, are answered with a refusal with
 // a message, one without, and a backend error of its own; each is told in an error toast in the
 // backend's words (or "the change was rejected") while the dialog stays open with its draft.
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, inject, it } from "vitest";
-import type { Browser } from "playwright-core";
+import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { RPC_CODES } from "../src/backend/errors";
 import { RpcFailure, type Handler } from "../src/session/scriptedBackend";
-import {
-  backendPort,
-  FakeBackendServer,
-  HOOK,
-  launchBrowser,
-  openPage,
-  type PageRun,
-  StaticServer,
-  toastShown,
-} from "./harness";
+import { backendPort, FakeBackendServer, HOOK, pageSuite, toastShown } from "./harness";
 
-let browser: Browser;
-let site: StaticServer;
 let backend: FakeBackendServer | null = null;
-let run: PageRun | null = null;
-
-beforeAll(async () => {
-  [browser, site] = await Promise.all([launchBrowser(), StaticServer.start(inject("pageDir"))]);
+// Hooks after a test run last-registered first: the page is checked and closed before its backend.
+afterEach(async () => {
+  await backend?.close();
+  backend = null;
 });
-
-afterAll(async () => {
-  await browser?.close();
-  await site?.close();
-});
+const suite = pageSuite();
 
 beforeEach(async () => {
   backend = await FakeBackendServer.start(backendPort());
@@ -38,16 +22,31 @@ beforeEach(async () => {
   ];
 });
 
-afterEach(async () => {
-  run?.expectNoErrors();
-  await run?.close();
-  await backend?.close();
-  run = backend = null;
-});
+/** The two ways a backend error refuses a change: with its own message, and with typed messages. */
+function thrownRefusals(messages: [string, string]): [() => never, string][] {
+  return [
+    [
+      () => {
+        throw new RpcFailure({ code: RPC_CODES.permissionDenied, message: "the document is read-only" });
+      },
+      "the document is read-only",
+    ],
+    [
+      () => {
+        throw new RpcFailure({
+          code: RPC_CODES.internal,
+          message: "failed",
+          data: { errors: messages.map((message) => ({ message })) },
+        });
+      },
+      messages.join("\n"),
+    ],
+  ];
+}
 
 describe("a refused simulation change", () => {
   it("is told in the backend's words, or as rejected, and the dialog keeps its draft", async () => {
-    const r = (run = await openPage(browser, site.url + "/"));
+    const r = await suite.open("/");
     const page = r.page;
     await r.until(`${HOOK}.mainStore.getState().document?.fea_studies?.length === 1`, "the document");
     await page.getByRole("tab", { name: "FEA" }).click();
@@ -58,22 +57,7 @@ describe("a refused simulation change", () => {
     await dialog.waitFor();
 
     const refusals: [Handler<"op.apply">, string][] = [
-      [
-        () => {
-          throw new RpcFailure({ code: RPC_CODES.permissionDenied, message: "the document is read-only" });
-        },
-        "the document is read-only",
-      ],
-      [
-        () => {
-          throw new RpcFailure({
-            code: RPC_CODES.internal,
-            message: "failed",
-            data: { errors: [{ message: "no face" }, { message: "no body" }] },
-          });
-        },
-        "no face\nno body",
-      ],
+      ...thrownRefusals(["no face", "no body"]),
       [() => ({ ok: false, revision: 0 }), "the change was rejected"],
       [
         () => ({ ok: false, revision: 0, errors: [{ code: "invalid_input", message: "no body to load" }] }),
@@ -95,7 +79,7 @@ describe("a refused simulation change", () => {
 
 describe("a refused print change", () => {
   it("is told in the same words as a simulation change, and the new job's form stays", async () => {
-    const r = (run = await openPage(browser, site.url + "/"));
+    const r = await suite.open("/");
     const page = r.page;
     await r.until(`${HOOK}.mainStore.getState().document != null`, "the document");
     await page.getByRole("tab", { name: "Print" }).click();
@@ -107,22 +91,7 @@ describe("a refused print change", () => {
     await form.waitFor();
 
     const refusals: [Handler<"am.job_create">, string][] = [
-      [
-        () => {
-          throw new RpcFailure({ code: RPC_CODES.permissionDenied, message: "the document is read-only" });
-        },
-        "the document is read-only",
-      ],
-      [
-        () => {
-          throw new RpcFailure({
-            code: RPC_CODES.internal,
-            message: "failed",
-            data: { errors: [{ message: "no plate" }, { message: "no machine" }] },
-          });
-        },
-        "no plate\nno machine",
-      ],
+      ...thrownRefusals(["no plate", "no machine"]),
       [() => ({ ok: false }), "the change was rejected"],
       [
         () => ({ ok: false, errors: [{ code: "invalid_input", message: "no machine profile" }] }),

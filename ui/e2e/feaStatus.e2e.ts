@@ -1,31 +1,16 @@
 // A study's status in headless Chromium against the scripted backend: picking a study in the
 // browser asks for its status, and picking it again while that answer is on the way shares it
 // rather than asking a second time.
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, inject, it } from "vitest";
-import type { Browser } from "playwright-core";
-import {
-  backendPort,
-  FakeBackendServer,
-  HOOK,
-  launchBrowser,
-  openPage,
-  type PageRun,
-  StaticServer,
-} from "./harness";
+import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { backendPort, FakeBackendServer, HOOK, pageSuite } from "./harness";
 
-let browser: Browser;
-let site: StaticServer;
 let backend: FakeBackendServer | null = null;
-let run: PageRun | null = null;
-
-beforeAll(async () => {
-  [browser, site] = await Promise.all([launchBrowser(), StaticServer.start(inject("pageDir"))]);
+// Hooks after a test run last-registered first: the page is checked and closed before its backend.
+afterEach(async () => {
+  await backend?.close();
+  backend = null;
 });
-
-afterAll(async () => {
-  await browser?.close();
-  await site?.close();
-});
+const suite = pageSuite();
 
 beforeEach(async () => {
   backend = await FakeBackendServer.start(backendPort());
@@ -33,13 +18,6 @@ beforeEach(async () => {
     { id: "s1", name: "Bracket study", analysis: "static" },
     { id: "s2", name: "Lid study", analysis: "static" },
   ];
-});
-
-afterEach(async () => {
-  run?.expectNoErrors();
-  await run?.close();
-  await backend?.close();
-  run = backend = null;
 });
 
 const statusAsked = (studyId: string) =>
@@ -61,7 +39,7 @@ describe("a study's status", () => {
       return { study_id: p.study_id, jobs: [] };
     });
 
-    const r = (run = await openPage(browser, site.url + "/"));
+    const r = await suite.open("/");
     const page = r.page;
     await r.until(`${HOOK}.mainStore.getState().document?.fea_studies?.length === 2`, "the document");
     await page.getByRole("tab", { name: "FEA" }).click();

@@ -31,6 +31,28 @@ const overlap = (a: Box, b: Box) =>
   a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 
 /** A layout remembered from a larger window: far above and left of the viewport. */
+/** Routing's Route Checks, then its Lists, opened from the ribbon; gives the ribbon's tool by name. */
+async function openChecksThenLists(r: PageRun) {
+  await r.page.getByRole("tab", { name: "Routing" }).click();
+  const tools = r.page.getByRole("toolbar", { name: "Routing tools" });
+  const tool = (name: string) => tools.getByRole("button", { name, exact: true });
+  await tool("Route Checks").click();
+  await r.page.locator(panel("routing-checks")).waitFor();
+  await tool("Lists").click();
+  await r.page.locator(panel("routing-lists")).waitFor();
+  return tool;
+}
+
+/** Route Checks and Lists both stand in the viewport, neither over the other. */
+async function expectChecksBesideLists(r: PageRun) {
+  const viewport = await boxOf(r, VIEWPORT);
+  const checks = await boxOf(r, panel("routing-checks"));
+  const lists = await boxOf(r, panel("routing-lists"));
+  expectInside(checks, viewport, "Route Checks");
+  expectInside(lists, viewport, "Lists");
+  expect(overlap(checks, lists), "Lists over Route Checks").toBe(false);
+}
+
 const REMEMBERED_OUTSIDE = `localStorage.setItem("kelda.dialogs.layout", JSON.stringify({
   "assembly-interference": { x: -3000, y: -900 },
 }));`;
@@ -76,19 +98,8 @@ describe("floating panels", () => {
 
   it("of one corner lie beside each other, and Escape closes the last one opened, then the one before", async () => {
     const r = await suite.openMockDocument({ width: 1400, height: 900 });
-    await r.page.getByRole("tab", { name: "Routing" }).click();
-    const tools = r.page.getByRole("toolbar", { name: "Routing tools" });
-    const tool = (name: string) => tools.getByRole("button", { name, exact: true });
-    await tool("Route Checks").click();
-    await r.page.locator(panel("routing-checks")).waitFor();
-    await tool("Lists").click();
-    await r.page.locator(panel("routing-lists")).waitFor();
-    const viewport = await boxOf(r, VIEWPORT);
-    const checks = await boxOf(r, panel("routing-checks"));
-    const lists = await boxOf(r, panel("routing-lists"));
-    expectInside(checks, viewport, "Route Checks");
-    expectInside(lists, viewport, "Lists");
-    expect(overlap(checks, lists), "Lists over Route Checks").toBe(false);
+    const tool = await openChecksThenLists(r);
+    await expectChecksBesideLists(r);
 
     await r.page.keyboard.press("Escape");
     await r.page.locator(panel("routing-lists")).waitFor({ state: "detached" });
@@ -113,13 +124,7 @@ describe("floating panels", () => {
       client.request = (method, ...rest) =>
         method === "routing.check" ? window.__checked : request(method, ...rest);
     })()`);
-    await r.page.getByRole("tab", { name: "Routing" }).click();
-    const tools = r.page.getByRole("toolbar", { name: "Routing tools" });
-    const tool = (name: string) => tools.getByRole("button", { name, exact: true });
-    await tool("Route Checks").click();
-    await r.page.locator(panel("routing-checks")).waitFor();
-    await tool("Lists").click();
-    await r.page.locator(panel("routing-lists")).waitFor();
+    await openChecksThenLists(r);
     const before = await boxOf(r, panel("routing-checks"));
     await r.page.evaluate("window.__releaseCheck()");
     const issues = r.page.locator(panel("routing-checks")).getByRole("listbox", { name: "Route issues" });
@@ -133,12 +138,7 @@ describe("floating panels", () => {
       })()`,
       "Lists above the grown checks",
     );
-    const viewport = await boxOf(r, VIEWPORT);
-    const checks = await boxOf(r, panel("routing-checks"));
-    const lists = await boxOf(r, panel("routing-lists"));
-    expectInside(checks, viewport, "Route Checks");
-    expectInside(lists, viewport, "Lists");
-    expect(overlap(checks, lists), "Lists over Route Checks").toBe(false);
+    await expectChecksBesideLists(r);
     await r.page.screenshot({ path: ARTIFACTS + "/routing-checks-grown.png" });
   });
 });

@@ -240,6 +240,17 @@ export const RECORD_REQUESTS = `(() => {
   };
 })()`;
 
+/** A page script: records every op the page sends to the backend, in `window.__ops`. */
+export const RECORD_OPS = `(() => {
+  const client = ${HOOK}.session.client;
+  const request = client.request.bind(client);
+  window.__ops = [];
+  client.request = (method, params, ...rest) => {
+    if (method === "op.apply") window.__ops.push(params.op);
+    return request(method, params, ...rest);
+  };
+})()`;
+
 /** A page-side count of the requests of this method sent since RECORD_REQUESTS ran. */
 export const countOf = (method: string) =>
   `window.__sent.filter((m) => m === ${JSON.stringify(method)}).length`;

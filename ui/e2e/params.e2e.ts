@@ -2,21 +2,10 @@
 // the mock applies param.create, param.set and param.delete and refuses every
 // configuration op. The ops the page sends are read from the session's API.
 import { describe, expect, it } from "vitest";
-import { ARTIFACTS, HOOK, type PageRun, pageSuite } from "./harness";
+import { ARTIFACTS, HOOK, type PageRun, pageSuite, RECORD_OPS } from "./harness";
 
 // Mock mode asks for "/demo/mesh", which the test's static server does not have.
 const suite = pageSuite([/status of 404/]);
-
-/** Records every op the page applies, in `window.__ops`. */
-const RECORD_OPS = `(() => {
-  const api = ${HOOK}.session.api;
-  const apply = api.applyOp.bind(api);
-  window.__ops = [];
-  api.applyOp = (docId, op, branch) => {
-    window.__ops.push(op);
-    return apply(docId, op, branch);
-  };
-})()`;
 
 const ops = (r: PageRun) => r.page.evaluate("window.__ops") as Promise<Record<string, unknown>[]>;
 const parameters = (r: PageRun) =>

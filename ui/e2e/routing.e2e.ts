@@ -2,7 +2,7 @@
 // connection points but answers no routing request and refuses every route op,
 // so each tool says what it needs and each panel shows what it was told.
 import { describe, expect, it } from "vitest";
-import { ARTIFACTS, countOf, HOOK, pageSuite, RECORD_REQUESTS, toastShown } from "./harness";
+import { ARTIFACTS, countOf, HOOK, pageSuite, RECORD_OPS, RECORD_REQUESTS, toastShown } from "./harness";
 
 // Mock mode asks for "/demo/mesh", which the test's static server does not have.
 const suite = pageSuite([/status of 404/]);
@@ -171,14 +171,8 @@ describe("the routing workspace in mock mode", () => {
     const r = await suite.openMockDocument();
     const page = r.page;
     // The ops the page sends, as sent.
+    await page.evaluate(RECORD_OPS);
     await page.evaluate(`(() => {
-      const client = ${HOOK}.session.client;
-      const request = client.request.bind(client);
-      window.__ops = [];
-      client.request = (method, params, ...rest) => {
-        if (method === "op.apply") window.__ops.push(params.op);
-        return request(method, params, ...rest);
-      };
       const store = ${HOOK}.mainStore;
       const doc = store.getState().document;
       store.getState().set({ document: { ...doc, routes: [{
