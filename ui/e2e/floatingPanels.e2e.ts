@@ -116,7 +116,7 @@ describe("floating panels", () => {
       const client = ${HOOK}.session.client;
       const request = client.request.bind(client);
       const issues = Array.from({ length: 8 }, (_, i) => ({
-        route: "r1", kind: "bend_radius", severity: "error", message: "Bend " + (i + 1) + " is tighter than the spec allows",
+        route: "r1", kind: "bend_radius", severity: "error", message: "Bend " + (i + 1) + " is tighter than its least bend radius",
       }));
       let release;
       window.__checked = new Promise((resolve) => (release = resolve));
@@ -128,7 +128,7 @@ describe("floating panels", () => {
     const before = await boxOf(r, panel("routing-checks"));
     await r.page.evaluate("window.__releaseCheck()");
     const issues = r.page.locator(panel("routing-checks")).getByRole("listbox", { name: "Route issues" });
-    await issues.getByText("Bend 8 is tighter than the spec allows").waitFor();
+    await issues.getByText("Bend 8 is tighter than its least bend radius").waitFor();
     // The checks grew upwards from their corner; Lists stepped up out of their way.
     await r.until(
       `(() => {
