@@ -48,7 +48,7 @@ const UNDERSCORE = 95;
 const TILDE = 126;
 
 /** The characters the inline parser stops at, by character code. */
-const SPECIAL = new Uint8Array(128);
+export const SPECIAL = new Uint8Array(128);
 for (const c of "\n\\`*_~[]!<&") SPECIAL[c.charCodeAt(0)] = 1;
 /**
  * Where the next character the parser stops at is, at or after from (the length when none). A
@@ -68,12 +68,12 @@ function nextSpecial(src: string, from: number): number {
 const WHITESPACE = /\s/;
 const PUNCTUATION = /[\p{P}\p{S}]/u;
 
-const BLANK_CLASS = 0;
-const PUNCTUATION_CLASS = 1;
+export const BLANK_CLASS = 0;
+export const PUNCTUATION_CLASS = 1;
 const OTHER_CLASS = 2;
 
 /** Whether a character is a blank, punctuation or anything else, as delimiter runs need to know. */
-function charClass(c: string): number {
+export function charClass(c: string): number {
   const code = c.charCodeAt(0);
   if (code < 128) {
     if (code <= 32) return BLANK_CLASS;
@@ -85,14 +85,14 @@ function charClass(c: string): number {
   return PUNCTUATION.test(c) ? PUNCTUATION_CLASS : OTHER_CLASS;
 }
 
-const isLetter = (c: string | undefined) => c !== undefined && /^[A-Za-z]$/.test(c);
+export const isLetter = (c: string | undefined) => c !== undefined && /^[A-Za-z]$/.test(c);
 
-const URI_AUTOLINK = /<([A-Za-z][A-Za-z0-9+.-]{1,31}:[^\s<>]*)>/y;
-const EMAIL_AUTOLINK =
+export const URI_AUTOLINK = /<([A-Za-z][A-Za-z0-9+.-]{1,31}:[^\s<>]*)>/y;
+export const EMAIL_AUTOLINK =
   /<([a-zA-Z0-9.!#$%&'*+/=?^_`{|}~-]+@[a-zA-Z0-9](?:[a-zA-Z0-9-]{0,61}[a-zA-Z0-9])?(?:\.[a-zA-Z0-9](?:[a-zA-Z0-9-]{0,61}[a-zA-Z0-9])?)*)>/y;
-const OPEN_TAG =
+export const OPEN_TAG =
   /<[A-Za-z][A-Za-z0-9-]*(?:\s+[A-Za-z_:][A-Za-z0-9_.:-]*(?:\s*=\s*(?:[^\s"'=<>`]+|'[^']*'|"[^"]*"))?)*\s*\/?>/y;
-const CLOSE_TAG = /<\/[A-Za-z][A-Za-z0-9-]*\s*>/y;
+export const CLOSE_TAG = /<\/[A-Za-z][A-Za-z0-9-]*\s*>/y;
 
 /**
  * The arrays of the last text that fitted, used again by the next: most texts are short, and

@@ -2,15 +2,30 @@
 // delimiter and a bracket record each), kept as the reference the page's parser
 // is checked against over every short text: both must build the same nodes.
 import { allowedUrl } from "./markdownRules";
+import {
+  BLANK_CLASS,
+  charClass,
+  CLOSE_TAG,
+  EMAIL_AUTOLINK,
+  isLetter,
+  OPEN_TAG,
+  PUNCTUATION_CLASS,
+  SPECIAL,
+  URI_AUTOLINK,
+} from "./markdownInlines";
+import {
+  ASCII_PUNCTUATION,
+  decodeEntity,
+  ENTITY,
+  MAX_LABEL,
+  normalizeLabel,
+  scanDestination,
+  scanLabel,
+  scanTitle,
+  skipBlanks,
+  type Definitions,
+} from "./markdownLinkSyntax";
 import { MAX_INLINE_DEPTH, plainText, type MdNode } from "./markdownTree";
-
-/** Link reference definitions by normalised label. */
-type Definitions = Map<string, string>;
-
-/** A label as references compare it: trimmed, inner blanks as one, case folded. */
-function normalizeLabel(label: string): string {
-  return label.trim().replace(/\s+/g, " ").toLowerCase().toUpperCase();
-}
 
 interface Item {
   node: MdNode;
@@ -40,208 +55,6 @@ interface Bracket {
   start: number;
   index: number;
 }
-
-/** The characters the inline parser stops at, by character code. */
-const SPECIAL = new Uint8Array(128);
-for (const c of "\n\\`*_~[]!<&") SPECIAL[c.charCodeAt(0)] = 1;
-const ASCII_PUNCTUATION = /^[!-/:-@[-`{-~]$/;
-const WHITESPACE = /\s/;
-const PUNCTUATION = /[\p{P}\p{S}]/u;
-
-const BLANK_CLASS = 0;
-const PUNCTUATION_CLASS = 1;
-const OTHER_CLASS = 2;
-
-/** Whether a character is a blank, punctuation or anything else, as delimiter runs need to know. */
-function charClass(c: string): number {
-  const code = c.charCodeAt(0);
-  if (code < 128) {
-    if (code <= 32) return BLANK_CLASS;
-    if ((code >= 48 && code <= 57) || (code >= 65 && code <= 90) || (code >= 97 && code <= 122))
-      return OTHER_CLASS;
-    return code === 127 ? OTHER_CLASS : PUNCTUATION_CLASS;
-  }
-  if (WHITESPACE.test(c)) return BLANK_CLASS;
-  return PUNCTUATION.test(c) ? PUNCTUATION_CLASS : OTHER_CLASS;
-}
-
-const isLetter = (c: string | undefined) => c !== undefined && /^[A-Za-z]$/.test(c);
-const MAX_LABEL = 999;
-const MAX_PARENS = 32;
-
-const URI_AUTOLINK = /<([A-Za-z][A-Za-z0-9+.-]{1,31}:[^\s<>]*)>/y;
-const EMAIL_AUTOLINK =
-  /<([a-zA-Z0-9.!#$%&'*+/=?^_`{|}~-]+@[a-zA-Z0-9](?:[a-zA-Z0-9-]{0,61}[a-zA-Z0-9])?(?:\.[a-zA-Z0-9](?:[a-zA-Z0-9-]{0,61}[a-zA-Z0-9])?)*)>/y;
-const OPEN_TAG =
-  /<[A-Za-z][A-Za-z0-9-]*(?:\s+[A-Za-z_:][A-Za-z0-9_.:-]*(?:\s*=\s*(?:[^\s"'=<>`]+|'[^']*'|"[^"]*"))?)*\s*\/?>/y;
-const CLOSE_TAG = /<\/[A-Za-z][A-Za-z0-9-]*\s*>/y;
-const ENTITY = /&(?:#[xX]([0-9a-fA-F]{1,6})|#([0-9]{1,7})|([A-Za-z][A-Za-z0-9]{1,31}));/y;
-
-const NAMED_ENTITIES: Record<string, string> = {
-  amp: "&",
-  lt: "<",
-  gt: ">",
-  quot: '"',
-  apos: "'",
-  nbsp: "\u00a0",
-  copy: "©",
-  reg: "®",
-  trade: "™",
-  hellip: "…",
-  mdash: "—",
-  ndash: "–",
-  lsquo: "‘",
-  rsquo: "’",
-  ldquo: "“",
-  rdquo: "”",
-  laquo: "«",
-  raquo: "»",
-  middot: "·",
-  bull: "•",
-  deg: "°",
-  plusmn: "±",
-  times: "×",
-  divide: "÷",
-  micro: "µ",
-  para: "¶",
-  sect: "§",
-  euro: "€",
-  pound: "£",
-  yen: "¥",
-  cent: "¢",
-  larr: "←",
-  rarr: "→",
-  uarr: "↑",
-  darr: "↓",
-  harr: "↔",
-  le: "≤",
-  ge: "≥",
-  ne: "≠",
-  asymp: "≈",
-  infin: "∞",
-  sum: "∑",
-  minus: "−",
-  radic: "√",
-  alpha: "α",
-  beta: "β",
-  gamma: "γ",
-  delta: "δ",
-  Delta: "Δ",
-  epsilon: "ε",
-  theta: "θ",
-  lambda: "λ",
-  mu: "μ",
-  nu: "ν",
-  pi: "π",
-  rho: "ρ",
-  sigma: "σ",
-  Sigma: "Σ",
-  tau: "τ",
-  phi: "φ",
-  omega: "ω",
-  Omega: "Ω",
-};
-
-function decodeEntity(
-  hex: string | undefined,
-  dec: string | undefined,
-  name: string | undefined,
-): string | null {
-  if (name !== undefined) return Object.hasOwn(NAMED_ENTITIES, name) ? NAMED_ENTITIES[name] : null;
-  const code = hex !== undefined ? parseInt(hex, 16) : parseInt(dec ?? "", 10);
-  if (code === 0 || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff)) return "\ufffd";
-  return String.fromCodePoint(code);
-}
-
-/** Backslash escapes and entities of a link destination or title. */
-function unescapeText(text: string): string {
-  if (text.indexOf("\\") < 0 && text.indexOf("&") < 0) return text;
-  let out = "";
-  for (let i = 0; i < text.length; i++) {
-    const c = text[i];
-    if (c === "\\" && i + 1 < text.length && ASCII_PUNCTUATION.test(text[i + 1])) {
-      out += text[++i];
-      continue;
-    }
-    if (c === "&") {
-      ENTITY.lastIndex = i;
-      const m = ENTITY.exec(text);
-      const decoded = m ? decodeEntity(m[1], m[2], m[3]) : null;
-      if (m && decoded !== null) {
-        out += decoded;
-        i += m[0].length - 1;
-        continue;
-      }
-    }
-    out += c;
-  }
-  return out;
-}
-
-const isBlank = (c: string) => c === " " || c === "\t" || c === "\n";
-
-/**
- * A link destination at i: in angle brackets, or a run without blanks whose
- * parentheses balance. Null when there is none; end is where it stops.
- */
-function scanDestination(src: string, i: number): { url: string; end: number } | null {
-  if (src[i] === "<") {
-    let j = i + 1;
-    while (j < src.length && src[j] !== ">" && src[j] !== "\n" && src[j] !== "<")
-      j += src[j] === "\\" ? 2 : 1;
-    if (src[j] !== ">") return null;
-    return { url: unescapeText(src.slice(i + 1, j)), end: j + 1 };
-  }
-  let depth = 0;
-  let j = i;
-  while (j < src.length) {
-    const c = src[j];
-    if (c === "\\" && j + 1 < src.length && ASCII_PUNCTUATION.test(src[j + 1])) j += 2;
-    else if (c === "(") {
-      if (++depth > MAX_PARENS) return null;
-      j++;
-    } else if (c === ")") {
-      if (depth === 0) break;
-      depth--;
-      j++;
-    } else if (c <= " ") break;
-    else j++;
-  }
-  if (depth !== 0 || j === i) return null;
-  return { url: unescapeText(src.slice(i, j)), end: j };
-}
-
-/** A link title at i in quotes or parentheses; end is after its closing mark. */
-function scanTitle(src: string, i: number): number {
-  const open = src[i];
-  const close = open === "(" ? ")" : open;
-  if (open !== '"' && open !== "'" && open !== "(") return -1;
-  for (let j = i + 1; j < src.length; j++) {
-    const c = src[j];
-    if (c === "\\") j++;
-    else if (c === close) return j + 1;
-    else if (open === "(" && c === "(") return -1;
-  }
-  return -1;
-}
-
-/** A link label at i ("[" … "]", at most 999 characters, no unescaped bracket); the index after it, or -1. */
-function scanLabel(src: string, i: number): number {
-  if (src[i] !== "[") return -1;
-  const limit = Math.min(src.length, i + 1 + MAX_LABEL + 1);
-  for (let j = i + 1; j < limit; j++) {
-    const c = src[j];
-    if (c === "\\") j++;
-    else if (c === "[") return -1;
-    else if (c === "]") return j + 1;
-  }
-  return -1;
-}
-
-const skipBlanks = (src: string, i: number) => {
-  while (i < src.length && isBlank(src[i])) i++;
-  return i;
-};
 
 class InlineParser {
   private pos = 0;
