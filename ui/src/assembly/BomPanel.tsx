@@ -32,6 +32,7 @@ import {
 import { pathLabel } from "./interferenceTexts";
 import { bodiesUnder } from "./panelFields";
 import { bomModel, saveExport } from "./panelModels";
+import { asNumber } from "../base/json";
 
 export const BOM_TEXTS = {
   mass: "Masses",
@@ -63,8 +64,7 @@ const EDITOR = "zorvi-body-s h-6 min-w-16 rounded-mark border px-1 text-fg outli
 const CELL = EDITOR + " w-full border-transparent bg-transparent hover:border-control";
 const BOXED = EDITOR + " w-32 border-control bg-field";
 
-const num = (value: unknown): number | null =>
-  typeof value === "number" && Number.isFinite(value) ? value : null;
+const num = (value: unknown): number | null => asNumber(value, null);
 const rec = (value: unknown): Record<string, unknown> | null =>
   value && typeof value === "object" && !Array.isArray(value) ? (value as Record<string, unknown>) : null;
 

@@ -9,7 +9,7 @@ import { cx } from "../ui/cx";
 import { JointsFolder } from "./JointsFolder";
 import { pageHost } from "./assemblyHost";
 import { panelState, type AssemblyPanel } from "./panelStore";
-import { asText } from "../base/json";
+import { asNumber, asText } from "../base/json";
 
 export interface RecordRow {
   id: string;
@@ -46,8 +46,7 @@ export const motionLinkRows = (doc: Document): RecordRow[] =>
     dimmed: link.suppressed === true,
   }));
 
-const durationText = (value: unknown, fallback: number) =>
-  (typeof value === "number" && Number.isFinite(value) ? value : fallback) + " s";
+const durationText = (value: unknown, fallback: number) => asNumber(value, fallback) + " s";
 
 /** Rows of records that last a duration, shown with it (or the kind's default). */
 const durationRows =

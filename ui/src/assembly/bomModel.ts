@@ -17,6 +17,7 @@ import {
   type Parsed,
 } from "./bomTexts";
 import { errorText } from "../base/errors";
+import { asNumber } from "../base/json";
 import { LiveRequest } from "./liveRequest";
 import { useBomStore, type BomAnswer, type BomRow, type BomState } from "./bomStore";
 
@@ -35,8 +36,6 @@ export { useBomStore, type BomAnswer, type BomRow, type BomState } from "./bomSt
 
 const bomState = () => useBomStore.getState();
 
-const num = (value: unknown): number | null =>
-  typeof value === "number" && Number.isFinite(value) ? value : null;
 const rec = (value: unknown): Record<string, unknown> | null =>
   value && typeof value === "object" && !Array.isArray(value) ? (value as Record<string, unknown>) : null;
 
@@ -62,7 +61,7 @@ export function instanceTimes(row: BomRow): InstanceTime[] {
         path: r.path,
         instance: typeof r.instance === "string" ? r.instance : "",
         own: r.own === true,
-        time: num(r.time),
+        time: asNumber(r.time, null),
       },
     ];
   });

@@ -6,13 +6,12 @@ import type { Document } from "../schema";
 import { degreesOf } from "./jointTypes";
 import type { Vec3 } from "./matrix";
 import { asRecord, asText, isFiniteNumber } from "../base/json";
+import { isVec3 } from "../base/vec3";
 
 type Rec = Record<string, unknown>;
 
 const vec3 = (value: unknown, fallback: Vec3): Vec3 =>
-  Array.isArray(value) && value.length === 3 && value.every(isFiniteNumber)
-    ? [value[0], value[1], value[2]]
-    : fallback;
+  isVec3(value) ? [value[0], value[1], value[2]] : fallback;
 
 /** Times and vectors are stored rounded, so a key taken twice at one time is the same key. */
 const round = (value: number, places: number) => {

@@ -3,7 +3,7 @@
 // durations and token counts, and where an API key goes.
 
 import { poweredBy } from "./panelTexts";
-import { asList, asRecord, isRecord, asText } from "../base/json";
+import { asList, asNumber, asRecord, isRecord, asText } from "../base/json";
 
 export type SessionStatus = "starting" | "running" | "needs_you" | "review" | "done" | "failed" | "sleeping";
 
@@ -118,8 +118,7 @@ export function upsertRecord(stored: SessionRecord | undefined, incoming: Sessio
 // declares: a field of another type is left out, so no view ever meets an
 // object where it writes a text or a text where it counts.
 const textOrNull = (v: unknown): string | null | undefined => (v === null ? null : asText(v, undefined));
-const count = (v: unknown): number | undefined =>
-  typeof v === "number" && Number.isFinite(v) ? v : undefined;
+const count = (v: unknown): number | undefined => asNumber(v, undefined);
 const flag = (v: unknown): boolean | undefined => (typeof v === "boolean" ? v : undefined);
 const texts = (v: unknown): string[] | undefined =>
   Array.isArray(v) ? v.filter((x): x is string => typeof x === "string") : undefined;

@@ -5,7 +5,7 @@
 // rule below works in paper coordinates. A view's `scale` in the layout is a
 // number: paper millimetres per model millimetre ("1:2" is 0.5).
 
-import { asText } from "../base/json";
+import { asNumber, asText } from "../base/json";
 
 export type Point = [number, number];
 
@@ -38,8 +38,7 @@ export interface Layout {
   svg: string;
 }
 
-const num = (value: unknown, fallback = 0): number =>
-  typeof value === "number" && Number.isFinite(value) ? value : fallback;
+const num = (value: unknown, fallback = 0): number => asNumber(value, fallback);
 const pair = (value: unknown): Point => (Array.isArray(value) ? [num(value[0]), num(value[1])] : [0, 0]);
 
 /** A scale as the layout or a person writes it: 0.5, "0.5" or "1:2". */

@@ -5,6 +5,7 @@
 
 import { useEffect, useMemo, type ReactNode } from "react";
 import { asList, asRecord, isRecord, isFiniteNumber } from "../base/json";
+import { clamp } from "../base/numbers";
 import { useMainStore } from "../store";
 import { Button } from "../ui/Button";
 import { Disclosure } from "../ui/Display";
@@ -55,7 +56,7 @@ function Fact({ label, children, tip }: { label: string; children: ReactNode; ti
 
 function Progress({ job }: { job: JobRecord }) {
   const running = isRunning(job);
-  const progress = isFiniteNumber(job.progress) ? Math.max(0, Math.min(1, job.progress)) : 0;
+  const progress = isFiniteNumber(job.progress) ? clamp(job.progress, 0, 1) : 0;
   const indeterminate = running && progress === 0;
   return (
     <div className="flex flex-col gap-1">

@@ -3,6 +3,7 @@
 // parameter's unit) with the `param.set` it sends.
 
 import { asList, isRecord, isFiniteNumber } from "../base/json";
+import { plural } from "../base/words";
 import type { Parameter } from "../schema";
 
 export interface HandleEdit {
@@ -42,7 +43,7 @@ export function handleLine(handle: HandleEdit): string {
   const count = handle.vertices.length;
   const motion = (MOTION[handle.mode] ?? handle.mode) + " " + handle.amount;
   const mirrored = handle.mirrored > 0 ? " (" + handle.mirrored + " mirrored)" : "";
-  return handle.name + ": " + motion + ", " + count + (count === 1 ? " vertex" : " vertices") + mirrored;
+  return handle.name + ": " + motion + ", " + plural(count, "vertex", "vertices") + mirrored;
 }
 
 /** The first of "h1", "h2", … that no parameter of the document has. */

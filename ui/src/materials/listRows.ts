@@ -4,7 +4,7 @@
  * number. A field of the wrong kind is left out (or read as the kind it should be where that is
  * plain); a row without a usable id is dropped, as nothing could be done with it.
  */
-import { asList, asRecord, isRecord, asText } from "../base/json";
+import { asList, asNumber, asRecord, isRecord, asText } from "../base/json";
 import { scopeOf } from "./ids";
 import type { Designation, Drift, MaterialRow, MaterialScope } from "./types";
 
@@ -12,8 +12,6 @@ const SCOPES: readonly MaterialScope[] = ["builtin", "user", "doc"];
 const DRIFTS: readonly Drift[] = ["same", "changed", "missing"];
 const COLOUR = /^#[0-9a-f]{6}$/i;
 
-const finite = (value: unknown): number | undefined =>
-  typeof value === "number" && Number.isFinite(value) ? value : undefined;
 const texts = (value: unknown): string[] => asList(value).filter((v): v is string => typeof v === "string");
 
 /** A category path: a list of names, or one text with "/" between them. */
@@ -40,7 +38,7 @@ function values(value: unknown): Record<string, number> | undefined {
   if (!isRecord(value)) return undefined;
   const out: Record<string, number> = {};
   for (const [key, v] of Object.entries(value)) {
-    const n = finite(v);
+    const n = asNumber(v, undefined);
     if (n !== undefined) out[key] = n;
   }
   return out;
@@ -65,7 +63,7 @@ export function readMaterialRow(raw: unknown): MaterialRow | null {
       ? (r.color as string)
       : undefined,
   );
-  set("density", r.density === null ? null : finite(r.density));
+  set("density", r.density === null ? null : asNumber(r.density, undefined));
   set("values", values(r.values));
   set("fea", typeof r.fea === "boolean" ? r.fea : undefined);
   set("in_document", typeof r.in_document === "boolean" ? r.in_document : undefined);

@@ -2,7 +2,7 @@
 // records and check issues read from loose JSON, lengths and counts as text,
 // the rows of the route panel's tables and the names of downloaded lists.
 
-import { asList, asRecord, isRecord } from "../base/json";
+import { asList, asNumber, asRecord, isRecord } from "../base/json";
 import { safeFileName } from "../base/fileNames";
 import { spaced, type Route } from "./routeModel";
 
@@ -10,8 +10,7 @@ export const ROUTING_TIMEOUT_MS = 120_000;
 
 export type Json = Record<string, unknown>;
 
-const num = (value: unknown): number | null =>
-  typeof value === "number" && Number.isFinite(value) ? value : null;
+const num = (value: unknown): number | null => asNumber(value, null);
 const str = (value: unknown): string =>
   typeof value === "string" ? value : typeof value === "number" ? String(value) : "";
 
