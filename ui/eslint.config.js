@@ -135,7 +135,9 @@ const BY_PATH = [
   "viewport/layers/colorMap",
   "viewport/layers/feaSurfacePick",
 ];
-const PAST_FACE = `(?!(${BY_PATH.join("|")})(\\.tsx?)?$)(${FACES.join("|")})/`;
+/** A path into one of these folders past its index.ts, but for the modules imported by path. */
+const pastFace = (faces) => `(?!(${BY_PATH.join("|")})(\\.tsx?)?$)(${faces.join("|")})/`;
+const PAST_FACE = pastFace(FACES);
 
 /**
  * For each depth below the folder, forbids relative imports that climb to src/ and enter a folder
@@ -157,9 +159,7 @@ function layerRules(folder, { layer, rank, uses }) {
     "a lower layer takes from a higher one by registration or argument.";
   return [1, 2, 3, 4].map((depth) => {
     const up = `^(\\./)?(\\.\\./){${depth}}`;
-    const patterns = [
-      { regex: `${up}(?!(${BY_PATH.join("|")})(\\.tsx?)?$)(${faces.join("|")})/`, message: FACE_MESSAGE },
-    ];
+    const patterns = [{ regex: up + pastFace(faces), message: FACE_MESSAGE }];
     if (forbidden.length) patterns.push({ regex: `${up}(${forbidden.join("|")})(/|$)`, message });
     return {
       files: [`src/${folder}/${"*/".repeat(depth - 1)}*.{ts,tsx}`],

@@ -378,10 +378,10 @@ class Sessions {
     }
   }
 
-  private async simple<P>(m: Method<string, P, unknown>, params: P, timeout = 30_000): Promise<boolean> {
+  private async simple<P>(m: Method<string, P, unknown>, params: P): Promise<boolean> {
     if (!this.client) return false;
     try {
-      this.upsert(await call(this.client, m, params, timeout));
+      this.upsert(await call(this.client, m, params));
       return true;
     } catch (error) {
       this.toast("error", errorText(error));

@@ -53,10 +53,10 @@ const VIEW_TOOLS: readonly SheetTool[] = ["base", "projected", "section", "detai
 function drawingTools(): WorkspaceTool[] {
   const tool = (
     id: string,
-    spec: { label: string; hint: string; icon?: string },
+    texts: { label: string; hint: string; icon?: string },
     run: () => unknown,
     enabled: () => boolean = hasDocument,
-  ): WorkspaceTool => ({ id, ...spec, enabled, run });
+  ): WorkspaceTool => ({ id, ...texts, enabled, run });
   const exportTool = (format: "pdf" | "dxf" | "svg") =>
     tool(
       "export_" + format,
@@ -76,8 +76,8 @@ function drawingTools(): WorkspaceTool[] {
       hasDrawing,
     ),
     ...(Object.entries(SHEET_TOOLS) as [SheetTool, { label: string; hint: string; icon?: string }][]).map(
-      ([name, spec]) =>
-        tool(name, spec, () => chooseTool(name), VIEW_TOOLS.includes(name) ? hasDrawing : hasDocument),
+      ([name, texts]) =>
+        tool(name, texts, () => chooseTool(name), VIEW_TOOLS.includes(name) ? hasDrawing : hasDocument),
     ),
     {
       ...tool(

@@ -415,12 +415,7 @@ class BlockParser {
   }
 
   private listItem(container: Block, rest: string): 0 | 1 {
-    // A bullet is read without a match: a hostile text can hold hundreds of thousands.
-    const first = rest[0];
-    const after = rest[1];
-    const bullet =
-      (first === "*" || first === "+" || first === "-") &&
-      (after === undefined || after === " " || after === "\t");
+    const bullet = BULLET.test(rest);
     const ordered = bullet ? null : ORDERED.exec(rest);
     if (!bullet && !ordered) return 0;
     const markerLength = bullet ? 1 : ordered![0].length;
@@ -429,7 +424,7 @@ class BlockParser {
     const emptyRest = markerLength + spaces >= rest.length;
     if (container.type === "paragraph" && (emptyRest || (ordered && ordered[1] !== "1"))) return 0;
     const padding = emptyRest || spaces >= 5 ? markerLength + 1 : markerLength + spaces;
-    const marker = bullet ? first : ordered![2];
+    const marker = bullet ? rest[0] : ordered![2];
     this.closeUnmatched();
     const tip = this.tip;
     if (!(tip.type === "list" && tip.ordered === !!ordered && tip.marker === marker)) {

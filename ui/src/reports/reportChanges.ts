@@ -2,18 +2,11 @@
 // never pulls a report to the front while the user is busy, and a report the
 // user is not looking at is marked as changed instead.
 
+import type { ReportAnswer } from "../backend";
 import type { OpenReports, ReportTab } from "../tabs/reports";
 
 /** A report as the backend sends it. */
-export interface ReportRecord {
-  report_id: string;
-  title?: string;
-  html?: string;
-  doc_id?: string | null;
-  session_id?: string | null;
-  by?: { kind: string; id: string } | null;
-  revision?: number;
-}
+export type ReportRecord = ReportAnswer;
 
 /** The tab fields a report record gives. */
 export function tabFields(report: ReportRecord): Omit<ReportTab, "agentEdited" | "scroll"> {

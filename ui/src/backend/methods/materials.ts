@@ -1,7 +1,7 @@
 // Material libraries: the user's and the company's records, their use in
 // documents, and import and export.
 
-import { asList, asRecord, isRecord } from "../../base/json";
+import { asList, asRecord, isFiniteNumber, isRecord } from "../../base/json";
 import { type JsonRecord, method, readJson, readRecord, readTexts, takes } from "../contract";
 
 type Scoped = { scope: string };
@@ -36,16 +36,15 @@ export interface CyclicFit {
   max_error?: number;
 }
 
-const finite = (value: unknown): value is number => typeof value === "number" && Number.isFinite(value);
-
 export function readCyclicFit(raw: unknown): CyclicFit {
   const answer = asRecord(raw);
   const fit: CyclicFit = {};
   if (Array.isArray(answer.backstresses))
     fit.backstresses = answer.backstresses.filter(
-      (pair): pair is [number, number] => Array.isArray(pair) && pair.length === 2 && pair.every(finite),
+      (pair): pair is [number, number] =>
+        Array.isArray(pair) && pair.length === 2 && pair.every(isFiniteNumber),
     );
-  if (finite(answer.max_error)) fit.max_error = answer.max_error;
+  if (isFiniteNumber(answer.max_error)) fit.max_error = answer.max_error;
   return fit;
 }
 

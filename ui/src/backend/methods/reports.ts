@@ -1,6 +1,6 @@
 // Reports, drawings, 3D annotations and comment screenshots.
 
-import { asRecord, isRecord } from "../../base/json";
+import { asRecord, isFiniteNumber, isRecord } from "../../base/json";
 import { type JsonRecord, method, readJson, readNothing, readRecord, takes } from "../contract";
 
 type DocId = { doc_id: string };
@@ -29,7 +29,7 @@ export function readReport(raw: unknown): ReportAnswer {
   if (by === null) out.by = null;
   else if (isRecord(by) && typeof by.kind === "string" && typeof by.id === "string")
     out.by = { kind: by.kind, id: by.id };
-  if (typeof answer.revision === "number" && Number.isFinite(answer.revision)) out.revision = answer.revision;
+  if (isFiniteNumber(answer.revision)) out.revision = answer.revision;
   return out;
 }
 type ReportId = { report_id: string };
