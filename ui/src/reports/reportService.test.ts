@@ -154,6 +154,25 @@ describe("reports of a session", () => {
     expect(reportTabsState().front).toBeNull();
   });
 
+  it("read a changed report into its shape: members of another type are left out", async () => {
+    await start();
+    await eventually(() => expect(listings()).toBe(1));
+    backend.notify("report.changed", {
+      event: "open",
+      report: {
+        report_id: "odd",
+        title: { text: "x" },
+        html: "<p>odd</p>",
+        doc_id: {},
+        by: [],
+        revision: "2",
+      },
+    });
+    await eventually(() => expect(ids()).toEqual(["odd"]));
+    const [tab] = reportTabsState().reports;
+    expect([typeof tab.title, tab.docId, tab.by, tab.revision]).toEqual(["string", null, null, 0]);
+  });
+
   it("mark a document edited in the shell when one of its reports changes", async () => {
     shell = installFakeShell();
     await start();

@@ -3,13 +3,13 @@
 // updates them, and the listing follows the tabs and the connection. A backend
 // that offers no reports is asked nothing more.
 
-import { call, rpc } from "../backend";
+import { call, readReport, rpc } from "../backend";
 import { isDesktop } from "../desktop/bridge";
 import { isUserBusy } from "../registry/userBusy";
 import { asList, isRecord } from "../base/json";
 import { type BackendSession, useTabsStore } from "../session";
 import { notOffered, reportTabsState } from "../tabs/reports";
-import { applyReportChange, tabFields, type ReportRecord } from "./reportChanges";
+import { applyReportChange, tabFields } from "./reportChanges";
 import { watchFields } from "../base/watchFields";
 
 /** The events that change a document's reports, which are saved with it. */
@@ -65,7 +65,7 @@ export function startReports(session: BackendSession): () => void {
   function onChanged(params: unknown): void {
     if (!isRecord(params) || !isRecord(params.report) || typeof params.report.report_id !== "string") return;
     const event = String(params.event ?? "");
-    const report = params.report as unknown as ReportRecord;
+    const report = readReport(params.report);
     reportTabsState().setOpen(applyReportChange(reportTabsState(), event, report, isUserBusy()));
     if (isDesktop() && EDITING_EVENTS.has(event) && report.doc_id)
       useTabsStore.getState().markEdited(report.doc_id);
