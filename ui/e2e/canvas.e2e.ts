@@ -160,16 +160,16 @@ describe("canvas images", () => {
 
       await r.page.evaluate(`${HOOK}.runCommand("tool.configurations")`);
       const dialog = r.page.getByTestId("configurations-dialog");
-      await dialog.getByRole("radio", { name: "Short" }).check();
+      // The radio follows the active row once the backend has made it active: a click, then its effect.
+      const atNewRevision = `${HOOK}.canvasStore.getState().placements.c1?.revision === ${HOOK}.mainStore.getState().revision`;
+      await dialog.getByRole("radio", { name: "Short" }).click();
       await r.until(`${HOOK}.viewport.canvasIds().includes("c2")`, "the canvas Short keeps drawn");
+      await r.until(atNewRevision, "the first canvas asked for at the new revision");
       expect(asked()).toEqual(["c1", "c1", "c2"]);
 
-      await dialog.getByRole("radio", { name: "Long" }).check();
+      await dialog.getByRole("radio", { name: "Long" }).click();
       await r.until(`!${HOOK}.viewport.canvasIds().includes("c2")`, "the canvas Long suppresses gone");
-      await r.until(
-        `${HOOK}.canvasStore.getState().placements.c1?.revision === ${HOOK}.mainStore.getState().revision`,
-        "the shown canvas asked for at the new revision",
-      );
+      await r.until(atNewRevision, "the shown canvas asked for at the new revision");
       expect([await r.page.evaluate(`${HOOK}.viewport.canvasIds()`), asked()]).toEqual([
         ["c1"],
         ["c1", "c1", "c1", "c2"],
