@@ -33,6 +33,26 @@ describe("File > Export View as PNG", () => {
     expect([...bytes.subarray(0, 8)]).toEqual(PNG_SIGNATURE);
     await run.until(toastShown("Exported " + file.suggestedFilename()), "the export's toast");
   });
+
+  it("offers a name every file system takes for a document named with a dot, tabs and 300 characters", async () => {
+    const run = await suite.open("/?mock=1", SHOWS_VIEWPORT);
+    const shown = (await run.page.evaluate(`${HOOK}.mainStore.getState().document.name`)) as string;
+    const name = ".hidden\tplan:\t" + "é".repeat(300) + ".talvo";
+    await run.page.getByRole("button", { name: shown, exact: true }).click();
+    const field = run.page.getByRole("textbox", { name: "Document name" });
+    await field.fill(name);
+    await field.press("Enter");
+    await run.until(`${HOOK}.mainStore.getState().document.name === ${JSON.stringify(name)}`, "the new name");
+    await run.page.getByRole("button", { name: "File", exact: true }).click();
+    const download = run.page.waitForEvent("download");
+    await run.page.getByRole("menuitem", { name: "Export View as PNG" }).click();
+    // No leading dot, a blank for each run of tabs and colons, and cut between two characters
+    // to 255 bytes of UTF-8 with its suffix.
+    const offered = "hidden plan " + "é".repeat(117) + "-view.png";
+    expect(Buffer.byteLength(offered)).toBe(255);
+    await run.until(toastShown("Exported " + offered), "the export's toast");
+    expect((await download).suggestedFilename()).toBe(offered);
+  });
 });
 
 /** The development backend: the mock server's documents with uploads, and no import but its own file. */

@@ -18,6 +18,7 @@ import {
   saveFile,
   uploadBlob,
   useExchangeStore,
+  viewFileName,
 } from "./exchange";
 import { documentBytes, edit, type FilesBackend, openDoc, startFilesSession, toastTexts } from "./testing";
 
@@ -38,6 +39,30 @@ afterEach(() => {
 
 const tabs = () => useTabsStore.getState();
 const text = (bytes: unknown) => new TextDecoder().decode(bytes as Uint8Array);
+
+describe("the name Export View offers", () => {
+  it.each([
+    [null, "view-view.png"],
+    ["", "view-view.png"],
+    ["Bracket v2.talvo", "Bracket v2-view.png"],
+    ["line\none\ttab\u0000.talvo", "line one tab-view.png"],
+    ["a: b*c?.talvo", "a b c-view.png"],
+    ["..", "Untitled-view.png"],
+    [".hidden", "hidden-view.png"],
+    [". . .x.talvo", "x-view.png"],
+    ["\u202egnp.exe", "gnp-view.png"],
+    ["half\ud800.talvo", "half-view.png"],
+    ["x".repeat(300), "x".repeat(246) + "-view.png"],
+    ["é".repeat(300), "é".repeat(123) + "-view.png"],
+    ["€".repeat(100) + ".talvo", "€".repeat(82) + "-view.png"],
+    // Four bytes a character, two UTF-16 units: 61 fit, and no half of one is left.
+    ["😀".repeat(100), "😀".repeat(61) + "-view.png"],
+    ["x".repeat(245) + " y", "x".repeat(245) + "-view.png"],
+  ])("for the document %j is %j", (name, file) => {
+    expect(viewFileName(name)).toBe(file);
+    expect(new TextEncoder().encode(file).length).toBeLessThanOrEqual(255);
+  });
+});
 
 describe("upload", () => {
   it.each([

@@ -6,6 +6,7 @@
 
 import { call, rpc, type Method } from "../backend";
 import { errorText } from "../base/errors";
+import { fileNameFrom } from "../base/fileNames";
 import { create } from "zustand";
 import { fileNameOf, invokeCommand, isDesktop, reportToShell } from "../desktop/bridge";
 import { open as openDialog, save as saveDialog, type DialogFilter } from "../desktop/dialog";
@@ -514,10 +515,15 @@ export async function exportStepAp242(): Promise<boolean> {
   return done === true;
 }
 
-/** Name of a view export: the document's name less its extension + "-view.png". */
+const VIEW_SUFFIX = "-view.png";
+
+/**
+ * Name of a view export: the document's name less its extension + "-view.png", made a name every
+ * file system takes, as a report's is.
+ */
 export function viewFileName(documentName: string | null | undefined): string {
-  if (documentName == null || documentName === "") return "view-view.png";
-  return baseNameOf(documentName) + "-view.png";
+  if (documentName == null || documentName === "") return "view" + VIEW_SUFFIX;
+  return fileNameFrom(baseNameOf(documentName), VIEW_SUFFIX, UNTITLED);
 }
 
 export async function exportView(format: "png" | "pdf", branch?: string | null): Promise<boolean> {

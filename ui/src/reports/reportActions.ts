@@ -97,7 +97,7 @@ export async function exportReportHtml(id: string): Promise<void> {
   try {
     const { title, html } = await reportContent(id);
     const bytes = new TextEncoder().encode(fileDocument(title, html));
-    const path = await saveFile(reportFileName(title) + ".html", bytes, "text/html;charset=utf-8", [
+    const path = await saveFile(reportFileName(title, ".html"), bytes, "text/html;charset=utf-8", [
       HTML_FILTER,
     ]);
     if (path !== null) toast("info", REPORT_TEXTS.exported(path));
@@ -118,7 +118,7 @@ export async function exportReportPdf(id: string): Promise<void> {
     }
     const path = await saveDialog({
       title: REPORT_TEXTS.exportPdfTitle,
-      defaultPath: reportFileName(title) + ".pdf",
+      defaultPath: reportFileName(title, ".pdf"),
       filters: [FILTERS.pdf],
     });
     if (path === null) return;

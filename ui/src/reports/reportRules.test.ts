@@ -104,14 +104,18 @@ describe("frame messages", () => {
 
 describe("report file names", () => {
   it.each([
-    ["Q3: stress/strain", "Q3 stress strain"],
-    ["", "Report"],
-    [' *?"<>| ', "Report"],
-    ["a\tb\u0001c", "a b c"],
-    ["x".repeat(130), "x".repeat(120)],
-    ["y".repeat(119) + " z", "y".repeat(119)],
+    ["Q3: stress/strain", "Q3 stress strain.html"],
+    ["", "Report.html"],
+    [' *?"<>| ', "Report.html"],
+    ["a\tb\u0001c\u0085d", "a b c d.html"],
+    ["x".repeat(130), "x".repeat(120) + ".html"],
+    ["y".repeat(119) + " z", "y".repeat(119) + ".html"],
+    ["..", "Report.html"],
+    [". .hidden notes", "hidden notes.html"],
+    // 120 characters of three bytes each would be 360 bytes: cut to what fits 255 with ".html".
+    ["漢".repeat(120), "漢".repeat(83) + ".html"],
   ])("%j is saved as %j", (title, name) => {
-    expect(reportFileName(title)).toBe(name);
+    expect(reportFileName(title, ".html")).toBe(name);
   });
 });
 
