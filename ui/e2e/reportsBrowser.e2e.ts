@@ -1,6 +1,7 @@
 // Reports reached as a person reaches them: the browser tree's "Reports"
 // section lists every report the backend keeps, opens a closed one again and
-// deletes one; a results link in a report opens the study's results view, or
+// deletes one, keeps the window through a malformed listing and shows a long one
+// row by row; a results link in a report opens the study's results view, or
 // says the study is not in the document.
 import { afterEach, describe, expect, it } from "vitest";
 import { backendPort, FakeBackendServer, hasDocument, HOOK, pageSuite, toastShown } from "./harness";
@@ -70,6 +71,97 @@ describe('the browser tree\'s "Reports"', () => {
     await tree.getByRole("button", { name: "Stress summary", exact: true }).click({ button: "right" });
     await run.page.getByRole("menuitem", { name: "Open" }).click();
     await run.until(toastShown("Could not open the report: Error: report r1 is gone"), "the failure");
+  });
+});
+
+describe('the "Reports" section given a hostile listing', () => {
+  const RELIST = { event: "close", report: { report_id: "gone" } };
+
+  it("keeps the window, lists the good entries, fails alone and shows a later good listing", async () => {
+    backend = await FakeBackendServer.start(backendPort());
+    const scripted = backend.backend;
+    let answer: unknown = {
+      reports: [
+        null,
+        { report_id: "titled-object", title: { text: "x" }, doc_id: null },
+        { title: "Without an id" },
+        { report_id: 7, title: "Number id" },
+        "r-text",
+        { report_id: "good", title: "Stress summary", doc_id: 5 },
+        { report_id: "listed-twice", title: ["a"] },
+        { report_id: "listed-twice", title: "Second" },
+      ],
+    };
+    // Not the table's shape, on purpose.
+    scripted.handlers.set("report.list", (p) => (p.all === true ? answer : { reports: [] }) as never);
+    const run = await suite.open("/", hasDocument);
+    await run.page.setViewportSize({ width: 1600, height: 900 });
+    const tree = run.page.getByRole("navigation", { name: "Browser" });
+    const rows = () =>
+      tree
+        .locator("[data-report-row]")
+        .evaluateAll((all) => all.map((r) => r.getAttribute("data-report-row")));
+    await tree.getByRole("button", { name: "Stress summary", exact: true }).waitFor();
+    expect(await rows()).toEqual(["titled-object", "good", "listed-twice"]);
+    // An entry whose title is not a text is listed under the stand-in title.
+    expect(await tree.locator('[data-report-row="titled-object"] button').textContent()).toBe("Report");
+
+    answer = { reports: [{ report_id: "fresh", title: "Fresh report", doc_id: null }] };
+    scripted.notify("report.changed", RELIST);
+    await tree.getByRole("button", { name: "Fresh report", exact: true }).waitFor();
+    expect(await rows()).toEqual(["fresh"]);
+
+    // A fault in the section (a listing planted past the reader) shows in the section alone.
+    await run.page.evaluate(`${HOOK}.reports.getState().setListed([null])`);
+    const failed = tree.locator("[data-boundary-failed]");
+    await failed.waitFor();
+    expect(await failed.getByRole("alert").textContent()).toMatch(
+      /^The "Reports" section could not be shown: /,
+    );
+    expect(await run.page.getByRole("heading", { name: "Browser" }).isVisible()).toBe(true);
+    answer = { reports: [{ report_id: "later", title: "Later report", doc_id: null }] };
+    scripted.notify("report.changed", RELIST);
+    await tree.getByRole("button", { name: "Later report", exact: true }).waitFor();
+    expect(await failed.count()).toBe(0);
+    // The failure was logged, by React and by the section; nothing else was.
+    expect(run.errors.every((e) => /reading 'title'|could not be shown/.test(e))).toBe(true);
+    run.errors.length = 0;
+  });
+
+  it("draws only the rows in view of 100,000 and reaches the last by scrolling", async () => {
+    backend = await FakeBackendServer.start(backendPort());
+    const scripted = backend.backend;
+    const COUNT = 100_000;
+    const all = Array.from({ length: COUNT }, (_, i) => ({
+      report_id: "r" + (i + 1),
+      doc_id: null,
+      title: "Report " + (i + 1),
+    }));
+    scripted.handlers.set("report.list", (p) => ({ reports: p.all === true ? all : [] }));
+    scripted.handlers.set("report.reopen", (p) => ({
+      ...all.find((r) => r.report_id === p.report_id),
+      html: "<h1>Last</h1>",
+      revision: 1,
+    }));
+    const run = await suite.open("/", hasDocument);
+    await run.page.setViewportSize({ width: 1600, height: 900 });
+    const tree = run.page.getByRole("navigation", { name: "Browser" });
+    await tree.getByRole("button", { name: "Report 1", exact: true }).waitFor();
+    expect(await tree.getByRole("button", { name: /^Reports/ }).textContent()).toBe("Reports" + COUNT);
+    const drawn = () => tree.locator("[data-report-row]").count();
+    expect(await drawn()).toBeLessThan(50);
+
+    const list = tree.locator("[data-report-rows]");
+    await list.hover();
+    await run.page.mouse.wheel(0, COUNT * 30);
+    const last = tree.getByRole("button", { name: "Report " + COUNT, exact: true });
+    await last.waitFor();
+    expect(await drawn()).toBeLessThan(50);
+    await last.dblclick();
+    await run.page.getByRole("tab", { name: new RegExp("Report " + COUNT) }).waitFor();
+    expect(scripted.calls.filter((c) => c.method === "report.reopen").map((c) => c.params)).toEqual([
+      { report_id: "r" + COUNT },
+    ]);
   });
 });
 

@@ -134,6 +134,35 @@ describe("reports of a session", () => {
     expect(backend.count("report.list")).toBe(1);
   });
 
+  it("read each listed entry into its shape: one without an id, or with one listed before, is left out", async () => {
+    const hostile = [
+      null,
+      "r-text",
+      ["r-list"],
+      { title: "no id" },
+      { report_id: 7, title: "number id" },
+      { report_id: "", title: "empty id" },
+      { report_id: "obj", title: { text: "x" }, doc_id: {} },
+      { report_id: "good", title: "Good", doc_id: "doc-1", html: 5 },
+      { report_id: "good", title: "Again" },
+      { report_id: "null-doc", title: ["a"], doc_id: null },
+    ];
+    await start((b) => {
+      // Not the table's shape, on purpose.
+      b.handlers.set("report.list", () => ({ reports: hostile }) as never);
+      b.handlers.set("report.get", (p) => ({ report_id: p.report_id, html: "<p></p>", revision: 1 }));
+    });
+    await eventually(() => expect(listings()).toBe(1));
+    expect(reportTabsState().listed).toEqual([
+      { report_id: "obj", doc_id: null, title: "" },
+      { report_id: "good", doc_id: "doc-1", title: "Good" },
+      { report_id: "null-doc", doc_id: null, title: "" },
+    ]);
+    // The start-up's listing is read the same way: the reports of no document and of the open one
+    // ("doc-1") open behind it.
+    expect(ids()).toEqual(["obj", "good", "null-doc"]);
+  });
+
   it("follow report.changed: a new report comes to front unless the user is busy", async () => {
     await start();
     await eventually(() => expect(listings()).toBe(1));

@@ -3,10 +3,10 @@
 // updates them, and the listing follows the tabs and the connection. A backend
 // that offers no reports is asked nothing more.
 
-import { call, readReport, rpc } from "../backend";
+import { call, readReport, rpc, type ListedReport } from "../backend";
 import { isDesktop } from "../desktop/bridge";
 import { isUserBusy } from "../registry/userBusy";
-import { asList, isRecord } from "../base/json";
+import { isRecord } from "../base/json";
 import { type BackendSession, useTabsStore } from "../session";
 import { notOffered, reportTabsState } from "../tabs/reports";
 import { applyReportChange, tabFields } from "./reportChanges";
@@ -31,9 +31,9 @@ export function startReports(session: BackendSession): () => void {
     const wanted = docIds.filter((d) => !loaded.has(d));
     if (wanted.length === 0 || !reportTabsState().offered) return;
     for (const d of wanted) loaded.add(d);
-    let listed: unknown[];
+    let listed: ListedReport[];
     try {
-      listed = asList((await call(client, rpc.report.list, {})).reports);
+      listed = (await call(client, rpc.report.list, {})).reports;
     } catch (error) {
       for (const d of wanted) loaded.delete(d);
       if (notOffered(error)) reportTabsState().setOffered(false);
@@ -42,8 +42,7 @@ export function startReports(session: BackendSession): () => void {
     }
     for (const entry of listed) {
       if (stopped) return;
-      if (!isRecord(entry) || typeof entry.report_id !== "string") continue;
-      if (!wanted.includes(docKey(entry.doc_id as string | null))) continue;
+      if (!wanted.includes(docKey(entry.doc_id))) continue;
       if (reportTabsState().reports.some((r) => r.id === entry.report_id)) continue;
       try {
         const report = await call(client, rpc.report.get, { report_id: entry.report_id });

@@ -5,7 +5,7 @@
 
 import { create } from "zustand";
 import { movedTo } from "../base/lists";
-import { call, rpc, RPC_CODES, RpcError } from "../backend";
+import { call, rpc, RPC_CODES, RpcError, type ListedReport } from "../backend";
 import { frameState } from "../store";
 import { currentSession } from "../session";
 
@@ -26,13 +26,7 @@ export interface ReportTab {
 
 export type NewReport = Omit<ReportTab, "agentEdited" | "scroll"> & Partial<Pick<ReportTab, "agentEdited">>;
 
-/** One entry of the backend's listing. */
-export interface ListedReport {
-  report_id: string;
-  doc_id: string | null;
-  title: string;
-  [key: string]: unknown;
-}
+export type { ListedReport };
 
 export interface Printing {
   id: string;
@@ -179,9 +173,8 @@ export const useReportTabs = create<ReportTabsStore>()((set, get) => ({
     const session = currentSession();
     if (!session || !get().offered) return;
     try {
-      const answer = await call(session.client, rpc.report.list, { all: true });
-      if (currentSession() === session)
-        set({ listed: Array.isArray(answer.reports) ? (answer.reports as ListedReport[]) : [] });
+      const { reports } = await call(session.client, rpc.report.list, { all: true });
+      if (currentSession() === session) set({ listed: reports });
     } catch (error) {
       if (notOffered(error)) set({ offered: false, listed: [] });
       else console.warn("report.list failed", error);

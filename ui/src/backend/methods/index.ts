@@ -21,7 +21,7 @@ import { context, selection, viewport } from "./viewport";
 export * from "./document";
 export type { InspectParams } from "./inspect";
 export type { PanelParams } from "./assembly";
-export { readReport, type ReportAnswer } from "./reports";
+export { readReport, type ListedReport, type ReportAnswer } from "./reports";
 
 export const rpc = {
   session: { ...session, ...assistantSessions },

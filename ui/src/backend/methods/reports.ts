@@ -1,6 +1,6 @@
 // Reports, drawings, 3D annotations and comment screenshots.
 
-import { asRecord, isFiniteNumber, isRecord } from "../../base/json";
+import { asList, asRecord, isFiniteNumber, isRecord } from "../../base/json";
 import { type JsonRecord, method, readJson, readNothing, readRecord, takes } from "../contract";
 
 type DocId = { doc_id: string };
@@ -32,10 +32,34 @@ export function readReport(raw: unknown): ReportAnswer {
   if (isFiniteNumber(answer.revision)) out.revision = answer.revision;
   return out;
 }
+
+/** One entry of the backend's listing of reports. */
+export interface ListedReport {
+  report_id: string;
+  doc_id: string | null;
+  title: string;
+}
+
+/**
+ * The listing, each entry read as a report is: a member of another type falls back to its
+ * default, and an entry without an id, or with one listed before, is left out.
+ */
+export function readReportListing(raw: unknown): { reports: ListedReport[] } {
+  const reports: ListedReport[] = [];
+  const seen = new Set<string>();
+  for (const entry of asList(asRecord(raw).reports)) {
+    const { report_id, doc_id = null, title = "" } = readReport(entry);
+    if (report_id === "" || seen.has(report_id)) continue;
+    seen.add(report_id);
+    reports.push({ report_id, doc_id, title });
+  }
+  return { reports };
+}
+
 type ReportId = { report_id: string };
 
 export const report = {
-  list: method("report.list", takes<{ all?: boolean; doc_id?: string }>(), readRecord),
+  list: method("report.list", takes<{ all?: boolean; doc_id?: string }>(), readReportListing),
   get: method("report.get", takes<ReportId>(), readReport),
   reopen: method("report.reopen", takes<ReportId>(), readReport),
   close: method("report.close", takes<ReportId>(), readNothing),
