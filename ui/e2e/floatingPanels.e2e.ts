@@ -1,7 +1,7 @@
 // Floating panels in mock mode, as a person meets them: they open inside the viewport's area
 // (below the ribbon, above the timeline) and never over the header's buttons, come back in when
-// dragged or remembered outside it, keep clear of the panels already open at their corner, and
-// Escape closes the last one opened.
+// dragged or remembered outside it, keep a gap from the panels already open and from the
+// navigation bar's buttons, and Escape closes the last one opened.
 import { describe, expect, it } from "vitest";
 import { ARTIFACTS, hasDocument, HOOK, type PageRun, pageSuite } from "./harness";
 
@@ -53,15 +53,52 @@ async function expectChecksBesideLists(r: PageRun) {
   expect(overlap(checks, lists), "Lists over Route Checks").toBe(false);
 }
 
+/**
+ * Page-side: what lies over a button of the navigation bar (the element at the button's centre
+ * is not the button) or brings two floating panels closer than their 10 px gap, named; "" when
+ * nothing does.
+ */
+const COVERED = `(() => {
+  const faults = [];
+  const name = (element) => element?.getAttribute("aria-label") ?? element?.tagName ?? "nothing";
+  for (const button of document.querySelectorAll('[aria-label="View navigation"] button')) {
+    const b = button.getBoundingClientRect();
+    const top = document.elementFromPoint(b.left + b.width / 2, b.top + b.height / 2);
+    if (!button.contains(top))
+      faults.push(name(button) + " under " + name(top?.closest("section[role=dialog]") ?? top));
+  }
+  const panels = [...document.querySelectorAll("section[role=dialog]")]
+    .map((panel) => [panel, panel.getBoundingClientRect()])
+    .filter(([, b]) => b.width > 0 && b.height > 0);
+  panels.forEach(([panel, a], i) => {
+    for (const [other, b] of panels.slice(i + 1)) {
+      const gap = Math.max(b.left - a.right, a.left - b.right, b.top - a.bottom, a.top - b.bottom);
+      if (gap < 9.5) faults.push(name(panel) + " and " + name(other) + " " + gap.toFixed(1) + " px apart");
+    }
+  });
+  return faults.join("; ");
+})()`;
+
+/** No panel lies over the navigation bar's buttons or closer to another than the gap, once placed. */
+async function expectNothingCovered(r: PageRun, what: string) {
+  try {
+    await r.until(`${COVERED} === ""`, what + " clear of the navigation bar and of each other", 20_000);
+  } catch {
+    expect(await r.page.evaluate(COVERED), what).toBe("");
+  }
+}
+
+const SIZES = [
+  { width: 1400, height: 900 },
+  { width: 1024, height: 768 },
+];
+
 const REMEMBERED_OUTSIDE = `localStorage.setItem("kelda.dialogs.layout", JSON.stringify({
   "assembly-interference": { x: -3000, y: -900 },
 }));`;
 
 describe("floating panels", () => {
-  it.each([
-    { width: 1400, height: 900 },
-    { width: 1024, height: 768 },
-  ])(
+  it.each(SIZES)(
     "open inside the viewport, never over the header, and come back in when dragged or remembered outside ($width × $height)",
     async (size) => {
       const r = await suite.open("/?mock=1", hasDocument, REMEMBERED_OUTSIDE);
@@ -93,6 +130,50 @@ describe("floating panels", () => {
       await tools.getByRole("button", { name: "Interference", exact: true }).click();
       await r.page.locator(panel("assembly-panel-interference")).waitFor();
       expectInside(await boxOf(r, panel("assembly-panel-interference")), viewport, "the interference check");
+    },
+  );
+
+  it.each(SIZES)(
+    "keep the sketch status clear of the navigation bar's buttons ($width × $height)",
+    async (size) => {
+      const r = await suite.openMockDocument(size);
+      await r.page.getByRole("button", { name: "Create Sketch" }).first().click();
+      await r.page.getByTestId("create-sketch").getByRole("button", { name: "XY", exact: true }).click();
+      const status = r.page.locator(panel("sketch-status"));
+      await status.getByText("Fully constrained").waitFor();
+      await expectNothingCovered(r, "the sketch status");
+      await r.page.screenshot({ path: `${ARTIFACTS}/panels-sketch-status-${size.width}.png` });
+    },
+  );
+
+  it.each(SIZES)(
+    "keep Flat Pattern a gap below the Unfold dialog, also when that one grows a little ($width × $height)",
+    async (size) => {
+      const r = await suite.openMockDocument(size);
+      await r.page.evaluate(`${HOOK}.mainStore.getState().setWorkspace("Sheet Metal")`);
+      const tools = r.page.getByRole("toolbar", { name: "Sheet Metal tools" });
+      await tools.getByRole("button", { name: "Unfold", exact: true }).click();
+      const unfold = r.page.locator(panel("feature-dialog"));
+      await unfold.getByRole("button", { name: "OK" }).waitFor();
+      await tools.getByRole("button", { name: "Flat Pattern", exact: true }).click();
+      await r.page
+        .locator(panel("flat-pattern"))
+        .getByText("No sheet-metal body yet", { exact: false })
+        .waitFor();
+      await expectNothingCovered(r, "Flat Pattern beside Unfold");
+      await r.page.screenshot({ path: `${ARTIFACTS}/panels-flat-pattern-${size.width}.png` });
+
+      // Unfold's content grows by less than the gap: Flat Pattern steps down again.
+      const grown = await boxOf(r, panel("feature-dialog"));
+      await unfold.evaluate((dialog) => {
+        const body = dialog.querySelector(":scope > div") as HTMLElement;
+        body.style.paddingBottom = parseFloat(getComputedStyle(body).paddingBottom) + 6 + "px";
+      });
+      await r.until(
+        `document.querySelector('${panel("feature-dialog")}').getBoundingClientRect().bottom > ${grown.bottom + 5}`,
+        "Unfold grown",
+      );
+      await expectNothingCovered(r, "Flat Pattern beside the grown Unfold");
     },
   );
 

@@ -1,8 +1,10 @@
 // Floating panels: placed at a corner of the area the frame gives them (the
-// viewport's, wherever the panel is mounted) clear of the panels opened before
-// them there, also when one of those grows later; dragged by the header, resized
-// by eight handles, kept inside that area, and remembered under a persistence
-// key as an offset from their natural place and a size.
+// viewport's, wherever the panel is mounted) a gap clear of the panels opened
+// before them and of the controls standing in that area (the navigation bar),
+// also when one of those grows later, and no taller than the room they have
+// there; dragged by the header, resized by eight handles, kept inside that area,
+// and remembered under a persistence key as an offset from their natural place
+// and a size.
 import { useCallback, useEffect, useLayoutEffect, useRef, useState, type ReactNode } from "react";
 import { X } from "lucide-react";
 import {
@@ -12,15 +14,17 @@ import {
   EDGES,
   insideRect,
   layoutOf,
+  MIN_SIZE_CAP,
   minimumSize,
   naturalRect,
-  overlaps,
   reachableRect,
   readLayouts,
   rectOf,
   resizedRect,
   restoredRect,
+  roomAt,
   storeLayout,
+  tooClose,
   type Edge,
   type PanelLayout,
   type Placement,
@@ -28,7 +32,7 @@ import {
   type Size,
 } from "./dialogLayout";
 import { pageStorage } from "../base/storage";
-import { panelArea, panelMoved, panelOpened, panelsBefore } from "./floatingPanels";
+import { areasKeptClear, panelArea, panelMoved, panelOpened, panelsBefore } from "./floatingPanels";
 import { IconButton } from "./Button";
 import { cx } from "./cx";
 import { ErrorBoundary } from "./ErrorBoundary";
@@ -146,27 +150,30 @@ export function FloatingPanel({
   const ref = useRef<HTMLElement>(null);
   const [layout, setLayoutState] = useState<PanelLayout>({ x: 0, y: 0 });
   const [geometry, setGeometry] = useState<Geometry | null>(null);
+  // How tall a panel the corner rule placed may grow where it stands (none for the others).
+  const [room, setRoom] = useState<number | null>(null);
   const live = useRef({ layout, geometry });
   const closeRef = useRef(onClose);
   useEffect(() => {
     closeRef.current = onClose;
   });
   // Whether the panel stands where the corner rule put it: not remembered, opened beside an
-  // element, moved or resized by the user. Such a panel keeps clear of those opened before it.
+  // element, moved or resized by the user. Such a panel keeps clear of those opened before it
+  // and of the controls in its area.
   const cornerPlaced = useRef(true);
   const measureRef = useRef<(() => void) | null>(null);
 
-  // Open panels keep clear of each other at a corner, and Escape closes the last one opened.
+  // Open panels keep clear of each other, and Escape closes the last one opened.
   useEffect(() => {
     const element = ref.current;
     if (!element) return;
     return panelOpened({
-      placement,
       element,
+      overAll,
       close: () => closeRef.current,
       placeAgain: () => measureRef.current?.(),
     });
-  }, [placement]);
+  }, [overAll]);
   const setLayout = useCallback((next: PanelLayout) => {
     live.current.layout = next;
     setLayoutState(next);
@@ -183,8 +190,9 @@ export function FloatingPanel({
     [placement],
   );
 
-  // Measure, restore the remembered layout (fully inside) or step aside of
-  // `beside`; then follow the container's and the content's size.
+  // Measure, restore the remembered layout (fully inside), step aside of
+  // `beside` or keep clear of what stands in the area; then follow the
+  // container's and the content's size.
   useLayoutEffect(() => {
     const element = ref.current;
     const parent = element?.offsetParent;
@@ -215,11 +223,13 @@ export function FloatingPanel({
         left: box.left - page.left - area.left,
         top: box.top - page.top - area.top,
       });
-      const earlier = () => panelsBefore(placement, element).map(inArea);
+      // What the panel keeps clear of: the panels opened before it and the area's controls.
+      const avoided = () => (overAll ? [] : [...panelsBefore(element), ...areasKeptClear()].map(inArea));
       if (first) {
         const stored = layoutKey ? readLayouts(pageStorage())[layoutKey] : undefined;
         if (stored) {
           cornerPlaced.current = false;
+          setRoom(null);
           const rect = restoredRect(found.natural, stored, next.container);
           setLayout({
             x: rect.left - found.natural.left,
@@ -230,25 +240,30 @@ export function FloatingPanel({
           return;
         }
         const other = beside ? document.getElementById(beside) : null;
-        if (other) cornerPlaced.current = false;
-        const placed = other
-          ? besideRect(found.natural, inArea(other.getBoundingClientRect()), next.container)
-          : clearOfOthers(found.natural, placement, earlier(), next.container);
-        if (placed.left !== found.natural.left || placed.top !== found.natural.top)
-          setLayout({ x: placed.left - found.natural.left, y: placed.top - found.natural.top });
-        return;
+        if (other) {
+          cornerPlaced.current = false;
+          setRoom(null);
+          const placed = besideRect(found.natural, inArea(other.getBoundingClientRect()), next.container);
+          if (placed.left !== found.natural.left || placed.top !== found.natural.top)
+            setLayout({ x: placed.left - found.natural.left, y: placed.top - found.natural.top });
+          return;
+        }
       }
-      // A panel opened before it at the corner grew (its content came) or moved over it: it
-      // steps aside again as when it opened.
-      const others = cornerPlaced.current ? earlier() : [];
-      if (others.some((other) => overlaps(found.rect, other))) {
-        const placed = clearOfOthers(found.natural, placement, others, next.container);
-        setLayout({ x: placed.left - found.natural.left, y: placed.top - found.natural.top });
-        return;
+      const others = cornerPlaced.current ? avoided() : [];
+      let rect = found.rect;
+      if (others.some((other) => tooClose(found.rect, other))) {
+        // Opened, or something it keeps clear of grew (its content came) or moved up to it: it
+        // steps aside.
+        rect = clearOfOthers(found.natural, placement, others, next.container);
+        setLayout({ x: rect.left - found.natural.left, y: rect.top - found.natural.top });
+      } else if (!first) {
+        const kept = reachableRect(found.rect, next.container);
+        if (kept.left !== found.rect.left || kept.top !== found.rect.top) {
+          setLayout({ ...keep, x: kept.left - found.natural.left, y: kept.top - found.natural.top });
+          rect = kept;
+        }
       }
-      const kept = reachableRect(found.rect, next.container);
-      if (kept.left !== found.rect.left || kept.top !== found.rect.top)
-        setLayout({ ...keep, x: kept.left - found.natural.left, y: kept.top - found.natural.top });
+      setRoom(cornerPlaced.current ? roomAt(rect, placement, others, next.container) : null);
     };
     measure();
     measureRef.current = measure;
@@ -273,6 +288,7 @@ export function FloatingPanel({
         if (next) {
           moved = true;
           cornerPlaced.current = false;
+          setRoom(null);
           setLayout(next);
         }
       };
@@ -344,6 +360,7 @@ export function FloatingPanel({
   const reset = (event: React.MouseEvent) => {
     if ((event.target as Element).closest(NOT_A_HANDLE)) return;
     cornerPlaced.current = false;
+    setRoom(null);
     setLayout({ x: 0, y: 0 });
     if (layoutKey) storeLayout(pageStorage(), layoutKey, null);
   };
@@ -381,7 +398,10 @@ export function FloatingPanel({
               top: origin.top + rect.top,
               width: layout.width,
               height: layout.height,
-              maxHeight: layout.height === undefined ? geometry!.container.height - 24 : "none",
+              maxHeight:
+                layout.height === undefined
+                  ? Math.min(geometry!.container.height - 24, Math.max(room ?? Infinity, MIN_SIZE_CAP.height))
+                  : "none",
             }
           : undefined
       }

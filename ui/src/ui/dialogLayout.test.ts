@@ -16,7 +16,9 @@ import {
   readLayouts,
   resizedRect,
   restoredRect,
+  roomAt,
   storeLayout,
+  tooClose,
 } from "./dialogLayout";
 
 const container = { width: 1000, height: 800 };
@@ -190,7 +192,7 @@ describe("natural places", () => {
   });
 });
 
-describe("panels of one corner", () => {
+describe("panels keeping clear of others", () => {
   const size = { width: 300, height: 200 };
   const at = (placement: Parameters<typeof naturalRect>[0]) => naturalRect(placement, size, container);
 
@@ -217,6 +219,40 @@ describe("panels of one corner", () => {
     ["bottom-left", [{ left: 12, top: 100, width: 300, height: 688 }], { left: 322, top: 588 }],
   ] as const)("at %s it keeps clear of the panels there", (placement, others, place) => {
     expect(clearOfOthers(at(placement), placement, others, container)).toEqual({ ...size, ...place });
+  });
+
+  it("keep a gap of 10 px: lying against another or closer counts as being in its way", () => {
+    const other = { left: 100, top: 100, width: 200, height: 100 };
+    expect(tooClose({ ...other, top: 200 }, other)).toBe(true);
+    expect(tooClose({ ...other, top: 205 }, other)).toBe(true);
+    expect(tooClose({ ...other, top: 210 }, other)).toBe(false);
+    expect(tooClose({ ...other, left: 310 }, other)).toBe(false);
+    expect(tooClose({ ...other, left: 310, top: 205 }, other)).toBe(false);
+  });
+
+  // A bar centred at the bottom of the container, as the viewport's navigation bar stands.
+  const bar = { left: 330, top: 748, width: 340, height: 40 };
+  const unfold = { left: 648, top: 12, width: 340, height: 170 };
+  it.each([
+    // A bottom panel over the bar steps up above it.
+    ["bottom-left", { width: 340, height: 80 }, [bar], { left: 12, top: 658 }, 726],
+    ["bottom-right", { width: 340, height: 80 }, [bar], { left: 648, top: 658 }, 726],
+    // A top panel that would reach down to the bar stays, no taller than the room above it.
+    ["top-right", { width: 340, height: 776 }, [bar], { left: 648, top: 12 }, 726],
+    // Under a panel: there at its full height when it fits, else beside it...
+    ["top-right", { width: 460, height: 500 }, [unfold, bar], { left: 528, top: 192 }, 546],
+    ["top-right", { width: 460, height: 700 }, [unfold, bar], { left: 178, top: 12 }, 726],
+    // ...else under it all the same, cut to the room left above the bar.
+    ["top-right", { width: 600, height: 740 }, [unfold, bar], { left: 388, top: 192 }, 546],
+  ] as const)("at %s a panel of %o keeps clear of %o", (placement, size, others, place, room) => {
+    const rect = clearOfOthers(naturalRect(placement, size, container), placement, others, container);
+    expect(rect).toEqual({ ...size, ...place });
+    expect(roomAt(rect, placement, others, container)).toBe(room);
+  });
+
+  it("a panel with nothing in its way has the container's height less its margins", () => {
+    for (const placement of ["top-left", "bottom-right", "center"] as const)
+      expect(roomAt(naturalRect(placement, size, container), placement, [], container)).toBe(776);
   });
 
   it("with no free place it cascades one step inwards per panel there, inside the container", () => {

@@ -182,6 +182,18 @@ export function overlaps(a: Rect, b: Rect): boolean {
   );
 }
 
+/** The gap a placed panel keeps from the panels and the areas it keeps clear of. */
+export const PANEL_GAP = BESIDE_GAP;
+
+/** Whether two spans along one axis come closer than the gap (half a pixel is let pass for rounding). */
+const near = (start: number, length: number, otherStart: number, otherLength: number) =>
+  start < otherStart + otherLength + PANEL_GAP - 0.5 && otherStart < start + length + PANEL_GAP - 0.5;
+
+/** Whether a panel at `a` comes closer to `b` than the gap, lying on it included. */
+export function tooClose(a: Rect, b: Rect): boolean {
+  return near(a.left, a.width, b.left, b.width) && near(a.top, a.height, b.top, b.height);
+}
+
 /**
  * A panel opened beside an element (without a stored layout) that covers it
  * moves to the element's left with a 10 px gap when it fits there, else to its
@@ -240,14 +252,43 @@ export function insideRect(rect: Rect, container: Size): Rect {
   };
 }
 
-/** How far a cascade steps when no free place is found beside the panels already at a corner. */
+/** How far a cascade steps when no free place is found beside the panels already open. */
 export const CASCADE_STEP = 24;
 
+/** A panel at a bottom corner keeps its bottom edge and grows upwards; the others grow downwards. */
+const growsUp = (placement: Placement) => placement === "bottom-left" || placement === "bottom-right";
+
 /**
- * Where a panel opened at its natural place stands so that it does not lie on the panels
- * already open at the same corner (`others`): stacked under them (over them at a bottom
- * corner) when it fits there, else beside them towards the middle, else one cascade step
- * inwards from the last of them. A natural place that overlaps none stays.
+ * How tall a panel placed at `rect` may grow there: from its anchored edge (the top, or the
+ * bottom at a bottom corner) to the gap before the nearest of `others` in its way, and no
+ * further than the container's margin. A centred panel grows both ways and is not cut.
+ */
+export function roomAt(rect: Rect, placement: Placement, others: readonly Rect[], container: Size): number {
+  if (placement === "center") return container.height - 2 * PLACEMENT_MARGIN;
+  const across = others.filter((other) => near(rect.left, rect.width, other.left, other.width));
+  if (growsUp(placement)) {
+    const bottom = rect.top + rect.height;
+    const ceiling = Math.max(
+      PLACEMENT_MARGIN,
+      ...across.filter((other) => other.top < bottom).map((other) => other.top + other.height + PANEL_GAP),
+    );
+    return bottom - ceiling;
+  }
+  const floor = Math.min(
+    container.height - PLACEMENT_MARGIN,
+    ...across.filter((other) => other.top + other.height > rect.top).map((other) => other.top - PANEL_GAP),
+  );
+  return floor - rect.top;
+}
+
+/**
+ * Where a panel opened at its natural place stands so that it keeps the gap from what it keeps
+ * clear of (`others`: the panels opened before it and areas such as the viewport's navigation
+ * bar): stacked under them (over them at a bottom corner) when it fits there, else beside them
+ * towards the middle; failing both at its full height, the first of those places (its natural
+ * one first) where it fits cut to the room it has there, down to 140 px; else one cascade step
+ * inwards per panel. A natural place clear of all stays. The rectangle keeps the natural height;
+ * the room at its place (`roomAt`) says how far it may grow.
  */
 export function clearOfOthers(
   natural: Rect,
@@ -255,40 +296,49 @@ export function clearOfOthers(
   others: readonly Rect[],
   container: Size,
 ): Rect {
-  const hit = (rect: Rect) => others.some((other) => overlaps(rect, other));
-  if (!hit(natural)) return natural;
+  const clear = (rect: Rect) => !others.some((other) => tooClose(rect, other));
+  if (clear(natural)) return natural;
   const fits = (rect: Rect) =>
     rect.left >= 0 &&
     rect.top >= 0 &&
     rect.left + rect.width <= container.width &&
     rect.top + rect.height <= container.height;
-  const free = (rect: Rect) => fits(rect) && !hit(rect);
-  const fromBottom = placement === "bottom-left" || placement === "bottom-right";
+  const up = growsUp(placement);
   const fromRight = placement === "top-right" || placement === "bottom-right";
-  // Down (or up) the corner's column, past each panel in the way.
+  // Down (or up) the corner's column, past each panel or area in the way.
   const column = others
-    .filter((other) => other.left < natural.left + natural.width && natural.left < other.left + other.width)
+    .filter((other) => near(natural.left, natural.width, other.left, other.width))
     .map((other) => ({
       ...natural,
-      top: fromBottom ? other.top - BESIDE_GAP - natural.height : other.top + other.height + BESIDE_GAP,
+      top: up ? other.top - PANEL_GAP - natural.height : other.top + other.height + PANEL_GAP,
     }))
-    .sort((a, b) => (fromBottom ? b.top - a.top : a.top - b.top));
-  for (const rect of column) if (free(rect)) return rect;
+    .sort((a, b) => (up ? b.top - a.top : a.top - b.top));
   // Along the corner's row, towards the middle.
   const row = others
-    .filter((other) => other.top < natural.top + natural.height && natural.top < other.top + other.height)
+    .filter((other) => near(natural.top, natural.height, other.top, other.height))
     .map((other) => ({
       ...natural,
-      left: fromRight ? other.left - BESIDE_GAP - natural.width : other.left + other.width + BESIDE_GAP,
+      left: fromRight ? other.left - PANEL_GAP - natural.width : other.left + other.width + PANEL_GAP,
     }))
     .sort((a, b) => (fromRight ? b.left - a.left : a.left - b.left));
-  for (const rect of row) if (free(rect)) return rect;
+  for (const rect of [...column, ...row]) if (fits(rect) && clear(rect)) return rect;
+  // The panel's body scrolls: cut to the room it has, it may stand where it is too tall to fit.
+  const least = Math.min(natural.height, MIN_SIZE_CAP.height);
+  const cut = (rect: Rect): Rect | null => {
+    const height = Math.min(rect.height, roomAt(rect, placement, others, container));
+    if (height < least) return null;
+    return { ...rect, height, top: up ? rect.top + rect.height - height : rect.top };
+  };
+  for (const rect of [natural, ...column, ...row]) {
+    const shorter = cut(rect);
+    if (shorter && fits(shorter) && clear(shorter)) return rect;
+  }
   const n = others.length;
   return insideRect(
     {
       ...natural,
       left: natural.left + (fromRight ? -n : n) * CASCADE_STEP,
-      top: natural.top + (fromBottom ? -n : n) * CASCADE_STEP,
+      top: natural.top + (up ? -n : n) * CASCADE_STEP,
     },
     container,
   );

@@ -1,16 +1,18 @@
 // What every floating panel shares: the area the frame gives them (the viewport's, below the
-// ribbon and above the timeline, wherever a panel is mounted), the panels open now in the order
-// they opened, so that each keeps clear of those opened before it at its corner (also when one
-// of them grows as its content comes), and Escape, which closes the last one opened.
+// ribbon and above the timeline, wherever a panel is mounted), the controls in that area they
+// keep clear of (the viewport's navigation bar), the panels open now in the order they opened,
+// so that each keeps clear of those opened before it (also when one of them grows as its
+// content comes), and Escape, which closes the last one opened.
 import type { Command } from "../registry/commandTypes";
-import type { Placement, Rect } from "./dialogLayout";
+import type { Rect } from "./dialogLayout";
 
 export interface OpenPanel {
-  placement: Placement;
   element: HTMLElement;
+  /** Stands over everything on a backdrop of its own: the others do not keep clear of it. */
+  overAll: boolean;
   /** Closes the panel, when it can be closed. */
   close(): (() => void) | undefined;
-  /** Looks again at its place, once a panel opened before it at its corner moved or changed size. */
+  /** Looks again at its place, once a panel opened before it or a control it keeps clear of moved or changed size. */
   placeAgain(): void;
 }
 
@@ -25,25 +27,59 @@ export function panelOpened(panel: OpenPanel): () => void {
   };
 }
 
+const pageRect = (element: Element): Rect | null => {
+  const box = element.getBoundingClientRect();
+  return box.width > 0 && box.height > 0
+    ? { left: box.left, top: box.top, width: box.width, height: box.height }
+    : null;
+};
+
 /**
- * The panels open at this corner before `element` (all of them while it is not yet noted as
- * open), as rectangles on the page.
+ * The panels open before `element` (all of them while it is not yet noted as open), but those
+ * over a backdrop of their own, as rectangles on the page.
  */
-export function panelsBefore(placement: Placement, element: HTMLElement): Rect[] {
+export function panelsBefore(element: HTMLElement): Rect[] {
   const at = open.findIndex((panel) => panel.element === element);
   return (at < 0 ? open : open.slice(0, at))
-    .filter((panel) => panel.placement === placement)
-    .map((panel) => panel.element.getBoundingClientRect())
-    .filter((box) => box.width > 0 && box.height > 0)
-    .map((box) => ({ left: box.left, top: box.top, width: box.width, height: box.height }));
+    .filter((panel) => !panel.overAll)
+    .map((panel) => pageRect(panel.element))
+    .filter((box) => box !== null);
 }
 
-/** A panel moved or changed size: those opened after it at its corner look again at their place. */
+/** A panel moved or changed size: those opened after it look again at their place. */
 export function panelMoved(element: HTMLElement): void {
   const at = open.findIndex((panel) => panel.element === element);
   if (at < 0) return;
-  const { placement } = open[at];
-  for (const panel of open.slice(at + 1)) if (panel.placement === placement) panel.placeAgain();
+  for (const panel of open.slice(at + 1)) panel.placeAgain();
+}
+
+const keptClear: HTMLElement[] = [];
+
+/**
+ * Floating panels keep clear of this element (a control standing in their area, such as the
+ * viewport's navigation bar) until the returned function is called; the panels open look again
+ * at their place whenever it comes or changes size.
+ */
+export function panelsKeepClearOf(element: HTMLElement): () => void {
+  keptClear.push(element);
+  const observer = new ResizeObserver(() => {
+    for (const panel of [...open]) panel.placeAgain();
+  });
+  observer.observe(element);
+  return () => {
+    observer.disconnect();
+    const at = keptClear.indexOf(element);
+    if (at >= 0) keptClear.splice(at, 1);
+  };
+}
+
+/** A ref for such an element: the panels keep clear of it while it is mounted. */
+export const keepPanelsClear = (element: HTMLElement | null) =>
+  element ? panelsKeepClearOf(element) : undefined;
+
+/** What floating panels keep clear of besides each other, as rectangles on the page. */
+export function areasKeptClear(): Rect[] {
+  return keptClear.map(pageRect).filter((box) => box !== null);
 }
 
 let area: () => Element | null = () => null;

@@ -1,7 +1,7 @@
 // The floating toolbar at the bottom of the viewport: fit, look at, zoom steps,
 // the previous view, the projection, the section cut, the display style and
 // hidden edges. Every button reads its command record; the bar only adds the
-// glyphs and the state each toggle shows.
+// glyphs and the state each toggle shows. Floating panels keep clear of it.
 import { useCallback, useSyncExternalStore } from "react";
 import {
   Cuboid,
@@ -24,6 +24,7 @@ import { useCommandState } from "../ui/useCommand";
 import { useSelectionStore } from "../selection";
 import { useMainStore } from "../store";
 import { IconButton } from "../ui/Button";
+import { keepPanelsClear } from "../ui/floatingPanels";
 import { Menu, MenuItem, MenuPopover, MenuTrigger } from "../ui/Menu";
 import type { DisplayStyle } from "./bodyView";
 import type { ViewportController } from "./controller";
@@ -92,6 +93,7 @@ export function NavigationBar({ controller }: { controller: ViewportController |
   if (workspace === "Drawing") return null;
   return (
     <Toolbar
+      ref={keepPanelsClear}
       aria-label={NAVIGATION_TEXTS.bar}
       data-history={history}
       className="absolute bottom-3 left-1/2 flex -translate-x-1/2 items-center gap-0.5 rounded-surface bg-elevated p-1 shadow-overlay"

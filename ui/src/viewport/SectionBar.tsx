@@ -10,6 +10,7 @@ import type { ViewportController } from "./controller";
 import type { PickRef } from "./highlights";
 import { useSectionStore, type SectionCut } from "./sectionStore";
 import { middleOffset, offsetRange, planeCut, planeCutTitle, planeLabel, withAxis } from "./sectionControls";
+import { keepPanelsClear } from "../ui/floatingPanels";
 
 export interface SectionControlProps {
   docId: string | null;
@@ -162,7 +163,7 @@ export function SectionBar({ docId, controller }: SectionControlProps) {
   };
 
   return (
-    <div role="group" aria-label="Section cut" className="section-bar">
+    <div ref={keepPanelsClear} role="group" aria-label="Section cut" className="section-bar">
       <select
         aria-label="Section axis"
         value={cut.axis}
