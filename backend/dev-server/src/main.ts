@@ -8,19 +8,18 @@
 import { appendFileSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 import { createServer, type IncomingMessage, type ServerResponse } from "node:http";
-import { isIP, type Socket } from "node:net";
+import { createServer as createListener, isIP, type Socket } from "node:net";
 import type { Duplex } from "node:stream";
 import { WebSocketServer } from "ws";
 import { demoQovr } from "../../../ui/src/mesh/demoBodies";
+import { Admission, DEFAULT_LIMITS, type AdmissionLimits } from "./admission";
 import { DevServer } from "./devServer";
-import { peerUid } from "./peerUser";
-import { serveSocket, type Outboxes } from "./rpcSocket";
+import { PeerBatch } from "./peerUser";
+import { heldCounts, serveSocket, type Outboxes } from "./rpcSocket";
 
 const PARENT_POLL_MS = 500;
 /** Larger text frames close the connection (1009); an upload chunk of 4 MiB is about 5.6 MiB as Base64. */
 export const MAX_MESSAGE_BYTES = 16 * 1024 * 1024;
-/** Connections open at once; each holds one of the process's descriptors. */
-export const MAX_CONNECTIONS = 512;
 
 /** Origins of the page: the shell's embedded pages and the page's development server. */
 const PAGE_ORIGINS = new Set(["talvo://localhost", "http://127.0.0.1:5173", "http://localhost:5173"]);
@@ -118,13 +117,35 @@ function answer(response: ServerResponse, status: number, body: unknown, type = 
   response.end(data);
 }
 
+/**
+ * The time limits, shortened by the tests through KELDA_DEV_REQUEST_HEAD_MS and
+ * KELDA_DEV_GREETING_MS (milliseconds); an unusable value keeps the default.
+ */
+function admissionLimits(): AdmissionLimits {
+  const ms = (name: string, fallback: number) => {
+    const text = process.env[name] ?? "";
+    return /^[1-9]\d{0,8}$/.test(text) ? Number(text) : fallback;
+  };
+  return {
+    maxConnections: DEFAULT_LIMITS.maxConnections,
+    requestHeadMs: ms("KELDA_DEV_REQUEST_HEAD_MS", DEFAULT_LIMITS.requestHeadMs),
+    greetingMs: ms("KELDA_DEV_GREETING_MS", DEFAULT_LIMITS.greetingMs),
+  };
+}
+
 function main(): void {
   const args = parseArgs(process.argv.slice(2));
   const server = new DevServer({ latencyMs: 0 });
   const owner = process.getuid?.() ?? -1;
+  const admission = new Admission(admissionLimits());
+  const outboxes: Outboxes = new Set();
+  // Test hook: what the connections hold, read by the tests instead of the process's size.
+  const testHooks = process.env.KELDA_DEV_TEST_HOOKS === "1";
   let demoMesh: Uint8Array | null = null;
 
   const http = createServer((request, response) => {
+    admission.requestStarted(request.socket);
+    response.once("close", () => admission.requestDone(request.socket));
     if (!hostAllowed(request.headers.host, args.port)) return answer(response, 421, { error: "wrong host" });
     if (!withCors(request, response)) return answer(response, 403, { error: "origin not allowed" });
     if (request.method === "OPTIONS") {
@@ -135,6 +156,8 @@ function main(): void {
     if (request.method !== "GET" && request.method !== "HEAD")
       return answer(response, 405, { error: "method not allowed" });
     const path = (request.url ?? "/").split("?", 1)[0];
+    if (testHooks && path === "/test/held")
+      return answer(response, 200, { ...admission.counts(), ...heldCounts(outboxes) });
     switch (path) {
       case "/health":
         return answer(response, 200, { ok: true, version: args.version });
@@ -152,14 +175,22 @@ function main(): void {
     }
   });
 
-  // Another local user's client is cut off before a byte of its request is read.
-  http.maxConnections = MAX_CONNECTIONS;
-  http.on("connection", (socket: Socket) => {
-    if (peerUid(socket) !== owner) socket.destroy();
+  // Another local user's client is cut off before a byte of its request is read: connections
+  // are accepted paused and handed to the HTTP server once their owner is known (with the
+  // socket options the HTTP server gives the connections it accepts itself).
+  const peers = new PeerBatch();
+  const accepting = { pauseOnConnect: true, allowHalfOpen: true, noDelay: true };
+  const listener = createListener(accepting, (socket: Socket) => {
+    socket.on("error", () => {});
+    peers.lookup(socket, (uid) => {
+      if (uid !== owner || socket.destroyed) return socket.destroy();
+      if (!admission.admit(socket)) return;
+      http.emit("connection", socket);
+      socket.resume();
+    });
   });
 
   const sockets = new WebSocketServer({ noServer: true, maxPayload: MAX_MESSAGE_BYTES });
-  const outboxes: Outboxes = new Set();
   http.on("upgrade", (request: IncomingMessage, socket: Duplex, head: Buffer) => {
     const refuse = (status: string) => {
       socket.end("HTTP/1.1 " + status + "\r\nConnection: close\r\nContent-Length: 0\r\n\r\n");
@@ -170,16 +201,20 @@ function main(): void {
     if (origin !== undefined && !PAGE_ORIGINS.has(origin)) return refuse("403 Forbidden");
     if (url.pathname !== "/ws") return refuse("404 Not Found");
     const actor = url.searchParams.get("actor") ?? "user:local";
-    sockets.handleUpgrade(request, socket, head, (ws) => serveSocket(server, ws, actor, outboxes));
+    admission.upgraded(socket);
+    sockets.handleUpgrade(request, socket, head, (ws) => {
+      ws.on("message", () => admission.heard(socket));
+      serveSocket(server, ws, socket, actor, outboxes);
+    });
   });
 
-  http.listen(args.port, args.host, () => {
+  listener.listen(args.port, args.host, () => {
     reportLaunch(args.port);
     process.stderr.write(
       `kelda dev backend ${args.version}: http://${args.host}:${args.port} (no geometry)\n`,
     );
   });
-  http.on("error", (error) => fail(error.message));
+  listener.on("error", (error) => fail(error.message));
 
   watchParent();
 }

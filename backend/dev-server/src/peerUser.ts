@@ -65,6 +65,45 @@ function readTable(path: string): string {
   return readFileSync(path, "latin1");
 }
 
+/**
+ * Tells the owners of new connections in batches, reading the kernel's tables
+ * once for all the connections accepted since the last read: with a thousand
+ * sockets open one read takes about 15 ms, and connections are accepted one a
+ * turn of the event loop, so a burst looked up one by one would keep every
+ * later connection (the page's among them) waiting for seconds. The tables are
+ * read after every connection of the batch was accepted, so a row found is
+ * that connection's own.
+ */
+export class PeerBatch {
+  private waiting: { ends: Ends; done: (uid: number | null) => void }[] = [];
+
+  constructor(
+    private readonly tables: (path: string) => string = readTable,
+    private readonly delayMs = 1,
+  ) {}
+
+  /** Calls `done` with the owner of the connection, once the next batch is read. */
+  lookup(ends: Ends, done: (uid: number | null) => void): void {
+    this.waiting.push({ ends, done });
+    if (this.waiting.length === 1) setTimeout(() => this.flush(), this.delayMs);
+  }
+
+  private flush(): void {
+    const batch = this.waiting;
+    this.waiting = [];
+    const read = new Map<string, string>();
+    const table = (path: string) => {
+      let text = read.get(path);
+      if (text === undefined) {
+        text = this.tables(path);
+        read.set(path, text);
+      }
+      return text;
+    };
+    for (const { ends, done } of batch) done(peerUid(ends, table));
+  }
+}
+
 /** An address as its 16 bytes of IPv6 (IPv4 as ::ffff:a.b.c.d); null when it is neither. */
 export function addressBytes(address: string): Uint8Array | null {
   if (isIPv4(address))

@@ -1,14 +1,17 @@
 // One WebSocket of the development backend: the JSON-RPC texts its client
 // sends, measured and rationed before the mock server reads them, and the
 // answers its client has not read yet. A client's requests are answered only
-// as it reads the answers, and every byte held for a connection (its requests
-// waiting for their turn, its answers waiting to be sent) counts against caps,
-// so that a client that asks and never reads cannot make the process grow
-// without end.
+// as it reads the answers, and every byte held for a connection (the message
+// it is still sending, its requests waiting for their turn, its answers waiting
+// to be sent, the selections kept for its actor) counts against caps, so that
+// a client that asks and never reads, or never finishes what it sends, cannot
+// make the process grow without end.
 
+import type { Duplex } from "node:stream";
 import type { RawData, WebSocket } from "ws";
 import { RPC_CODES } from "../../../ui/src/backend/errors";
 import type { MockServer } from "../../../ui/src/mock";
+import { FrameMeter } from "./frameMeter";
 import { jsonShape, MAX_JSON_DEPTH } from "./jsonShape";
 
 /** Requests a connection may send in a burst, and per second after it; each entry of a batch counts. */
@@ -35,27 +38,65 @@ const INVALID_REQUEST = RPC_CODES.invalidRequest;
 const INTERNAL_ERROR = RPC_CODES.internal;
 
 /**
- * What is held for one WebSocket: the requests waiting for their turn, the
- * answers waiting out the server's latency, then the socket's own buffer.
+ * What is held for one WebSocket: the message its client is still sending,
+ * the requests waiting for their turn, the answers waiting out the server's
+ * latency, then the socket's own buffer; and the selections kept for its actor.
  */
 interface Outbox {
   ws: WebSocket;
+  /** The unfinished message the socket library holds. */
+  incoming: FrameMeter;
   /** Bytes of the requests received and not yet handed to the server. */
   waiting: number;
   /** Bytes of the texts the server made and the socket does not have yet. */
   scheduled: number;
+  /** Bytes of the selections the server keeps for the connection's actor, when charged to it. */
+  kept: () => number;
 }
 
 /** The outboxes of every open WebSocket of one server. */
 export type Outboxes = Set<Outbox>;
 
 const outgoing = (outbox: Outbox) => outbox.scheduled + outbox.ws.bufferedAmount;
-const held = (outbox: Outbox) => outbox.waiting + outgoing(outbox);
+const held = (outbox: Outbox) => outbox.incoming.pending + outbox.waiting + outgoing(outbox) + outbox.kept();
 
 function totalHeld(outboxes: Outboxes): number {
   let total = 0;
   for (const outbox of outboxes) total += held(outbox);
   return total;
+}
+
+/** Ends a connection at once: close() would wait for a closing handshake that a client which does not read never sends. */
+function end(outbox: Outbox, outboxes: Outboxes): void {
+  outboxes.delete(outbox);
+  outbox.ws.terminate();
+}
+
+/**
+ * Once all connections together hold more than their cap, ends those holding
+ * the most until the others fit; one with no more than a backlog's worth is
+ * never ended for the others' sake.
+ */
+function relieve(outboxes: Outboxes): void {
+  let total = totalHeld(outboxes);
+  if (total <= MAX_HELD_TOTAL) return;
+  const largest = [...outboxes].map((o) => ({ o, bytes: held(o) })).sort((a, b) => b.bytes - a.bytes);
+  for (const { o, bytes } of largest) {
+    if (total <= MAX_HELD_TOTAL || bytes <= BACKLOG) break;
+    end(o, outboxes);
+    total -= bytes;
+  }
+}
+
+/** What the connections hold, in bytes, for the test hook. */
+export function heldCounts(outboxes: Outboxes) {
+  const counts = { webSockets: outboxes.size, held: 0, incoming: 0, kept: 0 };
+  for (const outbox of outboxes) {
+    counts.held += held(outbox);
+    counts.incoming += outbox.incoming.pending;
+    counts.kept += outbox.kept();
+  }
+  return counts;
 }
 
 /**
@@ -77,9 +118,15 @@ function refusal(text: string, code: number, message: string): unknown {
   return ids.length > 0 ? ids.map(error) : null;
 }
 
-/** Serves one WebSocket with the mock server, as `actor`. */
-export function serveSocket(server: MockServer, ws: WebSocket, actor: string, outboxes: Outboxes): void {
-  const outbox: Outbox = { ws, waiting: 0, scheduled: 0 };
+/** Serves one WebSocket, over `socket`, with the mock server, as `actor`. */
+export function serveSocket(
+  server: MockServer,
+  ws: WebSocket,
+  socket: Duplex,
+  actor: string,
+  outboxes: Outboxes,
+): void {
+  const outbox: Outbox = { ws, incoming: new FrameMeter(), waiting: 0, scheduled: 0, kept: () => 0 };
   outboxes.add(outbox);
   /** Requests received while the client had answers to read, in order. */
   const inbox: string[] = [];
@@ -87,13 +134,16 @@ export function serveSocket(server: MockServer, ws: WebSocket, actor: string, ou
   const mayHold = (): boolean => {
     if (ws.readyState !== ws.OPEN) return false;
     const own = held(outbox);
-    if (own > MAX_HELD_PER_CONNECTION || (own > BACKLOG && totalHeld(outboxes) > MAX_HELD_TOTAL)) {
-      // close() would wait for a closing handshake that a client which does not read never sends.
-      ws.terminate();
-      return false;
-    }
-    return true;
+    if (own > MAX_HELD_PER_CONNECTION) end(outbox, outboxes);
+    else if (own > BACKLOG) relieve(outboxes);
+    return ws.readyState === ws.OPEN;
   };
+  // Ahead of the socket library's own reader: by the time it hands over a whole message, the
+  // meter no longer counts it.
+  socket.prependListener("data", (chunk: Buffer) => {
+    outbox.incoming.feed(chunk);
+    if (outbox.incoming.pending > 0) mayHold();
+  });
   const admit = (length: number): boolean => {
     if (!mayHold()) return false;
     outbox.scheduled += length * TEXT_BYTES_PER_CHARACTER;
@@ -111,6 +161,7 @@ export function serveSocket(server: MockServer, ws: WebSocket, actor: string, ou
     deliver,
     closed: (reason) => ws.close(1001, reason.slice(0, 120)),
   });
+  outbox.kept = () => server.keptChars(connection) * TEXT_BYTES_PER_CHARACTER;
   // Errors of the transport itself go out in turn with the server's answers.
   const reply = (message: unknown) => {
     const text = JSON.stringify(message);

@@ -12,15 +12,35 @@ import { join } from "node:path";
 import { after, describe, it } from "node:test";
 import { pathToFileURL } from "node:url";
 import WebSocket from "ws";
-import { PAGE_ORIGIN, probe, rpc, sketchOp, startBackend, until, upload } from "../testkit/devBackend.mjs";
+import {
+  held,
+  PAGE_ORIGIN,
+  probe,
+  rpc,
+  sketchOp,
+  startBackend,
+  until,
+  upload,
+} from "../testkit/devBackend.mjs";
 
 const MiB = 1024 * 1024;
 const MAX_CONNECTIONS = 512;
+/** Has the backend count what its connections hold (`held`). */
+const HOOKS = { KELDA_DEV_TEST_HOOKS: "1" };
 /** Waits for a whole attack to be read or ended; only a hung run reaches it. */
 const LONG_WAIT_MS = 60_000;
 
 const nested = (depth, inner = "0") => "[".repeat(depth) + inner + "]".repeat(depth);
 const frame = (id, method, params) => JSON.stringify({ jsonrpc: "2.0", id, method, params });
+
+/** Waits for a promise; only a hung run reaches the bound. */
+function within(promise, what) {
+  let timer;
+  const bound = new Promise((_, reject) => {
+    timer = setTimeout(() => reject(new Error("timed out waiting for " + what)), LONG_WAIT_MS);
+  });
+  return Promise.race([promise, bound]).finally(() => clearTimeout(timer));
+}
 
 async function waitFor(condition, what, ms = LONG_WAIT_MS) {
   const deadline = Date.now() + ms;
@@ -322,39 +342,200 @@ console.log(JSON.stringify({ uid: process.getuid(), health, about, socket: await
     page.ws.close();
   });
 
-  it("caps open connections and serves new ones again once they close", async () => {
-    const { port } = await startBackend();
+  it("lets the page, a new client and the health probe in while 512 silent connections are held", async () => {
+    // Limits long enough that no connection here is closed for its silence: the cap alone is tried.
+    const { port } = await startBackend({
+      ...HOOKS,
+      KELDA_DEV_REQUEST_HEAD_MS: "600000",
+      KELDA_DEV_GREETING_MS: "600000",
+    });
     const page = await rpc(port);
-    const idle = [];
-    let ended = 0;
-    // The page's WebSocket holds one place: twenty idle sockets more than the others are ended.
-    for (let batch = 0; batch < MAX_CONNECTIONS + 20; batch += 100) {
-      const opened = [];
-      for (let i = batch; i < Math.min(batch + 100, MAX_CONNECTIONS + 20); i++) {
-        const socket = connect(port, "127.0.0.1");
-        socket.on("error", () => {});
-        socket.on("close", () => ended++);
-        idle.push(socket);
-        // One ended at once may never report its connection as made.
-        opened.push(
-          new Promise((resolve) => {
-            socket.once("connect", resolve);
-            socket.once("close", resolve);
-          }),
-        );
-      }
-      await Promise.all(opened);
+    await page.request("session.hello");
+    const silent = [];
+    const opened = (socket, event) =>
+      new Promise((resolve) => {
+        socket.once(event, resolve);
+        socket.once("close", resolve);
+      });
+    // WebSockets that never send a message, then connections that never send a request.
+    for (let i = 0; i < MAX_CONNECTIONS + 20; i++) {
+      const socket =
+        i < MAX_CONNECTIONS
+          ? new WebSocket(`ws://127.0.0.1:${port}/ws?actor=user%3Asilent${i}`, { origin: PAGE_ORIGIN })
+          : connect(port, "127.0.0.1");
+      const entry = { closed: false };
+      socket.on("error", () => {});
+      socket.on("close", () => (entry.closed = true));
+      silent.push(entry);
+      await opened(socket, i < MAX_CONNECTIONS ? "open" : "connect");
     }
-    await waitFor(() => ended >= 21, "the connections beyond the cap ended");
-    assert.ok(idle.length - ended < MAX_CONNECTIONS, idle.length - ended + " idle connections held");
-    assert.deepEqual(await page.request("doc.list"), [], "the page's connection still answers");
+    await waitFor(
+      () => silent.filter((e) => e.closed).length >= 20,
+      "the silent connections beyond the cap ended",
+    );
 
-    for (const socket of idle) socket.destroy();
-    await waitFor(() => probe(port), "a new connection answered");
+    assert.equal(await probe(port), true, "the health probe gets through");
     const later = await rpc(port);
-    assert.deepEqual(await later.request("doc.list"), []);
+    assert.deepEqual(await later.request("doc.list"), [], "a new client gets through");
+    assert.deepEqual(await page.request("doc.list"), [], "the page's idle connection stays");
+    const { connections } = await held(port);
+    assert.ok(connections <= MAX_CONNECTIONS, connections + " connections open");
     page.ws.close();
     later.ws.close();
+  });
+
+  it("closes connections that send no request or no first message in time and keeps the idle page", async () => {
+    // Short, yet long enough that the page's own connection and greeting are never late for them.
+    const limits = { requestHead: 2000, greeting: 3000 };
+    const { port } = await startBackend({
+      ...HOOKS,
+      KELDA_DEV_REQUEST_HEAD_MS: String(limits.requestHead),
+      KELDA_DEV_GREETING_MS: String(limits.greeting),
+    });
+    const page = await rpc(port);
+    await page.request("session.hello");
+    const closed = (socket) => {
+      socket.on("error", () => {});
+      return once(socket, "close");
+    };
+    const silentTcp = connect(port, "127.0.0.1");
+    const halfHead = connect(port, "127.0.0.1", function () {
+      this.write(`GET /health HTTP/1.1\r\nHost: 127.0.0.1:${port}\r\n`);
+    });
+    const silentWs = new WebSocket(`ws://127.0.0.1:${port}/ws?actor=user%3Amute`, { origin: PAGE_ORIGIN });
+    const halfMessage = new WebSocket(`ws://127.0.0.1:${port}/ws?actor=user%3Ahalf`, { origin: PAGE_ORIGIN });
+    halfMessage.once("open", () => halfMessage._socket.write(Buffer.from([0x81, 0xfe, 0x01, 0x00])));
+    await within(
+      Promise.all([silentTcp, halfHead, silentWs, halfMessage].map(closed)),
+      "the silent connections closed",
+    );
+    // Greeted before them, the page's connection has been idle longer than both limits.
+    assert.equal(page.ws.readyState, WebSocket.OPEN);
+    assert.deepEqual(await page.request("doc.list"), [], "the idle page is served on");
+    assert.equal(await probe(port), true);
+    page.ws.close();
+  });
+
+  it("forgets the selections of actors who leave and ends a connection whose actor keeps too much", async () => {
+    const { port } = await startBackend(HOOKS);
+    const page = await rpc(port);
+    const { doc_id } = await page.request("doc.create", { name: "Shared" });
+    const baseline = await held(port);
+    const settled = (count) =>
+      waitFor(async () => (await held(port)).webSockets === count, count + " WebSockets");
+    const selectionOf = async (actor) => (await page.request("selection.get", { doc_id, actor })).items;
+    const items = ["s".repeat(MiB)];
+
+    // Any name is an actor: each selects 1 MiB and leaves.
+    for (let i = 0; i < 20; i++) {
+      const actor = await rpc(port, { actor: `user:leaver-${i}` });
+      await actor.request("selection.set", { doc_id, items });
+      assert.ok((await held(port)).kept >= 2 * MiB, "what an actor keeps is counted");
+      actor.ws.close();
+      await once(actor.ws, "close");
+    }
+    await settled(1);
+    const after = await held(port);
+    assert.deepEqual([after.kept, after.held], [baseline.kept, baseline.held], "back to what it held before");
+    assert.deepEqual(await selectionOf("user:leaver-0"), []);
+
+    // Kept while the actor has a connection open, whichever set it.
+    const [first, second] = [
+      await rpc(port, { actor: "user:twice" }),
+      await rpc(port, { actor: "user:twice" }),
+    ];
+    await first.request("selection.set", { doc_id, items });
+    first.ws.close();
+    await once(first.ws, "close");
+    await settled(2);
+    assert.deepEqual(await selectionOf("user:twice"), items);
+    assert.ok((await held(port)).kept >= 2 * MiB);
+    second.ws.close();
+    await once(second.ws, "close");
+    await settled(1);
+    assert.deepEqual(await selectionOf("user:twice"), []);
+    assert.equal((await held(port)).kept, 0);
+
+    // An actor selecting 14 MiB (28 MiB held) in each of ten documents passes the 256 MiB a
+    // connection may hold: its connection is ended and what it kept goes with it.
+    const hoarder = await rpc(port, { actor: "user:hoarder" });
+    const hoarderClosed = once(hoarder.ws, "close");
+    const large = ["k".repeat(14 * MiB)];
+    let answered = 0;
+    for (let i = 0; i < 10 && hoarder.ws.readyState === WebSocket.OPEN; i++) {
+      const other = await page.request("doc.create", { name: "Other " + i });
+      const answer = await Promise.race([
+        hoarder.call("selection.set", { doc_id: other.doc_id, items: large }),
+        hoarderClosed,
+      ]);
+      if (answer?.result) answered++;
+    }
+    await within(hoarderClosed, "the hoarder's connection ended");
+    assert.equal(answered, 9, "ended once it held more than 256 MiB");
+    await settled(1);
+    assert.equal((await held(port)).kept, 0);
+    assert.deepEqual(await selectionOf("user:hoarder"), []);
+    assert.deepEqual(await page.request("doc.list").then((docs) => docs.length), 11, "the page is served on");
+    page.ws.close();
+  });
+
+  it("counts messages still being received against the caps, ends connections past them and frees what they held", async () => {
+    const { port } = await startBackend(HOOKS);
+    const page = await rpc(port);
+    await page.request("session.hello");
+    // Each stops one byte short of a 16 MiB text frame: 14 bytes of header and the payload less one.
+    const length = 16 * MiB - 64;
+    const header = Buffer.from([0x81, 0x80 | 127, ...new Array(8).fill(0), 1, 2, 3, 4]);
+    header.writeBigUInt64BE(BigInt(length), 2);
+    const payload = Buffer.alloc(length - 1, 0x61);
+    const stalled = [];
+    for (let i = 0; i < 40; i++) {
+      const client = await rpc(port, { actor: `user:stall-${i}` });
+      await client.request("session.hello");
+      client.ws.on("error", () => {});
+      const socket = client.ws._socket;
+      socket.write(header);
+      socket.write(payload);
+      stalled.push({ client, socket, clientPort: socket.localPort });
+    }
+    await waitFor(
+      () => stalled.every((s) => s.socket.writableLength === 0 && allRead(port, s.clientPort)),
+      "every byte read by the backend or its connection ended",
+    );
+    const counts = await held(port);
+    const open = counts.webSockets - 1;
+    assert.equal(counts.incoming, open * (14 + length - 1), "each unfinished message is counted");
+    // 40 of them would hold 640 MiB: those past 512 MiB were ended.
+    assert.ok(
+      counts.incoming <= 512 * MiB && open < stalled.length,
+      `${open} held, ${counts.incoming / MiB} MiB`,
+    );
+    assert.deepEqual(await page.request("doc.list"), [], "the page is served on");
+
+    for (const s of stalled) s.client.ws.terminate();
+    await waitFor(async () => (await held(port)).webSockets === 1, "the backend saw them close");
+    const after = await held(port);
+    assert.deepEqual([after.incoming, after.held], [0, 0], "nothing is counted once they closed");
+    page.ws.close();
+  });
+
+  it("answers an id that is not a text, a number or null as an invalid request, and runs nothing", async () => {
+    const { port } = await startBackend();
+    const client = await rpc(port);
+    const create = (id) => `{"jsonrpc":"2.0","id":${id},"method":"doc.create","params":{"name":"x"}}`;
+    for (const id of ['{"x":1}', "[1]", "true"]) client.ws.send(create(id));
+    client.ws.send(`[${create('{"x":1}')},{"jsonrpc":"2.0","id":"b","method":"doc.list"}]`);
+    await until(() => client.loose.length === 5, "the answers");
+    const invalid = { jsonrpc: "2.0", id: null, error: { code: -32600, message: "invalid request" } };
+    assert.deepEqual(client.loose, [
+      invalid,
+      invalid,
+      invalid,
+      invalid,
+      { jsonrpc: "2.0", id: "b", result: [] },
+    ]);
+    assert.deepEqual(await client.request("doc.list"), [], "no document was made");
+    client.ws.close();
   });
 
   it("counts every request of a batch against the flood limit and refuses batches over 1,000", async () => {

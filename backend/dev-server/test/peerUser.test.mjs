@@ -5,7 +5,7 @@ import { endianness } from "node:os";
 import { describe, it } from "node:test";
 import { loadSource } from "../testkit/source.mjs";
 
-const { peerUid } = await loadSource("peerUser");
+const { peerUid, PeerBatch } = await loadSource("peerUser");
 
 const HEADER =
   "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode\n";
@@ -47,6 +47,24 @@ describe(
       ["a socket without addresses", {}, null],
     ])
       it(`tells the owner of ${what}`, () => assert.equal(peerUid(connection, tables), uid));
+
+    it("reads the tables once for a burst of connections, after the last of them came", async () => {
+      const reads = [];
+      let late = "";
+      const batch = new PeerBatch((path) => {
+        reads.push(path.slice(-4));
+        return path.endsWith("tcp6") ? tcp6 : tcp + late;
+      });
+      const lookup = (connection) => new Promise((resolve) => batch.lookup(connection, resolve));
+      const first = [lookup(ends(40000)), lookup(ends(40002))];
+      // Connected after the first lookups were asked for, before the tables were read.
+      late = row(4, "0100007F:9C44", "0100007F:223D", "01", 1000, 116);
+      const owners = await Promise.all([...first, lookup(ends(40004)), lookup(ends(40009))]);
+      assert.deepEqual(owners, [65534, 1000, 1000, null]);
+      assert.deepEqual(reads, ["/tcp", "tcp6"]);
+      assert.equal(await lookup(ends(40000)), 65534);
+      assert.deepEqual(reads, ["/tcp", "tcp6", "/tcp"], "read again for a later connection");
+    });
 
     it("answers null when the tables cannot be read", () => {
       const unreadable = () => {

@@ -4,12 +4,14 @@
 // the test sees that document from the backend's side. Needs the C++ build.
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
+import { once } from "node:events";
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { dirname, join } from "node:path";
 import { after, it } from "node:test";
 import { fileURLToPath } from "node:url";
 import WebSocket from "ws";
+import { held } from "../testkit/devBackend.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const top = join(here, "..", "..", "..");
@@ -64,6 +66,8 @@ it(
       KELDA_PYTHON: "python3",
     });
     Object.assign(env, { KELDA_BACKEND_SRC: join(top, "backend", "src"), KELDA_DEV_LAUNCH_REPORT: report });
+    // A WebSocket that has not greeted within 5 s is closed: the page greets at once and, idle, stays.
+    Object.assign(env, { KELDA_DEV_TEST_HOOKS: "1", KELDA_DEV_GREETING_MS: "5000" });
     for (const name of ["DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "WAYLAND_DISPLAY"]) delete env[name];
     const child = spawn(
       "dbus-run-session",
@@ -87,6 +91,15 @@ it(
       docs = await docList(port);
     }
     assert.equal(docs[0].name, "Untitled");
+
+    // Closed once the greeting limit has passed, while the page sat idle.
+    const silent = new WebSocket(`ws://127.0.0.1:${port}/ws?actor=user%3Asilent`);
+    silent.on("error", () => {});
+    await once(silent, "close");
+    const { closed, webSockets } = await held(port);
+    assert.equal(closed.ungreeted, 1, "only the silent WebSocket was closed for not greeting");
+    assert.equal(webSockets, 1, "the page's connection is open");
+    assert.equal((await docList(port))[0].name, "Untitled");
 
     const ended = new Promise((resolve) => child.on("exit", resolve));
     process.kill(-group, "SIGTERM");

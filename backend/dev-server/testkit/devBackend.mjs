@@ -112,6 +112,13 @@ export async function rpc(port, { origin = PAGE_ORIGIN, actor = "user:local" } =
   return { ws, call, request, batch, notifications, loose };
 }
 
+/** What the backend counts as held by its connections (started with KELDA_DEV_TEST_HOOKS=1). */
+export async function held(port) {
+  const response = await fetch(`http://127.0.0.1:${port}/test/held`);
+  if (response.status !== 200) throw new Error("no test hook: " + response.status);
+  return response.json();
+}
+
 export async function until(condition, what) {
   const deadline = Date.now() + 30_000;
   while (!condition()) {

@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it } from "vitest";
 import { RpcClient, RpcError } from "../backend";
 import { isMockMode } from "../session";
-import { MockServer } from ".";
+import { MockServer, type MockConnection } from ".";
 
 const clients: RpcClient[] = [];
 
@@ -49,7 +49,7 @@ describe("mock server", () => {
     expect([isMockMode("?mock=1"), isMockMode("?mock=0"), isMockMode("")]).toEqual([true, false, false]);
   });
 
-  it.each([
+  it.each<[string, object | null]>([
     [
       '{"jsonrpc":"2.0","id":1,"method":"foo.bar"}',
       { id: 1, error: { code: -32601, message: "method foo.bar not found" } },
@@ -57,6 +57,12 @@ describe("mock server", () => {
     ["not json", { id: null, error: { code: -32700, message: "parse error" } }],
     ['{"jsonrpc":"2.0","id":2}', { id: 2, error: { code: -32600, message: "invalid request" } }],
     ['{"jsonrpc":"2.0","method":"doc.list"}', null],
+    ['{"jsonrpc":"2.0","id":null,"method":"doc.list"}', { id: null, result: [] }],
+    // JSON-RPC ids are texts, numbers or null: any other is not echoed, and its request does not run.
+    ...['{"x":1}', "[1]", "true"].map((id): [string, object] => [
+      `{"jsonrpc":"2.0","id":${id},"method":"doc.create"}`,
+      { id: null, error: { code: -32600, message: "invalid request" } },
+    ]),
   ])("answers %s", (text, answer) => {
     const { ask } = rawConnection(setup());
     expect(ask(text)).toEqual(answer === null ? null : { jsonrpc: "2.0", ...answer });
@@ -118,9 +124,9 @@ describe("mock server", () => {
       error: { code: -32603, message: "the answer could not be sent: Maximum call stack size exceeded" },
     });
     expect(rest).toEqual([
-      unsent(null),
+      { jsonrpc: "2.0", id: null, error: { code: -32600, message: "invalid request" } },
       unsent(2),
-      unsent(3),
+      { jsonrpc: "2.0", id: 3, result: { doc_id: "doc-1", actor: null, items: [] } },
       [unsent(4), unsent(5)],
       { jsonrpc: "2.0", id: 6, result: [{ doc_id: "doc-1", name: "Kept", revision: 0, path: null }] },
     ]);
@@ -407,6 +413,41 @@ describe("mock server", () => {
       items: ["f1"],
     });
     expect(capture.text).toBe("# Talvo context: Untitled\n(mock server)");
+  });
+
+  it("forgets an actor's selections once its last connection closes", async () => {
+    const server = setup();
+    const connect = (actor: string) => server.connect(actor, { deliver: () => {}, closed: () => {} });
+    const [first, second, bob] = [connect("user:alice"), connect("user:alice"), connect("user:bob")];
+    server.receive(first, JSON.stringify({ jsonrpc: "2.0", id: 1, method: "doc.create", params: {} }));
+    const select = (connection: MockConnection, doc_id: string) =>
+      server.receive(
+        connection,
+        JSON.stringify({ jsonrpc: "2.0", id: 2, method: "selection.set", params: { doc_id, items: ["f1"] } }),
+      );
+    const aliceSelects = () =>
+      server.handleText(
+        bob,
+        '{"jsonrpc":"2.0","id":3,"method":"selection.get","params":{"doc_id":"doc-1","actor":"user:alice"}}',
+      );
+    select(second, "doc-1");
+    select(bob, "doc-1");
+    // Charged once, to the actor's oldest open connection.
+    const kept = server.keptChars(first);
+    expect([kept > 0, server.keptChars(second), server.keptChars(bob) > 0]).toEqual([true, 0, true]);
+
+    server.drop(first);
+    expect(server.keptChars(second)).toBe(kept);
+    expect(aliceSelects()).toMatchObject({ result: { items: ["f1"] } });
+    server.drop(second);
+    expect(server.keptChars(second)).toBe(0);
+    expect(aliceSelects()).toMatchObject({ result: { actor: null, items: [] } });
+    // A request that outlives its connection keeps nothing.
+    select(second, "doc-1");
+    expect(aliceSelects()).toMatchObject({ result: { actor: null, items: [] } });
+    expect(
+      server.handleText(bob, '{"jsonrpc":"2.0","id":4,"method":"selection.get","params":{"doc_id":"doc-1"}}'),
+    ).toMatchObject({ result: { actor: { id: "bob" } } });
   });
 
   it("drops every connection so that clients reconnect", async () => {

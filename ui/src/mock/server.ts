@@ -161,6 +161,9 @@ function text(value: unknown, name: string): string {
 /** A JSON-RPC id as an error answer may carry it: a number or a text, else null. */
 const plainId = (id: unknown) => (typeof id === "number" || typeof id === "string" ? id : null);
 
+/** Whether a message's id is one JSON-RPC allows (a text, a number or null), or absent (a notification). */
+const validId = (id: unknown) => id === undefined || id === null || plainId(id) !== null;
+
 export class MockServer {
   readonly schema: OpsSchema;
   readonly latencyMs: number;
@@ -173,6 +176,14 @@ export class MockServer {
   private readonly docs = new Map<string, MockDoc>();
   private readonly connections = new Set<MockConnection>();
   private readonly selections = new Map<string, Map<string, SelectionRecord>>();
+  /**
+   * Characters the selection records of each actor take as text, by actor key.
+   * A record lives as long as its actor has a connection open.
+   */
+  private readonly selectionChars = new Map<string, number>();
+  private readonly recordChars = new WeakMap<SelectionRecord, number>();
+  /** The open connections of each actor key, oldest first. */
+  private readonly actorConnections = new Map<string, MockConnection[]>();
   private seq = 0;
   private idCounter = 0;
 
@@ -213,14 +224,42 @@ export class MockServer {
       sink,
     };
     this.connections.add(connection);
+    const same = this.actorConnections.get(connection.key) ?? [];
+    same.push(connection);
+    this.actorConnections.set(connection.key, same);
     return connection;
   }
 
-  /** Forgets a connection and its subscriptions. */
+  /**
+   * Forgets a connection and its subscriptions, and the actor's selections
+   * once its last connection is gone: `?actor=` may name anyone, so records of
+   * actors who left would otherwise pile up.
+   */
   drop(connection: MockConnection): void {
     connection.open = false;
     connection.subscriptions.clear();
-    this.connections.delete(connection);
+    if (!this.connections.delete(connection)) return;
+    const others = (this.actorConnections.get(connection.key) ?? []).filter((c) => c !== connection);
+    if (others.length > 0) {
+      this.actorConnections.set(connection.key, others);
+      return;
+    }
+    this.actorConnections.delete(connection.key);
+    this.selectionChars.delete(connection.key);
+    for (const [docId, byActor] of this.selections) {
+      byActor.delete(connection.key);
+      if (byActor.size === 0) this.selections.delete(docId);
+    }
+  }
+
+  /**
+   * Characters of the selections kept for the connection's actor, charged to
+   * its oldest open connection only (0 for the others), so that a transport
+   * that adds them up over its connections counts each record once.
+   */
+  keptChars(connection: MockConnection): number {
+    if (this.actorConnections.get(connection.key)?.[0] !== connection) return 0;
+    return this.selectionChars.get(connection.key) ?? 0;
   }
 
   /** Drops every connection; each learns of it asynchronously, so its client reconnects. */
@@ -310,11 +349,8 @@ export class MockServer {
   }
 
   private handleMessage(connection: MockConnection, message: unknown): unknown {
-    if (!isRecord(message) || typeof message.method !== "string") {
-      const id =
-        isRecord(message) && (typeof message.id === "number" || typeof message.id === "string")
-          ? message.id
-          : null;
+    if (!isRecord(message) || typeof message.method !== "string" || !validId(message.id)) {
+      const id = isRecord(message) ? plainId(message.id) : null;
       return this.errorResponse(id, new RpcFault(RPC_CODES.invalidRequest, TEXTS.invalidRequest));
     }
     const id = message.id;
@@ -1035,9 +1071,25 @@ export class MockServer {
         camera: params.camera ?? null,
         items: params.items ?? [],
       };
+      // Kept only while the actor has a connection open (a request can outlive its connection).
+      if (!this.connections.has(connection)) return record;
       const byActor = this.selections.get(doc.id) ?? new Map<string, SelectionRecord>();
+      const replaced = byActor.get(connection.key);
+      // One that cannot be written could never be read back: it is refused instead of kept.
+      let chars: number;
+      try {
+        chars = JSON.stringify(record).length;
+      } catch (error) {
+        throw new RpcFault(RPC_CODES.internal, TEXTS.unanswerable(errorText(error)));
+      }
+      this.recordChars.set(record, chars);
       byActor.set(connection.key, record);
       this.selections.set(doc.id, byActor);
+      const before = replaced === undefined ? 0 : (this.recordChars.get(replaced) ?? 0);
+      this.selectionChars.set(
+        connection.key,
+        (this.selectionChars.get(connection.key) ?? 0) - before + chars,
+      );
       this.notify(doc.id, "selection.changed", record, connection);
       return record;
     },
