@@ -151,6 +151,32 @@ describe("assistant panel", () => {
     expect(await page.evaluate(`${HOOK}.feaStore.getState().studyId`)).toBe("st1");
   });
 
+  it("shows a reply as it streams in with only the blocks the whole reply has", async () => {
+    withAssistant([{ id: "s1", doc_id: DOC, title: "Steps", status: "done", last_activity: "today" }]);
+    const { page, panel } = await openAssistant(true);
+    await panel.getByRole("region", { name: "Done" }).getByRole("button", { name: "Steps" }).click();
+    const chat = panel.getByRole("region", { name: "Chat Steps" });
+    let seq = 0;
+    const piece = (text: string, index = 0) =>
+      fake!.backend.notify("session.event", {
+        session_id: "s1",
+        event: { type: "assistant_delta", seq: ++seq, ts: seq, message_id: "m1", index, text },
+      });
+    piece("1. a\n\n");
+    await chat.getByRole("listitem").getByText("a", { exact: true }).waitFor();
+    // "2" may still become the second item; a second part of the reply, drawn after it, marks its arrival.
+    piece("2");
+    piece("More", 1);
+    await chat.getByText("More", { exact: true }).waitFor();
+    expect(await chat.locator("ol").count()).toBe(1);
+    expect(await chat.getByText("2", { exact: true }).count()).toBe(0);
+    piece(". b");
+    await chat.locator("ol > li").nth(1).waitFor();
+    expect(await chat.locator("ol").count()).toBe(1);
+    expect(await chat.locator("ol > li").allTextContents()).toEqual(["a", "b"]);
+    await page.screenshot({ path: ARTIFACTS + "/assistant-streamed-list.png" });
+  });
+
   it("attaches a pasted 3000×1000 PNG scaled, under a name of the time it was pasted", async () => {
     withAssistant();
     const { page, panel } = await openAssistant(true);

@@ -89,6 +89,36 @@ describe("notes panel", () => {
     await run.page.getByRole("article", { name: "Note #2" }).waitFor();
     await run.page.screenshot({ path: ARTIFACTS + "/notes-threads.png" });
   });
+
+  it("reads a note's Markdown as CommonMark and GitHub do", async () => {
+    const run = await suite.open("/?mock=1", ready);
+    const text = [
+      "caf&eacute; &hearts; &frac34;",
+      "[x [y](http://a.b)] and [z](http://e.f)",
+      "- [x] done\n\n- [ ] to do",
+      "```\na\tb\n```",
+      "mailto:ana@example.com and a.b@c.d-",
+    ].join("\n\n");
+    await setNotes(run.page, [
+      { id: "t1", number: 1, text, author: { kind: "user", id: "ana" }, replies: [] },
+    ]);
+    await run.page.getByRole("button", { name: "Notes (1 open)" }).click();
+    const note = run.page.getByRole("article", { name: "Note #1" });
+    await note.waitFor();
+    expect(await note.getByText("café ♥ ¾").count()).toBe(1);
+    const links = note.locator("a");
+    expect(await links.allTextContents()).toEqual(["y", "z", "mailto:ana@example.com"]);
+    expect(await links.evaluateAll((all) => all.map((a) => a.getAttribute("href")))).toEqual([
+      "http://a.b",
+      "http://e.f",
+      "mailto:ana@example.com",
+    ]);
+    // A loose task list: each box starts its item's paragraph.
+    expect(await note.locator("li > p > [role=img][aria-label=Done]").count()).toBe(1);
+    expect(await note.locator("li > p > [role=img][aria-label='Not done']").count()).toBe(1);
+    expect(await note.locator("pre code").textContent()).toBe("a\tb");
+    await run.page.screenshot({ path: ARTIFACTS + "/notes-commonmark.png" });
+  });
 });
 
 describe("note pins", () => {

@@ -125,9 +125,10 @@ describe("the import graph", () => {
   it("keeps the large drawing, chart and document packages out of the entry", () => {
     const entry = entryModules(edges);
     expect(entry.has(join("frame", "Frame.tsx"))).toBe(true);
-    const heavy =
-      /^\s*import\s+(?!type\b)[^;]*?from\s*["'](three|recharts|react-markdown|pdfjs-dist)(\/[^"']*)?["']/m;
+    const heavy = /^\s*import\s+(?!type\b)[^;]*?from\s*["'](three|recharts|pdfjs-dist)(\/[^"']*)?["']/m;
     expect([...entry].filter((file) => heavy.test(readFileSync(join(SRC, file), "utf8")))).toEqual([]);
+    // The page's own Markdown parser, with its table of every HTML entity.
+    expect([...entry].filter((file) => file.startsWith(join("markdown") + sep))).toEqual([]);
   });
 
   // The widgets no first screen shows (and what menus and tooltips open) load after the frame.

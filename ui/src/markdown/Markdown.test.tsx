@@ -92,6 +92,12 @@ describe("Markdown", () => {
     expect(html("3. three\n4. four")).toContain('<ol start="3"');
   });
 
+  it("starts a loose task item's paragraph with its box", () => {
+    const out = html("- [x] done\n\n- [ ] todo");
+    expect(out).toMatch(/<li[^>]*><p[^>]*><span role="img" aria-label="Done"[^]*?<\/span>done<\/p><\/li>/);
+    expect(out).toMatch(/<p[^>]*><span role="img" aria-label="Not done"/);
+  });
+
   it("shows no half table while a message streams", () => {
     const stream = "| a | b |\n| --- | --- |\n| 1 | 2 |\n| 3";
     expect(html("Intro\n| a | b |\n|", true)).not.toContain("<table");

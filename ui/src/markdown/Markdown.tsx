@@ -162,21 +162,41 @@ function cell(node: MdNode, align: MdNode["align"], header: boolean, key: number
   );
 }
 
-/** A list item's content; in a tight list its paragraphs are plain lines. */
-function itemContent(node: MdNode, tight: boolean): ReactNode[] {
-  return (node.children ?? []).map((child, i) =>
-    tight && child.type === "paragraph" ? <span key={i}>{inlines(child.children)}</span> : block(child, i),
+function paragraph(node: MdNode, key: number, lead: ReactNode = null): ReactNode {
+  return (
+    <p key={key} className="my-1.5">
+      {lead}
+      {inlines(node.children)}
+    </p>
   );
+}
+
+/**
+ * A list item's content; in a tight list its paragraphs are plain lines. A task item's box
+ * starts its first paragraph, in a loose list as in a tight one.
+ */
+function itemContent(node: MdNode, tight: boolean): ReactNode[] {
+  const box =
+    node.checked === true || node.checked === false ? <TaskBox key="box" checked={node.checked} /> : null;
+  const children = node.children ?? [];
+  const content = children.map((child, i) => {
+    const lead = i === 0 ? box : null;
+    if (child.type !== "paragraph") return block(child, i);
+    if (!tight) return paragraph(child, i, lead);
+    return (
+      <span key={i}>
+        {lead}
+        {inlines(child.children)}
+      </span>
+    );
+  });
+  return box && children[0]?.type !== "paragraph" ? [box, ...content] : content;
 }
 
 function block(node: MdNode, key: number): ReactNode {
   switch (node.type) {
     case "paragraph":
-      return (
-        <p key={key} className="my-1.5">
-          {inlines(node.children)}
-        </p>
-      );
+      return paragraph(node, key);
     case "heading":
       return (
         <p key={key} className="my-1.5 font-medium text-fg">
@@ -192,7 +212,6 @@ function block(node: MdNode, key: number): ReactNode {
     case "list": {
       const items = (node.children ?? []).map((item, i) => (
         <li key={i} className="my-0.5">
-          {item.checked === true || item.checked === false ? <TaskBox checked={item.checked} /> : null}
           {itemContent(item, !node.spread)}
         </li>
       ));
@@ -266,7 +285,10 @@ export function Markdown({
   className,
 }: {
   text: string;
-  /** The text is still arriving: an unfinished table or code fence is held back. */
+  /**
+   * The text is still arriving: an unfinished table or code fence is held back, and so is a last
+   * line of marks alone, which may still change the block before it.
+   */
   streaming?: boolean;
   className?: string;
 }) {

@@ -51,6 +51,8 @@ interface Block {
   align?: MdNode["align"];
   /** Where the block's last line starts in the text: a table made of a paragraph's last line starts there. */
   lastOffset: number;
+  /** The table cells padding had added in the text when the block opened. */
+  paddingBefore: number;
 }
 
 const THEMATIC_BREAK = /^(?:(?:\*[ \t]*){3,}|(?:-[ \t]*){3,}|(?:_[ \t]*){3,})$/;
@@ -62,12 +64,29 @@ const ORDERED = /^(\d{1,9})([.)])(?=[ \t]|$)/;
 /** The first characters a block other than a paragraph can start with. */
 const MAY_START = /^[>#`~=*_+:|0-9-]$/;
 const DELIMITER_CELL = /^[ \t]*:?-+:?[ \t]*$/;
+/**
+ * The table cells that padding short rows to their table's width may add in a text. A row of
+ * one cell under a header of hundreds would otherwise cost hundreds of cells for two characters;
+ * past the cap, rows are read as text, so the work stays linear in the text.
+ */
+export const MAX_PADDING_CELLS = 200_000;
 
-function expandTabs(line: string): string {
-  if (line.indexOf("\t") < 0) return line;
-  let out = "";
-  for (const c of line) out += c === "\t" ? " ".repeat(4 - (out.length % 4)) : c;
-  return out;
+/**
+ * A line with its tabs as blanks to the next multiple of four columns, which is how block
+ * structure reads them, and for each column the index in the line it comes from.
+ */
+function expandTabs(line: string): { columns: string; origin: Int32Array } | null {
+  if (line.indexOf("\t") < 0) return null;
+  let width = 0;
+  for (let i = 0; i < line.length; i++) width += line[i] === "\t" ? 4 - (width % 4) : 1;
+  const origin = new Int32Array(width);
+  let columns = "";
+  for (let i = 0; i < line.length; i++) {
+    const start = columns.length;
+    columns += line[i] === "\t" ? " ".repeat(4 - (start % 4)) : line[i];
+    origin.fill(i, start, columns.length);
+  }
+  return { columns, origin };
 }
 
 function trimEnd(text: string): string {
@@ -134,15 +153,25 @@ class BlockParser {
   private oldTip: Block;
   private lastMatched: Block;
   private allClosed = true;
+  /** The line with its tabs as blanks; positions below count its columns. */
   private line = "";
+  /** The line as written, and for each column of line the index it comes from (null: no tabs). */
+  private raw = "";
+  private origin: Int32Array | null = null;
   private lineNo = -1;
   private lineOffset = 0;
   private pos = 0;
   private nextNonspace = 0;
   private indent = 0;
   private blank = false;
+  /** Where the text that later text may still change starts: whole lines closed all before it. */
+  settledEnd = -1;
 
-  constructor(readonly definitions: Definitions) {
+  /** definitions and padding (the table cells padding added) are the text's and the part's before it. */
+  constructor(
+    readonly definitions: Definitions,
+    public padding: number,
+  ) {
     this.doc = this.block("document", null);
     this.tip = this.oldTip = this.lastMatched = this.doc;
   }
@@ -162,19 +191,47 @@ class BlockParser {
       // Set here, not when needed: a field added later costs every list item and paragraph an allocation.
       contentIndent: 0,
       lastOffset: this.lineOffset,
+      paddingBefore: this.padding,
     };
   }
 
   parse(text: string): void {
+    // A text that ends in a line break ends there: no empty line follows it.
     let at = 0;
-    while (at <= text.length) {
+    while (at < text.length) {
       let end = text.indexOf("\n", at);
-      if (end < 0) end = text.length;
-      this.incorporate(expandTabs(text.slice(at, end)), at);
+      if (end < 0) {
+        // The last line may still grow; the blocks it finds open may still change.
+        end = text.length;
+        this.noteSettled(at);
+      }
+      this.incorporate(text.slice(at, end), at);
       at = end + 1;
     }
+    if (this.settledEnd < 0) this.noteSettled(text.length);
     while (this.tip !== this.doc) this.finalize(this.tip);
     this.finalize(this.doc);
+  }
+
+  /** Of the top-level blocks, only the last may be open; the line at offset is not yet read. */
+  private noteSettled(offset: number): void {
+    const last = this.doc.children[this.doc.children.length - 1];
+    this.settledEnd = last?.open ? last.offset : offset;
+  }
+
+  /**
+   * The line's content from column pos, as written: tabs stay tabs (code keeps them), but the
+   * columns left of a tab that indentation took in part are blanks.
+   */
+  private contentFrom(pos: number): string {
+    const origin = this.origin;
+    if (origin === null) return this.line.slice(pos);
+    if (pos >= origin.length) return "";
+    const at = origin[pos];
+    if (pos === 0 || origin[pos - 1] !== at) return this.raw.slice(at);
+    let end = pos;
+    while (end < origin.length && origin[end] === at) end++;
+    return " ".repeat(end - pos) + this.raw.slice(at + 1);
   }
 
   private findNextNonspace(): void {
@@ -185,8 +242,11 @@ class BlockParser {
     this.blank = i >= this.line.length;
   }
 
-  private incorporate(line: string, offset: number): void {
-    this.line = line;
+  private incorporate(raw: string, offset: number): void {
+    const expanded = expandTabs(raw);
+    this.raw = raw;
+    this.line = expanded ? expanded.columns : raw;
+    this.origin = expanded ? expanded.origin : null;
     this.lineNo++;
     this.lineOffset = offset;
     this.pos = 0;
@@ -241,6 +301,8 @@ class BlockParser {
         if (this.indent > 3 || line[this.nextNonspace] !== ">") return 1;
         this.pos = this.nextNonspace + 1;
         if (line[this.pos] === " ") this.pos++;
+        // A line of only ">" is the quote's, though no block in it takes the line.
+        block.end = this.lineNo;
         return 0;
       case "item":
         if (this.blank) {
@@ -277,9 +339,17 @@ class BlockParser {
       }
       case "paragraph":
         return this.blank ? 1 : 0;
-      case "table":
+      case "table": {
         if (this.blank) return 1;
-        return this.indent <= 3 && this.opensBlock(line.slice(this.nextNonspace)) ? 1 : 0;
+        const rest = line.slice(this.nextNonspace);
+        if (this.indent <= 3 && this.opensBlock(rest)) return 1;
+        const missing = block.align!.length - tableCells(rest).length;
+        if (missing > 0) {
+          if (this.padding + missing > MAX_PADDING_CELLS) return 1;
+          this.padding += missing;
+        }
+        return 0;
+      }
       case "heading":
       case "thematicBreak":
         return 1;
@@ -318,7 +388,7 @@ class BlockParser {
   private addLine(): void {
     const tip = this.tip;
     tip.lastOffset = this.lineOffset;
-    const line = this.line.slice(this.pos);
+    const line = this.contentFrom(this.pos);
     if (tip.lines.length === 0) tip.lines = [line];
     else tip.lines.push(line);
     tip.end = this.lineNo;
@@ -353,7 +423,7 @@ class BlockParser {
       const heading = this.addChild("heading");
       const marks = ATX.exec(rest)![0].length;
       heading.depth = marks;
-      let text = rest.slice(marks).trim();
+      let text = this.contentFrom(this.nextNonspace).slice(marks).trim();
       let end = text.length;
       while (end > 0 && text[end - 1] === "#") end--;
       if (end === 0) text = "";
@@ -368,7 +438,7 @@ class BlockParser {
       const length = FENCE.exec(rest)![0].length;
       const code = this.addChild("code");
       code.fence = { char: c, length, indent: this.indent };
-      code.lang = unescapeText(rest.slice(length).trim()).split(/\s/)[0] ?? "";
+      code.lang = unescapeText(this.contentFrom(this.nextNonspace).slice(length).trim()).split(/\s/)[0] ?? "";
       return 3;
     }
     if (container.type === "paragraph" && (c === "=" || c === "-") && SETEXT.test(rest)) {
@@ -505,10 +575,15 @@ class BlockParser {
         break;
       case "list":
       case "item":
-      case "blockquote":
       case "document": {
         const last = block.children[block.children.length - 1];
         block.end = last ? last.end : block.start;
+        break;
+      }
+      case "blockquote": {
+        // Its last marked line, or a lazy line of its paragraph after it.
+        const last = block.children[block.children.length - 1];
+        if (last && last.end > block.end) block.end = last.end;
         break;
       }
     }
@@ -607,20 +682,36 @@ function toNode(top: Block, definitions: Definitions): MdNode {
 export interface ParsedBlocks {
   blocks: MdNode[];
   offsets: number[];
+  /**
+   * Where the part of the text that text added after it may still change starts, and how many
+   * blocks stand before it: whole lines closed them (the text's last line, unless it ends in a
+   * line break, may still grow).
+   */
+  settledEnd: number;
+  settled: number;
+  /** For each block, the table cells padding had added before it (with those of the part before the text). */
+  paddingBefore: number[];
+  /** The table cells padding added in all (with those of the part before the text). */
+  padding: number;
   definitions: Definitions;
 }
 
 /**
  * Parses a text; definitions (of an earlier part of the same text) resolve its
- * references too and win over the text's own.
+ * references too and win over the text's own, and padding is the table cells
+ * that padding added in that part.
  */
-export function parseBlocks(text: string, known: Definitions = new Map()): ParsedBlocks {
-  const parser = new BlockParser(new Map(known));
+export function parseBlocks(text: string, known: Definitions = new Map(), padding = 0): ParsedBlocks {
+  const parser = new BlockParser(new Map(known), padding);
   parser.parse(text.replace(/\r\n?/g, "\n").replace(/\0/g, "\ufffd"));
   const tops = parser.doc.children;
   return {
     blocks: tops.map((block) => toNode(block, parser.definitions)),
     offsets: tops.map((block) => block.offset),
+    settledEnd: parser.settledEnd,
+    settled: tops.filter((block) => block.offset < parser.settledEnd).length,
+    paddingBefore: tops.map((block) => block.paddingBefore),
+    padding: parser.padding,
     definitions: parser.definitions,
   };
 }

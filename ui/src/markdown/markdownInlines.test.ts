@@ -68,6 +68,50 @@ function* mixedTexts(count: number, seed: number): Generator<string> {
   }
 }
 
+/** Texts of runs of emphasis marks around words and brackets, where openers wait long and matches cross. */
+function* emphasisTexts(count: number, seed: number): Generator<string> {
+  const PIECES = [
+    "*",
+    "**",
+    "***",
+    "****",
+    "_",
+    "__",
+    "___",
+    "~",
+    "~~",
+    "a",
+    "b",
+    " ",
+    "a ",
+    " b",
+    "[",
+    "](x)",
+    "]",
+    "\\*",
+  ];
+  let state = seed;
+  const next = () => (state = (state * 1103515245 + 12345) >>> 0) / 2 ** 32;
+  for (let i = 0; i < count; i++) {
+    const length = 20 + Math.floor(next() * 180);
+    let text = "";
+    for (let k = 0; k < length; k++) text += PIECES[Math.floor(next() * PIECES.length)];
+    yield text;
+  }
+}
+
+/** Shapes that once made the parser's searches long, at small sizes: many openers and closers of every kind. */
+function* hostileTexts(): Generator<string> {
+  for (let m = 0; m <= 40; m += 5)
+    for (let k = 0; k <= 40; k += 5) {
+      yield "*a ".repeat(m) + "*b_ c* ".repeat(k);
+      yield "_a ".repeat(m) + "_b* c_ ".repeat(k);
+      yield "**a ".repeat(m) + "*b ***c* ".repeat(k);
+      yield "[x [y](http://a.b)] ".repeat(m) + "[z](http://e.f) ".repeat(k);
+      yield "[".repeat(m) + "a](b) *c".repeat(k) + "*".repeat(m);
+    }
+}
+
 function firstDifference(texts: Iterable<string>, definitions: Definitions): string | null {
   for (const text of texts) {
     const got = JSON.stringify(parseInlines(text, definitions));
@@ -77,7 +121,7 @@ function firstDifference(texts: Iterable<string>, definitions: Definitions): str
   return null;
 }
 
-describe("the inline parser against the one-object-per-piece reference", () => {
+describe("the inline parser against the reference that follows CommonMark's algorithm step by step", () => {
   const definitions: Definitions = new Map([["R", "https://r.org"]]);
 
   it.each([1, 2, 3, 4])("builds the same nodes for every text of %i characters", (length) => {
@@ -88,5 +132,10 @@ describe("the inline parser against the one-object-per-piece reference", () => {
   it("builds the same nodes for longer mixed texts, with and without a definition", () => {
     expect(firstDifference(mixedTexts(20_000, 1), new Map())).toBeNull();
     expect(firstDifference(mixedTexts(20_000, 2), definitions)).toBeNull();
+  });
+
+  it("builds the same nodes for long runs of emphasis marks and for hostile shapes", () => {
+    expect(firstDifference(emphasisTexts(3_000, 3), new Map())).toBeNull();
+    expect(firstDifference(hostileTexts(), new Map())).toBeNull();
   });
 });

@@ -29,8 +29,12 @@ import { MAX_INLINE_DEPTH, plainText, type MdNode } from "./markdownTree";
 // garbage collector nothing to trace, and a piece of text becomes a node only
 // when a node is made of it or it is left at the end.
 
-/** An item's kind: text that later text may join; other items are 0; a delimiter run's is its number. */
+/**
+ * An item's kind: text that later text may join, escaped characters (which only escaped
+ * characters join); other items are 0; a delimiter run's is its number.
+ */
 const JOINS = -1;
+const ESCAPED = -2;
 // A delimiter's slots.
 const D_ITEM = 0;
 /** The character, and the flags above it. */
@@ -124,6 +128,8 @@ class InlineParser {
   private inactiveBelow = 0;
   private ticks: Map<number, { at: number[]; next: number }> | null = null;
   private gathered: MdNode[] | null = null;
+  /** The text nodes of escaped characters, which tidying keeps apart from the texts beside them. */
+  escapes: Set<MdNode> | null = null;
 
   constructor(
     private readonly src: string,
@@ -175,7 +181,10 @@ class InlineParser {
   /** The node of an item; a text item's is made now, once, as it leaves the item list. */
   private nodeOf(item: number): MdNode {
     const value = this.values[item];
-    return typeof value === "string" ? { type: "text", value } : value;
+    if (typeof value !== "string") return value;
+    const node: MdNode = { type: "text", value };
+    if (this.kinds[item] === ESCAPED) (this.escapes ??= new Set()).add(node);
+    return node;
   }
 
   /** A text item's value. */
@@ -219,6 +228,16 @@ class InlineParser {
     else this.item(value, JOINS, tail, 0);
   }
 
+  /**
+   * A character written with a backslash: text, but never part of a web or mail address found
+   * in the text around it, so an item that only other escaped characters join.
+   */
+  private escapedText(value: string): void {
+    const tail = this.tail;
+    if (tail && this.kinds[tail] === ESCAPED) this.values[tail] += value;
+    else this.item(value, ESCAPED, tail, 0);
+  }
+
   /** Text that emphasis or a link may still consume: an item of its own. */
   private mark(value: string): number {
     return this.item(value, 0, this.tail, 0);
@@ -235,7 +254,7 @@ class InlineParser {
           this.pos++;
           this.lineBreak();
         } else if (this.pos + 1 < src.length && ASCII_PUNCTUATION.test(src[this.pos + 1])) {
-          this.text(src[this.pos + 1]);
+          this.escapedText(src[this.pos + 1]);
           this.pos += 2;
         } else {
           this.text("\\");
@@ -385,13 +404,18 @@ class InlineParser {
     return this.item(node, 0, from, to);
   }
 
-  /** Matches the emphasis delimiters above bottom (0: all), each closer with the nearest opener that fits. */
+  /**
+   * Matches the emphasis delimiters above bottom (0: all), each closer with the nearest opener
+   * that fits. Delimiters are numbered in the order of the text, so "above" is "numbered higher".
+   */
   private processEmphasis(bottom: number): void {
     const delims = this.delims;
-    // Per kind of closer (character, length mod 3, whether it can open): below which no opener fits.
+    // Per kind of closer (character, length mod 3, whether it can open): the number at and below
+    // which no opener fits. A number, not a delimiter to meet: the delimiter there may be gone
+    // by the next closer of the kind, and a search that waits for it would run to the bottom.
     let floors: number[] | null = null;
     let closer = 0;
-    for (let d = this.delimiters; d && d !== bottom; d = delims[d * D_STRIDE + D_BELOW]) closer = d;
+    for (let d = this.delimiters; d > bottom; d = delims[d * D_STRIDE + D_BELOW]) closer = d;
     while (closer) {
       const at = closer * D_STRIDE;
       const mark = delims[at + D_CHAR];
@@ -404,10 +428,10 @@ class InlineParser {
       const closerOpens = (mark & CAN_OPEN) !== 0;
       const key = c === TILDE ? 12 + original : (c === STAR ? 0 : 6) + (closerOpens ? 3 : 0) + (original % 3);
       const seen = floors?.[key];
-      const floor = seen === undefined ? bottom : seen;
+      const floor = seen === undefined || seen < bottom ? bottom : seen;
       let opener = delims[at + D_BELOW];
       let found = false;
-      while (opener && opener !== bottom && opener !== floor) {
+      while (opener > floor) {
         const from = opener * D_STRIDE;
         const other = delims[from + D_CHAR];
         if ((other & CHAR_MASK) === c && (other & CAN_OPEN) !== 0) {
@@ -466,7 +490,7 @@ class InlineParser {
         closer = next;
       }
     }
-    while (this.delimiters && this.delimiters !== bottom) this.removeDelimiter(this.delimiters);
+    while (this.delimiters > bottom) this.removeDelimiter(this.delimiters);
   }
 
   private openBracket(image: boolean, length: number): void {
@@ -483,6 +507,9 @@ class InlineParser {
     brackets.pop();
     brackets.pop();
     brackets.pop();
+    // Only the brackets that were open when a link formed are inactive: one opened later is not.
+    const open = brackets.length / 4;
+    if (this.inactiveBelow > open) this.inactiveBelow = open;
   }
 
   private closeBracket(): void {
@@ -614,11 +641,12 @@ class InlineParser {
 const isOneText = (list: MdNode[]) => list.length === 1 && list[0].type === "text" && list[0].value !== "";
 
 /**
- * Joins neighbouring texts, drops empty ones, and shows what lies deeper than
- * the inline bound as its plain text (a link or image keeps its target). Works
- * through a queue, without recursion.
+ * Joins neighbouring texts (but for escaped characters, kept apart from plain
+ * text), drops empty ones, and shows what lies deeper than the inline bound as
+ * its plain text (a link or image keeps its target). Works through a queue,
+ * without recursion.
  */
-export function tidyInlines(children: MdNode[]): MdNode[] {
+export function tidyInlines(children: MdNode[], escapes: ReadonlySet<MdNode> | null = null): MdNode[] {
   const top: MdNode = { type: "paragraph", children };
   const owners: MdNode[] = [top];
   const depths: number[] = [0];
@@ -650,7 +678,8 @@ export function tidyInlines(children: MdNode[]): MdNode[] {
           if (!shown.value) continue;
           const last = out[out.length - 1];
           // Every node here is the parser's own, so a text may take the next in place.
-          if (last?.type === "text") last.value += shown.value;
+          if (last?.type === "text" && (!escapes || escapes.has(last) === escapes.has(shown)))
+            last.value += shown.value;
           else out.push(shown);
           continue;
         }
@@ -676,5 +705,7 @@ export function parseInlines(text: string, definitions: Definitions): MdNode[] {
     plain = code >= 128 || SPECIAL[code] !== 1;
   }
   if (plain) return text === "" ? [] : [{ type: "text", value: text }];
-  return tidyInlines(new InlineParser(text, definitions).parse());
+  const parser = new InlineParser(text, definitions);
+  const nodes = parser.parse();
+  return tidyInlines(nodes, parser.escapes);
 }

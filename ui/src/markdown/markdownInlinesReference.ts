@@ -1,6 +1,10 @@
-// The inline parser as it stood with one object per piece (a linked item, a
-// delimiter and a bracket record each), kept as the reference the page's parser
-// is checked against over every short text: both must build the same nodes.
+// The inline parser as CommonMark describes its algorithm, without the page
+// parser's economies: one object per piece (a linked item, a delimiter and a
+// bracket record each), emphasis that searches for an opener down to the bottom
+// of the stack at every closer, and a link that marks each bracket before it
+// inactive one by one. Slow on long texts, but plain to read against the
+// description; the page's parser, which remembers where searches may stop and
+// keeps its pieces as numbers, must build the same nodes.
 import { allowedUrl } from "./markdownRules";
 import {
   BLANK_CLASS,
@@ -33,6 +37,8 @@ interface Item {
   next: Item | null;
   /** Plain text that later text may join (not a delimiter run or a bracket). */
   joins: boolean;
+  /** Escaped characters, which join only each other and stay apart from plain text. */
+  escaped?: boolean;
 }
 
 interface Delimiter {
@@ -53,7 +59,8 @@ interface Bracket {
   bottom: Delimiter | null;
   /** Where the bracket's text starts in the source. */
   start: number;
-  index: number;
+  /** False once a link formed after it: links hold no links. */
+  active: boolean;
 }
 
 class InlineParser {
@@ -62,8 +69,7 @@ class InlineParser {
   private tail: Item | null = null;
   private delimiters: Delimiter | null = null;
   private brackets: Bracket[] = [];
-  /** Link brackets below this index are inactive: a link formed after them (links hold no links). */
-  private inactiveBelow = 0;
+  readonly escapes = new Set<MdNode>();
   private ticks: Map<number, { at: number[]; next: number }> | null = null;
 
   constructor(
@@ -113,6 +119,16 @@ class InlineParser {
     else this.append({ type: "text", value }, true);
   }
 
+  private escapedText(value: string): void {
+    const tail = this.tail;
+    if (tail?.escaped) tail.node.value += value;
+    else {
+      const node: MdNode = { type: "text", value };
+      this.escapes.add(node);
+      this.append(node).escaped = true;
+    }
+  }
+
   /** Text that emphasis or a link may still consume: a node of its own. */
   private mark(value: string): Item {
     return this.append({ type: "text", value });
@@ -129,7 +145,7 @@ class InlineParser {
           this.pos++;
           this.lineBreak();
         } else if (this.pos + 1 < src.length && ASCII_PUNCTUATION.test(src[this.pos + 1])) {
-          this.text(src[this.pos + 1]);
+          this.escapedText(src[this.pos + 1]);
           this.pos += 2;
         } else {
           this.text("\\");
@@ -282,8 +298,6 @@ class InlineParser {
 
   /** Matches the emphasis delimiters above bottom, each closer with the nearest opener that fits. */
   private processEmphasis(bottom: Delimiter | null): void {
-    // Per kind of closer (character, length mod 3, whether it can open): below which no opener fits.
-    let floors: (Delimiter | null | undefined)[] | null = null;
     let closer: Delimiter | null = null;
     for (let d = this.delimiters; d && d !== bottom; d = d.prev) closer = d;
     while (closer) {
@@ -292,35 +306,9 @@ class InlineParser {
         continue;
       }
       const c = closer.char;
-      const key =
-        c === "~"
-          ? 12 + closer.original
-          : (c === "*" ? 0 : 6) + (closer.canOpen ? 3 : 0) + (closer.original % 3);
-      const seen = floors?.[key];
-      const floor = seen === undefined ? bottom : seen;
       let opener = closer.prev;
-      let found = false;
-      while (opener && opener !== bottom && opener !== floor) {
-        if (opener.char === c && opener.canOpen) {
-          if (c === "~") {
-            if (opener.original === closer.original) {
-              found = true;
-              break;
-            }
-          } else {
-            const odd =
-              (closer.canOpen || opener.canClose) &&
-              closer.original % 3 !== 0 &&
-              (opener.original + closer.original) % 3 === 0;
-            if (!odd) {
-              found = true;
-              break;
-            }
-          }
-        }
-        opener = opener.prev;
-      }
-      if (found && opener) {
+      while (opener && opener !== bottom && !this.fits(opener, closer)) opener = opener.prev;
+      if (opener && opener !== bottom) {
         const use = c === "~" ? closer.count : closer.count >= 2 && opener.count >= 2 ? 2 : 1;
         opener.count -= use;
         closer.count -= use;
@@ -342,8 +330,6 @@ class InlineParser {
           closer = next;
         }
       } else {
-        floors ??= [];
-        floors[key] = closer.prev;
         const next: Delimiter | null = closer.next;
         if (!closer.canOpen) this.removeDelimiter(closer);
         closer = next;
@@ -352,15 +338,17 @@ class InlineParser {
     while (this.delimiters && this.delimiters !== bottom) this.removeDelimiter(this.delimiters);
   }
 
+  /** Whether opener may open what closer closes: the same mark, and for * and _ the rule of three. */
+  private fits(opener: Delimiter, closer: Delimiter): boolean {
+    if (opener.char !== closer.char || !opener.canOpen) return false;
+    if (closer.char === "~") return opener.original === closer.original;
+    const odd = closer.canOpen || opener.canClose;
+    return !(odd && closer.original % 3 !== 0 && (opener.original + closer.original) % 3 === 0);
+  }
+
   private openBracket(image: boolean, length: number): void {
     const item = this.mark(image ? "![" : "[");
-    this.brackets.push({
-      item,
-      image,
-      bottom: this.delimiters,
-      start: this.pos + length,
-      index: this.brackets.length,
-    });
+    this.brackets.push({ item, image, bottom: this.delimiters, start: this.pos + length, active: true });
     this.pos += length;
   }
 
@@ -368,7 +356,7 @@ class InlineParser {
     const src = this.src;
     const after = this.pos + 1;
     const opener = this.brackets[this.brackets.length - 1];
-    if (!opener || (!opener.image && opener.index < this.inactiveBelow)) {
+    if (!opener || !opener.active) {
       if (opener) this.brackets.pop();
       this.text("]");
       this.pos = after;
@@ -404,7 +392,7 @@ class InlineParser {
     this.wrap(opener.item, null, node);
     this.unlink(opener.item);
     this.brackets.pop();
-    if (!opener.image) this.inactiveBelow = this.brackets.length;
+    if (!opener.image) for (const bracket of this.brackets) if (!bracket.image) bracket.active = false;
     this.pos = end;
   }
 
@@ -491,7 +479,7 @@ class InlineParser {
  * the inline bound as its plain text (a link or image keeps its target). Works
  * through a queue, without recursion.
  */
-function tidyInlines(children: MdNode[]): MdNode[] {
+function tidyInlines(children: MdNode[], escapes: Set<MdNode>): MdNode[] {
   const top: MdNode = { type: "paragraph", children };
   const owners: MdNode[] = [top];
   const depths: number[] = [0];
@@ -520,8 +508,11 @@ function tidyInlines(children: MdNode[]): MdNode[] {
         if (shown.type === "text") {
           if (!shown.value) continue;
           const last = out[out.length - 1];
-          if (last?.type === "text") out[out.length - 1] = { type: "text", value: last.value + shown.value };
-          else out.push(shown);
+          if (last?.type === "text" && escapes.has(last) === escapes.has(shown)) {
+            const joined: MdNode = { type: "text", value: last.value + shown.value };
+            if (escapes.has(last)) escapes.add(joined);
+            out[out.length - 1] = joined;
+          } else out.push(shown);
           continue;
         }
         out.push(shown);
@@ -544,5 +535,7 @@ export function referenceInlines(text: string, definitions: Definitions): MdNode
     plain = code >= 128 || SPECIAL[code] !== 1;
   }
   if (plain) return text === "" ? [] : [{ type: "text", value: text }];
-  return tidyInlines(new InlineParser(text, definitions).parse());
+  const parser = new InlineParser(text, definitions);
+  const nodes = parser.parse();
+  return tidyInlines(nodes, parser.escapes);
 }

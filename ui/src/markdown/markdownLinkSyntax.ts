@@ -1,5 +1,6 @@
 // Link syntax that block and inline parsing share: reference labels,
 // destinations and titles, and the backslash escapes and entities they hold.
+import htmlEntities from "./htmlEntities.json";
 
 /** Link reference definitions by normalised label. */
 export type Definitions = Map<string, string>;
@@ -12,72 +13,10 @@ export function normalizeLabel(label: string): string {
 export const ASCII_PUNCTUATION = /^[!-/:-@[-`{-~]$/;
 export const MAX_LABEL = 999;
 const MAX_PARENS = 32;
-export const ENTITY = /&(?:#[xX]([0-9a-fA-F]{1,6})|#([0-9]{1,7})|([A-Za-z][A-Za-z0-9]{1,31}));/y;
+/** Every named character reference HTML knows, by its name without "&" and ";". */
+const NAMED_ENTITIES: Record<string, string> = htmlEntities;
 
-const NAMED_ENTITIES: Record<string, string> = {
-  amp: "&",
-  lt: "<",
-  gt: ">",
-  quot: '"',
-  apos: "'",
-  nbsp: "\u00a0",
-  copy: "©",
-  reg: "®",
-  trade: "™",
-  hellip: "…",
-  mdash: "—",
-  ndash: "–",
-  lsquo: "‘",
-  rsquo: "’",
-  ldquo: "“",
-  rdquo: "”",
-  laquo: "«",
-  raquo: "»",
-  middot: "·",
-  bull: "•",
-  deg: "°",
-  plusmn: "±",
-  times: "×",
-  divide: "÷",
-  micro: "µ",
-  para: "¶",
-  sect: "§",
-  euro: "€",
-  pound: "£",
-  yen: "¥",
-  cent: "¢",
-  larr: "←",
-  rarr: "→",
-  uarr: "↑",
-  darr: "↓",
-  harr: "↔",
-  le: "≤",
-  ge: "≥",
-  ne: "≠",
-  asymp: "≈",
-  infin: "∞",
-  sum: "∑",
-  minus: "−",
-  radic: "√",
-  alpha: "α",
-  beta: "β",
-  gamma: "γ",
-  delta: "δ",
-  Delta: "Δ",
-  epsilon: "ε",
-  theta: "θ",
-  lambda: "λ",
-  mu: "μ",
-  nu: "ν",
-  pi: "π",
-  rho: "ρ",
-  sigma: "σ",
-  Sigma: "Σ",
-  tau: "τ",
-  phi: "φ",
-  omega: "ω",
-  Omega: "Ω",
-};
+export const ENTITY = /&(?:#[xX]([0-9a-fA-F]{1,6})|#([0-9]{1,7})|([A-Za-z][A-Za-z0-9]{1,31}));/y;
 
 export function decodeEntity(
   hex: string | undefined,

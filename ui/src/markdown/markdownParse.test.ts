@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
-import { parseBlocks, parseMarkdown } from "./markdownBlocks";
+import { MAX_PADDING_CELLS, parseBlocks, parseMarkdown } from "./markdownBlocks";
+import { streamingView } from "./markdownRules";
 import { IncrementalMarkdown } from "./markdownStream";
 import { MAX_CONTAINER_DEPTH, MAX_INLINE_DEPTH, plainText, type MdNode } from "./markdownTree";
 
@@ -191,6 +192,60 @@ describe("hostile Markdown", () => {
     const table = parseMarkdown("| a | b |\n| - | - |\n" + repeat("| 1 | 2 |\n", n));
     expect(table.children![0].children).toHaveLength(n + 1);
   });
+
+  it("pads short table rows only so far in a text, and reads the rows past that as text", () => {
+    // Tables of random widths and rows of random lengths, against a plain count of the padding.
+    let state = 5;
+    const next = (below: number) =>
+      Math.floor(((state = (state * 1103515245 + 12345) >>> 0) / 2 ** 32) * below);
+    let capped = 0;
+    for (let round = 0; round < 6; round++) {
+      const tables = Array.from({ length: 1 + next(3) }, () => ({
+        width: 1 + next(3000),
+        rows: Array.from({ length: 1 + next(400) }, () => 1 + next(8)),
+      }));
+      const text = tables
+        .map(({ width, rows }) =>
+          [
+            "|a".repeat(width) + "|",
+            "|-".repeat(width) + "|",
+            ...rows.map((cells) => "|b".repeat(cells)),
+          ].join("\n"),
+        )
+        .join("\n\n");
+      const want: string[] = [];
+      let padding = 0;
+      for (const { width, rows } of tables) {
+        let kept = 0;
+        while (kept < rows.length && padding + Math.max(0, width - rows[kept]) <= MAX_PADDING_CELLS)
+          padding += Math.max(0, width - rows[kept++]);
+        want.push(`table ${1 + kept}x${width}`);
+        if (kept < rows.length) {
+          want.push(`paragraph ${rows.length - kept} lines`);
+          capped++;
+        }
+      }
+      const got = parseMarkdown(text).children!.map((block) => {
+        if (block.type !== "table")
+          return `paragraph ${block.children!.filter((c) => c.type === "break").length + 1} lines`;
+        const width = block.align!.length;
+        expect(block.children!.every((row) => row.children!.length === width)).toBe(true);
+        return `table ${block.children!.length}x${width}`;
+      });
+      expect(got).toEqual(want);
+    }
+    // The seed gives tables on both sides of the cap.
+    expect(capped).toBeGreaterThan(0);
+  });
+
+  it("reads the table that pads each row with hundreds of cells as a table only so far", () => {
+    const text = "|a".repeat(700) + "|\n" + "|-".repeat(700) + "|\n" + "b\n".repeat(700);
+    const [table, rest] = parseMarkdown(text).children!;
+    const rows = Math.floor(MAX_PADDING_CELLS / 699);
+    expect(table.children).toHaveLength(1 + rows);
+    expect(table.children!.every((row) => row.children!.length === 700)).toBe(true);
+    expect(plainText(rest)).toBe(repeat("b\n", 700 - rows).trim());
+  });
 });
 
 describe("streamed Markdown", () => {
@@ -222,6 +277,77 @@ describe("streamed Markdown", () => {
     expect(markup({ type: "root", children: parseBlocks(text).blocks })).toBe(
       "<ul><li><p>a</p></li><li><p>b</p></li></ul><p>text<br>more</p><table -><tr><td>x</td></tr><tr><td>1</td></tr></table><blockquote><p>q</p></blockquote>",
     );
+  });
+
+  /**
+   * Streams every prefix of text as a message is shown (held back, then parsed piece by piece)
+   * and checks what each shows against the whole text: the same as parsing what is shown, no
+   * block start the whole text does not have, and the blocks before the last as the whole
+   * text's. Ends with the whole text, which must read as parsed at once.
+   */
+  function streamEveryPrefix(text: string, againstWhole: boolean): string | null {
+    const whole = parseBlocks(text);
+    const starts = new Set(whole.offsets);
+    const stream = new IncrementalMarkdown();
+    for (let end = 1; end <= text.length; end++) {
+      const shown = streamingView(text.slice(0, end));
+      const blocks = stream.parse(shown);
+      const alone = parseBlocks(shown);
+      const at = `${JSON.stringify(text.slice(0, end))} shows ${JSON.stringify(shown)}`;
+      if (markup({ type: "root", children: blocks }) !== markup({ type: "root", children: alone.blocks }))
+        return `${at}: not as parsed at once`;
+      if (!againstWhole) continue;
+      if (alone.offsets.some((o) => !starts.has(o))) return `${at}: a block start the whole text lacks`;
+      for (let i = 0; i + 1 < blocks.length; i++)
+        if (markup(blocks[i]) !== markup(whole.blocks[i])) return `${at}: block ${i} differs`;
+    }
+    const last = markup({ type: "root", children: stream.parse(text) });
+    return last === markup({ type: "root", children: whole.blocks })
+      ? null
+      : `${JSON.stringify(text)} ends as ${last}`;
+  }
+
+  it.each(["1. a\n\n2. b", "Summary:\n***Important:*** read", "See\n#12 for this", "Foo\n===x", "a|b\n-|-x"])(
+    "shows %j streamed without a block the whole text does not have",
+    (text) => {
+      expect(streamEveryPrefix(text, true)).toBeNull();
+    },
+  );
+
+  /** Texts of lines that start, continue, end and turn blocks, chosen by a fixed seed. */
+  function* streamedTexts(count: number, seed: number, lines: string[]): Generator<string> {
+    let state = seed;
+    const next = () => (state = (state * 1103515245 + 12345) >>> 0) / 2 ** 32;
+    for (let i = 0; i < count; i++) {
+      const parts = Array.from(
+        { length: 1 + Math.floor(next() * 9) },
+        () => lines[Math.floor(next() * lines.length)],
+      );
+      yield parts.join("\n") + (next() < 0.3 ? "\n" : "");
+    }
+  }
+  const LINES = [
+    ..."1. a|2. b|2|10) c|- x|* y|+ z|- [ ] t|***|***Important:*** read|#|#12 for this|# H|## H ##".split(
+      "|",
+    ),
+    ..."Foo|===|---|- - -|> q|>|> > r|```|```ts|~~~|    code|  indented|  - nested|   1. deep".split("|"),
+    "| a | b |",
+    "| - | - |",
+    "| 1 |",
+    "a | b",
+    "--- | ---",
+    "",
+    "",
+    "text *em* www.x.org",
+  ];
+
+  it("shows, at every piece of random texts, only blocks the whole text has, and ends as it", () => {
+    for (const text of streamedTexts(400, 7, LINES)) expect(streamEveryPrefix(text, true)).toBeNull();
+  });
+
+  it("streams random texts with link definitions as parsing them at once", () => {
+    const lines = [...LINES, "[r]: https://r.org", "[r]:", "see [r] and [s]", "[s]: https://s.org 'title'"];
+    for (const text of streamedTexts(300, 11, lines)) expect(streamEveryPrefix(text, false)).toBeNull();
   });
 
   it("lets a later definition give a finished block its link", () => {

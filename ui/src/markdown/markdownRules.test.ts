@@ -82,6 +82,16 @@ describe("streaming", () => {
     ["Done.\n", "Done.\n"],
     ["\n`", ""],
     ["| a |\n| - |\n\n", "| a |\n| - |\n\n"],
+    ["1. a\n\n2", "1. a\n"],
+    ["1. a\n\n2.", "1. a\n"],
+    ["1. a\n\n2. b", "1. a\n\n2. b"],
+    ["Summary:\n***", "Summary:"],
+    ["Summary:\n***Important", "Summary:\n***Important"],
+    ["See\n#12", "See"],
+    ["See\n#12 f", "See\n#12 f"],
+    ["Title\n=", "Title"],
+    ["> a\n> -", "> a"],
+    ["Code:\n~~~", "Code:\n~~~"],
   ])("%j shows %j", (text, shown) => {
     expect(streamingView(text)).toBe(shown);
   });

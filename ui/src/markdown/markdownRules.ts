@@ -48,20 +48,23 @@ export function allowedUrl(url: string): string {
 // ---- web addresses in text ----------------------------------------------------------
 
 // GitHub's autolinks: "www.", "http://" or "https://" after a blank, the start or
-// one of *_~(, up to the next blank or "<"; trailing punctuation and unbalanced
-// closing parentheses are given back. Mail addresses are found from their "@".
+// one of *_~(, up to the next blank or "<"; trailing punctuation, an entity-like
+// "&name;" and unbalanced closing parentheses are given back. Mail addresses are
+// found from their "@", with "mailto:" or "xmpp:" before them as part of the link.
 const WEB_ADDRESS = /(?:https?:\/\/|www\.)[^\s<]*/gi;
 const ADDRESS_TRAILING = /[?!.,:*_~'"]+$/;
+const ENTITY_LIKE = /&[A-Za-z0-9]+;$/;
 const BEFORE_ADDRESS = /[\s*_~(]/;
 const MAIL_LOCAL = /[A-Za-z0-9._+-]/;
 const MAIL_DOMAIN = /[A-Za-z0-9_.-]/;
+const MAIL_SCHEME = /(?:mailto|xmpp):$/i;
+const XMPP_RESOURCE = /[A-Za-z0-9@.]/;
 
 export type AddressPart = { text: string } | { url: string; label: string };
 
 function trimAddress(address: string): string {
   for (;;) {
-    const trimmed = address.replace(ADDRESS_TRAILING, "");
-    let cut = trimmed;
+    let cut = address.replace(ADDRESS_TRAILING, "").replace(ENTITY_LIKE, "");
     if (cut.endsWith(")")) {
       let open = 0;
       let close = 0;
@@ -76,16 +79,16 @@ function trimAddress(address: string): string {
   }
 }
 
-/** Splits plain text at the web and mail addresses in it. */
-export function splitAddresses(text: string): AddressPart[] {
-  const found: { start: number; end: number; url: string }[] = [];
-  for (const match of text.matchAll(WEB_ADDRESS)) {
-    const start = match.index;
-    if (start > 0 && !BEFORE_ADDRESS.test(text[start - 1])) continue;
-    const label = trimAddress(match[0]);
-    if (!/^(?:https?:\/\/|www\.)[A-Za-z0-9_-]/i.test(label)) continue;
-    found.push({ start, end: start + label.length, url: /^www\./i.test(label) ? "http://" + label : label });
-  }
+interface Found {
+  start: number;
+  end: number;
+  url: string;
+}
+
+/** The mail addresses in text, in order, that overlap none of the web addresses found (in order). */
+function mailAddresses(text: string, web: Found[]): Found[] {
+  const found: Found[] = [];
+  let w = 0;
   // Each "@" looks back over the local part and on over the domain: no run is read twice.
   let from = 0;
   for (let at = text.indexOf("@"); at >= 0; at = text.indexOf("@", at + 1)) {
@@ -93,18 +96,51 @@ export function splitAddresses(text: string): AddressPart[] {
     while (start > from && MAIL_LOCAL.test(text[start - 1])) start--;
     let end = at + 1;
     while (end < text.length && MAIL_DOMAIN.test(text[end])) end++;
-    while (end > at + 1 && /[._-]/.test(text[end - 1])) end--;
     from = at + 1;
+    // A full stop after the domain ends the sentence; a domain that ends in "-" or "_" is none.
+    while (end > at + 1 && text[end - 1] === ".") end--;
     const domain = text.slice(at + 1, end);
-    if (start === at || !domain.includes(".") || found.some((f) => f.start < end && start < f.end)) continue;
-    found.push({ start, end, url: "mailto:" + text.slice(start, end) });
+    if (start === at || !domain.includes(".") || /[-_]$/.test(domain)) continue;
+    let url = "mailto:" + text.slice(start, end);
+    const scheme = MAIL_SCHEME.exec(text.slice(Math.max(0, start - 7), start));
+    if (scheme) {
+      start -= scheme[0].length;
+      if (scheme[0].length === 5 && text[end] === "/") {
+        // An xmpp address may name a resource after one "/".
+        let stop = end + 1;
+        while (stop < text.length && XMPP_RESOURCE.test(text[stop])) stop++;
+        while (stop > end + 1 && text[stop - 1] === ".") stop--;
+        if (stop > end + 1) end = stop;
+      }
+      url = text.slice(start, end);
+    }
+    while (w < web.length && web[w].end <= start) w++;
+    if (w < web.length && web[w].start < end) continue;
+    if (found.length > 0 && found[found.length - 1].end > start) continue;
+    found.push({ start, end, url });
   }
-  if (found.length === 0) return [{ text }];
-  found.sort((a, b) => a.start - b.start);
+  return found;
+}
+
+/** Splits plain text at the web and mail addresses in it. */
+export function splitAddresses(text: string): AddressPart[] {
+  const web: Found[] = [];
+  for (const match of text.matchAll(WEB_ADDRESS)) {
+    const start = match.index;
+    if (start > 0 && !BEFORE_ADDRESS.test(text[start - 1])) continue;
+    const label = trimAddress(match[0]);
+    if (!/^(?:https?:\/\/|www\.)[A-Za-z0-9_-]/i.test(label)) continue;
+    web.push({ start, end: start + label.length, url: /^www\./i.test(label) ? "http://" + label : label });
+  }
+  const mail = text.indexOf("@") < 0 ? [] : mailAddresses(text, web);
+  if (web.length === 0 && mail.length === 0) return [{ text }];
   const parts: AddressPart[] = [];
   let at = 0;
-  for (const { start, end, url } of found) {
-    if (start < at) continue;
+  let w = 0;
+  let m = 0;
+  while (w < web.length || m < mail.length) {
+    const { start, end, url } =
+      m >= mail.length || (w < web.length && web[w].start < mail[m].start) ? web[w++] : mail[m++];
     if (start > at) parts.push({ text: text.slice(at, start) });
     parts.push({ url, label: text.slice(start, end) });
     at = end;
@@ -118,6 +154,28 @@ export function splitAddresses(text: string): AddressPart[] {
 const isTableLine = (line: string) => line.startsWith("|");
 const DELIMITER_ROW = /^\|?\s*:?-+:?\s*(\|\s*:?-+:?\s*)*\|?\s*$/;
 const PARTIAL_FENCE = /^\s*`{1,2}\s*$/;
+const NOT_A_MARK = /[^ \t>*+\-_=#|:.)0-9~`]/;
+const A_MARK = /[>*+\-_=#|:.)0-9~`]/;
+
+/** Whether a line ends in a run of at least three backticks or tildes: a code fence, shown at once. */
+function endsInFence(line: string): boolean {
+  let end = line.length;
+  while (end > 0 && (line[end - 1] === " " || line[end - 1] === "\t")) end--;
+  const mark = line[end - 1];
+  if (mark !== "`" && mark !== "~") return false;
+  let start = end - 1;
+  while (start > 0 && line[start - 1] === mark) start--;
+  return end - start >= 3;
+}
+
+/**
+ * Whether the last line of a streaming text is marks alone, such as "2", "2.", "#", "***", "-",
+ * "=" or "> 1": as it grows it may still become a list item, a heading, a rule, an underline or
+ * text, and each joins the block before it or ends it otherwise. A line with any other character
+ * is settled in that. A code fence's line is not held back, but for one or two backticks.
+ */
+const mayStillChange = (line: string) =>
+  !NOT_A_MARK.test(line) && A_MARK.test(line) && !isTableLine(line) && !endsInFence(line);
 
 /** The text before the line that starts at start, without the line break between. */
 const before = (text: string, start: number) => (start === 0 ? "" : text.slice(0, start - 1));
@@ -127,14 +185,16 @@ const startOfLineBefore = (text: string, end: number) => (end < 2 ? 0 : text.las
 
 /**
  * What of a message still streaming is shown: a table shows once its header and
- * delimiter rows are there, the row being written is held back, and so is the
- * start of a code fence. Reads only the last lines, so a growing message costs
+ * delimiter rows are there, the row being written is held back, and so are the
+ * start of a code fence and a last line of marks alone, which may still change
+ * the block before it. Reads only the last lines, so a growing message costs
  * little at every piece.
  */
 export function streamingView(text: string): string {
   const lastStart = text.lastIndexOf("\n") + 1;
   const last = text.slice(lastStart);
   if (PARTIAL_FENCE.test(last)) return before(text, lastStart);
+  if (mayStillChange(last)) return before(text, lastStart);
   const endsTable =
     isTableLine(last) ||
     (last.trim() === "" && lastStart > 0 && text[startOfLineBefore(text, lastStart)] === "|");
