@@ -128,8 +128,6 @@ class InlineParser {
   private inactiveBelow = 0;
   private ticks: Map<number, { at: number[]; next: number }> | null = null;
   private gathered: MdNode[] | null = null;
-  /** The text nodes of escaped characters, which tidying keeps apart from the texts beside them. */
-  escapes: Set<MdNode> | null = null;
 
   constructor(
     private readonly src: string,
@@ -182,9 +180,7 @@ class InlineParser {
   private nodeOf(item: number): MdNode {
     const value = this.values[item];
     if (typeof value !== "string") return value;
-    const node: MdNode = { type: "text", value };
-    if (this.kinds[item] === ESCAPED) (this.escapes ??= new Set()).add(node);
-    return node;
+    return this.kinds[item] === ESCAPED ? { type: "text", value, escaped: true } : { type: "text", value };
   }
 
   /** A text item's value. */
@@ -646,7 +642,7 @@ const isOneText = (list: MdNode[]) => list.length === 1 && list[0].type === "tex
  * its plain text (a link or image keeps its target). Works through a queue,
  * without recursion.
  */
-export function tidyInlines(children: MdNode[], escapes: ReadonlySet<MdNode> | null = null): MdNode[] {
+export function tidyInlines(children: MdNode[]): MdNode[] {
   const top: MdNode = { type: "paragraph", children };
   const owners: MdNode[] = [top];
   const depths: number[] = [0];
@@ -678,8 +674,7 @@ export function tidyInlines(children: MdNode[], escapes: ReadonlySet<MdNode> | n
           if (!shown.value) continue;
           const last = out[out.length - 1];
           // Every node here is the parser's own, so a text may take the next in place.
-          if (last?.type === "text" && (!escapes || escapes.has(last) === escapes.has(shown)))
-            last.value += shown.value;
+          if (last?.type === "text" && last.escaped === shown.escaped) last.value += shown.value;
           else out.push(shown);
           continue;
         }
@@ -705,7 +700,5 @@ export function parseInlines(text: string, definitions: Definitions): MdNode[] {
     plain = code >= 128 || SPECIAL[code] !== 1;
   }
   if (plain) return text === "" ? [] : [{ type: "text", value: text }];
-  const parser = new InlineParser(text, definitions);
-  const nodes = parser.parse();
-  return tidyInlines(nodes, parser.escapes);
+  return tidyInlines(new InlineParser(text, definitions).parse());
 }

@@ -69,7 +69,6 @@ class InlineParser {
   private tail: Item | null = null;
   private delimiters: Delimiter | null = null;
   private brackets: Bracket[] = [];
-  readonly escapes = new Set<MdNode>();
   private ticks: Map<number, { at: number[]; next: number }> | null = null;
 
   constructor(
@@ -123,9 +122,7 @@ class InlineParser {
     const tail = this.tail;
     if (tail?.escaped) tail.node.value += value;
     else {
-      const node: MdNode = { type: "text", value };
-      this.escapes.add(node);
-      this.append(node).escaped = true;
+      this.append({ type: "text", value, escaped: true }).escaped = true;
     }
   }
 
@@ -479,7 +476,7 @@ class InlineParser {
  * the inline bound as its plain text (a link or image keeps its target). Works
  * through a queue, without recursion.
  */
-function tidyInlines(children: MdNode[], escapes: Set<MdNode>): MdNode[] {
+function tidyInlines(children: MdNode[]): MdNode[] {
   const top: MdNode = { type: "paragraph", children };
   const owners: MdNode[] = [top];
   const depths: number[] = [0];
@@ -508,11 +505,9 @@ function tidyInlines(children: MdNode[], escapes: Set<MdNode>): MdNode[] {
         if (shown.type === "text") {
           if (!shown.value) continue;
           const last = out[out.length - 1];
-          if (last?.type === "text" && escapes.has(last) === escapes.has(shown)) {
-            const joined: MdNode = { type: "text", value: last.value + shown.value };
-            if (escapes.has(last)) escapes.add(joined);
-            out[out.length - 1] = joined;
-          } else out.push(shown);
+          if (last?.type === "text" && last.escaped === shown.escaped)
+            out[out.length - 1] = { ...last, value: last.value + shown.value };
+          else out.push(shown);
           continue;
         }
         out.push(shown);
@@ -535,7 +530,5 @@ export function referenceInlines(text: string, definitions: Definitions): MdNode
     plain = code >= 128 || SPECIAL[code] !== 1;
   }
   if (plain) return text === "" ? [] : [{ type: "text", value: text }];
-  const parser = new InlineParser(text, definitions);
-  const nodes = parser.parse();
-  return tidyInlines(nodes, parser.escapes);
+  return tidyInlines(new InlineParser(text, definitions).parse());
 }

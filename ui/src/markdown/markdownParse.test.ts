@@ -101,6 +101,10 @@ describe("Markdown parsing", () => {
       '<p><a href="http://www.example.com/x">www.example.com/x</a>. and <a href="https://x.org/a_(b)">https://x.org/a_(b)</a>) mail <a href="mailto:a.b@c.de">a.b@c.de</a>!</p>',
     ],
     ["see kelda://fea/st1/mesh.size.", '<p>see <a href="kelda://fea/st1/mesh.size">mesh.size</a>.</p>'],
+    [
+      "kelda://fea/st1/max\\_it, a\\@b.org and x\\+y@z.org",
+      '<p><a href="kelda://fea/st1/max_it">max_it</a>, a@b.org and x+<a href="mailto:y@z.org">y@z.org</a></p>',
+    ],
     ["&amp; &copy; &#65; &#x42; &bogus;", "<p>&amp; © A B &amp;bogus;</p>".replace(/&amp;/g, "&")],
     ["[[a](b)](c)", '<p>[<a href="">a</a>](c)</p>'],
   ])("%j reads as %s", (text, expected) => {

@@ -215,6 +215,8 @@ export function streamingView(text: string): string {
 export interface TreeNode {
   type: string;
   value?: string;
+  /** Of a text: backslash-escaped characters, which no web or mail address runs through. */
+  escaped?: boolean;
   url?: string;
   children?: TreeNode[];
 }
@@ -224,13 +226,21 @@ const SKIPPED = new Set(["link", "linkReference", "image", "code", "inlineCode",
 /** Whether a text may hold a line break, a study link or an address; most texts hold none. */
 const MAY_LINK = /[\n@]|kelda:|www\.|https?:/i;
 
-function linkedText(value: string, out: TreeNode[]): void {
+/**
+ * Splits a text at its line breaks, study links and addresses. masked is the text with its
+ * escaped characters as "<", which ends an address and starts none: a study link may run through
+ * an escaped character, an address may not.
+ */
+function linkedText(value: string, masked: string, out: TreeNode[]): void {
   if (!MAY_LINK.test(value)) {
     out.push({ type: "text", value });
     return;
   }
-  value.split("\n").forEach((line, i) => {
-    if (i > 0) out.push({ type: "break" });
+  let lineStart = 0;
+  for (const line of value.split("\n")) {
+    if (lineStart > 0) out.push({ type: "break" });
+    let at = lineStart;
+    lineStart += line.length + 1;
     for (const part of splitStudyLinks(line)) {
       if ("link" in part) {
         out.push({
@@ -238,19 +248,22 @@ function linkedText(value: string, out: TreeNode[]): void {
           url: part.link,
           children: [{ type: "text", value: studyLinkText(part.link) }],
         });
+        at += part.link.length;
         continue;
       }
-      for (const piece of splitAddresses(part.text)) {
+      for (const piece of splitAddresses(masked.slice(at, at + part.text.length))) {
         if ("url" in piece)
           out.push({
             type: "link",
             url: allowedUrl(piece.url),
             children: [{ type: "text", value: piece.label }],
           });
-        else if (piece.text !== "") out.push({ type: "text", value: piece.text });
+        else if (piece.text !== "")
+          out.push({ type: "text", value: value.slice(at, at + piece.text.length) });
+        at += "url" in piece ? piece.label.length : piece.text.length;
       }
     }
-  });
+  }
 }
 
 // The loops over a node's children are functions of their own, indexed. Inside the walk's loop,
@@ -272,13 +285,25 @@ function stackChildren(children: TreeNode[], stack: TreeNode[]): boolean {
   return plain;
 }
 
-/** The children with their texts split into text, links and breaks. */
+const isText = (node: TreeNode | undefined) => node?.type === "text" && typeof node.value === "string";
+
+/** The children with their texts split into text, links and breaks; neighbouring texts read as one. */
 function linkedChildren(children: TreeNode[]): TreeNode[] {
   const out: TreeNode[] = [];
   for (let i = 0; i < children.length; i++) {
-    const child = children[i];
-    if (child.type === "text" && typeof child.value === "string") linkedText(child.value, out);
-    else out.push(child);
+    if (!isText(children[i])) {
+      out.push(children[i]);
+      continue;
+    }
+    let value = "";
+    let masked = "";
+    for (; isText(children[i]); i++) {
+      const text = children[i].value!;
+      value += text;
+      masked += children[i].escaped ? "<".repeat(text.length) : text;
+    }
+    i--;
+    linkedText(value, masked, out);
   }
   return out;
 }
