@@ -1,6 +1,7 @@
-// The page's Markdown parser over hostile texts of about 1 MB each (time linear in
+// The page's Markdown parser alone over the hostile texts at 1 MB each (time linear in
 // the length; aim: each under 1 s), and a 100 KB message streamed in 2,000 pieces,
-// parsed incrementally as the assistant's messages are.
+// parsed incrementally as the assistant's messages are. markdown.browser.mjs measures
+// them shown in the Notes panel.
 // Run with: npx vitest bench --run bench/markdown.bench.ts
 import { bench, describe } from "vitest";
 import { parseMarkdown } from "../src/markdown/markdownBlocks";
@@ -9,13 +10,13 @@ import { HOSTILE_INPUTS } from "./markdownInputs";
 
 describe("parse 1 MB", () => {
   for (const [name, make] of Object.entries(HOSTILE_INPUTS)) {
-    const text = make();
+    const text = make(1_000_000);
     bench(name, () => void parseMarkdown(text), { iterations: 3, time: 0 });
   }
 });
 
 describe("stream 100 KB in 2,000 pieces", () => {
-  const message = HOSTILE_INPUTS.prose().slice(0, 100_000);
+  const message = HOSTILE_INPUTS.prose(100_000);
   const step = message.length / 2000;
   bench(
     "incremental",

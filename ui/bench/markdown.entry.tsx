@@ -1,49 +1,160 @@
-// The Markdown renderer alone, for markdown.browser.mjs: parse a text, or draw it
-// as a note shows it, and say how long each took.
+// The Markdown benchmark's part in the page: loaded into the built page in mock mode (headless
+// Chromium, or talvo), it puts a text as a note into the shown document, opens the Notes panel
+// with its toggle and times the note until it is shown, and times the parser on the same text.
+// In talvo it runs by itself and hands each figure to the harness through the self-test probe.
 import { flushSync } from "react-dom";
 import { createRoot } from "react-dom/client";
-import { Markdown } from "../src/markdown/Markdown";
-import { parseMarkdown } from "../src/markdown/markdownBlocks";
-import { HOSTILE_INPUTS } from "./markdownInputs";
+import { Markdown, SHOWN_AT_ONCE, shownPart } from "../src/markdown/Markdown";
+import { parseBlocks } from "../src/markdown/markdownBlocks";
+import { HOSTILE_INPUTS, SIZES } from "./markdownInputs";
+
+interface Store<S> {
+  getState(): S;
+}
+interface Hook {
+  mainStore: Store<{ document: Record<string, unknown> | null; set(patch: object): void }>;
+  frame: Store<{ panels: Record<string, boolean> }>;
+  tabs: Store<{ tabs: unknown[] }>;
+}
+const hook = () => (window as unknown as { __kelda?: Hook }).__kelda;
+
+/** Times of one note shown, in ms: the commit from the toggle's click (the parse within it), the
+ * layout the benchmark forces right after, and the whole until the frame after it was painted. */
+export interface Shown {
+  commit: number;
+  layout: number;
+  total: number;
+  /** Characters of the text the panel draws (the first part of a long one), and whether it said so. */
+  shown: number;
+  notice: boolean;
+}
 
 const texts = new Map<string, string>();
-const textOf = (name: string) => {
-  if (!texts.has(name)) texts.set(name, HOSTILE_INPUTS[name]());
-  return texts.get(name)!;
-};
+function textOf(name: string, size: number): string {
+  const key = size + " " + name;
+  let text = texts.get(key);
+  if (text === undefined) {
+    text = HOSTILE_INPUTS[name](size);
+    texts.set(key, text);
+  }
+  return text;
+}
 
-(window as unknown as { markdownBench: unknown }).markdownBench = {
+const NOTE = "Note #1";
+const TOGGLE = (open: number) => `button[aria-label="Notes (${open} open)"]`;
+
+/** Resolves once the frame after now was painted: a task queued from its animation callback runs after its paint. */
+const painted = () =>
+  new Promise<number>((resolve) =>
+    requestAnimationFrame(() => {
+      const channel = new MessageChannel();
+      channel.port1.onmessage = () => resolve(performance.now());
+      channel.port2.postMessage(null);
+    }),
+  );
+
+async function until(holds: () => boolean, what: string, ms = 120_000): Promise<void> {
+  const end = performance.now() + ms;
+  while (!holds()) {
+    if (performance.now() > end) throw new Error("markdown bench: no " + what);
+    await painted();
+  }
+}
+
+function setNotes(texts: string[]): void {
+  const state = hook()!.mainStore.getState();
+  const comments = texts.map((text, i) => ({
+    id: "bench-" + i,
+    number: i + 1,
+    text,
+    author: { kind: "user", id: "bench" },
+    created_at: "2024-03-05T09:07:00Z",
+    anchors: [],
+    anchor_status: [],
+    replies: [],
+  }));
+  state.set({ document: { ...state.document, comments } });
+}
+
+function toggle(open: number): HTMLElement {
+  const button = document.querySelector<HTMLElement>(TOGGLE(open));
+  if (!button) throw new Error("markdown bench: no notes toggle for " + open + " open");
+  return button;
+}
+
+/** Closes the Notes panel and empties the notes, so the next opening draws its note anew. */
+async function closeNotes(): Promise<void> {
+  if (hook()!.frame.getState().panels.notes) {
+    toggle(document.querySelector(TOGGLE(1)) ? 1 : 0).click();
+    await until(() => !hook()!.frame.getState().panels.notes, "closed notes panel");
+  }
+  setNotes([]);
+  await until(() => document.querySelector(TOGGLE(0)) !== null, "empty notes toggle");
+  await painted();
+}
+
+/** Shows text as the one note of the Notes panel, opened by its toggle, and times it. */
+async function show(text: string): Promise<Shown> {
+  await closeNotes();
+  setNotes([text]);
+  await until(() => document.querySelector(TOGGLE(1)) !== null, "notes toggle with one note");
+  await painted();
+  const button = toggle(1);
+  let committed = 0;
+  let laidOut = 0;
+  const drawn = new Promise<HTMLElement>((resolve) => {
+    // React puts the whole thread, its Markdown included, into the page in one commit; this
+    // runs right after it, before the browser laid anything out.
+    const observer = new MutationObserver(() => {
+      const article = document.querySelector<HTMLElement>(`article[aria-label="${NOTE}"]`);
+      if (!article) return;
+      observer.disconnect();
+      committed = performance.now();
+      // Reading a size lays the page out now, so layout is timed apart from the frame's paint.
+      void article.getBoundingClientRect().height;
+      laidOut = performance.now();
+      resolve(article);
+    });
+    observer.observe(document.body, { childList: true, subtree: true });
+  });
+  const start = performance.now();
+  button.click();
+  const article = await drawn;
+  const end = await painted();
+  return {
+    commit: committed - start,
+    layout: laidOut - committed,
+    total: end - start,
+    shown: shownPart(text, SHOWN_AT_ONCE).length,
+    notice: article.querySelector('[role="note"]') !== null,
+  };
+}
+
+const bench = {
   names: Object.keys(HOSTILE_INPUTS),
-  size: (name: string) => textOf(name).length,
-  /** Parses the text, or its first size characters; answers the time. */
-  parse(name: string, size?: number): number {
-    const text = size === undefined ? textOf(name) : textOf(name).slice(0, size);
+  sizes: [...SIZES],
+  size: (name: string, size: number) => textOf(name, size).length,
+  /** Parses the part of the text the panel draws, or all of it, or its first `part` characters; answers the time. */
+  parse(name: string, size: number, part: "shown" | "all" | number = "shown"): number {
+    const whole = textOf(name, size);
+    const text =
+      part === "all" ? whole : part === "shown" ? shownPart(whole, SHOWN_AT_ONCE) : whole.slice(0, part);
     const start = performance.now();
-    parseMarkdown(text);
+    parseBlocks(text);
     return performance.now() - start;
   },
-  /** Draws the text as a note does, layout included; answers the time and the characters shown. */
-  draw(name: string): { ms: number; shown: number } {
-    const text = textOf(name);
-    const host = document.createElement("div");
-    host.style.width = "320px";
-    document.body.append(host);
-    const root = createRoot(host);
-    const start = performance.now();
-    flushSync(() => root.render(<Markdown text={text} />));
-    // Reading the size lays the note out now, so the time counts layout; the page itself reads
-    // no layout while it draws Markdown, and this is where a profile shows the layout's time.
-    void host.getBoundingClientRect().height;
-    const ms = performance.now() - start;
-    const shown = host.textContent?.length ?? 0;
-    root.unmount();
-    host.remove();
-    return { ms, shown };
+  show: (name: string, size: number) => show(textOf(name, size)),
+  /** Shows a short note once, so the panel's chunk is loaded and its code run before anything is timed. */
+  async warmUp(): Promise<void> {
+    await until(() => hook()?.tabs.getState().tabs.length === 1, "page with its document");
+    await show("A *short* note with `code`.");
+    await closeNotes();
   },
   /** Streams the first size characters of a text in pieces, drawing each; answers the total time. */
   stream(name: string, size: number, pieces: number): number {
-    const text = textOf(name).slice(0, size);
+    const text = textOf(name, size);
     const host = document.createElement("div");
+    host.style.width = "288px";
     document.body.append(host);
     const root = createRoot(host);
     const start = performance.now();
@@ -57,3 +168,43 @@ const textOf = (name: string) => {
     return ms;
   },
 };
+(window as unknown as { markdownBench: typeof bench }).markdownBench = bench;
+
+interface Ipc {
+  invoke(command: string, args?: object, options?: null): Promise<unknown>;
+}
+
+/**
+ * In talvo: the shapes, sizes and runs come in the self-test address's query (shapes separated by
+ * semicolons, as their names hold commas, and sizes by commas); each figure goes to the harness as one "markdown-bench " line of JSON.
+ */
+async function runInTalvo(ipc: Ipc): Promise<void> {
+  if (new URLSearchParams(location.search).get("mock") !== "1") {
+    location.replace("/index.html?mock=1");
+    return;
+  }
+  const say = (value: unknown) =>
+    ipc.invoke("selftest_probe", { from: "markdown-bench " + JSON.stringify(value) }, null);
+  try {
+    const { url } = (await ipc.invoke("selftest_config")) as { url: string };
+    const query = new URL(url).searchParams;
+    const shapes = query.get("shapes")?.split(";") ?? ["table amplification", "[a]("];
+    const sizes = query.get("sizes")?.split(",").map(Number) ?? [...SIZES];
+    const runs = Number(query.get("runs") ?? 3);
+    await bench.warmUp();
+    for (const name of shapes)
+      for (const size of sizes)
+        for (let run = 0; run < runs; run++) {
+          const parse = bench.parse(name, size);
+          await say({ name, size, chars: bench.size(name, size), parse, ...(await bench.show(name, size)) });
+        }
+    // The font the figures were measured in: the page's own, unless its files did not load.
+    const fonts = [...document.fonts].filter((face) => face.status === "loaded").map((face) => face.family);
+    await say({ done: true, fonts: [...new Set(fonts)] });
+  } catch (error) {
+    await say({ error: String(error) });
+  }
+}
+
+const ipc = (window as unknown as { __TALVO_IPC__?: Ipc }).__TALVO_IPC__;
+if (ipc) void runInTalvo(ipc);

@@ -1,31 +1,59 @@
-// Hostile Markdown of about 1 MB each, as an attack round measured them: runs that
-// once made emphasis, links, code spans, lists and tables take seconds to minutes.
-const MB = 1_000_000;
+// Hostile Markdown, each text made at the size asked for (the benchmarks take 100 KB and
+// 1 MB): runs that once made emphasis, links, code spans, lists and tables take seconds to
+// minutes to parse, or their layout in the page's font take as long, and ordinary prose.
+export const SIZES = [100_000, 1_000_000] as const;
 
-const fill = (unit: string, size = MB) => unit.repeat(Math.ceil(size / unit.length)).slice(0, size);
+const fill = (unit: string, size: number) => unit.repeat(Math.ceil(size / unit.length)).slice(0, size);
 
-export const HOSTILE_INPUTS: Record<string, () => string> = {
-  "*a": () => fill("*a"),
-  "[a](": () => fill("[a]("),
-  "_a_ ": () => fill("_a_ "),
-  "1,000 lists nested by indentation": () =>
-    Array.from({ length: 1000 }, (_, d) => " ".repeat(2 * d) + "- a").join("\n"),
-  "nested links": () => {
-    const n = MB / 5;
+/** Lines, each indented two spaces deeper than the one before, until the text has size characters. */
+function nestedByIndentation(size: number): string {
+  const lines: string[] = [];
+  for (let length = 0, depth = 0; length < size; depth++) {
+    lines.push(" ".repeat(2 * depth) + "- a");
+    length += 2 * depth + 4;
+  }
+  return lines.join("\n").slice(0, size);
+}
+
+export const HOSTILE_INPUTS: Record<string, (size: number) => string> = {
+  "*a": (size) => fill("*a", size),
+  "[a](": (size) => fill("[a](", size),
+  "_a_ ": (size) => fill("_a_ ", size),
+  "lists nested by indentation": nestedByIndentation,
+  "nested links": (size) => {
+    const n = Math.floor(size / 5);
     return "[".repeat(n) + "a" + "](b)".repeat(n);
   },
-  "nested emphasis": () => "*".repeat(MB / 2) + "a" + "*".repeat(MB / 2),
-  "emphasis in emphasis": () => fill("*a **a ***a ****a "),
-  "<": () => fill("<"),
-  backticks: () => "a" + fill("`"),
-  "backtick runs": () => fill("`a``b```c````d"),
-  "500,000 line breaks": () => fill("a\n"),
-  table: () => "| a | b | c |\n| - | :-: | -: |\n" + fill("| 1 | *2* | `3` |\n"),
-  "5,000 nested quotes": () => ">".repeat(5000) + " a\n" + fill("> b\n"),
-  "10,000 nested list items on one line": () => "- ".repeat(10000) + "a\n" + fill("- b\n"),
-  prose: () =>
+  "nested emphasis": (size) => "*".repeat(size / 2) + "a" + "*".repeat(size / 2),
+  "emphasis in emphasis": (size) => fill("*a **a ***a ****a ", size),
+  "<": (size) => fill("<", size),
+  backticks: (size) => "a" + fill("`", size - 1),
+  "backtick runs": (size) => fill("`a``b```c````d", size),
+  "line breaks": (size) => fill("a\n", size),
+  table: (size) => "| a | b | c |\n| - | :-: | -: |\n" + fill("| 1 | *2* | `3` |\n", size),
+  "5,000 nested quotes": (size) => ">".repeat(5000) + " a\n" + fill("> b\n", size - 5003),
+  "10,000 nested list items on one line": (size) => "- ".repeat(10000) + "a\n" + fill("- b\n", size - 20002),
+  // A header of 700 columns over one-line rows: every row once got a cell per header column.
+  "table amplification": (size) => {
+    const head = "|a".repeat(700) + "|\n" + "|-".repeat(700) + "|\n";
+    return head + fill("b\n", size - head.length);
+  },
+  // Openers that stay below the closers' floor, so each closer once searched down past them all;
+  // the openers fill the first 25,000 characters, so the part a note first shows holds closers too.
+  "emphasis floor": (size) => {
+    const openers = "*a ".repeat(25_000 / 3 + 1);
+    return openers + fill("*b_ c* ", size - openers.length);
+  },
+  // Brackets between blanks: the page font's contextual alternates once made laying out such a
+  // paragraph quadratic in its length, blanks or not.
+  "brackets between blanks": (size) => fill("f(x) ", size),
+  // One run without a blank, of capitals and hyphens, which the page font kerns by their
+  // neighbours: that once made its layout quadratic in its length.
+  "no blank": (size) => fill("AAAA-", size),
+  prose: (size) =>
     fill(
       "A paragraph with **bold**, *emphasis*, `code`, a [link](https://example.com) and kelda://fea/st1/mesh.\n\n" +
         "- an item\n- [x] a task\n\n> a quote\n\n```ts\nconst a = 1;\n```\n\n",
+      size,
     ),
 };
