@@ -2,7 +2,7 @@
 // form against the mock's refusal of note operations, the panel's remembered and
 // limited width, and notes placed in the shown document through the main store.
 import { describe, expect, it } from "vitest";
-import type { Page } from "playwright-core";
+import type { Locator, Page } from "playwright-core";
 import { ARTIFACTS, HOOK, pageSuite } from "./harness";
 
 // Mock mode asks for "/demo/mesh", which the test's static server does not have.
@@ -131,7 +131,8 @@ describe("note pins", () => {
     const note = (n: number, normal: number[], status = "open") => ({
       id: "t" + n,
       number: n,
-      text: "Pin " + n,
+      // The first note long: its card lays out only what its four lines can show.
+      text: "Pin " + n + (n === 1 ? "\n" + "a line\n".repeat(20_000) : ""),
       status,
       author: { kind: "user", id: "ana" },
       anchors: [{ kind: "topo", ref: { feature_id: "f1", role: "face[" + n + "]", kind: "face" } }],
@@ -151,6 +152,10 @@ describe("note pins", () => {
       `[...document.querySelectorAll('[aria-label="Note pins"] button')].map((b) => b.style.visibility + ":" + b.dataset.faded).join() === "visible:false,visible:true"`,
       "two pins shown, the one facing away faded, none for the resolved note",
     );
+    await first.hover();
+    const card = run.page.getByRole("group", { name: "Note pins" }).getByRole("tooltip");
+    await card.waitFor();
+    expect((await card.locator("p").first().textContent())!.length).toBe(1000);
     await first.click();
     const article = run.page.getByRole("article", { name: "Note #1" });
     await article.waitFor();
@@ -236,6 +241,36 @@ describe("hostile notes", () => {
     await run.page.getByRole("button", { name: "Assistant (0 waiting)" }).click();
     await run.page.getByRole("complementary", { name: "Assistant", exact: true }).waitFor();
     await run.page.screenshot({ path: ARTIFACTS + "/notes-hostile.png" });
+  });
+
+  it("lay out a long run without a blank unkerned and without the font's contextual alternates", async () => {
+    const run = await suite.open("/?mock=1", ready);
+    // With the alternates or the kerning on, runs like these held the page for seconds while they
+    // were laid out.
+    const brackets = "[a](".repeat(2500);
+    await setNotes(run.page, [
+      {
+        id: "b",
+        number: 1,
+        text: "Path: " + brackets,
+        anchors: [],
+        replies: [{ id: "r", author: { kind: "user", id: "ana" }, text: "AAAA-".repeat(200) }],
+      },
+      { id: "n", number: 2, text: "An ordinary note: Type AV (ABC) -> 2x3", anchors: [], replies: [] },
+    ]);
+    await run.page.getByRole("button", { name: "Notes (2 open)" }).click();
+    const note = run.page.getByRole("article", { name: "Note #1" });
+    await note.getByRole("button", { expanded: false }).click();
+    const reply = note.locator("p", { hasText: "AAAA-AAAA-" });
+    await reply.waitFor();
+    const ordinary = run.page.getByRole("article", { name: "Note #2" }).locator("p", { hasText: "ordinary" });
+    const style = (text: Locator) =>
+      text.evaluate((p) => getComputedStyle(p).fontVariantLigatures + " " + getComputedStyle(p).fontKerning);
+    // Each read from the element that holds the text, as its layout reads it.
+    expect(await style(note.locator("p", { hasText: brackets.slice(0, 40) }))).toBe("no-contextual none");
+    expect(await style(reply)).toBe("no-contextual none");
+    // An ordinary note keeps the font's kerning, and so its look.
+    expect(await style(ordinary)).toBe("no-contextual auto");
   });
 
   it("draw study links with the simulation's link, enabled only for a study of the document", async () => {

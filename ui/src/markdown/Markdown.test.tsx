@@ -5,7 +5,7 @@ import { afterEach, describe, expect, it } from "vitest";
 import { installFakeShell } from "../desktop/testing";
 import { studyLinkView } from "../registry/ports";
 import { resetMainStore } from "../store";
-import { LONG_TEXTS, Markdown, SHOWN_AT_ONCE } from "./Markdown";
+import { hasLongRun, LONG_TEXTS, Markdown, SHOWN_AT_ONCE } from "./Markdown";
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 
@@ -169,5 +169,21 @@ describe("Markdown that cannot hurt the page", () => {
     expect(drawn).toBe(1);
     expect(container.textContent).toBe("First mesh." + "More words arrive. ".repeat(40).trim());
     act(() => root.unmount());
+  });
+
+  it("finds a run of more characters without a blank than the limit, as a pattern finds it", () => {
+    // Texts of every kind of blank and of other characters (a non-breaking space, a pair of
+    // surrogates), mostly not blanks, so runs about as long as the limit are common.
+    const parts = ["a", "[", "a", "(", "\u00a0", "\u{1F600}", " ", "\t", "\n", "\r"];
+    let seed = 11;
+    const random = (n: number) => Math.floor(((seed = (seed * 16807) % 2147483647) / 2147483647) * n);
+    for (let i = 0; i < 2000; i++) {
+      const text = Array.from({ length: random(30) }, () => parts[random(random(3) ? 6 : parts.length)]).join(
+        "",
+      );
+      const limit = random(10);
+      const reference = new RegExp(`[^ \\t\\n\\r]{${limit + 1}}`).test(text);
+      expect(hasLongRun(text, limit), JSON.stringify({ text, limit })).toBe(reference);
+    }
   });
 });

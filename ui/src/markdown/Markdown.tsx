@@ -6,7 +6,8 @@
 //
 // Hostile text cannot take the page down: the parser reads any text in time
 // linear in its length and nests its tree only so deep, a very long text shows
-// a part at a time, and a text that still fails to draw shows as it is.
+// a part at a time, the text is drawn without the font features that make long
+// runs slow to lay out, and a text that still fails to draw shows as it is.
 import { createElement, memo, useMemo, useState, type ReactNode } from "react";
 import { Check, Copy, Square, SquareCheck } from "lucide-react";
 import { isDesktop } from "../desktop/bridge";
@@ -30,6 +31,20 @@ export const LONG_TEXTS = {
 
 /** Characters drawn at once; "Show more" adds as many again. */
 export const SHOWN_AT_ONCE = 50_000;
+
+/** The longest run without a blank that is drawn kerned (see zorvi-unkerned). */
+export const KERNED_RUN = 500;
+
+/** Whether text holds a run of more than limit characters without a blank. */
+export function hasLongRun(text: string, limit: number): boolean {
+  let run = 0;
+  for (let i = 0; i < text.length; i++) {
+    const code = text.charCodeAt(i);
+    if (code === 32 || code === 9 || code === 10 || code === 13) run = 0;
+    else if (++run > limit) return true;
+  }
+  return false;
+}
 
 /** The part of a long text drawn now: up to the limit, ended at a line break when one is near. */
 export function shownPart(text: string, limit: number): string {
@@ -298,7 +313,8 @@ export function Markdown({
   return (
     <div
       className={cx(
-        "zorvi-body-s min-w-0 break-words text-fg [&>:first-child]:mt-0 [&>:last-child]:mb-0",
+        "zorvi-body-s zorvi-user-text min-w-0 break-words text-fg [&>:first-child]:mt-0 [&>:last-child]:mb-0",
+        hasLongRun(shown, KERNED_RUN) && "zorvi-unkerned",
         className,
       )}
     >

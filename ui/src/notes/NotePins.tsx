@@ -25,6 +25,12 @@ import { showThread, useNotesStore } from "./notesStore";
 
 export const PIN_SIZE = 24;
 
+/**
+ * Characters of a note's text that its card lays out: more than the card's four lines hold, so
+ * a long note costs no more to show there than a short one.
+ */
+const CARD_TEXT = 1000;
+
 interface Pin {
   key: string;
   thread: NoteThread;
@@ -136,7 +142,7 @@ function PinCard({ pin, at }: { pin: Pin; at: { x: number; y: number } }) {
         <span className="zorvi-caption text-fg-subtle">{authorLabel(thread.author)}</span>
         {pin.resolved ? <span className="zorvi-caption text-fg-subtle">resolved</span> : null}
       </div>
-      <p className="line-clamp-4 whitespace-pre-wrap">{thread.text}</p>
+      <p className="zorvi-user-text line-clamp-4 whitespace-pre-wrap">{thread.text.slice(0, CARD_TEXT)}</p>
       {last ? <p className="zorvi-caption text-fg-muted">{last}</p> : null}
     </div>
   );
