@@ -2,10 +2,12 @@
 // from the command line and from a second launch, Save through
 // `write_document`, the page's self-test, the close question over unsaved work,
 // the recovery offer after talvo was killed, auto-save, the web view's own
-// context menus, a report's web links, and a page held by a report's endless script. All runs share one
+// context menus, a report's web links, a page held by a report's endless script, and the sketch
+// on the screen as a side panel opens and closes. All runs share one
 // HOME, as one user's sessions do. Runs inside with_keyring.sh and xvfb-run (see page_e2e.sh).
 //   node page_e2e.mjs <talvo with the test page> <x_close_window> <python> <work folder> <x_input>
-// With PAGE_E2E_SHOTS set to a folder, the recovery dialog is photographed there.
+// With PAGE_E2E_SHOTS set to a folder, the recovery dialog and the sketch before and after a side
+// panel opens and closes are photographed there.
 import { spawn, spawnSync } from "node:child_process";
 import { deepEqual, equal, match, ok } from "node:assert/strict";
 import fs from "node:fs";
@@ -228,6 +230,22 @@ const TABS = `
     shown: shown ? shown.filePath : null,
     name: k.mainStore.getState().document?.name ?? null,
   };`;
+// Makes "Outline", a 60 x 35 rectangle on XY, and waits for its four sides: the development backend
+// makes no meshes, so the sketch overlay draws them itself (`curves()`).
+const MAKE_OUTLINE = `
+  const curves = () => [...document.querySelectorAll('.sk-passive[data-sketch="s-outline"] .sk-curve')];
+  const sketch = { kind: "standard", plane: "XY" };
+  const corners = [[0, 0], [60, 0], [60, 35], [0, 35]];
+  const ops = [
+    { op: "feature.create", feature_id: "s-outline", name: "Outline", inputs: { type: "sketch", plane: sketch } },
+    ...corners.map(([x, y], i) => ({ id: "p" + i, type: "point", x, y })),
+    ...corners.map((_, i) => ({ id: "l" + i, type: "line", start: "p" + i, end: "p" + ((i + 1) % 4) })),
+  ].map((entity) => (entity.op ? entity : { op: "sketch.add_entity", sketch_id: "s-outline", entity }));
+  for (const op of ops) {
+    const result = await k.session.apply(op);
+    if (!result.ok) throw new Error(JSON.stringify(result.errors));
+  }
+  await h.until(() => curves().length === 4, "the outline's four sides");`;
 const waitForTab = (file) => `
   await h.until(() => k.tabs.getState().shownTab()?.filePath === ${JSON.stringify(file)}, "the tab of ${file}");
   ${TABS}`;
@@ -284,9 +302,12 @@ async function writeDocuments(names) {
 
 const a = path.join(docs, "a.talvo");
 const b = path.join(docs, "b.talvo");
+// A document of its own for the side panels' scenario, which draws on an empty view.
+const panels = path.join(home, "panels.talvo");
 await writeDocuments([
   [a, "Alpha"],
   [b, "Beta"],
+  [panels, "Panels"],
 ]);
 
 const failures = [];
@@ -315,19 +336,7 @@ await scenario("documents, Save, a second launch and closing over unsaved work",
     // A finished sketch stays on screen: the development backend makes no meshes, so the
     // sketch overlay draws the sketch's curves itself.
     const outline = await first.evaluate(`
-      const sketch = { kind: "standard", plane: "XY" };
-      const corners = [[0, 0], [60, 0], [60, 35], [0, 35]];
-      const ops = [
-        { op: "feature.create", feature_id: "s-outline", name: "Outline", inputs: { type: "sketch", plane: sketch } },
-        ...corners.map(([x, y], i) => ({ id: "p" + i, type: "point", x, y })),
-        ...corners.map((_, i) => ({ id: "l" + i, type: "line", start: "p" + i, end: "p" + ((i + 1) % 4) })),
-      ].map((entity) => (entity.op ? entity : { op: "sketch.add_entity", sketch_id: "s-outline", entity }));
-      for (const op of ops) {
-        const result = await k.session.apply(op);
-        if (!result.ok) throw new Error(JSON.stringify(result.errors));
-      }
-      const curves = () => [...document.querySelectorAll('.sk-passive[data-sketch="s-outline"] .sk-curve')];
-      await h.until(() => curves().length === 4, "the outline's four sides");
+      ${MAKE_OUTLINE}
       const box = document.querySelector('.sk-passive[data-sketch="s-outline"]').getBoundingClientRect();
       return {
         sides: curves().map((path) => ({ drawn: path.getTotalLength() > 10, stroke: getComputedStyle(path).stroke })),
@@ -583,6 +592,143 @@ await scenario("a report's web link opens from a click in its frame, never from 
     give("move", ...at, "down", 1, "up", 1);
     const opened = await talvo.until("the clicked link's browser", () => fs.existsSync(openedUrls) && fs.readFileSync(openedUrls, "utf8"));
     equal(opened, "https://example.com/clicked\n");
+  } finally {
+    talvo.child.kill("SIGKILL");
+  }
+});
+
+// The screen's pixels in a rectangle [x, y, width, height] of a screenshot: `at(x, y)` is the pixel
+// at that point of the screen as [red, green, blue], or null outside the rectangle.
+function screenPixels(shot, [x, y, width, height]) {
+  const args = [shot, "-crop", `${width}x${height}+${x}+${y}`, "+repage", "-depth", "8", "rgb:-"];
+  const done = spawnSync("/usr/bin/convert", args, { maxBuffer: 64 << 20 });
+  equal(done.status, 0, `convert: ${done.stderr}`);
+  equal(done.stdout.length, width * height * 3, "the crop's size");
+  return {
+    at(px, py) {
+      const [u, v] = [Math.round(px) - x, Math.round(py) - y];
+      if (u < 0 || v < 0 || u >= width || v >= height) return null;
+      return [...done.stdout.subarray(3 * (v * width + u), 3 * (v * width + u) + 3)];
+    },
+  };
+}
+
+// The share of a rectangle's pixels that differ clearly between two screenshots.
+function changedShare(shot, other, box) {
+  const [now, then] = [screenPixels(shot, box), screenPixels(other, box)];
+  const [x, y, width, height] = box;
+  let differ = 0;
+  for (let v = y; v < y + height; v++)
+    for (let u = x; u < x + width; u++) {
+      const [p, q] = [now.at(u, v), then.at(u, v)];
+      if (p.some((c, i) => Math.abs(c - q[i]) > 24)) differ++;
+    }
+  return differ / (width * height);
+}
+
+// Points every 4 px along line segments [x0, y0, x1, y1], inside a box [x, y, width, height] less 4 px.
+const pointsAlong = (segments, [x, y, width, height]) =>
+  segments
+    .flatMap(([x0, y0, x1, y1]) => {
+      const n = Math.max(1, Math.ceil(Math.hypot(x1 - x0, y1 - y0) / 4));
+      return Array.from({ length: n + 1 }, (_, i) => [x0 + ((x1 - x0) * i) / n, y0 + ((y1 - y0) * i) / n]);
+    })
+    .filter(([px, py]) => px > x + 4 && px < x + width - 4 && py > y + 4 && py < y + height - 4);
+
+const distanceToSegment = ([px, py], [x0, y0, x1, y1]) => {
+  const [dx, dy] = [x1 - x0, y1 - y0];
+  const t = Math.max(0, Math.min(1, ((px - x0) * dx + (py - y0) * dy) / (dx * dx + dy * dy)));
+  return Math.hypot(px - x0 - t * dx, py - y0 - t * dy);
+};
+
+// Before the page held by a report's endless script: that run leaves an unsaved document, whose
+// recovery offer would stand over the view at the next start.
+await scenario("a side panel opened and closed leaves the sketch outline whole on the screen", async () => {
+  const talvo = new Talvo("panels", [panels]);
+  try {
+    await talvo.evaluate(waitForTab(panels));
+    // Where the outline's sides belong on the screen (the window sits at the screen's corner, so
+    // page points are screen points): the rectangle's corners as the viewport's camera projects
+    // them. Then the canvas's box, its width in CSS and drawing-buffer pixels, its frame count, and
+    // where the Notes toggle is.
+    const VIEW = `
+      const canvas = k.viewport.canvas;
+      const c = canvas.getBoundingClientRect();
+      const ends = [[0, 0], [60, 0], [60, 35], [0, 35]].map(([x, y]) => k.viewport.project([x, y, 0]));
+      const sides = ends.map((p, i) => [p.x, p.y, ends[(i + 1) % 4].x, ends[(i + 1) % 4].y]);
+      const t = [...document.querySelectorAll("button")]
+        .find((b) => (b.getAttribute("aria-label") ?? "").startsWith("Notes ("))
+        .getBoundingClientRect();
+      return {
+        sides,
+        canvas: [c.x, c.y, c.width, c.height].map(Math.round),
+        width: k.viewport.size().width,
+        buffer: canvas.width,
+        frames: Number(canvas.dataset.frames),
+        toggle: [Math.round(t.x + t.width / 2), Math.round(t.y + t.height / 2)],
+      };`;
+    // The hook gains the viewport a moment after the document's tab, as a new object.
+    const before = await talvo.evaluate(`
+      await h.until(() => window.__kelda.viewport, "the viewport");
+      k = window.__kelda;
+      ${MAKE_OUTLINE}
+      ${VIEW}`);
+
+    // How a screenshot shows the outline: the share of its sides drawn, and the points of an
+    // earlier outline, away from this one, that still show a stroke (a doubled or torn picture).
+    // A stroke is the outline's light colour at or next to a point; the ground is near black.
+    const onScreen = (shot, view, earlier) => {
+      const pixels = screenPixels(shot, view.canvas);
+      const lit = ([x, y]) =>
+        [-1, 0, 1].some((dx) => [-1, 0, 1].some((dy) => Math.min(...(pixels.at(x + dx, y + dy) ?? [0])) >= 160));
+      const points = pointsAlong(view.sides, view.canvas);
+      const away = pointsAlong(earlier?.sides ?? [], view.canvas).filter((p) =>
+        view.sides.every((side) => distanceToSegment(p, side) > 8),
+      );
+      return {
+        drawn: points.filter(lit).length / points.length,
+        away: away.length,
+        stale: away.filter(lit).map((p) => p.map(Math.round)),
+      };
+    };
+    const shot = path.join(work, "panel-frame.png");
+    const take = () => spawnSync("import", ["-window", "root", shot]).status === 0;
+    // Kept in the work folder, and in PAGE_E2E_SHOTS when set.
+    const keep = (name) => {
+      const kept = path.join(work, name);
+      fs.copyFileSync(shot, kept);
+      if (process.env.PAGE_E2E_SHOTS) {
+        fs.mkdirSync(process.env.PAGE_E2E_SHOTS, { recursive: true });
+        fs.copyFileSync(shot, path.join(process.env.PAGE_E2E_SHOTS, name));
+      }
+      return kept;
+    };
+    await talvo.until("the outline on the screen", () => take() && onScreen(shot, before).drawn > 0.9);
+    const beforeShot = keep("panel-before.png");
+
+    // Opened, then closed again, by a click on the Notes toggle. Each time the canvas changes
+    // width, the viewport draws again at that width, and the screen shows the outline once, where
+    // that frame's camera puts it. The screen is read in the first frame that shows the panel come
+    // or go (the head of the panel, or the view cube of the whole canvas, right of the narrow
+    // canvas), which is the frame the page drew for the new width.
+    const head = [before.canvas[0] + before.canvas[2] - 300, before.canvas[1] + 4, 290, 40];
+    const toggled = async (what, earlier, earlierShot, width) => {
+      give("move", ...before.toggle, "down", 1, "up", 1);
+      const view = await talvo.evaluate(`
+        await h.until(() => (${width})(k.viewport.size().width), "the canvas's new width");
+        await h.until(() => Number(k.viewport.canvas.dataset.frames) > ${earlier.frames}, "a frame at the new width");
+        ${VIEW}`);
+      equal(view.buffer, Math.round((before.buffer * view.width) / before.width), "the drawing buffer's width");
+      await talvo.until(`the screen showing the panel ${what}`, () => take() && changedShare(shot, earlierShot, head) > 0.05);
+      const kept = keep(`panel-${what}.png`);
+      const seen = onScreen(shot, view, earlier);
+      ok(seen.drawn > 0.9, `${what}: ${Math.round(seen.drawn * 100)} % of the outline drawn at its place`);
+      ok(seen.away > 20, `${what}: ${seen.away} points of the earlier outline's place in view`);
+      deepEqual(seen.stale, [], `${what}: the earlier outline still shows at these points`);
+      return [view, kept];
+    };
+    const [opened, openedShot] = await toggled("open", before, beforeShot, `(w) => w < ${before.width - 100}`);
+    await toggled("closed", opened, openedShot, `(w) => Math.abs(w - ${before.width}) < 0.5`);
   } finally {
     talvo.child.kill("SIGKILL");
   }

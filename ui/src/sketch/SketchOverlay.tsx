@@ -6,6 +6,7 @@
 
 import { useCurrentViewport, type InputRole, type ProjectionRole } from "../viewport";
 import { useEffect, useReducer } from "react";
+import { flushSync } from "react-dom";
 import { useShallow } from "zustand/react/shallow";
 import { displayUnits, evaluateAs, featureScope, type ExprDocument } from "../expr";
 import type { Document } from "../schema";
@@ -36,7 +37,11 @@ export function SketchOverlay() {
   );
   const [, rendered] = useReducer((n: number) => n + 1, 0);
 
-  useEffect(() => viewport?.onRender(rendered), [viewport]);
+  // Drawn at once after each frame, as the canvas is. An overlay a frame behind shows the sketch
+  // at its old place over a canvas that changed size (a side panel opened or closed), and
+  // WebKitGTK, compositing, then leaves part of that old picture on the screen: it loses the
+  // repaint of the paths' old place when they move in the frame after their box changed size.
+  useEffect(() => viewport?.onRender(() => flushSync(rendered)), [viewport]);
   useEffect(() => {
     if (sketch.sketchId === null) placer.reset();
   }, [sketch.sketchId]);
