@@ -38,6 +38,12 @@ export const HOSTILE_INPUTS: Record<string, (size: number) => string> = {
     const head = "|a".repeat(700) + "|\n" + "|-".repeat(700) + "|\n";
     return head + fill("b\n", size - head.length);
   },
+  // The same header over rows written out in full: the most cells a text of its size holds
+  // without padding, for the cost of drawing that many beside the table amplification's.
+  "700-column table written out": (size) => {
+    const head = "|a".repeat(700) + "|\n" + "|-".repeat(700) + "|\n";
+    return head + fill("|b".repeat(700) + "|\n", size - head.length);
+  },
   // Openers that stay below the closers' floor, so each closer once searched down past them all;
   // the openers fill the first 25,000 characters, so the part a note first shows holds closers too.
   "emphasis floor": (size) => {
