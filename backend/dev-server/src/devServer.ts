@@ -37,6 +37,8 @@ const notSupported = (what: string) =>
 interface Upload {
   chunks: Buffer[];
   size: number;
+  /** The whole file's length as the client declared it, when it did. */
+  declared: number | null;
   sha256: string;
   filename: string;
 }
@@ -52,6 +54,14 @@ function textParam(params: Params, name: string): string {
   const value = params[name];
   if (typeof value !== "string") throw new RpcFault(INVALID_PARAMS, name + " missing");
   return value;
+}
+
+/** The refusal of a file over the limit, which names the limit. */
+function tooLarge(size: number | null): RpcFault {
+  const limit = MAX_BLOB_BYTES / (1024 * 1024) + " MiB (" + MAX_BLOB_BYTES + " bytes)";
+  const what =
+    size === null ? "the file is larger than " + MAX_BLOB_BYTES + " bytes" : "the file is " + size + " bytes";
+  return new RpcFault(INVALID_PARAMS, what + "; the development backend takes files of up to " + limit);
 }
 
 /** Base64 that decodes as it was written: Node's decoder silently skips characters it does not know. */
@@ -125,6 +135,17 @@ export class DevServer extends MockServer {
     const offset = params.offset;
     if (typeof offset !== "number" || !Number.isInteger(offset) || offset < 0)
       throw new RpcFault(INVALID_PARAMS, "offset must be a whole number");
+    const declared = params.size ?? null;
+    if (
+      declared !== null &&
+      (typeof declared !== "number" || !Number.isSafeInteger(declared) || declared < 0)
+    )
+      throw new RpcFault(INVALID_PARAMS, "size must be a whole number");
+    // A file declared too large is refused at its first chunk, before its data is read.
+    if (declared !== null && declared > MAX_BLOB_BYTES) {
+      if (typeof params.upload_id === "string") this.uploads.delete(params.upload_id);
+      throw tooLarge(declared);
+    }
     const data = base64(params.data);
     let id = typeof params.upload_id === "string" ? params.upload_id : null;
     let upload: Upload | undefined;
@@ -134,6 +155,7 @@ export class DevServer extends MockServer {
       upload = {
         chunks: [],
         size: 0,
+        declared,
         sha256,
         filename: typeof params.filename === "string" ? params.filename : "",
       };
@@ -143,16 +165,31 @@ export class DevServer extends MockServer {
       upload = this.uploads.get(id);
       if (!upload) throw new RpcFault(NOT_FOUND, "upload " + id + " not found");
       if (upload.sha256 !== sha256) throw new RpcFault(INVALID_PARAMS, "sha256 changed during the upload");
+      if (declared !== upload.declared) throw new RpcFault(INVALID_PARAMS, "size changed during the upload");
     }
     if (offset !== upload.size)
       throw new RpcFault(INVALID_PARAMS, "chunk at offset " + offset + ", expected " + upload.size);
     if (upload.size + data.length > MAX_BLOB_BYTES) {
       this.uploads.delete(id);
-      throw new RpcFault(INVALID_PARAMS, "the file is larger than " + MAX_BLOB_BYTES + " bytes");
+      throw tooLarge(null);
+    }
+    if (upload.declared !== null && upload.size + data.length > upload.declared) {
+      this.uploads.delete(id);
+      throw new RpcFault(
+        INVALID_PARAMS,
+        "the upload is longer than the " + upload.declared + " bytes it declared",
+      );
     }
     upload.chunks.push(data);
     upload.size += data.length;
     if (params.final !== true) return { done: false, upload_id: id, received: upload.size };
+    if (upload.declared !== null && upload.size !== upload.declared) {
+      this.uploads.delete(id);
+      throw new RpcFault(
+        INVALID_PARAMS,
+        "the upload ended at " + upload.size + " bytes, not the " + upload.declared + " it declared",
+      );
+    }
 
     this.uploads.delete(id);
     const bytes = Buffer.concat(upload.chunks);

@@ -4,6 +4,7 @@
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
 import { once } from "node:events";
+import { createHash } from "node:crypto";
 import { describe, it } from "node:test";
 import WebSocket from "ws";
 import { PAGE_ORIGIN, rpc, sketchOp, startBackend, until, upload } from "../testkit/devBackend.mjs";
@@ -128,6 +129,54 @@ describe("development backend", () => {
     assert.equal(stl.error.message, 'export format "stl" is not supported by the development backend');
     a.ws.close();
     b.ws.close();
+  });
+
+  it("refuses an upload over its limit at the first chunk, from its declared size, naming the limit", async () => {
+    const backend = await startBackend();
+    const client = await rpc(backend.port);
+    const limit = 64 * 1024 * 1024;
+    const first = (size, data = "") =>
+      client.call("exchange.upload_blob", {
+        data,
+        offset: 0,
+        final: false,
+        filename: "big.stl",
+        sha256: "0".repeat(64),
+        size,
+      });
+    // The data is not even Base64: the size alone decides, before the data is read.
+    for (const size of [limit + 1, 267_386_880]) {
+      const refused = await first(size, "not Base64!");
+      assert.equal(refused.error?.code, -32602, String(size));
+      assert.equal(
+        refused.error.message,
+        `the file is ${size} bytes; the development backend takes files of up to 64 MiB (${limit} bytes)`,
+      );
+    }
+    assert.equal((await first(limit)).result?.done, false, "a file of the limit itself is taken");
+
+    // The declared size binds the upload: no more bytes, and no fewer, than it said.
+    const bytes = Buffer.from("0123456789");
+    const sha256 = createHash("sha256").update(bytes).digest("hex");
+    const chunk = (offset, part, final, size, upload_id) =>
+      client.call("exchange.upload_blob", {
+        data: part.toString("base64"),
+        offset,
+        final,
+        filename: "ten.stl",
+        sha256,
+        size,
+        ...(upload_id ? { upload_id } : {}),
+      });
+    const started = await chunk(0, bytes.subarray(0, 5), false, 8);
+    const longer = await chunk(5, bytes.subarray(5), true, 8, started.result.upload_id);
+    assert.equal(longer.error?.message, "the upload is longer than the 8 bytes it declared");
+    const again = await chunk(0, bytes.subarray(0, 5), false, 10);
+    const shorter = await chunk(5, bytes.subarray(5, 8), true, 10, again.result.upload_id);
+    assert.equal(shorter.error?.message, "the upload ended at 8 bytes, not the 10 it declared");
+    const whole = await upload(client, bytes, 4);
+    assert.deepEqual(whole.result, { done: true, upload_id: whole.result.upload_id, sha256, size: 10 });
+    client.ws.close();
   });
 
   it("answers malformed and oversized messages and floods with errors and keeps serving", async () => {

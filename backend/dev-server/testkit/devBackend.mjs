@@ -143,6 +143,7 @@ export async function upload(
       final,
       filename: "part.talvo",
       sha256,
+      size: bytes.length,
     };
     if (uploadId) params.upload_id = uploadId;
     const answer = await client.call("exchange.upload_blob", params);

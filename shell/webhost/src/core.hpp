@@ -27,6 +27,10 @@ inline constexpr std::string_view bytes_path = "/__talvo_ipc_bytes/";
 // The script world of the bridge and its message channel.
 inline constexpr const char* bridge_world = "talvo-ipc";
 inline constexpr const char* channel_name = "talvoIpc";
+// A byte answer reaches the page in pieces of at most this size: the web
+// view takes one large answer in many small reads on the page's own thread,
+// which holds the page for seconds on a file of some hundred megabytes.
+inline constexpr std::size_t byte_piece = 4 * 1024 * 1024;
 // Arguments nesting deeper than this are refused when they are parsed.
 inline constexpr int max_json_depth = 256;
 
@@ -90,8 +94,13 @@ struct AppHandle::Inner : EngineHost, std::enable_shared_from_this<AppHandle::In
     };
     std::map<std::string, std::vector<Listener>> listeners;
     std::uint64_t next_event_id = 1;
-    // Byte answers of channel calls, until the bridge fetches them.
-    std::unordered_map<std::string, std::string> parked;
+    // Byte answers of channel calls, until the bridge has fetched them, piece
+    // by piece in order.
+    struct Parked {
+        std::string bytes;
+        std::size_t sent = 0;
+    };
+    std::unordered_map<std::string, Parked> parked;
     std::uint64_t next_ticket = 1;
 
     void open_window();

@@ -102,15 +102,17 @@ void AppHandle::Inner::answer_ipc(const std::shared_ptr<SchemeRequest>& request)
         // Only a literal "?" or "#" ends the name; an encoded one is part of it.
         if (auto q = path.find_first_of("?#"); q != std::string::npos) path.resize(q);
 
-        if (path.starts_with(bytes_path)) {  // a byte answer of a channel call
+        if (path.starts_with(bytes_path)) {  // the next piece of a channel call's byte answer
             auto parked_answer = parked.find(path.substr(bytes_path.size()));
             if (parked_answer == parked.end()) {
                 request->finish(404, "application/json", error_body("the answer is no longer there"), cors);
                 return;
             }
-            std::string bytes = std::move(parked_answer->second);
-            parked.erase(parked_answer);
-            request->finish(200, "application/octet-stream", std::move(bytes), cors);
+            Parked& answer = parked_answer->second;
+            std::string piece = answer.bytes.substr(answer.sent, byte_piece);
+            answer.sent += piece.size();
+            if (answer.sent == answer.bytes.size()) parked.erase(parked_answer);
+            request->finish(200, "application/octet-stream", std::move(piece), cors);
             return;
         }
 
@@ -149,9 +151,9 @@ void AppHandle::Inner::answer_ipc(const std::shared_ptr<SchemeRequest>& request)
 }
 
 // Channel answers are one text: "j" and the JSON value, "e" and the error as
-// a JSON string, or "b" and the ticket under which the bridge fetches byte
-// answers through the scheme. No page script sees the channel, so it needs
-// no key; the page shown must still be one of our own.
+// a JSON string, or "b", the ticket under which the bridge fetches a byte
+// answer through the scheme, ":" and its length. No page script sees the
+// channel, so it needs no key; the page shown must still be one of our own.
 void AppHandle::Inner::channel_call(std::optional<ChannelCall> message, ChannelReply reply) {
     std::weak_ptr<Inner> weak = weak_from_this();
     Responder respond([reply, weak](Responder::Kind kind, std::string body) {
@@ -168,8 +170,9 @@ void AppHandle::Inner::channel_call(std::optional<ChannelCall> message, ChannelR
                     auto inner = weak.lock();
                     if (!inner) return reply("e" + base::json_string("the window is gone"));
                     std::string ticket = std::to_string(inner->next_ticket++);
-                    inner->parked[ticket] = std::move(body);
-                    reply("b" + ticket);
+                    std::string length = std::to_string(body.size());
+                    inner->parked[ticket] = Parked{std::move(body)};
+                    reply("b" + ticket + ":" + length);
                 });
                 return;
             }

@@ -64,7 +64,25 @@ std::string_view ipc_protocol_template() {
   const stringify = JSON.stringify, parse = JSON.parse;
   const Bytes = ArrayBuffer, isView = ArrayBuffer.isView, U8 = Uint8Array;
   const runCallback = ipc.runCallback;
+  const setFromBase64 = U8.prototype.setFromBase64, subarray = U8.prototype.subarray;
   defineProperty(ipc, "metadata", { value: Object.freeze({ os: osName }) });
+  // Byte answers in pieces, "<callback>:<length>:<piece in Base64>": a text
+  // passes between script worlds without a copy, where bytes are copied on
+  // the page's thread at a few dozen megabytes a second.
+  const filling = create(null);
+  listen.call(doc, "talvo-ipc-bytes", function (e) {
+    const d = e.detail;
+    if (typeof d !== "string") return;
+    const a = d.indexOf(":"), b = d.indexOf(":", a + 1);
+    const id = +d.slice(0, a), length = +d.slice(a + 1, b);
+    if (a < 0 || b < 0 || !(length >= 0)) return;
+    let answer = filling[id];
+    if (!answer) answer = filling[id] = { bytes: new U8(length), at: 0 };
+    answer.at += setFromBase64.call(subarray.call(answer.bytes, answer.at), d.slice(b + 1)).written;
+    if (answer.at < length) return;
+    delete filling[id];
+    runCallback(id, answer.bytes.buffer);
+  });
   // Answers: "<callback>:<JSON text>", or {id, value} for bytes.
   listen.call(doc, "talvo-ipc-answer", function (e) {
     const d = e.detail;
@@ -125,6 +143,30 @@ std::string_view bridge_template() {
       return response.text().then(function (text) { send(id + ":" + text); });
     return response.arrayBuffer().then(function (bytes) { send({ id: id, value: bytes }); });
   }
+  // A byte answer comes in pieces, each fetched once the last one is in, and
+  // each handed to the page as Base64 text, which crosses into its world
+  // without a copy. An engine without Base64 on byte arrays gets it whole.
+  const asText = typeof Uint8Array.prototype.toBase64 === "function" && typeof Uint8Array.prototype.setFromBase64 === "function";
+  function fetchBytes(callback, error, ticket, length) {
+    const whole = asText ? null : new Uint8Array(length);
+    let at = 0;
+    function next() {
+      return post(bytesEndpoint + ticket, null, new Headers()).then(function (r) {
+        const type = r.headers.get("Content-Type") || "";
+        if (!r.ok || type.indexOf("application/json") === 0) return fromResponse(callback, error, r);
+        return r.arrayBuffer().then(function (piece) {
+          if (piece.byteLength === 0 && at < length) throw new Error("the answer ended early");
+          if (at + piece.byteLength > length) throw new Error("the answer is longer than it said");
+          if (asText) doc.dispatchEvent(new CustomEvent("talvo-ipc-bytes", { detail: callback + ":" + length + ":" + new Uint8Array(piece).toBase64() }));
+          else whole.set(new Uint8Array(piece), at);
+          at += piece.byteLength;
+          if (at < length) return next();
+          if (!asText) send({ id: callback, value: whole.buffer });
+        });
+      });
+    }
+    return next();
+  }
   doc.addEventListener("talvo-ipc-call", function (e) {
     const d = e.detail;
     if (typeof d === "string") {
@@ -134,7 +176,10 @@ std::string_view bridge_template() {
       const cmd = d.substr(c + 1, length), json = d.slice(c + 1 + length);
       channel.postMessage([cmd, json]).then(function (reply) {
         const kind = reply.charAt(0), rest = reply.slice(1);
-        if (kind === "b") return post(bytesEndpoint + rest, null, new Headers()).then(function (r) { return fromResponse(callback, error, r); });
+        if (kind === "b") {
+          const colon = rest.indexOf(":");
+          return fetchBytes(callback, error, rest.slice(0, colon), +rest.slice(colon + 1));
+        }
         send((kind === "j" ? callback : error) + ":" + rest);
       }).catch(function (err) { fail(error, err); });
       return;

@@ -15,6 +15,7 @@ import {
   save,
   saveAs,
   openFile,
+  progressText,
   saveFile,
   uploadBlob,
   useExchangeStore,
@@ -65,23 +66,27 @@ describe("the name Export View offers", () => {
 });
 
 describe("upload", () => {
+  // Every chunk declares the whole file's size, so a backend can refuse a file too large at once.
   it.each([
-    [0, [{ offset: 0, final: true, size: 0, upload_id: undefined }]],
-    [CHUNK, [{ offset: 0, final: true, size: CHUNK, upload_id: undefined }]],
+    [0, [{ offset: 0, final: true, size: 0, declared: 0, upload_id: undefined }], [1]],
+    [CHUNK, [{ offset: 0, final: true, size: CHUNK, declared: CHUNK, upload_id: undefined }], [1]],
     [
       CHUNK + 1,
       [
-        { offset: 0, final: false, size: CHUNK, upload_id: undefined },
-        { offset: CHUNK, final: true, size: 1, upload_id: "u1" },
+        { offset: 0, final: false, size: CHUNK, declared: CHUNK + 1, upload_id: undefined },
+        { offset: CHUNK, final: true, size: 1, declared: CHUNK + 1, upload_id: "u1" },
       ],
+      [CHUNK / (CHUNK + 1), 1],
     ],
   ])(
-    "%i bytes go up in these chunks",
+    "%i bytes go up in these chunks, with this progress",
     // Encoding and decoding 4 MiB of Base64 takes seconds on a loaded machine.
     { timeout: 60_000 },
-    async (length, chunks) => {
-      const digest = await uploadBlob(new Uint8Array(length), "part.step");
+    async (length, chunks, shares) => {
+      const progress: number[] = [];
+      const digest = await uploadBlob(new Uint8Array(length), "part.step", (share) => progress.push(share));
       expect(backend.chunks).toEqual(chunks);
+      expect(progress).toEqual(shares);
       expect(digest).toMatch(/^[0-9a-f]{64}$/);
       const sent = backend.calls.filter((c) => c.method === "exchange.upload_blob");
       expect(new Set(sent.map((c) => c.params.sha256))).toEqual(new Set([digest]));
@@ -230,6 +235,34 @@ describe("opening", () => {
 });
 
 describe("picking a file for a command", () => {
+  it("Mesh to B-rep shows its label while the file is read, then the upload's progress", async () => {
+    await openDoc(backend, "A", null);
+    const seen: string[] = [];
+    const unsubscribe = useExchangeStore.subscribe((s) => {
+      const shown =
+        s.busy === null ? "idle" : s.busy + (s.progress === null ? "" : " " + progressText(s.progress));
+      if (seen.at(-1) !== shown) seen.push(shown);
+    });
+    shell = installFakeShell({
+      "plugin:dialog|open": "/home/u/scan.stl",
+      "plugin:fs|read_file": () => {
+        seen.push("reading");
+        return new Uint8Array(CHUNK + 1).buffer;
+      },
+    });
+    expect(await convertMeshFile()).toBe(true);
+    unsubscribe();
+    expect(seen).toEqual([
+      "Uploading scan.stl",
+      "reading",
+      "idle",
+      "Uploading scan.stl",
+      "Uploading scan.stl 100 %",
+      "idle",
+    ]);
+    expect(mainState().dialog).toMatchObject({ inputs: { file: { filename: "scan.stl", size: CHUNK + 1 } } });
+  }, 60_000);
+
   // The shell reads only below the permitted folders; a refused read used to end the command unsaid.
   const refused = new Error("/mnt/parts/bracket.step: forbidden path");
   it.each([

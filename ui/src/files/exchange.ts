@@ -80,9 +80,18 @@ export const BUSY_LABELS = {
 export interface ExchangeState {
   /** The label of the running file operation, or null. */
   busy: string | null;
+  /** How much of the running upload the backend has, from 0 to 1; null while nothing is being sent. */
+  progress: number | null;
 }
 
-export const useExchangeStore = create<ExchangeState>()(() => ({ busy: null }));
+export const useExchangeStore = create<ExchangeState>()(() => ({ busy: null, progress: null }));
+
+/** The running operation's progress as shown after its label: "37 %". */
+export function progressText(progress: number | null): string {
+  return progress === null ? "" : Math.round(progress * 100) + " %";
+}
+
+const showProgress = (progress: number) => useExchangeStore.setState({ progress });
 
 export interface PickedFile {
   name: string;
@@ -175,14 +184,14 @@ const toast = (kind: "info" | "error", text: string) => mainState().toast(kind, 
 
 /** Runs a file operation under its busy label; a failure is a toast and yields null. */
 export async function runFileOperation<T>(label: string, action: () => Promise<T>): Promise<T | null> {
-  useExchangeStore.setState({ busy: label });
+  useExchangeStore.setState({ busy: label, progress: null });
   try {
     return await action();
   } catch (error) {
     toast("error", EXCHANGE_TEXTS.failed(label, errorText(error)));
     return null;
   } finally {
-    useExchangeStore.setState({ busy: null });
+    useExchangeStore.setState({ busy: null, progress: null });
   }
 }
 
@@ -226,13 +235,27 @@ export async function pickFile(filters: readonly DialogFilter[], title = "Open")
 /**
  * pickFile for a command: a dialog or a read that fails (a file the shell may not read, say) is
  * said in the command's words, as its other failures are, and ends the command like a cancel.
+ * A large file takes seconds to read: the command's busy label, made from the file's name, shows
+ * meanwhile.
  */
-async function pickForCommand(filters: readonly DialogFilter[], title: string): Promise<PickedFile | null> {
+async function pickForCommand(
+  filters: readonly DialogFilter[],
+  title: string,
+  busy: (name: string) => string,
+): Promise<PickedFile | null> {
   try {
-    return await pickFile(filters, title);
+    if (!isDesktop()) return await pickFile(filters, title);
+    const path = await openDialog({ title, multiple: false, directory: false, filters: [...filters] });
+    if (typeof path !== "string") return null;
+    const name = fileNameOf(path);
+    useExchangeStore.setState({ busy: busy(name), progress: null });
+    return { name, bytes: await readFile(path), path };
   } catch (error) {
     toast("error", EXCHANGE_TEXTS.failed(title, errorText(error)));
     return null;
+  } finally {
+    // The command's own operation takes the label on at once.
+    useExchangeStore.setState({ busy: null, progress: null });
   }
 }
 
@@ -279,8 +302,16 @@ export async function saveFile(
   return target;
 }
 
-/** Uploads the bytes in chunks under their digest; answers the digest the backend filed them under. */
-export async function uploadBlob(bytes: Uint8Array, filename: string): Promise<string> {
+/**
+ * Uploads the bytes in chunks under their digest; answers the digest the backend filed them under.
+ * Every chunk says the whole file's size, so a backend that takes no file that large refuses the
+ * first one. `progress` hears the share the backend has after each chunk.
+ */
+export async function uploadBlob(
+  bytes: Uint8Array,
+  filename: string,
+  progress?: (share: number) => void,
+): Promise<string> {
   const sha256 = await sha256Hex(bytes);
   let uploadId: string | undefined;
   for (let offset = 0; ; offset += CHUNK) {
@@ -291,8 +322,10 @@ export async function uploadBlob(bytes: Uint8Array, filename: string): Promise<s
       final,
       filename,
       sha256,
+      size: bytes.length,
       ...(uploadId !== undefined ? { upload_id: uploadId } : {}),
     });
+    progress?.(final ? 1 : (offset + CHUNK) / bytes.length);
     if (answer?.done) return answer.sha256 ?? sha256;
     if (final) throw new Error(EXCHANGE_TEXTS.unfinishedUpload);
     uploadId = answer?.upload_id;
@@ -360,7 +393,7 @@ export async function newDocument(): Promise<boolean> {
 }
 
 export async function openFile(): Promise<boolean> {
-  const picked = await pickForCommand([FILTERS.kelda, FILTERS.step], "Open");
+  const picked = await pickForCommand([FILTERS.kelda, FILTERS.step], "Open", EXCHANGE_TEXTS.opening);
   return picked ? openPicked(picked) : false;
 }
 
@@ -392,7 +425,7 @@ export async function openPicked(file: PickedFile): Promise<boolean> {
     }
   }
   const done = await runFileOperation(EXCHANGE_TEXTS.opening(file.name), async () => {
-    const digest = await uploadBlob(file.bytes, file.name);
+    const digest = await uploadBlob(file.bytes, file.name, showProgress);
     const extension = extensionOf(file.name);
     if (extension === "talvo" || extension === "kelda") {
       const answer = await request(rpc.exchange.import, {
@@ -585,10 +618,10 @@ async function importModel(kind: ModelKind): Promise<boolean> {
   const docId = mainState().docId;
   if (!docId) return false;
   const { filter, title } = IMPORT_DIALOG[kind];
-  const picked = await pickForCommand([filter], title);
+  const picked = await pickForCommand([filter], title, EXCHANGE_TEXTS.importing);
   if (!picked) return false;
   const done = await runFileOperation(EXCHANGE_TEXTS.importing(picked.name), async () => {
-    const blob = await uploadBlob(picked.bytes, picked.name);
+    const blob = await uploadBlob(picked.bytes, picked.name, showProgress);
     const answer = await request(rpc.exchange.import, {
       kind,
       blob,
@@ -614,10 +647,10 @@ export async function importDxf(): Promise<boolean> {
     toast("error", EXCHANGE_TEXTS.needSketchForDxf);
     return false;
   }
-  const picked = await pickForCommand([FILTERS.dxf], "Import DXF");
+  const picked = await pickForCommand([FILTERS.dxf], "Import DXF", EXCHANGE_TEXTS.importing);
   if (!picked) return false;
   const done = await runFileOperation(EXCHANGE_TEXTS.importing(picked.name), async () => {
-    const blob = await uploadBlob(picked.bytes, picked.name);
+    const blob = await uploadBlob(picked.bytes, picked.name, showProgress);
     const answer = await request(rpc.exchange.import, {
       kind: "dxf",
       blob,
@@ -643,10 +676,10 @@ export async function importDxf(): Promise<boolean> {
 
 export async function convertMeshFile(): Promise<boolean> {
   if (!mainState().docId) return false;
-  const picked = await pickForCommand([FILTERS.mesh], "Mesh to B-rep");
+  const picked = await pickForCommand([FILTERS.mesh], "Mesh to B-rep", EXCHANGE_TEXTS.uploading);
   if (!picked) return false;
   const done = await runFileOperation(EXCHANGE_TEXTS.uploading(picked.name), async () => {
-    const sha256 = await uploadBlob(picked.bytes, picked.name);
+    const sha256 = await uploadBlob(picked.bytes, picked.name, showProgress);
     mainState().openDialog({
       kind: "feature",
       mode: "create",

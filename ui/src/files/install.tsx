@@ -13,7 +13,7 @@ import { useAboutStore } from "../settings/about";
 import { useSettingsDialog } from "../settings/settingsText";
 import { useAutoSaveSettings } from "../settings/autosaveSettings";
 import { startDesktopAfterSession, startDesktopEarly } from "./desktopStartup";
-import { openShellPath, save, useExchangeStore } from "./exchange";
+import { openShellPath, progressText, save, useExchangeStore } from "./exchange";
 import { documentSaver } from "../registry/ports";
 import { RecoveryDialog } from "./RecoveryDialog";
 import { useFileRequestStore } from "./fileRequests";
@@ -72,7 +72,9 @@ let installed = false;
 export function installFiles(): void {
   if (installed) return;
   installed = true;
-  useExchangeStore.subscribe((state) => frameState().set({ fileBusy: state.busy }));
+  useExchangeStore.subscribe((state) =>
+    frameState().set({ fileBusy: state.busy, fileProgress: progressText(state.progress) }),
+  );
   // Save in the close question writes the file as File > Save does.
   documentSaver.fill(save);
   joinSlot("dialogs", FilesDialogs);

@@ -13,6 +13,8 @@ export interface Chunk {
   offset: number;
   final: boolean;
   size: number;
+  /** The whole file's size as the chunk declares it. */
+  declared: unknown;
   upload_id?: unknown;
 }
 
@@ -27,7 +29,13 @@ export class FilesBackend extends ScriptedBackend {
     super();
     this.handlers.set("exchange.upload_blob", (p) => {
       const size = fromBase64(String(p.data)).length;
-      this.chunks.push({ offset: Number(p.offset), final: p.final === true, size, upload_id: p.upload_id });
+      this.chunks.push({
+        offset: Number(p.offset),
+        final: p.final === true,
+        size,
+        declared: p.size,
+        upload_id: p.upload_id,
+      });
       return p.final ? { done: true, sha256: p.sha256, upload_id: "u1" } : { done: false, upload_id: "u1" };
     });
     this.handlers.set("exchange.export", (p) => {

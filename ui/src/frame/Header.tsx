@@ -102,6 +102,7 @@ function HeaderActions() {
 export function Header({ layout, workspaceTabs }: { layout: LayoutClass; workspaceTabs: boolean }) {
   const drawerOpen = useFrameStore((s) => s.drawerOpen);
   const fileBusy = useFrameStore((s) => s.fileBusy);
+  const fileProgress = useFrameStore((s) => s.fileProgress);
   const phone = layout === "phone";
   return (
     <header className="flex shrink-0 flex-col bg-surface">
@@ -122,6 +123,7 @@ export function Header({ layout, workspaceTabs }: { layout: LayoutClass; workspa
           <span className="zorvi-caption flex items-center gap-1.5 text-fg-subtle">
             <Spinner size={14} label="Working" />
             {fileBusy + "…"}
+            {fileProgress ? <span data-testid="file-progress">{fileProgress}</span> : null}
           </span>
         ) : null}
         <DocumentName hidden={phone} />

@@ -16,6 +16,8 @@ export interface FrameState {
   panels: Record<PanelId, boolean>;
   /** The running file operation's text, or none. */
   fileBusy: string | null;
+  /** How far it has come, shown after its text ("37 %"); empty when that is not known. */
+  fileProgress: string;
   sketchEditing: boolean;
   planePicking: boolean;
   /** A form's or freeform's cage is being edited. */
@@ -54,6 +56,7 @@ export function initialFrameState(): FrameState {
     drawerOpen: false,
     panels: { versions: false, notes: false, assistant: false, optimisation: false, plugins: false },
     fileBusy: null,
+    fileProgress: "",
     sketchEditing: false,
     planePicking: false,
     formEditing: false,

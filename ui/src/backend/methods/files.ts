@@ -15,6 +15,8 @@ export const exchange = {
       final: boolean;
       filename: string;
       sha256: string;
+      /** The whole file's length in bytes. */
+      size?: number;
       upload_id?: string;
     }>(),
     (raw) => readUploadAnswer(raw),
