@@ -9,6 +9,7 @@
 // With PAGE_E2E_SHOTS set to a folder, the recovery dialog and the sketch before and after a side
 // panel opens and closes are photographed there.
 import { spawn, spawnSync } from "node:child_process";
+import crypto from "node:crypto";
 import { deepEqual, equal, match, ok } from "node:assert/strict";
 import fs from "node:fs";
 import { createRequire } from "node:module";
@@ -731,6 +732,72 @@ await scenario("a side panel opened and closed leaves the sketch outline whole o
     await toggled("closed", opened, openedShot, `(w) => Math.abs(w - ${before.width}) < 0.5`);
   } finally {
     talvo.child.kill("SIGKILL");
+  }
+});
+
+await scenario("Mesh to B-rep of a large file: the page answers and shows the upload's progress, and a file over the backend's limit is refused at once", async () => {
+  const CHUNK = 4 * 1024 * 1024;
+  const LIMIT = 64 * 1024 * 1024;
+  // Made here, not kept: 24 MiB of a pattern, and a file one byte over the backend's limit
+  // (sparse, so it costs no disk).
+  const scan = path.join(docs, "scan.stl");
+  const huge = path.join(docs, "huge.stl");
+  const pattern = Buffer.alloc(CHUNK, "solid scan facet normal 0 0 1 outer loop vertex 1 2 3 endloop endfacet\n");
+  fs.writeFileSync(scan, Buffer.concat(Array(6).fill(pattern)));
+  fs.writeFileSync(huge, "");
+  fs.truncateSync(huge, LIMIT + 1);
+  const talvo = new Talvo("upload", [a]);
+  try {
+    await talvo.evaluate(waitForTab(a));
+    // The native dialog answers the chosen file (the file itself is read by the shell as
+    // always), and the upload's chunks are noted; the second one waits to be let go, so the
+    // page is seen answering in the middle of the upload.
+    const pick = (file, hold) => `
+      const ipc = window.__TALVO_IPC__;
+      const invoke = ipc.invoke.__original ?? ipc.invoke;
+      ipc.invoke = Object.assign((cmd, args, options) =>
+        cmd === "plugin:dialog|open" ? Promise.resolve(${JSON.stringify(file)}) : invoke(cmd, args, options), { __original: invoke });
+      const client = k.session.client;
+      window.__sent = [];
+      let release;
+      window.__release = new Promise((resolve) => (release = resolve));
+      window.__let = () => release();
+      client.request = async (method, params, timeout) => {
+        if (method === "exchange.upload_blob") {
+          window.__sent.push(params.offset);
+          if (${hold} && params.offset === ${CHUNK}) await window.__release;
+        }
+        return Object.getPrototypeOf(client).request.call(client, method, params, timeout);
+      };
+      if (!k.runCommand("import.meshToBrep")) throw new Error("Mesh to B-rep is not enabled");
+      return true;`;
+    await talvo.evaluate(pick(scan, true));
+    // A trivial command is answered while the upload waits half way, with its progress shown.
+    const midway = await talvo.evaluate(`
+      const progress = await h.until(() => document.querySelector('[data-testid="file-progress"]'), "the upload's progress");
+      return { busy: k.exchange.getState().busy, progress: h.text(progress), sent: window.__sent };`);
+    deepEqual(midway, { busy: "Uploading scan.stl", progress: "17 %", sent: [0, CHUNK] });
+    const opened = await talvo.evaluate(`
+      window.__let();
+      const dialog = await h.until(() => k.mainStore.getState().dialog?.featureType === "mesh_to_brep" && k.mainStore.getState().dialog, "the feature dialog");
+      await h.until(() => k.exchange.getState().busy === null, "the end of the upload");
+      return { file: dialog.inputs.file, sent: window.__sent.length, progress: document.querySelector('[data-testid="file-progress"]') };`);
+    deepEqual(opened, {
+      file: { sha256: crypto.createHash("sha256").update(fs.readFileSync(scan)).digest("hex"), filename: "scan.stl", size: 6 * CHUNK },
+      sent: 6,
+      progress: null,
+    });
+
+    // One byte over the limit: the backend refuses the first chunk from the declared size.
+    await talvo.evaluate(`k.mainStore.setState({ dialog: null }); ${pick(huge, false)}`);
+    const refused = "Uploading huge.stl failed: the file is " + (LIMIT + 1) + " bytes; the development backend takes files of up to 64 MiB (" + LIMIT + " bytes)";
+    await talvo.until("the refusal", () => talvo.toasts().includes(refused));
+    deepEqual(await talvo.evaluate("return window.__sent;"), [0], "nothing was sent after the first chunk");
+    equal(spawnSync("xwininfo", ["-name", "The page is not responding"]).status === 0, false, "the shell never asked");
+  } finally {
+    talvo.child.kill("SIGKILL");
+    fs.rmSync(scan, { force: true });
+    fs.rmSync(huge, { force: true });
   }
 });
 

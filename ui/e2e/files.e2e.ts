@@ -1,4 +1,5 @@
-// The recovery offer, Settings and About in headless Chromium.
+// The recovery offer, a running file operation, an upload, Settings and About in headless Chromium.
+import { createHash } from "node:crypto";
 import { afterAll, afterEach, beforeAll, describe, expect, inject, it } from "vitest";
 import type { Browser } from "playwright-core";
 import {
@@ -91,6 +92,46 @@ describe("a running file operation", () => {
     await r.page.keyboard.press("Escape");
     await r.page.evaluate(`${HOOK}.exchange.setState({ busy: null })`);
     await r.page.getByRole("progressbar", { name: "Working" }).waitFor({ state: "detached" });
+  });
+});
+
+describe("an upload", () => {
+  it("Mesh to B-rep sends the picked file in chunks, shows how far it has come, then opens the feature", async () => {
+    const r = await openWithBackend();
+    const chunk = 4 * 1024 * 1024;
+    const bytes = Buffer.alloc(3 * chunk, "facet normal 0 0 1 outer loop vertex 1 2 3 endloop endfacet ");
+    const sent: { offset: number; size: unknown; sha256: unknown }[] = [];
+    // The second chunk is answered once the page has been seen showing a third done.
+    let release = () => {};
+    const held = new Promise<void>((resolve) => (release = resolve));
+    backend!.backend.handlers.set("exchange.upload_blob", async (p) => {
+      sent.push({ offset: Number(p.offset), size: p.size, sha256: p.sha256 });
+      if (p.offset === chunk) await held;
+      return p.final ? { done: true, sha256: String(p.sha256) } : { done: false, upload_id: "u1" };
+    });
+    const chooser = r.page.waitForEvent("filechooser");
+    await r.page.evaluate(`${HOOK}.runCommand("import.meshToBrep")`);
+    await (await chooser).setFiles({ name: "scan.stl", mimeType: "model/stl", buffer: bytes });
+    const progress = r.page.getByTestId("file-progress");
+    await progress.waitFor();
+    expect(await progress.textContent()).toBe("33 %");
+    expect(await r.page.locator("header").textContent()).toContain("Uploading scan.stl…33 %");
+    await r.page.getByRole("progressbar", { name: "Working" }).waitFor();
+    await r.page.screenshot({ path: ARTIFACTS + "/upload-progress.png" });
+    release();
+    await r.until(
+      `${HOOK}.mainStore.getState().dialog?.featureType === "mesh_to_brep"`,
+      "the feature dialog",
+    );
+    await progress.waitFor({ state: "detached" });
+    // The page's digest (worked out in its worker) is the file's, and every chunk declares its size.
+    const sha256 = createHash("sha256").update(bytes).digest("hex");
+    expect(sent).toEqual([0, 1, 2].map((n) => ({ offset: n * chunk, size: bytes.length, sha256 })));
+    expect(await r.page.evaluate(`${HOOK}.mainStore.getState().dialog.inputs.file`)).toEqual({
+      sha256,
+      filename: "scan.stl",
+      size: bytes.length,
+    });
   });
 });
 

@@ -120,10 +120,14 @@ export function Header({ layout, workspaceTabs }: { layout: LayoutClass; workspa
         )}
         <FileMenu />
         {fileBusy !== null ? (
-          <span className="zorvi-caption flex items-center gap-1.5 text-fg-subtle">
+          <span className="zorvi-caption flex items-center gap-1.5 whitespace-nowrap text-fg-subtle">
             <Spinner size={14} label="Working" />
             {fileBusy + "…"}
-            {fileProgress ? <span data-testid="file-progress">{fileProgress}</span> : null}
+            {fileProgress ? (
+              <span data-testid="file-progress" className="tabular-nums">
+                {fileProgress}
+              </span>
+            ) : null}
           </span>
         ) : null}
         <DocumentName hidden={phone} />
