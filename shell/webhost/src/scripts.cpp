@@ -75,7 +75,9 @@ std::string_view ipc_protocol_template() {
     if (typeof d !== "string") return;
     const a = d.indexOf(":"), b = d.indexOf(":", a + 1);
     const id = +d.slice(0, a), length = +d.slice(a + 1, b);
-    if (a < 0 || b < 0 || !(length >= 0)) return;
+    if (a < 0 || b < 0) return;
+    // A length of -1: the answer failed half way, and what came of it goes.
+    if (!(length >= 0)) return void delete filling[id];
     let answer = filling[id];
     if (!answer) answer = filling[id] = { bytes: new U8(length), at: 0 };
     answer.at += setFromBase64.call(subarray.call(answer.bytes, answer.at), d.slice(b + 1)).written;
@@ -150,10 +152,16 @@ std::string_view bridge_template() {
   function fetchBytes(callback, error, ticket, length) {
     const whole = asText ? null : new Uint8Array(length);
     let at = 0;
+    function dropPieces() {
+      if (asText && at > 0) doc.dispatchEvent(new CustomEvent("talvo-ipc-bytes", { detail: callback + ":-1:" }));
+    }
     function next() {
       return post(bytesEndpoint + ticket, null, new Headers()).then(function (r) {
         const type = r.headers.get("Content-Type") || "";
-        if (!r.ok || type.indexOf("application/json") === 0) return fromResponse(callback, error, r);
+        if (!r.ok || type.indexOf("application/json") === 0) {
+          dropPieces();
+          return fromResponse(callback, error, r);
+        }
         return r.arrayBuffer().then(function (piece) {
           if (piece.byteLength === 0 && at < length) throw new Error("the answer ended early");
           if (at + piece.byteLength > length) throw new Error("the answer is longer than it said");
@@ -165,7 +173,10 @@ std::string_view bridge_template() {
         });
       });
     }
-    return next();
+    return next().catch(function (err) {
+      dropPieces();
+      throw err;
+    });
   }
   doc.addEventListener("talvo-ipc-call", function (e) {
     const d = e.detail;
