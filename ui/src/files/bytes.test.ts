@@ -95,7 +95,7 @@ describe("SHA-256", () => {
     expect(messages.at(-1)?.type).toBe("end");
   });
 
-  it("a worker that fails fails the digest, and the next digest starts another", async () => {
+  it("a worker that fails leaves the digest to the page's thread, and the next digest starts another", async () => {
     const made: DigestWorker[] = [];
     setDigestWorker(() => {
       const worker: DigestWorker = {
@@ -109,9 +109,10 @@ describe("SHA-256", () => {
       made.push(worker);
       return worker;
     });
-    await expect(sha256Hex(bytesOf(3))).rejects.toThrow("out of memory");
+    const bytes = bytesOf(3);
+    expect(await sha256Hex(bytes)).toBe(nodeSha256(bytes));
     expect(made[0].terminate).toHaveBeenCalled();
-    await expect(sha256Hex(bytesOf(3))).rejects.toThrow("out of memory");
+    expect(await sha256Hex(bytes)).toBe(nodeSha256(bytes));
     expect(made.length).toBe(2);
   });
 });

@@ -78,12 +78,14 @@ async function digestAway(bytes: Uint8Array, to: DigestWorker): Promise<ArrayBuf
   return digest;
 }
 
-/** SHA-256 of the bytes as 64 lower-case hexadecimal digits, worked out off the page's thread where it can be. */
+/**
+ * SHA-256 of the bytes as 64 lower-case hexadecimal digits, worked out off the page's thread where
+ * it can be; a worker that cannot (one that fails to load, say) leaves it to the page's thread.
+ */
 export async function sha256Hex(bytes: Uint8Array): Promise<string> {
   const away = digestWorker();
-  const digest = away
-    ? await digestAway(bytes, away)
-    : await crypto.subtle.digest("SHA-256", bytes as Uint8Array<ArrayBuffer>);
+  const here = () => crypto.subtle.digest("SHA-256", bytes as Uint8Array<ArrayBuffer>);
+  const digest = away ? await digestAway(bytes, away).catch(here) : await here();
   return Array.from(new Uint8Array(digest), (b) => b.toString(16).padStart(2, "0")).join("");
 }
 
