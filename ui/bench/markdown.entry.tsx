@@ -4,7 +4,7 @@
 // In talvo it runs by itself and hands each figure to the harness through the self-test probe.
 import { flushSync } from "react-dom";
 import { createRoot } from "react-dom/client";
-import { Markdown, SHOWN_AT_ONCE, shownPart } from "../src/markdown/Markdown";
+import { Markdown, shownPart } from "../src/markdown/Markdown";
 import { parseBlocks } from "../src/markdown/markdownBlocks";
 import { HOSTILE_INPUTS, SIZES } from "./markdownInputs";
 
@@ -125,7 +125,7 @@ async function show(text: string): Promise<Shown> {
     commit: committed - start,
     layout: laidOut - committed,
     total: end - start,
-    shown: shownPart(text, SHOWN_AT_ONCE).length,
+    shown: shownPart(text, 1).length,
     notice: article.querySelector('[role="note"]') !== null,
   };
 }
@@ -137,8 +137,7 @@ const bench = {
   /** Parses the part of the text the panel draws, or all of it, or its first `part` characters; answers the time. */
   parse(name: string, size: number, part: "shown" | "all" | number = "shown"): number {
     const whole = textOf(name, size);
-    const text =
-      part === "all" ? whole : part === "shown" ? shownPart(whole, SHOWN_AT_ONCE) : whole.slice(0, part);
+    const text = part === "all" ? whole : part === "shown" ? shownPart(whole, 1) : whole.slice(0, part);
     const start = performance.now();
     parseBlocks(text);
     return performance.now() - start;

@@ -5,7 +5,7 @@ import { afterEach, describe, expect, it } from "vitest";
 import { installFakeShell } from "../desktop/testing";
 import { studyLinkView } from "../registry/ports";
 import { resetMainStore } from "../store";
-import { hasLongRun, LONG_TEXTS, Markdown, SHOWN_AT_ONCE } from "./Markdown";
+import { hasLongRun, LONG_TEXTS, Markdown, SHOWN_AT_ONCE, SHOWN_LINES } from "./Markdown";
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 
@@ -134,21 +134,32 @@ describe("Markdown that cannot hurt the page", () => {
     act(() => root.unmount());
   });
 
-  it("draws a long text a part at a time, with a notice and more on request", () => {
-    const line = "word ".repeat(19) + "end\n";
-    const long = line.repeat(Math.ceil((SHOWN_AT_ONCE * 2.5) / line.length));
-    const container = document.createElement("div");
-    const root = createRoot(container);
-    act(() => root.render(<Markdown text={long} />));
-    const shownLength = () => (container.textContent ?? "").split("end").length - 1;
-    const first = shownLength();
-    expect(first * line.length).toBeLessThanOrEqual(SHOWN_AT_ONCE);
-    expect(container.textContent).toContain(LONG_TEXTS.more);
-    const more = [...container.querySelectorAll("button")].find((b) => b.textContent === LONG_TEXTS.more)!;
-    act(() => more.click());
-    expect(shownLength()).toBeGreaterThan(first);
-    act(() => root.unmount());
-  });
+  it.each([
+    [
+      "characters",
+      "word ".repeat(19) + "end\n",
+      (shown: number, line: string) => shown * line.length <= SHOWN_AT_ONCE,
+    ],
+    ["lines", "end\n", (shown: number) => shown === SHOWN_LINES],
+  ])(
+    "draws a long text a part of so many %s at a time, with a notice and more on request",
+    (_, line, first) => {
+      const long = line.repeat(
+        Math.ceil(Math.max(SHOWN_AT_ONCE * 2.5, SHOWN_LINES * 2.5 * line.length) / line.length),
+      );
+      const container = document.createElement("div");
+      const root = createRoot(container);
+      act(() => root.render(<Markdown text={long} />));
+      const shownLines = () => (container.textContent ?? "").split("end").length - 1;
+      const shown = shownLines();
+      expect(first(shown, line)).toBe(true);
+      expect(container.textContent).toContain(LONG_TEXTS.more);
+      const more = [...container.querySelectorAll("button")].find((b) => b.textContent === LONG_TEXTS.more)!;
+      act(() => more.click());
+      expect(shownLines()).toBeGreaterThan(shown);
+      act(() => root.unmount());
+    },
+  );
 
   it("draws a streamed message's finished blocks once, whatever arrives after them", () => {
     let drawn = 0;

@@ -29,8 +29,12 @@ export const LONG_TEXTS = {
   more: "Show more",
 } as const;
 
-/** Characters drawn at once; "Show more" adds as many again. */
+/**
+ * Characters and lines drawn at once, whichever ends first; "Show more" adds as many again.
+ * Lines are bounded too: each costs layout, and a text of short lines holds tens of thousands.
+ */
 export const SHOWN_AT_ONCE = 50_000;
+export const SHOWN_LINES = 2_000;
 
 /** The longest run without a blank that is drawn kerned (see zorvi-unkerned). */
 export const KERNED_RUN = 500;
@@ -46,8 +50,15 @@ export function hasLongRun(text: string, limit: number): boolean {
   return false;
 }
 
-/** The part of a long text drawn now: up to the limit, ended at a line break when one is near. */
-export function shownPart(text: string, limit: number): string {
+/**
+ * The part of a long text drawn now, the first parts of SHOWN_AT_ONCE characters and SHOWN_LINES
+ * lines: ended at a line break when one is near.
+ */
+export function shownPart(text: string, parts: number): string {
+  const lines = parts * SHOWN_LINES;
+  let limit = Math.min(text.length, parts * SHOWN_AT_ONCE);
+  for (let at = text.indexOf("\n"), seen = 1; at >= 0 && at < limit; at = text.indexOf("\n", at + 1))
+    if (++seen > lines) limit = at;
   if (text.length <= limit) return text;
   let end = text.lastIndexOf("\n", limit);
   if (end < limit / 2) end = limit;
@@ -307,8 +318,8 @@ export function Markdown({
   streaming?: boolean;
   className?: string;
 }) {
-  const [limit, setLimit] = useState(SHOWN_AT_ONCE);
-  const shown = shownPart(text, limit);
+  const [parts, setParts] = useState(1);
+  const shown = shownPart(text, parts);
   const source = streaming ? streamingView(shown) : shown;
   return (
     <div
@@ -331,7 +342,7 @@ export function Markdown({
       {shown.length < text.length ? (
         <div className="my-2 flex items-center gap-2 text-fg-muted" role="note">
           <span className="zorvi-caption">{LONG_TEXTS.shown(shown.length, text.length)}</span>
-          <Button size="xs" intent="outline" onPress={() => setLimit((l) => l + SHOWN_AT_ONCE)}>
+          <Button size="xs" intent="outline" onPress={() => setParts((n) => n + 1)}>
             {LONG_TEXTS.more}
           </Button>
         </div>

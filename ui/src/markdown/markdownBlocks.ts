@@ -67,9 +67,11 @@ const DELIMITER_CELL = /^[ \t]*:?-+:?[ \t]*$/;
 /**
  * The table cells that padding short rows to their table's width may add in a text. A row of
  * one cell under a header of hundreds would otherwise cost hundreds of cells for two characters;
- * past the cap, rows are read as text, so the work stays linear in the text.
+ * past the cap, rows are read as text, so the work stays linear in the text. The cap is set by
+ * drawing, not parsing: ten thousand cells lay out in a few hundred milliseconds in the web view,
+ * and no table a person writes leaves that many out.
  */
-export const MAX_PADDING_CELLS = 200_000;
+export const MAX_PADDING_CELLS = 10_000;
 
 /**
  * A line with its tabs as blanks to the next multiple of four columns, which is how block
