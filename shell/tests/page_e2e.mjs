@@ -643,7 +643,7 @@ const distanceToSegment = ([px, py], [x0, y0, x1, y1]) => {
 };
 
 // Before the page held by a report's endless script: that run leaves an unsaved document, whose
-// recovery offer would stand over the view at the next start.
+// recovery offer would stand over the view at the next start. This run saves its own before it ends.
 await scenario("a side panel opened and closed leaves the sketch outline whole on the screen", async () => {
   const talvo = new Talvo("panels", [panels]);
   try {
@@ -730,6 +730,14 @@ await scenario("a side panel opened and closed leaves the sketch outline whole o
     };
     const [opened, openedShot] = await toggled("open", before, beforeShot, `(w) => w < ${before.width - 100}`);
     await toggled("closed", opened, openedShot, `(w) => Math.abs(w - ${before.width}) < 0.5`);
+    // Saved before the run ends, so its outline leaves no recovery offer for the runs after it.
+    await talvo.evaluate(`
+      const docId = k.mainStore.getState().docId;
+      if (!k.runCommand("file.save")) throw new Error("File > Save is not enabled");
+      await h.until(() => !k.tabs.getState().findTab(docId).dirty && k.exchange.getState().busy === null, "the save");`);
+    await talvo.until("no unsaved record of the document", () =>
+      readJson(recoveryFile)?.current?.every((r) => r.file_path !== panels),
+    );
   } finally {
     talvo.child.kill("SIGKILL");
   }
