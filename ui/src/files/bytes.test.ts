@@ -3,7 +3,7 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import {
   DIGEST_PIECE,
   type DigestWorker,
-  setDigestWorker,
+  replaceDigestWorker,
   sha256Hex,
   toBase64,
   toBase64ByHand,
@@ -77,7 +77,7 @@ async function inThreadWorker(): Promise<{ worker: DigestWorker; messages: Diges
 }
 
 describe("SHA-256", () => {
-  afterEach(() => setDigestWorker(null));
+  afterEach(() => replaceDigestWorker(null));
 
   it("digests on the page's thread where there is no worker", async () => {
     const bytes = bytesOf(DIGEST_PIECE + 1);
@@ -86,7 +86,7 @@ describe("SHA-256", () => {
 
   it.each(LENGTHS)("the worker digests %i bytes handed to it in pieces as Node does", async (length) => {
     const { worker, messages } = await inThreadWorker();
-    setDigestWorker(() => worker);
+    replaceDigestWorker(() => worker);
     const bytes = bytesOf(length);
     expect(await sha256Hex(bytes)).toBe(nodeSha256(bytes));
     const pieces = messages.filter((m) => m.type === "piece");
@@ -97,7 +97,7 @@ describe("SHA-256", () => {
 
   it("a worker that fails leaves the digest to the page's thread, and the next digest starts another", async () => {
     const made: DigestWorker[] = [];
-    setDigestWorker(() => {
+    replaceDigestWorker(() => {
       const worker: DigestWorker = {
         onmessage: null,
         onerror: null,

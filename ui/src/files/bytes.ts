@@ -31,7 +31,7 @@ let nextId = 1;
 const waiting = new Map<number, { resolve(digest: ArrayBuffer): void; reject(error: Error): void }>();
 
 /** Tests stand in for the worker; null digests on the page's thread. */
-export function setDigestWorker(factory: (() => DigestWorker | null) | null): void {
+export function replaceDigestWorker(factory: (() => DigestWorker | null) | null): void {
   worker?.terminate();
   worker = null;
   makeWorker = factory ?? (() => null);
