@@ -2,8 +2,8 @@
 // every render: a symbol per joint at its frame's origin with its axis and X
 // lines and its label; the A and B markers of the joint dialog's origins; and,
 // in drag mode, the pointer gestures that drag components through their joints.
-import { useEffect, useMemo, useReducer } from "react";
-import { type InputRole, useCurrentViewport } from "../viewport";
+import { useEffect, useMemo } from "react";
+import { type InputRole, useCurrentViewport, useFrameFollow } from "../viewport";
 import { mainState, useMainStore } from "../store";
 import { assemblySession } from "./assemblySession";
 import { assemblyState, useAssemblyStore } from "./assemblyStore";
@@ -150,7 +150,6 @@ export function JointOverlay() {
   const inAssembly = workspace === "Assembly";
   const dragging = inAssembly && dragMode;
   useEffect(() => (viewport && dragging ? armDragging(viewport) : undefined), [viewport, dragging]);
-  const [, rendered] = useReducer((n: number) => n + 1, 0);
   const markers = useMemo(
     () => (inAssembly ? markerModels(doc, status, preview, selectedJoint) : []),
     [inAssembly, doc, status, preview, selectedJoint],
@@ -158,7 +157,7 @@ export function JointOverlay() {
   const a = dialog ? originFrame(dialog.draft.a) : null;
   const b = dialog ? originFrame(dialog.draft.b) : null;
   const drawn = markers.length > 0 || a !== null || b !== null;
-  useEffect(() => (viewport && drawn ? viewport.onRender(rendered) : undefined), [viewport, drawn]);
+  useFrameFollow(viewport, drawn);
   if (!inAssembly || !viewport) return null;
   const projector = viewport.screenProjector();
   const project: Project = (p) => projector.project(p);

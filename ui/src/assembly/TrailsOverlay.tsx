@@ -1,17 +1,15 @@
 // The exploded view's trails over the viewport: each a polyline of its points
 // projected at every render, while the Assembly workspace shows them.
-import { useEffect, useReducer } from "react";
 import { useMainStore } from "../store";
-import { useCurrentViewport } from "../viewport";
+import { useCurrentViewport, useFrameFollow } from "../viewport";
 import { useAssemblyPanelStore } from "./panelStore";
 
 export function TrailsOverlay() {
   const trails = useAssemblyPanelStore((s) => s.trails);
   const shown = useMainStore((s) => s.workspace === "Assembly");
   const viewport = useCurrentViewport();
-  const [, rendered] = useReducer((n: number) => n + 1, 0);
   const drawn = shown && trails.length > 0;
-  useEffect(() => (viewport && drawn ? viewport.onRender(rendered) : undefined), [viewport, drawn]);
+  useFrameFollow(viewport, drawn);
   if (!viewport || !drawn) return null;
   const projector = viewport.screenProjector();
   return (

@@ -3,8 +3,8 @@
 // takes them from the viewport), met with the plane and turned into image
 // pixels; the picks show as circles with a cross and a line between two.
 
-import { useEffect, useState, type PointerEvent } from "react";
-import { currentViewport } from "../viewport";
+import type { PointerEvent } from "react";
+import { currentViewport, useFrameFollow } from "../viewport";
 import { planeToPixel, planeToWorld, pixelToPlane, rayOnPlane, type Vec2, type Vec3 } from "./canvasRules";
 import { canvasState, useCanvasStore, type CanvasDraft } from "./canvasStore";
 
@@ -16,37 +16,24 @@ const placementOf = (draft: CanvasDraft) => ({
   flip: draft.inputs.flip,
 });
 
-/** Where the picks stand on screen now; they follow the camera frame by frame while shown. */
-function useScreenPoints(draft: CanvasDraft | null): { x: number; y: number }[] {
-  const [points, setPoints] = useState<{ x: number; y: number }[]>([]);
-  useEffect(() => {
-    if (!draft || !draft.frame || draft.picks.length === 0) return;
-    const frame = draft.frame;
-    let request = 0;
-    const step = () => {
-      const viewport = currentViewport();
-      const host = document.getElementById("viewport-region")?.getBoundingClientRect();
-      if (viewport && host) {
-        setPoints(
-          draft.picks.map((pixel) => {
-            const p = viewport.project(
-              planeToWorld(frame, pixelToPlane(placementOf(draft), pixel)) as number[],
-            );
-            return { x: p.x - host.left, y: p.y - host.top };
-          }),
-        );
-      }
-      request = requestAnimationFrame(step);
-    };
-    step();
-    return () => cancelAnimationFrame(request);
-  }, [draft]);
-  return draft && draft.picks.length > 0 ? points.slice(0, draft.picks.length) : [];
+/** Where the picks stand in the viewport's region under the camera of the last frame. */
+function screenPoints(draft: CanvasDraft | null): { x: number; y: number }[] {
+  const frame = draft?.frame;
+  if (!draft || !frame || draft.picks.length === 0) return [];
+  const viewport = currentViewport();
+  const host = document.getElementById("viewport-region")?.getBoundingClientRect();
+  if (!viewport || !host) return [];
+  return draft.picks.map((pixel) => {
+    const p = viewport.project(planeToWorld(frame, pixelToPlane(placementOf(draft), pixel)) as number[]);
+    return { x: p.x - host.left, y: p.y - host.top };
+  });
 }
 
 export function CanvasMarkers() {
   const draft = useCanvasStore((s) => s.draft);
-  const points = useScreenPoints(draft);
+  // The picks follow the camera frame by frame while shown.
+  useFrameFollow(currentViewport(), !!draft?.frame && draft.picks.length > 0);
+  const points = screenPoints(draft);
   const take = (event: PointerEvent) => {
     if (event.button !== 0) return;
     event.preventDefault();

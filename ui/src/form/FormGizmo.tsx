@@ -2,10 +2,10 @@
 // faces' normal from the selection's centre; dragging one previews the edit,
 // releasing applies it. Redrawn after every rendered frame.
 
-import { useEffect, useReducer, useRef } from "react";
+import { useRef } from "react";
 import type { Vec3 } from "../base/vec3";
 import { useMainStore } from "../store";
-import { useCurrentViewport } from "../viewport";
+import { useCurrentViewport, useFrameFollow } from "../viewport";
 import { formSession } from "./formSession";
 import { useFormStore } from "./formStore";
 import {
@@ -22,10 +22,9 @@ export function FormGizmo() {
   const viewport = useCurrentViewport();
   const state = useFormStore();
   const workspace = useMainStore((s) => s.workspace);
-  const [, redraw] = useReducer((n: number) => n + 1, 0);
   const shown =
     viewport !== null && state.featureId !== null && workspace === "Form" && state.tool === "select";
-  useEffect(() => (shown && viewport ? viewport.onRender(redraw) : undefined), [shown, viewport]);
+  useFrameFollow(viewport, shown);
   const start = useRef<{ x: number; y: number; handle: ScreenHandle } | null>(null);
   if (!shown || !viewport) return null;
   const selection = formSession.selection();

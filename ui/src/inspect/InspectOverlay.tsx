@@ -2,10 +2,9 @@
 // outlines, curvature combs and the measure tool's snaps, projected again
 // after every rendered frame while a tool is open. Labels are text nodes.
 
-import { useEffect, useReducer } from "react";
-import { flushSync } from "react-dom";
+import { useMemo } from "react";
 import type { Vec3 } from "../base/vec3";
-import { type ProjectionRole, useCurrentViewport } from "../viewport";
+import { type FrameSource, type ProjectionRole, useCurrentViewport, useFrameFollow } from "../viewport";
 import { useInspectStore } from "./inspectStore";
 import type { Overlay } from "./overlayItems";
 
@@ -138,24 +137,25 @@ export function projector(viewport: ProjectionRole): Project {
 export const overlayTiming: { samples: number[] } = { samples: [] };
 const TIMING_SAMPLES = 4_000;
 
+/** The viewport's frames, timing the overlay's drawing after each. */
+function timedFrames(viewport: ProjectionRole): FrameSource {
+  return {
+    onRender: (listener) =>
+      viewport.onRender(() => {
+        const start = performance.now();
+        listener();
+        overlayTiming.samples.push(performance.now() - start);
+        if (overlayTiming.samples.length > TIMING_SAMPLES) overlayTiming.samples.shift();
+      }),
+  };
+}
+
 export function InspectOverlay() {
   const tool = useInspectStore((s) => s.tool);
   const overlay = useInspectStore((s) => s.overlay);
   const viewport = useCurrentViewport();
-  const [, redraw] = useReducer((n: number) => n + 1, 0);
-  // Drawn at once after each frame, so the overlay never lags the view it marks.
-  useEffect(
-    () =>
-      tool && viewport
-        ? viewport.onRender(() => {
-            const start = performance.now();
-            flushSync(redraw);
-            overlayTiming.samples.push(performance.now() - start);
-            if (overlayTiming.samples.length > TIMING_SAMPLES) overlayTiming.samples.shift();
-          })
-        : undefined,
-    [tool, viewport],
-  );
+  const frames = useMemo(() => (viewport ? timedFrames(viewport) : null), [viewport]);
+  useFrameFollow(frames, !!tool);
   if (!tool || !viewport) return null;
   return (
     <svg

@@ -1,12 +1,11 @@
 // The 3D annotations over the viewport: a leader from the projected anchor to
 // the label, and the label's own drawing (cleaned SVG) in a box of its size,
 // redrawn after every rendered frame. Hidden in the Drawing workspace.
-import { useEffect, useLayoutEffect, useReducer, useRef } from "react";
-import { flushSync } from "react-dom";
+import { useLayoutEffect, useRef } from "react";
 import { insertSvg } from "../drawing/sanitizeSvg";
 import { useMainStore } from "../store";
 import { cx } from "../ui/cx";
-import { type ProjectionRole, useCurrentViewport } from "../viewport";
+import { type ProjectionRole, useCurrentViewport, useFrameFollow } from "../viewport";
 import { labelSize, labelTexts, type PmiLayoutItem } from "./pmiModel";
 import { pmiState, usePmiStore } from "./pmiStore";
 
@@ -82,12 +81,8 @@ export function PmiOverlay() {
   const items = usePmiStore((s) => s.items);
   const drawing = useMainStore((s) => s.workspace === "Drawing");
   const viewport = useCurrentViewport();
-  const [, redraw] = useReducer((n: number) => n + 1, 0);
   const visible = show && !drawing && viewport !== null && items.length > 0;
-  useEffect(
-    () => (visible && viewport ? viewport.onRender(() => flushSync(redraw)) : undefined),
-    [visible, viewport],
-  );
+  useFrameFollow(viewport, visible);
   if (!visible || !viewport) return null;
   const project = projectorOf(viewport);
   const shown = items.filter((i) => i.anchor && i.at && i.svg);

@@ -1,9 +1,9 @@
 // What the Print workspace draws over the viewport while a job exists: the
 // plate tabs with "Add plate", the build checks' warning box, and the gizmo of
 // the selected part (an SVG layer redrawn after every frame).
-import { useEffect, useReducer, useRef } from "react";
+import { useEffect, useRef } from "react";
 import { useMainStore } from "../store";
-import { useCurrentViewport } from "../viewport";
+import { useCurrentViewport, useFrameFollow } from "../viewport";
 import { dragged, gizmoShape, AXES, type AxisHandle, type GizmoDrag, type GizmoShape } from "./gizmoModel";
 import { dropped } from "./partActions";
 import { boxOf, type PlacedPart } from "./plateModel";
@@ -122,7 +122,6 @@ export function PrintOverlay() {
   const partId = usePrintStore((s) => s.partId);
   const layFlat = usePrintStore((s) => s.layFlat);
   const viewport = useCurrentViewport();
-  const [, rendered] = useReducer((n: number) => n + 1, 0);
   const start = useGizmoDrag();
   // A viewport made after the plate was set up shows it too.
   useEffect(() => {
@@ -130,7 +129,7 @@ export function PrintOverlay() {
   }, [viewport]);
   const part = inPrint && !layFlat ? (view.placed.find((p) => p.id === partId) ?? null) : null;
   const following = part !== null;
-  useEffect(() => (viewport && following ? viewport.onRender(rendered) : undefined), [viewport, following]);
+  useFrameFollow(viewport, following);
   if (!inPrint || !view.job) return null;
   const { job, plate } = view;
   const projector = viewport && part ? viewport.screenProjector() : null;

@@ -3,13 +3,13 @@
 // faces the camera with a live preview; the Draw Path and Split Segment panels
 // with their pick inputs; the route dialogs and the report panels.
 
-import { useEffect, useReducer, useRef } from "react";
+import { useEffect, useRef } from "react";
 import { add, dot, scale, sub, type Vec3 } from "../base/vec3";
 import { registryState, useInputRegistry, type PickRef } from "../selection";
 import { useMainStore } from "../store";
 import { Button } from "../ui/Button";
 import { FloatingPanel } from "../ui/FloatingPanel";
-import { type InputRole, type ProjectionRole, useCurrentViewport } from "../viewport";
+import { type InputRole, type ProjectionRole, useCurrentViewport, useFrameFollow } from "../viewport";
 import { OutputPanels } from "./OutputPanels";
 import { RouteDialogs } from "./RouteDialogs";
 import { useRoutes } from "./routeData";
@@ -150,8 +150,7 @@ function onPlane(ray: { origin: Vec3; direction: Vec3 }, origin: Vec3, normal: V
 
 function PathEditOverlay({ route, viewport }: { route: Route; viewport: ProjectionRole }) {
   const dragNode = useRoutingStore((s) => s.dragNode);
-  const [, rendered] = useReducer((n: number) => n + 1, 0);
-  useEffect(() => viewport.onRender(rendered), [viewport]);
+  useFrameFollow(viewport);
   const projector = viewport.screenProjector();
   const positions = new Map(
     route.nodes.map((n) => [

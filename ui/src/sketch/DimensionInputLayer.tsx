@@ -1,9 +1,8 @@
 // The dimension value box over the viewport while the store holds a dimension input: centred
 // on the draft's placement or the edited dimension's label, following the camera.
 
-import { useEffect, useReducer } from "react";
 import { useMainStore } from "../store";
-import { currentViewport } from "../viewport";
+import { currentViewport, useFrameFollow } from "../viewport";
 import { DimensionValueBox } from "./DimensionValueBox";
 import { inputType, isDriven, targetKey } from "./dimensionInput";
 import { sketchSession } from "./sketchSession";
@@ -14,9 +13,7 @@ export function DimensionInputLayer() {
   // store and every frame of the camera; its preview follows the document.
   const input = useSketchStore().dimInput;
   useMainStore((s) => s.document);
-  const [, rendered] = useReducer((n: number) => n + 1, 0);
-  const open = input !== null;
-  useEffect(() => (open ? currentViewport()?.onRender(rendered) : undefined), [open]);
+  useFrameFollow(currentViewport(), input !== null);
   if (!input) return null;
   const at = sketchSession.dimInputAt(input);
   if (!at) return null;

@@ -3,8 +3,8 @@
 // tool. Clicks of a drawing tool reach it through the "sketch3d:draw" pick input (model vertices
 // and faces) or land on the working plane; handles are pressed to draw, select and drag.
 
-import { useCurrentViewport, type BodiesRole, type ProjectionRole } from "../viewport";
-import { useEffect, useReducer, useRef } from "react";
+import { useCurrentViewport, useFrameFollow, type BodiesRole, type ProjectionRole } from "../viewport";
+import { useEffect, useRef } from "react";
 import { createPortal } from "react-dom";
 import { transformPoint } from "../base/vec3";
 import { isTextField } from "../registry/keyboard";
@@ -96,7 +96,6 @@ type Press = {
 export function Sketch3dOverlay(props: Sketch3dOverlayProps) {
   const viewport = useCurrentViewport();
   const store = useSketch3dStore();
-  const [, rendered] = useReducer((n: number) => n + 1, 0);
   const latest = useRef(props);
   useEffect(() => {
     latest.current = props;
@@ -106,7 +105,7 @@ export function Sketch3dOverlay(props: Sketch3dOverlayProps) {
   const press = useRef<Press | null>(null);
   const lastClick = useRef<{ x: number; y: number } | null>(null);
 
-  useEffect(() => viewport?.onRender(rendered), [viewport]);
+  useFrameFollow(viewport);
 
   // One drawing click: the chain and the inputs move on together; later clicks before the
   // next render build on this one.

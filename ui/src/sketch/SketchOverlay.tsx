@@ -4,9 +4,8 @@
 // turns pointer presses on the viewport canvas into sketch points for the session. Every text
 // in it is an SVG text node; the right-click menu stands over it.
 
-import { useCurrentViewport, type InputRole, type ProjectionRole } from "../viewport";
-import { useEffect, useReducer } from "react";
-import { flushSync } from "react-dom";
+import { useCurrentViewport, useFrameFollow, type InputRole, type ProjectionRole } from "../viewport";
+import { useEffect } from "react";
 import { useShallow } from "zustand/react/shallow";
 import { displayUnits, evaluateAs, featureScope, type ExprDocument } from "../expr";
 import type { Document } from "../schema";
@@ -35,13 +34,7 @@ export function SketchOverlay() {
   const main = useMainStore(
     useShallow((s) => ({ document: s.document, mesh: s.mesh, revision: s.revision })),
   );
-  const [, rendered] = useReducer((n: number) => n + 1, 0);
-
-  // Drawn at once after each frame, as the canvas is. An overlay a frame behind shows the sketch
-  // at its old place over a canvas that changed size (a side panel opened or closed), and
-  // WebKitGTK, compositing, then leaves part of that old picture on the screen: it loses the
-  // repaint of the paths' old place when they move in the frame after their box changed size.
-  useEffect(() => viewport?.onRender(() => flushSync(rendered)), [viewport]);
+  useFrameFollow(viewport);
   useEffect(() => {
     if (sketch.sketchId === null) placer.reset();
   }, [sketch.sketchId]);

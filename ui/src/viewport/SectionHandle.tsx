@@ -5,6 +5,7 @@ import { useEffect, useRef, useState } from "react";
 import { Vector3 } from "three";
 import type { ViewportController } from "./controller";
 import type { Vec3 } from "../base/vec3";
+import { followFrames } from "./frameFollow";
 import { sectionPlane, useSectionStore, type SectionCut, type SectionPlane } from "./sectionStore";
 import { draggedOffset, handleFrame, handleSpan, type HandleFrame } from "./sectionControls";
 
@@ -67,7 +68,9 @@ export function SectionHandle({
 
   useEffect(() => {
     if (!controller || !cut) return;
-    const stop = controller.onRender(() => setDrawn(handlePlacement(controller, cut, drag.current !== null)));
+    const stop = followFrames(controller, () =>
+      setDrawn(handlePlacement(controller, cut, drag.current !== null)),
+    );
     controller.requestRender();
     return () => {
       stop();

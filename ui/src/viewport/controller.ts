@@ -14,6 +14,7 @@ import type { ViewContext } from "./bodyView";
 import { CameraActions } from "./cameraActions";
 import { CameraRig, type ViewHistory } from "./cameraRig";
 import { defaultColors, hexOf, readTheme, wireShade, type ViewportColors } from "./colors";
+import { inBrowserCallback } from "./frameFollow";
 import { GroundGrid } from "./groundGrid";
 import { DEFAULT_NAVIGATION, type NavigationOptions } from "./input";
 import { SceneLayers } from "./layers/sceneLayers";
@@ -92,9 +93,11 @@ export class ViewportController {
     options: ControllerOptions = {},
   ) {
     this.navigation = { ...DEFAULT_NAVIGATION, ...options.navigation };
+    const requestFrame = options.requestFrame ?? ((cb) => requestAnimationFrame(cb));
     this.timing = {
       now: options.now ?? (() => performance.now()),
-      requestFrame: options.requestFrame ?? ((cb) => requestAnimationFrame(cb)),
+      // The frames drawn here are the browser's callbacks: the overlays following them draw at once.
+      requestFrame: (cb) => requestFrame(() => inBrowserCallback(cb)),
       cancelFrame: options.cancelFrame ?? ((id) => cancelAnimationFrame(id)),
     };
     this.canvas = host.ownerDocument.createElement("canvas");
@@ -265,7 +268,7 @@ export class ViewportController {
     if (typeof ResizeObserver === "undefined") return this.resize();
     this.resizeObserver = new ResizeObserver(([entry]) => {
       const shown = entry?.devicePixelContentBoxSize?.[0];
-      this.resize(shown && { width: shown.inlineSize, height: shown.blockSize });
+      inBrowserCallback(() => this.resize(shown && { width: shown.inlineSize, height: shown.blockSize }));
     });
     try {
       // The device pixels the host is shown in, which change also when it only moves by a fraction.

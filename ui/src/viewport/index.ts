@@ -54,4 +54,6 @@ export { NAVIGATION_COMMANDS } from "./navigationRecords";
 export { reportedSelection } from "./selectionSync";
 export type { ReportedItem } from "./selectionSync";
 export { useCurrentViewport } from "./useCurrentViewport";
+export { useFrameFollow } from "./frameFollow";
+export type { FrameSource } from "./frameFollow";
 export { bodyHidden, shownMesh } from "./viewportFeed";

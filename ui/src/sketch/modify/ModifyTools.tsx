@@ -2,9 +2,8 @@
 // pattern and include tools, and the inline value box beside a fillet or chamfer corner, the
 // chain being offset or the text being placed.
 
-import { useEffect, useReducer } from "react";
 import { useMainStore } from "../../store";
-import { currentViewport } from "../../viewport";
+import { currentViewport, useFrameFollow } from "../../viewport";
 import type { Vec2 } from "../geometry";
 import { overlayCamera } from "../overlayModel";
 import { screenMap } from "../screenMap";
@@ -39,12 +38,6 @@ function toOverlay(p: Vec2): Vec2 | null {
   return map ? map.toScreen(p) : null;
 }
 
-/** Redraws with the viewport, so the value box stays beside its anchor while the view moves. */
-function useViewportRenders(on: boolean): void {
-  const [, rendered] = useReducer((n: number) => n + 1, 0);
-  useEffect(() => (on ? currentViewport()?.onRender(rendered) : undefined), [on]);
-}
-
 export function ModifyTools() {
   // The panel and the value box read the session as it is now: re-render with every change of
   // the store.
@@ -52,7 +45,8 @@ export function ModifyTools() {
   const edit = s.edit as ModifyEdit | null;
   const selected = s.selection.length;
   useMainStore((m) => m.document);
-  useViewportRenders(edit !== null);
+  // Redrawn with the viewport, so the value box stays beside its anchor while the view moves.
+  useFrameFollow(currentViewport(), edit !== null);
   const modify = sketchSession.modify;
   if (!edit || !modify.active()) return null;
   const scope = modify.scope();
