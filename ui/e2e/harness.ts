@@ -16,7 +16,7 @@ import type { AddressInfo } from "node:net";
 import { extname, join, normalize, sep } from "node:path";
 import { fileURLToPath } from "node:url";
 import { type Browser, chromium, type Page } from "playwright-core";
-import { afterAll, afterEach, beforeAll, inject } from "vitest";
+import { afterAll, afterEach, beforeAll, expect, inject } from "vitest";
 import { WebSocketServer, type WebSocket } from "ws";
 import { demoQovr } from "../src/mesh/demoBodies";
 import { FAKE_SERVER_VERSION, type Peer, ScriptedBackend } from "../src/session/scriptedBackend";
@@ -325,6 +325,31 @@ export const drawAtRest = (r: PageRun) =>
     v.rig.step(1e12);
     await v.screenshot();
   })()`);
+
+/**
+ * A frame an overlay test noted after the viewport drew it: the canvas's width, its drawing
+ * buffer's width, and where the overlay drew its mark and where that frame's camera puts it.
+ */
+export type OverlayFrame = { width: number; buffer: number; drawn: number[]; expected: number[] };
+
+/**
+ * The first frame noted in `window.__frames` at a width within [low, high]: the canvas's drawing
+ * buffer has that width, and the overlay already shows its mark where that frame's camera puts it.
+ */
+export async function firstFrameWithin(
+  r: PageRun,
+  before: OverlayFrame,
+  low: number,
+  high: number,
+  what: string,
+): Promise<OverlayFrame> {
+  const within = (f: OverlayFrame) => f.width >= low && f.width <= high;
+  await r.until(`window.__frames.some((f) => f.width >= ${low} && f.width <= ${high})`, what);
+  const frame = ((await r.page.evaluate("window.__frames")) as OverlayFrame[]).find(within)!;
+  expect(Math.abs(frame.buffer - (before.buffer * frame.width) / before.width)).toBeLessThanOrEqual(1);
+  frame.drawn.forEach((v, i) => expect(Math.abs(v - frame.expected[i])).toBeLessThan(1.5));
+  return frame;
+}
 
 /** Tab titles and the shown document, read through the test hook. */
 export function tabState(page: Page): Promise<{ titles: string[]; shown: string | null; docIds: string[] }> {

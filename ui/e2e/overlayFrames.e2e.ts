@@ -4,7 +4,7 @@
 // and WebKitGTK, compositing, can leave that old picture on the screen (the sketch's own case is
 // in sketchPassive.e2e.ts).
 import { describe, expect, it } from "vitest";
-import { HOOK, pageSuite, type PageRun } from "./harness";
+import { firstFrameWithin, HOOK, type OverlayFrame, pageSuite, type PageRun } from "./harness";
 
 // Mock mode asks for "/demo/mesh", which the test's static server does not have.
 const suite = pageSuite([/status of 404/]);
@@ -104,8 +104,6 @@ const recordFrames = (mark: string) => `(() => {
   });
 })()`;
 
-type Frame = { width: number; buffer: number; drawn: number[]; expected: number[] };
-
 describe("the overlays over the viewport", () => {
   for (const { name, show, mark } of CASES)
     it(`move ${name} in the very frame that redraws the canvas at its new width when a side panel opens or closes`, async () => {
@@ -116,32 +114,34 @@ describe("the overlays over the viewport", () => {
       await r.page.evaluate(recordFrames(mark));
       await r.page.evaluate(`${HOOK}.viewport.requestRender()`);
       await r.until("window.__frames.length > 0", "a frame drawn");
-      const [before] = (await r.page.evaluate("window.__frames")) as Frame[];
+      const [before] = (await r.page.evaluate("window.__frames")) as OverlayFrame[];
       // At rest the mark stands on its point.
       before.drawn.forEach((v, i) => expect(Math.abs(v - before.expected[i])).toBeLessThan(1.5));
 
-      // The first frame drawn at a width within [low, high]: the canvas's drawing buffer has that
-      // width, and the overlay already shows its mark where that frame's camera puts it.
-      const firstWithin = async (low: number, high: number, what: string) => {
-        const within = (f: Frame) => f.width >= low && f.width <= high;
-        await r.until(`window.__frames.some((f) => f.width >= ${low} && f.width <= ${high})`, what);
-        const frame = ((await r.page.evaluate("window.__frames")) as Frame[]).find(within)!;
-        expect(Math.abs(frame.buffer - (before.buffer * frame.width) / before.width)).toBeLessThanOrEqual(1);
-        frame.drawn.forEach((v, i) => expect(Math.abs(v - frame.expected[i])).toBeLessThan(1.5));
-        return frame;
-      };
       // The Versions panel asks for no frame as it opens (the Notes panel's highlights ask for
       // one, and a redraw still pending from it can land in the next frame by chance): the frame
       // that draws the canvas at its new width is the first the overlays hear of.
       const toggle = r.page.getByRole("button", { name: "Versions", exact: true });
 
       await toggle.click();
-      const narrow = await firstWithin(1, before.width - 100, "a frame at the width the panel leaves");
+      const narrow = await firstFrameWithin(
+        r,
+        before,
+        1,
+        before.width - 100,
+        "a frame at the width the panel leaves",
+      );
       // The point moved on the page with the narrower canvas: a mark left behind would show.
       expect(Math.abs(narrow.expected[0] - before.expected[0])).toBeGreaterThan(50);
 
       await r.page.evaluate("window.__frames = []");
       await toggle.click();
-      await firstWithin(before.width - 0.5, before.width + 0.5, "a frame at the whole width again");
+      await firstFrameWithin(
+        r,
+        before,
+        before.width - 0.5,
+        before.width + 0.5,
+        "a frame at the whole width again",
+      );
     });
 });

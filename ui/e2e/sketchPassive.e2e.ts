@@ -7,7 +7,9 @@ import {
   backendPort,
   drawAtRest,
   FakeBackendServer,
+  firstFrameWithin,
   HOOK,
+  type OverlayFrame,
   pageSuite,
   type PageRun,
 } from "./harness";
@@ -91,8 +93,6 @@ const RECORD_FRAMES = `(() => {
   });
 })()`;
 
-type Frame = { width: number; buffer: number; drawn: number[]; expected: number[] };
-
 describe("a finished sketch without a mesh", () => {
   it(
     "draws the sketch's curves after Finish Sketch, and none while the sketch is hidden",
@@ -130,27 +130,29 @@ describe("a finished sketch without a mesh", () => {
       const r = await finishedRectangle();
       await r.page.evaluate(RECORD_FRAMES);
       await r.page.evaluate(`${HOOK}.viewport.renderNow()`);
-      const [before] = (await r.page.evaluate("window.__frames")) as Frame[];
-      // The first frame drawn at a width within [low, high]: the canvas's drawing buffer has that
-      // width, and the overlay already shows the outline where that frame's camera puts it.
-      const firstWithin = async (low: number, high: number, what: string) => {
-        const within = (f: Frame) => f.width >= low && f.width <= high;
-        await r.until(`window.__frames.some((f) => f.width >= ${low} && f.width <= ${high})`, what);
-        const frame = ((await r.page.evaluate("window.__frames")) as Frame[]).find(within)!;
-        expect(Math.abs(frame.buffer - (before.buffer * frame.width) / before.width)).toBeLessThanOrEqual(1);
-        frame.drawn.forEach((v, i) => expect(Math.abs(v - frame.expected[i])).toBeLessThan(1.5));
-        return frame;
-      };
+      const [before] = (await r.page.evaluate("window.__frames")) as OverlayFrame[];
       const toggle = r.page.getByRole("button", { name: "Notes (0 open)" });
 
       await toggle.click();
-      const narrow = await firstWithin(1, before.width - 100, "a frame at the width the notes panel leaves");
+      const narrow = await firstFrameWithin(
+        r,
+        before,
+        1,
+        before.width - 100,
+        "a frame at the width the notes panel leaves",
+      );
       // Centred in a narrower canvas, the outline moved: an overlay left behind would show.
       expect(narrow.expected[0]).toBeLessThan(before.expected[0] - 100);
 
       await r.page.evaluate("window.__frames = []");
       await toggle.click();
-      await firstWithin(before.width - 0.5, before.width + 0.5, "a frame at the whole width again");
+      await firstFrameWithin(
+        r,
+        before,
+        before.width - 0.5,
+        before.width + 0.5,
+        "a frame at the whole width again",
+      );
     },
     FLOW_MS,
   );
