@@ -342,9 +342,10 @@ class BlockParser {
       case "paragraph":
         return this.blank ? 1 : 0;
       case "table": {
-        if (this.blank) return 1;
+        // Indented code starts at four blanks, so such a line ends the table too.
+        if (this.blank || this.indent > 3) return 1;
         const rest = line.slice(this.nextNonspace);
-        if (this.indent <= 3 && this.opensBlock(rest)) return 1;
+        if (this.opensBlock(rest)) return 1;
         const missing = block.align!.length - tableCells(rest).length;
         if (missing > 0) {
           if (this.padding + missing > MAX_PADDING_CELLS) return 1;
@@ -360,10 +361,18 @@ class BlockParser {
     }
   }
 
-  /** Whether a line would open another block, which ends a table. */
+  /**
+   * Whether a line would open another block, which ends a table: a table is no paragraph, so an
+   * empty list item or one numbered other than 1 starts there too.
+   */
   private opensBlock(rest: string): boolean {
     return (
-      rest[0] === ">" || ATX.test(rest) || FENCE.test(rest) || THEMATIC_BREAK.test(rest) || BULLET.test(rest)
+      rest[0] === ">" ||
+      ATX.test(rest) ||
+      FENCE.test(rest) ||
+      THEMATIC_BREAK.test(rest) ||
+      BULLET.test(rest) ||
+      ORDERED.test(rest)
     );
   }
 

@@ -1,12 +1,14 @@
 // The page's Markdown against CommonMark's own examples (the commonmark-spec
-// package) and the examples of GitHub's extensions (gfmExtensionExamples.txt),
-// drawn by the page's renderer. The expected HTML is first read the way the
-// renderer is meant to differ from it: headings are body text, soft line breaks
-// are kept as breaks, images are their alternative text, links whose target may
-// not stay are their text, code blocks lose their last newline, and the markup's
-// own classes, wrappers and controls are left out. What still differs is listed
-// below, each with its reason; a listed example that comes to pass fails the
-// test too, so the list never hides a fault.
+// package), the examples of GitHub's extensions (gfmExtensionExamples.txt) and
+// inputs at the edges of those extensions (EDGES, each with the rule of GitHub's
+// it follows and the HTML GitHub gives), drawn by the page's renderer. The
+// expected HTML is first read the way the renderer is meant to differ from it:
+// headings are body text, soft line breaks are kept as breaks, images are their
+// alternative text, links whose target may not stay are their text, code blocks
+// lose their last newline, and the markup's own classes, wrappers and controls
+// are left out. What still differs is listed below, each with its reason; a
+// listed example that comes to pass fails the test too, so the list never hides
+// a fault.
 import { readFileSync } from "node:fs";
 import { createRequire } from "node:module";
 import { renderToStaticMarkup } from "react-dom/server";
@@ -249,6 +251,74 @@ function pageForm(html: string): string {
 
 const drawn = (markdown: string) => pageForm(renderToStaticMarkup(<Markdown text={markdown} />));
 
+// ---- edges of GitHub's extensions ---------------------------------------------------
+
+/** The rules of GitHub's extensions that the edges below follow. */
+const RULES = {
+  "table end":
+    "a table ends at the first blank line or where another block starts: a list item of any number, a quote, a heading, a fence, a rule, indented code",
+  "table rows": "a line that starts no block is a row of the table, whatever it holds",
+} as const;
+
+/** A table's markup as GitHub writes it. */
+function tableHtml(head: string[], rows: string[][]): string {
+  const cells = (tag: string, row: string[]) =>
+    `<tr>\n${row.map((c) => `<${tag}>${c}</${tag}>\n`).join("")}</tr>\n`;
+  const body = rows.length > 0 ? `<tbody>\n${rows.map((row) => cells("td", row)).join("")}</tbody>\n` : "";
+  return `<table>\n<thead>\n${cells("th", head)}</thead>\n${body}</table>\n`;
+}
+
+const PARTS = "| Part | Qty |\n|---|---|\n| bolt | 4 |\n";
+const PARTS_HTML = tableHtml(["Part", "Qty"], [["bolt", "4"]]);
+
+/** Rule, Markdown, and the HTML GitHub gives for it. */
+const EDGES: [keyof typeof RULES, string, string][] = [
+  ["table end", PARTS + "1. first", PARTS_HTML + "<ol>\n<li>first</li>\n</ol>\n"],
+  [
+    "table end",
+    PARTS + "2. second\n3. third",
+    PARTS_HTML + '<ol start="2">\n<li>second</li>\n<li>third</li>\n</ol>\n',
+  ],
+  ["table end", PARTS + "10) tenth", PARTS_HTML + '<ol start="10">\n<li>tenth</li>\n</ol>\n'],
+  ["table end", PARTS + "3.", PARTS_HTML + '<ol start="3">\n<li></li>\n</ol>\n'],
+  ["table end", PARTS + "    indented | code", PARTS_HTML + "<pre><code>indented | code\n</code></pre>\n"],
+  [
+    "table end",
+    PARTS + "- nut\n* washer",
+    PARTS_HTML + "<ul>\n<li>nut</li>\n</ul>\n<ul>\n<li>washer</li>\n</ul>\n",
+  ],
+  ["table end", PARTS + "> a | quote", PARTS_HTML + "<blockquote>\n<p>a | quote</p>\n</blockquote>\n"],
+  ["table end", PARTS + "## Heading", PARTS_HTML + "<h2>Heading</h2>\n"],
+  ["table end", PARTS + "```\ncode\n```", PARTS_HTML + "<pre><code>code\n</code></pre>\n"],
+  [
+    "table end",
+    PARTS + "~~~ ts\ncode\n~~~",
+    PARTS_HTML + '<pre><code class="language-ts">code\n</code></pre>\n',
+  ],
+  ["table end", PARTS + "***", PARTS_HTML + "<hr />\n"],
+  ["table end", PARTS + "---", PARTS_HTML + "<hr />\n"],
+  ["table end", PARTS + "\nafter", PARTS_HTML + "<p>after</p>\n"],
+  [
+    "table end",
+    "> | a |\n> | - |\n> | b |\n> 1. c",
+    "<blockquote>\n" + tableHtml(["a"], [["b"]]) + "<ol>\n<li>c</li>\n</ol>\n</blockquote>\n",
+  ],
+  [
+    "table rows",
+    PARTS + "   nut | 2\n1.5 | 3\n#hash | 5\n=== | 6",
+    tableHtml(
+      ["Part", "Qty"],
+      [
+        ["bolt", "4"],
+        ["nut", "2"],
+        ["1.5", "3"],
+        ["#hash", "5"],
+        ["===", "6"],
+      ],
+    ),
+  ],
+];
+
 // ---- the table ----------------------------------------------------------------------
 
 const EXAMPLES = [...commonMarkExamples(), ...gfmExamples()];
@@ -268,6 +338,13 @@ describe("the page's Markdown against CommonMark's and GitHub's examples", () =>
     // The one difference is the link the page finds.
     if (reason === "GFM autolink") expect(got.replace(/<\/?a[^>]*>/g, "")).toBe(want);
   });
+
+  it.each(EDGES.map(([rule, markdown, html]) => [RULES[rule], markdown, html] as const))(
+    "%s: %j",
+    (_rule, markdown, html) => {
+      expect(drawn(markdown)).toBe(expectedForm(html));
+    },
+  );
 
   it("lists only examples that exist", () => {
     const known = new Set(EXAMPLES.map((e) => `${e.suite} ${e.number}`));
