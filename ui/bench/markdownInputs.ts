@@ -15,6 +15,19 @@ function nestedByIndentation(size: number): string {
   return lines.join("\n").slice(0, size);
 }
 
+// Would-be web addresses over one run without a blank, read before emphasis: a long address
+// of marks, starts that share a domain, a path or a trail of punctuation, and mail addresses.
+export const ADDRESS_INPUTS: Record<string, (size: number) => string> = {
+  "https://a.b/ and marks": (size) => "https://a.b/" + fill("_*~", size - 12),
+  "https://a.b/_*~": (size) => fill("https://a.b/_*~", size),
+  "www.": (size) => fill("www.", size),
+  "(www.a_b_": (size) => fill("(www.a_b_", size),
+  "_www.a_": (size) => fill("_www.a_", size),
+  "(www.a_/ then full stops": (size) => fill("(www.a_/", size / 2) + fill(".", size / 2),
+  "www.a.b/ then )": (size) => "www.a.b/" + fill(")", size - 8),
+  "a@b.": (size) => fill("a@b.", size),
+};
+
 export const HOSTILE_INPUTS: Record<string, (size: number) => string> = {
   "*a": (size) => fill("*a", size),
   "[a](": (size) => fill("[a](", size),

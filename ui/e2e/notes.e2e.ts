@@ -119,6 +119,42 @@ describe("notes panel", () => {
     expect(await note.locator("pre code").textContent()).toBe("a\tb");
     await run.page.screenshot({ path: ARTIFACTS + "/notes-commonmark.png" });
   });
+
+  it("ends a table where a list starts, and keeps the marks inside a web address its own", async () => {
+    const run = await suite.open("/?mock=1", ready);
+    const text =
+      "| Part | Qty |\n|---|---|\n| bolt | 4 |\n2. check the bolts\n3. then the nuts\n\n" +
+      "See https://github.com/org/repo/blob/main/pkg/__init__.py, https://example.com/~alice/file~1.pdf,\n" +
+      "*www.example.com/a_b_c_/d*e*f* and https://example.com/a&copy;";
+    await setNotes(run.page, [
+      { id: "t1", number: 1, text, author: { kind: "user", id: "ana" }, replies: [] },
+    ]);
+    await run.page.getByRole("button", { name: "Notes (1 open)" }).click();
+    const note = run.page.getByRole("article", { name: "Note #1" });
+    await note.waitFor();
+    const table = note.getByRole("table");
+    expect(await table.locator("tbody tr").allTextContents()).toEqual(["bolt4"]);
+    const list = note.locator("ol");
+    expect(await list.getAttribute("start")).toBe("2");
+    expect(await list.locator("li").allTextContents()).toEqual(["check the bolts", "then the nuts"]);
+    const links = note.locator("a");
+    expect(await links.evaluateAll((all) => all.map((a) => [a.textContent, a.getAttribute("href")]))).toEqual(
+      [
+        [
+          "https://github.com/org/repo/blob/main/pkg/__init__.py",
+          "https://github.com/org/repo/blob/main/pkg/__init__.py",
+        ],
+        ["https://example.com/~alice/file~1.pdf", "https://example.com/~alice/file~1.pdf"],
+        ["www.example.com/a_b_c_/d*e*f", "http://www.example.com/a_b_c_/d*e*f"],
+        ["https://example.com/a", "https://example.com/a"],
+      ],
+    );
+    // The address is in emphasis; nothing in the note is emphasised, struck through or strong besides.
+    expect(await note.locator("em").allTextContents()).toEqual(["www.example.com/a_b_c_/d*e*f"]);
+    expect(await note.locator("strong, del, s").count()).toBe(0);
+    expect(await note.getByText("and https://example.com/a©").count()).toBe(1);
+    await run.page.screenshot({ path: ARTIFACTS + "/notes-gfm-edges.png" });
+  });
 });
 
 describe("note pins", () => {

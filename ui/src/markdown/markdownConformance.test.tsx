@@ -258,6 +258,16 @@ const RULES = {
   "table end":
     "a table ends at the first blank line or where another block starts: a list item of any number, a quote, a heading, a fence, a rule, indented code",
   "table rows": "a line that starts no block is a row of the table, whatever it holds",
+  "address run":
+    'a web address takes every character up to a blank or "<" before emphasis or strikethrough is read, so the marks inside it are its own',
+  "address end":
+    'an address gives back the ?!.,:*_~ it ends in (and quotes and ";", as GitHub\'s own parser does), a ")" without its "(", and an ending that looks like an entity: "&", letters or digits, ";"',
+  "address as written": "an address is its text as written: an entity or a backslash in it stays as typed",
+  "address start":
+    'an address starts a line or follows a blank, "*", "_", "~" or "(", and none starts in the text of a link',
+  domain:
+    'a domain is letters, digits, "-" and "_" in parts between full stops, with no "_" in its last two parts',
+  mail: 'a mail address is found in the text that emphasis leaves: letters, digits and ".+-_", "@", and a domain',
 } as const;
 
 /** A table's markup as GitHub writes it. */
@@ -270,6 +280,7 @@ function tableHtml(head: string[], rows: string[][]): string {
 
 const PARTS = "| Part | Qty |\n|---|---|\n| bolt | 4 |\n";
 const PARTS_HTML = tableHtml(["Part", "Qty"], [["bolt", "4"]]);
+const a = (href: string, text = href) => `<a href="${href}">${text}</a>`;
 
 /** Rule, Markdown, and the HTML GitHub gives for it. */
 const EDGES: [keyof typeof RULES, string, string][] = [
@@ -316,6 +327,76 @@ const EDGES: [keyof typeof RULES, string, string][] = [
         ["===", "6"],
       ],
     ),
+  ],
+  [
+    "address run",
+    "https://github.com/org/repo/blob/main/pkg/__init__.py",
+    `<p>${a("https://github.com/org/repo/blob/main/pkg/__init__.py")}</p>`,
+  ],
+  [
+    "address run",
+    "https://example.com/~alice/file~1.pdf",
+    `<p>${a("https://example.com/~alice/file~1.pdf")}</p>`,
+  ],
+  [
+    "address run",
+    "www.example.com/a_b_c_/d*e*f",
+    `<p>${a("http://www.example.com/a_b_c_/d*e*f", "www.example.com/a_b_c_/d*e*f")}</p>`,
+  ],
+  [
+    "address run",
+    "See *https://a.b/c_d* and ~~www.x.org/~y~~ or https://a.b/`x`.",
+    `<p>See <em>${a("https://a.b/c_d")}</em> and <del>${a("http://www.x.org/~y", "www.x.org/~y")}</del> or ${a("https://a.b/`x`")}.</p>`,
+  ],
+  [
+    "address run",
+    "_www.example.com_ and **https://a.b/**",
+    `<p><em>${a("http://www.example.com", "www.example.com")}</em> and <strong>${a("https://a.b/")}</strong></p>`,
+  ],
+  [
+    "address end",
+    "https://example.com/a&copy; and https://example.com/b&;",
+    `<p>${a("https://example.com/a")}© and ${a("https://example.com/b&amp;", "https://example.com/b&amp;")};</p>`,
+  ],
+  [
+    "address end",
+    "https://a.b/x_y_, then (https://a.b/(c)). Done? https://a.b/q?!",
+    `<p>${a("https://a.b/x_y")}_, then (${a("https://a.b/(c)")}). Done? ${a("https://a.b/q")}?!</p>`,
+  ],
+  [
+    "address end",
+    "See https://a.b/x; and (https://c.d/y').",
+    `<p>See ${a("https://a.b/x")}; and (${a("https://c.d/y")}').</p>`,
+  ],
+  [
+    "address as written",
+    "www.x.org/?a=1&amp;b=2 and https://a.b/x\\_y",
+    `<p>${a("http://www.x.org/?a=1&amp;amp;b=2", "www.x.org/?a=1&amp;amp;b=2")} and ${a("https://a.b/x%5C_y", "https://a.b/x\\_y")}</p>`,
+  ],
+  [
+    "address start",
+    "xwww.a.org, ahttps://b.org, x_www.c.org and (https://d.org)",
+    `<p>xwww.a.org, ahttps://b.org, x_${a("http://www.c.org", "www.c.org")} and (${a("https://d.org")})</p>`,
+  ],
+  [
+    "address start",
+    "[see https://a.b/c_d_](https://e.f) and [https://a.b/c_d_]",
+    `<p>${a("https://e.f", "see https://a.b/c_d_")} and [https://a.b/c_d_]</p>`,
+  ],
+  [
+    "domain",
+    "www.a_b.example.com, www.example.a_b.com and https://x.y_z/",
+    `<p>${a("http://www.a_b.example.com", "www.a_b.example.com")}, www.example.a_b.com and https://x.y_z/</p>`,
+  ],
+  [
+    "domain",
+    "www.example.com_, (www.example.com_) and www.example.com_/x",
+    `<p>${a("http://www.example.com", "www.example.com")}_, (${a("http://www.example.com", "www.example.com")}_) and www.example.com_/x</p>`,
+  ],
+  [
+    "mail",
+    "_me@x.org_ and a.b-c_d@e.f.",
+    `<p><em>${a("mailto:me@x.org", "me@x.org")}</em> and ${a("mailto:a.b-c_d@e.f", "a.b-c_d@e.f")}.</p>`,
   ],
 ];
 

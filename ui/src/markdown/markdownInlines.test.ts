@@ -100,6 +100,66 @@ function* emphasisTexts(count: number, seed: number): Generator<string> {
   }
 }
 
+/**
+ * Texts of pieces that make and unmake web addresses: schemes, domains with and without
+ * underscores, the punctuation an address gives back, brackets, entities, study links and the
+ * marks around them, chosen by a fixed seed.
+ */
+function* addressTexts(count: number, seed: number): Generator<string> {
+  const PIECES = [
+    "https://",
+    "http://",
+    "www.",
+    "WWW.",
+    "hTTp://",
+    "h",
+    "w",
+    "a",
+    "b.c",
+    "é",
+    ".",
+    "_",
+    "-",
+    "*",
+    "**",
+    "~",
+    "~~",
+    "(",
+    ")",
+    "[",
+    "]",
+    "](x)",
+    "&copy;",
+    "&amp;",
+    "&a1",
+    "&",
+    ";",
+    "?",
+    "!",
+    ",",
+    ":",
+    "'",
+    '"',
+    "/",
+    " ",
+    "\n",
+    "\u00a0",
+    "<",
+    "`",
+    "\\_",
+    "\\",
+    "kelda://fea/s/",
+  ];
+  let state = seed;
+  const next = () => (state = (state * 1103515245 + 12345) >>> 0) / 2 ** 32;
+  for (let i = 0; i < count; i++) {
+    const length = 2 + Math.floor(next() * 20);
+    let text = "";
+    for (let k = 0; k < length; k++) text += PIECES[Math.floor(next() * PIECES.length)];
+    yield text;
+  }
+}
+
 /** Shapes that once made the parser's searches long, at small sizes: many openers and closers of every kind. */
 function* hostileTexts(): Generator<string> {
   for (let m = 0; m <= 40; m += 5)
@@ -109,6 +169,11 @@ function* hostileTexts(): Generator<string> {
       yield "**a ".repeat(m) + "*b ***c* ".repeat(k);
       yield "[x [y](http://a.b)] ".repeat(m) + "[z](http://e.f) ".repeat(k);
       yield "[".repeat(m) + "a](b) *c".repeat(k) + "*".repeat(m);
+      // Would-be web addresses that share a domain, a path or a trail of punctuation.
+      yield "(www.a_b_".repeat(m) + "_www.a_".repeat(k);
+      yield "(https://a.b/".repeat(m) + ")".repeat(k) + ".".repeat(m);
+      yield "*https://a.b/_*~".repeat(m) + "~www.a.b_".repeat(k);
+      yield "[".repeat(m) + "www.a.b/](x) ".repeat(k) + "]";
     }
 }
 
@@ -132,6 +197,11 @@ describe("the inline parser against the reference that follows CommonMark's algo
   it("builds the same nodes for longer mixed texts, with and without a definition", () => {
     expect(firstDifference(mixedTexts(20_000, 1), new Map())).toBeNull();
     expect(firstDifference(mixedTexts(20_000, 2), definitions)).toBeNull();
+  });
+
+  it("builds the same nodes for texts of web addresses and the marks around them", () => {
+    expect(firstDifference(addressTexts(20_000, 4), new Map())).toBeNull();
+    expect(firstDifference(addressTexts(5_000, 5), definitions)).toBeNull();
   });
 
   it("builds the same nodes for long runs of emphasis marks and for hostile shapes", () => {

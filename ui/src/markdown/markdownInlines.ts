@@ -1,10 +1,13 @@
 // Inline Markdown: code spans, emphasis, strikethrough, links, images,
-// autolinks, escapes, entities and line breaks. Every run of the text is read
-// once: emphasis is matched on a delimiter stack that remembers, per kind of
-// closer, below which point no opener can match (so no run is scanned twice),
-// code spans find their closer through one index of backtick runs, links
-// deactivate the brackets before them in one step, and link destinations
-// give up after 32 nested parentheses. Raw HTML is kept as text.
+// autolinks, web addresses, escapes, entities and line breaks. Every run of the
+// text is read once: emphasis is matched on a delimiter stack that remembers,
+// per kind of closer, below which point no opener can match (so no run is
+// scanned twice), code spans find their closer through one index of backtick
+// runs, links deactivate the brackets before them in one step, link
+// destinations give up after 32 nested parentheses, and a web address is read
+// where it starts, as a whole, before the emphasis marks in it could be.
+// Raw HTML is kept as text.
+import { BLANK_CLASS, charClass, PUNCTUATION_CLASS } from "./markdownCharacters";
 import { allowedUrl } from "./markdownRules";
 import {
   ASCII_PUNCTUATION,
@@ -19,6 +22,7 @@ import {
   type Definitions,
 } from "./markdownLinkSyntax";
 import { MAX_INLINE_DEPTH, plainText, type MdNode } from "./markdownTree";
+import { mayHoldWebAddress, WebAddresses } from "./markdownWebAddresses";
 
 // The pieces of a paragraph's inline content (texts, delimiter runs, brackets
 // and finished nodes) are numbered items, and the delimiter runs numbered
@@ -55,38 +59,18 @@ const TILDE = 126;
 export const SPECIAL = new Uint8Array(128);
 for (const c of "\n\\`*_~[]!<&") SPECIAL[c.charCodeAt(0)] = 1;
 /**
- * Where the next character the parser stops at is, at or after from (the length when none). A
- * function of its own: inside the parser's loop, V8 would compile a long scan alone and throw
- * that code away each time the scan ends, thousands of times in a long paragraph.
+ * Where the next character the parser stops at is, at or after from and before limit (limit
+ * when none). A function of its own: inside the parser's loop, V8 would compile a long scan
+ * alone and throw that code away each time the scan ends, thousands of times in a long paragraph.
  */
-function nextSpecial(src: string, from: number): number {
+function nextSpecial(src: string, from: number, limit: number): number {
   let at = from;
-  while (at < src.length) {
+  while (at < limit) {
     const code = src.charCodeAt(at);
     if (code < 128 && SPECIAL[code] === 1) break;
     at++;
   }
   return at;
-}
-
-const WHITESPACE = /\s/;
-const PUNCTUATION = /[\p{P}\p{S}]/u;
-
-export const BLANK_CLASS = 0;
-export const PUNCTUATION_CLASS = 1;
-const OTHER_CLASS = 2;
-
-/** Whether a character is a blank, punctuation or anything else, as delimiter runs need to know. */
-export function charClass(c: string): number {
-  const code = c.charCodeAt(0);
-  if (code < 128) {
-    if (code <= 32) return BLANK_CLASS;
-    if ((code >= 48 && code <= 57) || (code >= 65 && code <= 90) || (code >= 97 && code <= 122))
-      return OTHER_CLASS;
-    return code === 127 ? OTHER_CLASS : PUNCTUATION_CLASS;
-  }
-  if (WHITESPACE.test(c)) return BLANK_CLASS;
-  return PUNCTUATION.test(c) ? PUNCTUATION_CLASS : OTHER_CLASS;
 }
 
 export const isLetter = (c: string | undefined) => c !== undefined && /^[A-Za-z]$/.test(c);
@@ -128,13 +112,19 @@ class InlineParser {
   private inactiveBelow = 0;
   private ticks: Map<number, { at: number[]; next: number }> | null = null;
   private gathered: MdNode[] | null = null;
+  /** The web addresses of the text; null when it can hold none. */
+  private readonly addresses: WebAddresses | null;
+  /** Where the text's last "]" is: a bracket open before an address may still close after it. */
+  private readonly lastCloser: number;
 
   constructor(
     private readonly src: string,
     private readonly definitions: Definitions,
   ) {
+    this.addresses = mayHoldWebAddress(src) ? new WebAddresses(src) : null;
+    this.lastCloser = src.lastIndexOf("]");
     // Each mark makes at most an item, the text before it another, and a node made of what it
-    // opens or closes a third.
+    // opens or closes a third; each address a link and the text before it.
     let marks = 0;
     let runs = 0;
     for (let i = 0; i < src.length; i++) {
@@ -144,7 +134,7 @@ class InlineParser {
         if (code === STAR || code === UNDERSCORE || code === TILDE) runs++;
       }
     }
-    const items = 3 * marks + 2;
+    const items = 3 * marks + 2 * (this.addresses?.count ?? 0) + 2;
     if (items > KEPT_ITEMS) {
       this.links = new Int32Array(2 * items);
       this.kinds = new Int32Array(items);
@@ -163,12 +153,15 @@ class InlineParser {
   parse(): MdNode[] {
     const src = this.src;
     const length = src.length;
+    const addresses = this.addresses;
     while (this.pos < length) {
-      const at = nextSpecial(src, this.pos);
+      const address = addresses ? addresses.nextStart(this.pos) : length;
+      const at = nextSpecial(src, this.pos, address);
       if (at > this.pos) this.text(src.slice(this.pos, at));
       this.pos = at;
       if (at >= length) break;
-      this.special(src[at]);
+      if (at === address) this.webAddress();
+      else this.special(src[at]);
     }
     this.processEmphasis(0);
     const out: MdNode[] = [];
@@ -225,8 +218,8 @@ class InlineParser {
   }
 
   /**
-   * A character written with a backslash: text, but never part of a web or mail address found
-   * in the text around it, so an item that only other escaped characters join.
+   * A character written with a backslash: text, but never part of a mail address found in the
+   * text around it, so an item that only other escaped characters join.
    */
   private escapedText(value: string): void {
     const tail = this.tail;
@@ -285,6 +278,24 @@ class InlineParser {
         this.entity();
         return;
     }
+  }
+
+  /**
+   * A web address where one may start, read before any emphasis in it. Inside a bracket that
+   * may still close, the text may become a link's, and links hold no links: no address starts there.
+   */
+  private webAddress(): void {
+    const at = this.pos;
+    const inBracket = this.brackets.length > 0 && this.lastCloser > at;
+    const found = inBracket ? null : this.addresses!.at(at);
+    if (!found) {
+      this.text(this.src[at]);
+      this.pos = at + 1;
+      return;
+    }
+    const value = this.src.slice(at, found.end);
+    this.append({ type: "link", url: allowedUrl(found.url), children: [{ type: "text", value }] });
+    this.pos = found.end;
   }
 
   /** Every line break inside text is kept; the blanks around it go. */
@@ -699,6 +710,6 @@ export function parseInlines(text: string, definitions: Definitions): MdNode[] {
     const code = text.charCodeAt(i);
     plain = code >= 128 || SPECIAL[code] !== 1;
   }
-  if (plain) return text === "" ? [] : [{ type: "text", value: text }];
+  if (plain && !mayHoldWebAddress(text)) return text === "" ? [] : [{ type: "text", value: text }];
   return tidyInlines(new InlineParser(text, definitions).parse());
 }

@@ -4,19 +4,12 @@
 // of the stack at every closer, and a link that marks each bracket before it
 // inactive one by one. Slow on long texts, but plain to read against the
 // description; the page's parser, which remembers where searches may stop and
-// keeps its pieces as numbers, must build the same nodes.
-import { allowedUrl } from "./markdownRules";
-import {
-  BLANK_CLASS,
-  charClass,
-  CLOSE_TAG,
-  EMAIL_AUTOLINK,
-  isLetter,
-  OPEN_TAG,
-  PUNCTUATION_CLASS,
-  SPECIAL,
-  URI_AUTOLINK,
-} from "./markdownInlines";
+// keeps its pieces as numbers, must build the same nodes. Web addresses are
+// read here as GitHub describes them, each from scratch, where the page's
+// parser keeps what it read for the next.
+import { allowedUrl, STUDY_LINK_PREFIX } from "./markdownRules";
+import { BLANK_CLASS, charClass, OTHER_CLASS, PUNCTUATION_CLASS } from "./markdownCharacters";
+import { CLOSE_TAG, EMAIL_AUTOLINK, isLetter, OPEN_TAG, SPECIAL, URI_AUTOLINK } from "./markdownInlines";
 import {
   ASCII_PUNCTUATION,
   decodeEntity,
@@ -83,12 +76,13 @@ class InlineParser {
       let at = this.pos;
       for (; at < length; at++) {
         const code = src.charCodeAt(at);
-        if (code < 128 && SPECIAL[code] === 1) break;
+        if ((code < 128 && SPECIAL[code] === 1) || addressMayStart(src, at)) break;
       }
       if (at > this.pos) this.text(src.slice(this.pos, at));
       this.pos = at;
       if (at >= length) break;
-      this.special(src[at]);
+      if (addressMayStart(src, at)) this.webAddress();
+      else this.special(src[at]);
     }
     this.processEmphasis(null);
     const out: MdNode[] = [];
@@ -177,6 +171,21 @@ class InlineParser {
         this.entity();
         return;
     }
+  }
+
+  /** A web address where one may start; none inside a bracket that may still close, whose text may become a link's. */
+  private webAddress(): void {
+    const at = this.pos;
+    const inBracket = this.brackets.length > 0 && this.src.indexOf("]", at) >= 0;
+    const found = inBracket ? null : referenceAddress(this.src, at);
+    if (!found) {
+      this.text(this.src[at]);
+      this.pos = at + 1;
+      return;
+    }
+    const value = this.src.slice(at, found.end);
+    this.append({ type: "link", url: allowedUrl(found.url), children: [{ type: "text", value }] });
+    this.pos = found.end;
   }
 
   /** Every line break inside text is kept; the blanks around it go. */
@@ -471,6 +480,66 @@ class InlineParser {
   }
 }
 
+// ---- web addresses ------------------------------------------------------------------
+
+/**
+ * Whether a web address may start at i: "www.", "http://" or "https://" at the text's start or
+ * after a blank, "*", "_", "~" or "(", and not inside a study link (which runs from its prefix
+ * to a blank, ")", "*" or "`").
+ */
+function addressMayStart(src: string, i: number): boolean {
+  if (!/^(?:www\.|https?:\/\/)/i.test(src.slice(i, i + 8))) return false;
+  const before = src[i - 1];
+  if (before !== undefined && !"*_~(".includes(before) && charClass(before) !== BLANK_CLASS) return false;
+  if (i < STUDY_LINK_PREFIX.length) return true;
+  const study = src.lastIndexOf(STUDY_LINK_PREFIX, i - STUDY_LINK_PREFIX.length);
+  return study < 0 || /[\s)*`]/.test(src.slice(study + STUDY_LINK_PREFIX.length, i));
+}
+
+/**
+ * The web address at start: every character up to a blank or "<", less the punctuation it gives
+ * back, whose domain (the letters, digits, "-", "_" and "." after the scheme, "www." included)
+ * has no "_" in its last two parts. Its end and target, or null.
+ */
+function referenceAddress(src: string, start: number): { end: number; url: string } | null {
+  const www = /^www\./i.test(src.slice(start, start + 4));
+  const first = www ? start + 4 : src.indexOf("//", start) + 2;
+  let end = start;
+  while (end < src.length && charClass(src[end]) !== BLANK_CLASS && src[end] !== "<") end++;
+  end = start + withoutTrailing(src.slice(start, end));
+  let domainEnd = first;
+  while (domainEnd < end && ("-_.".includes(src[domainEnd]) || charClass(src[domainEnd]) === OTHER_CLASS))
+    domainEnd++;
+  if (domainEnd === first || src[first] === ".") return null;
+  const parts = src.slice(www ? start : first, domainEnd).split(".");
+  if (parts.slice(-2).some((part) => part.includes("_"))) return null;
+  const text = src.slice(start, end);
+  return { end, url: www ? "http://" + text : text };
+}
+
+/**
+ * The length of an address without what it gives back at its end, one character at a time:
+ * ?!.,:*_~'" and ";", a ")" while the address has more closing parentheses than opening ones,
+ * and "&", letters or digits and ";" (an entity's look) as a whole.
+ */
+function withoutTrailing(address: string): number {
+  const opening = address.split("(").length - 1;
+  let closing = address.split(")").length - 1;
+  let end = address.length;
+  for (;;) {
+    const c = address[end - 1];
+    if (c === undefined) return 0;
+    if (c === ")" && closing > opening) {
+      closing--;
+      end--;
+    } else if ("?!.,:*_~'\"".includes(c)) end--;
+    else if (c === ";") {
+      const entity = /&[A-Za-z0-9]+;$/.exec(address.slice(0, end));
+      end = entity ? entity.index : end - 1;
+    } else return end;
+  }
+}
+
 /**
  * Joins neighbouring texts, drops empty ones, and shows what lies deeper than
  * the inline bound as its plain text (a link or image keeps its target). Works
@@ -527,7 +596,7 @@ export function referenceInlines(text: string, definitions: Definitions): MdNode
   let plain = true;
   for (let i = 0; i < text.length && plain; i++) {
     const code = text.charCodeAt(i);
-    plain = code >= 128 || SPECIAL[code] !== 1;
+    plain = (code >= 128 || SPECIAL[code] !== 1) && !addressMayStart(text, i);
   }
   if (plain) return text === "" ? [] : [{ type: "text", value: text }];
   return tidyInlines(new InlineParser(text, definitions).parse());

@@ -101,6 +101,20 @@ describe("Markdown parsing", () => {
       '<p><a href="http://www.example.com/x">www.example.com/x</a>. and <a href="https://x.org/a_(b)">https://x.org/a_(b)</a>) mail <a href="mailto:a.b@c.de">a.b@c.de</a>!</p>',
     ],
     ["see kelda://fea/st1/mesh.size.", '<p>see <a href="kelda://fea/st1/mesh.size">mesh.size</a>.</p>'],
+    // A study link is the page's own and holds what web addresses it runs over.
+    [
+      "kelda://fea/st1/_www.x.org and kelda://fea/st1/(https://x.org",
+      '<p><a href="kelda://fea/st1/_www.x.org">_www.x.org</a> and <a href="kelda://fea/st1/(https://x.org">(https://x.org</a></p>',
+    ],
+    // A bracket that no "]" follows never becomes a link, so its text may hold addresses.
+    [
+      "See [2] www.y.org and [1 and https://x.org/a_b_",
+      '<p>See [2] <a href="http://www.y.org">www.y.org</a> and [1 and <a href="https://x.org/a_b">https://x.org/a_b</a>_</p>',
+    ],
+    [
+      "http://localhost:8080/x_y_",
+      '<p><a href="http://localhost:8080/x_y">http://localhost:8080/x_y</a>_</p>',
+    ],
     [
       "kelda://fea/st1/max\\_it, a\\@b.org and x\\+y@z.org",
       '<p><a href="kelda://fea/st1/max_it">max_it</a>, a@b.org and x+<a href="mailto:y@z.org">y@z.org</a></p>',

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import {
   allowedUrl,
-  splitAddresses,
+  splitMailAddresses,
   splitStudyLinks,
   streamingView,
   studyLinkText,
@@ -34,20 +34,16 @@ describe("study links in text", () => {
   });
 });
 
-describe("web and mail addresses in text", () => {
+describe("mail addresses in text", () => {
   it.each([
-    [
-      "go to www.example.com/x.",
-      [{ text: "go to " }, { url: "http://www.example.com/x", label: "www.example.com/x" }, { text: "." }],
-    ],
-    [
-      "(https://x.org/a_(b))",
-      [{ text: "(" }, { url: "https://x.org/a_(b)", label: "https://x.org/a_(b)" }, { text: ")" }],
-    ],
     ["mail a.b@c.de!", [{ text: "mail " }, { url: "mailto:a.b@c.de", label: "a.b@c.de" }, { text: "!" }]],
     ["no@domain, xwww.no", [{ text: "no@domain, xwww.no" }]],
+    [
+      "write to mailto:me@x.org.",
+      [{ text: "write to " }, { url: "mailto:me@x.org", label: "mailto:me@x.org" }, { text: "." }],
+    ],
   ])("%j splits as %j", (text, parts) => {
-    expect(splitAddresses(text)).toEqual(parts);
+    expect(splitMailAddresses(text)).toEqual(parts);
   });
 });
 

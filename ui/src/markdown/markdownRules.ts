@@ -45,16 +45,12 @@ export function allowedUrl(url: string): string {
   return isStudyLink(href) || isWebLink(href) || isMailLink(href) ? href : "";
 }
 
-// ---- web addresses in text ----------------------------------------------------------
+// ---- mail addresses in text --------------------------------------------------------
 
-// GitHub's autolinks: "www.", "http://" or "https://" after a blank, the start or
-// one of *_~(, up to the next blank or "<"; trailing punctuation, an entity-like
-// "&name;" and unbalanced closing parentheses are given back. Mail addresses are
-// found from their "@", with "mailto:" or "xmpp:" before them as part of the link.
-const WEB_ADDRESS = /(?:https?:\/\/|www\.)[^\s<]*/gi;
-const ADDRESS_TRAILING = /[?!.,:*_~'"]+$/;
-const ENTITY_LIKE = /&[A-Za-z0-9]+;$/;
-const BEFORE_ADDRESS = /[\s*_~(]/;
+// GitHub's mail autolinks, found in text once the inline parser is done (web addresses are the
+// parser's): a local part of letters, digits and ".+-_", "@", and a domain of letters, digits,
+// "-" and "_" in parts between full stops, at least two parts, not ending in "-" or "_".
+// "mailto:" or "xmpp:" before one is part of the link.
 const MAIL_LOCAL = /[A-Za-z0-9._+-]/;
 const MAIL_DOMAIN = /[A-Za-z0-9_.-]/;
 const MAIL_SCHEME = /(?:mailto|xmpp):$/i;
@@ -62,33 +58,15 @@ const XMPP_RESOURCE = /[A-Za-z0-9@.]/;
 
 export type AddressPart = { text: string } | { url: string; label: string };
 
-function trimAddress(address: string): string {
-  for (;;) {
-    let cut = address.replace(ADDRESS_TRAILING, "").replace(ENTITY_LIKE, "");
-    if (cut.endsWith(")")) {
-      let open = 0;
-      let close = 0;
-      for (const c of cut) {
-        if (c === "(") open++;
-        else if (c === ")") close++;
-      }
-      if (close > open) cut = cut.slice(0, -1);
-    }
-    if (cut === address) return cut;
-    address = cut;
-  }
-}
-
 interface Found {
   start: number;
   end: number;
   url: string;
 }
 
-/** The mail addresses in text, in order, that overlap none of the web addresses found (in order). */
-function mailAddresses(text: string, web: Found[]): Found[] {
+/** The mail addresses in text, in order. */
+function mailAddresses(text: string): Found[] {
   const found: Found[] = [];
-  let w = 0;
   // Each "@" looks back over the local part and on over the domain: no run is read twice.
   let from = 0;
   for (let at = text.indexOf("@"); at >= 0; at = text.indexOf("@", at + 1)) {
@@ -114,33 +92,19 @@ function mailAddresses(text: string, web: Found[]): Found[] {
       }
       url = text.slice(start, end);
     }
-    while (w < web.length && web[w].end <= start) w++;
-    if (w < web.length && web[w].start < end) continue;
     if (found.length > 0 && found[found.length - 1].end > start) continue;
     found.push({ start, end, url });
   }
   return found;
 }
 
-/** Splits plain text at the web and mail addresses in it. */
-export function splitAddresses(text: string): AddressPart[] {
-  const web: Found[] = [];
-  for (const match of text.matchAll(WEB_ADDRESS)) {
-    const start = match.index;
-    if (start > 0 && !BEFORE_ADDRESS.test(text[start - 1])) continue;
-    const label = trimAddress(match[0]);
-    if (!/^(?:https?:\/\/|www\.)[A-Za-z0-9_-]/i.test(label)) continue;
-    web.push({ start, end: start + label.length, url: /^www\./i.test(label) ? "http://" + label : label });
-  }
-  const mail = text.indexOf("@") < 0 ? [] : mailAddresses(text, web);
-  if (web.length === 0 && mail.length === 0) return [{ text }];
+/** Splits plain text at the mail addresses in it. */
+export function splitMailAddresses(text: string): AddressPart[] {
+  const mail = text.indexOf("@") < 0 ? [] : mailAddresses(text);
+  if (mail.length === 0) return [{ text }];
   const parts: AddressPart[] = [];
   let at = 0;
-  let w = 0;
-  let m = 0;
-  while (w < web.length || m < mail.length) {
-    const { start, end, url } =
-      m >= mail.length || (w < web.length && web[w].start < mail[m].start) ? web[w++] : mail[m++];
+  for (const { start, end, url } of mail) {
     if (start > at) parts.push({ text: text.slice(at, start) });
     parts.push({ url, label: text.slice(start, end) });
     at = end;
@@ -215,7 +179,7 @@ export function streamingView(text: string): string {
 export interface TreeNode {
   type: string;
   value?: string;
-  /** Of a text: backslash-escaped characters, which no web or mail address runs through. */
+  /** Of a text: backslash-escaped characters, which no mail address runs through. */
   escaped?: boolean;
   url?: string;
   children?: TreeNode[];
@@ -223,13 +187,13 @@ export interface TreeNode {
 
 const SKIPPED = new Set(["link", "linkReference", "image", "code", "inlineCode", "html", "definition"]);
 
-/** Whether a text may hold a line break, a study link or an address; most texts hold none. */
-const MAY_LINK = /[\n@]|kelda:|www\.|https?:/i;
+/** Whether a text may hold a line break, a study link or a mail address; most texts hold none. */
+const MAY_LINK = /[\n@]|kelda:/;
 
 /**
- * Splits a text at its line breaks, study links and addresses. masked is the text with its
+ * Splits a text at its line breaks, study links and mail addresses. masked is the text with its
  * escaped characters as "<", which ends an address and starts none: a study link may run through
- * an escaped character, an address may not.
+ * an escaped character, a mail address may not.
  */
 function linkedText(value: string, masked: string, out: TreeNode[]): void {
   if (!MAY_LINK.test(value)) {
@@ -251,7 +215,7 @@ function linkedText(value: string, masked: string, out: TreeNode[]): void {
         at += part.link.length;
         continue;
       }
-      for (const piece of splitAddresses(masked.slice(at, at + part.text.length))) {
+      for (const piece of splitMailAddresses(masked.slice(at, at + part.text.length))) {
         if ("url" in piece)
           out.push({
             type: "link",
@@ -272,7 +236,7 @@ function linkedText(value: string, masked: string, out: TreeNode[]): void {
 
 /**
  * Puts the children that have children of their own on the stack; whether the texts among them
- * are plain (none may hold a line break, a study link or an address).
+ * are plain (none may hold a line break, a study link or a mail address).
  */
 function stackChildren(children: TreeNode[], stack: TreeNode[]): boolean {
   let plain = true;
@@ -309,8 +273,8 @@ function linkedChildren(children: TreeNode[]): TreeNode[] {
 }
 
 /**
- * Text nodes with study links or web and mail addresses become links; line
- * breaks inside text become breaks. Walks the tree without recursion.
+ * Text nodes with study links or mail addresses become links; line breaks
+ * inside text become breaks. Walks the tree without recursion.
  */
 export function textLinksAndBreaks(tree: TreeNode): void {
   const stack: TreeNode[] = [tree];

@@ -29,8 +29,8 @@ export interface MdNode {
   /** Text of text, inline code and code blocks. */
   value?: string;
   /**
-   * Of a text: characters written with a backslash. They read as text, but no web or mail
-   * address found in the text around them runs through them.
+   * Of a text: characters written with a backslash. They read as text, but no mail address
+   * found in the text around them runs through them.
    */
   escaped?: boolean;
   /** Target of a link or image (already checked: empty when the target may not stay). */
