@@ -381,7 +381,10 @@ export function BrowserTree() {
       <div
         ref={box}
         onKeyDown={(event) => {
-          if (event.key === "Escape" && filter === "") (event.target as HTMLElement).blur();
+          // Leaving the empty field is this Escape's whole work.
+          if (event.key !== "Escape" || filter !== "") return;
+          event.preventDefault();
+          (event.target as HTMLElement).blur();
         }}
       >
         <SearchField

@@ -11,6 +11,7 @@ import { DRAWING_TEXTS, hintText } from "./drawingModel";
 import { drawingState, useDrawingStore, type SheetPick } from "./drawingStore";
 import { insertSvg } from "./sanitizeSvg";
 import {
+  cancelPreview,
   chosenDrawing,
   dropView,
   placeNote,
@@ -83,6 +84,14 @@ function HintBar() {
           onSubmit={(e) => {
             e.preventDefault();
             void placeNote();
+          }}
+          // The draft's field has the focus from the start, and the page's Escape, which drops
+          // the draft too, stays out of text fields: the form drops its own draft.
+          onKeyDown={(e) => {
+            if (e.key !== "Escape") return;
+            e.preventDefault();
+            cancelPreview();
+            drawingState().set({ noteDraft: null });
           }}
         >
           <input

@@ -44,16 +44,15 @@ export function CommittedText({
   const commit = () => {
     if (draft !== value) onCommit(draft);
   };
-  // The field's own keys stop at it, unless let on: Enter, once committed, also reaches the
-  // dialog around it (which applies), and shortcuts reach the page.
+  // Enter, once committed, goes on to the dialog around the field (which applies); an Escape
+  // that restored the text stays here, one with nothing to restore goes on.
   const onKeyDown = (event: FieldKeyEvent) => {
     if (event.key === "Enter" && !event.nativeEvent.isComposing) commit();
     if (event.key === "Escape" && draft !== value) {
       setDraft(value);
       onDraft?.(value);
       event.preventDefault();
-      event.stopPropagation();
-    } else event.continuePropagation();
+    }
   };
   return (
     <TextField
@@ -105,8 +104,7 @@ export function CommittedNumber({
         if (event.key === "Escape" && draft !== text) {
           setDraft(text);
           event.preventDefault();
-          event.stopPropagation();
-        } else event.continuePropagation();
+        }
       }}
       {...(step !== undefined ? { step: String(step) } : {})}
     />

@@ -14,12 +14,37 @@ import {
   Text,
   TextField as AriaTextField,
   type InputProps,
+  type KeyboardEvent,
   type SearchFieldProps as AriaSearchFieldProps,
   type TextFieldProps as AriaTextFieldProps,
 } from "react-aria-components";
 import { cx, tv } from "./cx";
 
 export type FieldSize = "xs" | "sm" | "md";
+
+type KeyHandler = (event: KeyboardEvent) => void;
+
+function passingOn(handler: KeyHandler | undefined): KeyHandler | undefined {
+  if (!handler) return undefined;
+  return (event) => {
+    // The number field hands its handler the plain event, which goes on unless stopped.
+    const plain = event as Partial<KeyboardEvent>;
+    if (plain.continuePropagation) plain.continuePropagation();
+    else plain.continuePropagation = () => undefined;
+    handler(event);
+    if (event.isDefaultPrevented() && !event.isPropagationStopped()) event.stopPropagation();
+  };
+}
+
+/**
+ * The widget library stops every key at a field once the field is given a key handler, so a
+ * form around it or the page's shortcuts would never hear Escape or Ctrl+S typed there. A text
+ * field of the kit passes on each key its handler leaves alone; a key the handler used (its
+ * default prevented, or its propagation stopped) stays with the field.
+ */
+export function passOnKeys<P extends { onKeyDown?: KeyHandler; onKeyUp?: KeyHandler }>(props: P): P {
+  return { ...props, onKeyDown: passingOn(props.onKeyDown), onKeyUp: passingOn(props.onKeyUp) };
+}
 
 export const fieldFrame = tv({
   base: "zorvi-field",
@@ -94,7 +119,7 @@ export function TextField({
   ...props
 }: AriaTextFieldProps & FieldChrome) {
   return (
-    <AriaTextField {...props} className={cx("flex flex-col gap-1", className)}>
+    <AriaTextField {...passOnKeys(props)} className={cx("flex flex-col gap-1", className)}>
       <Chrome label={label} description={description} errorMessage={errorMessage}>
         <Group className={fieldFrame({ size })}>
           {leading}
@@ -118,7 +143,7 @@ export function SearchField({
   return (
     <AriaSearchField
       aria-label={label ? undefined : placeholder}
-      {...props}
+      {...passOnKeys(props)}
       className={cx("group flex flex-col gap-1", className)}
     >
       {label ? <Label>{label}</Label> : null}

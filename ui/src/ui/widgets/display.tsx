@@ -35,7 +35,7 @@ import { cx, tv } from "../cx";
 import { Spinner } from "../Feedback";
 import { Menu, MenuPopover } from "./menus";
 import { NO_RECORDS } from "../tableTexts";
-import { Description, FieldError, Label } from "../textFields";
+import { Description, FieldError, Label, passOnKeys } from "../textFields";
 import { Tip } from "../Tooltip";
 
 export function Disclosure({
@@ -223,7 +223,7 @@ export function TextArea({
 }) {
   const min = { xs: "min-h-12", sm: "min-h-16", md: "min-h-20" }[size];
   return (
-    <AriaTextField {...props} className={cx("flex flex-col gap-1", className)}>
+    <AriaTextField {...passOnKeys(props)} className={cx("flex flex-col gap-1", className)}>
       {label ? <Label>{label}</Label> : null}
       <AriaTextArea
         placeholder={placeholder}

@@ -8,7 +8,7 @@ import {
   type NumberFieldProps as AriaNumberFieldProps,
 } from "react-aria-components";
 import { cx } from "../cx";
-import { Chrome, fieldFrame, Input, type FieldChrome, type FieldSize } from "../textFields";
+import { Chrome, fieldFrame, Input, passOnKeys, type FieldChrome, type FieldSize } from "../textFields";
 
 /** Number fields ignore the wheel unless `wheel` is set; steppers are minus and plus. */
 export function NumberField({
@@ -27,7 +27,11 @@ export function NumberField({
   FieldChrome & { prefix?: string; suffix?: string; steppers?: boolean; wheel?: boolean }) {
   const stepper = "text-fg-subtle outline-none data-[hovered]:text-fg data-[disabled]:opacity-40";
   return (
-    <AriaNumberField {...props} isWheelDisabled={!wheel} className={cx("flex flex-col gap-1", className)}>
+    <AriaNumberField
+      {...passOnKeys(props)}
+      isWheelDisabled={!wheel}
+      className={cx("flex flex-col gap-1", className)}
+    >
       <Chrome label={label} description={description} errorMessage={errorMessage}>
         <Group className={fieldFrame({ size })}>
           {steppers ? (
