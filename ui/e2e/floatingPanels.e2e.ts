@@ -1,7 +1,8 @@
 // Floating panels in mock mode, as a person meets them: they open inside the viewport's area
-// (below the ribbon, above the timeline) and never over the header's buttons, come back in when
-// dragged or remembered outside it, keep a gap from the panels already open and from the
-// navigation bar's buttons, and Escape closes the last one opened.
+// (below the ribbon, above the timeline; narrower than their own width when the area is) and
+// never over the header's buttons, come back in when dragged or remembered outside it, keep a
+// gap from the panels already open and from the navigation bar's buttons, and Escape closes the
+// last one opened.
 import { describe, expect, it } from "vitest";
 import { ARTIFACTS, hasDocument, HOOK, type PageRun, pageSuite } from "./harness";
 
@@ -174,6 +175,51 @@ describe("floating panels", () => {
         "Unfold grown",
       );
       await expectNothingCovered(r, "Flat Pattern beside the grown Unfold");
+    },
+  );
+
+  // At 1024 × 768 with Notes open, 448 px are left to the viewport: a panel wider than that opens
+  // narrower, inside it, its body scrolling sideways; with Notes closed it has its width again.
+  it.each([
+    {
+      workspace: "Sheet Metal",
+      tool: "Flat Pattern",
+      testId: "flat-pattern",
+      text: "No sheet-metal body yet",
+      width: 460,
+    },
+    {
+      workspace: "Routing",
+      tool: "Flatten Harness",
+      testId: "routing-nailboard",
+      text: "The document has no harness or cable route.",
+      width: 520,
+    },
+  ])(
+    "open inside a viewport narrower than them, beside the Notes panel ($tool at 1024 × 768)",
+    async ({ workspace, tool, testId, text, width }) => {
+      const r = await suite.openMockDocument({ width: 1024, height: 768 });
+      await r.page.getByRole("button", { name: "Notes (0 open)" }).click();
+      await r.page.getByRole("complementary", { name: "Notes", exact: true }).waitFor();
+      await r.page.evaluate(`${HOOK}.mainStore.getState().setWorkspace(${JSON.stringify(workspace)})`);
+      await r.page
+        .getByRole("toolbar", { name: workspace + " tools" })
+        .getByRole("button", { name: tool, exact: true })
+        .click();
+      const opened = r.page.locator(panel(testId));
+      await opened.getByText(text, { exact: false }).waitFor();
+      const viewport = await boxOf(r, VIEWPORT);
+      expect(viewport.right - viewport.left, "the viewport's width").toBeLessThan(width);
+      expectInside(await boxOf(r, panel(testId)), viewport, tool);
+      expectInside(await boxOf(r, panel(testId) + " header h2"), viewport, tool + "'s title");
+      await r.page.screenshot({ path: `${ARTIFACTS}/panels-narrow-${testId}.png` });
+
+      await r.page.getByRole("button", { name: "Close notes" }).click();
+      await r.until(
+        `document.querySelector('${panel(testId)}').getBoundingClientRect().width === ${width}`,
+        tool + " at its own width again",
+      );
+      expectInside(await boxOf(r, panel(testId)), await boxOf(r, VIEWPORT), tool + " with Notes closed");
     },
   );
 

@@ -1,10 +1,10 @@
 // Floating panels: placed at a corner of the area the frame gives them (the
 // viewport's, wherever the panel is mounted) a gap clear of the panels opened
 // before them and of the controls standing in that area (the navigation bar),
-// also when one of those grows later, and no taller than the room they have
-// there; dragged by the header, resized by eight handles, kept inside that area,
-// and remembered under a persistence key as an offset from their natural place
-// and a size.
+// also when one of those grows later, and no wider or taller than the room they
+// have there; dragged by the header, resized by eight handles, kept inside that
+// area, and remembered under a persistence key as an offset from their natural
+// place and a size.
 import { useCallback, useEffect, useLayoutEffect, useRef, useState, type ReactNode } from "react";
 import { X } from "lucide-react";
 import {
@@ -12,6 +12,7 @@ import {
   clearOfOthers,
   dragStarted,
   EDGES,
+  fittedSize,
   insideRect,
   layoutOf,
   MIN_SIZE_CAP,
@@ -23,6 +24,7 @@ import {
   resizedRect,
   restoredRect,
   roomAt,
+  roomIn,
   storeLayout,
   tooClose,
   type Edge,
@@ -199,13 +201,15 @@ export function FloatingPanel({
     if (!element || !parent) return;
     const measure = () => {
       const keep = live.current.layout;
-      const own = sizeOf(element);
+      const area = areaIn(parent, overAll);
+      // Its class may make the panel wider than the area (until it is drawn at its place, or
+      // once the window narrowed): it is placed at the size it is drawn at.
+      const own = fittedSize(sizeOf(element), area);
       const natural = {
         width: keep.width === undefined ? own.width : (live.current.geometry?.natural.width ?? own.width),
         height:
           keep.height === undefined ? own.height : (live.current.geometry?.natural.height ?? own.height),
       };
-      const area = areaIn(parent, overAll);
       const next = {
         container: { width: area.width, height: area.height },
         origin: { left: area.left, top: area.top },
@@ -398,9 +402,13 @@ export function FloatingPanel({
               top: origin.top + rect.top,
               width: layout.width,
               height: layout.height,
+              maxWidth: layout.width === undefined ? roomIn(geometry!.container).width : "none",
               maxHeight:
                 layout.height === undefined
-                  ? Math.min(geometry!.container.height - 24, Math.max(room ?? Infinity, MIN_SIZE_CAP.height))
+                  ? Math.min(
+                      roomIn(geometry!.container).height,
+                      Math.max(room ?? Infinity, MIN_SIZE_CAP.height),
+                    )
                   : "none",
             }
           : undefined

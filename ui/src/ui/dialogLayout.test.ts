@@ -5,6 +5,7 @@ import {
   CASCADE_STEP,
   clearOfOthers,
   DIALOG_LAYOUT_KEY,
+  fittedSize,
   insideRect,
   dragStarted,
   layoutOf,
@@ -180,6 +181,26 @@ describe("natural places", () => {
   ] as const)("%s", (placement, expected) => {
     expect(naturalRect(placement, size, container)).toEqual({ ...expected, ...size });
   });
+
+  it.each(["top-right", "top-left", "bottom-right", "bottom-left", "top", "center"] as const)(
+    "a panel larger than the area it opens in stands inside it at %s, no larger than the area less its margins",
+    (placement) => {
+      const area = { width: 448, height: 300 };
+      for (const own of [
+        { width: 460, height: 200 },
+        { width: 300, height: 900 },
+        { width: 2000, height: 2000 },
+      ]) {
+        const size = fittedSize(own, area);
+        expect(size).toEqual({ width: Math.min(own.width, 424), height: Math.min(own.height, 276) });
+        expect(insideRect(naturalRect(placement, size, area), area)).toEqual(
+          naturalRect(placement, size, area),
+        );
+      }
+      expect(fittedSize(size, container)).toEqual(size);
+      expect(fittedSize(size, { width: 10, height: 10 })).toEqual({ width: 0, height: 0 });
+    },
+  );
 
   it("a layout's size replaces the natural size; its offset moves the natural place", () => {
     const natural = naturalRect("top-right", size, container);

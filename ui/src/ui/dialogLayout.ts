@@ -230,6 +230,23 @@ export function naturalRect(placement: Placement, size: Size, container: Size): 
   return { left, top, ...size };
 }
 
+/** The most of its container a panel without a size of its own takes: all but the margin at each side. */
+export function roomIn(container: Size): Size {
+  return {
+    width: Math.max(container.width - 2 * PLACEMENT_MARGIN, 0),
+    height: Math.max(container.height - 2 * PLACEMENT_MARGIN, 0),
+  };
+}
+
+/**
+ * A panel's natural size in its container: its own, cut to the room there, so that a panel
+ * wider or taller than the area it is opened in stands inside it, its body scrolling.
+ */
+export function fittedSize(own: Size, container: Size): Size {
+  const room = roomIn(container);
+  return { width: Math.min(own.width, room.width), height: Math.min(own.height, room.height) };
+}
+
 /** The rectangle of a layout applied to the natural one. */
 export function rectOf(natural: Rect, layout: PanelLayout): Rect {
   return {
