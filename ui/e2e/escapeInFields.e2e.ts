@@ -81,20 +81,13 @@ const ORIGIN = (occurrence: string) => ({
 
 async function parameters(field: string): Promise<Opened> {
   const r = await suite.openMockDocument();
-  // The mock keeps no bounds: the parameter comes as the backend would send it.
-  await giveDocument(r, {
-    parameters: [
-      {
-        name: "width",
-        expression: "40 mm",
-        unit: "mm",
-        min: "10 mm",
-        max: "90 mm",
-        source: null,
-        comment: "",
-      },
-    ],
-  });
+  await apply(r, [{ op: "param.create", name: "width", expression: "40 mm", unit: "mm" }]);
+  // The mock keeps no bounds: they come as the backend would send them.
+  await r.page.evaluate(`(() => {
+    const main = ${main};
+    const parameters = main.document.parameters.map((p) => ({ ...p, min: "10 mm", max: "90 mm" }));
+    main.set({ document: { ...main.document, parameters } });
+  })()`);
   await r.page.locator("body").press("Control+Shift+P");
   await r.page.getByRole("heading", { name: "Parameters" }).waitFor();
   return { r, field: r.page.getByRole("textbox", { name: field + " of width", exact: true }) };
