@@ -580,10 +580,14 @@ await scenario("a report's web link opens from a click in its frame, never from 
   try {
     await talvo.evaluate(waitForTab(a));
     // The report's script posts a link as soon as it runs, then a scroll: the page takes a
-    // frame's messages in order, so once the scroll is noted the posted link was judged.
+    // frame's messages in order, so once the scroll is noted the posted link was judged. It
+    // also holds the page two seconds at the press, longer than the shell waits between
+    // two of its questions whether the page answers: the click must count all the same, as it
+    // must when a loaded machine is that slow between the press and the link.
     const html =
       '<a href="https://example.com/clicked" style="display:block;height:400px;font-size:40px">clicked</a>' +
-      '<script>talvo.open("https://example.com/posted"); parent.postMessage({ talvo: 1, type: "scroll", x: 0, y: 7 }, "*");</script>';
+      '<script>addEventListener("mousedown", () => { const end = performance.now() + 2000; while (performance.now() < end); });' +
+      'talvo.open("https://example.com/posted"); parent.postMessage({ talvo: 1, type: "scroll", x: 0, y: 7 }, "*");</script>';
     const at = await talvo.evaluate(`
       k.reports.getState().open({ id: "links", title: "Links", docId: null, revision: 1, html: ${JSON.stringify(html)} });
       await h.until(() => k.reports.getState().reports.find((r) => r.id === "links")?.scroll?.y === 7, "the report's scroll");

@@ -12,4 +12,16 @@ unset DISPLAY WAYLAND_DISPLAY
 # -noreset: the X server would otherwise reset when one run's talvo leaves,
 # and the next run's could not open the display meanwhile.
 timeout -k 5 500 bash "$here/with_keyring.sh" \
-  xvfb-run -a -s "-screen 0 1600x1000x24 -nolisten tcp -noreset" node "$here/page_e2e.mjs" "$bin" "$closer" "$python" "$work" "$input"
+  xvfb-run -a -s "-screen 0 1600x1000x24 -nolisten tcp -noreset" node "$here/page_e2e.mjs" "$bin" "$closer" "$python" "$work" "$input" &
+run=$!
+status=0
+wait "$run" || status=$?
+# timeout leads a process group of its own, which every process of the run is in: the web
+# processes of a talvo the run killed outlive it a moment and may still write their shader
+# cache into the work folder. The group is ended before the folder is removed; a killed
+# process finishes the call it is in, and writes nothing once it is a zombie or gone.
+kill -KILL -- "-$run" 2>/dev/null || true
+while ps -e -o pgid=,stat= | awk -v g="$run" '$1 == g && $2 !~ /^Z/ { left = 1 } END { exit !left }'; do
+  sleep 0.1
+done
+exit "$status"

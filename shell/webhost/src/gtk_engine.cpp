@@ -561,10 +561,14 @@ private:
     // The engine marks the page's process unresponsive only when input it
     // sent goes unanswered, and it sends no more pointer input while a move is
     // unanswered: a person who moves and clicks over a page held by an endless
-    // script would never be asked. So the page is also asked for an answer, in
-    // a script world of its own, every second from its first commit on; none
-    // for `heartbeat_silence_us` counts as not answering. While the page waits
-    // on a print dialog it cannot answer, and that silence does not count.
+    // script would never be asked. So the page is also asked a question its
+    // main thread answers (whether Copy may run now) every second from its
+    // first commit on; none for `heartbeat_silence_us` counts as not
+    // answering. While the page waits on a print dialog it cannot answer, and
+    // that silence does not count. A script evaluated through the engine
+    // would be answered the same way, but it ends the page's user activation:
+    // a click in a report whose link reached the page after the next question
+    // would count as no click.
 
     void start_heartbeat() {
         if (heartbeat_timer_ == 0) heartbeat_timer_ = g_timeout_add(heartbeat_every_ms, on_heartbeat, this);
@@ -611,15 +615,14 @@ private:
         }
         self->heartbeat_ = base::adopt(g_cancellable_new());
         self->heartbeat_sent_ = now;
-        webkit_web_view_evaluate_javascript(self->view_, "0", -1, heartbeat_world, nullptr, self->heartbeat_.get(),
-                                            on_heartbeat_answer, self);
+        webkit_web_view_can_execute_editing_command(self->view_, WEBKIT_EDITING_COMMAND_COPY, self->heartbeat_.get(),
+                                                    on_heartbeat_answer, self);
         return G_SOURCE_CONTINUE;
     }
 
     static void on_heartbeat_answer(GObject* view, GAsyncResult* result, gpointer data) {
         GError* error = nullptr;
-        JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
-        if (value) g_object_unref(value);
+        webkit_web_view_can_execute_editing_command_finish(WEBKIT_WEB_VIEW(view), result, &error);
         bool dropped = error && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
         if (error) g_error_free(error);
         // A dropped question's engine may be gone.
@@ -686,7 +689,6 @@ private:
 
     static constexpr guint heartbeat_every_ms = 1000;
     static constexpr gint64 heartbeat_silence_us = 10 * G_USEC_PER_SEC;
-    static constexpr const char* heartbeat_world = "talvo-heartbeat";
 
     EngineHost* host_ = nullptr;
     GMainLoop* loop_ = nullptr;  // the process's one loop; lives as long as the process
