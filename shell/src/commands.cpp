@@ -115,9 +115,9 @@ void read_opened(const ShellState& state, Invocation& c, const ArgReader& a) {
     auto path = a.string("path");
     if (!path) return c.respond.error(path.error());
     c.app.spawn_blocking([respond = c.respond, opened = state.opened, path = std::move(path).value()] {
-        auto bytes = read_opened_file(*opened, path);
-        if (!bytes) return respond.error(bytes.error());
-        respond.bytes(std::move(bytes).value());
+        auto file = open_opened_file(*opened, path);
+        if (!file) return respond.error(file.error());
+        respond.file(std::move(file).value(), path);
     });
 }
 

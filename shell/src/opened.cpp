@@ -107,7 +107,7 @@ std::vector<std::string> demo_documents_in(const std::string& folder) {
 
 webhost::Json opened_files(Opened& opened) { return opened.take_pending(); }
 
-base::Result<std::string> read_opened_file(Opened& opened, const std::string& path) {
+base::Result<base::UniqueFd> open_opened_file(Opened& opened, const std::string& path) {
     if (!opened.was_handed_over(path)) return base::Error{path + " was not opened through the app"};
     auto failed = [&](const std::string& why) { return base::Error{path + ": " + why}; };
     // The file read is the one handed over, whatever separators the page added.
@@ -126,9 +126,7 @@ base::Result<std::string> read_opened_file(Opened& opened, const std::string& pa
     if (named.st_dev != opened_file.st_dev || named.st_ino != opened_file.st_ino)
         return failed("the file changed while it was opened");
     if (!is_handed_over_kind(resolved)) return failed("not a document file");
-    auto bytes = base::read_regular(file.value().get());
-    if (!bytes) return failed(bytes.error());
-    return bytes;
+    return file;
 }
 
 webhost::Json demo_documents(Opened& opened, const webhost::Config& config) {

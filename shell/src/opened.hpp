@@ -59,11 +59,13 @@ std::vector<std::string> demo_documents_in(const std::string& folder);
 bool is_handed_over_kind(std::string_view path);
 
 // The command bodies. `read_opened_file` may block on a slow disk: it runs
-// on the worker pool. It reads as the file-system plug-in does (a regular
-// file, at most its read limit, never waiting on a FIFO or device) and only
-// a file of a kind the shell hands over, also where the path is a link.
+// on the worker pool. It opens only a file of a kind the shell hands over,
+// also where the path is a link, never waiting on a FIFO or device, and its
+// answer reads the file as the file-system plug-in's does (a regular file, at
+// most the read limit, within the budget for byte answers). Errors start
+// with the path.
 webhost::Json opened_files(Opened& opened);
-base::Result<std::string> read_opened_file(Opened& opened, const std::string& path);
+base::Result<base::UniqueFd> open_opened_file(Opened& opened, const std::string& path);
 webhost::Json demo_documents(Opened& opened, const webhost::Config& config);
 
 }  // namespace talvo

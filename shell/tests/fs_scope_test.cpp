@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "base/test_files.hpp"
+#include "byte_answer.hpp"
 #include "config.hpp"
 #include "webhost/permissions.hpp"
 #include "webhost/scoped_files.hpp"
@@ -42,7 +43,7 @@ protected:
         };
     }
     std::string read(const fs::path& p) {
-        auto r = webhost::read_scoped({"$HOME/**"}, p.string(), folders());
+        auto r = test_answers::answer_of(webhost::open_scoped({"$HOME/**"}, p.string(), folders()), p.string());
         return r.ok() ? "ok: " + r.value() : r.error();
     }
     std::string write(const std::string& p, std::string_view bytes) {

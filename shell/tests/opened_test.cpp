@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "byte_answer.hpp"
 #include "opened.hpp"
 #include "base/test_files.hpp"
 
@@ -106,7 +107,7 @@ TEST(Opened, OnlyHandedOverPathsAreRead) {
         {d / "gone.talvo", d / "gone.talvo" + ": No such file or directory", false},
     };
     for (const auto& c : cases) {
-        auto r = talvo::read_opened_file(opened, c.path);
+        auto r = test_answers::answer_of(talvo::open_opened_file(opened, c.path), c.path);
         ASSERT_EQ(r.ok(), c.ok) << c.path;
         EXPECT_EQ(c.ok ? r.value() : r.error(), c.answer) << c.path;
     }
@@ -142,7 +143,7 @@ TEST(Opened, OnlyPlainDocumentFilesAreReadWhateverTheHandedOverNameLeadsTo) {
     talvo::Opened opened;
     for (const auto& c : cases) opened.add({d / c.name});
     for (const auto& c : cases) {
-        auto r = talvo::read_opened_file(opened, d / c.name);
+        auto r = test_answers::answer_of(talvo::open_opened_file(opened, d / c.name), d / c.name);
         ASSERT_EQ(r.ok(), c.ok) << c.name;
         EXPECT_EQ(c.ok ? r.value() : r.error(), c.ok ? c.answer : d / c.name + ": " + c.answer) << c.name;
     }

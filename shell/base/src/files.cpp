@@ -117,14 +117,24 @@ Result<UniqueFd> open_for_reading(const std::string& path) {
     return file;
 }
 
-Result<std::string> read_regular(int file) {
+std::string over_read_limit() {
+    return "the file is larger than the read limit of " + std::to_string(max_read_bytes >> 20) + " MiB";
+}
+
+Result<std::size_t> readable_size(int file) {
     struct stat info {};
     if (::fstat(file, &info) != 0) return system_error(errno);
     if (!S_ISREG(info.st_mode)) return Error{not_regular};
-    const Error too_large{"the file is larger than the read limit of " + std::to_string(max_read_bytes >> 20) + " MiB"};
-    if (static_cast<std::size_t>(info.st_size) > max_read_bytes) return too_large;
+    if (static_cast<std::size_t>(info.st_size) > max_read_bytes) return Error{over_read_limit()};
+    return static_cast<std::size_t>(info.st_size);
+}
+
+Result<std::string> read_regular(int file) {
+    auto size = readable_size(file);
+    if (!size) return Error{size.error()};
+    const Error too_large{over_read_limit()};
     std::string bytes;
-    bytes.reserve(static_cast<std::size_t>(info.st_size));
+    bytes.reserve(size.value());
     char chunk[1 << 16];
     for (;;) {
         ssize_t n = ::read(file, chunk, sizeof chunk);

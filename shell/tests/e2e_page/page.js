@@ -202,14 +202,14 @@ async function attacks(folder) {
       ? settle(ipc.invoke("plugin:fs|read_file", { path }))
       : settle(ipc.invoke("plugin:fs|write_file", bytes || new Uint8Array([1]), { headers: { path: encodeURIComponent(path) } }));
 
-  // Nesting: the bridge's own event carries any text the page likes.
+  // Nesting: the way to the bridge carries any text the page likes.
   const deep = (n) => "[".repeat(n) + "]".repeat(n);
   a.deepRaw = await new Promise((resolve) => {
     const callback = ipc.transformCallback((v) => resolve({ ok: v }), true);
     const error = ipc.transformCallback((e) => resolve({ err: e }), true);
     const cmd = "plugin:event|emit";
     const json = '{"event":"x","payload":' + deep(100000) + "}";
-    document.dispatchEvent(new CustomEvent("talvo-ipc-call", { detail: `${callback}:${error}:${cmd.length}:${cmd}${json}` }));
+    ipc.toBridge(`${callback}:${error}:${cmd.length}:${cmd}${json}`);
   });
   a.deepInvoke = await settle(ipc.invoke("plugin:event|emit", { event: "x", payload: JSON.parse(deep(300)) }));
   a.shallowInvoke = await settle(ipc.invoke("plugin:event|emit", { event: "x", payload: JSON.parse(deep(200)) }));

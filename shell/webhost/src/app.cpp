@@ -129,6 +129,7 @@ Result<App> Builder::build(Config config) {
     if (config.window.label.empty()) return refuse("the window has no label");
     inner.config = std::move(config);
     inner.invoke_key = invoke_key_;
+    inner.bridge_events = random_key();
     inner.origins = {inner.config.scheme + "://localhost"};
     if (inner.config.dev_url) inner.origins.push_back(origin_of(*inner.config.dev_url));
 
@@ -157,10 +158,10 @@ void AppHandle::Inner::open_window() {
     spec.icon = config.icon;
     spec.start_uri = config.dev_url ? *config.dev_url : config.scheme + "://localhost/" + config.window.url;
     spec.scripts = {
-        {std::string(core_script()), true, {}},
+        {core_script(bridge_events), true, {}},
         {ipc_script, true, {}},
         // The bridge, with the invoke key, in its own world of the top frame only.
-        {bridge_script(invoke_key, origins.front()), false, bridge_world},
+        {bridge_script(invoke_key, bridge_events, origins.front()), false, bridge_world},
     };
     spec.channel = channel_name;
     spec.channel_world = bridge_world;
@@ -189,6 +190,8 @@ bool AppHandle::Inner::close_requested() {
 void AppHandle::Inner::window_destroyed() {
     window_open = false;
     listeners.clear();
+    budget->close();
+    parked.clear();
     AppHandle handle(shared_from_this());
     if (window_handler) {
         bool unused = false;
@@ -199,8 +202,10 @@ void AppHandle::Inner::window_destroyed() {
 
 void AppHandle::Inner::page_committed() {
     // A new document has none of the old document's callbacks, and fetches
-    // none of the old one's byte answers.
+    // none of the old one's byte answers: the reads still under way for it
+    // stop, and what it was sent goes.
     listeners.clear();
+    budget->new_page();
     parked.clear();
 }
 
@@ -252,6 +257,7 @@ int App::run(RunEventHandler on_run_event) {
     });
 
     AppHandle handle(inner_);
+    inner_->budget->close();  // reads waiting for room wait for nothing now
     for (auto& p : inner_->plugins) guarded("plug-in exit", [&] { p->on_exit(); });
     guarded("exit", [&] {
         if (inner_->run_handler) inner_->run_handler(handle, RunEvent::Exit);

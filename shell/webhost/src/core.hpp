@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -34,12 +35,14 @@ inline constexpr std::size_t byte_piece = 4 * 1024 * 1024;
 // Arguments nesting deeper than this are refused when they are parsed.
 inline constexpr int max_json_depth = 256;
 
-std::string_view core_script();
+// The first script of every frame, with the run's secret for the names of
+// the events between the page's script world and the bridge's.
+std::string core_script(const std::string& events);
 // The protocol script filled in by the layer itself, for programs that
 // install no script of their own.
 std::string default_ipc_script();
 // The bridge for the page at `origin` ("talvo://localhost").
-std::string bridge_script(const std::string& invoke_key, const std::string& origin);
+std::string bridge_script(const std::string& invoke_key, const std::string& events, const std::string& origin);
 
 // A call's JSON arguments, or why they are refused (not JSON, nested too deep).
 Result<Json> parse_arguments(std::string_view text);
@@ -60,16 +63,32 @@ private:
     std::shared_ptr<Shared> shared_;
 };
 
+// A byte answer read within the budget: its pieces in order (each at most
+// `byte_piece`), and the bytes it holds until the page has them.
+struct ByteAnswer {
+    std::deque<Piece> pieces;
+    std::size_t size = 0;
+    ByteBudget::Place place;
+    ByteBudget::Turn turn;
+};
+
 struct Responder::State {
     explicit State(Sink s) : sink(std::move(s)) {}
     ~State();
     Sink sink;
     std::atomic<bool> answered{false};
+    // Set on the calls the layer admits: the budget byte answers take their
+    // bytes from, the call's turn in it, and where a byte answer waits for
+    // the page to fetch it (without, it goes to the sink whole).
+    std::shared_ptr<ByteBudget> budget;
+    ByteBudget::Turn turn;
+    std::function<void(ByteAnswer)> park;
 };
 
 struct AppHandle::Inner : EngineHost, std::enable_shared_from_this<AppHandle::Inner> {
     Config config;
     std::string invoke_key;
+    std::string bridge_events;  // the secret in the names of the bridge's events
     std::string ipc_script;
     AssetLookup assets;
     std::vector<std::unique_ptr<Plugin>> plugins;
@@ -95,13 +114,12 @@ struct AppHandle::Inner : EngineHost, std::enable_shared_from_this<AppHandle::In
     std::map<std::string, std::vector<Listener>> listeners;
     std::uint64_t next_event_id = 1;
     // Byte answers of channel calls, until the bridge has fetched them, piece
-    // by piece in order.
-    struct Parked {
-        std::string bytes;
-        std::size_t sent = 0;
-    };
-    std::unordered_map<std::string, Parked> parked;
+    // by piece in order; each holds its bytes in the budget until then. They
+    // belong to the page that asked: a new page drops them.
+    std::unordered_map<std::string, ByteAnswer> parked;
     std::uint64_t next_ticket = 1;
+    // The room for byte answers on their way to the page.
+    std::shared_ptr<ByteBudget> budget = std::make_shared<ByteBudget>();
 
     void open_window();
     void route(Invocation& call);
@@ -109,6 +127,11 @@ struct AppHandle::Inner : EngineHost, std::enable_shared_from_this<AppHandle::In
     void deliver(const std::string& event, const Json& payload);
     bool origin_allowed(std::string_view uri) const;
     void answer_ipc(const std::shared_ptr<SchemeRequest>& request);
+    // A responder for a call the layer admitted, its byte answers within the budget.
+    Responder call_responder(Responder::Sink sink, std::function<void(ByteAnswer)> park = {});
+    void park(ByteAnswer answer, ChannelReply reply);
+    // The next piece of a parked answer; nothing when there is no such answer.
+    std::optional<Piece> next_piece(const std::string& ticket);
 
     // EngineHost
     void serve(std::shared_ptr<SchemeRequest> request) override;

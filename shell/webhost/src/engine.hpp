@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "piece.hpp"
 #include "webhost/context_menu.hpp"
 #include "webhost/webhost.hpp"
 
@@ -33,7 +34,7 @@ public:
     virtual void read_body(std::function<void(Result<std::string>)> done) = 0;
     // The answer; the first one counts. `cors` names the origin allowed to
     // read it, when not empty.
-    virtual void finish(unsigned status, std::string content_type, std::string body, std::string cors) = 0;
+    virtual void finish(unsigned status, std::string content_type, Body body, std::string cors) = 0;
 };
 
 // A call from the bridge's message channel: the command and its JSON text.

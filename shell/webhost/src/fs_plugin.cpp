@@ -29,9 +29,9 @@ void read_file(Invocation& call, const PluginContext& context) {
     if (!path || !path->is_string()) return call.respond.error("read_file expects a path");
     call.app.spawn_blocking(
         [scope = context.scope(read_command), respond = call.respond, requested = path->get<std::string>()] {
-            auto bytes = read_scoped(scope, requested);
-            if (!bytes.ok()) return respond.error(bytes.error());
-            respond.bytes(std::move(bytes).value());
+            auto file = open_scoped(scope, requested);
+            if (!file.ok()) return respond.error(file.error());
+            respond.file(std::move(file).value(), requested);
         });
 }
 

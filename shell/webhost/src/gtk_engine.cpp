@@ -53,11 +53,13 @@ std::map<std::string, std::string> request_headers(WebKitURISchemeRequest* reque
     return out;
 }
 
-void finish_request(WebKitURISchemeRequest* request, unsigned status, const std::string& content_type, std::string body,
+void finish_request(WebKitURISchemeRequest* request, unsigned status, const std::string& content_type, Body body,
                     const std::string& cors) {
-    auto* owned = new std::string(std::move(body));
+    // The engine reads the body as it sends it on; it goes when the engine lets go.
+    auto* owned = new Body(std::move(body));
+    auto [data, size] = std::visit([](auto& b) { return std::pair<const void*, gsize>(b.data(), b.size()); }, *owned);
     base::GBytesPtr bytes(g_bytes_new_with_free_func(
-        owned->data(), owned->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, owned));
+        data, size, [](gpointer p) { delete static_cast<Body*>(p); }, owned));
     auto stream = base::adopt(g_memory_input_stream_new_from_bytes(bytes.get()));
     auto response =
         base::adopt(webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(g_bytes_get_size(bytes.get()))));
@@ -136,14 +138,14 @@ public:
         read_more(std::make_unique<BodyRead>(BodyRead{std::move(stream), {}, std::move(done)}));
     }
 
-    void finish(unsigned status, std::string content_type, std::string body, std::string cors) override {
+    void finish(unsigned status, std::string content_type, Body body, std::string cors) override {
         if (answered_.exchange(true)) return;
         // A reference of its own keeps the request alive until the answer is
         // given on the loop, whenever the last holder lets go.
         auto* request = static_cast<WebKitURISchemeRequest*>(g_object_ref(request_.get()));
-        post_to_loop([request, status, content_type = std::move(content_type), body = std::move(body),
-                      cors = std::move(cors)]() mutable {
-            finish_request(request, status, content_type, std::move(body), cors);
+        post_to_loop([request, status, content_type = std::move(content_type),
+                      body = std::make_shared<Body>(std::move(body)), cors = std::move(cors)] {
+            finish_request(request, status, content_type, std::move(*body), cors);
             g_object_unref(request);
         });
     }

@@ -23,8 +23,8 @@ std::string error_body(std::string_view text) {
     return Json(text).dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-Responder request_responder(std::shared_ptr<SchemeRequest> request, std::string cors) {
-    return Responder([request = std::move(request), cors](Responder::Kind kind, std::string body) {
+Responder::Sink request_sink(std::shared_ptr<SchemeRequest> request, std::string cors) {
+    return [request = std::move(request), cors](Responder::Kind kind, std::string body) {
         switch (kind) {
             case Responder::Kind::Json:
                 return request->finish(200, "application/json", std::move(body), cors);
@@ -33,7 +33,7 @@ Responder request_responder(std::shared_ptr<SchemeRequest> request, std::string 
             case Responder::Kind::Error:
                 return request->finish(400, "application/json", error_body(body), cors);
         }
-    });
+    };
 }
 
 }  // namespace
@@ -103,20 +103,15 @@ void AppHandle::Inner::answer_ipc(const std::shared_ptr<SchemeRequest>& request)
         if (auto q = path.find_first_of("?#"); q != std::string::npos) path.resize(q);
 
         if (path.starts_with(bytes_path)) {  // the next piece of a channel call's byte answer
-            auto parked_answer = parked.find(path.substr(bytes_path.size()));
-            if (parked_answer == parked.end()) {
+            auto piece = next_piece(path.substr(bytes_path.size()));
+            if (!piece)
                 request->finish(404, "application/json", error_body("the answer is no longer there"), cors);
-                return;
-            }
-            Parked& answer = parked_answer->second;
-            std::string piece = answer.bytes.substr(answer.sent, byte_piece);
-            answer.sent += piece.size();
-            if (answer.sent == answer.bytes.size()) parked.erase(parked_answer);
-            request->finish(200, "application/octet-stream", std::move(piece), cors);
+            else
+                request->finish(200, "application/octet-stream", std::move(*piece), cors);
             return;
         }
 
-        respond.emplace(request_responder(request, cors));
+        respond.emplace(call_responder(request_sink(request, cors)));
         std::string name = base::percent_decode(path.substr(ipc_path.size()));
         // The bridge's own content type is the only one: a JSON body is one
         // whose single Content-Type says so exactly.
@@ -156,28 +151,24 @@ void AppHandle::Inner::answer_ipc(const std::shared_ptr<SchemeRequest>& request)
 // channel, so it needs no key; the page shown must still be one of our own.
 void AppHandle::Inner::channel_call(std::optional<ChannelCall> message, ChannelReply reply) {
     std::weak_ptr<Inner> weak = weak_from_this();
-    Responder respond([reply, weak](Responder::Kind kind, std::string body) {
-        switch (kind) {
-            case Responder::Kind::Json:
-                return reply("j" + body);
-            case Responder::Kind::Error:
-                return reply("e" + base::json_string(body));
-            case Responder::Kind::Bytes: {
-                auto inner = weak.lock();
-                if (!inner) return reply("e" + base::json_string("the window is gone"));
-                // Tickets and parked answers belong to the event-loop thread.
-                inner->engine->post([weak, reply, body = std::move(body)]() mutable {
-                    auto inner = weak.lock();
-                    if (!inner) return reply("e" + base::json_string("the window is gone"));
-                    std::string ticket = std::to_string(inner->next_ticket++);
-                    std::string length = std::to_string(body.size());
-                    inner->parked[ticket] = Parked{std::move(body)};
-                    reply("b" + ticket + ":" + length);
-                });
-                return;
-            }
-        }
-    });
+    auto sink = [reply](Responder::Kind kind, std::string body) {
+        if (kind == Responder::Kind::Json) return reply("j" + body);
+        // Byte answers are parked, never sent through the channel.
+        if (kind == Responder::Kind::Bytes) body = "a byte answer went astray";
+        reply("e" + base::json_string(body));
+    };
+    // Tickets and parked answers belong to the event-loop thread.
+    auto park = [weak, reply](ByteAnswer answer) {
+        auto inner = weak.lock();
+        if (!inner) return reply("e" + base::json_string("the window is gone"));
+        inner->engine->post([weak, reply, answer = std::make_shared<ByteAnswer>(std::move(answer))] {
+            if (auto inner = weak.lock())
+                inner->park(std::move(*answer), reply);
+            else
+                reply("e" + base::json_string("the window is gone"));
+        });
+    };
+    Responder respond = call_responder(std::move(sink), std::move(park));
     auto shown = engine->page_uri();
     if (!shown || !origin_allowed(*shown) || !message) return respond.error(std::string(refused));
     auto arguments = parse_arguments(message->arguments);

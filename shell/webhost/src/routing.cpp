@@ -54,10 +54,6 @@ void Responder::json(const Json& value) const {
     state_->sink(Kind::Json, std::move(text));
 }
 
-void Responder::bytes(std::string raw) const {
-    if (!state_->answered.exchange(true)) state_->sink(Kind::Bytes, std::move(raw));
-}
-
 void Responder::error(std::string text) const {
     if (!state_->answered.exchange(true)) state_->sink(Kind::Error, std::move(text));
 }

@@ -127,17 +127,15 @@ Result<Start> start_for(const std::vector<std::string>& patterns, const std::str
 
 std::string forbidden_path(const std::string& path) { return "forbidden path: " + path; }
 
-Result<std::string> read_scoped(const std::vector<std::string>& patterns, const std::string& path,
-                                const FolderLookup& folders) {
+Result<UniqueFd> open_scoped(const std::vector<std::string>& patterns, const std::string& path,
+                             const FolderLookup& folders) {
     auto start = start_for(patterns, path, folders);
-    if (!start.ok()) return Result<std::string>::failure(start.error());
-    if (start.value().below.empty()) return Result<std::string>::failure(path + ": not a regular file");
+    if (!start.ok()) return Result<UniqueFd>::failure(start.error());
+    if (start.value().below.empty()) return Result<UniqueFd>::failure(path + ": not a regular file");
     // Non-blocking: opening a FIFO must not wait for a writer.
     auto file = open_beneath(start.value().root.get(), start.value().below, O_RDONLY | O_NONBLOCK | O_NOCTTY);
-    if (!file.ok()) return Result<std::string>::failure(open_failure(path, file.error()));
-    auto bytes = base::read_regular(file.value().get());
-    if (!bytes) return Result<std::string>::failure(path + ": " + bytes.error());
-    return bytes;
+    if (!file.ok()) return Result<UniqueFd>::failure(open_failure(path, file.error()));
+    return file;
 }
 
 Result<void> write_scoped(const std::vector<std::string>& patterns, const std::string& path, std::string_view bytes,

@@ -7,28 +7,53 @@
 
 namespace webhost {
 
-// Runs first in every frame: the internal IPC object with its callback table
-// and `invoke`. It never sends anything itself; sending is `postMessage`,
-// which only the protocol script defines (in the top frame only).
-std::string_view core_script() {
+// The events between the page's script world and the bridge's carry names
+// made afresh for each run, which only the layer's own scripts know: a page
+// script can neither hear a call or an answer (so it never learns a call's
+// callback ids) nor send an answer or a piece of one. The scripts take the
+// built-ins they use while the document starts, before any page script
+// runs, so a page script that replaces one later learns and changes nothing.
+
+// Runs first in every frame, in the page's script world: the internal IPC
+// object with its callback table and `invoke`, and the receiving end of the
+// bridge's answers. It never sends a call itself; sending is `postMessage`,
+// which only the protocol script defines (in the top frame only), through
+// `toBridge`.
+std::string_view core_template() {
     return R"JS((function () {
   if (Object.prototype.hasOwnProperty.call(window, "__TALVO_IPC__")) return;
+  const events = __TEMPLATE_events__;
+  const uncurry = Function.prototype.bind.bind(Function.prototype.call);
+  const get = uncurry(Map.prototype.get), set = uncurry(Map.prototype.set);
+  const has = uncurry(Map.prototype.has), remove = uncurry(Map.prototype.delete);
+  const randomFill = uncurry(Crypto.prototype.getRandomValues), crypto = window.crypto;
+  const listen = uncurry(EventTarget.prototype.addEventListener);
+  const dispatch = uncurry(EventTarget.prototype.dispatchEvent);
+  const detailOf = uncurry(Object.getOwnPropertyDescriptor(CustomEvent.prototype, "detail").get);
+  const indexOf = uncurry(String.prototype.indexOf), slice = uncurry(String.prototype.slice);
+  const defineProperty = Object.defineProperty, parse = JSON.parse;
+  const NewEvent = CustomEvent, NewPromise = Promise, U8 = Uint8Array, U32 = Uint32Array;
+  const fromBase64 = U8.prototype.setFromBase64 ? uncurry(U8.prototype.setFromBase64) : null;
+  const subarray = uncurry(U8.prototype.subarray);
+  const bufferOf = uncurry(Object.getOwnPropertyDescriptor(Object.getPrototypeOf(U8.prototype), "buffer").get);
+  const create = Object.create;
+  const doc = document;
   const callbacks = new Map();
   function transformCallback(fn, once) {
     let id;
-    do { id = window.crypto.getRandomValues(new Uint32Array(1))[0]; } while (id === 0 || callbacks.has(id));
-    callbacks.set(id, { fn: fn, once: !!once });
+    do { id = randomFill(crypto, new U32(1))[0]; } while (id === 0 || has(callbacks, id));
+    set(callbacks, id, { fn: fn, once: !!once });
     return id;
   }
-  function unregisterCallback(id) { callbacks.delete(id); }
+  function unregisterCallback(id) { remove(callbacks, id); }
   function runCallback(id, data) {
-    const entry = callbacks.get(id);
+    const entry = get(callbacks, id);
     if (!entry) return;
-    if (entry.once) callbacks.delete(id);
+    if (entry.once) remove(callbacks, id);
     entry.fn(data);
   }
   function invoke(cmd, args, options) {
-    return new Promise(function (resolve, reject) {
+    return new NewPromise(function (resolve, reject) {
       const callback = transformCallback(function (v) { unregisterCallback(error); resolve(v); }, true);
       const error = transformCallback(function (e) { unregisterCallback(callback); reject(e); }, true);
       try {
@@ -40,63 +65,71 @@ std::string_view core_script() {
       }
     });
   }
-  const ipc = { invoke: invoke, transformCallback: transformCallback, unregisterCallback: unregisterCallback, runCallback: runCallback };
-  Object.defineProperty(window, "__TALVO_IPC__", { value: ipc });
-  Object.defineProperty(window, "__TALVO_DESKTOP__", { value: true });
-})();
-)JS";
-}
-
-// The protocol script, in the page's own script world: `postMessage` hands
-// each call to the bridge as a DOM event and runs the answer's callback. It
-// holds no secret, so nothing a page script plants (getters on
-// Object.prototype, replaced built-ins) can take one from it; the built-ins it
-// uses are still taken at document start, before any page script runs.
-std::string_view ipc_protocol_template() {
-    return R"JS((function () {
-  const osName = __TEMPLATE_os_name__;
-  const ipc = window.__TALVO_IPC__;
-  const doc = document;
-  const dispatch = EventTarget.prototype.dispatchEvent;
-  const listen = EventTarget.prototype.addEventListener;
-  const NewEvent = CustomEvent;
-  const create = Object.create, keys = Object.keys, defineProperty = Object.defineProperty, toText = String;
-  const stringify = JSON.stringify, parse = JSON.parse;
-  const Bytes = ArrayBuffer, isView = ArrayBuffer.isView, U8 = Uint8Array;
-  const runCallback = ipc.runCallback;
-  const setFromBase64 = U8.prototype.setFromBase64, subarray = U8.prototype.subarray;
-  defineProperty(ipc, "metadata", { value: Object.freeze({ os: osName }) });
-  // Byte answers in pieces, "<callback>:<length>:<piece in Base64>": a text
-  // passes between script worlds without a copy, where bytes are copied on
-  // the page's thread at a few dozen megabytes a second.
-  const filling = create(null);
-  listen.call(doc, "talvo-ipc-bytes", function (e) {
-    const d = e.detail;
-    if (typeof d !== "string") return;
-    const a = d.indexOf(":"), b = d.indexOf(":", a + 1);
-    const id = +d.slice(0, a), length = +d.slice(a + 1, b);
-    if (a < 0 || b < 0) return;
-    // A length of -1: the answer failed half way, and what came of it goes.
-    if (!(length >= 0)) return void delete filling[id];
-    let answer = filling[id];
-    if (!answer) answer = filling[id] = { bytes: new U8(length), at: 0 };
-    answer.at += setFromBase64.call(subarray.call(answer.bytes, answer.at), d.slice(b + 1)).written;
-    if (answer.at < length) return;
-    delete filling[id];
-    runCallback(id, answer.bytes.buffer);
-  });
+  // Without a prototype: the event reads its options from this object, and a
+  // getter planted on Object.prototype would see the call.
+  function toBridge(detail) {
+    const init = create(null);
+    init.detail = detail;
+    dispatch(doc, new NewEvent("talvo-ipc-call-" + events, init));
+  }
   // Answers: "<callback>:<JSON text>", or {id, value} for bytes.
-  listen.call(doc, "talvo-ipc-answer", function (e) {
-    const d = e.detail;
+  listen(doc, "talvo-ipc-answer-" + events, function (e) {
+    const d = detailOf(e);
     if (typeof d === "string") {
-      const colon = d.indexOf(":");
+      const colon = indexOf(d, ":");
       let value;
-      try { value = parse(d.slice(colon + 1)); } catch (err) { value = "the answer is not valid JSON"; }
-      runCallback(+d.slice(0, colon), value);
+      try { value = parse(slice(d, colon + 1)); } catch (err) { value = "the answer is not valid JSON"; }
+      runCallback(+slice(d, 0, colon), value);
     } else if (d) {
       runCallback(d.id, d.value);
     }
   });
+  // Byte answers in pieces, "<callback>:<length>:<piece in Base64>", each
+  // decoded straight into the one buffer of the whole answer: a text passes
+  // between script worlds without a copy, where bytes are copied on the
+  // page's thread at a few dozen megabytes a second.
+  const filling = new Map();
+  listen(doc, "talvo-ipc-bytes-" + events, function (e) {
+    const d = detailOf(e);
+    if (typeof d !== "string" || !fromBase64) return;
+    const a = indexOf(d, ":"), b = indexOf(d, ":", a + 1);
+    if (a < 0 || b < 0) return;
+    const id = +slice(d, 0, a), length = +slice(d, a + 1, b);
+    // A length of -1: the answer failed half way, and what came of it goes.
+    if (!(length >= 0)) return void remove(filling, id);
+    let answer = get(filling, id);
+    if (!answer) set(filling, id, (answer = { bytes: new U8(length), at: 0 }));
+    answer.at += fromBase64(subarray(answer.bytes, answer.at), slice(d, b + 1)).written;
+    if (answer.at < length) return;
+    remove(filling, id);
+    runCallback(id, bufferOf(answer.bytes));
+  });
+  const ipc = { invoke: invoke, transformCallback: transformCallback, unregisterCallback: unregisterCallback, runCallback: runCallback };
+  defineProperty(ipc, "toBridge", { value: toBridge });
+  defineProperty(window, "__TALVO_IPC__", { value: ipc });
+  defineProperty(window, "__TALVO_DESKTOP__", { value: true });
+})();
+)JS";
+}
+
+std::string core_script(const std::string& events) {
+    return base::fill_script(core_template(), {{"__TEMPLATE_events__", events}});
+}
+
+// The protocol script, in the page's own script world: `postMessage` hands
+// each call to the bridge. It holds no secret, so nothing a page script
+// plants (getters on Object.prototype, replaced built-ins) can take one from
+// it; the built-ins it uses are still taken at document start, before any
+// page script runs.
+std::string_view ipc_protocol_template() {
+    return R"JS((function () {
+  const osName = __TEMPLATE_os_name__;
+  const ipc = window.__TALVO_IPC__;
+  const toBridge = ipc.toBridge;
+  const create = Object.create, keys = Object.keys, defineProperty = Object.defineProperty, toText = String;
+  const stringify = JSON.stringify;
+  const Bytes = ArrayBuffer, isView = ArrayBuffer.isView, U8 = Uint8Array;
+  defineProperty(ipc, "metadata", { value: Object.freeze({ os: osName }) });
   defineProperty(ipc, "postMessage", { value: function (message) {
     const cmd = toText(message.cmd), payload = message.payload;
     let detail;
@@ -116,7 +149,7 @@ std::string_view ipc_protocol_template() {
       const json = stringify(payload === undefined || payload === null ? {} : payload);
       detail = message.callback + ":" + message.error + ":" + cmd.length + ":" + cmd + json;
     }
-    dispatch.call(doc, new NewEvent("talvo-ipc-call", { detail: detail }));
+    toBridge(detail);
   } });
 })();)JS";
 }
@@ -130,9 +163,11 @@ std::string_view bridge_template() {
   const invokeKey = __TEMPLATE_invoke_key__;
   const endpoint = __TEMPLATE_endpoint__;
   const bytesEndpoint = __TEMPLATE_bytes_endpoint__;
+  const events = __TEMPLATE_events__;
+  const answerEvent = "talvo-ipc-answer-" + events, bytesEvent = "talvo-ipc-bytes-" + events;
   const channel = window.webkit.messageHandlers.talvoIpc;
   const doc = document;
-  function send(detail) { doc.dispatchEvent(new CustomEvent("talvo-ipc-answer", { detail: detail })); }
+  function send(detail) { doc.dispatchEvent(new CustomEvent(answerEvent, { detail: detail })); }
   function fail(error, e) { send(error + ":" + JSON.stringify(String((e && e.message) || e))); }
   function post(url, body, headers) {
     headers.set("Talvo-Invoke-Key", invokeKey);
@@ -153,7 +188,7 @@ std::string_view bridge_template() {
     const whole = asText ? null : new Uint8Array(length);
     let at = 0;
     function dropPieces() {
-      if (asText && at > 0) doc.dispatchEvent(new CustomEvent("talvo-ipc-bytes", { detail: callback + ":-1:" }));
+      if (asText && at > 0) doc.dispatchEvent(new CustomEvent(bytesEvent, { detail: callback + ":-1:" }));
     }
     function next() {
       return post(bytesEndpoint + ticket, null, new Headers()).then(function (r) {
@@ -165,7 +200,7 @@ std::string_view bridge_template() {
         return r.arrayBuffer().then(function (piece) {
           if (piece.byteLength === 0 && at < length) throw new Error("the answer ended early");
           if (at + piece.byteLength > length) throw new Error("the answer is longer than it said");
-          if (asText) doc.dispatchEvent(new CustomEvent("talvo-ipc-bytes", { detail: callback + ":" + length + ":" + new Uint8Array(piece).toBase64() }));
+          if (asText) doc.dispatchEvent(new CustomEvent(bytesEvent, { detail: callback + ":" + length + ":" + new Uint8Array(piece).toBase64() }));
           else whole.set(new Uint8Array(piece), at);
           at += piece.byteLength;
           if (at < length) return next();
@@ -178,7 +213,7 @@ std::string_view bridge_template() {
       throw err;
     });
   }
-  doc.addEventListener("talvo-ipc-call", function (e) {
+  doc.addEventListener("talvo-ipc-call-" + events, function (e) {
     const d = e.detail;
     if (typeof d === "string") {
       const a = d.indexOf(":"), b = d.indexOf(":", a + 1), c = d.indexOf(":", b + 1);
@@ -214,10 +249,11 @@ std::string_view bridge_template() {
 })();)JS";
 }
 
-std::string bridge_script(const std::string& invoke_key, const std::string& origin) {
+std::string bridge_script(const std::string& invoke_key, const std::string& events, const std::string& origin) {
     return base::fill_script(bridge_template(), {{"__TEMPLATE_invoke_key__", invoke_key},
                                                  {"__TEMPLATE_endpoint__", origin + std::string(ipc_path)},
-                                                 {"__TEMPLATE_bytes_endpoint__", origin + std::string(bytes_path)}});
+                                                 {"__TEMPLATE_bytes_endpoint__", origin + std::string(bytes_path)},
+                                                 {"__TEMPLATE_events__", events}});
 }
 
 std::string default_ipc_script() {

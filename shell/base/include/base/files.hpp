@@ -50,6 +50,13 @@ inline constexpr std::size_t max_read_bytes = std::size_t{256} << 20;
 // of 256 MiB" (also when it grows past it while read), or the system's text.
 Result<std::string> read_regular(int file);
 
+// The size of the regular file open at `file`, when it may be read whole:
+// the refusals of read_regular, made before a byte is read.
+Result<std::size_t> readable_size(int file);
+
+// The refusal of a file over `max_read_bytes`, or one that grew past it while read.
+std::string over_read_limit();
+
 // Opens the regular file at `path` for reading without waiting: what is not
 // a regular file is refused before it is opened ("Is a directory", "not a
 // regular file"), and a FIFO swapped in meanwhile does not hold the caller.

@@ -22,10 +22,11 @@ using base::max_read_bytes;
 // The one refusal for every path outside the scope, whatever is there.
 std::string forbidden_path(const std::string& path);
 
-// The bytes of a regular file of at most `max_read_bytes`. FIFOs, devices and
-// folders are refused without blocking.
-base::Result<std::string> read_scoped(const std::vector<std::string>& patterns, const std::string& path,
-                                      const FolderLookup& folders = user_folder);
+// The file at `path`, opened for reading without waiting (a FIFO has no
+// writer to wait for); what it is, and how large, the read judges
+// (base::readable_size). Errors start with the path.
+base::Result<base::UniqueFd> open_scoped(const std::vector<std::string>& patterns, const std::string& path,
+                                         const FolderLookup& folders = user_folder);
 
 // Replaces the file atomically: the folder holds the old or the new content,
 // never a torn one. The folder must exist.

@@ -16,7 +16,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/files.hpp"
 #include "base/result.hpp"
+#include "webhost/byte_budget.hpp"
 #include "webhost/context_menu.hpp"
 #include "webhost/permissions.hpp"
 
@@ -73,10 +75,17 @@ public:
     enum class Kind { Json, Bytes, Error };
     using Sink = std::function<void(Kind, std::string body)>;  // JSON text, raw bytes or the error text
     explicit Responder(Sink sink);
-    void json(const Json& value) const;
-    void bytes(std::string raw) const;
-    void error(std::string text) const;
     struct State;
+    explicit Responder(std::shared_ptr<State> state) : state_(std::move(state)) {}  // the layer's own calls
+    void json(const Json& value) const;
+    // The bytes of the regular file open at `file`, read whole. For the calls
+    // the layer admits, the file is read into memory only once the budget for
+    // byte answers (ByteBudget) has room for it; until then the read waits its
+    // turn, so this is called on a worker thread. It stops when the page that
+    // asked is gone. Refused as base::read_regular refuses, and when the file
+    // could never fit the budget, each text after `name` and ": ".
+    void file(base::UniqueFd file, const std::string& name) const;
+    void error(std::string text) const;
 
 private:
     std::shared_ptr<State> state_;

@@ -1,0 +1,294 @@
+// The layer's byte answers without a window: a stand-in engine runs the event
+// loop's turns when the test says so, and the test plays the page, calling
+// through the channel and fetching each answer's pieces as the bridge does.
+// Reads wait for room in the budget in the order asked, are answered whole
+// and correct, and belong to the page that asked: a new page drops what was
+// parked for the old one and stops its reads.
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "base/test_files.hpp"
+#include "base/text.hpp"
+#include "core.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using webhost::ByteBudget;
+using webhost::Json;
+
+constexpr std::size_t MiB = std::size_t{1} << 20;
+
+// The event loop is the test's thread: what other threads post waits until
+// the test runs the loop's next turn.
+class StandInEngine final : public webhost::Engine {
+public:
+    base::Result<void> start(const std::string&, const std::string&, bool, webhost::EngineHost&) override { return {}; }
+    void run(std::function<void()>) override {}
+    void quit() override {}
+    void post(std::function<void()> fn) override {
+        {
+            std::scoped_lock lock(mutex_);
+            posted_.push_back(std::move(fn));
+        }
+        arrived_.notify_all();
+    }
+    void open_window(const webhost::WindowSpec&) override {}
+    void close_window() override {}
+    std::optional<std::string> page_uri() const override { return "talvo://localhost/index.html"; }
+    void present() override {}
+    void stop_page() override {}
+    void reload_page() override {}
+    void ask_stop_page(std::function<void(bool)>) override {}
+    void dismiss_stop_question() override {}
+    void run_script(const std::string&) override {}
+    void show_file_dialog(const webhost::FileDialog&, webhost::FileDialogDone) override {}
+
+    bool has_posted() {
+        std::scoped_lock lock(mutex_);
+        return !posted_.empty();
+    }
+    // Waits for something posted, then runs all of it.
+    void turn() {
+        std::deque<std::function<void()>> now;
+        {
+            std::unique_lock lock(mutex_);
+            arrived_.wait(lock, [&] { return !posted_.empty(); });
+            now.swap(posted_);
+        }
+        for (auto& fn : now) fn();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable arrived_;
+    std::deque<std::function<void()>> posted_;
+};
+
+class StandInRequest final : public webhost::SchemeRequest {
+public:
+    StandInRequest(std::string path, std::string key) : path_(std::move(path)), key_(std::move(key)) {}
+    std::string uri() const override { return "talvo://localhost" + path_; }
+    std::string path() const override { return path_; }
+    std::string method() const override { return "POST"; }
+    std::map<std::string, std::string> headers() const override {
+        return {{"referer", "talvo://localhost/index.html"}, {"talvo-invoke-key", key_}};
+    }
+    bool from_window() const override { return true; }
+    void read_body(std::function<void(base::Result<std::string>)> done) override { done(std::string()); }
+    void finish(unsigned s, std::string, webhost::Body b, std::string) override {
+        status = s;
+        body = std::visit([](auto& v) { return std::string(v.data(), v.size()); }, b);
+    }
+    unsigned status = 0;
+    std::string body;
+
+private:
+    std::string path_, key_;
+};
+
+// A file of `size` bytes whose every byte says which file and where.
+std::string pattern(int file, std::size_t size) {
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 31 + i / 4099 + file * 7) & 0xff);
+    return bytes;
+}
+
+// The page: calls "read" through the channel and fetches the answers.
+class Page {
+public:
+    explicit Page(std::size_t budget) : inner(std::make_shared<webhost::AppHandle::Inner>()) {
+        inner->engine = std::make_unique<StandInEngine>();
+        inner->budget = std::make_shared<ByteBudget>(budget);
+        inner->invoke_key = "key";
+        inner->origins = {"talvo://localhost"};
+        inner->command_handler = [](webhost::Invocation& call) {
+            if (call.name != "read") return false;
+            std::string path = std::get<Json>(call.args)["path"];
+            call.app.spawn_blocking([respond = call.respond, path] {
+                base::UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+                if (!file) return respond.error("cannot open " + path);
+                respond.file(std::move(file), path);
+            });
+            return true;
+        };
+    }
+    StandInEngine& engine() { return static_cast<StandInEngine&>(*inner->engine); }
+    ByteBudget& budget() { return *inner->budget; }
+
+    // A reply reaches the page on the loop's turn, as the engine's does.
+    void call(int id, const std::string& path) {
+        inner->channel_call(webhost::ChannelCall{"read", Json{{"path", path}}.dump()}, [this, id](std::string text) {
+            engine().post([this, id, text] { replies_.emplace_back(id, text); });
+        });
+    }
+    // Runs the loop's turns until the next reply is in.
+    std::pair<int, std::string> next_reply() {
+        while (taken_ == replies_.size()) engine().turn();
+        return replies_[taken_++];
+    }
+    // One piece of a parked answer, as the bridge fetches it.
+    StandInRequest fetch(const std::string& ticket) {
+        auto request = std::make_shared<StandInRequest>("/__talvo_ipc_bytes/" + ticket, "key");
+        inner->serve(request);
+        return *request;
+    }
+    // A "b<ticket>:<length>" reply's whole answer, fetched piece by piece.
+    std::string fetch_all(const std::string& reply) {
+        auto colon = reply.find(':');
+        std::string ticket = reply.substr(1, colon - 1), bytes;
+        std::size_t length = std::stoul(reply.substr(colon + 1));
+        do {
+            auto piece = fetch(ticket);
+            EXPECT_EQ(piece.status, 200u) << piece.body;
+            EXPECT_LE(piece.body.size(), webhost::byte_piece);
+            if (piece.status != 200 || piece.body.empty()) break;
+            bytes += piece.body;
+        } while (bytes.size() < length);
+        return bytes;
+    }
+
+    std::shared_ptr<webhost::AppHandle::Inner> inner;
+
+private:
+    std::vector<std::pair<int, std::string>> replies_;  // the loop's
+    std::size_t taken_ = 0;
+};
+
+// Files of 5 MiB (two pieces each) under a budget of 6 MiB: one read at a time.
+struct Files {
+    test_files::TempDir dir;
+    std::vector<std::string> paths;
+    explicit Files(int count) {
+        for (int i = 0; i < count; ++i) {
+            paths.push_back(dir / ("file" + std::to_string(i)));
+            test_files::write(paths.back(), pattern(i, 5 * MiB));
+        }
+    }
+};
+
+// Calls every read while the budget is full, so that all of them wait and
+// their turns are the order of the calls; then lets them go.
+void call_all_behind_a_full_budget(Page& page, const Files& files) {
+    auto full = page.budget().wait_for_room(page.budget().next_turn(), page.budget().capacity());
+    ASSERT_TRUE(full.ok());
+    for (int i = 0; i < static_cast<int>(files.paths.size()); ++i) page.call(i, files.paths[i]);
+    while (page.budget().waiting() < files.paths.size()) std::this_thread::yield();
+}
+
+TEST(ByteAnswers, ConcurrentReadsAreAnsweredWholeInTheOrderAskedWithinTheBudget) {
+    Files files(8);
+    Page page(6 * MiB);
+    call_all_behind_a_full_budget(page, files);
+    for (int expected = 0; expected < 8; ++expected) {
+        auto [id, reply] = page.next_reply();
+        EXPECT_EQ(id, expected) << "answers come in the order the reads were asked for";
+        ASSERT_EQ(reply.substr(0, 1), "b") << reply;
+        EXPECT_EQ(page.fetch_all(reply), pattern(id, 5 * MiB)) << "read " << id;
+    }
+    EXPECT_LE(page.budget().most_held(), 6 * MiB);
+    EXPECT_EQ(page.budget().held(), 0u);
+    EXPECT_TRUE(page.inner->parked.empty());
+}
+
+TEST(ByteAnswers, ANewPageDropsWhatWasParkedForTheOldOneAndEndsItsReads) {
+    Files files(8);
+    Page page(6 * MiB);
+    call_all_behind_a_full_budget(page, files);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(page.fetch_all(page.next_reply().second), pattern(i, 5 * MiB));
+    // The fourth read is parked and half fetched, the others wait.
+    auto [id, reply] = page.next_reply();
+    ASSERT_EQ(id, 3);
+    std::string ticket = reply.substr(1, reply.find(':') - 1);
+    EXPECT_EQ(page.fetch(ticket).body.size(), webhost::byte_piece);
+    EXPECT_EQ(page.budget().held(), 5 * MiB);
+
+    page.inner->page_committed();
+    EXPECT_TRUE(page.inner->parked.empty());
+    auto late = page.fetch(ticket);
+    EXPECT_EQ(late.status, 404u);
+    EXPECT_EQ(late.body, "\"the answer is no longer there\"");
+    for (int i = 4; i < 8; ++i) EXPECT_EQ(page.next_reply().second, "e\"the page that asked is gone\"");
+    EXPECT_EQ(page.budget().held(), 0u);
+    EXPECT_EQ(page.budget().waiting(), 0u);
+
+    // The new page's reads are served.
+    page.call(8, files.paths[5]);
+    EXPECT_EQ(page.fetch_all(page.next_reply().second), pattern(5, 5 * MiB));
+}
+
+TEST(ByteAnswers, AnAnswerReadyAfterItsPageWentIsDroppedNotParked) {
+    // The read finishes while the page changes: its answer reaches the loop
+    // after the new page is up, and goes instead of waiting for a fetch that
+    // will never come.
+    Files files(1);
+    Page page(6 * MiB);
+    page.call(0, files.paths[0]);
+    // Its answer is posted to the loop, which has not taken it yet.
+    while (!page.engine().has_posted()) std::this_thread::yield();
+    page.inner->page_committed();
+    EXPECT_EQ(page.next_reply().second.substr(0, 1), "e");
+    EXPECT_TRUE(page.inner->parked.empty());
+    EXPECT_EQ(page.budget().held(), 0u);
+}
+
+TEST(ByteAnswers, AFileThatGrowsOrShrinksWhileItWaitsIsReadToItsEndWithinTheBudget) {
+    struct Case {
+        const char* what;
+        std::size_t size;                                // when the read began
+        std::function<void(const std::string&)> change;  // made while it waits
+        std::string answer;                              // "" : the file as it is then
+    };
+    test_files::TempDir dir;
+    const std::string path = dir / "changing.stl";
+    auto append = [](std::size_t n) {
+        return [n](const std::string& p) { std::ofstream(p, std::ios::app | std::ios::binary) << std::string(n, 'g'); };
+    };
+    const std::vector<Case> cases = {
+        {"grows a little", 3 * MiB, append(1000), ""},
+        {"grows past the room in the budget", 3 * MiB, append(4 * MiB),
+         path + ": the file grew while it was read, past the budget of 6 MiB for answers on their way to the page"},
+        {"shrinks", 5 * MiB, [](const std::string& p) { fs::resize_file(p, 1000); }, ""},
+        {"is emptied", 5 * MiB, [](const std::string& p) { fs::resize_file(p, 0); }, ""},
+    };
+    for (const auto& c : cases) {
+        test_files::write(path, pattern(0, c.size));
+        Page page(6 * MiB);
+        auto full = page.budget().wait_for_room(page.budget().next_turn(), 6 * MiB);
+        ASSERT_TRUE(full.ok());
+        page.call(0, path);
+        while (page.budget().waiting() < 1) std::this_thread::yield();
+        c.change(path);
+        full.value() = {};
+        auto reply = page.next_reply().second;
+        if (c.answer.empty()) {
+            ASSERT_EQ(reply.substr(0, 1), "b") << c.what << ": " << reply;
+            EXPECT_EQ(page.fetch_all(reply), test_files::read(path)) << c.what;
+        } else {
+            EXPECT_EQ(reply, "e" + base::json_string(c.answer)) << c.what;
+        }
+        EXPECT_EQ(page.budget().held(), 0u) << c.what;
+    }
+}
+
+TEST(ByteAnswers, AnAnswerThatCouldNeverFitIsRefusedNamingTheLimit) {
+    Files files(1);
+    Page page(4 * MiB);
+    page.call(0, files.paths[0]);
+    EXPECT_EQ(
+        page.next_reply().second,
+        "e" + base::json_string(files.paths[0] +
+                                ": the file is larger than the budget of 4 MiB for answers on their way to the page"));
+}
+
+}  // namespace
