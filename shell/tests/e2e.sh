@@ -75,6 +75,14 @@ if [ "${1:-}" = "--inner" ]; then
   pid=$!; started+=($pid)
   status=0; wait $pid || status=$?
   echo "$status" >"$work/reopen-status"
+
+  # Fifth run: large byte answers at once, forged ones, and a reload while
+  # they run; the page confirms its own exit after the reload.
+  export TALVO_SELFTEST="${TALVO_SELFTEST%-reopen}-bytes"
+  "$bin" 2>"$work/bytes-stderr" &
+  pid=$!; started+=($pid)
+  status=0; wait $pid || status=$?
+  echo "$status" >"$work/bytes-status"
   exit 0
 fi
 
@@ -82,7 +90,7 @@ bin=$(readlink -f "$1") closer=$(readlink -f "$2") fd_report=$(readlink -f "$3")
 work=$(mktemp -d /tmp/talvo-e2e-XXXXXX)
 trap '[ -n "${E2E_KEEP:-}" ] || rm -rf "$work"' EXIT
 mkdir -p "$work/home/selftest" "$work/home/selftest-close" "$work/home/selftest-docs" "$work/home/selftest-reopen" \
-  "$work/run" "$work/docs"
+  "$work/home/selftest-bytes" "$work/run" "$work/docs"
 printf alpha >"$work/docs/a.talvo"
 printf beta >"$work/docs/b.talvo"
 chmod 700 "$work/run"
@@ -99,6 +107,9 @@ rm -f /tmp/talvo-e2e-outside.bin
 mkfifo "$HOME/fifo"
 mknod "$HOME/zero" c 1 5 2>/dev/null || true
 truncate -s 300M "$HOME/big.bin"
+# 100 MiB whose 32-bit words the page knows.
+node -e 'const w = new Uint32Array(25 << 20); for (let i = 0; i < w.length; i++) w[i] = (Math.imul(i, 2654435761) ^ 0x5bd1e995) >>> 0;
+  require("fs").writeFileSync(process.argv[1], w)' "$HOME/big.stl"
 printf old >"$HOME/big-write.bin"
 [ -x "$fd_report" ] || { echo "no stand-in browser at $fd_report"; exit 1; }
 mkdir -p "$work/bin"
@@ -107,7 +118,7 @@ export PATH="$work/bin:$PATH" TALVO_FD_REPORT="$work/xdg-open-fds"
 
 # -noreset: the X server would otherwise reset each time one run's talvo
 # leaves as its last client, and the next run could not open the display meanwhile.
-timeout -k 5 270 dbus-run-session -- xvfb-run -a -s "-screen 0 1600x1000x24 -nolisten tcp -noreset" \
+timeout -k 5 290 dbus-run-session -- xvfb-run -a -s "-screen 0 1600x1000x24 -nolisten tcp -noreset" \
   bash "$0" --inner "$bin" "$closer" "$work" "$hold" >"$work/harness.log" 2>&1 || {
   echo "harness failed or timed out"; cat "$work/harness.log"; cat "$work/stderr" 2>/dev/null; exit 1; }
 

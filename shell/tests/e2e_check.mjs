@@ -105,6 +105,19 @@ check("reopen run exits with status 0", () => equal(read("reopen-status").trim()
 check("recovery.json after the take", () => deepStrictEqual(
   JSON.parse(readFileSync(`${work}/home/.local/share/io.kelda.talvo/recovery.json`, "utf8")), { pending: [record], current: [] }));
 
+// Byte answers: nothing forged reached a callback, nothing of a call was heard
+// on the old event names, and every large read was whole, after the reload too.
+let y = {};
+check("byte answers report", () => { y = JSON.parse(read("home/selftest-bytes/sandbox.json")); });
+check("forged pieces and answers reach no callback", () => deepStrictEqual(y.forgedReached, []));
+check("nothing of a call is heard on the old event names", () => deepStrictEqual(y.heard, []));
+check("a read of two pieces is whole", () => deepStrictEqual([y.write, y.sixWhole], [{ ok: null }, true]));
+check("five 100 MiB reads at once are each whole", () => deepStrictEqual(y.atOnce, [null, null, null, null, null]));
+check("the first read before the reload is whole", () => equal(y.firstBeforeReload, null));
+check("after a reload in the middle of six reads, the new page's reads are whole", () =>
+  deepStrictEqual(y.afterReload, [null, null]));
+check("the byte answers run ends on the page's own exit", () => equal(read("bytes-status").trim(), "0"));
+
 // The attacks: each failed to do harm, and the shell went on answering.
 const atk = r.attacks || {};
 const home = `${work}/home`;
@@ -144,7 +157,7 @@ check("no temporary file is left behind", () => deepStrictEqual(readdirSync(home
 if (failures.length) {
   console.error(failures.join("\n"));
   console.error("--- stderr of talvo ---\n" + stderr);
-  for (const f of ["docs-stderr", "second-output", "reopen-stderr"])
+  for (const f of ["docs-stderr", "second-output", "reopen-stderr", "bytes-stderr"])
     if (existsSync(`${work}/${f}`)) console.error(`--- ${f} ---\n` + read(f));
   process.exit(1);
 }

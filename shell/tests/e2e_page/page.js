@@ -109,10 +109,72 @@ async function reopenRun() {
   await ipc.invoke("confirm_close");
 }
 
+// Byte answers: pieces and answers forged by a page script reach no
+// callback, and listening on the bridge's old event names hears nothing of a
+// call; large reads at once are each answered whole, within the shell's budget
+// for them; a reload while they run leaves the new page served as before.
+const word = (i) => (Math.imul(i, 2654435761) ^ 0x5bd1e995) >>> 0; // e2e.sh writes big.stl so
+function wrongWords(buffer, size) {
+  if (!(buffer instanceof ArrayBuffer)) return "not bytes: " + JSON.stringify(buffer);
+  if (buffer.byteLength !== size) return "length " + buffer.byteLength;
+  const words = new Uint32Array(buffer);
+  for (let i = 0; i < words.length; i++) if (words[i] !== word(i)) return "word " + i;
+  return null;
+}
+
+async function bytesRun(folder) {
+  const home = folder.slice(0, folder.lastIndexOf("/"));
+  const big = home + "/big.stl", size = 100 << 20;
+  const read = (path) => ipc.invoke("plugin:fs|read_file", { path });
+  const checked = async (path) => {
+    try {
+      return wrongWords(await read(path), size);
+    } catch (e) {
+      return "failed: " + e;
+    }
+  };
+  if (sessionStorage.getItem("bytes-run")) {
+    const r = JSON.parse(sessionStorage.getItem("bytes-run"));
+    sessionStorage.removeItem("bytes-run");
+    r.afterReload = await Promise.all([checked(big), checked(big)]);
+    await ipc.invoke("selftest_report", { name: "sandbox", result: r });
+    return ipc.invoke("confirm_close");
+  }
+  const r = {};
+  // Forged for callbacks whose ids this script knows: each would run at once.
+  const reached = [];
+  const own = ipc.transformCallback((v) => reached.push(v), false);
+  document.dispatchEvent(new CustomEvent("talvo-ipc-bytes", { detail: own + ":3:AQID" }));
+  document.dispatchEvent(new CustomEvent("talvo-ipc-answer", { detail: own + ':"forged"' }));
+  document.dispatchEvent(new CustomEvent("talvo-ipc-answer", { detail: { id: own, value: "forged" } }));
+  r.forgedReached = reached;
+  // A read of two pieces with listeners on the old names, on the document and before it.
+  const heard = [];
+  for (const name of ["talvo-ipc-call", "talvo-ipc-answer", "talvo-ipc-bytes"]) {
+    window.addEventListener(name, (e) => heard.push(name + ": " + String(e.detail).slice(0, 40)), true);
+    document.addEventListener(name, (e) => heard.push(name + ": " + String(e.detail).slice(0, 40)));
+  }
+  const bytes = new Uint8Array(6 << 20).map((_, i) => i % 251);
+  r.write = await settle(ipc.invoke("plugin:fs|write_file", bytes, { headers: { path: encodeURIComponent(home + "/six.bin") } }));
+  const six = new Uint8Array(await read(home + "/six.bin"));
+  r.sixWhole = six.length === bytes.length && six.every((b, i) => b === bytes[i]);
+  r.heard = heard;
+  // Five reads of 100 MiB at once: more than the budget holds, so some wait.
+  r.atOnce = await Promise.all(Array.from({ length: 5 }, () => checked(big)));
+  // Six more, and the page is reloaded once the first is in: the rest are
+  // waiting, being read or on their way to this page.
+  const reads = Array.from({ length: 6 }, () => read(big));
+  reads.forEach((p) => p.catch(() => {}));
+  r.firstBeforeReload = wrongWords(await reads[0], size);
+  sessionStorage.setItem("bytes-run", JSON.stringify(r));
+  location.reload();
+}
+
 async function main() {
   const run = (await ipc.invoke("selftest_config")).pdf.slice(0, -"/report.pdf".length);
   if (run.endsWith("-docs")) return documentsRun();
   if (run.endsWith("-reopen")) return reopenRun();
+  if (run.endsWith("-bytes")) return bytesRun(run);
 
   results.desktop = window.__TALVO_DESKTOP__ === true;
   results.os = ipc.metadata && ipc.metadata.os;
