@@ -227,6 +227,18 @@ TEST(ByteAnswers, ANewPageDropsWhatWasParkedForTheOldOneAndEndsItsReads) {
     EXPECT_EQ(page.fetch_all(page.next_reply().second), pattern(5, 5 * MiB));
 }
 
+TEST(ByteAnswers, AnAnswerTheBridgeGivesUpHalfWayGivesBackItsBytes) {
+    Files files(1);
+    Page page(6 * MiB);
+    page.call(0, files.paths[0]);
+    auto reply = page.next_reply().second;
+    std::string ticket = reply.substr(1, reply.find(':') - 1);
+    EXPECT_EQ(page.fetch(ticket).body.size(), webhost::byte_piece);
+    EXPECT_EQ(page.fetch(ticket + "/drop").status, 200u);
+    EXPECT_EQ(page.budget().held(), 0u);
+    EXPECT_EQ(page.fetch(ticket).status, 404u);
+}
+
 TEST(ByteAnswers, AnAnswerReadyAfterItsPageWentIsDroppedNotParked) {
     // The read finishes while the page changes: its answer reaches the loop
     // after the new page is up, and goes instead of waiting for a fetch that

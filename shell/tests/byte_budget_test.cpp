@@ -26,13 +26,16 @@ TEST(ByteBudget, ReadsPastTheBudgetWaitTheirTurnInTheOrderAsked) {
     ByteBudget budget(10);
     auto first = budget.wait_for_room(budget.next_turn(), 8);
     ASSERT_TRUE(first.ok());
-    // 5 does not fit beside 8; 1 and 2 would, but were asked for after it.
     std::mutex mutex;
     std::vector<std::size_t> admitted;
     std::vector<ByteBudget::Place> places;
+    auto count = [&] {
+        std::scoped_lock lock(mutex);
+        return admitted.size();
+    };
     std::vector<std::thread> reads;
-    std::size_t in_line = 0;
-    for (std::size_t size : {5, 1, 2}) {
+    // 5 does not fit beside 8; 1 would, but was asked for after it.
+    for (std::size_t size : {5, 1}) {
         auto turn = budget.next_turn();
         reads.emplace_back([&, turn, size] {
             auto place = budget.wait_for_room(turn, size);
@@ -41,14 +44,21 @@ TEST(ByteBudget, ReadsPastTheBudgetWaitTheirTurnInTheOrderAsked) {
             admitted.push_back(size);
             places.push_back(std::move(place).value());
         });
-        until_waiting(budget, ++in_line);
+        until_waiting(budget, reads.size());
     }
     EXPECT_EQ(budget.held(), 8u);
+    // Room for the 5, which then leaves none for the 1.
+    first.value().shrink_to(5);
+    while (count() < 1) std::this_thread::yield();
+    EXPECT_EQ(admitted, std::vector<std::size_t>{5});
+    EXPECT_EQ(budget.waiting(), 1u);
+    EXPECT_EQ(budget.held(), 10u);
     first.value() = {};  // the first read's bytes reached the page
+    while (count() < 2) std::this_thread::yield();
     for (auto& r : reads) r.join();
-    EXPECT_EQ(admitted, (std::vector<std::size_t>{5, 1, 2}));
-    EXPECT_EQ(budget.held(), 8u);
-    EXPECT_EQ(budget.most_held(), 8u);
+    EXPECT_EQ(admitted, (std::vector<std::size_t>{5, 1}));
+    EXPECT_EQ(budget.held(), 6u);
+    EXPECT_EQ(budget.most_held(), 10u);
     places.clear();
     EXPECT_EQ(budget.held(), 0u);
 }

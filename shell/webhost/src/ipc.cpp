@@ -103,7 +103,13 @@ void AppHandle::Inner::answer_ipc(const std::shared_ptr<SchemeRequest>& request)
         if (auto q = path.find_first_of("?#"); q != std::string::npos) path.resize(q);
 
         if (path.starts_with(bytes_path)) {  // the next piece of a channel call's byte answer
-            auto piece = next_piece(path.substr(bytes_path.size()));
+            std::string ticket = path.substr(bytes_path.size());
+            if (ticket.ends_with("/drop")) {  // the bridge fetches no more of it
+                parked.erase(ticket.substr(0, ticket.size() - 5));
+                request->finish(200, "application/json", "null", cors);
+                return;
+            }
+            auto piece = next_piece(ticket);
             if (!piece)
                 request->finish(404, "application/json", error_body("the answer is no longer there"), cors);
             else

@@ -208,8 +208,10 @@ std::string_view bridge_template() {
         });
       });
     }
+    // A failure half way lets the shell drop the rest, which nobody will fetch.
     return next().catch(function (err) {
       dropPieces();
+      post(bytesEndpoint + ticket + "/drop", null, new Headers()).catch(function () {});
       throw err;
     });
   }
