@@ -9,11 +9,13 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <map>
 #include <mutex>
 #include <thread>
 
 #include <fcntl.h>
+#include <glib.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -75,28 +77,6 @@ private:
     std::deque<std::function<void()>> posted_;
 };
 
-class StandInRequest final : public webhost::SchemeRequest {
-public:
-    StandInRequest(std::string path, std::string key) : path_(std::move(path)), key_(std::move(key)) {}
-    std::string uri() const override { return "talvo://localhost" + path_; }
-    std::string path() const override { return path_; }
-    std::string method() const override { return "POST"; }
-    std::map<std::string, std::string> headers() const override {
-        return {{"referer", "talvo://localhost/index.html"}, {"talvo-invoke-key", key_}};
-    }
-    bool from_window() const override { return true; }
-    void read_body(std::function<void(base::Result<std::string>)> done) override { done(std::string()); }
-    void finish(unsigned s, std::string, webhost::Body b, std::string) override {
-        status = s;
-        body = std::visit([](auto& v) { return std::string(v.data(), v.size()); }, b);
-    }
-    unsigned status = 0;
-    std::string body;
-
-private:
-    std::string path_, key_;
-};
-
 // A file of `size` bytes whose every byte says which file and where.
 std::string pattern(int file, std::size_t size) {
     std::string bytes(size, '\0');
@@ -104,13 +84,12 @@ std::string pattern(int file, std::size_t size) {
     return bytes;
 }
 
-// The page: calls "read" through the channel and fetches the answers.
+// The page's bridge: calls "read" through the channel and fetches the answers.
 class Page {
 public:
     explicit Page(std::size_t budget) : inner(std::make_shared<webhost::AppHandle::Inner>()) {
         inner->engine = std::make_unique<StandInEngine>();
         inner->budget = std::make_shared<ByteBudget>(budget);
-        inner->invoke_key = "key";
         inner->origins = {"talvo://localhost"};
         inner->command_handler = [](webhost::Invocation& call) {
             if (call.name != "read") return false;
@@ -128,7 +107,8 @@ public:
 
     // A reply reaches the page on the loop's turn, as the engine's does.
     void call(int id, const std::string& path) {
-        inner->channel_call(webhost::ChannelCall{"read", Json{{"path", path}}.dump()}, [this, id](std::string text) {
+        webhost::ChannelCall read{webhost::ChannelCall::Kind::Call, "read", Json{{"path", path}}.dump(), {}};
+        inner->channel_call(read, [this, id](std::string text) {
             engine().post([this, id, text] { replies_.emplace_back(id, text); });
         });
     }
@@ -137,11 +117,22 @@ public:
         while (taken_ == replies_.size()) engine().turn();
         return replies_[taken_++];
     }
-    // One piece of a parked answer, as the bridge fetches it.
-    StandInRequest fetch(const std::string& ticket) {
-        auto request = std::make_shared<StandInRequest>("/__talvo_ipc_bytes/" + ticket, "key");
-        inner->serve(request);
-        return *request;
+    // The bridge's own message for a parked answer, and its reply (a piece
+    // is encoded on a worker).
+    std::string ask(webhost::ChannelCall::Kind kind, const std::string& ticket) {
+        auto answer = std::make_shared<std::promise<std::string>>();
+        inner->channel_call(webhost::ChannelCall{kind, {}, {}, ticket},
+                            [answer](std::string text) { answer->set_value(std::move(text)); });
+        return answer->get_future().get();
+    }
+    // The next piece of a parked answer, as the bridge fetches it: "p" and
+    // its bytes (decoded), or the error reply.
+    std::string fetch(const std::string& ticket) {
+        std::string reply = ask(webhost::ChannelCall::Kind::NextPiece, ticket);
+        if (reply.substr(0, 1) != "p") return reply;
+        gsize size = 0;
+        std::unique_ptr<guchar, decltype(&g_free)> bytes(g_base64_decode(reply.c_str() + 1, &size), g_free);
+        return "p" + std::string(reinterpret_cast<const char*>(bytes.get()), size);
     }
     // A "b<ticket>:<length>" reply's whole answer, fetched piece by piece.
     std::string fetch_all(const std::string& reply) {
@@ -150,10 +141,10 @@ public:
         std::size_t length = std::stoul(reply.substr(colon + 1));
         do {
             auto piece = fetch(ticket);
-            EXPECT_EQ(piece.status, 200u) << piece.body;
-            EXPECT_LE(piece.body.size(), webhost::byte_piece);
-            if (piece.status != 200 || piece.body.empty()) break;
-            bytes += piece.body;
+            EXPECT_EQ(piece.substr(0, 1), "p") << piece;
+            EXPECT_LE(piece.size() - 1, webhost::byte_piece);
+            if (piece.size() <= 1) break;
+            bytes += piece.substr(1);
         } while (bytes.size() < length);
         return bytes;
     }
@@ -210,14 +201,12 @@ TEST(ByteAnswers, ANewPageDropsWhatWasParkedForTheOldOneAndEndsItsReads) {
     auto [id, reply] = page.next_reply();
     ASSERT_EQ(id, 3);
     std::string ticket = reply.substr(1, reply.find(':') - 1);
-    EXPECT_EQ(page.fetch(ticket).body.size(), webhost::byte_piece);
+    EXPECT_EQ(page.fetch(ticket).size(), 1 + webhost::byte_piece);
     EXPECT_EQ(page.budget().held(), 5 * MiB);
 
     page.inner->page_committed();
     EXPECT_TRUE(page.inner->parked.empty());
-    auto late = page.fetch(ticket);
-    EXPECT_EQ(late.status, 404u);
-    EXPECT_EQ(late.body, "\"the answer is no longer there\"");
+    EXPECT_EQ(page.fetch(ticket), "e\"the answer is no longer there\"");
     for (int i = 4; i < 8; ++i) EXPECT_EQ(page.next_reply().second, "e\"the page that asked is gone\"");
     EXPECT_EQ(page.budget().held(), 0u);
     EXPECT_EQ(page.budget().waiting(), 0u);
@@ -233,10 +222,10 @@ TEST(ByteAnswers, AnAnswerTheBridgeGivesUpHalfWayGivesBackItsBytes) {
     page.call(0, files.paths[0]);
     auto reply = page.next_reply().second;
     std::string ticket = reply.substr(1, reply.find(':') - 1);
-    EXPECT_EQ(page.fetch(ticket).body.size(), webhost::byte_piece);
-    EXPECT_EQ(page.fetch(ticket + "/drop").status, 200u);
+    EXPECT_EQ(page.fetch(ticket).size(), 1 + webhost::byte_piece);
+    EXPECT_EQ(page.ask(webhost::ChannelCall::Kind::Drop, ticket), "jnull");
     EXPECT_EQ(page.budget().held(), 0u);
-    EXPECT_EQ(page.fetch(ticket).status, 404u);
+    EXPECT_EQ(page.fetch(ticket), "e\"the answer is no longer there\"");
 }
 
 TEST(ByteAnswers, AnAnswerReadyAfterItsPageWentIsDroppedNotParked) {

@@ -89,6 +89,29 @@ std::string json_string(std::string_view text) {
     return literal;
 }
 
+void append_base64(std::string& out, std::string_view bytes) {
+    static constexpr char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t whole = bytes.size() / 3 * 3, start = out.size();
+    out.resize(start + (bytes.size() + 2) / 3 * 4);
+    char* at = out.data() + start;
+    for (std::size_t i = 0; i < whole; i += 3) {
+        const unsigned v = unsigned(in[i]) << 16 | unsigned(in[i + 1]) << 8 | in[i + 2];
+        at[0] = digits[v >> 18];
+        at[1] = digits[(v >> 12) & 63];
+        at[2] = digits[(v >> 6) & 63];
+        at[3] = digits[v & 63];
+        at += 4;
+    }
+    if (const std::size_t rest = bytes.size() - whole; rest > 0) {
+        const unsigned v = unsigned(in[whole]) << 16 | (rest == 2 ? unsigned(in[whole + 1]) << 8 : 0u);
+        at[0] = digits[v >> 18];
+        at[1] = digits[(v >> 12) & 63];
+        at[2] = rest == 2 ? digits[(v >> 6) & 63] : '=';
+        at[3] = '=';
+    }
+}
+
 std::string fill_script(std::string_view script, std::initializer_list<Slot> slots) {
     std::string out(script);
     for (const auto& slot : slots) {

@@ -18,19 +18,19 @@
 #include <vector>
 
 #include "engine.hpp"
+#include "piece.hpp"
 #include "webhost/webhost.hpp"
 
 namespace webhost {
 
-// Where the scheme answers IPC: calls by name, and byte answers by ticket.
+// Where the scheme answers IPC calls by name (those with a byte body).
 inline constexpr std::string_view ipc_path = "/__talvo_ipc/";
-inline constexpr std::string_view bytes_path = "/__talvo_ipc_bytes/";
 // The script world of the bridge and its message channel.
 inline constexpr const char* bridge_world = "talvo-ipc";
 inline constexpr const char* channel_name = "talvoIpc";
-// A byte answer reaches the page in pieces of at most this size: the web
-// view takes one large answer in many small reads on the page's own thread,
-// which holds the page for seconds on a file of some hundred megabytes.
+// A byte answer reaches the page in pieces of at most this size, each decoded
+// on the page's own thread in a few milliseconds: a file of some hundred
+// megabytes in one go would hold the page for seconds.
 inline constexpr std::size_t byte_piece = 4 * 1024 * 1024;
 // Arguments nesting deeper than this are refused when they are parsed.
 inline constexpr int max_json_depth = 256;

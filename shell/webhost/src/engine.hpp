@@ -12,7 +12,6 @@
 #include <string_view>
 #include <vector>
 
-#include "piece.hpp"
 #include "webhost/context_menu.hpp"
 #include "webhost/webhost.hpp"
 
@@ -34,12 +33,17 @@ public:
     virtual void read_body(std::function<void(Result<std::string>)> done) = 0;
     // The answer; the first one counts. `cors` names the origin allowed to
     // read it, when not empty.
-    virtual void finish(unsigned status, std::string content_type, Body body, std::string cors) = 0;
+    virtual void finish(unsigned status, std::string content_type, std::string body, std::string cors) = 0;
 };
 
-// A call from the bridge's message channel: the command and its JSON text.
+// A message from the bridge's channel: a call (the command and its JSON
+// text), or, for the byte answer parked under a ticket, the fetch of its next
+// piece or the end of its fetching.
 struct ChannelCall {
-    std::string name, arguments;
+    enum class Kind { Call, NextPiece, Drop };
+    Kind kind = Kind::Call;
+    std::string name, arguments;  // a call's
+    std::string ticket;           // a parked answer's
 };
 // The channel's answer, sent once from any thread.
 using ChannelReply = std::function<void(std::string text)>;

@@ -53,13 +53,11 @@ std::map<std::string, std::string> request_headers(WebKitURISchemeRequest* reque
     return out;
 }
 
-void finish_request(WebKitURISchemeRequest* request, unsigned status, const std::string& content_type, Body body,
+void finish_request(WebKitURISchemeRequest* request, unsigned status, const std::string& content_type, std::string body,
                     const std::string& cors) {
-    // The engine reads the body as it sends it on; it goes when the engine lets go.
-    auto* owned = new Body(std::move(body));
-    auto [data, size] = std::visit([](auto& b) { return std::pair<const void*, gsize>(b.data(), b.size()); }, *owned);
+    auto* owned = new std::string(std::move(body));
     base::GBytesPtr bytes(g_bytes_new_with_free_func(
-        data, size, [](gpointer p) { delete static_cast<Body*>(p); }, owned));
+        owned->data(), owned->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, owned));
     auto stream = base::adopt(g_memory_input_stream_new_from_bytes(bytes.get()));
     auto response =
         base::adopt(webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(g_bytes_get_size(bytes.get()))));
@@ -138,14 +136,14 @@ public:
         read_more(std::make_unique<BodyRead>(BodyRead{std::move(stream), {}, std::move(done)}));
     }
 
-    void finish(unsigned status, std::string content_type, Body body, std::string cors) override {
+    void finish(unsigned status, std::string content_type, std::string body, std::string cors) override {
         if (answered_.exchange(true)) return;
         // A reference of its own keeps the request alive until the answer is
         // given on the loop, whenever the last holder lets go.
         auto* request = static_cast<WebKitURISchemeRequest*>(g_object_ref(request_.get()));
-        post_to_loop([request, status, content_type = std::move(content_type),
-                      body = std::make_shared<Body>(std::move(body)), cors = std::move(cors)] {
-            finish_request(request, status, content_type, std::move(*body), cors);
+        post_to_loop([request, status, content_type = std::move(content_type), body = std::move(body),
+                      cors = std::move(cors)]() mutable {
+            finish_request(request, status, content_type, std::move(body), cors);
             g_object_unref(request);
         });
     }
@@ -174,13 +172,17 @@ struct PendingReply {
     base::GObjectPtr<JSCContext> context;
 };
 
-std::string text_at(JSCValue* list, unsigned index) {
-    auto item = base::adopt(jsc_value_object_get_property_at_index(list, index));
-    if (!item || !jsc_value_is_string(item.get())) return {};
-    base::GBytesPtr bytes(jsc_value_to_string_as_bytes(item.get()));
+std::string text_of(JSCValue* value) {
+    if (!value || !jsc_value_is_string(value)) return {};
+    base::GBytesPtr bytes(jsc_value_to_string_as_bytes(value));
     gsize size = 0;
     const char* data = bytes ? static_cast<const char*>(g_bytes_get_data(bytes.get(), &size)) : nullptr;
     return data ? std::string(data, size) : std::string();
+}
+
+std::string text_at(JSCValue* list, unsigned index) {
+    auto item = base::adopt(jsc_value_object_get_property_at_index(list, index));
+    return text_of(item.get());
 }
 
 // ---- native file dialogs ----
@@ -465,14 +467,26 @@ private:
         guarded("channel call", [&] {
             auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value));
             ChannelReply answer = [pending](std::string text) {
-                post_to_loop([pending, text = std::move(text)] {
-                    base::GBytesPtr bytes(g_bytes_new(text.data(), text.size()));
+                auto owned = std::make_shared<std::string>(std::move(text));
+                post_to_loop([pending, owned] {
+                    base::GBytesPtr bytes(g_bytes_new_static(owned->data(), owned->size()));
                     auto value = base::adopt(jsc_value_new_string_from_bytes(pending->context.get(), bytes.get()));
                     webkit_script_message_reply_return_value(pending->reply, value.get());
                 });
             };
+            // Calls are [command, JSON text]; {piece: ticket} and {drop: ticket}
+            // are the bridge's own, which no call can look like.
             std::optional<ChannelCall> call;
-            if (jsc_value_is_array(value)) call = ChannelCall{text_at(value, 0), text_at(value, 1)};
+            if (jsc_value_is_array(value)) {
+                call = ChannelCall{ChannelCall::Kind::Call, text_at(value, 0), text_at(value, 1), {}};
+            } else if (jsc_value_is_object(value)) {
+                for (auto [name, kind] :
+                     {std::pair{"piece", ChannelCall::Kind::NextPiece}, std::pair{"drop", ChannelCall::Kind::Drop}})
+                    if (jsc_value_object_has_property(value, name)) {
+                        auto ticket = base::adopt(jsc_value_object_get_property(value, name));
+                        if (jsc_value_is_string(ticket.get())) call = ChannelCall{kind, {}, {}, text_of(ticket.get())};
+                    }
+            }
             self->host_->channel_call(std::move(call), std::move(answer));
         });
         return TRUE;

@@ -53,8 +53,7 @@ std::string origin_of(std::string_view uri) {
 
 void AppHandle::Inner::serve(std::shared_ptr<SchemeRequest> request) {
     std::string path = request->path();
-    if (request->method() != "GET" && (path.starts_with(ipc_path) || path.starts_with(bytes_path)))
-        return answer_ipc(request);
+    if (request->method() != "GET" && path.starts_with(ipc_path)) return answer_ipc(request);
     // Only the page's own host is served.
     std::optional<Asset> asset;
     if (assets && origin_of(request->uri()) == origins.front()) asset = assets(path);
@@ -102,21 +101,6 @@ void AppHandle::Inner::answer_ipc(const std::shared_ptr<SchemeRequest>& request)
         // Only a literal "?" or "#" ends the name; an encoded one is part of it.
         if (auto q = path.find_first_of("?#"); q != std::string::npos) path.resize(q);
 
-        if (path.starts_with(bytes_path)) {  // the next piece of a channel call's byte answer
-            std::string ticket = path.substr(bytes_path.size());
-            if (ticket.ends_with("/drop")) {  // the bridge fetches no more of it
-                parked.erase(ticket.substr(0, ticket.size() - 5));
-                request->finish(200, "application/json", "null", cors);
-                return;
-            }
-            auto piece = next_piece(ticket);
-            if (!piece)
-                request->finish(404, "application/json", error_body("the answer is no longer there"), cors);
-            else
-                request->finish(200, "application/octet-stream", std::move(*piece), cors);
-            return;
-        }
-
         respond.emplace(call_responder(request_sink(request, cors)));
         std::string name = base::percent_decode(path.substr(ipc_path.size()));
         // The bridge's own content type is the only one: a JSON body is one
@@ -153,9 +137,28 @@ void AppHandle::Inner::answer_ipc(const std::shared_ptr<SchemeRequest>& request)
 
 // Channel answers are one text: "j" and the JSON value, "e" and the error as
 // a JSON string, or "b", the ticket under which the bridge fetches a byte
-// answer through the scheme, ":" and its length. No page script sees the
+// answer, ":" and its length; then, for each fetch, "p" and the next piece in
+// Base64, which becomes a text in the bridge's world in one step (the scheme
+// would pass it on in thousands of small reads). No page script sees the
 // channel, so it needs no key; the page shown must still be one of our own.
 void AppHandle::Inner::channel_call(std::optional<ChannelCall> message, ChannelReply reply) {
+    auto shown = engine->page_uri();
+    if (!shown || !origin_allowed(*shown) || !message) return reply("e" + base::json_string(refused));
+    if (message->kind == ChannelCall::Kind::Drop) {  // the bridge fetches no more of it
+        parked.erase(message->ticket);
+        return reply("jnull");
+    }
+    if (message->kind == ChannelCall::Kind::NextPiece) {
+        auto piece = next_piece(message->ticket);
+        if (!piece) return reply("e" + base::json_string("the answer is no longer there"));
+        // Encoded on a worker: the loop sends the piece before while it is.
+        return workers.post([piece = std::make_shared<Piece>(std::move(*piece)), reply] {
+            std::string text = "p";
+            text.reserve(1 + (piece->size() + 2) / 3 * 4);
+            base::append_base64(text, std::string_view(piece->data(), piece->size()));
+            reply(std::move(text));
+        });
+    }
     std::weak_ptr<Inner> weak = weak_from_this();
     auto sink = [reply](Responder::Kind kind, std::string body) {
         if (kind == Responder::Kind::Json) return reply("j" + body);
@@ -175,8 +178,6 @@ void AppHandle::Inner::channel_call(std::optional<ChannelCall> message, ChannelR
         });
     };
     Responder respond = call_responder(std::move(sink), std::move(park));
-    auto shown = engine->page_uri();
-    if (!shown || !origin_allowed(*shown) || !message) return respond.error(std::string(refused));
     auto arguments = parse_arguments(message->arguments);
     if (!arguments.ok()) return respond.error(arguments.error());
     Invocation call{std::move(message->name), std::move(arguments).value(), AppHandle(shared_from_this()), respond};

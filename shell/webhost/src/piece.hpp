@@ -5,9 +5,7 @@
 #pragma once
 
 #include <cstddef>
-#include <string>
 #include <utility>
-#include <variant>
 
 namespace webhost {
 
@@ -38,8 +36,5 @@ private:
     char* data_ = nullptr;
     std::size_t size_ = 0, capacity_ = 0;
 };
-
-// The bytes of an answer to a scheme request: a text, or a piece.
-using Body = std::variant<std::string, Piece>;
 
 }  // namespace webhost

@@ -33,7 +33,14 @@ std::string_view core_template() {
   const indexOf = uncurry(String.prototype.indexOf), slice = uncurry(String.prototype.slice);
   const defineProperty = Object.defineProperty, parse = JSON.parse;
   const NewEvent = CustomEvent, NewPromise = Promise, U8 = Uint8Array, U32 = Uint32Array;
-  const fromBase64 = U8.prototype.setFromBase64 ? uncurry(U8.prototype.setFromBase64) : null;
+  const atob = window.atob, charCodeAt = uncurry(String.prototype.charCodeAt);
+  // Into `bytes` from the text; the count written. Engines without Base64 on
+  // byte arrays decode a character at a time.
+  const fromBase64 = U8.prototype.setFromBase64 ? uncurry(U8.prototype.setFromBase64) : function (bytes, text) {
+    const binary = atob(text);
+    for (let i = 0; i < binary.length; i++) bytes[i] = charCodeAt(binary, i);
+    return { written: binary.length };
+  };
   const subarray = uncurry(U8.prototype.subarray);
   const bufferOf = uncurry(Object.getOwnPropertyDescriptor(Object.getPrototypeOf(U8.prototype), "buffer").get);
   const create = Object.create;
@@ -91,7 +98,7 @@ std::string_view core_template() {
   const filling = new Map();
   listen(doc, "talvo-ipc-bytes-" + events, function (e) {
     const d = detailOf(e);
-    if (typeof d !== "string" || !fromBase64) return;
+    if (typeof d !== "string") return;
     const a = indexOf(d, ":"), b = indexOf(d, ":", a + 1);
     if (a < 0 || b < 0) return;
     const id = +slice(d, 0, a), length = +slice(d, a + 1, b);
@@ -155,14 +162,13 @@ std::string_view ipc_protocol_template() {
 }
 
 // The bridge, in a script world of its own in the top frame only: no page
-// script can reach its objects, its built-ins or the invoke key. JSON calls go
-// through the message channel, which only this world can see; byte bodies
-// and byte answers go through the IPC endpoint with the key.
+// script can reach its objects, its built-ins or the invoke key. JSON calls
+// and byte answers go through the message channel, which only this world can
+// see; calls with a byte body go through the IPC endpoint with the key.
 std::string_view bridge_template() {
     return R"JS((function () {
   const invokeKey = __TEMPLATE_invoke_key__;
   const endpoint = __TEMPLATE_endpoint__;
-  const bytesEndpoint = __TEMPLATE_bytes_endpoint__;
   const events = __TEMPLATE_events__;
   const answerEvent = "talvo-ipc-answer-" + events, bytesEvent = "talvo-ipc-bytes-" + events;
   const channel = window.webkit.messageHandlers.talvoIpc;
@@ -180,38 +186,34 @@ std::string_view bridge_template() {
       return response.text().then(function (text) { send(id + ":" + text); });
     return response.arrayBuffer().then(function (bytes) { send({ id: id, value: bytes }); });
   }
-  // A byte answer comes in pieces, each fetched once the last one is in, and
-  // each handed to the page as Base64 text, which crosses into its world
-  // without a copy. An engine without Base64 on byte arrays gets it whole.
-  const asText = typeof Uint8Array.prototype.toBase64 === "function" && typeof Uint8Array.prototype.setFromBase64 === "function";
+  // A byte answer comes in pieces through the channel as Base64 text, which
+  // crosses into the page's world without a copy and is decoded there into
+  // the answer's one buffer. The next piece is asked for before this one is
+  // handed on, so the shell sends it while the page decodes.
   function fetchBytes(callback, error, ticket, length) {
-    const whole = asText ? null : new Uint8Array(length);
     let at = 0;
     function dropPieces() {
-      if (asText && at > 0) doc.dispatchEvent(new CustomEvent(bytesEvent, { detail: callback + ":-1:" }));
+      if (at > 0) doc.dispatchEvent(new CustomEvent(bytesEvent, { detail: callback + ":-1:" }));
     }
-    function next() {
-      return post(bytesEndpoint + ticket, null, new Headers()).then(function (r) {
-        const type = r.headers.get("Content-Type") || "";
-        if (!r.ok || type.indexOf("application/json") === 0) {
-          dropPieces();
-          return fromResponse(callback, error, r);
-        }
-        return r.arrayBuffer().then(function (piece) {
-          if (piece.byteLength === 0 && at < length) throw new Error("the answer ended early");
-          if (at + piece.byteLength > length) throw new Error("the answer is longer than it said");
-          if (asText) doc.dispatchEvent(new CustomEvent(bytesEvent, { detail: callback + ":" + length + ":" + new Uint8Array(piece).toBase64() }));
-          else whole.set(new Uint8Array(piece), at);
-          at += piece.byteLength;
-          if (at < length) return next();
-          if (!asText) send({ id: callback, value: whole.buffer });
-        });
-      });
+    function ask() { return channel.postMessage({ piece: ticket }); }
+    function take(reply) {
+      if (reply.charAt(0) !== "p") {  // "e" and why the answer is gone
+        dropPieces();
+        return send(error + ":" + reply.slice(1));
+      }
+      const text = reply.slice(1);
+      const size = text.length / 4 * 3 - (text.endsWith("==") ? 2 : text.endsWith("=") ? 1 : 0);
+      if (size === 0 && at < length) throw new Error("the answer ended early");
+      if (at + size > length) throw new Error("the answer is longer than it said");
+      const next = at + size < length ? ask() : null;
+      doc.dispatchEvent(new CustomEvent(bytesEvent, { detail: callback + ":" + length + ":" + text }));
+      at += size;
+      if (next) return next.then(take);
     }
     // A failure half way lets the shell drop the rest, which nobody will fetch.
-    return next().catch(function (err) {
+    return ask().then(take).catch(function (err) {
       dropPieces();
-      post(bytesEndpoint + ticket + "/drop", null, new Headers()).catch(function () {});
+      channel.postMessage({ drop: ticket }).catch(function () {});
       throw err;
     });
   }
@@ -254,7 +256,6 @@ std::string_view bridge_template() {
 std::string bridge_script(const std::string& invoke_key, const std::string& events, const std::string& origin) {
     return base::fill_script(bridge_template(), {{"__TEMPLATE_invoke_key__", invoke_key},
                                                  {"__TEMPLATE_endpoint__", origin + std::string(ipc_path)},
-                                                 {"__TEMPLATE_bytes_endpoint__", origin + std::string(bytes_path)},
                                                  {"__TEMPLATE_events__", events}});
 }
 

@@ -21,6 +21,9 @@ bool valid_utf8(std::string_view text);
 // JavaScript literal.
 std::string json_string(std::string_view text);
 
+// Appends the bytes as Base64 (the standard alphabet, with padding).
+void append_base64(std::string& out, std::string_view bytes);
+
 // A marker in a script template and the text that replaces it.
 struct Slot {
     std::string_view marker;
