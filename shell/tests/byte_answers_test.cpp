@@ -12,6 +12,7 @@
 #include <future>
 #include <map>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include <fcntl.h>
@@ -190,6 +191,24 @@ TEST(ByteAnswers, ConcurrentReadsAreAnsweredWholeInTheOrderAskedWithinTheBudget)
     EXPECT_LE(page.budget().most_held(), 6 * MiB);
     EXPECT_EQ(page.budget().held(), 0u);
     EXPECT_TRUE(page.inner->parked.empty());
+}
+
+TEST(ByteAnswers, ReadsWaitingForRoomOnEveryWorkerStillLetTheAnswersAheadOfThemThrough) {
+    // Four workers, eight reads of which one fits at a time: the waiting
+    // reads hold every worker, and the answer ahead of them must still be
+    // sent on, piece by piece, to make room.
+    Files files(8);
+    Page page(6 * MiB);
+    page.inner->workers = webhost::Pool(4, "test-worker");
+    for (int i = 0; i < 8; ++i) page.call(i, files.paths[i]);
+    std::set<int> answered;
+    for (int i = 0; i < 8; ++i) {
+        auto [id, reply] = page.next_reply();
+        EXPECT_EQ(page.fetch_all(reply), pattern(id, 5 * MiB)) << "read " << id;
+        answered.insert(id);
+    }
+    EXPECT_EQ(answered.size(), 8u);
+    EXPECT_EQ(page.budget().held(), 0u);
 }
 
 TEST(ByteAnswers, ANewPageDropsWhatWasParkedForTheOldOneAndEndsItsReads) {

@@ -101,6 +101,10 @@ struct AppHandle::Inner : EngineHost, std::enable_shared_from_this<AppHandle::In
 
     std::unique_ptr<Engine> engine = gtk_engine();
     Pool workers{512, "webhost-worker"};
+    // Byte answers' pieces are encoded here, never on the workers: reads
+    // waiting for room in the budget may hold every worker, and only pieces
+    // sent on make room.
+    Pool encoders{2, "webhost-encode"};
     std::atomic<int> exit_status{0};
     std::atomic<bool> exit_requested{false};
 

@@ -151,8 +151,8 @@ void AppHandle::Inner::channel_call(std::optional<ChannelCall> message, ChannelR
     if (message->kind == ChannelCall::Kind::NextPiece) {
         auto piece = next_piece(message->ticket);
         if (!piece) return reply("e" + base::json_string("the answer is no longer there"));
-        // Encoded on a worker: the loop sends the piece before while it is.
-        return workers.post([piece = std::make_shared<Piece>(std::move(*piece)), reply] {
+        // Encoded off the loop, which meanwhile sends the piece before it.
+        return encoders.post([piece = std::make_shared<Piece>(std::move(*piece)), reply] {
             std::string text = "p";
             text.reserve(1 + (piece->size() + 2) / 3 * 4);
             base::append_base64(text, std::string_view(piece->data(), piece->size()));
