@@ -127,12 +127,12 @@ public:
         return answer->get_future().get();
     }
     // The next piece of a parked answer, as the bridge fetches it: "p" and
-    // its bytes (decoded), or the error reply.
+    // its bytes (decoded from the reply's Base64), or the error reply.
     std::string fetch(const std::string& ticket) {
         std::string reply = ask(webhost::ChannelCall::Kind::NextPiece, ticket);
-        if (reply.substr(0, 1) != "p") return reply;
+        if (reply.substr(0, 1) == "!") return reply;
         gsize size = 0;
-        std::unique_ptr<guchar, decltype(&g_free)> bytes(g_base64_decode(reply.c_str() + 1, &size), g_free);
+        std::unique_ptr<guchar, decltype(&g_free)> bytes(g_base64_decode(reply.c_str(), &size), g_free);
         return "p" + std::string(reinterpret_cast<const char*>(bytes.get()), size);
     }
     // A "b<ticket>:<length>" reply's whole answer, fetched piece by piece.
@@ -225,7 +225,7 @@ TEST(ByteAnswers, ANewPageDropsWhatWasParkedForTheOldOneAndEndsItsReads) {
 
     page.inner->page_committed();
     EXPECT_TRUE(page.inner->parked.empty());
-    EXPECT_EQ(page.fetch(ticket), "e\"the answer is no longer there\"");
+    EXPECT_EQ(page.fetch(ticket), "!\"the answer is no longer there\"");
     for (int i = 4; i < 8; ++i) EXPECT_EQ(page.next_reply().second, "e\"the page that asked is gone\"");
     EXPECT_EQ(page.budget().held(), 0u);
     EXPECT_EQ(page.budget().waiting(), 0u);
@@ -244,7 +244,7 @@ TEST(ByteAnswers, AnAnswerTheBridgeGivesUpHalfWayGivesBackItsBytes) {
     EXPECT_EQ(page.fetch(ticket).size(), 1 + webhost::byte_piece);
     EXPECT_EQ(page.ask(webhost::ChannelCall::Kind::Drop, ticket), "jnull");
     EXPECT_EQ(page.budget().held(), 0u);
-    EXPECT_EQ(page.fetch(ticket), "e\"the answer is no longer there\"");
+    EXPECT_EQ(page.fetch(ticket), "!\"the answer is no longer there\"");
 }
 
 TEST(ByteAnswers, AnAnswerReadyAfterItsPageWentIsDroppedNotParked) {

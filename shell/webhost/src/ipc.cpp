@@ -137,10 +137,12 @@ void AppHandle::Inner::answer_ipc(const std::shared_ptr<SchemeRequest>& request)
 
 // Channel answers are one text: "j" and the JSON value, "e" and the error as
 // a JSON string, or "b", the ticket under which the bridge fetches a byte
-// answer, ":" and its length; then, for each fetch, "p" and the next piece in
+// answer, ":" and its length. A fetch is answered with the next piece in
 // Base64, which becomes a text in the bridge's world in one step (the scheme
-// would pass it on in thousands of small reads). No page script sees the
-// channel, so it needs no key; the page shown must still be one of our own.
+// would pass it on in thousands of small reads) and is handed on as it is,
+// or with "!" (never a Base64 character) and the error as a JSON string. No
+// page script sees the channel, so it needs no key; the page shown must
+// still be one of our own.
 void AppHandle::Inner::channel_call(std::optional<ChannelCall> message, ChannelReply reply) {
     auto shown = engine->page_uri();
     if (!shown || !origin_allowed(*shown) || !message) return reply("e" + base::json_string(refused));
@@ -150,11 +152,11 @@ void AppHandle::Inner::channel_call(std::optional<ChannelCall> message, ChannelR
     }
     if (message->kind == ChannelCall::Kind::NextPiece) {
         auto piece = next_piece(message->ticket);
-        if (!piece) return reply("e" + base::json_string("the answer is no longer there"));
+        if (!piece) return reply("!" + base::json_string("the answer is no longer there"));
         // Encoded off the loop, which meanwhile sends the piece before it.
         return encoders.post([piece = std::make_shared<Piece>(std::move(*piece)), reply] {
-            std::string text = "p";
-            text.reserve(1 + (piece->size() + 2) / 3 * 4);
+            std::string text;
+            text.reserve((piece->size() + 2) / 3 * 4);
             base::append_base64(text, std::string_view(piece->data(), piece->size()));
             reply(std::move(text));
         });

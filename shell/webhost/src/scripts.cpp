@@ -91,25 +91,32 @@ std::string_view core_template() {
       runCallback(d.id, d.value);
     }
   });
-  // Byte answers in pieces, "<callback>:<length>:<piece in Base64>", each
-  // decoded straight into the one buffer of the whole answer: a text passes
-  // between script worlds without a copy, where bytes are copied on the
-  // page's thread at a few dozen megabytes a second.
+  // Byte answers in pieces: "<callback>:<length>" names the answer, and the
+  // event right after it brings its next piece in Base64, decoded straight
+  // into the one buffer of the whole answer. A text passes between script
+  // worlds without a copy (bytes are copied on the page's thread at a few
+  // dozen megabytes a second), and the piece's is used as it came.
   const filling = new Map();
+  let next = null;  // the answer the next piece belongs to
   listen(doc, "talvo-ipc-bytes-" + events, function (e) {
     const d = detailOf(e);
+    next = null;
     if (typeof d !== "string") return;
-    const a = indexOf(d, ":"), b = indexOf(d, ":", a + 1);
-    if (a < 0 || b < 0) return;
-    const id = +slice(d, 0, a), length = +slice(d, a + 1, b);
+    const colon = indexOf(d, ":");
+    const id = +slice(d, 0, colon), length = +slice(d, colon + 1);
     // A length of -1: the answer failed half way, and what came of it goes.
-    if (!(length >= 0)) return void remove(filling, id);
-    let answer = get(filling, id);
-    if (!answer) set(filling, id, (answer = { bytes: new U8(length), at: 0 }));
-    answer.at += fromBase64(subarray(answer.bytes, answer.at), slice(d, b + 1)).written;
-    if (answer.at < length) return;
-    remove(filling, id);
-    runCallback(id, bufferOf(answer.bytes));
+    if (colon < 0 || !(length >= 0)) return void remove(filling, id);
+    next = get(filling, id);
+    if (!next) set(filling, id, (next = { id: id, bytes: new U8(length), at: 0 }));
+  });
+  listen(doc, "talvo-ipc-piece-" + events, function (e) {
+    const answer = next, d = detailOf(e);
+    next = null;
+    if (!answer || typeof d !== "string") return;
+    answer.at += fromBase64(subarray(answer.bytes, answer.at), d).written;
+    if (answer.at < answer.bytes.length) return;
+    remove(filling, answer.id);
+    runCallback(answer.id, bufferOf(answer.bytes));
   });
   const ipc = { invoke: invoke, transformCallback: transformCallback, unregisterCallback: unregisterCallback, runCallback: runCallback };
   defineProperty(ipc, "toBridge", { value: toBridge });
@@ -171,6 +178,7 @@ std::string_view bridge_template() {
   const endpoint = __TEMPLATE_endpoint__;
   const events = __TEMPLATE_events__;
   const answerEvent = "talvo-ipc-answer-" + events, bytesEvent = "talvo-ipc-bytes-" + events;
+  const pieceEvent = "talvo-ipc-piece-" + events;
   const channel = window.webkit.messageHandlers.talvoIpc;
   const doc = document;
   function send(detail) { doc.dispatchEvent(new CustomEvent(answerEvent, { detail: detail })); }
@@ -193,20 +201,20 @@ std::string_view bridge_template() {
   function fetchBytes(callback, error, ticket, length) {
     let at = 0;
     function dropPieces() {
-      if (at > 0) doc.dispatchEvent(new CustomEvent(bytesEvent, { detail: callback + ":-1:" }));
+      if (at > 0) doc.dispatchEvent(new CustomEvent(bytesEvent, { detail: callback + ":-1" }));
     }
     function ask() { return channel.postMessage({ piece: ticket }); }
-    function take(reply) {
-      if (reply.charAt(0) !== "p") {  // "e" and why the answer is gone
+    function take(text) {
+      if (text.charAt(0) === "!") {  // why the answer is gone
         dropPieces();
-        return send(error + ":" + reply.slice(1));
+        return send(error + ":" + text.slice(1));
       }
-      const text = reply.slice(1);
       const size = text.length / 4 * 3 - (text.endsWith("==") ? 2 : text.endsWith("=") ? 1 : 0);
       if (size === 0 && at < length) throw new Error("the answer ended early");
       if (at + size > length) throw new Error("the answer is longer than it said");
       const next = at + size < length ? ask() : null;
-      doc.dispatchEvent(new CustomEvent(bytesEvent, { detail: callback + ":" + length + ":" + text }));
+      doc.dispatchEvent(new CustomEvent(bytesEvent, { detail: callback + ":" + length }));
+      doc.dispatchEvent(new CustomEvent(pieceEvent, { detail: text }));
       at += size;
       if (next) return next.then(take);
     }
