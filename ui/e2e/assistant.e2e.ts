@@ -3,8 +3,7 @@
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, inject, it } from "vitest";
 import type { Browser, Page } from "playwright-core";
 import { RPC_CODES } from "../src/backend/errors";
-import type { MethodName } from "../src/backend";
-import { RpcFailure, type Handler } from "../src/session/scriptedBackend";
+import { RpcFailure } from "../src/session/scriptedBackend";
 import {
   ARTIFACTS,
   backendPort,
@@ -17,6 +16,7 @@ import {
   StaticServer,
   toastShown,
 } from "./harness";
+import { scriptAssistant } from "./scriptedAssistant";
 
 let browser: Browser;
 let site: StaticServer;
@@ -50,21 +50,7 @@ afterEach(async () => {
 
 const DOC = "doc-1";
 
-/** Gives the scripted backend the assistant: no sessions yet, the Claude app ready, default settings. */
-function withAssistant(sessions: unknown[] = []) {
-  const on = <M extends MethodName>(method: M, answer: Handler<M>) =>
-    fake!.backend.handlers.set(method, answer);
-  on("session.list", () => ({ sessions }));
-  on("session.provider", (p) => ({ provider: p.provider ?? "claude-code", available: true }));
-  on("session.settings", () => ({
-    default_provider: "claude-code",
-    local: { base_url: "", model: null, vision: false },
-    claude_api: { model: "", key: { set: false } },
-  }));
-  on("session.models", () => ({ models: [] }));
-  // A transcript of no events; without the session's fields, the record shown stays as listed.
-  on("session.get", () => ({ events: [] }));
-}
+const withAssistant = (sessions: unknown[] = []) => scriptAssistant(fake!.backend, sessions);
 
 const sessionCalls = () => fake!.backend.calls.filter((c) => c.method.startsWith("session."));
 

@@ -6,8 +6,6 @@
 // the assistant needs a backend that answers its sessions, which the scripted one is given.
 import { afterEach, describe, expect, it } from "vitest";
 import type { Locator, Page } from "playwright-core";
-import type { MethodName } from "../src/backend";
-import type { Handler } from "../src/session/scriptedBackend";
 import {
   backendPort,
   FakeBackendServer,
@@ -17,6 +15,7 @@ import {
   type PageRun,
   RECORD_REQUESTS,
 } from "./harness";
+import { scriptAssistant } from "./scriptedAssistant";
 
 // Mock mode asks for "/demo/mesh", which the test's static server does not have; the mock
 // refuses the drawing's and the bill of materials' requests, which their panels show.
@@ -106,20 +105,6 @@ async function jointDialog(field: string): Promise<Opened> {
 }
 
 const jointPickerArmed = `document.querySelector('[data-testid="joint-dialog"] button[aria-pressed="true"]') !== null`;
-
-/** The scripted backend's assistant: no sessions yet, the Claude app ready, default settings. */
-function withAssistant(fake: FakeBackendServer) {
-  const on = <M extends MethodName>(method: M, answer: Handler<M>) =>
-    fake.backend.handlers.set(method, answer);
-  on("session.list", () => ({ sessions: [] }));
-  on("session.provider", (p) => ({ provider: p.provider ?? "claude-code", available: true }));
-  on("session.settings", () => ({
-    default_provider: "claude-code",
-    local: { base_url: "", model: null, vision: false },
-    claude_api: { model: "", key: { set: false } },
-  }));
-  on("session.models", () => ({ models: [] }));
-}
 
 const ROWS: EscapeRow[] = [
   {
@@ -332,7 +317,7 @@ const ROWS: EscapeRow[] = [
     open: async () => {
       backend = await FakeBackendServer.start(backendPort());
       backend.backend.addDoc("Bracket");
-      withAssistant(backend);
+      scriptAssistant(backend.backend);
       const r = await suite.open("/");
       await r.page.setViewportSize({ width: 1400, height: 900 });
       await r.until(hasDocument, "the document");
