@@ -157,7 +157,11 @@ function main(): void {
       return answer(response, 405, { error: "method not allowed" });
     const path = (request.url ?? "/").split("?", 1)[0];
     if (testHooks && path === "/test/held")
-      return answer(response, 200, { ...admission.counts(), ...heldCounts(outboxes) });
+      return answer(response, 200, {
+        ...admission.counts(),
+        ...heldCounts(outboxes),
+        uploads: server.uploadCounts(),
+      });
     switch (path) {
       case "/health":
         return answer(response, 200, { ok: true, version: args.version });

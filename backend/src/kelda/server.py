@@ -55,7 +55,9 @@ def main(argv=None):
         sys.exit("kelda.server: Node.js is needed for the development backend and was not found")
     if not DEV_SERVER.is_file():
         sys.exit(f"kelda.server: the development backend is not built ({DEV_SERVER} is missing); run scripts/setup")
-    command = [node, str(DEV_SERVER), "--host", args.host, "--port", str(args.port), "--version", __version__]
+    # --expose-gc: the server runs the collector once uploads it let go of are large, so that the
+    # memory they took goes back to the system when clients go quiet.
+    command = [node, "--expose-gc", str(DEV_SERVER), "--host", args.host, "--port", str(args.port), "--version", __version__]
     if args.desktop:
         command.append("--desktop")
     os.execv(node, command)
