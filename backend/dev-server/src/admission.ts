@@ -1,65 +1,89 @@
 // Which connections the development backend keeps. Each one holds a
 // descriptor, so only so many are open at once; but a local process that opens
-// that many and stays silent must not keep the page or the shell's health probe
-// out. A connection that owes the server something (an HTTP request head, or a
-// WebSocket's first message) is closed when it has not sent it in time, and at
-// the cap a new connection takes the place of the one that has owed longest.
-// The page sends its request or its greeting as soon as it has connected and
-// is never among them; a page that is merely idle has greeted and stays.
+// that many, silent or busy, must not keep the page or the shell's health probe
+// out, nor close the page's connection.
+//
+// HTTP connections (before, between and while answering requests) and
+// WebSockets have rooms of their own. A connection that owes the server something (an HTTP request
+// head, or a WebSocket's first message) is closed when it has not sent it in
+// time. A new connection is always read at least once before it can be closed
+// to make room: the health probe's request comes with its connection, so it is
+// answered in any burst of connections. A WebSocket that has greeted is pinged,
+// and one that answers its pings is never closed to make room; when every
+// WebSocket place is held by one, a new WebSocket is refused instead.
 
 import type { Duplex } from "node:stream";
 
 export interface AdmissionLimits {
-  /** Connections open at once. */
-  maxConnections: number;
+  /** Connections before, between and during HTTP requests kept at once, beyond those not read yet. */
+  maxHttpConnections: number;
+  /** WebSockets open at once. */
+  maxWebSockets: number;
   /** A new connection, or one whose last request was answered, sends a request head within this. */
   requestHeadMs: number;
   /** A WebSocket sends its first message within this after the upgrade. */
   greetingMs: number;
+  /** Greeted WebSockets are pinged this often; one that has not answered the last ping may be replaced. */
+  pingMs: number;
 }
 
 /** What a connection owes: a request head, or (a WebSocket) its first message. */
 type Owed = "withoutRequest" | "ungreeted";
 
+interface Debt {
+  owed: Owed;
+  timer: ReturnType<typeof setTimeout>;
+}
+
+/** A WebSocket kept. */
+interface Kept {
+  ping: () => void;
+  greeted: boolean;
+  /** Its last ping is unanswered. */
+  waiting: boolean;
+  /** A ping went unanswered a whole round: it is not answering. */
+  missed: boolean;
+}
+
 export const DEFAULT_LIMITS: AdmissionLimits = {
-  maxConnections: 512,
+  maxHttpConnections: 512,
+  maxWebSockets: 512,
   requestHeadMs: 10_000,
   greetingMs: 20_000,
+  pingMs: 10_000,
 };
 
 export class Admission {
-  /** Every connection kept. */
-  private readonly open = new Set<Duplex>();
-  /** Connections that owe a request head or a greeting, longest owing first, with the timer that ends them. */
-  private readonly owing = new Map<Duplex, ReturnType<typeof setTimeout>>();
-  /** WebSockets that have greeted, the one heard from least recently first. */
-  private readonly greeted = new Set<Duplex>();
+  /** Connections kept for HTTP: owing a request head, or answering one. */
+  private readonly http = new Set<Duplex>();
+  /** WebSockets kept, in the order they came. */
+  private readonly webSockets = new Map<Duplex, Kept>();
+  /** Connections that owe a request head or a greeting, longest owing first. */
+  private readonly owing = new Map<Duplex, Debt>();
+  /** Connections not yet read, with the turn of the event loop they came in. */
+  private readonly unread = new Map<Duplex, number>();
+  /** Turns of the event loop seen while connections were waiting to be read. */
+  private turn = 0;
+  private turnScheduled = false;
+  private pinging: ReturnType<typeof setInterval> | null = null;
   /** Connections closed for owing too long, since the start: a request head, a WebSocket's greeting. */
   private readonly closed: Record<Owed, number> = { withoutRequest: 0, ungreeted: 0 };
+  /** WebSockets refused since the start because every place was held by a greeted one. */
+  private refused = 0;
 
   constructor(private readonly limits: AdmissionLimits = DEFAULT_LIMITS) {}
 
   /**
-   * Takes a new connection, which owes its request head. At the cap it takes
-   * the place of the one owing longest, else of the greeted WebSocket heard
-   * from least recently: a page that loses its connection so connects again.
-   * Answers false, having closed it, when every connection is answering a
-   * request.
+   * Takes a new connection, which owes its request head. It is kept at least
+   * until it has been read once; then, while more connections than the room
+   * holds owe their request head, those owing longest are closed.
    */
-  admit(socket: Duplex): boolean {
-    if (this.open.size >= this.limits.maxConnections) {
-      const first = <T>(set: Iterable<T>): T | undefined => set[Symbol.iterator]().next().value;
-      const evicted = first(this.owing.keys()) ?? first(this.greeted);
-      if (evicted === undefined) {
-        socket.destroy();
-        return false;
-      }
-      this.end(evicted);
-    }
-    this.open.add(socket);
+  admit(socket: Duplex): void {
+    this.http.add(socket);
     socket.once("close", () => this.forget(socket));
     this.owe(socket, "withoutRequest");
-    return true;
+    this.unread.set(socket, this.turn);
+    this.nextTurn();
   }
 
   /** An HTTP request head arrived: nothing is owed while it is answered. */
@@ -69,53 +93,144 @@ export class Admission {
 
   /** Its answer is sent: the next request head is owed as a new connection's is. */
   requestDone(socket: Duplex): void {
-    if (this.open.has(socket) && !socket.destroyed) this.owe(socket, "withoutRequest");
+    if (this.http.has(socket) && !socket.destroyed) this.owe(socket, "withoutRequest");
   }
 
-  /** The connection became a WebSocket: it owes its first message. */
-  upgraded(socket: Duplex): void {
-    if (this.open.has(socket)) this.owe(socket, "ungreeted");
+  /**
+   * The connection became a WebSocket, which owes its first message; `ping`
+   * pings it once it has greeted. At the cap it takes the place of the
+   * WebSocket owing its greeting longest, else of a greeted one that has not
+   * answered its last ping. Answers false when every place is held by a
+   * WebSocket that answers its pings: the caller refuses it, saying why.
+   */
+  upgraded(socket: Duplex, ping: () => void): boolean {
+    this.http.delete(socket);
+    this.unread.delete(socket);
+    if (socket.destroyed) return false;
+    if (this.webSockets.size >= this.limits.maxWebSockets) {
+      const victim = this.ungreetedLongest() ?? this.notAnswering();
+      if (victim === undefined) {
+        this.settle(socket);
+        this.refused++;
+        return false;
+      }
+      this.end(victim);
+    }
+    this.webSockets.set(socket, { ping, greeted: false, waiting: false, missed: false });
+    this.owe(socket, "ungreeted");
+    return true;
   }
 
-  /** A WebSocket's message arrived. */
+  /** A WebSocket's message arrived: the first one is its greeting. */
   heard(socket: Duplex): void {
-    if (!this.open.has(socket)) return;
+    const kept = this.webSockets.get(socket);
+    if (kept === undefined || kept.greeted) return;
     this.settle(socket);
-    this.greeted.delete(socket);
-    this.greeted.add(socket);
+    kept.greeted = true;
+    this.pinging ??= this.startPinging();
   }
 
-  /** Connections kept, how many of them owe their request head or greeting, and how many were closed for it. */
+  /** A greeted WebSocket answered a ping. */
+  ponged(socket: Duplex): void {
+    const kept = this.webSockets.get(socket);
+    if (kept === undefined) return;
+    kept.waiting = false;
+    kept.missed = false;
+  }
+
+  /** What is kept, owed, not answering its pings, closed for owing too long and refused for want of a place. */
   counts() {
-    return { connections: this.open.size, owing: this.owing.size, closed: { ...this.closed } };
+    let notAnswering = 0;
+    for (const kept of this.webSockets.values()) if (kept.missed) notAnswering++;
+    return {
+      connections: this.http.size + this.webSockets.size,
+      notAnswering,
+      owing: this.owing.size,
+      closed: { ...this.closed },
+      refused: this.refused,
+    };
+  }
+
+  private ungreetedLongest(): Duplex | undefined {
+    for (const [socket, debt] of this.owing) if (debt.owed === "ungreeted") return socket;
+    return undefined;
+  }
+
+  private notAnswering(): Duplex | undefined {
+    for (const [socket, kept] of this.webSockets) if (kept.missed) return socket;
+    return undefined;
+  }
+
+  /** One round: a ping still unanswered from the last round is missed; the others are pinged again. */
+  private startPinging(): ReturnType<typeof setInterval> {
+    const timer = setInterval(() => {
+      for (const kept of this.webSockets.values()) {
+        if (!kept.greeted) continue;
+        if (kept.waiting) {
+          kept.missed = true;
+          continue;
+        }
+        kept.waiting = true;
+        kept.ping();
+      }
+    }, this.limits.pingMs);
+    timer.unref();
+    return timer;
+  }
+
+  /**
+   * Runs once the event loop has read what arrived: connections that came a
+   * whole turn ago have been read by now, and those still owing their request
+   * head beyond the room's size are closed, longest owing first.
+   */
+  private nextTurn(): void {
+    if (this.turnScheduled) return;
+    this.turnScheduled = true;
+    setImmediate(() => {
+      this.turnScheduled = false;
+      this.turn++;
+      for (const [socket, turn] of this.unread) if (turn < this.turn - 1) this.unread.delete(socket);
+      for (const [socket, debt] of this.owing) {
+        if (this.http.size <= this.limits.maxHttpConnections) break;
+        if (debt.owed === "withoutRequest" && !this.unread.has(socket)) this.end(socket);
+      }
+      if (this.unread.size > 0) this.nextTurn();
+    });
   }
 
   /** Starts the time the connection has to send what it owes, a request head or a greeting. */
   private owe(socket: Duplex, owed: Owed): void {
     this.settle(socket);
-    this.greeted.delete(socket);
     const ms = owed === "ungreeted" ? this.limits.greetingMs : this.limits.requestHeadMs;
     const timer = setTimeout(() => {
       this.closed[owed]++;
       this.end(socket);
     }, ms);
     timer.unref();
-    this.owing.set(socket, timer);
+    this.owing.set(socket, { owed, timer });
   }
 
   private settle(socket: Duplex): void {
-    clearTimeout(this.owing.get(socket));
+    clearTimeout(this.owing.get(socket)?.timer);
     this.owing.delete(socket);
   }
 
+  /**
+   * Cuts a connection off with a reset where it can: one closed the polite way
+   * lingers in the kernel's tables for a minute, and in a burst those tables,
+   * read for every new connection, would grow by every connection closed.
+   */
   private end(socket: Duplex): void {
     this.forget(socket);
-    socket.destroy();
+    const reset = (socket as Duplex & { resetAndDestroy?: () => void }).resetAndDestroy;
+    if (typeof reset === "function") reset.call(socket);
+    else socket.destroy();
   }
 
   private forget(socket: Duplex): void {
     this.settle(socket);
-    this.greeted.delete(socket);
-    this.open.delete(socket);
+    this.http.delete(socket);
+    this.unread.delete(socket);
+    this.webSockets.delete(socket);
   }
 }

@@ -14,12 +14,24 @@ import { WebSocketServer } from "ws";
 import { demoQovr } from "../../../ui/src/mesh/demoBodies";
 import { Admission, DEFAULT_LIMITS, type AdmissionLimits } from "./admission";
 import { DevServer } from "./devServer";
-import { PeerBatch } from "./peerUser";
+import { PeerBatch, TableReader } from "./peerUser";
 import { heldCounts, serveSocket, type Outboxes } from "./rpcSocket";
 
 const PARENT_POLL_MS = 500;
 /** Larger text frames close the connection (1009); an upload chunk of 4 MiB is about 5.6 MiB as Base64. */
 export const MAX_MESSAGE_BYTES = 16 * 1024 * 1024;
+
+/** "Try again later": every WebSocket place is held by a client that answers its pings. */
+const FULL_CODE = 1013;
+const FULL_REASON = `the development backend has ${DEFAULT_LIMITS.maxWebSockets} WebSockets open, all in use; try again later`;
+/** How long a refused WebSocket may take to answer its close frame. */
+const REFUSED_LINGER_MS = 1000;
+/**
+ * Connections the kernel queues before they are accepted: in a burst, a full
+ * queue drops new connections (the health probe's among them) for a second.
+ * The kernel holds it to net.core.somaxconn.
+ */
+const LISTEN_BACKLOG = 4096;
 
 /** Origins of the page: the shell's embedded pages and the page's development server. */
 const PAGE_ORIGINS = new Set(["talvo://localhost", "http://127.0.0.1:5173", "http://localhost:5173"]);
@@ -118,8 +130,9 @@ function answer(response: ServerResponse, status: number, body: unknown, type = 
 }
 
 /**
- * The time limits, shortened by the tests through KELDA_DEV_REQUEST_HEAD_MS and
- * KELDA_DEV_GREETING_MS (milliseconds); an unusable value keeps the default.
+ * The time limits, shortened by the tests through KELDA_DEV_REQUEST_HEAD_MS,
+ * KELDA_DEV_GREETING_MS and KELDA_DEV_PING_MS (milliseconds); an unusable value
+ * keeps the default.
  */
 function admissionLimits(): AdmissionLimits {
   const ms = (name: string, fallback: number) => {
@@ -127,9 +140,10 @@ function admissionLimits(): AdmissionLimits {
     return /^[1-9]\d{0,8}$/.test(text) ? Number(text) : fallback;
   };
   return {
-    maxConnections: DEFAULT_LIMITS.maxConnections,
+    ...DEFAULT_LIMITS,
     requestHeadMs: ms("KELDA_DEV_REQUEST_HEAD_MS", DEFAULT_LIMITS.requestHeadMs),
     greetingMs: ms("KELDA_DEV_GREETING_MS", DEFAULT_LIMITS.greetingMs),
+    pingMs: ms("KELDA_DEV_PING_MS", DEFAULT_LIMITS.pingMs),
   };
 }
 
@@ -182,13 +196,14 @@ function main(): void {
   // Another local user's client is cut off before a byte of its request is read: connections
   // are accepted paused and handed to the HTTP server once their owner is known (with the
   // socket options the HTTP server gives the connections it accepts itself).
-  const peers = new PeerBatch();
+  const tables = new TableReader();
+  const peers = new PeerBatch((path) => tables.read(path));
   const accepting = { pauseOnConnect: true, allowHalfOpen: true, noDelay: true };
   const listener = createListener(accepting, (socket: Socket) => {
     socket.on("error", () => {});
     peers.lookup(socket, (uid) => {
       if (uid !== owner || socket.destroyed) return socket.destroy();
-      if (!admission.admit(socket)) return;
+      admission.admit(socket);
       http.emit("connection", socket);
       socket.resume();
     });
@@ -205,14 +220,20 @@ function main(): void {
     if (origin !== undefined && !PAGE_ORIGINS.has(origin)) return refuse("403 Forbidden");
     if (url.pathname !== "/ws") return refuse("404 Not Found");
     const actor = url.searchParams.get("actor") ?? "user:local";
-    admission.upgraded(socket);
     sockets.handleUpgrade(request, socket, head, (ws) => {
+      if (!admission.upgraded(socket, () => ws.ping())) {
+        // Said in a close frame, which the page's socket hears; one that never answers it is cut off.
+        ws.close(FULL_CODE, FULL_REASON);
+        setTimeout(() => ws.terminate(), REFUSED_LINGER_MS).unref();
+        return;
+      }
       ws.on("message", () => admission.heard(socket));
+      ws.on("pong", () => admission.ponged(socket));
       serveSocket(server, ws, socket, actor, outboxes);
     });
   });
 
-  listener.listen(args.port, args.host, () => {
+  listener.listen({ port: args.port, host: args.host, backlog: LISTEN_BACKLOG }, () => {
     reportLaunch(args.port);
     process.stderr.write(
       `kelda dev backend ${args.version}: http://${args.host}:${args.port} (no geometry)\n`,

@@ -342,8 +342,8 @@ console.log(JSON.stringify({ uid: process.getuid(), health, about, socket: await
     page.ws.close();
   });
 
-  it("lets the page, a new client and the health probe in while 512 silent connections are held", async () => {
-    // Limits long enough that no connection here is closed for its silence: the cap alone is tried.
+  it("lets the page, a new client and the health probe in while 512 silent WebSockets and 532 silent connections are held", async () => {
+    // Limits long enough that no connection here is closed for its silence: the caps alone are tried.
     const { port } = await startBackend({
       ...HOOKS,
       KELDA_DEV_REQUEST_HEAD_MS: "600000",
@@ -357,8 +357,9 @@ console.log(JSON.stringify({ uid: process.getuid(), health, about, socket: await
         socket.once(event, resolve);
         socket.once("close", resolve);
       });
-    // WebSockets that never send a message, then connections that never send a request.
-    for (let i = 0; i < MAX_CONNECTIONS + 20; i++) {
+    // WebSockets that never send a message (one more than the page leaves room for), then
+    // connections that never send a request (20 more than their room holds).
+    for (let i = 0; i < 2 * MAX_CONNECTIONS + 20; i++) {
       const socket =
         i < MAX_CONNECTIONS
           ? new WebSocket(`ws://127.0.0.1:${port}/ws?actor=user%3Asilent${i}`, { origin: PAGE_ORIGIN })
@@ -370,8 +371,8 @@ console.log(JSON.stringify({ uid: process.getuid(), health, about, socket: await
       await opened(socket, i < MAX_CONNECTIONS ? "open" : "connect");
     }
     await waitFor(
-      () => silent.filter((e) => e.closed).length >= 20,
-      "the silent connections beyond the cap ended",
+      () => silent.filter((e) => e.closed).length >= 21,
+      "the silent connections beyond the caps ended",
     );
 
     assert.equal(await probe(port), true, "the health probe gets through");
@@ -379,7 +380,7 @@ console.log(JSON.stringify({ uid: process.getuid(), health, about, socket: await
     assert.deepEqual(await later.request("doc.list"), [], "a new client gets through");
     assert.deepEqual(await page.request("doc.list"), [], "the page's idle connection stays");
     const { connections } = await held(port);
-    assert.ok(connections <= MAX_CONNECTIONS, connections + " connections open");
+    assert.ok(connections <= 2 * MAX_CONNECTIONS, connections + " connections open");
     page.ws.close();
     later.ws.close();
   });
@@ -394,9 +395,10 @@ console.log(JSON.stringify({ uid: process.getuid(), health, about, socket: await
     });
     const page = await rpc(port);
     await page.request("session.hello");
+    // Cut off with a reset: an error comes before the close.
     const closed = (socket) => {
       socket.on("error", () => {});
-      return once(socket, "close");
+      return new Promise((resolve) => socket.once("close", resolve));
     };
     const silentTcp = connect(port, "127.0.0.1");
     const halfHead = connect(port, "127.0.0.1", function () {

@@ -1,0 +1,149 @@
+// The development backend against a local process that opens connections by the
+// thousand or holds every WebSocket place: the shell's health probe is answered,
+// the page's greeted connection is never closed to make room, and a newcomer
+// that finds no place is told why.
+import assert from "node:assert/strict";
+import { readFileSync } from "node:fs";
+import { connect } from "node:net";
+import { describe, it } from "node:test";
+import WebSocket from "ws";
+import { held, PAGE_ORIGIN, probe, probeApart, rpc, startBackend } from "../testkit/devBackend.mjs";
+
+const MAX_HTTP_CONNECTIONS = 512;
+const MAX_WEB_SOCKETS = 512;
+const FULL = {
+  code: 1013,
+  reason: "the development backend has 512 WebSockets open, all in use; try again later",
+};
+const HOOKS = { KELDA_DEV_TEST_HOOKS: "1" };
+/** Waits for a whole burst to settle; only a hung run reaches it. */
+const LONG_WAIT_MS = 60_000;
+/** Ends a hung test, which would otherwise hold the whole run. */
+const HUNG_MS = 300_000;
+
+async function waitFor(condition, what) {
+  const deadline = Date.now() + LONG_WAIT_MS;
+  while (!(await condition())) {
+    if (Date.now() > deadline) throw new Error("timed out waiting for " + what);
+    await new Promise((resolve) => setTimeout(resolve, 20));
+  }
+}
+
+/** Descriptors this process may open (Node raises its own soft limit to the hard one). */
+function openFilesLimit() {
+  const row = /^Max open files\s+(\d+|unlimited)/m.exec(readFileSync("/proc/self/limits", "utf8"));
+  return row === null || row[1] === "unlimited" ? Infinity : Number(row[1]);
+}
+
+const socketUrl = (port, actor) => `ws://127.0.0.1:${port}/ws?actor=${encodeURIComponent(actor)}`;
+
+/** A WebSocket that greets as the page does; resolves with how it fared once it greeted or closed. */
+function greeter(port, actor) {
+  const ws = new WebSocket(socketUrl(port, actor), { origin: PAGE_ORIGIN });
+  ws.on("error", () => {});
+  const fate = new Promise((resolve) => {
+    ws.on("open", () => ws.send(JSON.stringify({ jsonrpc: "2.0", id: 1, method: "session.hello" })));
+    ws.once("message", () => resolve({ greeted: true }));
+    ws.on("close", (code, reason) => resolve({ greeted: false, code, reason: reason.toString() }));
+  });
+  return { ws, fate };
+}
+
+describe("development backend under a burst of connections", () => {
+  it(
+    "answers every health probe and keeps the greeted page through a burst of connections, half of them greeting",
+    { timeout: HUNG_MS },
+    async () => {
+      // The benchmark opens 10,000, a tenth of them greeting; here as many as this process may hold,
+      // up to 2,000, and as many greeting: more than either room holds.
+      const count = Math.min(2000, openFilesLimit() - 200);
+      assert.ok(count / 2 > MAX_WEB_SOCKETS + 50, `${count} connections are too few for the test`);
+      const { port } = await startBackend(HOOKS);
+      const page = await rpc(port);
+      await page.request("session.hello");
+      let pageClosed = false;
+      page.ws.on("close", () => (pageClosed = true));
+
+      const greeters = [];
+      const silent = [];
+      const probes = [];
+      for (let i = 0; i < count; i++) {
+        if (i % 2 === 0) greeters.push(greeter(port, "user:burst" + i));
+        else {
+          const socket = connect(port, "127.0.0.1");
+          const settled = new Promise((resolve) => {
+            socket.on("connect", resolve);
+            socket.on("error", resolve);
+            socket.on("close", resolve);
+          });
+          silent.push({ socket, settled });
+        }
+        // Five probes spread through the burst, each made as the shell makes it.
+        if (i % Math.floor(count / 5) === 0 && probes.length < 5) probes.push(probeApart(port));
+        // A turn now and then, as a process opening connections as fast as it can still takes.
+        if (i % 100 === 99) await new Promise((resolve) => setImmediate(resolve));
+      }
+      assert.deepEqual(await Promise.all(probes), [true, true, true, true, true], "every probe answered");
+      const fates = await Promise.all(greeters.map((g) => g.fate));
+      await Promise.all(silent.map((s) => s.settled));
+
+      assert.equal(pageClosed, false, "the page's connection stayed open");
+      assert.deepEqual(await page.request("doc.list"), [], "and answers");
+      const greeted = fates.filter((f) => f.greeted).length;
+      assert.ok(greeted > 0 && greeted <= MAX_WEB_SOCKETS, greeted + " greeted");
+      for (const fate of fates.filter((f) => !f.greeted))
+        assert.ok(fate.code === FULL.code || fate.code === 1006, JSON.stringify(fate));
+      // Once read, the silent connections beyond the room were closed.
+      await waitFor(
+        async () => (await held(port)).connections <= MAX_HTTP_CONNECTIONS + MAX_WEB_SOCKETS,
+        "the rooms back within their size",
+      );
+      assert.equal(await probe(port), true);
+      for (const g of greeters) g.ws.terminate();
+      for (const s of silent) s.socket.destroy();
+      page.ws.close();
+    },
+  );
+
+  it(
+    "never closes a greeted WebSocket answering its pings to make room: the newcomer is refused, saying why",
+    { timeout: HUNG_MS },
+    async () => {
+      const { port } = await startBackend({ ...HOOKS, KELDA_DEV_PING_MS: "3000" });
+      const page = await rpc(port);
+      await page.request("session.hello");
+      let pageClosed = false;
+      page.ws.on("close", () => (pageClosed = true));
+      // Another client holds every other place with greeted WebSockets, which answer their pings.
+      const holders = [];
+      for (let i = 1; i < MAX_WEB_SOCKETS; i++) {
+        const holder = greeter(port, "user:holder" + i);
+        assert.deepEqual(await holder.fate, { greeted: true });
+        holders.push(holder.ws);
+      }
+
+      // Newcomers, one after another, as a page reconnecting or a client pushing would come.
+      for (let i = 0; i < 20; i++) {
+        const { fate } = greeter(port, "user:newcomer" + i);
+        assert.deepEqual(await fate, { greeted: false, ...FULL });
+      }
+      assert.equal((await held(port)).refused, 20);
+      assert.equal(pageClosed, false, "the page's connection was never closed");
+      assert.deepEqual(await page.request("doc.list"), [], "and answers");
+      assert.equal(await probe(port), true, "the health probe is answered");
+
+      // A holder whose client stops reading answers no ping: its place may be taken.
+      const stopped = holders[0];
+      const stoppedClosed = new Promise((resolve) => stopped.once("close", resolve));
+      stopped._socket.pause();
+      await waitFor(async () => (await held(port)).notAnswering === 1, "the holder seen not answering");
+      const later = greeter(port, "user:later");
+      assert.deepEqual(await later.fate, { greeted: true });
+      await stoppedClosed;
+      assert.equal(pageClosed, false);
+      assert.deepEqual(await page.request("doc.list"), []);
+      for (const ws of [...holders, later.ws]) ws.terminate();
+      page.ws.close();
+    },
+  );
+});
