@@ -98,9 +98,16 @@ export async function rpc(port, { origin = PAGE_ORIGIN, actor = "user:local" } =
       } else loose.push(m);
     }
   });
+  // A request the connection closed on is answered with an error: a test fails rather than hangs.
+  const lost = { jsonrpc: "2.0", error: { code: -32099, message: "the connection closed" } };
+  ws.on("close", () => {
+    for (const [id, resolve] of pending) resolve({ ...lost, id });
+    pending.clear();
+  });
   const call = (method, params = {}) =>
     new Promise((resolve) => {
       const id = nextId++;
+      if (ws.readyState !== WebSocket.OPEN) return resolve({ ...lost, id });
       pending.set(id, resolve);
       ws.send(JSON.stringify({ jsonrpc: "2.0", id, method, params }));
     });
