@@ -67,7 +67,12 @@ it(
     });
     Object.assign(env, { KELDA_BACKEND_SRC: join(top, "backend", "src"), KELDA_DEV_LAUNCH_REPORT: report });
     // A WebSocket that has not greeted within 5 s is closed: the page greets at once and, idle, stays.
-    Object.assign(env, { KELDA_DEV_TEST_HOOKS: "1", KELDA_DEV_GREETING_MS: "5000" });
+    // Greeted WebSockets are pinged every half second: the web view answers by itself.
+    Object.assign(env, {
+      KELDA_DEV_TEST_HOOKS: "1",
+      KELDA_DEV_GREETING_MS: "5000",
+      KELDA_DEV_PING_MS: "500",
+    });
     for (const name of ["DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "WAYLAND_DISPLAY"]) delete env[name];
     const child = spawn(
       "dbus-run-session",
@@ -96,9 +101,10 @@ it(
     const silent = new WebSocket(`ws://127.0.0.1:${port}/ws?actor=user%3Asilent`);
     silent.on("error", () => {});
     await once(silent, "close");
-    const { closed, webSockets } = await held(port);
+    const { closed, webSockets, notAnswering } = await held(port);
     assert.equal(closed.ungreeted, 1, "only the silent WebSocket was closed for not greeting");
     assert.equal(webSockets, 1, "the page's connection is open");
+    assert.equal(notAnswering, 0, "the page answered its pings through ten rounds");
     assert.equal((await docList(port))[0].name, "Untitled");
 
     const ended = new Promise((resolve) => child.on("exit", resolve));
