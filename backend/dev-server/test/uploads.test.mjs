@@ -11,6 +11,8 @@ import { loadSource } from "../testkit/source.mjs";
 const { Uploads, UPLOAD_TEXTS, UPLOAD_ROOM, KEPT_FILES_BYTES, OPEN_UPLOADS } = await loadSource("uploads");
 
 const MiB = 1024 * 1024;
+/** Waits for the backend to see what a client did; only a hung run reaches it. */
+const LONG_WAIT_MS = 60_000;
 const FULL = { code: -32012, message: UPLOAD_TEXTS.full };
 const sha = (bytes) => createHash("sha256").update(bytes).digest("hex");
 /** Bytes of a file of its own, by number. */
@@ -192,80 +194,86 @@ describe("upload store", () => {
 });
 
 describe("uploads over WebSockets", () => {
-  it("lets the page finish its upload whatever another client uploads, and frees what a closed connection was sending", async () => {
-    const { port } = await startBackend({ KELDA_DEV_TEST_HOOKS: "1" });
-    const page = await rpc(port);
-    const bytes = fileOf(1, 6 * MiB);
-    const digest = sha(bytes);
-    const chunk = (offset, end, final, uploadId) =>
-      page.request("exchange.upload_blob", {
-        data: bytes.subarray(offset, end).toString("base64"),
-        offset,
-        final,
-        filename: "page.talvo",
+  it(
+    "lets the page finish its upload whatever another client uploads, and frees what a closed connection was sending",
+    { timeout: 5 * LONG_WAIT_MS },
+    async () => {
+      const { port } = await startBackend({ KELDA_DEV_TEST_HOOKS: "1" });
+      const page = await rpc(port);
+      const bytes = fileOf(1, 6 * MiB);
+      const digest = sha(bytes);
+      const chunk = (offset, end, final, uploadId) =>
+        page.request("exchange.upload_blob", {
+          data: bytes.subarray(offset, end).toString("base64"),
+          offset,
+          final,
+          filename: "page.talvo",
+          sha256: digest,
+          size: bytes.length,
+          ...(uploadId ? { upload_id: uploadId } : {}),
+        });
+      const started = await chunk(0, 4 * MiB, false);
+
+      // Another client opens twenty small uploads and finishes ten files, on one connection and on twenty.
+      const other = await rpc(port, { actor: "user:other" });
+      for (let i = 0; i < 20; i++) {
+        const small = fileOf(100 + i, 16);
+        await other.request("exchange.upload_blob", {
+          data: small.toString("base64"),
+          offset: 0,
+          final: false,
+          filename: "x",
+          sha256: sha(small),
+          size: 32,
+        });
+      }
+      for (let i = 0; i < 20; i++) {
+        const client = await rpc(port, { actor: "user:other" + i });
+        if (i < 10) assert.equal((await upload(client, fileOf(200 + i, 1024))).result.done, true);
+        client.ws.close();
+        await once(client.ws, "close");
+      }
+      const finished = await chunk(4 * MiB, bytes.length, true, started.upload_id);
+      assert.deepEqual(finished, {
+        done: true,
+        upload_id: started.upload_id,
         sha256: digest,
         size: bytes.length,
-        ...(uploadId ? { upload_id: uploadId } : {}),
       });
-    const started = await chunk(0, 4 * MiB, false);
 
-    // Another client opens twenty small uploads and finishes ten files, on one connection and on twenty.
-    const other = await rpc(port, { actor: "user:other" });
-    for (let i = 0; i < 20; i++) {
-      const small = fileOf(100 + i, 16);
-      await other.request("exchange.upload_blob", {
-        data: small.toString("base64"),
-        offset: 0,
-        final: false,
-        filename: "x",
-        sha256: sha(small),
-        size: 32,
-      });
-    }
-    for (let i = 0; i < 20; i++) {
-      const client = await rpc(port, { actor: "user:other" + i });
-      if (i < 10) assert.equal((await upload(client, fileOf(200 + i, 1024))).result.done, true);
-      client.ws.close();
-      await once(client.ws, "close");
-    }
-    const finished = await chunk(4 * MiB, bytes.length, true, started.upload_id);
-    assert.deepEqual(finished, {
-      done: true,
-      upload_id: started.upload_id,
-      sha256: digest,
-      size: bytes.length,
-    });
-
-    // A client sends 56 MiB of a 64 MiB file and closes its connection: nothing of it stays.
-    const leaver = await rpc(port, { actor: "user:leaver" });
-    const large = fileOf(3, 64 * MiB);
-    let uploadId;
-    for (let offset = 0; offset < 56 * MiB; offset += 4 * MiB) {
-      const answer = await leaver.request("exchange.upload_blob", {
-        data: large.subarray(offset, offset + 4 * MiB).toString("base64"),
-        offset,
-        final: false,
-        filename: "large.talvo",
-        sha256: sha(large),
-        size: large.length,
-        ...(uploadId ? { upload_id: uploadId } : {}),
-      });
-      uploadId = answer.upload_id;
-    }
-    const during = (await held(port)).uploads;
-    assert.equal(during.received, 56 * MiB + 16 * OPEN_UPLOADS, "what is being sent is counted");
-    leaver.ws.close();
-    other.ws.close();
-    await once(other.ws, "close");
-    await once(leaver.ws, "close");
-    // Seen from the backend once it saw them close.
-    let after = during;
-    while (after.open > 0) {
-      await new Promise((resolve) => setTimeout(resolve, 20));
-      after = (await held(port)).uploads;
-    }
-    assert.deepEqual([after.reserved, after.received], [0, 0]);
-    assert.ok(after.fileBytes <= KEPT_FILES_BYTES);
-    page.ws.close();
-  });
+      // A client sends 56 MiB of a 64 MiB file and closes its connection: nothing of it stays.
+      const leaver = await rpc(port, { actor: "user:leaver" });
+      const large = fileOf(3, 64 * MiB);
+      let uploadId;
+      for (let offset = 0; offset < 56 * MiB; offset += 4 * MiB) {
+        const answer = await leaver.request("exchange.upload_blob", {
+          data: large.subarray(offset, offset + 4 * MiB).toString("base64"),
+          offset,
+          final: false,
+          filename: "large.talvo",
+          sha256: sha(large),
+          size: large.length,
+          ...(uploadId ? { upload_id: uploadId } : {}),
+        });
+        uploadId = answer.upload_id;
+      }
+      const during = (await held(port)).uploads;
+      assert.equal(during.received, 56 * MiB + 16 * OPEN_UPLOADS, "what is being sent is counted");
+      const closed = Promise.all([once(leaver.ws, "close"), once(other.ws, "close")]);
+      leaver.ws.close();
+      other.ws.close();
+      await closed;
+      // Seen from the backend once it saw them close.
+      let after = during;
+      const deadline = Date.now() + LONG_WAIT_MS;
+      while (after.open > 0) {
+        assert.ok(Date.now() < deadline, "the backend never saw the connections close");
+        await new Promise((resolve) => setTimeout(resolve, 20));
+        after = (await held(port)).uploads;
+      }
+      assert.deepEqual([after.reserved, after.received], [0, 0]);
+      assert.ok(after.fileBytes <= KEPT_FILES_BYTES);
+      page.ws.close();
+    },
+  );
 });
