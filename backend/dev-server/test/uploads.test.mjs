@@ -216,6 +216,20 @@ describe("uploads over WebSockets", () => {
 
       // Another client opens twenty small uploads and finishes ten files, on one connection and on twenty.
       const other = await rpc(port, { actor: "user:other" });
+      const intruding = await other.call("exchange.upload_blob", {
+        data: bytes.subarray(4 * MiB).toString("base64"),
+        offset: 4 * MiB,
+        final: true,
+        filename: "page.talvo",
+        sha256: digest,
+        size: bytes.length,
+        upload_id: started.upload_id,
+      });
+      assert.deepEqual(
+        intruding.error,
+        { code: -32004, message: UPLOAD_TEXTS.notFound(started.upload_id) },
+        "no other connection may add to the page's upload",
+      );
       for (let i = 0; i < 20; i++) {
         const small = fileOf(100 + i, 16);
         await other.request("exchange.upload_blob", {
@@ -274,6 +288,86 @@ describe("uploads over WebSockets", () => {
       assert.deepEqual([after.reserved, after.received], [0, 0]);
       assert.ok(after.fileBytes <= KEPT_FILES_BYTES);
       page.ws.close();
+    },
+  );
+
+  it("ends an upload at any refusal of one of its chunks: finishing it later is answered as not found", async () => {
+    const { port } = await startBackend({ KELDA_DEV_TEST_HOOKS: "1" });
+    const client = await rpc(port);
+    const bytes = Buffer.from("0123456789");
+    const chunk = (offset, part, final, change = {}) => ({
+      data: part.toString("base64"),
+      offset,
+      final,
+      filename: "ten.talvo",
+      sha256: sha(bytes),
+      size: bytes.length,
+      ...change,
+    });
+    for (const [what, change, message] of [
+      ["size", { size: 12 }, "size changed during the upload"],
+      ["digest", { sha256: "0".repeat(64) }, "sha256 changed during the upload"],
+      ["offset", { offset: 4 }, "chunk at offset 4, expected 5"],
+      ["data", { data: "not Base64!" }, "data is not Base64"],
+    ]) {
+      const { upload_id } = await client.request(
+        "exchange.upload_blob",
+        chunk(0, bytes.subarray(0, 5), false),
+      );
+      const refused = await client.call("exchange.upload_blob", {
+        ...chunk(5, bytes.subarray(5), true, change),
+        upload_id,
+      });
+      assert.deepEqual(refused.error, { code: -32602, message }, what);
+      const finished = await client.call("exchange.upload_blob", {
+        ...chunk(5, bytes.subarray(5), true),
+        upload_id,
+      });
+      assert.deepEqual(finished.error, { code: -32004, message: UPLOAD_TEXTS.notFound(upload_id) }, what);
+    }
+    assert.deepEqual((await held(port)).uploads, {
+      open: 0,
+      reserved: 0,
+      received: 0,
+      files: 0,
+      fileBytes: 0,
+    });
+    client.ws.close();
+  });
+
+  it(
+    "keeps finished files up to 128 MiB, lets go the one used least recently, and says so to an import of it",
+    { timeout: 5 * LONG_WAIT_MS },
+    async () => {
+      const { port } = await startBackend({ KELDA_DEV_TEST_HOOKS: "1" });
+      const client = await rpc(port);
+      const { doc_id } = await client.request("doc.create", { name: "Kept" });
+      const document = Buffer.from(
+        (await client.request("exchange.export", { doc_id, format: "kelda" })).data,
+        "base64",
+      );
+      const open = (bytes) =>
+        client.call("exchange.import", { kind: "kelda", blob: sha(bytes), filename: "kept.talvo" });
+      const [first, second] = [fileOf(1, 64 * MiB), fileOf(2, 64 * MiB)];
+      for (const bytes of [document, first]) assert.equal((await upload(client, bytes)).result.done, true);
+      // Opening the document uses it: the large file uploaded after it is now the one used least recently.
+      assert.equal((await open(document)).result.doc_id, doc_id);
+      assert.equal((await upload(client, second)).result.done, true);
+
+      assert.deepEqual((await open(first)).error, {
+        code: -32004,
+        message: UPLOAD_TEXTS.blobLetGo(sha(first)),
+      });
+      assert.equal((await open(document)).result.doc_id, doc_id, "the one used since is kept");
+      const never = fileOf(3, 16);
+      assert.deepEqual((await open(never)).error, {
+        code: -32004,
+        message: UPLOAD_TEXTS.blobNotFound(sha(never)),
+      });
+      const { uploads } = await held(port);
+      assert.deepEqual([uploads.files, uploads.fileBytes], [2, 64 * MiB + document.length]);
+      assert.ok(uploads.fileBytes <= KEPT_FILES_BYTES);
+      client.ws.close();
     },
   );
 });
