@@ -113,6 +113,7 @@ function child(script, args) {
 }
 
 const { port, child: backend } = await launchBackend();
+const started = [];
 try {
   const page = await rpc(port);
   await page.request("session.hello");
@@ -126,6 +127,7 @@ try {
   );
   const burst = child(BURST, [port, connections, greetingShare]);
   const probes = child(PROBES, [port, TRIES, TRY_SPACING_MS, PROBE_WAIT_MS]);
+  started.push(burst.proc, probes.proc);
   const tries = await probes.line;
   const within = tries.filter((t) => t.outcome === "ok" && t.ms <= PROBE_BOUND_MS).length;
   console.log(
@@ -137,7 +139,7 @@ try {
   ]);
   console.log("burst:", JSON.stringify(burstEnd));
   const answered = await Promise.race([
-    page.request("doc.list").then(() => "answers"),
+    page.call("doc.list").then((answer) => (answer.error ? answer.error.message : "answers")),
     new Promise((r) => setTimeout(() => r("no answer in 10 s"), 10_000)),
   ]);
   console.log(
@@ -147,5 +149,6 @@ try {
   await once(burst.proc, "exit");
   page.ws.close();
 } finally {
+  for (const proc of started) proc.kill("SIGKILL");
   backend.kill("SIGTERM");
 }

@@ -54,9 +54,9 @@ describe("development backend under a burst of connections", () => {
     "answers every health probe and keeps the greeted page through a burst of connections, half of them greeting",
     { timeout: HUNG_MS },
     async () => {
-      // The benchmark opens 10,000, a tenth of them greeting; here as many as this process may hold,
-      // up to 2,000, and as many greeting: more than either room holds.
-      const count = Math.min(2000, openFilesLimit() - 200);
+      // 10,000 connections, half of them greeting: more than either room holds. Fewer where this
+      // process and the backend, each holding one end of every connection, may not open as many.
+      const count = Math.min(10_000, Math.floor((openFilesLimit() - 200) / 2));
       assert.ok(count / 2 > MAX_WEB_SOCKETS + 50, `${count} connections are too few for the test`);
       const { port } = await startBackend(HOOKS);
       const page = await rpc(port);
@@ -64,6 +64,9 @@ describe("development backend under a burst of connections", () => {
       let pageClosed = false;
       page.ws.on("close", () => (pageClosed = true));
 
+      // Five probes spread through the burst, each made as the shell makes it, by a process ready ahead.
+      const probers = await Promise.all(Array.from({ length: 5 }, () => probeApart(port)));
+      const probeAt = new Map(probers.map((prober, k) => [Math.floor(((k + 1) * count) / 6), prober]));
       const greeters = [];
       const silent = [];
       const probes = [];
@@ -78,8 +81,7 @@ describe("development backend under a burst of connections", () => {
           });
           silent.push({ socket, settled });
         }
-        // Five probes spread through the burst, each made as the shell makes it.
-        if (i % Math.floor(count / 5) === 0 && probes.length < 5) probes.push(probeApart(port));
+        if (probeAt.has(i)) probes.push(probeAt.get(i)());
         // A turn now and then, as a process opening connections as fast as it can still takes.
         if (i % 100 === 99) await new Promise((resolve) => setImmediate(resolve));
       }

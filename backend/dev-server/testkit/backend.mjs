@@ -47,16 +47,24 @@ export function probe(port) {
 
 /**
  * The shell's health probe made by a process of its own, as the shell makes it: a process busy
- * with a burst of its own connections would send the probe's request late.
+ * with a burst of its own connections would send the probe's request late. The process is
+ * started ahead, so that the probe comes exactly when it is asked for: resolves, once the
+ * process is ready, with a function that makes the probe and answers whether it was answered.
  */
 export async function probeApart(port) {
   const script = `import { probe } from ${JSON.stringify(import.meta.url)};
-process.exit((await probe(Number(process.argv[1]))) ? 0 : 1);`;
+process.stdin.once("data", async () => process.exit((await probe(Number(process.argv[1]))) ? 0 : 1));
+process.stdout.write("ready\\n");`;
   const child = spawn(process.execPath, ["--input-type=module", "-e", script, String(port)], {
-    stdio: "ignore",
+    stdio: ["pipe", "pipe", "ignore"],
   });
-  const [code] = await once(child, "exit");
-  return code === 0;
+  const exited = once(child, "exit");
+  await Promise.race([once(child.stdout, "data"), exited]);
+  return async () => {
+    child.stdin.end("go\n");
+    const [code] = await exited;
+    return code === 0;
+  };
 }
 
 /** Starts the backend on a free port and waits until it is healthy; `spawned` hears of the process at once. */
