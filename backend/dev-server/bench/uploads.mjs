@@ -72,14 +72,17 @@ async function round(what, count, work) {
     }
     const closedAt = Date.now();
     let lowest = Infinity;
+    let within = null;
     while (Date.now() - closedAt < WATCH_MS) {
-      lowest = Math.min(lowest, memory(child.pid).rss);
+      const rss = memory(child.pid).rss;
+      lowest = Math.min(lowest, rss);
+      if (within === null && rss - before <= 300e6) within = Date.now() - closedAt;
       await new Promise((resolve) => setTimeout(resolve, SAMPLE_MS));
     }
     const counts = await held(port);
     console.log(
       `${what}: RSS ${mb(before)} MB before, peak ${mb(memory(child.pid).peak)} MB, lowest ${mb(lowest)} MB in the ${WATCH_MS / 1000} s after ` +
-        `(${lowest - before <= 300e6 ? "within" : "NOT within"} 300 MB); outcomes ${JSON.stringify(Object.fromEntries(outcomes))}; ` +
+        `(${within === null ? "NOT within 300 MB" : "within 300 MB from " + within + " ms after"}); outcomes ${JSON.stringify(Object.fromEntries(outcomes))}; ` +
         `counted ${JSON.stringify(counts.uploads ?? { held: counts.held })}`,
     );
     page.ws.close();

@@ -14,6 +14,7 @@ import { WebSocketServer } from "ws";
 import { demoQovr } from "../../../ui/src/mesh/demoBodies";
 import { Admission, DEFAULT_LIMITS, type AdmissionLimits } from "./admission";
 import { DevServer } from "./devServer";
+import { collectorRuns } from "./uploads";
 import { PeerBatch, TableReader } from "./peerUser";
 import { heldCounts, serveSocket, type Outboxes } from "./rpcSocket";
 
@@ -175,6 +176,7 @@ function main(): void {
         ...admission.counts(),
         ...heldCounts(outboxes),
         uploads: server.uploadCounts(),
+        collected: collectorRuns(),
       });
     switch (path) {
       case "/health":

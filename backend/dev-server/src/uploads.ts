@@ -273,9 +273,10 @@ export class Uploads {
   }
 }
 
-/** Bytes let go since the collector last ran, and whether it is to run. */
+/** Bytes let go since the collector last ran, whether it is to run, and how often it ran. */
 let uncollected = 0;
 let collecting = false;
+let collections = 0;
 const COLLECT_AFTER_BYTES = 16 * MiB;
 const COLLECT_DELAY_MS = 100;
 
@@ -295,5 +296,9 @@ export function collectSoon(bytes: number): void {
     collecting = false;
     uncollected = 0;
     gc();
+    collections++;
   }, COLLECT_DELAY_MS).unref();
 }
+
+/** How often the collector ran for what uploads let go, for the test hook. */
+export const collectorRuns = () => collections;

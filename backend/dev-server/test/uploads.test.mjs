@@ -271,8 +271,9 @@ describe("uploads over WebSockets", () => {
         });
         uploadId = answer.upload_id;
       }
-      const during = (await held(port)).uploads;
+      const { uploads: during, collected } = await held(port);
       assert.equal(during.received, 56 * MiB + 16 * OPEN_UPLOADS, "what is being sent is counted");
+      assert.equal(collected, 0, "nothing large was let go yet");
       const closed = Promise.all([once(leaver.ws, "close"), once(other.ws, "close")]);
       leaver.ws.close();
       other.ws.close();
@@ -287,6 +288,11 @@ describe("uploads over WebSockets", () => {
       }
       assert.deepEqual([after.reserved, after.received], [0, 0]);
       assert.ok(after.fileBytes <= KEPT_FILES_BYTES);
+      // The collector runs soon after, so that the memory goes back to the system while clients are quiet.
+      while ((await held(port)).collected === 0) {
+        assert.ok(Date.now() < deadline, "the collector never ran for the upload let go");
+        await new Promise((resolve) => setTimeout(resolve, 20));
+      }
       page.ws.close();
     },
   );
