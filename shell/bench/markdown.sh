@@ -7,7 +7,9 @@
 #   shell/bench/markdown.sh [build folder] [runs]
 # MARKDOWN_SHAPES (names of ui/bench/markdownInputs.ts separated by semicolons) and MARKDOWN_SIZES
 # (characters, comma-separated) choose what is measured; by default the table amplification and
-# "[a](" at 100 KB and 1 MB. MARKDOWN_TALVO names another build of talvo_markdown_bench to
+# "[a](" at 100 KB and 1 MB; MARKDOWN_TYPING (names, separated by semicolons) the texts pasted
+# into the new note's text box, none by default, at MARKDOWN_TYPING_SIZES (10 KB and 100 KB). MARKDOWN_BOUND_S bounds each shape and size
+# (180 s). MARKDOWN_TALVO names another build of talvo_markdown_bench to
 # measure (an earlier page's, say).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)

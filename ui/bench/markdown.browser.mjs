@@ -1,16 +1,23 @@
 /**
  * The page's Markdown in the real Notes panel: the built page in mock mode in headless Chromium
  * (its CSS and fonts), each hostile text of markdownInputs.ts at 100 KB and 1 MB put into the
- * document as a note, and the panel opened with its toggle. Per shape and size, medians of RUNS:
- *   parse   the parser over the part the panel draws (a long text shows its first part, with a
- *           notice and "Show more")
+ * document as a note, and the panel opened with its toggle, then the note's "Show more" pressed
+ * to the end of the text. Per shape and size, medians of RUNS:
+ *   parse   the parser over the part the panel first draws (a long text shows its first part,
+ *           with a notice and "Show more")
  *   commit  the toggle's click to the thread in the page (React's render, that parse within it)
  *   layout  the layout the benchmark forces right after the commit
  *   total   the click to the end of the frame that paints the note
+ *   parts   the parts the text is shown in (1: no "Show more")
+ *   max     the longest step, the first part or a "Show more" (click to painted), and under the
+ *           row each step's time in order
  *   all     the parser over the whole text, and "x4": that over the parse of its first quarter,
  *           about 4 where the parse is linear in the length, whatever else runs on the machine
- * then a 100 KB assistant message streamed in 2,000 pieces, each drawn.
- * Aim: every shape at both sizes shown (total) within 1 s on a machine at load under 8.
+ * then a 100 KB assistant message streamed in 2,000 pieces, each drawn, and texts pasted into the
+ * new note's text box (TYPING, shapes separated by semicolons, at TYPING_SIZES characters) with a
+ * key pressed after each: "paste" and "key" with Control+V and the key, from keydown to the frame
+ * painted after, and "set" and "set+1" with the box's value set as talvo's run sets it.
+ * Aim: every step of every shape at both sizes within 1 s on a machine at load under 8.
  * A step that takes longer than TIMEOUT_S seconds (or crashes the page) is told as such and its
  * shape's remaining runs of that step are left out; the page is opened anew.
  * Run after a build: npm run build:page && node bench/markdown.browser.mjs
@@ -38,6 +45,7 @@ async function page() {
   if (live) return live.page;
   const browser = await launchChromium({ webgl: false });
   const opened = await openMockPage(browser, server, { viewport: VIEWPORT, ready, quiet });
+  await opened.context().grantPermissions(["clipboard-read", "clipboard-write"]);
   await opened.addScriptTag({ content: code });
   await opened.evaluate(() => window.markdownBench.warmUp());
   live = { browser, page: opened };
@@ -68,11 +76,49 @@ async function inPage(step, arg) {
   }
 }
 
+/**
+ * Pastes a text into the new note's text box with Control+V, as a person does, and presses a key
+ * after it; answers each time from its keydown to the frame painted after its input, or what ended it.
+ */
+async function pasteAndKey(name, size) {
+  const opened = await inPage(() => window.markdownBench.openNoteBox());
+  if (typeof opened === "string") return opened;
+  const p = await page();
+  await p.evaluate(
+    async ({ name, size }) => {
+      window.markdownBench.keys.length = 0;
+      window.markdownBench.watchKeys();
+      await navigator.clipboard.writeText(window.markdownBench.text(name, size));
+    },
+    { name, size },
+  );
+  const times = [];
+  for (const key of ["Control+V", "b"]) {
+    await p.keyboard.press(key);
+    const n = times.length + 1;
+    const told = await p
+      .waitForFunction((n) => window.markdownBench.keys.length >= n, n, { timeout: TIMEOUT_MS, polling: 50 })
+      .then(
+        () => true,
+        () => false,
+      );
+    if (!told) {
+      await drop();
+      return `> ${TIMEOUT_MS / 1000} s`;
+    }
+    times.push(await p.evaluate((n) => window.markdownBench.keys[n - 1], n));
+  }
+  await inPage(() => window.markdownBench.closeNoteBox());
+  return { paste: times[0], key: times[1] };
+}
+
 const steps = {
   parse: ({ name, size }) => window.markdownBench.parse(name, size),
   all: ({ name, size }) => window.markdownBench.parse(name, size, "all"),
   quarter: ({ name, size }) => window.markdownBench.parse(name, size, Math.floor(size / 4)),
   show: ({ name, size }) => window.markdownBench.show(name, size),
+  more: () => window.markdownBench.more(),
+  type: ({ name, size }) => window.markdownBench.type(name, size),
 };
 
 /** The median of a step's runs, or what ended it. */
@@ -145,54 +191,119 @@ try {
       "shape".padEnd(38),
       "size".padStart(9),
       "shown".padStart(7),
-      "parse".padStart(8),
-      "commit".padStart(8),
-      "layout".padStart(8),
-      "total".padStart(8),
-      "all".padStart(8),
+      "parse".padStart(7),
+      "commit".padStart(7),
+      "layout".padStart(7),
+      "total".padStart(7),
+      "parts".padStart(6),
+      "max".padStart(7),
+      "all".padStart(7),
       "x4".padStart(5),
       "load".padStart(6),
     );
     for (const name of names)
       for (const size of sizes) {
         const runs = { parse: [], all: [], quarter: [], show: [] };
-        for (let r = 0; r < RUNS; r++)
-          for (const step of Object.keys(runs)) {
+        /** Per run, each step's time: the first part, then each "Show more", or what ended it. */
+        const stepRuns = [];
+        for (let r = 0; r < RUNS; r++) {
+          for (const step of ["parse", "all", "quarter", "show"]) {
             if (runs[step].some((x) => typeof x === "string")) continue;
             runs[step].push(await inPage(steps[step], { name, size }));
           }
+          const first = runs.show[runs.show.length - 1];
+          if (typeof first !== "object" || stepRuns.some((s) => typeof s.at(-1) === "string")) continue;
+          const times = [first.total];
+          for (let next = await inPage(steps.more); next; next = await inPage(steps.more)) {
+            times.push(typeof next === "string" ? next : next.total);
+            if (typeof next === "string") break;
+          }
+          stepRuns.push(times);
+        }
         const all = figure(runs.all);
         const quarter = figure(runs.quarter);
         const shown = runs.show.find((s) => typeof s === "object");
+        const parts = Math.max(0, ...stepRuns.map((t) => t.length));
+        const stepTimes = Array.from({ length: parts }, (_, i) =>
+          figure(stepRuns.map((t) => t[i]).filter((t) => t !== undefined)),
+        );
+        const ended = stepTimes.find((t) => typeof t === "string");
         console.log(
           name.padEnd(38),
           String(size).padStart(9),
           (shown ? shown.shown + (shown.notice ? "+" : "") : "").padStart(7),
-          ms(figure(runs.parse), 8),
+          ms(figure(runs.parse), 7),
           ms(
             figure(runs.show, (s) => s.commit),
-            8,
+            7,
           ),
           ms(
             figure(runs.show, (s) => s.layout),
-            8,
+            7,
           ),
           ms(
             figure(runs.show, (s) => s.total),
-            8,
+            7,
           ),
-          ms(all, 8),
+          String(parts || "").padStart(6),
+          (ended ?? (parts ? Math.max(...stepTimes).toFixed(0) : "")).padStart(7),
+          ms(all, 7),
           (typeof all === "number" && typeof quarter === "number"
             ? (all / Math.max(1, quarter)).toFixed(1)
             : ""
           ).padStart(5),
           loadText().split(" ")[0].padStart(6),
         );
+        if (parts > 1) console.log("    steps:", stepTimes.map((t) => ms(t, 0)).join(" "));
       }
     const stream = [];
     for (let r = 0; r < RUNS; r++)
       stream.push(await inPage(() => window.markdownBench.stream("prose", 100_000, 2000)));
     console.log(`100 KB message streamed in 2,000 pieces, each drawn: ${ms(figure(stream), 0)} ms in all`);
+    const typing = (process.env.TYPING ?? "[a](;no blank;prose").split(";").filter(Boolean);
+    const typingSizes = (process.env.TYPING_SIZES ?? "10000,100000").split(",").map(Number);
+    if (typing.length)
+      console.log(
+        "the new note's text box:",
+        "shape".padEnd(14),
+        "size".padStart(9),
+        "paste".padStart(8),
+        "key".padStart(8),
+        "set".padStart(8),
+        "set+1".padStart(8),
+        "load".padStart(6),
+      );
+    for (const name of typing)
+      for (const size of typingSizes) {
+        const keys = [];
+        const set = [];
+        for (let r = 0; r < RUNS && !keys.some((x) => typeof x === "string"); r++) {
+          keys.push(await pasteAndKey(name, size));
+          set.push(await inPage(steps.type, { name, size }));
+        }
+        console.log(
+          "".padEnd(24),
+          name.padEnd(14),
+          String(size).padStart(9),
+          ms(
+            figure(keys, (t) => t.paste),
+            8,
+          ),
+          ms(
+            figure(keys, (t) => t.key),
+            8,
+          ),
+          ms(
+            figure(set, (t) => t.paste),
+            8,
+          ),
+          ms(
+            figure(set, (t) => t.key),
+            8,
+          ),
+          loadText().split(" ")[0].padStart(6),
+        );
+      }
     console.log(
       `load average at the end: ${loadText()} ("shown" ends in + where the panel said it shows a part)`,
     );

@@ -4,7 +4,7 @@
 // In talvo it runs by itself and hands each figure to the harness through the self-test probe.
 import { flushSync } from "react-dom";
 import { createRoot } from "react-dom/client";
-import { Markdown, shownPart } from "../src/markdown/Markdown";
+import { LONG_TEXTS, Markdown, shownPart } from "../src/markdown/Markdown";
 import { parseBlocks } from "../src/markdown/markdownBlocks";
 import { HOSTILE_INPUTS, SIZES } from "./markdownInputs";
 
@@ -41,6 +41,7 @@ function textOf(name: string, size: number): string {
 }
 
 const NOTE = "Note #1";
+const NOTE_BOX = 'form[aria-label="New note"] textarea';
 const TOGGLE = (open: number) => `button[aria-label="Notes (${open} open)"]`;
 
 /** Resolves once the frame after now was painted: a task queued from its animation callback runs after its paint. */
@@ -130,6 +131,110 @@ async function show(text: string): Promise<Shown> {
   };
 }
 
+/**
+ * Presses the shown note's "Show more" and times the next part until it is shown, as show() times
+ * the first; answers null when the whole text is shown.
+ */
+async function more(): Promise<Shown | null> {
+  const article = document.querySelector<HTMLElement>(`article[aria-label="${NOTE}"]`);
+  if (!article) throw new Error("markdown bench: no note shown");
+  const button = [...article.querySelectorAll<HTMLElement>('[role="note"] button')].find(
+    (b) => b.textContent === LONG_TEXTS.more,
+  );
+  if (!button) return null;
+  let committed = 0;
+  let laidOut = 0;
+  const drawn = new Promise<void>((resolve) => {
+    const observer = new MutationObserver(() => {
+      observer.disconnect();
+      committed = performance.now();
+      void article.getBoundingClientRect().height;
+      laidOut = performance.now();
+      resolve();
+    });
+    observer.observe(article, { childList: true, subtree: true, characterData: true });
+  });
+  const start = performance.now();
+  button.click();
+  await drawn;
+  const end = await painted();
+  const notice = article.querySelector('[role="note"] .zorvi-caption')?.textContent ?? "";
+  const shown = /the first ([\d,]+) of/.exec(notice);
+  return {
+    commit: committed - start,
+    layout: laidOut - committed,
+    total: end - start,
+    shown: shown ? Number(shown[1].replace(/,/g, "")) : -1,
+    notice: shown !== null,
+  };
+}
+
+/** Typing into the new-note form's text box: a paste of a text and a keystroke after it, in ms. */
+export interface Typed {
+  paste: number;
+  key: number;
+}
+
+/** Opens the new-note form with the focus in its text box. */
+async function openNoteBox(): Promise<void> {
+  await closeNotes();
+  toggle(0).click();
+  const newNote = () =>
+    [...document.querySelectorAll<HTMLElement>("button")].find((b) => b.textContent === "New note");
+  await until(() => newNote() !== undefined, "new note button");
+  newNote()!.click();
+  await until(() => document.querySelector(NOTE_BOX) !== null, "note text box");
+  document.querySelector<HTMLTextAreaElement>(NOTE_BOX)!.focus();
+  await painted();
+}
+
+/** Cancels the new-note form, which drops its draft. */
+async function closeNoteBox(): Promise<void> {
+  [...document.querySelectorAll<HTMLElement>("form button")].find((b) => b.textContent === "Cancel")?.click();
+  await until(() => document.querySelector(NOTE_BOX) === null, "closed note form");
+}
+
+/**
+ * Gives the note box value as a paste or a keystroke leaves it (its input event, which the form
+ * reads); answers the time until painted.
+ */
+async function setNoteBox(value: string): Promise<number> {
+  const box = document.querySelector<HTMLTextAreaElement>(NOTE_BOX)!;
+  const setter = Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, "value")!.set!;
+  const start = performance.now();
+  setter.call(box, value);
+  box.dispatchEvent(new Event("input", { bubbles: true }));
+  void box.getBoundingClientRect().height;
+  const end = await painted();
+  if (box.value !== value) throw new Error("markdown bench: the note box did not keep its text");
+  return end - start;
+}
+
+/** Pastes text into the new note's text box and types one character after it, by setting the box's value. */
+async function type(text: string): Promise<Typed> {
+  await openNoteBox();
+  const paste = await setNoteBox(text);
+  const key = await setNoteBox(text + "b");
+  await closeNoteBox();
+  return { paste, key };
+}
+
+/**
+ * Times the keys a harness presses in the note box: from a key's keydown to the frame painted
+ * after the input it makes (a paste's Control+V included); each time goes to keys.
+ */
+function watchKeys(): void {
+  const box = document.querySelector<HTMLTextAreaElement>(NOTE_BOX)!;
+  let start = 0;
+  box.addEventListener("keydown", () => (start = performance.now()), true);
+  box.addEventListener("input", () =>
+    queueMicrotask(() => {
+      void box.getBoundingClientRect().height;
+      void painted().then((end) => bench.keys.push(end - start));
+    }),
+  );
+}
+
 const bench = {
   names: Object.keys(HOSTILE_INPUTS),
   sizes: [...SIZES],
@@ -143,6 +248,13 @@ const bench = {
     return performance.now() - start;
   },
   show: (name: string, size: number) => show(textOf(name, size)),
+  more,
+  type: (name: string, size: number) => type(textOf(name, size)),
+  text: textOf,
+  openNoteBox,
+  closeNoteBox,
+  watchKeys,
+  keys: [] as number[],
   /** Shows a short note once, so the panel's chunk is loaded and its code run before anything is timed. */
   async warmUp(): Promise<void> {
     await until(() => hook()?.tabs.getState().tabs.length === 1, "page with its document");
@@ -175,7 +287,9 @@ interface Ipc {
 
 /**
  * In talvo: the shapes, sizes and runs come in the self-test address's query (shapes separated by
- * semicolons, as their names hold commas, and sizes by commas); each figure goes to the harness as one "markdown-bench " line of JSON.
+ * semicolons, as their names hold commas, and sizes by commas), and the shapes pasted into the new
+ * note's text box (typing); each figure goes to the harness as one "markdown-bench " line of JSON:
+ * a shape's first part (step 1) and each "Show more" after it (steps 2, 3, …).
  */
 async function runInTalvo(ipc: Ipc): Promise<void> {
   if (new URLSearchParams(location.search).get("mock") !== "1") {
@@ -187,7 +301,7 @@ async function runInTalvo(ipc: Ipc): Promise<void> {
   try {
     const { url } = (await ipc.invoke("selftest_config")) as { url: string };
     const query = new URL(url).searchParams;
-    const shapes = query.get("shapes")?.split(";") ?? ["table amplification", "[a]("];
+    const shapes = query.get("shapes")?.split(";").filter(Boolean) ?? ["table amplification", "[a]("];
     const sizes = query.get("sizes")?.split(",").map(Number) ?? [...SIZES];
     const runs = Number(query.get("runs") ?? 3);
     await bench.warmUp();
@@ -195,8 +309,17 @@ async function runInTalvo(ipc: Ipc): Promise<void> {
       for (const size of sizes)
         for (let run = 0; run < runs; run++) {
           const parse = bench.parse(name, size);
-          await say({ name, size, chars: bench.size(name, size), parse, ...(await bench.show(name, size)) });
+          const chars = bench.size(name, size);
+          await say({ name, size, chars, run, step: 1, parse, ...(await bench.show(name, size)) });
+          // "Show more" to the end of the text, each part a figure of its own.
+          for (let step = 2, shown = await more(); shown; shown = await more(), step++)
+            await say({ name, size, chars, run, step, ...shown });
         }
+    // Typing into the new note's text box: a paste of each text and a keystroke after it.
+    for (const name of query.get("typing")?.split(";").filter(Boolean) ?? [])
+      for (const size of sizes)
+        for (let run = 0; run < runs; run++)
+          await say({ typing: name, size, run, ...(await bench.type(name, size)) });
     // The font the figures were measured in: the page's own, unless its files did not load.
     const fonts = [...document.fonts].filter((face) => face.status === "loaded").map((face) => face.family);
     await say({ done: true, fonts: [...new Set(fonts)] });

@@ -69,6 +69,27 @@ export const HOSTILE_INPUTS: Record<string, (size: number) => string> = {
   // One run without a blank, of capitals and hyphens, which the page font kerns by their
   // neighbours: that once made its layout quadratic in its length.
   "no blank": (size) => fill("AAAA-", size),
+  // Runs without a blank of many inline elements (emphasis, strikethrough, mail addresses): the
+  // engines once laid out such a line in time quadratic in its elements.
+  "*a*": (size) => fill("*a*", size),
+  "~~a": (size) => fill("~~a", size),
+  "a@b.": (size) => fill("a@b.", size),
+  // One header row of as many columns as the size holds, over its delimiter row and one full row.
+  "wide table written out": (size) => {
+    const columns = Math.floor((size - 6) / 12);
+    return ["|" + " h |".repeat(columns), "|" + " - |".repeat(columns), "|" + " c |".repeat(columns)].join(
+      "\n",
+    );
+  },
+  // A header of 10,000 columns over one-cell rows: the padding cap pads the first, the rest is text.
+  "10,000-column table over one-cell rows": (size) => {
+    const head = "|h".repeat(10_000) + "|\n" + "|-".repeat(10_000) + "|\n";
+    return head + fill("|c|\n", size - head.length);
+  },
+  // A task box is an icon drawn beside each item: two thousand lines make two thousand of them.
+  "task list": (size) => fill("- [ ] a\n", size),
+  // Each code block is a box with a copy button: a line of code between fences makes one.
+  "code blocks": (size) => fill("```\na\n```\n", size),
   prose: (size) =>
     fill(
       "A paragraph with **bold**, *emphasis*, `code`, a [link](https://example.com) and kelda://fea/st1/mesh.\n\n" +

@@ -1,14 +1,21 @@
 // The page's Markdown in talvo's own Notes panel. talvo_markdown_bench is talvo with the
 // product's page and the benchmark's part of ui/bench (markdown.entry.tsx) loaded before the
 // page's script; in mock mode it puts each text into the document as a note, opens the Notes
-// panel with its toggle and times the note until the frame that paints it, and tells each
+// panel with its toggle and times the note until the frame that paints it, then presses the
+// note's "Show more" to the end of the text and times each part the same way, and tells each
 // figure through the self-test probe. One talvo per shape and size, so a text that holds the
 // page ends only its own figures. Per shape and size, medians of the runs (ms):
-//   parse   the parser over the part of the text the panel draws
+//   parse   the parser over the part of the text the panel first draws
 //   commit  the toggle's click to the thread in the page (React's render, that parse within it)
 //   layout  the layout the benchmark forces right after the commit
 //   total   the click to the end of the frame that paints the note
-// Aim: every shape at both sizes shown (total) within 1 s on a machine at load under 8.
+//   parts   the parts the text is shown in (1: no "Show more")
+//   max     the longest step of them, the first part or a "Show more" (its total), and under
+//           the row each step's total in order
+// then, with MARKDOWN_TYPING (shapes separated by semicolons), each text at
+// MARKDOWN_TYPING_SIZES characters (10,000 and 100,000) given to the new note's text box as a
+// paste leaves it, and a character more as a keystroke does, each until painted.
+// Aim: every step of every shape at both sizes within 1 s on a machine at load under 8.
 //   node markdown.mjs <talvo_markdown_bench> <python> <work folder> <runs>
 // Runs inside with_keyring.sh and xvfb-run (see markdown.sh).
 import { spawn } from "node:child_process";
@@ -22,9 +29,9 @@ const top = path.resolve(
   path.dirname(fileURLToPath(import.meta.url)),
   "../../..",
 );
-const shapes = (
-  process.env.MARKDOWN_SHAPES ?? "table amplification;[a]("
-).split(";");
+const shapes = (process.env.MARKDOWN_SHAPES ?? "table amplification;[a](")
+  .split(";")
+  .filter(Boolean);
 const sizes = (process.env.MARKDOWN_SIZES ?? "100000,1000000").split(",");
 // Per shape and size: talvo's start and the page's own time, generous for a loaded machine.
 const BOUND_MS = Number(process.env.MARKDOWN_BOUND_S ?? 180) * 1000;
@@ -46,9 +53,14 @@ function told(folder) {
     .map((line) => JSON.parse(line.slice("markdown-bench ".length)));
 }
 
-async function measure(name, size) {
+async function measure(name, size, typing = "") {
   const folder = fs.mkdtempSync(path.join(work, "case-"));
-  const query = new URLSearchParams({ shapes: name, sizes: size, runs });
+  const query = new URLSearchParams({
+    shapes: name,
+    sizes: size,
+    runs,
+    typing,
+  });
   const child = spawn(bin, [], {
     env: {
       ...process.env,
@@ -77,7 +89,9 @@ async function measure(name, size) {
   }
   if (child.exitCode === null) child.kill("SIGTERM");
   await exited;
-  const figures = lines.filter((l) => l.total !== undefined);
+  const figures = lines.filter(
+    (l) => l.total !== undefined || l.paste !== undefined,
+  );
   const failure = lines.find((l) => l.error)?.error;
   fonts ??= lines.find((l) => l.done)?.fonts;
   return {
@@ -91,6 +105,7 @@ async function measure(name, size) {
 }
 
 let fonts;
+const ms = (value) => (value === undefined ? "" : value.toFixed(0));
 console.log(
   `load average at the start: ${os
     .loadavg()
@@ -98,30 +113,75 @@ console.log(
     .join(" ")}`,
 );
 console.log(
-  ["shape".padEnd(24), "size".padStart(8), "parse", "commit", "layout", "total"]
-    .map((s, i) => (i < 2 ? s : s.padStart(8)))
+  [
+    "shape".padEnd(28),
+    "size".padStart(8),
+    "parse",
+    "commit",
+    "layout",
+    "total",
+    "parts",
+    "max",
+  ]
+    .map((s, i) => (i < 2 ? s : s.padStart(7)))
     .join(" "),
   "  load",
 );
 for (const name of shapes)
   for (const size of sizes) {
     const { figures, ended } = await measure(name, size);
+    const step = (n) => figures.filter((f) => f.step === n);
+    const first = step(1);
     const column = (key) =>
-      (figures.length
-        ? median(figures.map((f) => f[key])).toFixed(0)
-        : ""
-      ).padStart(8);
+      (first.length ? ms(median(first.map((f) => f[key]))) : "").padStart(7);
+    const parts = Math.max(0, ...figures.map((f) => f.step));
+    const totals = Array.from({ length: parts }, (_, i) =>
+      median(step(i + 1).map((f) => f.total)),
+    );
     console.log(
-      name.padEnd(24),
+      name.padEnd(28),
       size.padStart(8),
       column("parse"),
       column("commit"),
       column("layout"),
       column("total"),
+      String(parts || "").padStart(7),
+      (parts ? ms(Math.max(...totals)) : "").padStart(7),
       load().padStart(6),
-      ended ? ` ${ended} (${figures.length} of ${runs} runs told)` : "",
+      ended ? ` ${ended} (${first.length} of ${runs} runs told)` : "",
     );
+    if (parts > 1) console.log("    steps:", totals.map(ms).join(" "));
   }
+const typing = (process.env.MARKDOWN_TYPING ?? "").split(";").filter(Boolean);
+if (typing.length) {
+  console.log(
+    "the new note's text box:",
+    "shape".padEnd(20),
+    "size".padStart(8),
+    "paste".padStart(8),
+    "key".padStart(8),
+    "  load",
+  );
+  for (const name of typing)
+    for (const size of (
+      process.env.MARKDOWN_TYPING_SIZES ?? "10000,100000"
+    ).split(",")) {
+      const { figures, ended } = await measure("", size, name);
+      const column = (key) =>
+        (figures.length ? ms(median(figures.map((f) => f[key]))) : "").padStart(
+          8,
+        );
+      console.log(
+        "".padEnd(24),
+        name.padEnd(20),
+        size.padStart(8),
+        column("paste"),
+        column("key"),
+        load().padStart(6),
+        ended ? ` ${ended} (${figures.length} of ${runs} runs told)` : "",
+      );
+    }
+}
 console.log(
   `load average at the end: ${os
     .loadavg()
