@@ -6,6 +6,10 @@ import { installFakeShell } from "../desktop/testing";
 import { studyLinkView } from "../registry/ports";
 import { resetMainStore } from "../store";
 import { hasLongRun, LONG_TEXTS, Markdown, SHOWN_AT_ONCE, SHOWN_LINES } from "./Markdown";
+import { SHOWN_MARKS } from "./markdownParts";
+import { parseMarkdown } from "./markdownBlocks";
+import { CODE_BOX, MAX_DRAWN_BOXES, RUN_BREAK, TASK_BOX } from "./markdownLayout";
+import { plainText, type MdNode } from "./markdownTree";
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 
@@ -141,6 +145,11 @@ describe("Markdown that cannot hurt the page", () => {
       (shown: number, line: string) => shown * line.length <= SHOWN_AT_ONCE,
     ],
     ["lines", "end\n", (shown: number) => shown === SHOWN_LINES],
+    [
+      "marks",
+      "*a* ".repeat(10) + "end\n",
+      (shown: number) => shown * 20 <= SHOWN_MARKS && shown * 20 > SHOWN_MARKS / 2,
+    ],
   ])(
     "draws a long text a part of so many %s at a time, with a notice and more on request",
     (_, line, first) => {
@@ -195,6 +204,189 @@ describe("Markdown that cannot hurt the page", () => {
       const limit = random(10);
       const reference = new RegExp(`[^ \\t\\n\\r]{${limit + 1}}`).test(text);
       expect(hasLongRun(text, limit), JSON.stringify({ text, limit })).toBe(reference);
+    }
+  });
+
+  /** Draws text and presses "Show more" until the whole text is shown; answers the container. */
+  function drawWhole(text: string): { container: HTMLElement; unmount(): void } {
+    const container = document.createElement("div");
+    const root = createRoot(container);
+    act(() => root.render(<Markdown text={text} />));
+    const more = () =>
+      [...container.querySelectorAll("button")].find((b) => b.textContent === LONG_TEXTS.more);
+    for (let button = more(); button; button = more()) act(() => button.click());
+    return { container, unmount: () => act(() => root.unmount()) };
+  }
+
+  /**
+   * The longest stretch of a drawn text's characters and inline elements, in order, between
+   * places a line may break: a blank, a line break, a break opportunity, a block's edge.
+   */
+  function longestStretch(container: HTMLElement): number {
+    let longest = 0;
+    let stretch = 0;
+    const end = () => {
+      longest = Math.max(longest, stretch);
+      stretch = 0;
+    };
+    const walk = (node: Node) => {
+      for (const child of node.childNodes) {
+        if (child.nodeType === Node.TEXT_NODE) {
+          for (const c of child.nodeValue ?? "") {
+            if (/[ \t\n\r]/.test(c)) end();
+            else stretch += c.length;
+          }
+        } else if (child instanceof HTMLElement) {
+          const tag = child.tagName;
+          if (tag === "WBR" || tag === "BR" || tag === "P" || tag === "TD" || tag === "TH" || tag === "LI")
+            end();
+          else stretch++;
+          walk(child);
+          if (tag === "P" || tag === "TD" || tag === "TH" || tag === "LI") end();
+        }
+      }
+    };
+    walk(container);
+    end();
+    return longest;
+  }
+
+  const count = (node: MdNode, type: MdNode["type"]): number =>
+    (node.type === type ? 1 : 0) + (node.children ?? []).reduce((sum, child) => sum + count(child, type), 0);
+
+  it.each([
+    ["strikethrough", "~~a".repeat(3_000)],
+    ["emphasis", "*a*".repeat(3_000)],
+    ["mail addresses", "a@b.".repeat(5_000)],
+    ["letters", "a".repeat(40_000)],
+    ["brackets", "[a](".repeat(4_000)],
+    ["joined emoji", "\u{1F469}\u200d\u{1F467}".repeat(5_000)],
+    ["accents of their own", "e\u0301".repeat(10_000)],
+  ])("draws a run of %s with break opportunities, its text and elements unchanged", (_, text) => {
+    const { container, unmount } = drawWhole(text);
+    const tree = parseMarkdown(text);
+    expect(container.textContent).toBe(plainText(tree));
+    for (const [type, tag] of [
+      ["emphasis", "em"],
+      ["strong", "strong"],
+      ["delete", "del"],
+      ["link", "a"],
+    ] as const)
+      expect(container.querySelectorAll(tag).length, type).toBe(count(tree, type));
+    expect(container.querySelectorAll("wbr").length).toBeGreaterThan(0);
+    expect(longestStretch(container)).toBeLessThanOrEqual(RUN_BREAK + 8);
+    // No glyph is cut in two: no text starts with a mark, a joiner or the second of a pair.
+    for (const node of container.querySelectorAll("p")) {
+      for (const child of node.childNodes)
+        if (child.nodeType === Node.TEXT_NODE)
+          expect(child.nodeValue).not.toMatch(/^[\p{M}\u200d\udc00-\udfff]/u);
+    }
+    unmount();
+  });
+
+  it("gives an ordinary note no break opportunity", () => {
+    const note =
+      "A paragraph with **bold**, *emphasis*, `code` and https://example.com/" +
+      "a/b-c?d=e&".repeat(30) +
+      ".\n\n" +
+      "| a | b |\n| - | - |\n| " +
+      "x".repeat(300) +
+      " | y |\n\n- item ~~struck~~\n";
+    expect(html(note)).not.toContain("<wbr>");
+  });
+
+  it("draws a text's table cells up to the bound of its boxes as cells, through every part, and the rows after as text", () => {
+    // Tables of 20 columns, each row a line of 4 characters a cell: far more cells than the
+    // bound, over several parts of the text.
+    const columns = 20;
+    const row = (c: string) => "|" + ` ${c} |`.repeat(columns) + "\n";
+    const table = (n: number) =>
+      row("h") + row("-") + Array.from({ length: 60 }, (_, r) => row(`${n}.${r}`)).join("");
+    const tables = Array.from({ length: 40 }, (_, n) => table(n));
+    const text = tables.join("\n");
+    expect(text.length).toBeGreaterThan(2 * SHOWN_AT_ONCE);
+    const { container, unmount } = drawWhole(text);
+    const cells = container.querySelectorAll("td, th").length;
+    // Whole rows only, the header counted: 4 tables and 10 rows of the fifth.
+    expect(cells).toBe(Math.floor(MAX_DRAWN_BOXES / columns) * columns);
+    expect(cells).toBeLessThanOrEqual(MAX_DRAWN_BOXES);
+    expect(container.querySelectorAll("table").length).toBe(Math.ceil(MAX_DRAWN_BOXES / (61 * columns)));
+    // Every row is shown, as cells or as a line of text written as the row is.
+    const lines = [...container.querySelectorAll("[data-table-text]")].flatMap((p) =>
+      [...p.childNodes].filter((n) => n.nodeType === Node.TEXT_NODE).map((n) => n.nodeValue),
+    );
+    expect(lines).toContain("| 39.59" + " | 39.59".repeat(columns - 1) + " |");
+    expect(lines).toContain("| --- |" + " --- |".repeat(columns - 1));
+    for (let n = 0; n < 40; n++)
+      for (const r of [0, 59]) expect(container.textContent).toContain(`${n}.${r}`);
+    unmount();
+  });
+
+  it("draws task boxes and code boxes up to the bound, through every part, and the rest as text", () => {
+    // Task items, then code blocks passing the bound, then more task items, over several parts.
+    const tasks = (from: number, n: number) =>
+      Array.from({ length: n }, (_, i) => `- [${(from + i) % 2 ? "x" : " "}] task ${from + i}\n`).join("");
+    const drawnTasks = MAX_DRAWN_BOXES / 2 / TASK_BOX;
+    const drawnCodes = MAX_DRAWN_BOXES / 2 / CODE_BOX;
+    const text =
+      tasks(0, drawnTasks) +
+      "\n" +
+      Array.from({ length: drawnCodes + 5 }, (_, i) => "```ts\ncode " + i + "\n```\n").join("") +
+      tasks(drawnTasks, 3000);
+    const { container, unmount } = drawWhole(text);
+    expect(container.querySelectorAll('[role="img"]').length).toBe(drawnTasks);
+    expect(container.querySelectorAll("[data-language]").length).toBe(drawnCodes);
+    expect(container.querySelectorAll("pre").length).toBe(drawnCodes + 5);
+    expect(container.textContent).toContain(`code ${drawnCodes + 4}`);
+    const items = [...container.querySelectorAll("li")];
+    const last = drawnTasks + 2999;
+    expect(items.length).toBe(last + 1);
+    expect(items[drawnTasks - 1].textContent).toBe(`task ${drawnTasks - 1}`);
+    expect(items.at(-2)!.textContent).toBe(`[${(last - 1) % 2 ? "x" : " "}] task ${last - 1}`);
+    expect(items.at(-1)!.textContent).toBe(`[${last % 2 ? "x" : " "}] task ${last}`);
+    unmount();
+  });
+
+  it("draws a table whose header passes the bound as text, with its delimiter row", () => {
+    const columns = MAX_DRAWN_BOXES + 1;
+    const out = html(
+      "|" + "h|".repeat(columns) + "\n|" + ":--|".repeat(columns) + "\n|" + "c|".repeat(columns),
+    );
+    expect(out).not.toContain("<table");
+    expect(text(out)).toBe(
+      ["h", ":--", "c"].map((c) => "| " + Array(columns).fill(c).join(" | ") + " |").join(""),
+    );
+    // A header alone too.
+    const head = html("|" + "h|".repeat(columns) + "\n|" + "-|".repeat(columns));
+    expect(text(head)).toBe(
+      ["h", "---"].map((c) => "| " + Array(columns).fill(c).join(" | ") + " |").join(""),
+    );
+  });
+
+  it("keeps the parts shown before when it shows more, and draws the rest of a long run", () => {
+    let drawn = 0;
+    const stop = studyLinkView.fill(({ children }) => {
+      drawn++;
+      return <span>{children}</span>;
+    });
+    try {
+      const text = "Intro kelda://fea/st1/mesh.\n\n" + "~~a".repeat(SHOWN_AT_ONCE);
+      const container = document.createElement("div");
+      const root = createRoot(container);
+      act(() => root.render(<Markdown text={text} />));
+      const first = container.querySelector("p")!;
+      const more = () =>
+        [...container.querySelectorAll("button")].find((b) => b.textContent === LONG_TEXTS.more);
+      let parts = 1;
+      for (let button = more(); button; button = more(), parts++) act(() => button.click());
+      expect(parts).toBeGreaterThan(2);
+      expect(container.querySelector("p")).toBe(first);
+      expect(drawn).toBe(1);
+      // The run's parts drawn one after another hold all of it, but the marks cut at a part's end.
+      expect(container.textContent!.replace(/~/g, "")).toBe("Intro mesh." + "a".repeat(SHOWN_AT_ONCE));
+      act(() => root.unmount());
+    } finally {
+      stop();
     }
   });
 });

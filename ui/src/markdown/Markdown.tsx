@@ -6,9 +6,12 @@
 //
 // Hostile text cannot take the page down: the parser reads any text in time
 // linear in its length and nests its tree only so deep, a very long text shows
-// a part at a time, the text is drawn without the font features that make long
-// runs slow to lay out, and a text that still fails to draw shows as it is.
-import { createElement, memo, useMemo, useState, type ReactNode } from "react";
+// a part at a time and each part added costs only itself (markdownParts.ts),
+// the text is drawn without the font features that make long runs slow to lay
+// out, a long run gets break opportunities and a text's boxes (table cells,
+// task and code boxes) are bounded (markdownLayout.ts), and a text that still
+// fails to draw shows as it is.
+import { createElement, Fragment, memo, useMemo, useState, type ReactNode } from "react";
 import { Check, Copy, Square, SquareCheck } from "lucide-react";
 import { isDesktop } from "../desktop/bridge";
 import { openExternal } from "../desktop/externalLinks";
@@ -16,10 +19,24 @@ import { studyLinkView } from "../registry/ports";
 import { Button, IconButton } from "../ui/Button";
 import { cx } from "../ui/cx";
 import { ErrorBoundary } from "../ui/ErrorBoundary";
-import { parseBlocks } from "./markdownBlocks";
+import {
+  boxCount,
+  CODE_BOX,
+  delimiterText,
+  drawnAsBox,
+  hasLongRun,
+  KERNED_RUN,
+  rowsDrawnAsCells,
+  Run,
+  TASK_BOX,
+} from "./markdownLayout";
+import { LongText, normalizedText } from "./markdownParts";
 import { isMailLink, isStudyLink, streamingView } from "./markdownRules";
 import { IncrementalMarkdown } from "./markdownStream";
 import { plainText, type MdNode } from "./markdownTree";
+
+export { hasLongRun, KERNED_RUN } from "./markdownLayout";
+export { SHOWN_AT_ONCE, SHOWN_LINES, shownPart } from "./markdownParts";
 
 export const CODE_TEXTS = { copy: "Copy code", copied: "Copied" } as const;
 export const TASK_TEXTS = { done: "Done", notDone: "Not done" } as const;
@@ -28,44 +45,6 @@ export const LONG_TEXTS = {
     `Long text: the first ${shown.toLocaleString("en-US")} of ${total.toLocaleString("en-US")} characters are shown.`,
   more: "Show more",
 } as const;
-
-/**
- * Characters and lines drawn at once, whichever ends first; "Show more" adds as many again.
- * Lines are bounded too: each costs layout, and a text of short lines holds tens of thousands.
- */
-export const SHOWN_AT_ONCE = 50_000;
-export const SHOWN_LINES = 2_000;
-
-/** The longest run without a blank that is drawn kerned (see zorvi-unkerned). */
-export const KERNED_RUN = 500;
-
-/** Whether text holds a run of more than limit characters without a blank. */
-export function hasLongRun(text: string, limit: number): boolean {
-  let run = 0;
-  for (let i = 0; i < text.length; i++) {
-    const code = text.charCodeAt(i);
-    if (code === 32 || code === 9 || code === 10 || code === 13) run = 0;
-    else if (++run > limit) return true;
-  }
-  return false;
-}
-
-/**
- * The part of a long text drawn now, the first parts of SHOWN_AT_ONCE characters and SHOWN_LINES
- * lines: ended at a line break when one is near.
- */
-export function shownPart(text: string, parts: number): string {
-  const lines = parts * SHOWN_LINES;
-  let limit = Math.min(text.length, parts * SHOWN_AT_ONCE);
-  for (let at = text.indexOf("\n"), seen = 1; at >= 0 && at < limit; at = text.indexOf("\n", at + 1))
-    if (++seen > lines) limit = at;
-  if (text.length <= limit) return text;
-  let end = text.lastIndexOf("\n", limit);
-  if (end < limit / 2) end = limit;
-  const code = text.charCodeAt(end - 1);
-  if (code >= 0xd800 && code <= 0xdbff) end--;
-  return text.slice(0, end);
-}
 
 function StudyLinkFallback({ children }: { href: string; children?: ReactNode }) {
   return <span>{children}</span>;
@@ -137,36 +116,67 @@ function TaskBox({ checked }: { checked: boolean }) {
 
 // The tree is at most a few dozen levels deep (the parser's bounds), so drawing it by recursion is safe.
 
-function inlines(nodes: MdNode[] | undefined): ReactNode[] {
-  return (nodes ?? []).map(inline);
+/** Adds nodes to out, text joined to the text before it: a run of text pieces is one text node. */
+function append(out: ReactNode[], ...nodes: ReactNode[]): void {
+  for (const node of nodes) {
+    const last = out.length - 1;
+    if (typeof node === "string" && typeof out[last] === "string") out[last] += node;
+    else out.push(node);
+  }
 }
 
-function inline(node: MdNode, key: number): ReactNode {
+/** Text split where the run through it gets break opportunities. */
+function runText(value: string, run: Run, out: ReactNode[]): void {
+  let from = 0;
+  for (const cut of run.cuts(value)) {
+    append(out, value.slice(from, cut));
+    out.push(<wbr key={out.length} />);
+    from = cut;
+  }
+  if (from < value.length) append(out, value.slice(from));
+}
+
+/** Inline nodes, one run followed through them (see markdownLayout.ts), added to out; keys are places in out. */
+function inlines(nodes: MdNode[] | undefined, run = new Run(), out: ReactNode[] = []): ReactNode[] {
+  for (const node of nodes ?? []) {
+    if (node.type === "text" || node.type === "image") {
+      runText(node.type === "text" ? (node.value ?? "") : plainText(node), run, out);
+      continue;
+    }
+    if (node.type === "break") {
+      run.lineBreak();
+      out.push(<br key={out.length} />);
+      continue;
+    }
+    if (run.element()) out.push(<wbr key={out.length} />);
+    out.push(inline(node, out.length, run));
+  }
+  return out;
+}
+
+function inline(node: MdNode, key: number, run: Run): ReactNode {
   switch (node.type) {
-    case "text":
-      return node.value;
-    case "break":
-      return <br key={key} />;
     case "emphasis":
-      return <em key={key}>{inlines(node.children)}</em>;
+      return <em key={key}>{inlines(node.children, run)}</em>;
     case "strong":
-      return <strong key={key}>{inlines(node.children)}</strong>;
+      return <strong key={key}>{inlines(node.children, run)}</strong>;
     case "delete":
-      return <del key={key}>{inlines(node.children)}</del>;
-    case "inlineCode":
+      return <del key={key}>{inlines(node.children, run)}</del>;
+    case "inlineCode": {
+      const code: ReactNode[] = [];
+      runText(node.value ?? "", run, code);
       return (
         <code key={key} className="rounded-mark bg-raised px-1 py-px font-mono text-[12.5px]">
-          {node.value}
+          {code}
         </code>
       );
+    }
     case "link":
       return (
         <MarkdownLink key={key} href={node.url}>
-          {inlines(node.children)}
+          {inlines(node.children, run)}
         </MarkdownLink>
       );
-    case "image":
-      return plainText(node);
     default:
       return null;
   }
@@ -188,6 +198,66 @@ function cell(node: MdNode, align: MdNode["align"], header: boolean, key: number
   );
 }
 
+/** Table rows drawn as lines of text, as they are written: "| a | b |". */
+function rowsAsText(rows: MdNode[], delimiter: string | null, key: number): ReactNode {
+  const out: ReactNode[] = [];
+  const run = new Run();
+  rows.forEach((row, r) => {
+    if (r > 0) {
+      run.lineBreak();
+      out.push(<br key={out.length} />);
+    }
+    append(out, "| ");
+    (row.children ?? []).forEach((c, i) => {
+      if (i > 0) append(out, " | ");
+      inlines(c.children, run, out);
+    });
+    append(out, " |");
+    if (r === 0 && delimiter !== null) {
+      out.push(<br key={out.length} />);
+      append(out, delimiter);
+    }
+  });
+  return (
+    <p key={key} className="my-1.5" data-table-text="">
+      {out}
+    </p>
+  );
+}
+
+/**
+ * A table: the rows within the text's drawn boxes as a table, the rest as lines of text (all of
+ * it when not even its header is within them). boxes counts the text's boxes before it.
+ */
+function table(node: MdNode, key: number, boxes: { count: number }): ReactNode {
+  const rows = node.children ?? [];
+  const drawn = rowsDrawnAsCells(node, boxes.count);
+  boxes.count += boxCount(node);
+  const [head, ...body] = rows.slice(0, drawn);
+  const rest = rows.slice(drawn);
+  const columns = rows[0]?.children?.length ?? 0;
+  const text =
+    rest.length > 0 ? rowsAsText(rest, drawn === 0 ? delimiterText(node.align, columns) : null, 1) : null;
+  if (!head) return <Fragment key={key}>{text}</Fragment>;
+  return (
+    <Fragment key={key}>
+      <div className="zorvi-scrollbar my-2 overflow-x-auto">
+        <table aria-label="Table" className="w-full border-collapse text-left">
+          <thead>
+            <tr>{(head.children ?? []).map((c, i) => cell(c, node.align, true, i))}</tr>
+          </thead>
+          <tbody>
+            {body.map((row, r) => (
+              <tr key={r}>{(row.children ?? []).map((c, i) => cell(c, node.align, false, i))}</tr>
+            ))}
+          </tbody>
+        </table>
+      </div>
+      {text}
+    </Fragment>
+  );
+}
+
 function paragraph(node: MdNode, key: number, lead: ReactNode = null): ReactNode {
   return (
     <p key={key} className="my-1.5">
@@ -201,13 +271,20 @@ function paragraph(node: MdNode, key: number, lead: ReactNode = null): ReactNode
  * A list item's content; in a tight list its paragraphs are plain lines. A task item's box
  * starts its first paragraph, in a loose list as in a tight one.
  */
-function itemContent(node: MdNode, tight: boolean): ReactNode[] {
-  const box =
-    node.checked === true || node.checked === false ? <TaskBox key="box" checked={node.checked} /> : null;
+function itemContent(node: MdNode, tight: boolean, boxes: { count: number }): ReactNode[] {
+  let box: ReactNode = null;
+  if (node.checked === true || node.checked === false) {
+    box = drawnAsBox(boxes.count, TASK_BOX) ? (
+      <TaskBox key="box" checked={node.checked} />
+    ) : (
+      <span key="box">{node.checked ? "[x] " : "[ ] "}</span>
+    );
+    boxes.count += TASK_BOX;
+  }
   const children = node.children ?? [];
   const content = children.map((child, i) => {
     const lead = i === 0 ? box : null;
-    if (child.type !== "paragraph") return block(child, i);
+    if (child.type !== "paragraph") return block(child, i, boxes);
     if (!tight) return paragraph(child, i, lead);
     return (
       <span key={i}>
@@ -219,7 +296,8 @@ function itemContent(node: MdNode, tight: boolean): ReactNode[] {
   return box && children[0]?.type !== "paragraph" ? [box, ...content] : content;
 }
 
-function block(node: MdNode, key: number): ReactNode {
+/** A block; boxes counts the text's boxes before it, and the block's are added. */
+function block(node: MdNode, key: number, boxes: { count: number }): ReactNode {
   switch (node.type) {
     case "paragraph":
       return paragraph(node, key);
@@ -232,13 +310,13 @@ function block(node: MdNode, key: number): ReactNode {
     case "blockquote":
       return (
         <blockquote key={key} className="my-2 border-l-2 border-rule pl-3 text-fg-muted">
-          {(node.children ?? []).map(block)}
+          {(node.children ?? []).map((child, i) => block(child, i, boxes))}
         </blockquote>
       );
     case "list": {
       const items = (node.children ?? []).map((item, i) => (
         <li key={i} className="my-0.5">
-          {itemContent(item, !node.spread)}
+          {itemContent(item, !node.spread, boxes)}
         </li>
       ));
       if (node.ordered)
@@ -257,49 +335,82 @@ function block(node: MdNode, key: number): ReactNode {
         </ul>
       );
     }
-    case "code":
-      return <CodeBox key={key} language={node.lang ?? ""} text={node.value ?? ""} />;
-    case "thematicBreak":
-      return <hr key={key} className="my-3 border-hairline" />;
-    case "table": {
-      const [head, ...rows] = node.children ?? [];
+    case "code": {
+      const drawn = drawnAsBox(boxes.count, CODE_BOX);
+      boxes.count += CODE_BOX;
+      if (drawn) return <CodeBox key={key} language={node.lang ?? ""} text={node.value ?? ""} />;
       return (
-        <div key={key} className="zorvi-scrollbar my-2 overflow-x-auto">
-          <table aria-label="Table" className="w-full border-collapse text-left">
-            {head ? (
-              <thead>
-                <tr>{(head.children ?? []).map((c, i) => cell(c, node.align, true, i))}</tr>
-              </thead>
-            ) : null}
-            <tbody>
-              {rows.map((row, r) => (
-                <tr key={r}>{(row.children ?? []).map((c, i) => cell(c, node.align, false, i))}</tr>
-              ))}
-            </tbody>
-          </table>
-        </div>
+        <pre key={key} className="my-2 font-mono text-[12.5px] leading-snug break-words whitespace-pre-wrap">
+          {node.value ?? ""}
+        </pre>
       );
     }
+    case "thematicBreak":
+      return <hr key={key} className="my-3 border-hairline" />;
+    case "table":
+      return table(node, key, boxes);
     default:
       return null;
   }
 }
 
-/** One top-level block; a streaming message keeps its finished blocks, which are then not drawn again. */
-const TopBlock = memo(function TopBlock({ node }: { node: MdNode }) {
-  return <>{block(node, 0)}</>;
+/**
+ * One top-level block, with the boxes of the text before it; kept, not drawn again, while both
+ * stay (the finished blocks of a streaming message, the parts of a long text shown before).
+ */
+const TopBlock = memo(function TopBlock({ node, boxesBefore }: { node: MdNode; boxesBefore: number }) {
+  return <>{block(node, 0, { count: boxesBefore })}</>;
 });
 
-function Blocks({ source, streaming }: { source: string; streaming: boolean }) {
+/**
+ * Top-level blocks drawn together, with the boxes of the text before them; unkerned when their
+ * text holds a long run (see zorvi-unkerned). Its box is its blocks' own.
+ */
+const BlockGroup = memo(function BlockGroup({
+  blocks,
+  boxesBefore,
+  unkerned,
+}: {
+  blocks: MdNode[];
+  boxesBefore: number;
+  unkerned: boolean;
+}) {
+  const before = boxesBeforeEach(blocks, boxesBefore);
+  return (
+    <div className={cx("contents", unkerned && "zorvi-unkerned")}>
+      {blocks.map((node, i) => (
+        <TopBlock key={i} node={node} boxesBefore={before[i]} />
+      ))}
+    </div>
+  );
+});
+
+/** For each of blocks, the boxes of the text before it, when boxes come before the first. */
+function boxesBeforeEach(blocks: MdNode[], boxes: number): number[] {
+  return blocks.map((node) => {
+    const before = boxes;
+    boxes += boxCount(node);
+    return before;
+  });
+}
+
+function StreamedBlocks({ source }: { source: string }) {
   const [stream] = useState(() => new IncrementalMarkdown());
-  const blocks = useMemo(
-    () => (streaming ? stream.parse(source) : parseBlocks(source).blocks),
-    [stream, source, streaming],
+  const blocks = useMemo(() => stream.parse(source), [stream, source]);
+  return <BlockGroup blocks={blocks} boxesBefore={0} unkerned={hasLongRun(source, KERNED_RUN)} />;
+}
+
+/** The pieces of a long text that draw its first parts, each drawn once (see markdownParts.ts). */
+function LongBlocks({ long, parts }: { long: LongText; parts: number }) {
+  const pieces = long.upTo(parts);
+  const before = boxesBeforeEach(
+    pieces.map((piece) => ({ type: "root", children: piece.blocks })),
+    0,
   );
   return (
     <>
-      {blocks.map((node, i) => (
-        <TopBlock key={i} node={node} />
+      {pieces.map((piece, i) => (
+        <BlockGroup key={i} blocks={piece.blocks} boxesBefore={before[i]} unkerned={piece.unkerned} />
       ))}
     </>
   );
@@ -319,13 +430,13 @@ export function Markdown({
   className?: string;
 }) {
   const [parts, setParts] = useState(1);
-  const shown = shownPart(text, parts);
-  const source = streaming ? streamingView(shown) : shown;
+  const long = useMemo(() => new LongText(normalizedText(text)), [text]);
+  const shown = long.text.slice(0, long.shownEnd(parts));
   return (
     <div
       className={cx(
-        "zorvi-body-s zorvi-user-text min-w-0 break-words text-fg [&>:first-child]:mt-0 [&>:last-child]:mb-0",
-        hasLongRun(shown, KERNED_RUN) && "zorvi-unkerned",
+        "zorvi-body-s zorvi-user-text min-w-0 break-words text-fg",
+        "[&>:first-child>:first-child]:mt-0 [&>:last-child]:mb-0 [&>:last-child>:last-child]:mb-0",
         className,
       )}
     >
@@ -337,11 +448,15 @@ export function Markdown({
           </div>
         )}
       >
-        <Blocks source={source} streaming={streaming} />
+        {streaming ? (
+          <StreamedBlocks source={streamingView(shown)} />
+        ) : (
+          <LongBlocks long={long} parts={parts} />
+        )}
       </ErrorBoundary>
-      {shown.length < text.length ? (
+      {shown.length < long.text.length ? (
         <div className="my-2 flex items-center gap-2 text-fg-muted" role="note">
-          <span className="zorvi-caption">{LONG_TEXTS.shown(shown.length, text.length)}</span>
+          <span className="zorvi-caption">{LONG_TEXTS.shown(shown.length, long.text.length)}</span>
           <Button size="xs" intent="outline" onPress={() => setParts((n) => n + 1)}>
             {LONG_TEXTS.more}
           </Button>

@@ -1,0 +1,138 @@
+// What keeps a drawn text's layout linear in its length in the web views.
+//
+// A line without a break opportunity is laid out in time that grows faster
+// than its length: WebKitGTK takes seconds for a run of 100,000 characters
+// without a blank, or of tens of thousands of inline elements ("*a*a*a…",
+// "~~a~~a…"), as it seeks a place to break each line along the whole rest of
+// the run. So a run longer than RUN_BREAK gets a break opportunity (<wbr>,
+// which adds no character to the text, its copy or what is read out) after
+// every RUN_BREAK characters and inline elements; no ordinary text holds such
+// a run, so it looks as before.
+//
+// Boxes cost layout and drawing each, more than the text in them, and a few
+// lines of text can write tens of thousands: table cells, task boxes (an icon
+// each) and code boxes (a frame, a scroller and a copy button each). The boxes
+// of a text are counted in order, a task box as TASK_BOX table cells and a code
+// box as CODE_BOX, and those that would pass MAX_DRAWN_BOXES, and every one
+// after them, are drawn as text: a table row as a line written as the row is,
+// a task box as "[ ]" or "[x]", a code block as its lines without the box.
+import type { MdNode } from "./markdownTree";
+
+/** Characters and inline elements of a run without a blank after which a break opportunity is drawn. */
+export const RUN_BREAK = 500;
+
+/** The boxes of a text drawn as boxes (table cells, task boxes, code boxes); those past them are drawn as text. */
+export const MAX_DRAWN_BOXES = 2_000;
+/** What a code box and a task box (an icon) count for among the boxes of a text. */
+export const CODE_BOX = 20;
+export const TASK_BOX = 4;
+
+const isBlank = (code: number) => code === 32 || code === 9 || code === 10 || code === 13;
+
+/** The longest run without a blank that is drawn kerned (see zorvi-unkerned). */
+export const KERNED_RUN = 500;
+
+/** Whether text holds a run of more than limit characters without a blank. */
+export function hasLongRun(text: string, limit: number): boolean {
+  let run = 0;
+  for (let i = 0; i < text.length; i++) {
+    if (isBlank(text.charCodeAt(i))) run = 0;
+    else if (++run > limit) return true;
+  }
+  return false;
+}
+
+/**
+ * Whether a break opportunity may stand before value[at]: not inside a pair of surrogates, nor
+ * between a character and the marks, joiners, selectors or modifiers that make one glyph with it.
+ */
+function breakableAt(value: string, at: number): boolean {
+  if (at >= value.length) return true;
+  const code = value.charCodeAt(at);
+  if (code >= 0xdc00 && code <= 0xdfff) return false;
+  if (value.charCodeAt(at - 1) === 0x200d) return false;
+  const point = value.codePointAt(at)!;
+  const joins =
+    point === 0x200d ||
+    (point >= 0xfe00 && point <= 0xfe0f) ||
+    (point >= 0x1f3fb && point <= 0x1f3ff) ||
+    (point >= 0xe0020 && point <= 0xe007f);
+  return !joins && !MARK.test(String.fromCodePoint(point));
+}
+const MARK = /^\p{M}$/u;
+
+/** The length of a run without a blank, followed through the text and inline elements of a block in drawing order. */
+export class Run {
+  private length = 0;
+
+  /**
+   * Where in value, met next in the run, break opportunities go: offsets at which the text is
+   * split, each with a <wbr> between its parts.
+   */
+  cuts(value: string): number[] {
+    const cuts: number[] = [];
+    let length = this.length;
+    for (let i = 0; i < value.length; i++) {
+      if (isBlank(value.charCodeAt(i))) length = 0;
+      else if (++length >= RUN_BREAK && breakableAt(value, i + 1)) {
+        cuts.push(i + 1);
+        length = 0;
+      }
+    }
+    this.length = length;
+    return cuts;
+  }
+
+  /** An inline element starts here: whether a break opportunity goes before it. */
+  element(): boolean {
+    const full = this.length >= RUN_BREAK;
+    this.length = full ? 1 : this.length + 1;
+    return full;
+  }
+
+  /** A line break ends the run. */
+  lineBreak(): void {
+    this.length = 0;
+  }
+}
+
+const boxCounts = new WeakMap<MdNode, number>();
+
+/** The boxes in a block and the blocks inside it: table cells, task boxes as TASK_BOX and code boxes as CODE_BOX each. */
+export function boxCount(node: MdNode): number {
+  let count = boxCounts.get(node);
+  if (count !== undefined) return count;
+  count = 0;
+  if (node.type === "table") for (const row of node.children ?? []) count += row.children?.length ?? 0;
+  else if (node.type === "code") count = CODE_BOX;
+  else if (["root", "blockquote", "list", "listItem"].includes(node.type)) {
+    if (node.checked === true || node.checked === false) count = TASK_BOX;
+    for (const child of node.children ?? []) count += boxCount(child);
+  }
+  boxCounts.set(node, count);
+  return count;
+}
+
+/** Whether a box that counts for size is drawn as one, when boxes of the text come before it. */
+export const drawnAsBox = (boxes: number, size: number) => boxes + size <= MAX_DRAWN_BOXES;
+
+/**
+ * How many of a table's rows, the header first, are drawn as cells, when boxes of the text come
+ * before it: the rows whose last cell is within MAX_DRAWN_BOXES of the text's boxes.
+ */
+export function rowsDrawnAsCells(table: MdNode, boxes: number): number {
+  const rows = table.children ?? [];
+  let drawn = 0;
+  while (drawn < rows.length && drawnAsBox(boxes, rows[drawn].children?.length ?? 0)) {
+    boxes += rows[drawn].children?.length ?? 0;
+    drawn++;
+  }
+  return drawn;
+}
+
+/** A table's delimiter row as written, for a table drawn as text: "| --- | :-: |". */
+export function delimiterText(align: MdNode["align"], columns: number): string {
+  const cell = (where: "left" | "right" | "center" | null | undefined) =>
+    where === "left" ? ":--" : where === "right" ? "--:" : where === "center" ? ":-:" : "---";
+  return "| " + Array.from({ length: columns }, (_, i) => cell(align?.[i])).join(" | ") + " |";
+}
