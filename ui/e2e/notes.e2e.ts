@@ -309,6 +309,66 @@ describe("hostile notes", () => {
     expect(await style(ordinary)).toBe("no-contextual auto");
   });
 
+  it("show a long run part by part to its end, every character there and rendered as written", async () => {
+    const run = await suite.open("/?mock=1", ready);
+    // One run without a blank of 14,000 strikethroughs, in three parts: laid out whole, such a
+    // line once took seconds in talvo, and each "Show more" drew everything before it again.
+    const reps = 14_000;
+    await setNotes(run.page, [{ id: "r", number: 1, text: "~~a".repeat(reps), anchors: [], replies: [] }]);
+    await run.page.getByRole("button", { name: "Notes (1 open)" }).click();
+    const note = run.page.getByRole("article", { name: "Note #1" });
+    const more = note.getByRole("button", { name: "Show more" });
+    await more.waitFor();
+    const notice = note.getByRole("note");
+    let presses = 0;
+    while ((await more.count()) > 0) {
+      const before = await notice.textContent();
+      await more.click();
+      presses++;
+      // Either the next part is told or, with the last, the notice is gone.
+      await run.until(
+        `(() => { const n = document.querySelector('article[aria-label="Note #1"] [role="note"]');
+          return !n || n.textContent !== ${JSON.stringify(before)}; })()`,
+        "the next part shown",
+      );
+    }
+    expect(presses).toBe(2);
+    const text = note.locator("div.zorvi-user-text");
+    const drawn = await text.evaluate((box: HTMLElement) => ({
+      content: box.textContent ?? "",
+      // The text as the page would copy it, as its layout reads it.
+      rendered: box.innerText,
+      breaks: box.querySelectorAll("wbr").length,
+    }));
+    // Strikethrough marks a part's end cut stay as text; every "a" is there, and the text as
+    // rendered holds the characters drawn, without any the break opportunities might add.
+    expect(drawn.content.replace(/~/g, "")).toBe("a".repeat(reps));
+    expect(drawn.rendered.replace(/\s/g, "")).toBe(drawn.content);
+    expect(drawn.breaks).toBeGreaterThan(reps / 500);
+    await run.page.screenshot({ path: ARTIFACTS + "/notes-long-run.png" });
+  });
+
+  it("take a long run pasted into the note box, and the keys after it, at once", async () => {
+    const run = await suite.open("/?mock=1", ready);
+    await run.page.context().grantPermissions(["clipboard-read", "clipboard-write"]);
+    await run.page.getByRole("button", { name: "Notes (0 open)" }).click();
+    await panelOf(run.page).getByRole("button", { name: "New note" }).click();
+    const box = run.page.getByRole("form", { name: "New note" }).getByLabel("Note text");
+    await box.click();
+    // Unkerned and without the font's contextual alternates: with either on, this paste held
+    // the page for most of a minute, and so did each key after it.
+    const pasted = "[a](".repeat(25_000);
+    await run.page.evaluate((text) => navigator.clipboard.writeText(text), pasted);
+    await run.page.keyboard.press("Control+V");
+    await run.page.keyboard.type("bc");
+    expect(await box.inputValue()).toBe(pasted + "bc");
+    expect(
+      await box.evaluate(
+        (t) => getComputedStyle(t).fontVariantLigatures + " " + getComputedStyle(t).fontKerning,
+      ),
+    ).toBe("no-contextual none");
+  });
+
   it("draw study links with the simulation's link, enabled only for a study of the document", async () => {
     const run = await suite.open("/?mock=1", ready);
     await run.page.evaluate(`(() => {
