@@ -88,6 +88,11 @@ export const HOSTILE_INPUTS: Record<string, (size: number) => string> = {
   },
   // A task box is an icon drawn beside each item: two thousand lines make two thousand of them.
   "task list": (size) => fill("- [ ] a\n", size),
+  // One block of code the whole text long: each "Show more" draws it again whole, as one box.
+  "one block of code": (size) => "```\n" + fill("const a = 1; // a line of code\n", size - 4),
+  // A link definition at the end of deep lists: every part reads the definitions of the whole
+  // text, which takes a pass over its block structure.
+  "lists, then a definition": (size) => nestedByIndentation(size - 30) + "\n\n[d]: https://example.com/d",
   // Each code block is a box with a copy button: a line of code between fences makes one.
   "code blocks": (size) => fill("```\na\n```\n", size),
   prose: (size) =>

@@ -227,25 +227,30 @@ function rowsAsText(rows: MdNode[], delimiter: string | null, key: number): Reac
 
 /**
  * A table: the rows within the text's drawn boxes as a table, the rest as lines of text (all of
- * it when not even its header is within them). boxes counts the text's boxes before it.
+ * it when not even its header is within them). boxes counts the text's boxes before it; a
+ * headless table goes on with the rows of the one before it, so all its rows are body rows.
  */
-function table(node: MdNode, key: number, boxes: { count: number }): ReactNode {
+function table(node: MdNode, key: number, boxes: { count: number }, headless = false): ReactNode {
   const rows = node.children ?? [];
   const drawn = rowsDrawnAsCells(node, boxes.count);
   boxes.count += boxCount(node);
-  const [head, ...body] = rows.slice(0, drawn);
+  const cells = rows.slice(0, drawn);
+  const head = headless ? undefined : cells[0];
+  const body = headless ? cells : cells.slice(1);
   const rest = rows.slice(drawn);
-  const columns = rows[0]?.children?.length ?? 0;
-  const text =
-    rest.length > 0 ? rowsAsText(rest, drawn === 0 ? delimiterText(node.align, columns) : null, 1) : null;
-  if (!head) return <Fragment key={key}>{text}</Fragment>;
+  const columns = node.align?.length ?? 0;
+  const delimiter = drawn === 0 && !headless ? delimiterText(node.align, columns) : null;
+  const text = rest.length > 0 ? rowsAsText(rest, delimiter, 1) : null;
+  if (!head && body.length === 0) return <Fragment key={key}>{text}</Fragment>;
   return (
     <Fragment key={key}>
       <div className="zorvi-scrollbar my-2 overflow-x-auto">
         <table aria-label="Table" className="w-full border-collapse text-left">
-          <thead>
-            <tr>{(head.children ?? []).map((c, i) => cell(c, node.align, true, i))}</tr>
-          </thead>
+          {head ? (
+            <thead>
+              <tr>{(head.children ?? []).map((c, i) => cell(c, node.align, true, i))}</tr>
+            </thead>
+          ) : null}
           <tbody>
             {body.map((row, r) => (
               <tr key={r}>{(row.children ?? []).map((c, i) => cell(c, node.align, false, i))}</tr>
@@ -296,8 +301,11 @@ function itemContent(node: MdNode, tight: boolean, boxes: { count: number }): Re
   return box && children[0]?.type !== "paragraph" ? [box, ...content] : content;
 }
 
-/** A block; boxes counts the text's boxes before it, and the block's are added. */
-function block(node: MdNode, key: number, boxes: { count: number }): ReactNode {
+/**
+ * A block; boxes counts the text's boxes before it, and the block's are added. A headless table
+ * goes on with the rows of the table before it.
+ */
+function block(node: MdNode, key: number, boxes: { count: number }, headless = false): ReactNode {
   switch (node.type) {
     case "paragraph":
       return paragraph(node, key);
@@ -348,7 +356,7 @@ function block(node: MdNode, key: number, boxes: { count: number }): ReactNode {
     case "thematicBreak":
       return <hr key={key} className="my-3 border-hairline" />;
     case "table":
-      return table(node, key, boxes);
+      return table(node, key, boxes, headless);
     default:
       return null;
   }
@@ -358,28 +366,39 @@ function block(node: MdNode, key: number, boxes: { count: number }): ReactNode {
  * One top-level block, with the boxes of the text before it; kept, not drawn again, while both
  * stay (the finished blocks of a streaming message, the parts of a long text shown before).
  */
-const TopBlock = memo(function TopBlock({ node, boxesBefore }: { node: MdNode; boxesBefore: number }) {
-  return <>{block(node, 0, { count: boxesBefore })}</>;
+const TopBlock = memo(function TopBlock({
+  node,
+  boxesBefore,
+  headless,
+}: {
+  node: MdNode;
+  boxesBefore: number;
+  headless: boolean;
+}) {
+  return <>{block(node, 0, { count: boxesBefore }, headless)}</>;
 });
 
 /**
  * Top-level blocks drawn together, with the boxes of the text before them; unkerned when their
- * text holds a long run (see zorvi-unkerned). Its box is its blocks' own.
+ * text holds a long run (see zorvi-unkerned). Its box is its blocks' own. A headless group's
+ * first block goes on with the table the group before it ended in.
  */
 const BlockGroup = memo(function BlockGroup({
   blocks,
   boxesBefore,
   unkerned,
+  headless = false,
 }: {
   blocks: MdNode[];
   boxesBefore: number;
   unkerned: boolean;
+  headless?: boolean;
 }) {
   const before = boxesBeforeEach(blocks, boxesBefore);
   return (
     <div className={cx("contents", unkerned && "zorvi-unkerned")}>
       {blocks.map((node, i) => (
-        <TopBlock key={i} node={node} boxesBefore={before[i]} />
+        <TopBlock key={i} node={node} boxesBefore={before[i]} headless={headless && i === 0} />
       ))}
     </div>
   );
@@ -400,7 +419,11 @@ function StreamedBlocks({ source }: { source: string }) {
   return <BlockGroup blocks={blocks} boxesBefore={0} unkerned={hasLongRun(source, KERNED_RUN)} />;
 }
 
-/** The pieces of a long text that draw its first parts, each drawn once (see markdownParts.ts). */
+/**
+ * The pieces of a long text that draw its first parts, each drawn once (see markdownParts.ts).
+ * A piece left without blocks draws nothing, not even an empty group, so the first and last
+ * blocks drawn keep the text's edges.
+ */
 function LongBlocks({ long, parts }: { long: LongText; parts: number }) {
   const pieces = long.upTo(parts);
   const before = boxesBeforeEach(
@@ -409,9 +432,17 @@ function LongBlocks({ long, parts }: { long: LongText; parts: number }) {
   );
   return (
     <>
-      {pieces.map((piece, i) => (
-        <BlockGroup key={i} blocks={piece.blocks} boxesBefore={before[i]} unkerned={piece.unkerned} />
-      ))}
+      {pieces.map((piece, i) =>
+        piece.blocks.length === 0 ? null : (
+          <BlockGroup
+            key={i}
+            blocks={piece.blocks}
+            boxesBefore={before[i]}
+            unkerned={piece.unkerned}
+            headless={piece.headless}
+          />
+        ),
+      )}
     </>
   );
 }

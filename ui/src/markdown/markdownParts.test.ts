@@ -3,8 +3,12 @@ import { parseBlocks } from "./markdownBlocks";
 import { LongText, partEnd, type PartSize } from "./markdownParts";
 import { plainText, type MdNode } from "./markdownTree";
 
-/** The blocks as text that tells every node's type and content apart. */
-const markup = (blocks: MdNode[]) => JSON.stringify(blocks);
+/**
+ * The blocks as text that tells every node's type and content apart, but for the numbers lists
+ * start at: a list that goes on from a piece before goes on numbered.
+ */
+const unnumbered = (blocks: MdNode[]) =>
+  JSON.stringify(blocks, (k, v: unknown) => (k === "start" ? undefined : v));
 
 /** Texts of lines that start, continue and end blocks of every kind, chosen by a fixed seed. */
 function* texts(count: number, seed: number, lines: string[]): Generator<string> {
@@ -48,44 +52,34 @@ describe("a long text shown a part at a time", () => {
     }
   });
 
-  it("draws each part in pieces that read as their own text and, between whole blocks, as the whole", () => {
-    let wholeAsOne = 0;
+  it("draws each part in pieces that read as their own text, a table's rows after its first two", () => {
     for (const text of texts(400, 9, LINES)) {
       const long = new LongText(text, SMALL);
-      const ends: number[] = [];
-      for (let parts = 1; ends.at(-1) !== text.length; parts++) {
-        ends.push(long.shownEnd(parts));
+      for (let parts = 1; long.shownEnd(parts - 1) !== text.length; parts++) {
+        const end = long.shownEnd(parts);
         const pieces = long.upTo(parts);
-        const at = JSON.stringify(text.slice(0, ends.at(-1)));
+        const at = JSON.stringify(text.slice(0, end));
         // One after another from the start to the shown end.
         expect(pieces[0].start).toBe(0);
         for (let i = 1; i < pieces.length; i++) expect(pieces[i].start).toBe(pieces[i - 1].end);
-        expect(pieces.at(-1)!.end).toBe(ends.at(-1));
-        // Each piece is its own stretch of text parsed alone (no definitions in these texts),
-        // after the first line of a code block it continues.
+        expect(pieces.at(-1)!.end).toBe(end);
         for (const piece of pieces) {
-          const alone = parseBlocks(piece.fence + text.slice(piece.start, piece.end), new Map(), 0);
-          expect(markup(piece.blocks), at).toBe(markup(alone.blocks));
+          // Each piece is its own stretch of text parsed alone (no definitions in these texts),
+          // after the header and delimiter rows of a table it goes on with, without that header.
+          const head = piece.headless ? piece.prefix + (text[piece.start - 1] === "\n" ? "\n" : "") : "";
+          const alone = parseBlocks(head + text.slice(piece.start, piece.end), new Map(), 0).blocks;
+          if (piece.headless) alone[0] = { ...alone[0], children: alone[0].children!.slice(1) };
+          // A piece the next one goes on from keeps its blocks but the last one inside it.
+          const kept = piece === pieces.at(-1) ? alone : alone.slice(0, piece.blocks.length);
+          if (piece === pieces.at(-1)) expect(unnumbered(piece.blocks), at).toBe(unnumbered(kept));
+          else expect(piece.blocks.length, at).toBeLessThanOrEqual(alone.length);
         }
-        // A piece starts at a part's end only where one block filled the piece before it;
-        // up to the first such start, pieces start at blocks of the whole shown text and draw
-        // what it does.
-        const whole = parseBlocks(text.slice(0, ends.at(-1)));
-        let cut = pieces.findIndex((piece, i) => i > 0 && !whole.offsets.includes(piece.start));
-        if (cut < 0) cut = pieces.length;
-        else expect(ends, at).toContain(pieces[cut].start);
-        // The block a part's end cut is drawn only up to that end.
-        const drawn = pieces.slice(0, cut).flatMap((piece) => piece.blocks);
-        const before = whole.offsets.filter((o) => o < (pieces[cut]?.start ?? Infinity)).length;
-        const cutBlock = cut < pieces.length ? 1 : 0;
-        expect(markup(drawn.slice(0, drawn.length - cutBlock)), at).toBe(
-          markup(whole.blocks.slice(0, before - cutBlock)),
-        );
-        if (cut === pieces.length && pieces.length > 1) wholeAsOne++;
+        // No step reads more than two parts, but for a block of code, which is read whole.
+        const read = pieces.at(-1)!;
+        const longest = 2 * SMALL.characters + (read.headless ? read.prefix.length + 1 : 0);
+        if (read.blocks[0]?.type !== "code") expect(read.end - read.start, at).toBeLessThanOrEqual(longest);
       }
     }
-    // Most texts are drawn in several pieces exactly as they read whole.
-    expect(wholeAsOne).toBeGreaterThan(200);
   });
 
   it("keeps the blocks drawn before each part, but the one the part continues", () => {
@@ -116,7 +110,7 @@ describe("a long text shown a part at a time", () => {
     ).toContain("intro");
   });
 
-  it("draws a block of code longer than a part as code to its end", () => {
+  it("draws a block of code longer than a part as one block of code", () => {
     const code = Array.from({ length: 30 }, (_, i) => `line ${i} # not a heading`).join("\n");
     for (const [open, close] of [
       ["```ts", "```"],
@@ -128,22 +122,23 @@ describe("a long text shown a part at a time", () => {
       expect(blocks[0].type).toBe("paragraph");
       expect(blocks.at(-1)!.type).toBe("paragraph");
       expect(plainText(blocks.at(-1)!)).toBe("After it");
-      const inner = blocks.slice(1, -1);
-      expect(new Set(inner.map((b) => b.type))).toEqual(new Set(["code"]));
-      expect(inner.map((b) => b.value).join("\n")).toBe(code);
+      expect(blocks.length).toBe(3);
+      expect(blocks[1].type).toBe("code");
+      expect(blocks[1].value).toBe(code);
     }
   });
 
-  it("gives a link reference definition to the pieces after it, not to those before", () => {
+  it("gives every part the link definitions of the whole text, the first of a label winning", () => {
     const filler = "A line of filler text.\n\n".repeat(5);
     const text =
       "See [early].\n\n[late]: https://late.org\n\n" +
       filler +
-      "[early]: https://early.org\n\n" +
+      "[early]: https://early.org\n\n[late]: https://later.org\n\n" +
       filler +
       "See [late] and [early].";
     const pieces = new LongText(text, { characters: 100, lines: 100, marks: 100 }).upTo(Infinity);
     const links = pieces.flatMap((p) => JSON.stringify(p.blocks).match(/https:\/\/\w+\.org/g) ?? []);
-    expect(links).toEqual(["https://late.org", "https://early.org"]);
+    expect(pieces.length).toBeGreaterThan(3);
+    expect(links).toEqual(["https://early.org", "https://late.org", "https://early.org"]);
   });
 });

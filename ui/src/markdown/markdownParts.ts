@@ -4,11 +4,14 @@
 // part is parsed from where the last top-level block of the piece before it
 // starts, so a block cut by the end of a part is read whole with its rest, and
 // the blocks before it (which nothing after them can change) are kept, the same
-// objects as before. A piece that is one block alone is not read again: the
-// next part starts a new piece where it ended, so no step reads more than two
-// parts, however long the block. A link reference definition serves the pieces
-// after it, not those before.
-import { parseBlocks } from "./markdownBlocks";
+// objects as before. A piece that is one block alone is read again from the
+// last block inside it that its own line marks (a list's last item, a quote's
+// last block); a table goes on with its rows, read after its first two; a
+// block of code is read again whole. Only a block that is longer than a part in
+// another way (a paragraph, one list item) is cut where a part ends, the next
+// part starting a new piece there, so no step reads more than two parts but for
+// code. Every part reads the link definitions of the whole text.
+import { definitionsOf, parseBlocks, type ParsedBlocks } from "./markdownBlocks";
 import { hasLongRun, KERNED_RUN } from "./markdownLayout";
 import type { Definitions } from "./markdownLinkSyntax";
 import type { MdNode } from "./markdownTree";
@@ -87,13 +90,18 @@ export interface Piece {
   padding: number;
   /** Whether the piece's text holds a run too long to draw kerned (see zorvi-unkerned). */
   unkerned: boolean;
-  /** What the piece was read after: an open code fence's first line and a line break, or "". */
-  fence: string;
+  /** Where the last block may be read again from a block inside it (see ParsedBlocks.lastInner). */
+  lastInner: ParsedBlocks["lastInner"];
+  /** The header and delimiter rows of the table its first block goes on with, as written, or "". */
+  prefix: string;
+  /** Whether its first block goes on with the table the piece before ended in, so has no header of its own. */
+  headless: boolean;
 }
 
 /**
- * A stretch of text parsed; prefix (an open code fence's first line) is read before it, as the
- * context it continues.
+ * A stretch of text parsed; prefix (head, the first two rows of a table the stretch goes on with,
+ * and a line break when the stretch starts a line) is read before it, as the context it
+ * continues, and the header row it makes is left out.
  */
 function parsePiece(
   text: string,
@@ -102,49 +110,59 @@ function parsePiece(
   known: Definitions,
   padding: number,
   prefix = "",
+  head = "",
 ): Piece {
   const parsed = parseBlocks(prefix + text.slice(start, end), known, padding);
+  const blocks = parsed.blocks;
+  const headless = prefix !== "" && blocks[0]?.type === "table";
+  if (headless) blocks[0] = { ...blocks[0], children: blocks[0].children!.slice(1) };
   return {
     start,
     end,
-    blocks: parsed.blocks,
+    blocks,
     offsets: parsed.offsets.map((offset) => start + Math.max(0, offset - prefix.length)),
     paddingBefore: parsed.paddingBefore,
     definitions: parsed.definitions,
     padding: parsed.padding,
     unkerned: hasLongRun(text.slice(start, end), KERNED_RUN),
-    fence: prefix,
+    lastInner: parsed.lastInner && {
+      ...parsed.lastInner,
+      offset: start + Math.max(0, parsed.lastInner.offset - prefix.length),
+    },
+    prefix: headless ? head : "",
+    headless,
   };
 }
 
-const FENCE = /^ {0,3}(`{3,}|~{3,})/;
-
-/**
- * The first line of the fenced code block that is a piece's one block, when its
- * fence is still open at the piece's end: the code goes on in the next piece, which is read after
- * that line, so a long block of code shows as code to its end.
- */
-function openFence(text: string, piece: Piece): string {
-  if (piece.blocks[0].type !== "code") return "";
-  let first = piece.fence.replace(/\n$/, "");
-  let from = piece.start;
-  if (!first) {
-    const end = text.indexOf("\n", piece.offsets[0]);
-    if (end < 0 || end >= piece.end) return "";
-    first = text.slice(piece.offsets[0], end);
-    from = end + 1;
-  }
-  const fence = FENCE.exec(first)?.[1];
-  if (!fence) return "";
-  const closing = new RegExp(`^ {0,3}${fence[0] === "`" ? "`" : "~"}{${fence.length},}[ \\t]*$`);
-  const lines = text.slice(from, piece.end).split("\n");
-  return lines.some((line) => closing.test(line)) ? "" : first;
+/** A block without the last block depth levels down its last children. */
+function withoutLast(node: MdNode, depth: number): MdNode {
+  const children = node.children ?? [];
+  const kept = children.slice(0, -1);
+  if (depth > 1) kept.push(withoutLast(children[children.length - 1], depth - 1));
+  return { ...node, children: kept };
 }
+
+/** The block depth levels down the first children of node. */
+function firstDown(node: MdNode | undefined, depth: number): MdNode | undefined {
+  for (let i = 0; i < depth && node; i++) node = node.children?.[0];
+  return node;
+}
+
+/** The block depth levels down the last children of node. */
+function lastDown(node: MdNode, depth: number): MdNode {
+  for (let i = 0; i < depth; i++) node = node.children![node.children!.length - 1];
+  return node;
+}
+
+/** A line that may start a link reference definition: "[label]:" after the marks of quotes and list items. */
+const DEFINITION_LINE = /^[ \t>]*(?:(?:[*+-]|\d{1,9}[.)])[ \t]+)*\[[^\n]*\]:/m;
 
 /** The parts and pieces of a long text (normalized, see normalizedText) that draw its first parts. */
 export class LongText {
   private readonly ends: number[] = [];
   private readonly pieces: Piece[] = [];
+  /** The definitions of the whole text, when it holds any past its first part. */
+  private definitions: Definitions | null = null;
 
   constructor(
     readonly text: string,
@@ -161,33 +179,93 @@ export class LongText {
   /** The pieces that draw the first parts parts; those drawn before keep their blocks. */
   upTo(parts: number): readonly Piece[] {
     const end = this.shownEnd(parts);
-    if (this.pieces.length === 0) this.pieces.push(parsePiece(this.text, 0, this.shownEnd(1), new Map(), 0));
+    if (this.pieces.length === 0) {
+      const first = this.shownEnd(1);
+      // A reference may come before its definition, in another part: every part reads the
+      // text's definitions, as the whole text does. Finding them reads the block structure
+      // only, a fraction of the parse, and only when a line may hold one.
+      if (first < this.text.length && DEFINITION_LINE.test(this.text))
+        this.definitions = definitionsOf(this.text);
+      this.pieces.push(parsePiece(this.text, 0, first, this.definitions ?? new Map(), 0));
+    }
     while (this.pieces.at(-1)!.end < end) this.addPart(this.shownEnd(this.pieces.length + 1));
     return [...this.pieces];
   }
 
+  /**
+   * Adds the piece that draws the part up to end. The last block drawn is read again with it
+   * from where that block, or the last block inside it that its own line marks, starts; or,
+   * when that lies before the part shown last (a block longer than a part), the new piece starts
+   * where the last ended. A table goes on as a table, and a block of code is read again whole,
+   * so it shows as one box.
+   */
   private addPart(end: number): void {
+    const { text } = this;
     const last = this.pieces.at(-1)!;
     const n = last.blocks.length;
-    if (n < 2) {
-      // A part ends before a line break, which then ends the fence's line.
-      const fence = n === 1 ? openFence(this.text, last) : "";
-      const prefix = fence && this.text[last.end] !== "\n" ? fence + "\n" : fence;
-      this.pieces.push(parsePiece(this.text, last.end, end, last.definitions, last.padding, prefix));
+    const lastPart = this.ends[this.pieces.length - 2] ?? 0;
+    const known = (at: Piece) => this.definitions ?? at.definitions;
+    const block = last.blocks[n - 1];
+    const from = last.offsets[n - 1];
+    if (n >= 2 || block?.type === "code" || from >= lastPart) {
+      // The piece keeps the blocks before it.
+      const padding = last.paddingBefore[n - 1];
+      // A table that goes on from the piece before goes on again.
+      const head = n === 1 && last.headless ? last.prefix : "";
+      const prefix = head && text[from - 1] === "\n" ? head + "\n" : head;
+      this.keep(last, from, last.blocks.slice(0, -1), padding);
+      this.pieces.push(parsePiece(text, from, end, known(last), padding, prefix, head));
       return;
     }
-    // The last block is read again with the new part; the piece keeps the blocks before it.
-    const from = last.offsets[n - 1];
-    const padding = last.paddingBefore[n - 1];
+    const inner = last.lastInner;
+    if (n === 1 && inner && inner.offset >= lastPart) {
+      // The piece keeps its block without that last block inside it, and the new piece goes on
+      // with the containers marked on that block's line: a list goes on numbered as it was.
+      const kept = withoutLast(block, inner.depth);
+      this.keep(last, inner.offset, [kept], inner.padding);
+      const next = parsePiece(text, inner.offset, end, known(last), inner.padding);
+      const list = lastDown(kept, inner.depth - 1);
+      const goesOn = firstDown(next.blocks[0], inner.depth - 1);
+      if (list.type === "list" && list.ordered && goesOn?.type === "list" && goesOn.ordered)
+        goesOn.start = (list.start ?? 1) + list.children!.length;
+      this.pieces.push(next);
+      return;
+    }
+    if (n === 1 && block.type === "table") {
+      const head = last.headless ? last.prefix : tableHead(text, last.offsets[0]);
+      if (head && head.length <= this.size.characters) {
+        // A row the part's end cut is read again whole, when it started in that part.
+        const lineStart = text.lastIndexOf("\n", last.end - 1) + 1;
+        const rows = last.headless ? last.start : last.offsets[0] + head.length + 1;
+        const cut = text[last.end] !== "\n" && lineStart >= Math.max(lastPart, rows);
+        const from = cut ? lineStart : last.end;
+        if (cut) this.keep(last, from, [{ ...block, children: block.children!.slice(0, -1) }], last.padding);
+        const prefix = text[from - 1] === "\n" ? head + "\n" : head;
+        this.pieces.push(parsePiece(text, from, end, known(last), last.padding, prefix, head));
+        return;
+      }
+    }
+    this.pieces.push(parsePiece(text, last.end, end, known(last), last.padding));
+  }
+
+  /** The last piece, ending at end with blocks now. */
+  private keep(last: Piece, end: number, blocks: MdNode[], padding: number): void {
     this.pieces[this.pieces.length - 1] = {
       ...last,
-      end: from,
-      blocks: last.blocks.slice(0, -1),
-      offsets: last.offsets.slice(0, -1),
-      paddingBefore: last.paddingBefore.slice(0, -1),
+      end,
+      blocks,
+      offsets: last.offsets.slice(0, blocks.length),
+      paddingBefore: last.paddingBefore.slice(0, blocks.length),
       padding,
-      unkerned: hasLongRun(this.text.slice(last.start, from), KERNED_RUN),
+      unkerned: hasLongRun(this.text.slice(last.start, end), KERNED_RUN),
+      lastInner: null,
     };
-    this.pieces.push(parsePiece(this.text, from, end, last.definitions, padding));
   }
+}
+
+/** A top-level table's header and delimiter rows as written; "" when no line follows them. */
+function tableHead(text: string, offset: number): string {
+  const header = text.indexOf("\n", offset);
+  const delimiter = header < 0 ? -1 : text.indexOf("\n", header + 1);
+  return delimiter < 0 ? "" : text.slice(offset, delimiter);
 }
