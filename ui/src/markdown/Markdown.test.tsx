@@ -96,6 +96,24 @@ describe("Markdown", () => {
     expect(html("3. three\n4. four")).toContain('<ol start="3"');
   });
 
+  it("draws a long block of code in chunks of lines, its text and what Copy copies unchanged", async () => {
+    const code = Array.from({ length: 1_000 }, (_, i) => `line ${i}`).join("\n");
+    const copied: string[] = [];
+    Object.defineProperty(navigator, "clipboard", {
+      configurable: true,
+      value: { writeText: async (text: string) => void copied.push(text) },
+    });
+    const container = document.createElement("div");
+    const root = createRoot(container);
+    act(() => root.render(<Markdown text={"```\n" + code + "\n```"} />));
+    const box = container.querySelector("code")!;
+    expect(box.textContent).toBe(code);
+    expect(box.querySelectorAll("span.block").length).toBe(5);
+    await act(async () => container.querySelector<HTMLButtonElement>('[aria-label="Copy code"]')!.click());
+    expect(copied).toEqual([code]);
+    act(() => root.unmount());
+  });
+
   it("starts a loose task item's paragraph with its box", () => {
     const out = html("- [x] done\n\n- [ ] todo");
     expect(out).toMatch(/<li[^>]*><p[^>]*><span role="img" aria-label="Done"[^]*?<\/span>done<\/p><\/li>/);

@@ -22,6 +22,7 @@ import { ErrorBoundary } from "../ui/ErrorBoundary";
 import {
   boxCount,
   CODE_BOX,
+  codeChunkEnds,
   delimiterText,
   drawnAsBox,
   hasLongRun,
@@ -75,6 +76,20 @@ function MarkdownLink({ href, children }: { href?: string; children?: ReactNode 
   );
 }
 
+/**
+ * The code of a code box, a long one in chunks drawn as blocks of their own (see codeChunkEnds);
+ * a chunk that ends a line ends in its line break, which a block's end does not draw again.
+ */
+function codeChunks(text: string): ReactNode {
+  const ends = codeChunkEnds(text);
+  if (ends.length === 0) return text;
+  return [0, ...ends].map((from, i) => (
+    <span key={i} className="block">
+      {text.slice(from, ends[i] ?? text.length)}
+    </span>
+  ));
+}
+
 function CodeBox({ language, text }: { language: string; text: string }) {
   const [copied, setCopied] = useState(false);
   return (
@@ -94,7 +109,7 @@ function CodeBox({ language, text }: { language: string; text: string }) {
         />
       </div>
       <pre className="zorvi-scrollbar overflow-auto px-3 py-2 font-mono text-[12.5px] leading-snug">
-        <code>{text}</code>
+        <code>{codeChunks(text)}</code>
       </pre>
     </div>
   );
@@ -421,8 +436,11 @@ function StreamedBlocks({ source }: { source: string }) {
 
 /**
  * The pieces of a long text that draw its first parts, each drawn once (see markdownParts.ts).
- * A piece left without blocks draws nothing, not even an empty group, so the first and last
- * blocks drawn keep the text's edges.
+ * A piece is known by where its first block starts: a block read again with the next part starts
+ * the next piece where it started, so when it was its piece's only block (a block of code
+ * longer than a part), its drawing is kept and only what changed in it is drawn again. A piece
+ * left without blocks draws nothing, not even an empty group, so the first and last blocks drawn
+ * keep the text's edges.
  */
 function LongBlocks({ long, parts }: { long: LongText; parts: number }) {
   const pieces = long.upTo(parts);
@@ -433,9 +451,9 @@ function LongBlocks({ long, parts }: { long: LongText; parts: number }) {
   return (
     <>
       {pieces.map((piece, i) =>
-        piece.blocks.length === 0 ? null : (
+        piece.blocks.length === 0 || piece.start === piece.end ? null : (
           <BlockGroup
-            key={i}
+            key={piece.offsets[0]}
             blocks={piece.blocks}
             boxesBefore={before[i]}
             unkerned={piece.unkerned}

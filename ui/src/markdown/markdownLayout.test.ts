@@ -3,6 +3,9 @@ import { parseMarkdown } from "./markdownBlocks";
 import {
   boxCount,
   CODE_BOX,
+  CODE_CHUNK_CHARACTERS,
+  CODE_CHUNK_LINES,
+  codeChunkEnds,
   delimiterText,
   MAX_DRAWN_BOXES,
   rowsDrawnAsCells,
@@ -176,5 +179,32 @@ describe("the boxes drawn in a text", () => {
 
   it("writes a delimiter row with each column's alignment", () => {
     expect(delimiterText(["left", null, "center", "right"], 5)).toBe("| :-- | --- | :-: | --: | --- |");
+  });
+});
+
+describe("the chunks of a long block of code", () => {
+  const line = (i: number) => `line ${i} = "${"x".repeat(i % 90)}";`;
+  it.each([
+    ["short lines", Array.from({ length: 2_000 }, (_, i) => line(i)).join("\n")],
+    ["empty lines", "\n".repeat(1_000)],
+    ["one endless line", "a = b; ".repeat(5_000)],
+    ["endless lines of emoji and accents", ("\u{1F469}\u200d\u{1F467}" + "e\u0301").repeat(4_000) + "\nend"],
+    ["a few lines", "a\nb\nc"],
+  ])("cuts %s into chunks within their lines and characters, never inside a glyph", (_, code) => {
+    const ends = codeChunkEnds(code);
+    const chunks = [0, ...ends].map((from, i) => code.slice(from, ends[i] ?? code.length));
+    expect(chunks.join("")).toBe(code);
+    for (const chunk of chunks) {
+      expect(chunk.split("\n").length).toBeLessThanOrEqual(CODE_CHUNK_LINES + 1);
+      for (const part of chunk.split("\n"))
+        expect(part.length).toBeLessThanOrEqual(CODE_CHUNK_CHARACTERS + 8);
+      if (chunk !== chunks[0]) expect(chunk).not.toMatch(/^[\p{M}\u200d\udc00-\udfff]/u);
+    }
+    if (code.length < 100) expect(ends).toEqual([]);
+    // As the code grows, the chunks before its last stay as they were.
+    for (const at of [code.length / 3, code.length / 2, code.length - 1].map(Math.floor)) {
+      const grown = codeChunkEnds(code.slice(0, at));
+      expect(ends.slice(0, grown.length)).toEqual(grown);
+    }
   });
 });

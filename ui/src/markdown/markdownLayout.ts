@@ -96,6 +96,38 @@ export class Run {
   }
 }
 
+/** Lines, and characters of one line, of a block of code drawn as one block of their own (see codeChunkEnds). */
+export const CODE_CHUNK_LINES = 200;
+export const CODE_CHUNK_CHARACTERS = 10_000;
+
+/**
+ * Where the code of a code box is cut into chunks, each drawn as a block of its own: after every
+ * CODE_CHUNK_LINES line breaks, and within a line after CODE_CHUNK_CHARACTERS characters, where a
+ * glyph does not go on (such a line shows broken there). A block of code longer than a part of a
+ * long text is drawn again with each part shown; the chunks are counted from its start, so those
+ * drawn before stay as they were and each "Show more" lays out only the code it adds, even in one
+ * endless line. Answers the ends of all chunks but the last.
+ */
+export function codeChunkEnds(text: string): number[] {
+  const ends: number[] = [];
+  let from = 0;
+  let lines = 0;
+  for (let i = 0; i < text.length; i++) {
+    if (text.charCodeAt(i) === 10) {
+      if (++lines === CODE_CHUNK_LINES && i + 1 < text.length) {
+        ends.push(i + 1);
+        from = i + 1;
+        lines = 0;
+      }
+    } else if (i + 1 - from >= CODE_CHUNK_CHARACTERS && i + 1 < text.length && breakableAt(text, i + 1)) {
+      ends.push(i + 1);
+      from = i + 1;
+      lines = 0;
+    }
+  }
+  return ends;
+}
+
 const boxCounts = new WeakMap<MdNode, number>();
 
 /** The boxes in a block and the blocks inside it: table cells, task boxes as TASK_BOX and code boxes as CODE_BOX each. */
