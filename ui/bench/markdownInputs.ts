@@ -90,6 +90,7 @@ export const HOSTILE_INPUTS: Record<string, (size: number) => string> = {
   "task list": (size) => fill("- [ ] a\n", size),
   // One block of code the whole text long: each "Show more" draws it again whole, as one box.
   "one block of code": (size) => "```\n" + fill("const a = 1; // a line of code\n", size - 4),
+  "one line of code": (size) => "```\n" + fill("a = b; ", size - 4),
   // A link definition at the end of deep lists: every part reads the definitions of the whole
   // text, which takes a pass over its block structure.
   "lists, then a definition": (size) => nestedByIndentation(size - 30) + "\n\n[d]: https://example.com/d",
