@@ -407,4 +407,26 @@ describe("Markdown that cannot hurt the page", () => {
       stop();
     }
   });
+
+  it("keeps the lines of a block of code longer than a part as they were drawn when it shows more", () => {
+    const lines = Array.from({ length: SHOWN_AT_ONCE / 10 }, (_, i) => `x = ${i};`);
+    const container = document.createElement("div");
+    const root = createRoot(container);
+    act(() => root.render(<Markdown text={"Intro.\n\n```js\n" + lines.join("\n") + "\n```"} />));
+    const more = () =>
+      [...container.querySelectorAll("button")].find((b) => b.textContent === LONG_TEXTS.more);
+    // The first "Show more" reads the block again on its own, apart from the paragraph before it;
+    // from there on, every step draws only the lines it adds.
+    act(() => more()!.click());
+    const firstLines = container.querySelector("code span")!;
+    const firstText = firstLines.firstChild;
+    let parts = 2;
+    for (let button = more(); button; button = more(), parts++) act(() => button.click());
+    expect(parts).toBeGreaterThan(2);
+    expect(container.querySelectorAll("[data-language]").length).toBe(1);
+    expect(container.querySelector("code span")).toBe(firstLines);
+    expect(firstLines.firstChild).toBe(firstText);
+    expect(container.querySelector("code")!.textContent).toBe(lines.join("\n"));
+    act(() => root.unmount());
+  });
 });
