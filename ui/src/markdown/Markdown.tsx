@@ -394,24 +394,37 @@ const TopBlock = memo(function TopBlock({
 });
 
 /**
+ * A part of a long text is a box of its own that the engine lays out and paints only while it is
+ * near the view, keeping its size from when it last was: a change that lays the page out again
+ * (a font loaded, memory released, the panel resized) then costs the parts in view, not the
+ * whole text shown so far. Its first block's top margin is left out; the part before keeps its
+ * bottom one.
+ */
+const PART_BOX =
+  "[content-visibility:auto] [contain-intrinsic-size:auto_0px_auto_1000px] [&>:first-child]:mt-0";
+
+/**
  * Top-level blocks drawn together, with the boxes of the text before them; unkerned when their
- * text holds a long run (see zorvi-unkerned). Its box is its blocks' own. A headless group's
- * first block goes on with the table the group before it ended in.
+ * text holds a long run (see zorvi-unkerned). Its box is its blocks' own, but for a part of a
+ * long text (see PART_BOX). A headless group's first block goes on with the table the group
+ * before it ended in.
  */
 const BlockGroup = memo(function BlockGroup({
   blocks,
   boxesBefore,
   unkerned,
   headless = false,
+  part = false,
 }: {
   blocks: MdNode[];
   boxesBefore: number;
   unkerned: boolean;
   headless?: boolean;
+  part?: boolean;
 }) {
   const before = boxesBeforeEach(blocks, boxesBefore);
   return (
-    <div className={cx("contents", unkerned && "zorvi-unkerned")}>
+    <div className={cx(part ? PART_BOX : "contents", unkerned && "zorvi-unkerned")}>
       {blocks.map((node, i) => (
         <TopBlock key={i} node={node} boxesBefore={before[i]} headless={headless && i === 0} />
       ))}
@@ -444,6 +457,7 @@ function StreamedBlocks({ source }: { source: string }) {
  */
 function LongBlocks({ long, parts }: { long: LongText; parts: number }) {
   const pieces = long.upTo(parts);
+  const inParts = long.shownEnd(1) < long.text.length;
   const before = boxesBeforeEach(
     pieces.map((piece) => ({ type: "root", children: piece.blocks })),
     0,
@@ -458,6 +472,7 @@ function LongBlocks({ long, parts }: { long: LongText; parts: number }) {
             boxesBefore={before[i]}
             unkerned={piece.unkerned}
             headless={piece.headless}
+            part={inParts}
           />
         ),
       )}
