@@ -348,6 +348,35 @@ describe("hostile notes", () => {
     await run.page.screenshot({ path: ARTIFACTS + "/notes-long-run.png" });
   });
 
+  it("lay out and paint only the parts of a long note near the view, the whole text still there", async () => {
+    const run = await suite.open("/?mock=1", ready);
+    // Lines enough for four parts. Laid out whole, a change that lays the page out again (a
+    // font loaded, memory released) once held talvo for seconds in a long note shown to its end.
+    const lines = Array.from({ length: 7_000 }, (_, i) => `- item ${i + 1} with *some* emphasis`);
+    await setNotes(run.page, [{ id: "p", number: 1, text: lines.join("\n"), anchors: [], replies: [] }]);
+    await run.page.getByRole("button", { name: "Notes (1 open)" }).click();
+    const note = run.page.getByRole("article", { name: "Note #1" });
+    const more = note.getByRole("button", { name: "Show more" });
+    await more.waitFor();
+    while ((await more.count()) > 0) await more.click();
+    const last = note.getByText("item 7000 with", { exact: false });
+    await last.waitFor();
+    await note.getByText("item 1 with", { exact: false }).scrollIntoViewIfNeeded();
+    // In view, the first part is drawn; what the last holds, far below, is left to be drawn when
+    // near (a part's box stays, with the size it was drawn at).
+    const drawn = `[...document.querySelectorAll('article[aria-label="Note #1"] div.zorvi-user-text > div:not([role])')]
+      .map((part) => part.firstElementChild.checkVisibility({ contentVisibilityAuto: true }))`;
+    await run.until(
+      `(() => { const d = ${drawn}; return d.length > 2 && d[0] && !d.at(-1); })()`,
+      "the far parts skipped",
+    );
+    expect(await note.locator("li").count()).toBe(7_000);
+    expect(await note.locator("em").count()).toBe(7_000);
+    await last.scrollIntoViewIfNeeded();
+    await run.until(`${drawn}.at(-1)`, "the last part drawn in view");
+    expect(await last.isVisible()).toBe(true);
+  });
+
   it("take a long run pasted into the note box, and the keys after it, at once", async () => {
     const run = await suite.open("/?mock=1", ready);
     await run.page.context().grantPermissions(["clipboard-read", "clipboard-write"]);

@@ -397,11 +397,11 @@ const TopBlock = memo(function TopBlock({
  * A part of a long text is a box of its own that the engine lays out and paints only while it is
  * near the view, keeping its size from when it last was: a change that lays the page out again
  * (a font loaded, memory released, the panel resized) then costs the parts in view, not the
- * whole text shown so far. Its first block's top margin is left out; the part before keeps its
- * bottom one.
+ * whole text shown so far. Its last block's bottom margin is left out, as the margins of blocks
+ * in two parts no longer run together: the block after it keeps its top one.
  */
 const PART_BOX =
-  "[content-visibility:auto] [contain-intrinsic-size:auto_0px_auto_1000px] [&>:first-child]:mt-0";
+  "[content-visibility:auto] [contain-intrinsic-size:auto_0px_auto_1000px] [&>:last-child]:mb-0";
 
 /**
  * Top-level blocks drawn together, with the boxes of the text before them; unkerned when their
