@@ -350,8 +350,8 @@ describe("hostile notes", () => {
 
   it("lay out and paint only the parts of a long note near the view, the whole text still there", async () => {
     const run = await suite.open("/?mock=1", ready);
-    // Lines enough for four parts. Laid out whole, a change that lays the page out again (a
-    // font loaded, memory released) once held talvo for seconds in a long note shown to its end.
+    // Lines enough for four parts. With every part laid out whole, 1 MB of list items shown to
+    // its end held talvo for seconds at some of its steps.
     const lines = Array.from({ length: 7_000 }, (_, i) => `- item ${i + 1} with *some* emphasis`);
     await setNotes(run.page, [{ id: "p", number: 1, text: lines.join("\n"), anchors: [], replies: [] }]);
     await run.page.getByRole("button", { name: "Notes (1 open)" }).click();

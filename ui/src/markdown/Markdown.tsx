@@ -396,9 +396,9 @@ const TopBlock = memo(function TopBlock({
 /**
  * A part of a long text is a box of its own that the engine lays out and paints only while it is
  * near the view, keeping its size from when it last was: a change that lays the page out again
- * (a font loaded, memory released, the panel resized) then costs the parts in view, not the
- * whole text shown so far. Its last block's bottom margin is left out, as the margins of blocks
- * in two parts no longer run together: the block after it keeps its top one.
+ * (the panel resized, say) then costs the parts in view, not the whole text shown so far. Its
+ * last block's bottom margin is left out, as the margins of blocks in two parts no longer run
+ * together: the block after it keeps its top one.
  */
 const PART_BOX =
   "[content-visibility:auto] [contain-intrinsic-size:auto_0px_auto_1000px] [&>:last-child]:mb-0";
@@ -449,11 +449,13 @@ function StreamedBlocks({ source }: { source: string }) {
 
 /**
  * The pieces of a long text that draw its first parts, each drawn once (see markdownParts.ts).
- * A piece is known by where its first block starts: a block read again with the next part starts
- * the next piece where it started, so when it was its piece's only block (a block of code
- * longer than a part), its drawing is kept and only what changed in it is drawn again. A piece
- * left without blocks draws nothing, not even an empty group, so the first and last blocks drawn
- * keep the text's edges.
+ * A piece that starts with a block of code is known by where that block starts: a block read
+ * again with the next part starts the next piece where it started, so a block of code longer
+ * than a part keeps its drawing and only the lines it gains are drawn. Any other piece is known
+ * by its place and drawn anew when read again: a long run of inline elements changed in place
+ * took talvo's engine seconds to lay out, a new one a fraction of that. A piece left without
+ * blocks draws nothing, not even an empty group, so the first and last blocks drawn keep the
+ * text's edges.
  */
 function LongBlocks({ long, parts }: { long: LongText; parts: number }) {
   const pieces = long.upTo(parts);
@@ -467,7 +469,7 @@ function LongBlocks({ long, parts }: { long: LongText; parts: number }) {
       {pieces.map((piece, i) =>
         piece.blocks.length === 0 || piece.start === piece.end ? null : (
           <BlockGroup
-            key={piece.offsets[0]}
+            key={piece.blocks[0].type === "code" ? `code ${piece.offsets[0]}` : i}
             blocks={piece.blocks}
             boxesBefore={before[i]}
             unkerned={piece.unkerned}
