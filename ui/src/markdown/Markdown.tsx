@@ -317,6 +317,22 @@ function itemContent(node: MdNode, tight: boolean, boxes: { count: number }): Re
 }
 
 /**
+ * A list item, with the boxes of the text before it; kept, not drawn again, while it stays (a
+ * list that goes on in the next part of a long text is drawn again without its last item).
+ */
+const ListItem = memo(function ListItem({
+  item,
+  tight,
+  boxesBefore,
+}: {
+  item: MdNode;
+  tight: boolean;
+  boxesBefore: number;
+}) {
+  return <li className="my-0.5">{itemContent(item, tight, { count: boxesBefore })}</li>;
+});
+
+/**
  * A block; boxes counts the text's boxes before it, and the block's are added. A headless table
  * goes on with the rows of the table before it.
  */
@@ -337,11 +353,11 @@ function block(node: MdNode, key: number, boxes: { count: number }, headless = f
         </blockquote>
       );
     case "list": {
-      const items = (node.children ?? []).map((item, i) => (
-        <li key={i} className="my-0.5">
-          {itemContent(item, !node.spread, boxes)}
-        </li>
-      ));
+      const items = (node.children ?? []).map((item, i) => {
+        const before = boxes.count;
+        boxes.count += boxCount(item);
+        return <ListItem key={i} item={item} tight={!node.spread} boxesBefore={before} />;
+      });
       if (node.ordered)
         return (
           <ol key={key} start={node.start} className="my-1.5 list-decimal pl-5">

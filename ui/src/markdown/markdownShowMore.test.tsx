@@ -285,6 +285,11 @@ describe("a long text shown part by part to its end", () => {
   // Each just over two parts at the page's part size, by its characters, lines or marks.
   it.each([
     ["a numbered list", () => Array.from({ length: 4_500 }, (_, i) => `${i + 1}. item`).join("\n")],
+    // Past the text's bound of boxes on the way, in a list that goes on from part to part.
+    [
+      "a task list",
+      () => Array.from({ length: 4_500 }, (_, i) => `- [${i % 3 ? " " : "x"}] task ${i}`).join("\n"),
+    ],
     [
       "a table with long cells",
       () => "| a | b |\n| - | -: |\n" + fill(`| ${"word ".repeat(20)} | *x* |\n`, 110_000),
