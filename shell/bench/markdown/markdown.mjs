@@ -47,7 +47,9 @@ function told(folder) {
   } catch {
     // Not written yet.
   }
+  // Only whole lines: talvo may be writing the last one while it is read.
   return text
+    .slice(0, text.lastIndexOf("\n") + 1)
     .split("\n")
     .filter((line) => line.startsWith("markdown-bench "))
     .map((line) => JSON.parse(line.slice("markdown-bench ".length)));
