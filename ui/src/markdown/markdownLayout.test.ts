@@ -200,6 +200,11 @@ describe("the chunks of a long block of code", () => {
         expect(part.length).toBeLessThanOrEqual(CODE_CHUNK_CHARACTERS + 8);
       if (chunk !== chunks[0]) expect(chunk).not.toMatch(/^[\p{M}\u200d\udc00-\udfff]/u);
     }
+    // A line is cut only where it is longer than CODE_CHUNK_CHARACTERS.
+    for (const end of ends.filter((end) => code[end - 1] !== "\n")) {
+      const lineStart = Math.max(code.lastIndexOf("\n", end - 1) + 1, ...ends.filter((e) => e < end));
+      expect(end - lineStart).toBeGreaterThanOrEqual(CODE_CHUNK_CHARACTERS);
+    }
     if (code.length < 100) expect(ends).toEqual([]);
     // As the code grows, the chunks before its last stay as they were.
     for (const at of [code.length / 3, code.length / 2, code.length - 1].map(Math.floor)) {

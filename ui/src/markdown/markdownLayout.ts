@@ -114,9 +114,10 @@ export function codeChunkEnds(text: string): number[] {
   let lines = 0;
   for (let i = 0; i < text.length; i++) {
     if (text.charCodeAt(i) === 10) {
+      // A line's characters count from its start.
+      from = i + 1;
       if (++lines === CODE_CHUNK_LINES && i + 1 < text.length) {
         ends.push(i + 1);
-        from = i + 1;
         lines = 0;
       }
     } else if (i + 1 - from >= CODE_CHUNK_CHARACTERS && i + 1 < text.length && breakableAt(text, i + 1)) {
