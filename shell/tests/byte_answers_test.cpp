@@ -123,33 +123,37 @@ public:
             return true;
         };
     }
+    // Reads still waiting when the test is done end as with the window.
+    ~Page() { inner->budget->close(); }
     StandInEngine& engine() { return static_cast<StandInEngine&>(*inner->engine); }
     ByteBudget& budget() { return *inner->budget; }
 
     // A reply reaches the page on the loop's turn, as the engine's does.
     void call(int id, const std::string& path, const std::string& command = "read") {
         webhost::ChannelCall read{webhost::ChannelCall::Kind::Call, command, Json{{"path", path}}.dump(), {}};
-        inner->channel_call(read, [this, id](std::string text) {
-            engine().post([this, id, text] { replies_.emplace_back(id, text); });
+        // Replies may come after the test is done with the page: they keep
+        // what they reach alive.
+        inner->channel_call(read, [inner = inner, replies = replies_, id](std::string text) {
+            inner->engine->post([replies, id, text] { replies->emplace_back(id, text); });
         });
     }
     // Runs the loop's turns until the next reply is in: {-1, ""} when none
     // comes.
     std::pair<int, std::string> next_reply() {
         const auto deadline = std::chrono::steady_clock::now() + hung;
-        while (taken_ == replies_.size())
+        while (taken_ == replies_->size())
             if (!engine().turn(deadline)) return {-1, ""};
-        return replies_[taken_++];
+        return (*replies_)[taken_++];
     }
     // Runs the loop's turns until the reply to call `id` is in, which is
     // then taken out of the line of replies: "" when none comes.
     std::string reply_to(int id) {
         const auto deadline = std::chrono::steady_clock::now() + hung;
         for (;;) {
-            for (std::size_t i = taken_; i < replies_.size(); ++i)
-                if (replies_[i].first == id) {
-                    std::string text = replies_[i].second;
-                    replies_.erase(replies_.begin() + static_cast<std::ptrdiff_t>(i));
+            for (std::size_t i = taken_; i < replies_->size(); ++i)
+                if ((*replies_)[i].first == id) {
+                    std::string text = (*replies_)[i].second;
+                    replies_->erase(replies_->begin() + static_cast<std::ptrdiff_t>(i));
                     return text;
                 }
             if (!engine().turn(deadline)) return "";
@@ -190,7 +194,9 @@ public:
     std::shared_ptr<webhost::AppHandle::Inner> inner;
 
 private:
-    std::vector<std::pair<int, std::string>> replies_;  // the loop's
+    // The loop's.
+    std::shared_ptr<std::vector<std::pair<int, std::string>>> replies_ =
+        std::make_shared<std::vector<std::pair<int, std::string>>>();
     std::size_t taken_ = 0;
 };
 

@@ -104,7 +104,10 @@ private:
     }
 
     void admitted(base::Result<ByteBudget::Place> place) {
-        if (!place) return respond_.error(place.error());
+        if (!place) {
+            answer_ = {};  // before the bytes it held count as free
+            return respond_.error(place.error());
+        }
         answer_.place = std::move(place).value();
         if (!file_) return open_file();
         read_on();

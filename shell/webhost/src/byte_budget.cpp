@@ -52,11 +52,18 @@ struct ByteBudget::State : std::enable_shared_from_this<State> {
         most_held = std::max(most_held, shared.held + small.held);
     }
 
+    // A wait that ended without room; a read that waited to grow gives its
+    // bytes back only once it has let go of them.
+    struct Refused {
+        Admitted admitted;
+        std::string why;
+        Place held;
+    };
     // What the lock's holder found to do; done once the lock is let go, as
     // continuations may give bytes back themselves.
     struct Later {
         std::vector<Task> admitted;
-        std::vector<std::pair<Admitted, std::string>> refused;
+        std::vector<Refused> refused;
     };
 
     // Lets in what fits now: the read waiting to grow first, then the
@@ -79,18 +86,18 @@ struct ByteBudget::State : std::enable_shared_from_this<State> {
 
     // Ends the waits of the reads `gone` says no longer wanted.
     template <class Gone>
-    void end_waits(Part& p, Gone gone, const std::string& why, Later& later) {
+    void end_waits(Part& p, bool is_small, Gone gone, const std::string& why, Later& later) {
         for (auto at = p.waiting.begin(); at != p.waiting.end();) {
             if (!gone(at->second)) {
                 ++at;
                 continue;
             }
-            later.refused.emplace_back(std::move(at->second.admitted), why);
+            later.refused.push_back(Refused{std::move(at->second.admitted), why, {}});
             at = p.waiting.erase(at);
         }
         if (p.growing && gone(*p.growing)) {
-            p.held -= p.growing->held;
-            later.refused.emplace_back(std::move(p.growing->admitted), why);
+            later.refused.push_back(
+                Refused{std::move(p.growing->admitted), why, Place(shared_from_this(), is_small, p.growing->held)});
             p.growing.reset();
         }
     }
@@ -100,8 +107,11 @@ struct ByteBudget::State : std::enable_shared_from_this<State> {
         // Every wait that ended is answered by one task: a new page may end
         // thousands of them, each answered in a moment.
         if (!later.refused.empty())
-            post([refused = std::make_shared<decltype(later.refused)>(std::move(later.refused))] {
-                for (auto& [admitted, why] : *refused) admitted(base::Error{why});
+            post([refused = std::make_shared<std::vector<Refused>>(std::move(later.refused))] {
+                for (auto& r : *refused) {
+                    r.admitted(base::Error{r.why});
+                    r.held = {};
+                }
             });
     }
 
@@ -171,7 +181,7 @@ void ByteBudget::wait_for_room(const Turn& turn, std::size_t size, Admitted admi
         else if (s.page != turn.page)
             refused = "the page that asked is gone";
         if (!refused.empty()) {
-            later.refused.emplace_back(std::move(admitted), std::move(refused));
+            later.refused.push_back(State::Refused{std::move(admitted), std::move(refused), {}});
         } else {
             State::Part& p = s.part(small);
             p.waiting.emplace(turn.order, State::Waiter{turn.page, size, 0, std::move(admitted)});
@@ -196,10 +206,11 @@ bool ByteBudget::wait_to_grow(Place& place, const Turn& turn, std::size_t size, 
         place.size_ = 0;
         if (s.closed)
             s.end_waits(
-                p, [](const State::Waiter&) { return true; }, "the window is gone", later);
+                p, small, [](const State::Waiter&) { return true; }, "the window is gone", later);
         else if (s.page != turn.page)
             s.end_waits(
-                p, [&](const State::Waiter& w) { return w.page != s.page; }, "the page that asked is gone", later);
+                p, small, [&](const State::Waiter& w) { return w.page != s.page; }, "the page that asked is gone",
+                later);
         else
             s.admit(p, small, later);
     }
@@ -216,7 +227,8 @@ void ByteBudget::new_page() {
         for (bool small : {false, true}) {
             State::Part& p = s.part(small);
             s.end_waits(
-                p, [&](const State::Waiter& w) { return w.page != s.page; }, "the page that asked is gone", later);
+                p, small, [&](const State::Waiter& w) { return w.page != s.page; }, "the page that asked is gone",
+                later);
             s.admit(p, small, later);
         }
     }
@@ -231,7 +243,7 @@ void ByteBudget::close() {
         s.closed = true;
         for (bool small : {false, true})
             s.end_waits(
-                s.part(small), [](const State::Waiter&) { return true; }, "the window is gone", later);
+                s.part(small), small, [](const State::Waiter&) { return true; }, "the window is gone", later);
     }
     s.run(std::move(later));
 }
