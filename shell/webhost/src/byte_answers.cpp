@@ -89,8 +89,9 @@ private:
         if (answer_.place.size() > 0) {
             if (answer_.place.grow(size - answer_.place.size())) return true;
             if (budget->wait_to_grow(answer_.place, s_->turn, size, admitted)) return false;
-            // Another read waits with bytes of its own: this one lets go of
-            // all it holds and is read again from the start.
+            // Another read waits with bytes of its own (or this small read
+            // outgrew the small reads' room): this one lets go of all it
+            // holds and is read again from the start.
             answer_.pieces.clear();
             answer_.size = 0;
             answer_.place = {};
