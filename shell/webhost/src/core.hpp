@@ -58,8 +58,9 @@ public:
     Pool(std::size_t max_threads, const char* thread_name);
     void post(std::function<void()> task);
 
+    struct Shared;  // what the pool and its threads share
+
 private:
-    struct Shared;
     std::shared_ptr<Shared> shared_;
 };
 
