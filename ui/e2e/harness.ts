@@ -351,6 +351,24 @@ export async function firstFrameWithin(
   return frame;
 }
 
+/**
+ * Waits until the element `selector` is `width` CSS pixels wide, rounded. The element is found and
+ * measured in one step in the page, so one drawn anew meanwhile (a panel whose chunk came after
+ * its frame) is measured as it stands then: a wait for a locator followed by a read of its box can
+ * find the element it waited for gone.
+ */
+export async function untilWidth(r: PageRun, selector: string, width: number, what: string): Promise<void> {
+  const measured = `Math.round(document.querySelector(${JSON.stringify(selector)})?.getBoundingClientRect().width ?? -1)`;
+  try {
+    await r.until(`${measured} === ${width}`, what);
+  } catch (error) {
+    const seen = await r.page.evaluate(measured).catch(() => "unknown");
+    throw new Error(`${(error as Error).message}\n${selector} is ${seen} px wide (-1: not there)`, {
+      cause: error,
+    });
+  }
+}
+
 /** Tab titles and the shown document, read through the test hook. */
 export function tabState(page: Page): Promise<{ titles: string[]; shown: string | null; docIds: string[] }> {
   return page.evaluate(`(() => {
