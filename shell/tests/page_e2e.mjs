@@ -2,12 +2,13 @@
 // from the command line and from a second launch, Save through
 // `write_document`, the page's self-test, the close question over unsaved work,
 // the recovery offer after talvo was killed, auto-save, the web view's own
-// context menus, a report's web links, a page held by a report's endless script, and the sketch
+// context menus, a report's web links, the tab strip's scroll bar with many
+// documents open, a page held by a report's endless script, and the sketch
 // on the screen as a side panel opens and closes. All runs share one
 // HOME, as one user's sessions do. Runs inside with_keyring.sh and xvfb-run (see page_e2e.sh).
 //   node page_e2e.mjs <talvo with the test page> <x_close_window> <python> <work folder> <x_input>
-// With PAGE_E2E_SHOTS set to a folder, the recovery dialog and the sketch before and after a side
-// panel opens and closes are photographed there.
+// With PAGE_E2E_SHOTS set to a folder, the recovery dialog, the scrolled tab strip and the sketch
+// before and after a side panel opens and closes are photographed there.
 import { spawn, spawnSync } from "node:child_process";
 import crypto from "node:crypto";
 import { deepEqual, equal, match, ok } from "node:assert/strict";
@@ -597,6 +598,52 @@ await scenario("a report's web link opens from a click in its frame, never from 
     give("move", ...at, "down", 1, "up", 1);
     const opened = await talvo.until("the clicked link's browser", () => fs.existsSync(openedUrls) && fs.readFileSync(openedUrls, "utf8"));
     equal(opened, "https://example.com/clicked\n");
+  } finally {
+    talvo.child.kill("SIGKILL");
+  }
+});
+
+await scenario("with more documents open than the tab strip shows, its scroll bar stays below the tab labels", async () => {
+  const talvo = new Talvo("tabs", [a]);
+  try {
+    await talvo.evaluate(waitForTab(a));
+    const STRIP = `document.querySelector('[role="tablist"][aria-label="Documents"]')`;
+    const at = await talvo.evaluate(`
+      for (let i = 1; i <= 14; i++) {
+        const created = await k.session.api.createDoc("Bracket, revision " + i);
+        await k.tabs.getState().openTab(created.doc_id, created.document, { background: true });
+      }
+      const strip = await h.until(() => ${STRIP}?.querySelectorAll('[role="tab"]').length === 15 && ${STRIP}, "fifteen tabs");
+      const r = strip.getBoundingClientRect();
+      return [Math.round(r.x + r.width / 2), Math.round(r.y + r.height / 2)];`);
+    // Scrolled to the right with the wheel, as a person would: the engine shows its scroll bar then.
+    give("move", ...at, "down", 7, "up", 7, "down", 7, "up", 7, "down", 7, "up", 7);
+    // Below its client area (and above its bottom border) the strip keeps a band as high as the
+    // page's thin scroll bar, for the bar alone: every tab, its label and the shown tab's mark,
+    // stands above it. A scroll bar the engine lays over the content takes no band.
+    const seen = await talvo.evaluate(`
+      const strip = ${STRIP};
+      await h.until(() => strip.scrollLeft > 0, "the strip scrolled");
+      const rect = strip.getBoundingClientRect();
+      const clientBottom = rect.top + strip.clientTop + strip.clientHeight;
+      return {
+        scrolls: strip.scrollWidth > strip.clientWidth,
+        bar: parseFloat(getComputedStyle(strip).getPropertyValue("--q-scroll-size")),
+        band: rect.bottom - parseFloat(getComputedStyle(strip).borderBottomWidth) - clientBottom,
+        below: [...strip.querySelectorAll('[role="tab"]')].filter((tab) => tab.getBoundingClientRect().bottom > clientBottom + 0.5).length,
+        box: [rect.x, rect.y, rect.width, rect.height].map(Math.round),
+      };`);
+    if (process.env.PAGE_E2E_SHOTS) {
+      fs.mkdirSync(process.env.PAGE_E2E_SHOTS, { recursive: true });
+      const [x, y, width, height] = seen.box;
+      const crop = `${width}x${height + 16}+${x}+${Math.max(0, y - 8)}`;
+      const shot = path.join(process.env.PAGE_E2E_SHOTS, "tabs-scrolled.png");
+      spawnSync("import", ["-window", "root", "-crop", crop, "+repage", shot]);
+    }
+    equal(seen.scrolls, true, "the strip scrolls");
+    ok(seen.bar > 0, "the page's scroll bar size");
+    ok(seen.band >= seen.bar, `a band of ${seen.band} px under the tabs for a ${seen.bar} px scroll bar`);
+    equal(seen.below, 0, "tabs reaching into the scroll bar's band");
   } finally {
     talvo.child.kill("SIGKILL");
   }

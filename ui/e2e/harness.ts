@@ -201,8 +201,17 @@ export class FakeBackendServer<B extends PeerBackend = ScriptedBackend> {
   }
 }
 
-export function launchBrowser(): Promise<Browser> {
-  return chromium.launch({ executablePath: CHROMIUM, headless: true, args: CHROMIUM_ARGS });
+/**
+ * Headless Chromium. Playwright hides its scroll bars unless `scrollBars` is set, which a test of
+ * where a scroll bar is drawn needs.
+ */
+export function launchBrowser({ scrollBars = false } = {}): Promise<Browser> {
+  return chromium.launch({
+    executablePath: CHROMIUM,
+    headless: true,
+    args: CHROMIUM_ARGS,
+    ...(scrollBars ? { ignoreDefaultArgs: ["--hide-scrollbars"] } : {}),
+  });
 }
 
 export interface PageRun {
