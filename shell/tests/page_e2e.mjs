@@ -25,8 +25,10 @@ const top = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
 const WebSocket = createRequire(path.join(top, "backend/dev-server/package.json"))("ws");
 // Wide: under a full test run on a loaded machine the window, the web process
 // and the backend may take long to come up, the first start in a fresh HOME
-// longest (WebKit and Mesa fill their caches); one took over 90 s.
-const WAIT_MS = 150000;
+// longest (WebKit and Mesa fill their caches); one took over 90 s, and a page
+// loaded anew after Stop and Reload did not show its recovery offer within
+// 120 s. The page's own waits are given the same bound.
+const WAIT_MS = 300000;
 
 const home = path.join(work, "home");
 const docs = path.join(home, "docs");
@@ -161,12 +163,18 @@ class Talvo {
   }
 
   // Runs `code` in the page as the body of an async function of (k, h); its answer.
+  // A command may wait in the page more than once, each time as long as the harness
+  // would; the harness waits for its answer twice as long, so that the page's own
+  // failure, which names what it waited for, comes first.
   async evaluate(code) {
     const n = this.send(code);
-    const answer = await this.until(`the answer to command ${n}`, () =>
-      this.log().find((e) => e.kind === "answer" && e.value.n === n),
+    const answer = await this.until(
+      `the answer to command ${n}`,
+      () => this.log().find((e) => e.kind === "answer" && e.value.n === n),
+      2 * WAIT_MS,
     );
-    if ("err" in answer.value) throw new Error(`${this.name}: command ${n} failed: ${answer.value.err}`);
+    if ("err" in answer.value)
+      throw new Error(`${this.name}: command ${n} failed: ${answer.value.err}\n${this.describe()}`);
     return answer.value.ok;
   }
 
@@ -175,7 +183,7 @@ class Talvo {
   send(code) {
     const n = ++this.commands;
     const file = path.join(this.folder, `command-${n}.json`);
-    fs.writeFileSync(file + ".part", JSON.stringify({ code }));
+    fs.writeFileSync(file + ".part", JSON.stringify({ code, waitMs: WAIT_MS }));
     fs.renameSync(file + ".part", file);
     return n;
   }
@@ -320,7 +328,9 @@ async function scenario(name, body) {
     await body();
     console.log(`ok ${name}`);
   } catch (e) {
-    failures.push(`${name}: ${e.stack || e}`);
+    // Told at once: a run that reaches its bound later ends without a word of its own.
+    console.error(`not ok ${name}: ${e.stack || e}\n`);
+    failures.push(name);
   }
 }
 
@@ -878,18 +888,27 @@ await scenario("a report whose script never ends: the shell offers to stop it, a
     // A person clicks the window that no longer answers. The engine sends no click while a
     // pointer move goes unanswered, so its own check never starts: the shell notices by itself.
     give("move", ...at, "down", 1, "up", 1);
-    const question = () => spawnSync("xwininfo", ["-name", "The page is not responding"], { encoding: "utf8" });
-    await talvo.until("the stop question", () => question().status === 0);
-    const geometry = question().stdout;
-    const read = (name) => Number(new RegExp(name + ":\\s+(-?\\d+)").exec(geometry)[1]);
-    const [x, y] = [read("Absolute upper-left X") + read("Width") / 2, read("Absolute upper-left Y") + read("Height") / 2];
-    if (process.env.PAGE_E2E_SHOTS) {
-      fs.mkdirSync(process.env.PAGE_E2E_SHOTS, { recursive: true });
-      spawnSync("import", ["-window", "root", path.join(process.env.PAGE_E2E_SHOTS, "stop-question.png")]);
-    }
-    // Return would wait; Alt+S presses "Stop and Reload".
-    give("move", Math.round(x), Math.round(y), "key", "Alt_L+s");
-    await talvo.until("the page loaded anew", () => talvo.log().filter((e) => e.kind === "started").length > started);
+    // The question is answered "Stop and Reload" with Alt+S (Return would wait), at its centre.
+    // On a loaded machine the shell may also ask while the page is only slow, before the script
+    // holds it; that question goes as soon as the page answers, maybe before the keys reach it.
+    // So every question shown until the page is loaded anew is answered, each once: the one over
+    // the held page stands until it is.
+    const answered = new Set();
+    await talvo.until("the page loaded anew after Stop and Reload", () => {
+      if (talvo.log().filter((e) => e.kind === "started").length > started) return true;
+      const shown = spawnSync("xwininfo", ["-name", "The page is not responding"], { encoding: "utf8" });
+      const read = (name) => Number(new RegExp(name + ":\\s+(-?\\d+)").exec(shown.stdout)?.[1]);
+      const id = /Window id: (0x[0-9a-f]+)/.exec(shown.stdout)?.[1];
+      if (shown.status !== 0 || !id || answered.has(id)) return false;
+      const [x, y] = [read("Absolute upper-left X") + read("Width") / 2, read("Absolute upper-left Y") + read("Height") / 2];
+      if (process.env.PAGE_E2E_SHOTS && answered.size === 0) {
+        fs.mkdirSync(process.env.PAGE_E2E_SHOTS, { recursive: true });
+        spawnSync("import", ["-window", "root", path.join(process.env.PAGE_E2E_SHOTS, "stop-question.png")]);
+      }
+      answered.add(id);
+      give("move", Math.round(x), Math.round(y), "key", "Alt_L+s");
+      return false;
+    });
     // The unsaved document is offered with its edits, which the backend kept.
     const offer = await talvo.evaluate(`
       const dialog = await h.until(() => document.querySelector('[data-testid="recovery-dialog"]'), "the recovery dialog");
@@ -907,6 +926,6 @@ await scenario("a report whose script never ends: the shell offers to stop it, a
 });
 
 if (failures.length) {
-  console.error(failures.join("\n\n"));
+  console.error(`${failures.length} failed:\n${failures.join("\n")}`);
   process.exit(1);
 }
