@@ -3,7 +3,7 @@
 // limited width, and notes placed in the shown document through the main store.
 import { describe, expect, it } from "vitest";
 import type { Locator, Page } from "playwright-core";
-import { ARTIFACTS, HOOK, pageSuite } from "./harness";
+import { ARTIFACTS, HOOK, pageSuite, type PageRun, untilWidth } from "./harness";
 
 // Mock mode asks for "/demo/mesh", which the test's static server does not have.
 const suite = pageSuite([/status of 404/]);
@@ -11,8 +11,18 @@ const suite = pageSuite([/status of 404/]);
 const ready = `${HOOK}?.tabs.getState().tabs.length === 1`;
 const widthKey = "kelda.panel.notes.width";
 
+const PANEL = 'aside[aria-label="Notes"]';
 const panelOf = (page: Page) => page.getByRole("complementary", { name: "Notes", exact: true });
-const panelWidth = async (page: Page) => Math.round((await panelOf(page).boundingBox())!.width);
+const panelWidthIs = (run: PageRun, width: number, what: string) => untilWidth(run, PANEL, width, what);
+
+/**
+ * Opens the empty Notes panel and waits for its own heading: the panel's frame shows at once and
+ * is drawn anew when the panel's chunk came, so what is found in the frame before may be gone.
+ */
+async function openEmptyPanel(run: PageRun): Promise<void> {
+  await run.page.getByRole("button", { name: "Notes (0 open)" }).click();
+  await panelOf(run.page).getByRole("heading", { name: "Notes" }).waitFor();
+}
 
 /** Puts notes into the shown document, as the backend would send them. */
 function setNotes(page: Page, comments: unknown[]): Promise<void> {
@@ -206,9 +216,8 @@ describe("side panel width", () => {
       ready,
       `localStorage.setItem(${JSON.stringify(widthKey)}, "abc")`,
     );
-    await run.page.getByRole("button", { name: "Notes (0 open)" }).click();
-    await panelOf(run.page).waitFor();
-    expect(await panelWidth(run.page)).toBe(320);
+    await openEmptyPanel(run);
+    await panelWidthIs(run, 320, "the default width");
     const handle = run.page.getByRole("separator", { name: "Resize notes" });
     expect(await handle.getAttribute("title")).toBe("Drag to resize, double-click to reset");
     await handle.focus();
@@ -220,10 +229,7 @@ describe("side panel width", () => {
     ];
     for (const [key, width] of steps) {
       await handle.press(key);
-      await run.until(
-        `document.querySelector('aside[aria-label="Notes"]').getBoundingClientRect().width === ${width}`,
-        key + " to " + width,
-      );
+      await panelWidthIs(run, width, key + " to " + width);
     }
     const box = (await handle.boundingBox())!;
     const x = box.x + box.width / 2;
@@ -237,7 +243,7 @@ describe("side panel width", () => {
       `localStorage.getItem(${JSON.stringify(widthKey)}) === "420"`,
       "the dragged width stored",
     );
-    expect(await panelWidth(run.page)).toBe(420);
+    await panelWidthIs(run, 420, "the dragged width");
   });
 
   it("keeps a stored width of 5000 within the window", async () => {
@@ -246,10 +252,9 @@ describe("side panel width", () => {
       ready,
       `localStorage.setItem(${JSON.stringify(widthKey)}, "5000")`,
     );
-    await run.page.getByRole("button", { name: "Notes (0 open)" }).click();
-    await panelOf(run.page).waitFor();
+    await openEmptyPanel(run);
     const limit = await run.page.evaluate(() => innerWidth - 256 - 360);
-    expect(await panelWidth(run.page)).toBe(limit);
+    await panelWidthIs(run, limit, "the width the window leaves");
     expect(await run.page.evaluate((key) => localStorage.getItem(key), widthKey)).toBe("5000");
   });
 });
