@@ -9,6 +9,16 @@
 // every RUN_BREAK characters and inline elements; no ordinary text holds such
 // a run, so it looks as before.
 //
+// Nor may a line break inside a glyph: a letter and its combining marks, an
+// emoji and its joiners and modifiers. So a glyph of tens of thousands of marks
+// ("a" and 50,000 accents) is one run that no break opportunity cuts, which
+// both engines lay out in time quadratic in its marks (seconds for 20,000). A
+// glyph of more than GLYPH_MARKS code points after its first is therefore cut
+// after every GLYPH_MARKS: its further marks are drawn in clusters of their own
+// behind a <wbr>, which both engines honour inside a glyph. Text in the
+// stream-safe form of Unicode never holds so many marks in a row, so no glyph a
+// person writes is cut, and it looks as before.
+//
 // Boxes cost layout and drawing each, more than the text in them, and a few
 // lines of text can write tens of thousands: table cells, task boxes (an icon
 // each) and code boxes (a frame, a scroller and a copy button each). The boxes
@@ -43,58 +53,119 @@ export function hasLongRun(text: string, limit: number): boolean {
 }
 
 /**
- * Whether a break opportunity may stand before value[at]: not inside a pair of surrogates, nor
- * between a character and the marks, joiners, selectors or modifiers that make one glyph with it.
+ * Code points of one glyph after its first (the stream-safe form's bound on marks in a row) past
+ * which a cut may stand in it.
  */
-function breakableAt(value: string, at: number): boolean {
-  if (at >= value.length) return true;
-  const code = value.charCodeAt(at);
-  if (code >= 0xdc00 && code <= 0xdfff) return false;
-  if (value.charCodeAt(at - 1) === 0x200d) return false;
-  const point = value.codePointAt(at)!;
+export const GLYPH_MARKS = 30;
+
+/** For each character of the basic plane, once asked: 1 when it joins the one before it, 2 when not. */
+const JOINS = new Uint8Array(0x10000);
+
+/** Whether a code point is a mark, joiner, selector, emoji modifier or tag, which join the character before. */
+function joiningPoint(point: number): boolean {
+  if (point < 0x300) return false;
+  if (point < 0x10000 && JOINS[point] !== 0) return JOINS[point] === 1;
   const joins =
     point === 0x200d ||
     (point >= 0xfe00 && point <= 0xfe0f) ||
     (point >= 0x1f3fb && point <= 0x1f3ff) ||
-    (point >= 0xe0020 && point <= 0xe007f);
-  return !joins && !MARK.test(String.fromCodePoint(point));
+    (point >= 0xe0020 && point <= 0xe007f) ||
+    MARK.test(String.fromCodePoint(point));
+  if (point < 0x10000) JOINS[point] = joins ? 1 : 2;
+  return joins;
 }
 const MARK = /^\p{M}$/u;
 
-/** The length of a run without a blank, followed through the text and inline elements of a block in drawing order. */
+const isLowSurrogate = (code: number) => code >= 0xdc00 && code <= 0xdfff;
+const isHighSurrogate = (code: number) => code >= 0xd800 && code <= 0xdbff;
+
+/**
+ * Whether value[at], after the character before it (a code unit, -1 when none), makes one glyph
+ * with it: a mark, joiner, selector or modifier, or anything after a joiner.
+ */
+const joinsGlyph = (value: string, at: number, before: number) =>
+  before === 0x200d || (value.charCodeAt(at) >= 0x300 && joiningPoint(value.codePointAt(at)!));
+
+/**
+ * Whether a break opportunity, or a cut between parts of a text, may stand before value[at]: not
+ * inside a glyph (a pair of surrogates, a character and the marks, joiners, selectors or modifiers
+ * that make one glyph with it), unless the glyph holds GLYPH_MARKS code points after its first
+ * before at (value's first counting as a glyph's first); never inside a pair of surrogates.
+ */
+export function breakableAt(value: string, at: number): boolean {
+  if (at >= value.length) return true;
+  if (isLowSurrogate(value.charCodeAt(at))) return false;
+  for (let n = 0, i = at; n <= GLYPH_MARKS; n++) {
+    if (i <= 0 || !joinsGlyph(value, i, value.charCodeAt(i - 1))) return n === 0;
+    i -=
+      i >= 2 && isLowSurrogate(value.charCodeAt(i - 1)) && isHighSurrogate(value.charCodeAt(i - 2)) ? 2 : 1;
+  }
+  return true;
+}
+
+/**
+ * The length of a run without a blank, and of the glyph it ends in, followed through the text and
+ * inline elements of a block in drawing order (an element adds no character, so a glyph goes on
+ * through its start). every is the run's length between break opportunities.
+ */
 export class Run {
   private length = 0;
+  /** Code points of the glyph the run ends in after its first, or from its last cut; -1 before any. */
+  private glyph = -1;
+  /** The last character met (a code unit, -1 before any). */
+  private last = -1;
+
+  constructor(private readonly every = RUN_BREAK) {}
 
   /**
    * Where in value, met next in the run, break opportunities go: offsets at which the text is
-   * split, each with a <wbr> between its parts.
+   * split, each with a <wbr> between its parts. One goes before the first character after every
+   * RUN_BREAK characters and elements of the run where it does not go on with a glyph, and
+   * before every GLYPH_MARKS code points of a glyph after its first.
    */
   cuts(value: string): number[] {
     const cuts: number[] = [];
-    let length = this.length;
+    let { length, glyph, last } = this;
     for (let i = 0; i < value.length; i++) {
-      if (isBlank(value.charCodeAt(i))) length = 0;
-      else if (++length >= RUN_BREAK && breakableAt(value, i + 1)) {
-        cuts.push(i + 1);
-        length = 0;
+      const code = value.charCodeAt(i);
+      if (isLowSurrogate(code)) {
+        length++;
+        last = code;
+        continue;
       }
+      const joins = glyph >= 0 && joinsGlyph(value, i, last);
+      if (joins ? glyph >= GLYPH_MARKS : length >= this.every) {
+        cuts.push(i);
+        length = 0;
+        glyph = 0;
+      }
+      glyph = joins ? glyph + 1 : 0;
+      length = isBlank(code) ? 0 : length + 1;
+      last = code;
     }
     this.length = length;
+    this.glyph = glyph;
+    this.last = last;
     return cuts;
   }
 
   /** An inline element starts here: whether a break opportunity goes before it. */
   element(): boolean {
-    const full = this.length >= RUN_BREAK;
+    const full = this.length >= this.every;
     this.length = full ? 1 : this.length + 1;
     return full;
   }
 
-  /** A line break ends the run. */
+  /** A line break ends the run, and the glyph. */
   lineBreak(): void {
     this.length = 0;
+    this.glyph = -1;
+    this.last = -1;
   }
 }
+
+/** Where a glyph of a text drawn without break opportunities (code) is cut, as a run's are. */
+export const glyphCuts = (value: string): number[] => new Run(Infinity).cuts(value);
 
 /** Lines, and characters of one line, of a block of code drawn as one block of their own (see codeChunkEnds). */
 export const CODE_CHUNK_LINES = 200;
