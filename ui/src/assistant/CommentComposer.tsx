@@ -10,6 +10,7 @@ import { Button, IconButton } from "../ui/Button";
 import { OptionChoice } from "../ui/Choice";
 import { Badge, Spinner } from "../ui/Feedback";
 import { Choice, FIELD } from "../ui/plainFields";
+import { textBoxClass } from "../ui/textFields";
 import { type PickRole, type ProjectionRole, useCurrentViewport } from "../viewport";
 import { useAssistantStore } from "./assistantStore";
 import {
@@ -339,7 +340,7 @@ function Composer() {
           <textarea
             ref={text}
             aria-label="Comment"
-            className={FIELD + " h-auto py-1"}
+            className={textBoxClass(FIELD + " h-auto py-1", s.text)}
             rows={s.wide ? 6 : 4}
             placeholder="What should change here?"
             value={s.text}

@@ -1,4 +1,5 @@
 import { describe, expect, it } from "vitest";
+import { holdsLongGlyph } from "../base/glyphs";
 import { parseMarkdown } from "./markdownBlocks";
 import {
   boxCount,
@@ -174,6 +175,7 @@ describe("break opportunities in long runs", () => {
     ["Vietnamese, its marks apart", "Tiếng Việt có dấu: ệ ộ ữ ẳ ".normalize("NFD").repeat(20), []],
   ])("cuts %s only past its GLYPH_MARKS", (_, text, cuts) => {
     expect(glyphCuts(text)).toEqual(cuts);
+    expect(holdsLongGlyph(text)).toBe(cuts.length > 0);
     for (const cut of cuts) expect(breakableAt(text, cut)).toBe(true);
     // Before the first cut, no break may stand inside a glyph.
     for (let at = 1; at < (cuts[0] ?? text.length); at++) {

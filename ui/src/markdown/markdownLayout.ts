@@ -11,13 +11,12 @@
 //
 // Nor may a line break inside a glyph: a letter and its combining marks, an
 // emoji and its joiners and modifiers. So a glyph of tens of thousands of marks
-// ("a" and 50,000 accents) is one run that no break opportunity cuts, which
-// both engines lay out in time quadratic in its marks (seconds for 20,000). A
+// ("a" and 50,000 accents) is one run that no break opportunity cuts, and the
+// engines lay it out in time quadratic in its marks (see base/glyphs.ts). A
 // glyph of more than GLYPH_MARKS code points after its first is therefore cut
 // after every GLYPH_MARKS: its further marks are drawn in clusters of their own
-// behind a <wbr>, which both engines honour inside a glyph. Text in the
-// stream-safe form of Unicode never holds so many marks in a row, so no glyph a
-// person writes is cut, and it looks as before.
+// behind a <wbr>, which both engines honour inside a glyph. No glyph a person
+// writes is that long, so it looks as before.
 //
 // Boxes cost layout and drawing each, more than the text in them, and a few
 // lines of text can write tens of thousands: table cells, task boxes (an icon
@@ -26,7 +25,10 @@
 // box as CODE_BOX, and those that would pass MAX_DRAWN_BOXES, and every one
 // after them, are drawn as text: a table row as a line written as the row is,
 // a task box as "[ ]" or "[x]", a code block as its lines without the box.
+import { GLYPH_MARKS, isLowSurrogate, joinsGlyph } from "../base/glyphs";
 import type { MdNode } from "./markdownTree";
+
+export { GLYPH_MARKS } from "../base/glyphs";
 
 /** Characters and inline elements of a run without a blank after which a break opportunity is drawn. */
 export const RUN_BREAK = 500;
@@ -52,39 +54,7 @@ export function hasLongRun(text: string, limit: number): boolean {
   return false;
 }
 
-/**
- * Code points of one glyph after its first (the stream-safe form's bound on marks in a row) past
- * which a cut may stand in it.
- */
-export const GLYPH_MARKS = 30;
-
-/** For each character of the basic plane, once asked: 1 when it joins the one before it, 2 when not. */
-const JOINS = new Uint8Array(0x10000);
-
-/** Whether a code point is a mark, joiner, selector, emoji modifier or tag, which join the character before. */
-function joiningPoint(point: number): boolean {
-  if (point < 0x300) return false;
-  if (point < 0x10000 && JOINS[point] !== 0) return JOINS[point] === 1;
-  const joins =
-    point === 0x200d ||
-    (point >= 0xfe00 && point <= 0xfe0f) ||
-    (point >= 0x1f3fb && point <= 0x1f3ff) ||
-    (point >= 0xe0020 && point <= 0xe007f) ||
-    MARK.test(String.fromCodePoint(point));
-  if (point < 0x10000) JOINS[point] = joins ? 1 : 2;
-  return joins;
-}
-const MARK = /^\p{M}$/u;
-
-const isLowSurrogate = (code: number) => code >= 0xdc00 && code <= 0xdfff;
 const isHighSurrogate = (code: number) => code >= 0xd800 && code <= 0xdbff;
-
-/**
- * Whether value[at], after the character before it (a code unit, -1 when none), makes one glyph
- * with it: a mark, joiner, selector or modifier, or anything after a joiner.
- */
-const joinsGlyph = (value: string, at: number, before: number) =>
-  before === 0x200d || (value.charCodeAt(at) >= 0x300 && joiningPoint(value.codePointAt(at)!));
 
 /**
  * Whether a break opportunity, or a cut between parts of a text, may stand before value[at]: not

@@ -18,9 +18,14 @@ import {
   type SearchFieldProps as AriaSearchFieldProps,
   type TextFieldProps as AriaTextFieldProps,
 } from "react-aria-components";
+import { holdsLongGlyph } from "../base/glyphs";
 import { cx, tv } from "./cx";
 
 export type FieldSize = "xs" | "sm" | "md";
+
+/** A text box's classes for the text it holds: its marks unplaced where a glyph holds thousands. */
+export const textBoxClass = (className: string, text: string): string =>
+  holdsLongGlyph(text) ? className + " zorvi-unplaced-marks" : className;
 
 type KeyHandler = (event: KeyboardEvent) => void;
 
