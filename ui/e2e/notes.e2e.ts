@@ -455,9 +455,20 @@ describe("hostile notes", () => {
     // it draws them unplaced only while it holds such a glyph.
     const pasted = "a" + "\u0301".repeat(50_000);
     await run.page.evaluate((text) => navigator.clipboard.writeText(text), pasted);
+    // The look the box has as the paste goes in, before the page draws it again for its text.
+    await box.evaluate((t) =>
+      t.addEventListener(
+        "input",
+        () => t.setAttribute("data-pasted-in", getComputedStyle(t).fontFeatureSettings),
+        {
+          once: true,
+        },
+      ),
+    );
     await run.page.keyboard.press("Control+V");
     await run.page.keyboard.type("bc");
     expect(await box.inputValue()).toBe(pasted + "bc");
+    expect(await box.getAttribute("data-pasted-in")).toBe('"mark" 0, "mkmk" 0');
     expect(await features()).toBe('"mark" 0, "mkmk" 0');
     await box.fill("Tiếng Việt".normalize("NFD"));
     expect(await features()).toBe("normal");

@@ -5,7 +5,7 @@ import { useSelectionStore } from "../selection";
 import { Button } from "../ui/Button";
 import { Badge, NoteBanner, Spinner } from "../ui/Feedback";
 import { FIELD } from "../ui/plainFields";
-import { textBoxClass } from "../ui/textFields";
+import { pasteLook, textBoxClass } from "../ui/textFields";
 import { assistantState, useAssistantStore } from "./assistantStore";
 import { wireAttachments } from "./attachments";
 import { FollowToggle } from "./FollowToggle";
@@ -172,6 +172,7 @@ function MessageBox({ session }: { session: SessionRecord }) {
         value={draft}
         onChange={(e) => setDraft(e.target.value)}
         onPaste={(e) => {
+          pasteLook(e);
           const pasted = pastedFiles(e);
           if (pasted.length && !external) {
             e.preventDefault();

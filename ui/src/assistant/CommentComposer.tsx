@@ -10,7 +10,7 @@ import { Button, IconButton } from "../ui/Button";
 import { OptionChoice } from "../ui/Choice";
 import { Badge, Spinner } from "../ui/Feedback";
 import { Choice, FIELD } from "../ui/plainFields";
-import { textBoxClass } from "../ui/textFields";
+import { pasteLook, textBoxClass } from "../ui/textFields";
 import { type PickRole, type ProjectionRole, useCurrentViewport } from "../viewport";
 import { useAssistantStore } from "./assistantStore";
 import {
@@ -345,6 +345,7 @@ function Composer() {
             placeholder="What should change here?"
             value={s.text}
             onChange={(e) => setComposer({ text: e.target.value })}
+            onPaste={pasteLook}
           />
           <label className="zorvi-body-s flex items-center gap-2">
             <input

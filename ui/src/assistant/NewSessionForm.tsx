@@ -3,7 +3,7 @@ import { useState } from "react";
 import { useSelectionStore } from "../selection";
 import { Button } from "../ui/Button";
 import { FIELD } from "../ui/plainFields";
-import { textBoxClass } from "../ui/textFields";
+import { pasteLook, textBoxClass } from "../ui/textFields";
 import { assistantState, DRAFT_KEY, useAssistantStore } from "./assistantStore";
 import { wireAttachments } from "./attachments";
 import { PANEL_TEXTS } from "./panelRules";
@@ -77,6 +77,7 @@ export function NewSessionForm() {
           value={prompt}
           onChange={(e) => update({ prompt: e.target.value })}
           onPaste={(e) => {
+            pasteLook(e);
             const pasted = pastedFiles(e);
             if (pasted.length) {
               e.preventDefault();
