@@ -28,14 +28,24 @@ function joiningPoint(point: number): boolean {
   return joins;
 }
 
+const isControl = (code: number) => code < 0x20 || (code >= 0x7f && code < 0xa0);
+
 export const isLowSurrogate = (code: number) => code >= 0xdc00 && code <= 0xdfff;
 
 /**
  * Whether the code point at value[at], after the character before it (a code unit, -1 when
- * none), makes one glyph with it: a mark, joiner, selector or modifier, or anything after a joiner.
+ * none), makes one glyph with it: a mark, joiner, selector or modifier, or anything after a
+ * joiner; nothing joins a line break, a tab or another control character.
  */
 export const joinsGlyph = (value: string, at: number, before: number) =>
-  before === 0x200d || (value.charCodeAt(at) >= 0x300 && joiningPoint(value.codePointAt(at)!));
+  before === 0x200d ||
+  (value.charCodeAt(at) >= 0x300 && !isControl(before) && joiningPoint(value.codePointAt(at)!));
+
+/** Whether value[at] starts a regional indicator: two of them make a flag. */
+export function isRegional(value: string, at: number): boolean {
+  const low = value.charCodeAt(at + 1);
+  return value.charCodeAt(at) === 0xd83c && low >= 0xdde6 && low <= 0xddff;
+}
 
 /** Whether text holds a glyph of more than GLYPH_MARKS code points after its first. */
 export function holdsLongGlyph(text: string): boolean {

@@ -26,22 +26,59 @@ const isBlank = (c: string) => c === " " || c === "\t" || c === "\n" || c === "\
 /** Characters that make one glyph with the one before them. */
 const JOINS = /^(?:\p{M}|\u200d|[\ufe00-\ufe0f]|[\u{1f3fb}-\u{1f3ff}]|[\u{e0020}-\u{e007f}])$/u;
 
+const FLAG_HALF = /^[\u{1F1E6}-\u{1F1FF}]$/u;
+
 /**
- * For each glyph of a line, a code point that joins none before it and those that join it: where
- * its code points start.
+ * For each glyph of a line, a code point that joins none before it and those that join it (the
+ * second half of a flag goes with the first as one): where its code points start.
  */
 function glyphs(line: string): number[][] {
   const out: number[][] = [];
   let before = "";
   let offset = 0;
+  let flag = false;
   for (const point of line) {
-    if (out.length > 0 && (before === "\u200d" || (point >= "\u0300" && JOINS.test(point))))
+    const half = FLAG_HALF.test(point);
+    if (half && flag) {
+      // The second half of a flag goes with the first, as the glyph's first.
+    } else if (
+      out.length > 0 &&
+      (before === "\u200d" || (point >= "\u0300" && JOINS.test(point) && !/\p{Cc}/u.test(before)))
+    )
       out[out.length - 1].push(offset);
     else out.push([offset]);
+    flag = half && !flag;
     before = point;
     offset += point.length;
   }
   return out;
+}
+
+const graphemes = new Intl.Segmenter("en", { granularity: "grapheme" });
+
+/**
+ * The places in line where cuts fall inside a grapheme cluster as the platform's Unicode library
+ * reads them, of one holding at most GLYPH_MARKS + 1 code points (but after a joiner, where a
+ * glyph takes what follows, which Unicode does only between emoji), or that leave a piece of one
+ * longer than that (or GLYPH_MARKS + 2, a flag's halves and its marks).
+ */
+function cutGraphemes(line: string, cuts: Set<number>): number[] {
+  const sorted = [...cuts].sort((a, b) => a - b);
+  const wrong: number[] = [];
+  let next = 0;
+  for (const { index, segment } of graphemes.segment(line)) {
+    const end = index + segment.length;
+    while (next < sorted.length && sorted[next] <= index) next++;
+    const inside: number[] = [];
+    while (next < sorted.length && sorted[next] < end) inside.push(sorted[next++]);
+    const points = (from: number, to: number) => [...line.slice(from, to)].length;
+    if (inside.length > 0 && points(index, end) <= GLYPH_MARKS + 1 && line[index - 1] !== "\u200d")
+      wrong.push(...inside);
+    [index, ...inside].forEach((from, k) => {
+      if (points(from, inside[k] ?? end) > GLYPH_MARKS + 2) wrong.push(from);
+    });
+  }
+  return wrong;
 }
 
 /**
@@ -112,6 +149,8 @@ describe("break opportunities in long runs", () => {
       "\u{1D167}",
       "\ufe0f",
       "\u200d\u{1F469}",
+      "\u{1F1EB}\u{1F1F7}",
+      "\u{1F1EB}",
     ];
     const blanks = [" ", "\t", "\n"];
     let seed = 5;
@@ -142,7 +181,7 @@ describe("break opportunities in long runs", () => {
       lines.forEach((line, n) => {
         const wrong = [...cuts[n]].filter((cut) => !breakableAt(line, cut));
         // Each glyph is cut after its first GLYPH_MARKS + 1 code points and every GLYPH_MARKS
-        // after them, and nowhere else.
+        // after them, and nowhere else; and so is every grapheme cluster as Unicode reads it.
         for (const glyph of glyphs(line)) {
           glyph.forEach((offset, k) => {
             const expected = k > GLYPH_MARKS && (k - 1) % GLYPH_MARKS === 0;
@@ -150,6 +189,7 @@ describe("break opportunities in long runs", () => {
             if (expected) glyphCuts++;
           });
         }
+        wrong.push(...cutGraphemes(line, cuts[n]));
         expect(wrong, at + " " + JSON.stringify(line.slice(0, 200))).toEqual([]);
       });
     }
@@ -164,7 +204,7 @@ describe("break opportunities in long runs", () => {
     ["a letter and 95 marks", "a" + mark.repeat(95), [31, 61, 91]],
     ["a letter and 31 marks, then a letter", "a" + mark.repeat(31) + "b", [31]],
     ["marks after a blank, which they join", " " + mark.repeat(40), [31]],
-    ["marks after a line break", "\n" + mark.repeat(40), [31]],
+    ["marks after a line break, which they do not join", "\n" + mark.repeat(40), [32]],
     ["marks alone, the first a glyph's first", mark.repeat(40), [31]],
     ["marks outside the basic plane, pairs of surrogates", "a" + "\u{1D167}".repeat(40), [61]],
     ["selectors", "\u{1F600}" + "\ufe0f".repeat(40), [32]],
@@ -178,10 +218,17 @@ describe("break opportunities in long runs", () => {
     expect(holdsLongGlyph(text)).toBe(cuts.length > 0);
     for (const cut of cuts) expect(breakableAt(text, cut)).toBe(true);
     // Before the first cut, no break may stand inside a glyph.
-    for (let at = 1; at < (cuts[0] ?? text.length); at++) {
-      const point = String.fromCodePoint(text.codePointAt(at)!);
-      const inside = /[\udc00-\udfff]/.test(text[at]) || text[at - 1] === "\u200d" || JOINS.test(point);
-      if (inside) expect(breakableAt(text, at), String(at)).toBe(false);
+    const starts = new Set(glyphs(text).map((glyph) => glyph[0]));
+    for (let at = 1; at < (cuts[0] ?? text.length); at++)
+      if (!starts.has(at)) expect(breakableAt(text, at), String(at)).toBe(false);
+  });
+
+  it("never cuts a long run between the halves of a flag", () => {
+    const flags = "\u{1F1EB}\u{1F1F7}".repeat(400);
+    for (const lead of ["", "x", "xx", "xxx"]) {
+      const cuts = new Run().cuts(lead + flags);
+      expect(cuts.length).toBeGreaterThan(0);
+      for (const cut of cuts) expect((cut - lead.length) % 4, lead).toBe(0);
     }
   });
 

@@ -25,7 +25,7 @@
 // box as CODE_BOX, and those that would pass MAX_DRAWN_BOXES, and every one
 // after them, are drawn as text: a table row as a line written as the row is,
 // a task box as "[ ]" or "[x]", a code block as its lines without the box.
-import { GLYPH_MARKS, isLowSurrogate, joinsGlyph } from "../base/glyphs";
+import { GLYPH_MARKS, isLowSurrogate, isRegional, joinsGlyph } from "../base/glyphs";
 import type { MdNode } from "./markdownTree";
 
 export { GLYPH_MARKS } from "../base/glyphs";
@@ -59,12 +59,18 @@ const isHighSurrogate = (code: number) => code >= 0xd800 && code <= 0xdbff;
 /**
  * Whether a break opportunity, or a cut between parts of a text, may stand before value[at]: not
  * inside a glyph (a pair of surrogates, a character and the marks, joiners, selectors or modifiers
- * that make one glyph with it), unless the glyph holds GLYPH_MARKS code points after its first
- * before at (value's first counting as a glyph's first); never inside a pair of surrogates.
+ * that make one glyph with it, the two halves of a flag), unless the glyph holds GLYPH_MARKS code
+ * points after its first before at (value's first counting as a glyph's first), or a run of
+ * halves of flags GLYPH_MARKS of them; never inside a pair of surrogates.
  */
 export function breakableAt(value: string, at: number): boolean {
   if (at >= value.length) return true;
   if (isLowSurrogate(value.charCodeAt(at))) return false;
+  if (isRegional(value, at)) {
+    let before = 0;
+    for (let i = at - 2; before < GLYPH_MARKS && i >= 0 && isRegional(value, i); i -= 2) before++;
+    if (before % 2 === 1) return false;
+  }
   for (let n = 0, i = at; n <= GLYPH_MARKS; n++) {
     if (i <= 0 || !joinsGlyph(value, i, value.charCodeAt(i - 1))) return n === 0;
     i -=
@@ -84,6 +90,8 @@ export class Run {
   private glyph = -1;
   /** The last character met (a code unit, -1 before any). */
   private last = -1;
+  /** Whether the last character met is the first half of a flag, which the next may close. */
+  private flag = false;
 
   constructor(private readonly every = RUN_BREAK) {}
 
@@ -95,7 +103,7 @@ export class Run {
    */
   cuts(value: string): number[] {
     const cuts: number[] = [];
-    let { length, glyph, last } = this;
+    let { length, glyph, last, flag } = this;
     for (let i = 0; i < value.length; i++) {
       const code = value.charCodeAt(i);
       if (isLowSurrogate(code)) {
@@ -103,19 +111,24 @@ export class Run {
         last = code;
         continue;
       }
-      const joins = glyph >= 0 && joinsGlyph(value, i, last);
-      if (joins ? glyph >= GLYPH_MARKS : length >= this.every) {
+      // The second half of a flag goes on with the first as the glyph's first.
+      const regional = isRegional(value, i);
+      const closes = regional && flag;
+      const joins = !closes && glyph >= 0 && joinsGlyph(value, i, last);
+      if (!closes && (joins ? glyph >= GLYPH_MARKS : length >= this.every)) {
         cuts.push(i);
         length = 0;
         glyph = 0;
       }
-      glyph = joins ? glyph + 1 : 0;
+      if (!closes) glyph = joins ? glyph + 1 : 0;
       length = isBlank(code) ? 0 : length + 1;
       last = code;
+      flag = regional && !closes;
     }
     this.length = length;
     this.glyph = glyph;
     this.last = last;
+    this.flag = flag;
     return cuts;
   }
 
@@ -131,6 +144,7 @@ export class Run {
     this.length = 0;
     this.glyph = -1;
     this.last = -1;
+    this.flag = false;
   }
 }
 
