@@ -158,7 +158,7 @@ export const CODE_CHUNK_CHARACTERS = 10_000;
 /**
  * Where the code of a code box is cut into chunks, each drawn as a block of its own: after every
  * CODE_CHUNK_LINES line breaks, and within a line after CODE_CHUNK_CHARACTERS characters, where a
- * glyph does not go on (such a line shows broken there). A block of code longer than a part of a
+ * break opportunity may stand (such a line shows broken there). A block of code longer than a part of a
  * long text is drawn again with each part shown; the chunks are counted from its start, so those
  * drawn before stay as they were and each "Show more" lays out only the code it adds, even in one
  * endless line. Answers the ends of all chunks but the last.
