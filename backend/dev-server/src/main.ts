@@ -14,7 +14,7 @@ import { WebSocketServer } from "ws";
 import { demoQovr } from "../../../ui/src/mesh/demoBodies";
 import { Admission, DEFAULT_LIMITS, type AdmissionLimits } from "./admission";
 import { DevServer } from "./devServer";
-import { collectorRuns } from "./uploads";
+import { collectorRuns, UPLOAD_IDLE_MS } from "./uploads";
 import { PeerBatch, TableReader } from "./peerUser";
 import { heldCounts, serveSocket, type Outboxes } from "./rpcSocket";
 
@@ -130,16 +130,17 @@ function answer(response: ServerResponse, status: number, body: unknown, type = 
   response.end(data);
 }
 
+/** A time limit in milliseconds shortened by the tests through `name`; an unusable value keeps the default. */
+function ms(name: string, fallback: number): number {
+  const text = process.env[name] ?? "";
+  return /^[1-9]\d{0,8}$/.test(text) ? Number(text) : fallback;
+}
+
 /**
- * The time limits, shortened by the tests through KELDA_DEV_REQUEST_HEAD_MS,
- * KELDA_DEV_GREETING_MS and KELDA_DEV_PING_MS (milliseconds); an unusable value
- * keeps the default.
+ * The admission time limits, shortened by the tests through
+ * KELDA_DEV_REQUEST_HEAD_MS, KELDA_DEV_GREETING_MS and KELDA_DEV_PING_MS.
  */
 function admissionLimits(): AdmissionLimits {
-  const ms = (name: string, fallback: number) => {
-    const text = process.env[name] ?? "";
-    return /^[1-9]\d{0,8}$/.test(text) ? Number(text) : fallback;
-  };
   return {
     ...DEFAULT_LIMITS,
     requestHeadMs: ms("KELDA_DEV_REQUEST_HEAD_MS", DEFAULT_LIMITS.requestHeadMs),
@@ -150,7 +151,10 @@ function admissionLimits(): AdmissionLimits {
 
 function main(): void {
   const args = parseArgs(process.argv.slice(2));
-  const server = new DevServer({ latencyMs: 0 });
+  const server = new DevServer({
+    latencyMs: 0,
+    uploadIdleMs: ms("KELDA_DEV_UPLOAD_IDLE_MS", UPLOAD_IDLE_MS),
+  });
   const owner = process.getuid?.() ?? -1;
   const admission = new Admission(admissionLimits());
   const outboxes: Outboxes = new Set();
