@@ -101,13 +101,19 @@ export function ownerFinder(wanted: Wanted[]): OwnerFinder {
   const UID_COLUMN = 7;
   const INODE_COLUMN = 9;
   const owners: Owners = wanted.map(() => null);
-  /** By the server's end, the clients' ends still sought, with where their answer goes. */
-  const byServer = new Map<string, Map<string, number>>();
+  /**
+   * By the server's end, the clients' ends still sought, with where their
+   * answer goes: a client's port may come twice in one batch, a closed
+   * connection's and a new one's, and the row found is the new one's.
+   */
+  const byServer = new Map<string, Map<string, number[]>>();
   let left = 0;
   wanted.forEach((w, i) => {
-    const clients = byServer.get(w.server) ?? new Map<string, number>();
-    if (!clients.has(w.client)) {
-      clients.set(w.client, i);
+    const clients = byServer.get(w.server) ?? new Map<string, number[]>();
+    const asked = clients.get(w.client);
+    if (asked !== undefined) asked.push(i);
+    else {
+      clients.set(w.client, [i]);
       left++;
     }
     byServer.set(w.server, clients);
@@ -117,8 +123,8 @@ export function ownerFinder(wanted: Wanted[]): OwnerFinder {
       const needle = " " + server + " ";
       for (let at = text.indexOf(needle); at >= 0 && clients.size > 0; at = text.indexOf(needle, at + 1)) {
         const client = text.slice(at - server.length, at);
-        const i = clients.get(client);
-        if (i === undefined || text[at - server.length - 1] !== " ") continue;
+        const asked = clients.get(client);
+        if (asked === undefined || text[at - server.length - 1] !== " ") continue;
         const lineStart = text.lastIndexOf("\n", at) + 1;
         const lineEnd = text.indexOf("\n", at);
         const columns = text
@@ -129,7 +135,7 @@ export function ownerFinder(wanted: Wanted[]): OwnerFinder {
         const uid = Number(columns[UID_COLUMN]);
         if (!Number.isInteger(uid) || uid < 0) continue;
         clients.delete(client);
-        owners[i] = uid;
+        for (const i of asked) owners[i] = uid;
         left--;
       }
     }

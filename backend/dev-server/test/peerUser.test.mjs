@@ -7,7 +7,7 @@ import { join } from "node:path";
 import { describe, it } from "node:test";
 import { loadSource } from "../testkit/source.mjs";
 
-const { peerUid, PeerBatch, ownersIn, TableReader } = await loadSource("peerUser");
+const { peerUid, PeerBatch, ownersIn, ownerFinder, TableReader } = await loadSource("peerUser");
 
 const HEADER =
   "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode\n";
@@ -94,6 +94,68 @@ describe(
           await reader.owners(path, all),
           all.map((_, k) => 30000 + k),
         );
+      } finally {
+        clearInterval(alive);
+        rmSync(dir, { recursive: true, force: true });
+      }
+    });
+
+    it("agrees with a reading row by row on random tables, read whole, in pieces and on the reader's thread", async () => {
+      // A small generator with a seed, so that a failure can be seen again.
+      let seed = 20261217;
+      const random = (n) => {
+        seed = (seed + 0x6d2b79f5) | 0;
+        let t = Math.imul(seed ^ (seed >>> 15), 1 | seed);
+        t = (t + Math.imul(t ^ (t >>> 7), 61 | t)) ^ t;
+        return ((t ^ (t >>> 14)) >>> 0) % n;
+      };
+      const hex = (n, width) => n.toString(16).toUpperCase().padStart(width, "0");
+      const servers = ["0100007F:223D", "0100007F:1F90", "0200007F:223D"];
+      const reference = (table, wanted) =>
+        wanted.map(({ client, server }) => {
+          for (const line of table.split("\n").slice(1)) {
+            const columns = line.trim().split(/\s+/);
+            if (columns[1] === client && columns[2] === server && columns[9] !== "0")
+              return Number(columns[7]);
+          }
+          return null;
+        });
+      const dir = mkdtempSync(join(tmpdir(), "talvo-peer-"));
+      const reader = new TableReader();
+      const alive = setInterval(() => {}, 60_000);
+      try {
+        for (let round = 0; round < 40; round++) {
+          const ends = Array.from({ length: 1 + random(300) }, () => ({
+            client: `0100007F:${hex(1024 + random(2000), 4)}`,
+            server: servers[random(servers.length)],
+          }));
+          let table = HEADER;
+          ends.forEach((end, n) => {
+            // Clients whose socket is closed (inode 0), a server's own end, and live clients.
+            const kind = random(4);
+            if (kind === 0) table += row(n, end.client, end.server, "06", 0, 0);
+            else if (kind === 1) table += row(n, end.server, end.client, "01", 1000, 5000 + n);
+            else table += row(n, end.client, end.server, "01", random(70000), 9000 + n);
+          });
+          const wanted = [...ends, ...ends.slice(0, 5).map((e) => ({ ...e, server: "0300007F:0050" }))];
+          const expected = reference(table, wanted);
+          assert.deepEqual(ownersIn(table, wanted), expected, "whole, round " + round);
+          const rows = table.split(/(?<=\n)/);
+          const finder = ownerFinder(wanted);
+          for (let at = 0; at < rows.length;) {
+            const next = at + 1 + random(40);
+            finder.feed(rows.slice(at, next).join(""));
+            at = next;
+          }
+          assert.deepEqual(finder.owners, expected, "in pieces, round " + round);
+          const path = join(dir, "tcp" + round);
+          writeFileSync(path, table, "latin1");
+          assert.deepEqual(
+            await reader.owners(path, wanted),
+            expected,
+            "on the reader's thread, round " + round,
+          );
+        }
       } finally {
         clearInterval(alive);
         rmSync(dir, { recursive: true, force: true });
