@@ -5,6 +5,7 @@
 // and no file meanwhile, are answered whole and correct, and belong to the
 // page that asked: a new page drops what was parked for the old one and
 // stops its reads.
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -133,10 +134,13 @@ public:
         webhost::ChannelCall read{webhost::ChannelCall::Kind::Call, command, Json{{"path", path}}.dump(), {}};
         // Replies may come after the test is done with the page: they keep
         // what they reach alive.
-        inner->channel_call(read, [inner = inner, replies = replies_, id](std::string text) {
+        inner->channel_call(read, [inner = inner, replies = replies_, held = held_, id](std::string text) {
+            held->store(inner->budget->held());
             inner->engine->post([replies, id, text] { replies->emplace_back(id, text); });
         });
     }
+    // What the budget held when the latest reply was given.
+    std::size_t held_when_replied() const { return held_->load(); }
     // Runs the loop's turns until the next reply is in: {-1, ""} when none
     // comes.
     std::pair<int, std::string> next_reply() {
@@ -198,6 +202,7 @@ private:
     std::shared_ptr<std::vector<std::pair<int, std::string>>> replies_ =
         std::make_shared<std::vector<std::pair<int, std::string>>>();
     std::size_t taken_ = 0;
+    std::shared_ptr<std::atomic<std::size_t>> held_ = std::make_shared<std::atomic<std::size_t>>(0);
 };
 
 // Files of 5 MiB (two pieces each) under a budget of 6 MiB: one read at a time.
@@ -341,6 +346,21 @@ TEST(ByteAnswers, AFileThatGrowsOrShrinksWhileItWaitsIsReadToItsEndWithinTheBudg
         }
         EXPECT_EQ(page.budget().held(), 0u) << c.what;
     }
+}
+
+TEST(ByteAnswers, AReadAnsweredWithAnErrorHasLetGoOfItsRoomByThen) {
+    // The file goes while its read waits: the read is given room, cannot
+    // open the file and says so, holding nothing as it does.
+    Files files(1);
+    Page page(6 * MiB);
+    auto full = page.budget().take_now(page.budget().next_turn(), 6 * MiB);
+    ASSERT_TRUE(full);
+    page.call(0, files.paths[0]);
+    while (page.budget().waiting() < 1) std::this_thread::yield();
+    fs::remove(files.paths[0]);
+    full.reset();
+    EXPECT_EQ(page.next_reply().second, "e" + base::json_string("cannot open " + files.paths[0]));
+    EXPECT_EQ(page.held_when_replied(), 0u);
 }
 
 TEST(ByteAnswers, AnAnswerThatCouldNeverFitIsRefusedNamingTheLimit) {

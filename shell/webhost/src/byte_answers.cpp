@@ -66,7 +66,7 @@ public:
     void open_file() {
         if (s_->answered) return;
         auto opened = open_();
-        if (!opened) return respond_.error(opened.error());
+        if (!opened) return refuse(opened.error());
         file_ = std::move(opened).value();
         auto size = base::readable_size(file_.get());
         if (!size) return fail(size.error());
@@ -105,10 +105,7 @@ private:
     }
 
     void admitted(base::Result<ByteBudget::Place> place) {
-        if (!place) {
-            answer_ = {};  // before the bytes it held count as free
-            return respond_.error(place.error());
-        }
+        if (!place) return refuse(place.error());
         answer_.place = std::move(place).value();
         if (!file_) return open_file();
         read_on();
@@ -116,7 +113,7 @@ private:
 
     void read_on() {
         for (;;) {
-            if (s_->budget && !s_->budget->wanted(s_->turn)) return respond_.error(std::string(page_gone));
+            if (s_->budget && !s_->budget->wanted(s_->turn)) return refuse(std::string(page_gone));
             const bool growing = answer_.size >= expected_;
             char step[growth_step];
             Piece piece(growing ? 0 : std::min(byte_piece, expected_ - answer_.size));
@@ -157,11 +154,14 @@ private:
         s_->sink(Responder::Kind::Bytes, std::move(whole));
     }
 
-    // A failure holds nothing any more.
-    void fail(const std::string& why) {
+    void fail(const std::string& why) { refuse(name_ + ": " + why); }
+
+    // A read that is answered with an error has let go of its room and its
+    // file by then: whoever hears the answer finds the room free.
+    void refuse(const std::string& why) {
         answer_ = {};
         file_.reset();
-        respond_.error(name_ + ": " + why);
+        respond_.error(why);
     }
 
     Responder respond_;
