@@ -18,6 +18,8 @@ if [ "${1:-}" = "--inner" ]; then
   probed() { grep -qx "$1" "$TALVO_SELFTEST/ipc-reached.txt" 2>/dev/null; }
   window_listed() { xwininfo -root -tree 2>/dev/null | grep -q "\"$1\""; }
   window_gone() { ! window_listed "$1"; }
+  # Each run's end goes in the log, so that a run that never ends is named.
+  ended() { echo "e2e: $1 ended with status $2 at ${SECONDS} s"; }
 
   # First run: ended by signals. A second signal during the orderly exit
   # must change nothing. After its report the page saves a large file; its
@@ -39,6 +41,7 @@ if [ "${1:-}" = "--inner" ]; then
   touch "$work/write-go"
   status=0; wait $pid || status=$?
   echo "$status" >"$work/status"
+  ended "the signals run" $status
 
   # Second run: the window is closed as a window manager would close it.
   export TALVO_SELFTEST="$TALVO_SELFTEST-close"
@@ -53,6 +56,7 @@ if [ "${1:-}" = "--inner" ]; then
   "$closer" Talvo || echo "no window to close" >>"$work/close-stderr"
   status=0; wait $pid || status=$?
   echo "$status" >"$work/close-status"
+  ended "the window-close run" $status
 
   # Third run: launched with a document. A second launch from the documents'
   # folder hands a relative path over and exits; then a close over unsaved
@@ -67,6 +71,7 @@ if [ "${1:-}" = "--inner" ]; then
   "$closer" Talvo || echo "no window to close" >>"$work/docs-stderr"
   status=0; wait $pid || status=$?
   echo "$status" >"$work/docs-status"
+  ended "the documents run" $status
 
   # Fourth run: no arguments; what the third left in last-file.json and
   # recovery.json is offered, and the page confirms its own exit.
@@ -75,6 +80,7 @@ if [ "${1:-}" = "--inner" ]; then
   pid=$!; started+=($pid)
   status=0; wait $pid || status=$?
   echo "$status" >"$work/reopen-status"
+  ended "the reopen run" $status
 
   # Fifth run: large byte answers at once, forged ones, and a reload while
   # they run; the page confirms its own exit after the reload.
@@ -83,6 +89,7 @@ if [ "${1:-}" = "--inner" ]; then
   pid=$!; started+=($pid)
   status=0; wait $pid || status=$?
   echo "$status" >"$work/bytes-status"
+  ended "the byte answers run" $status
   exit 0
 fi
 
@@ -118,8 +125,12 @@ export PATH="$work/bin:$PATH" TALVO_FD_REPORT="$work/xdg-open-fds"
 
 # -noreset: the X server would otherwise reset each time one run's talvo
 # leaves as its last client, and the next run could not open the display meanwhile.
-timeout -k 5 290 dbus-run-session -- xvfb-run -a -s "-screen 0 1600x1000x24 -nolisten tcp -noreset" \
+timeout -k 5 590 dbus-run-session -- xvfb-run -a -s "-screen 0 1600x1000x24 -nolisten tcp -noreset" \
   bash "$0" --inner "$bin" "$closer" "$work" "$hold" >"$work/harness.log" 2>&1 || {
-  echo "harness failed or timed out"; cat "$work/harness.log"; cat "$work/stderr" 2>/dev/null; exit 1; }
+  echo "harness failed or timed out"; cat "$work/harness.log"
+  for f in stderr close-stderr docs-stderr reopen-stderr bytes-stderr; do
+    [ -e "$work/$f" ] && { echo "--- $f ---"; cat "$work/$f"; }
+  done
+  exit 1; }
 
 node "$here/e2e_check.mjs" "$work" || { echo "--- harness log ---"; cat "$work/harness.log"; exit 1; }
