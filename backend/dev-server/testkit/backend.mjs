@@ -51,10 +51,11 @@ export const HEALTH_OK_LIMITS = { connectMs: 500, readMs: 2000 };
 
 /**
  * The shell's health probe as health_ok makes it, with its limits: connect
- * within 500 ms, then no read waits more than 2 s. Resolves with whether it
- * passed, when it connected and ended (ms from its start) and how it ended.
+ * within 500 ms, then no read waits more than 2 s (or the `limits` given).
+ * Resolves with whether it passed, when it connected and ended (ms from its
+ * start) and how it ended.
  */
-export function healthOk(port) {
+export function healthOk(port, limits = HEALTH_OK_LIMITS) {
   return new Promise((resolve) => {
     const started = performance.now();
     const since = () => Math.round(performance.now() - started);
@@ -71,18 +72,12 @@ export function healthOk(port) {
         answer.replaceAll(" ", "").includes('"ok":true');
       resolve({ ok, connectMs, ms: since(), outcome: ok ? "ok" : outcome });
     };
-    let timer = setTimeout(
-      () => done("no connection in " + HEALTH_OK_LIMITS.connectMs + " ms"),
-      HEALTH_OK_LIMITS.connectMs,
-    );
+    let timer = setTimeout(() => done("no connection in " + limits.connectMs + " ms"), limits.connectMs);
     socket.setEncoding("utf8");
     socket.on("connect", () => {
       connectMs = since();
       clearTimeout(timer);
-      timer = setTimeout(
-        () => done("no answer in " + HEALTH_OK_LIMITS.readMs + " ms"),
-        HEALTH_OK_LIMITS.readMs,
-      );
+      timer = setTimeout(() => done("no answer in " + limits.readMs + " ms"), limits.readMs);
       socket.write(`GET /health HTTP/1.1\r\nHost: 127.0.0.1:${port}\r\nConnection: close\r\n\r\n`);
     });
     socket.on("data", (chunk) => {
@@ -114,19 +109,19 @@ function nodeProcess(script, args) {
  * process is started ahead, and on its cue makes one probe at each of
  * `offsets` (ms after the cue) by its own clock. Resolves, once the process is
  * ready, with the cue: a function that starts the probes and resolves with
- * each one's result (`healthOk`) and offset (`at`).
+ * each one's result (`healthOk` with `limits`) and offset (`at`).
  */
-export async function probesApart(port, offsets = [0]) {
+export async function probesApart(port, offsets = [0], limits = HEALTH_OK_LIMITS) {
   const script = `import { healthOk } from ${JSON.stringify(import.meta.url)};
-const [port, offsets] = [Number(process.argv[1]), JSON.parse(process.argv[2])];
+const [port, offsets, limits] = [Number(process.argv[1]), JSON.parse(process.argv[2]), JSON.parse(process.argv[3])];
 process.stdin.once("data", async () => {
   const cue = performance.now();
   const results = await Promise.all(offsets.map((at) => new Promise((resolve) =>
-    setTimeout(() => healthOk(port).then((result) => resolve({ at, ...result })), Math.max(0, cue + at - performance.now())))));
+    setTimeout(() => healthOk(port, limits).then((result) => resolve({ at, ...result })), Math.max(0, cue + at - performance.now())))));
   process.stdout.write(JSON.stringify(results) + "\\n", () => process.exit(0));
 });
 process.stdout.write("ready\\n");`;
-  const { child, line } = nodeProcess(script, [port, JSON.stringify(offsets)]);
+  const { child, line } = nodeProcess(script, [port, JSON.stringify(offsets), JSON.stringify(limits)]);
   await line();
   return async () => {
     child.stdin.end("go\n");
