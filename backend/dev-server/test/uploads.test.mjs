@@ -404,7 +404,8 @@ describe("uploads over WebSockets", () => {
   });
 
   it("ends uploads that receive no data in time: another client's upload gets in, and a late chunk is told why", async () => {
-    const idleMs = 5000;
+    // Long enough that the page is refused while the holder still holds its uploads, on a loaded machine too.
+    const idleMs = 10_000;
     const { port } = await startBackend({ ...HOOKS, KELDA_DEV_UPLOAD_IDLE_MS: String(idleMs) });
     const holder = await rpc(port, { actor: "user:holder" });
     const begun = [];
