@@ -27,8 +27,11 @@ const MiB = 1024 * 1024;
 const MAX_CONNECTIONS = 512;
 /** Has the backend count what its connections hold (`held`). */
 const HOOKS = { KELDA_DEV_TEST_HOOKS: "1" };
-/** Waits for a whole attack to be read or ended; only a hung run reaches it. */
-const LONG_WAIT_MS = 60_000;
+/**
+ * Waits for a whole attack to be read or ended; only a hung run reaches it. Eight readers taking
+ * forty answers of 4 MiB each took over a minute on a machine under full load.
+ */
+const LONG_WAIT_MS = 300_000;
 
 const nested = (depth, inner = "0") => "[".repeat(depth) + inner + "]".repeat(depth);
 const frame = (id, method, params) => JSON.stringify({ jsonrpc: "2.0", id, method, params });
