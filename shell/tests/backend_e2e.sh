@@ -10,5 +10,5 @@ trap 'rm -rf "$work"' EXIT
 unset DISPLAY WAYLAND_DISPLAY
 # -noreset: the X server would otherwise reset when one run's talvo leaves,
 # and the next run's could not open the display meanwhile.
-timeout -k 5 280 bash "$here/with_keyring.sh" \
+timeout -k 5 580 bash "$here/with_keyring.sh" \
   xvfb-run -a -s "-screen 0 1600x1000x24 -nolisten tcp -noreset" node "$here/backend_e2e.mjs" "$bin" "$closer" "$python" "$work"

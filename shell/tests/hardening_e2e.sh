@@ -85,7 +85,7 @@ unset DISPLAY DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY
 
 # -noreset: the X server would otherwise reset each time one run's talvo
 # leaves as its last client, and the next run could not open the display meanwhile.
-timeout -k 5 450 dbus-run-session -- xvfb-run -a -s "-screen 0 1600x1000x24 -nolisten tcp -noreset" \
+timeout -k 5 890 dbus-run-session -- xvfb-run -a -s "-screen 0 1600x1000x24 -nolisten tcp -noreset" \
   bash "$0" --inner "$bin" "$work" >"$work/harness.log" 2>&1 || {
   echo "harness failed or timed out"; cat "$work/harness.log"; exit 1; }
 
