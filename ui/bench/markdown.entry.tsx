@@ -4,8 +4,9 @@
 // In talvo it runs by itself and hands each figure to the harness through the self-test probe.
 import { flushSync } from "react-dom";
 import { createRoot } from "react-dom/client";
-import { LONG_TEXTS, Markdown, shownPart } from "../src/markdown/Markdown";
+import { LONG_TEXTS, Markdown } from "../src/markdown/Markdown";
 import { parseBlocks } from "../src/markdown/markdownBlocks";
+import { LongText, normalizedText } from "../src/markdown/markdownParts";
 import { HOSTILE_INPUTS, SIZES } from "./markdownInputs";
 
 interface Store<S> {
@@ -126,7 +127,7 @@ async function show(text: string): Promise<Shown> {
     commit: committed - start,
     layout: laidOut - committed,
     total: end - start,
-    shown: shownPart(text, 1).length,
+    shown: new LongText(normalizedText(text)).upTo(1)[0].reach,
     notice: article.querySelector('[role="note"]') !== null,
   };
 }
@@ -239,12 +240,15 @@ const bench = {
   names: Object.keys(HOSTILE_INPUTS),
   sizes: [...SIZES],
   size: (name: string, size: number) => textOf(name, size).length,
-  /** Parses the part of the text the panel draws, or all of it, or its first `part` characters; answers the time. */
+  /**
+   * Reads the text and finds the part the panel draws first ("shown"), or parses all of it, or its
+   * first `part` characters; answers the time.
+   */
   parse(name: string, size: number, part: "shown" | "all" | number = "shown"): number {
     const whole = textOf(name, size);
-    const text = part === "all" ? whole : part === "shown" ? shownPart(whole, 1) : whole.slice(0, part);
     const start = performance.now();
-    parseBlocks(text);
+    if (part === "shown") new LongText(normalizedText(whole)).upTo(1);
+    else parseBlocks(part === "all" ? whole : whole.slice(0, part));
     return performance.now() - start;
   },
   show: (name: string, size: number) => show(textOf(name, size)),

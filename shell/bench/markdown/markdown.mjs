@@ -5,7 +5,7 @@
 // note's "Show more" to the end of the text and times each part the same way, and tells each
 // figure through the self-test probe. One talvo per shape and size, so a text that holds the
 // page ends only its own figures. Per shape and size, medians of the runs (ms):
-//   parse   the parser over the part of the text the panel first draws
+//   parse   the reading of the whole text and the cut of the part the panel first draws
 //   commit  the toggle's click to the thread in the page (React's render, that parse within it)
 //   layout  the layout the benchmark forces right after the commit
 //   total   the click to the end of the frame that paints the note

@@ -669,17 +669,23 @@ function toNode(top: Block, definitions: Definitions): MdNode {
         return { type: "root", children: [] };
     }
   };
-  const node = make(top);
+  const located = (block: Block): MdNode => {
+    const node = make(block);
+    node.line = block.start;
+    node.endLine = block.end;
+    return node;
+  };
+  const node = located(top);
   const blocks: Block[] = [top];
   const nodes: MdNode[] = [node];
   while (blocks.length > 0) {
     const block = blocks.pop()!;
-    const made = nodes.pop()!;
+    const parent = nodes.pop()!;
     if (block.type === "paragraph" || block.type === "heading" || block.type === "table") continue;
     // make() may drop an item's first child (a task box's empty line), so children are read after it.
     if (block.children.length === 0) continue;
-    const children = block.children.map(make);
-    made.children = children;
+    const children = block.children.map(located);
+    parent.children = children;
     for (let i = 0; i < children.length; i++) {
       blocks.push(block.children[i]);
       nodes.push(children[i]);
@@ -705,13 +711,6 @@ export interface ParsedBlocks {
   /** The table cells padding added in all (with those of the part before the text). */
   padding: number;
   definitions: Definitions;
-  /**
-   * Where the last block may be read again from a block inside it whose line holds all the
-   * containers around it: its last list item, or the last block of a quote (through quotes and
-   * into a list in one); depth counts the levels down to it, and padding is the table cells
-   * padding had added before it. Null when no such block starts after the last block's first line.
-   */
-  lastInner: { offset: number; depth: number; padding: number } | null;
 }
 
 /**
@@ -731,35 +730,7 @@ export function parseBlocks(text: string, known: Definitions = new Map(), paddin
     paddingBefore: tops.map((block) => block.paddingBefore),
     padding: parser.padding,
     definitions: parser.definitions,
-    lastInner: innerStart(tops[tops.length - 1]),
   };
-}
-
-/**
- * The last block inside top, down through quotes and into one list's last item, that starts on a
- * line after top's first: every container around it is marked again on its own line, so the
- * block reads the same from there (a list item's content within the item does not: it hangs by
- * its indentation under the marker).
- */
-function innerStart(top: Block | undefined): ParsedBlocks["lastInner"] {
-  let found: ParsedBlocks["lastInner"] = null;
-  let block = top;
-  for (let depth = 1; block && (block.type === "blockquote" || block.type === "list"); depth++) {
-    const last: Block | undefined = block.children[block.children.length - 1];
-    if (!last) break;
-    if (last.offset > (found?.offset ?? top!.offset))
-      found = { offset: last.offset, depth, padding: last.paddingBefore };
-    if (block.type === "list") break;
-    block = last;
-  }
-  return found;
-}
-
-/** The link definitions of a text, found by its block structure alone, without its inline content. */
-export function definitionsOf(text: string): Definitions {
-  const parser = new BlockParser(new Map(), 0);
-  parser.parse(text.replace(/\r\n?/g, "\n").replace(/\0/g, "\ufffd"));
-  return parser.definitions;
 }
 
 /** The whole tree of a text. */

@@ -11,17 +11,21 @@
 //
 // Boxes cost layout and drawing each, more than the text in them, and a few
 // lines of text can write tens of thousands: table cells, task boxes (an icon
-// each) and code boxes (a frame, a scroller and a copy button each). The boxes
-// of a text are counted in order, a task box as TASK_BOX table cells and a code
-// box as CODE_BOX, and those that would pass MAX_DRAWN_BOXES, and every one
-// after them, are drawn as text: a table row as a line written as the row is,
-// a task box as "[ ]" or "[x]", a code block as its lines without the box.
+// each) and code boxes (a frame, a scroller and a copy button each). A task box
+// counts as TASK_BOX table cells and a code box as CODE_BOX, and a long text
+// shows at most MAX_DRAWN_BOXES of them a part (markdownParts.ts), so a long
+// table is shown a part at a time. Only a table of more columns than that, each
+// of its rows past the bound alone, is drawn as text: each row a line written
+// as the row is.
 import type { MdNode } from "./markdownTree";
 
 /** Characters and inline elements of a run without a blank after which a break opportunity is drawn. */
 export const RUN_BREAK = 500;
 
-/** The boxes of a text drawn as boxes (table cells, task boxes, code boxes); those past them are drawn as text. */
+/**
+ * The boxes (table cells, task boxes, code boxes) a part of a long text draws at most, and a
+ * message while it streams in (whose boxes past it are drawn as text).
+ */
 export const MAX_DRAWN_BOXES = 2_000;
 /** What a code box and a task box (an icon) count for among the boxes of a text. */
 export const CODE_BOX = 20;
@@ -46,7 +50,7 @@ export function hasLongRun(text: string, limit: number): boolean {
  * Whether a break opportunity may stand before value[at]: not inside a pair of surrogates, nor
  * between a character and the marks, joiners, selectors or modifiers that make one glyph with it.
  */
-function breakableAt(value: string, at: number): boolean {
+export function breakableAt(value: string, at: number): boolean {
   if (at >= value.length) return true;
   const code = value.charCodeAt(at);
   if (code >= 0xdc00 && code <= 0xdfff) return false;
@@ -103,10 +107,8 @@ export const CODE_CHUNK_CHARACTERS = 10_000;
 /**
  * Where the code of a code box is cut into chunks, each drawn as a block of its own: after every
  * CODE_CHUNK_LINES line breaks, and within a line after CODE_CHUNK_CHARACTERS characters, where a
- * glyph does not go on (such a line shows broken there). A block of code longer than a part of a
- * long text is drawn again with each part shown; the chunks are counted from its start, so those
- * drawn before stay as they were and each "Show more" lays out only the code it adds, even in one
- * endless line. Answers the ends of all chunks but the last.
+ * glyph does not go on (such a line shows broken there), so even one endless line is laid out a
+ * chunk at a time. Answers the ends of all chunks but the last.
  */
 export function codeChunkEnds(text: string): number[] {
   const ends: number[] = [];
@@ -131,36 +133,23 @@ export function codeChunkEnds(text: string): number[] {
 
 const boxCounts = new WeakMap<MdNode, number>();
 
+/** Whether a table is drawn as text: each of its rows alone has more cells than a part draws boxes. */
+export const drawnAsText = (table: MdNode) => (table.align?.length ?? 0) > MAX_DRAWN_BOXES;
+
 /** The boxes in a block and the blocks inside it: table cells, task boxes as TASK_BOX and code boxes as CODE_BOX each. */
 export function boxCount(node: MdNode): number {
   let count = boxCounts.get(node);
   if (count !== undefined) return count;
   count = 0;
-  if (node.type === "table") for (const row of node.children ?? []) count += row.children?.length ?? 0;
-  else if (node.type === "code") count = CODE_BOX;
+  if (node.type === "table") {
+    if (!drawnAsText(node)) for (const row of node.children ?? []) count += row.children?.length ?? 0;
+  } else if (node.type === "code") count = CODE_BOX;
   else if (["root", "blockquote", "list", "listItem"].includes(node.type)) {
     if (node.checked === true || node.checked === false) count = TASK_BOX;
     for (const child of node.children ?? []) count += boxCount(child);
   }
   boxCounts.set(node, count);
   return count;
-}
-
-/** Whether a box that counts for size is drawn as one, when boxes of the text come before it. */
-export const drawnAsBox = (boxes: number, size: number) => boxes + size <= MAX_DRAWN_BOXES;
-
-/**
- * How many of a table's rows, the header first, are drawn as cells, when boxes of the text come
- * before it: the rows whose last cell is within MAX_DRAWN_BOXES of the text's boxes.
- */
-export function rowsDrawnAsCells(table: MdNode, boxes: number): number {
-  const rows = table.children ?? [];
-  let drawn = 0;
-  while (drawn < rows.length && drawnAsBox(boxes, rows[drawn].children?.length ?? 0)) {
-    boxes += rows[drawn].children?.length ?? 0;
-    drawn++;
-  }
-  return drawn;
 }
 
 /** A table's delimiter row as written, for a table drawn as text: "| --- | :-: |". */
