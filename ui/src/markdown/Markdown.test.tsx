@@ -188,6 +188,30 @@ describe("Markdown that cannot hurt the page", () => {
     },
   );
 
+  it("shows another text from its first part, and a message that streams in with the parts shown", () => {
+    const container = document.createElement("div");
+    const root = createRoot(container);
+    const long = (word: string) => (word + " ").repeat(SHOWN_AT_ONCE / 2);
+    const notice = () => container.querySelector('[role="note"]')?.textContent ?? "";
+    const press = () =>
+      act(() =>
+        [...container.querySelectorAll("button")].find((b) => b.textContent === LONG_TEXTS.more)!.click(),
+      );
+    for (const streaming of [false, true]) {
+      act(() => root.render(<Markdown text={long("first")} streaming={streaming} />));
+      const one = notice();
+      press();
+      expect(notice()).not.toBe(one);
+      act(() => root.render(<Markdown text={long("other")} streaming={streaming} />));
+      expect(notice()).toBe(one);
+    }
+    press();
+    const two = notice();
+    act(() => root.render(<Markdown text={long("other") + "more"} streaming />));
+    expect(notice().replace(/of [\d,]+/, "")).toBe(two.replace(/of [\d,]+/, ""));
+    act(() => root.unmount());
+  });
+
   it("draws a streamed message's finished blocks once, whatever arrives after them", () => {
     let drawn = 0;
     const stop = studyLinkView.fill(({ children }) => {

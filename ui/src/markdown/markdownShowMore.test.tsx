@@ -363,3 +363,74 @@ describe("a long text shown part by part to its end", () => {
     for (const text of texts(3, 23, 400)) expect((await expectSame(text, null)).parts).toBeGreaterThan(1);
   });
 });
+
+describe("long notes that once read otherwise part by part", () => {
+  const lines = (count: number, line: (i: number) => string) =>
+    Array.from({ length: count }, (_, i) => line(i)).join("");
+
+  it.each([
+    [
+      "a block of code in a list item, then blocks after it",
+      "- item\n\n  ```\n" +
+        lines(5_000, (i) => `  line ${i} # not a heading\n`) +
+        "  ```\n\nAfter the code, a *paragraph*.\n\n# A heading\n\n- a list\n",
+    ],
+    ["a block of code in a quote", "> ```\n" + lines(5_000, (i) => `> # line ${i}\n`) + "> ```\n\nAfter\n"],
+    [
+      "a reference to a definition of two lines at the end",
+      "See [the drawing].\n\n" +
+        lines(2_500, (i) => `Paragraph ${i}.\n\n`) +
+        "[the\ndrawing]: https://drawing.example.com/a\n",
+    ],
+    [
+      "a reference to a definition in a quote in a list item",
+      "See [the drawing].\n\n" +
+        lines(2_500, (i) => `Paragraph ${i}.\n\n`) +
+        "- > [the drawing]: https://drawing.example.com/b\n",
+    ],
+    ["a loose list", "- first\n\n" + lines(5_000, (i) => `- item ${i}\n`)],
+    ["a numbered list", lines(4_500, (i) => `${i + 1}. item\n`)],
+    [
+      "a definition after a long table",
+      "See [r29].\n\n| a | b | c |\n|---|---|---|\n" +
+        lines(3_883, (i) => `| ${i} | x | y |\n`) +
+        "\n[r29]: https://r29.example.com/\n",
+    ],
+    ["a paragraph longer than a part", lines(3_000, (i) => `Sentence ${i} of a *long* paragraph. `)],
+  ])("shows %s as it shows it whole", async (_, text) => {
+    expect((await expectSame(text, null)).parts).toBeGreaterThan(1);
+  });
+
+  it("shows a note of a million blank lines and a line at once", async () => {
+    const { forms, told } = await drawn("\n".repeat(1_000_000) + "the end", null);
+    expect(told).toEqual([]);
+    expect(forms).toEqual([{ tag: "p", attrs: {}, children: ["the end"] }]);
+  });
+
+  it("keeps a long table's rows and every code box after it in a text of prose", async () => {
+    const prose = lines(100, (i) => `Prose ${i} with *emphasis*.\n\n\`\`\`ts\nconst a = ${i};\n\`\`\`\n\n`);
+    const table =
+      "| Part | Mass | Material | Qty | State |\n|---|--:|---|--:|---|\n" +
+      lines(2_600, (i) => `| P2-${i} | ${(i * 3.5).toFixed(1)} | steel | ${i % 9} | ok |\n`);
+    const { forms, copies } = await drawn(prose + table + "\n" + prose, null);
+    const all = JSON.stringify(forms);
+    expect(all).not.toContain('"rows":"text"');
+    expect((all.match(/"tag":"tr"/g) ?? []).length).toBe(2_601);
+    const codes = Array.from({ length: 100 }, (_, i) => `const a = ${i};`);
+    expect(copies).toEqual([...codes, ...codes]);
+  });
+
+  it("joins a paragraph cut by a part's end to its rest without a gap", async () => {
+    partSize.current = { characters: 200, lines: 100, marks: 100, boxes: 100 };
+    const container = document.createElement("div");
+    const root = createRoot(container);
+    act(() => root.render(<Markdown text={"A paragraph of many words. ".repeat(20)} />));
+    act(() =>
+      [...container.querySelectorAll("button")].find((b) => b.textContent === LONG_TEXTS.more)!.click(),
+    );
+    const [first, rest] = [...container.querySelectorAll("p")];
+    expect(first.className.split(" ")).toContain("mb-0");
+    expect(rest.className.split(" ")).toContain("mt-0");
+    act(() => root.unmount());
+  });
+});
