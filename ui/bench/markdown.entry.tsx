@@ -5,8 +5,9 @@
 import { flushSync } from "react-dom";
 import { createRoot } from "react-dom/client";
 import { LONG_TEXTS, Markdown } from "../src/markdown/Markdown";
-import { parseBlocks } from "../src/markdown/markdownBlocks";
+import { parseMarkdown } from "../src/markdown/markdownBlocks";
 import { LongText, normalizedText } from "../src/markdown/markdownParts";
+import type { MdNode } from "../src/markdown/markdownTree";
 import { HOSTILE_INPUTS, SIZES } from "./markdownInputs";
 
 interface Store<S> {
@@ -236,19 +237,25 @@ function watchKeys(): void {
   );
 }
 
+/** Reads every node of a tree, so the inline content of each block is parsed too. */
+function readAll(root: MdNode): void {
+  const stack = [root];
+  while (stack.length > 0) for (const child of stack.pop()!.children ?? []) stack.push(child);
+}
+
 const bench = {
   names: Object.keys(HOSTILE_INPUTS),
   sizes: [...SIZES],
   size: (name: string, size: number) => textOf(name, size).length,
   /**
    * Reads the text and finds the part the panel draws first ("shown"), or parses all of it, or its
-   * first `part` characters; answers the time.
+   * first `part` characters, inline content and all; answers the time.
    */
   parse(name: string, size: number, part: "shown" | "all" | number = "shown"): number {
     const whole = textOf(name, size);
     const start = performance.now();
     if (part === "shown") new LongText(normalizedText(whole)).upTo(1);
-    else parseBlocks(part === "all" ? whole : whole.slice(0, part));
+    else readAll(parseMarkdown(part === "all" ? whole : whole.slice(0, part)));
     return performance.now() - start;
   },
   show: (name: string, size: number) => show(textOf(name, size)),

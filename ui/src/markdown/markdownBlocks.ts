@@ -3,8 +3,8 @@
 // GitHub's tables and task items. Each line is read once against the open
 // blocks; a quote or list item deeper than the container bound does not open,
 // so its marker stays text. HTML blocks are not recognised: their lines are
-// paragraph text. The inline content is parsed once all lines are in, when
-// every link definition is known.
+// paragraph text. The inline content of a block is parsed when it is first
+// read, once all lines are in and every link definition is known.
 import { parseInlines } from "./markdownInlines";
 import {
   normalizeLabel,
@@ -615,35 +615,93 @@ function isSpread(list: Block): boolean {
 
 const TASK = /^\[([ xX])\](?:[ \t]+|$)/;
 
+/**
+ * A paragraph, a heading or a table cell, whose inline content is parsed when first read: a long
+ * text is drawn a part at a time, and a part reads only its own. The content depends only on the
+ * block's text and the definitions of the whole text, all known once its blocks are read, so it
+ * is the same whenever it is read.
+ */
+class InlineBlock implements MdNode {
+  #text: string;
+  #definitions: Definitions;
+  #children: MdNode[] | null = null;
+  readonly depth?: number;
+  readonly line?: number;
+  readonly endLine?: number;
+
+  constructor(
+    readonly type: "paragraph" | "heading" | "tableCell",
+    text: string,
+    definitions: Definitions,
+    block?: Block,
+  ) {
+    this.#text = text;
+    this.#definitions = definitions;
+    this.depth = block?.depth;
+    this.line = block?.start;
+    this.endLine = block?.end;
+  }
+
+  get children(): MdNode[] {
+    if (this.#children === null) {
+      this.#children = parseInlines(this.#text, this.#definitions);
+      textLinksAndBreaks(this);
+    }
+    return this.#children;
+  }
+
+  set children(children: MdNode[]) {
+    this.#children = children;
+  }
+}
+
+/** A table row, split into its cells, as many as the table's columns, when first read. */
+class TableRow implements MdNode {
+  readonly type = "tableRow";
+  #line: string;
+  #width: number;
+  #definitions: Definitions;
+  #children: MdNode[] | null = null;
+
+  constructor(line: string, width: number, definitions: Definitions) {
+    this.#line = line;
+    this.#width = width;
+    this.#definitions = definitions;
+  }
+
+  get children(): MdNode[] {
+    if (this.#children === null) {
+      const cells = tableCells(this.#line);
+      this.#children = Array.from(
+        { length: this.#width },
+        (_, i) => new InlineBlock("tableCell", cells[i] ?? "", this.#definitions),
+      );
+    }
+    return this.#children;
+  }
+}
+
 /** The node of one block and its descendants, built through a stack. */
 function toNode(top: Block, definitions: Definitions): MdNode {
-  const inlines = (text: string) => parseInlines(text, definitions);
   const make = (block: Block): MdNode => {
+    const line = block.start;
+    const endLine = block.end;
     switch (block.type) {
       case "paragraph":
-        return { type: "paragraph", children: inlines(trimEnd(block.lines.join("\n"))) };
+        return new InlineBlock("paragraph", trimEnd(block.lines.join("\n")), definitions, block);
       case "heading":
-        return { type: "heading", depth: block.depth, children: inlines(block.text ?? "") };
+        return new InlineBlock("heading", block.text ?? "", definitions, block);
       case "code":
-        return { type: "code", lang: block.lang ?? "", value: block.lines.join("\n") };
+        return { type: "code", lang: block.lang ?? "", value: block.lines.join("\n"), line, endLine };
       case "thematicBreak":
-        return { type: "thematicBreak" };
+        return { type: "thematicBreak", line, endLine };
       case "table": {
         const width = block.align!.length;
-        const rows = block.lines.map((line) => {
-          const cells = tableCells(line);
-          return {
-            type: "tableRow" as const,
-            children: Array.from({ length: width }, (_, i) => ({
-              type: "tableCell" as const,
-              children: inlines(cells[i] ?? ""),
-            })),
-          };
-        });
-        return { type: "table", align: block.align, children: rows };
+        const rows = block.lines.map((row) => new TableRow(row, width, definitions));
+        return { type: "table", align: block.align, children: rows, line, endLine };
       }
       case "blockquote":
-        return { type: "blockquote", children: [] };
+        return { type: "blockquote", children: [], line, endLine };
       case "list":
         return {
           type: "list",
@@ -651,6 +709,8 @@ function toNode(top: Block, definitions: Definitions): MdNode {
           start: block.startNumber,
           spread: isSpread(block),
           children: [],
+          line,
+          endLine,
         };
       case "item": {
         let checked: boolean | null = null;
@@ -663,19 +723,13 @@ function toNode(top: Block, definitions: Definitions): MdNode {
             if (first.lines.every((l) => l.trim() === "")) block.children.shift();
           }
         }
-        return { type: "listItem", checked, children: [] };
+        return { type: "listItem", checked, children: [], line, endLine };
       }
       default:
         return { type: "root", children: [] };
     }
   };
-  const located = (block: Block): MdNode => {
-    const node = make(block);
-    node.line = block.start;
-    node.endLine = block.end;
-    return node;
-  };
-  const node = located(top);
+  const node = make(top);
   const blocks: Block[] = [top];
   const nodes: MdNode[] = [node];
   while (blocks.length > 0) {
@@ -684,14 +738,13 @@ function toNode(top: Block, definitions: Definitions): MdNode {
     if (block.type === "paragraph" || block.type === "heading" || block.type === "table") continue;
     // make() may drop an item's first child (a task box's empty line), so children are read after it.
     if (block.children.length === 0) continue;
-    const children = block.children.map(located);
+    const children = block.children.map(make);
     parent.children = children;
     for (let i = 0; i < children.length; i++) {
       blocks.push(block.children[i]);
       nodes.push(children[i]);
     }
   }
-  textLinksAndBreaks(node);
   return node;
 }
 

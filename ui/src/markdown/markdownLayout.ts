@@ -142,7 +142,8 @@ export function boxCount(node: MdNode): number {
   if (count !== undefined) return count;
   count = 0;
   if (node.type === "table") {
-    if (!drawnAsText(node)) for (const row of node.children ?? []) count += row.children?.length ?? 0;
+    // Every row has a cell for each column.
+    if (!drawnAsText(node)) count = (node.align?.length ?? 0) * (node.children?.length ?? 0);
   } else if (node.type === "code") count = CODE_BOX;
   else if (["root", "blockquote", "list", "listItem"].includes(node.type)) {
     if (node.checked === true || node.checked === false) count = TASK_BOX;

@@ -209,9 +209,17 @@ export class LongText {
     };
   }
 
-  /** The size of a parent's child: a block by its lines, a row by its line, inline content by what it draws. */
+  /**
+   * The size of a parent's child: a block by its lines, a row by its line, inline content by what
+   * it draws. A block's boxes are counted only when the rest would fit a part: counting them
+   * reads the whole block, as far down as its rows.
+   */
   private sizeOf(child: MdNode, parent: MdNode, index: number): PartSize {
-    if (child.line !== undefined) return this.linesSize(child.line, child.endLine!, boxCount(child));
+    if (child.line !== undefined) {
+      const size = this.linesSize(child.line, child.endLine!, 0);
+      if (fits(this.size, size)) size.boxes = boxCount(child);
+      return size;
+    }
     if (child.type === "tableRow") {
       const line = rowLine(parent, index);
       return this.linesSize(line, line, drawnAsText(parent) ? 0 : (child.children?.length ?? 0));
