@@ -292,6 +292,24 @@ const bench = {
 };
 (window as unknown as { markdownBench: typeof bench }).markdownBench = bench;
 
+/**
+ * Shows a text's first parts in the Notes panel and scrolls the panel so that the last of them
+ * starts in the middle of its view, where the part before it ends; answers the notice.
+ */
+async function holdAt(name: string, size: number, parts: number): Promise<string> {
+  await show(textOf(name, size));
+  for (let i = 1; i < parts; i++) await more();
+  const article = document.querySelector<HTMLElement>(`article[aria-label="${NOTE}"]`)!;
+  const last = [...article.querySelectorAll<HTMLElement>(".zorvi-user-text > div:not([role])")].at(-1)!;
+  last.scrollIntoView({ block: "start" });
+  let panel = last.parentElement!;
+  while (getComputedStyle(panel).overflowY !== "auto") panel = panel.parentElement!;
+  panel.scrollTop -= panel.clientHeight / 2;
+  await painted();
+  await painted();
+  return article.querySelector('[role="note"]')?.textContent ?? "the whole text";
+}
+
 interface Ipc {
   invoke(command: string, args?: object, options?: null): Promise<unknown>;
 }
@@ -300,7 +318,9 @@ interface Ipc {
  * In talvo: the shapes, sizes and runs come in the self-test address's query (shapes separated by
  * semicolons, as their names hold commas, and sizes by commas), and the shapes pasted into the new
  * note's text box (typing); each figure goes to the harness as one "markdown-bench " line of JSON:
- * a shape's first part (step 1) and each "Show more" after it (steps 2, 3, …).
+ * a shape's first part (step 1) and each "Show more" after it (steps 2, 3, …). With hold=<parts>,
+ * the first shape is shown in that many parts instead, the last part's start in view, and held
+ * there once told, for a screenshot.
  */
 async function runInTalvo(ipc: Ipc): Promise<void> {
   if (new URLSearchParams(location.search).get("mock") !== "1") {
@@ -316,6 +336,11 @@ async function runInTalvo(ipc: Ipc): Promise<void> {
     const sizes = query.get("sizes")?.split(",").map(Number) ?? [...SIZES];
     const runs = Number(query.get("runs") ?? 3);
     await bench.warmUp();
+    const hold = Number(query.get("hold") ?? 0);
+    if (hold > 0) {
+      await say({ held: await holdAt(shapes[0], sizes[0], hold) });
+      return;
+    }
     for (const name of shapes)
       for (const size of sizes)
         for (let run = 0; run < runs; run++) {

@@ -109,6 +109,8 @@ export const HOSTILE_INPUTS: Record<string, (size: number) => string> = {
     return "- item\n\n  ```\n" + lines((i) => `  line ${i} # not a heading\n`, size - 15 - end.length) + end;
   },
   "code in a quote": (size) => "> ```\n" + lines((i) => `> # line ${i}\n`, size - 17) + "> ```\n\nAfter\n",
+  // A numbered list of thousands of items: their numbers hang before each part's box.
+  "numbered list": (size) => lines((i) => `${i + 1}. item ${i + 1}\n`, size),
   // Lines that draw nothing before the one that does: "Show more" once added nothing at each press.
   "blank lines, then a line": (size) => "\n".repeat(size - 7) + "the end",
   // Prose with a table of 2,600 rows a megabyte in its middle, and code blocks all through: a text

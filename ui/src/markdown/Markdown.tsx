@@ -676,7 +676,9 @@ export function Markdown({
         )}
       </ErrorBoundary>
       {(parts === null ? shown < long.text.length : parts.at(-1)!.to !== null) ? (
-        <div className="my-2 flex items-center gap-2 text-fg-muted" role="note">
+        // Never what the panel keeps in place as it scrolls: the part it adds goes before it,
+        // after what the reader was reading.
+        <div className="my-2 flex items-center gap-2 text-fg-muted [overflow-anchor:none]" role="note">
           <span className="zorvi-caption">{LONG_TEXTS.shown(shown, long.text.length)}</span>
           <Button size="xs" intent="outline" onPress={() => setView({ text, streaming, parts: count + 1 })}>
             {LONG_TEXTS.more}

@@ -102,6 +102,7 @@ export function leafText(node: MdNode): string | null {
 export const rowLine = (table: MdNode, row: number) => table.line! + (row === 0 ? 0 : row + 1);
 
 const inlineSizes = new WeakMap<MdNode, PartSize>();
+const KEPT_SIZES = 64;
 
 /**
  * Where the unit of a block of code that starts at from ends: after its line, or within a line
@@ -335,22 +336,42 @@ function canCut(node: MdNode, parent: MdNode): boolean {
 
 /** The size of inline content: its characters, its line breaks, two marks an element and one a cell. */
 function inlineSize(node: MdNode): PartSize {
-  const text = leafText(node);
-  if (text !== null)
-    return { characters: text.length, lines: 0, marks: node.type === "text" ? 0 : 2, boxes: 0 };
-  if (node.type === "break") return { characters: 1, lines: 1, marks: 0, boxes: 0 };
-  let size = inlineSizes.get(node);
-  if (size) return size;
-  size = { characters: 0, lines: 0, marks: node.type === "tableCell" ? 1 : 2, boxes: 0 };
-  if (node.type === "tableCell") size.characters = 3;
-  for (const child of node.children ?? []) {
-    const inner = inlineSize(child);
-    size.characters += inner.characters;
-    size.lines += inner.lines;
-    size.marks += inner.marks;
-  }
-  inlineSizes.set(node, size);
+  const size = { characters: 0, lines: 0, marks: 0, boxes: 0 };
+  addInline(size, node);
   return size;
+}
+
+/**
+ * Adds the size of inline content to size; that of an element of many children is kept, as each
+ * part cut inside it reads it again (a few children are read again faster than kept).
+ */
+function addInline(size: PartSize, node: MdNode): void {
+  if (node.type === "text") {
+    size.characters += node.value?.length ?? 0;
+  } else if (node.type === "break") {
+    size.characters++;
+    size.lines++;
+  } else if (node.type === "inlineCode" || node.type === "image") {
+    size.characters += leafText(node)!.length;
+    size.marks += 2;
+  } else {
+    const children = node.children ?? [];
+    let own = children.length > KEPT_SIZES ? inlineSizes.get(node) : undefined;
+    if (!own) {
+      own = { characters: 0, lines: 0, marks: 0, boxes: 0 };
+      for (let i = 0; i < children.length; i++) addInline(own, children[i]);
+      if (children.length > KEPT_SIZES) inlineSizes.set(node, own);
+    }
+    size.characters += own.characters + (node.type === "tableCell" ? 3 : 0);
+    size.lines += own.lines;
+    size.marks += own.marks + (node.type === "tableCell" ? 1 : 2);
+  }
+}
+
+/** The characters inline content draws. */
+function charactersOf(node: MdNode): number {
+  if (node.type === "text" || node.type === "inlineCode") return node.value?.length ?? 0;
+  return inlineSize(node).characters;
 }
 
 /** How much of a node whose content is cut the content before place is, from 0 to 1. */
@@ -359,13 +380,10 @@ function shownOf(node: MdNode, place: Place): number {
   if (text !== null) return text.length === 0 ? 1 : place[0] / text.length;
   const children = node.children ?? [];
   let before = 0;
-  let all = 0;
-  children.forEach((child, i) => {
-    const characters = inlineSize(child).characters;
-    if (i < place[0]) before += characters;
-    else if (i === place[0] && place.length > 1) before += characters * shownOf(child, place.slice(1));
-    all += characters;
-  });
+  for (let i = 0; i < place[0]; i++) before += charactersOf(children[i]);
+  if (place.length > 1)
+    before += charactersOf(children[place[0]]) * shownOf(children[place[0]], place.slice(1));
+  const all = charactersOf(node);
   return all === 0 ? 1 : before / all;
 }
 
