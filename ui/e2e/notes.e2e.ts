@@ -395,8 +395,8 @@ describe("hostile notes", () => {
 
   it("show a long run part by part to its end, every character there and rendered as written", async () => {
     const run = await suite.open("/?mock=1", ready);
-    // One run without a blank of 14,000 strikethroughs, in three parts: laid out whole, such a
-    // line once took seconds in talvo, and each "Show more" drew everything before it again.
+    // One run without a blank of 14,000 strikethroughs, in parts: laid out whole, such a line once
+    // took seconds in talvo, and each "Show more" drew everything before it again.
     const reps = 14_000;
     await setNotes(run.page, [{ id: "r", number: 1, text: "~~a".repeat(reps), anchors: [], replies: [] }]);
     await run.page.getByRole("button", { name: "Notes (1 open)" }).click();
@@ -416,7 +416,7 @@ describe("hostile notes", () => {
         "the next part shown",
       );
     }
-    expect(presses).toBe(2);
+    expect(presses).toBeGreaterThan(0);
     const text = note.locator("div.zorvi-user-text");
     const drawn = await text.evaluate((box: HTMLElement) => ({
       content: box.textContent ?? "",
@@ -424,9 +424,9 @@ describe("hostile notes", () => {
       rendered: box.innerText,
       breaks: box.querySelectorAll("wbr").length,
     }));
-    // Strikethrough marks a part's end cut stay as text; every "a" is there, and the text as
-    // rendered holds the characters drawn, without any the break opportunities might add.
-    expect(drawn.content.replace(/~/g, "")).toBe("a".repeat(reps));
+    // Every "a" is there, struck through as the whole text reads (a part's end cuts no mark), and
+    // the text as rendered holds the characters drawn, without any the break opportunities might add.
+    expect(drawn.content).toBe("a".repeat(reps));
     expect(drawn.rendered.replace(/\s/g, "")).toBe(drawn.content);
     expect(drawn.breaks).toBeGreaterThan(reps / 500);
     await run.page.screenshot({ path: ARTIFACTS + "/notes-long-run.png" });

@@ -424,8 +424,8 @@ describe("Markdown that cannot hurt the page", () => {
       expect(parts).toBeGreaterThan(2);
       expect(container.querySelector("p")).toBe(first);
       expect(drawn).toBe(1);
-      // The run's parts drawn one after another hold all of it, but the marks cut at a part's end.
-      expect(container.textContent!.replace(/~/g, "")).toBe("Intro mesh." + "a".repeat(SHOWN_AT_ONCE));
+      // The run's parts drawn one after another hold all of it, struck through as it is whole.
+      expect(container.textContent).toBe("Intro mesh." + "a".repeat(SHOWN_AT_ONCE));
       act(() => root.unmount());
     } finally {
       stop();
