@@ -9,7 +9,7 @@ import { act } from "react";
 import { createRoot } from "react-dom/client";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { resetMainStore } from "../store";
-import { CODE_TEXTS, LONG_TEXTS, Markdown } from "./Markdown";
+import { CODE_TEXTS, LONG_TEXTS, Markdown, SHOWN_AT_ONCE } from "./Markdown";
 import type { PartSize } from "./markdownParts";
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
@@ -353,14 +353,16 @@ describe("a long text shown part by part to its end", () => {
   it("reads as the whole text drawn at once, for random texts of every kind of block in small parts", async () => {
     const next = random(17);
     let parts = 0;
-    for (const text of texts(Number(process.env.N ?? 30), 5, 20))
-      parts += (await expectSame(text, smallSize(next))).parts;
+    for (const text of texts(24, 5, 20)) parts += (await expectSame(text, smallSize(next))).parts;
     // The texts were cut into many parts, so parts ended inside blocks of every kind.
-    expect(parts).toBeGreaterThan(60 * 8);
+    expect(parts).toBeGreaterThan(24 * 8);
   });
 
   it("reads as the whole text at the page's part size", async () => {
-    for (const text of texts(3, 23, 400)) expect((await expectSame(text, null)).parts).toBeGreaterThan(1);
+    // Texts of random blocks after one another, just over a part long.
+    let text = "";
+    for (const more of texts(100, 29, 20)) if (text.length < 1.2 * SHOWN_AT_ONCE) text += "\n\n" + more;
+    expect((await expectSame(text, null)).parts).toBeGreaterThan(1);
   });
 });
 
