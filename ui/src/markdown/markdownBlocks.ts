@@ -734,12 +734,12 @@ function toNode(top: Block, definitions: Definitions): MdNode {
   const nodes: MdNode[] = [node];
   while (blocks.length > 0) {
     const block = blocks.pop()!;
-    const parent = nodes.pop()!;
+    const made = nodes.pop()!;
     if (block.type === "paragraph" || block.type === "heading" || block.type === "table") continue;
     // make() may drop an item's first child (a task box's empty line), so children are read after it.
     if (block.children.length === 0) continue;
     const children = block.children.map(make);
-    parent.children = children;
+    made.children = children;
     for (let i = 0; i < children.length; i++) {
       blocks.push(block.children[i]);
       nodes.push(children[i]);
