@@ -642,13 +642,14 @@ export function Markdown({
   streaming?: boolean;
   className?: string;
 }) {
-  // The parts shown belong to the text: another text starts again at one part, but a message
-  // that streams in is one text as it grows.
+  // The parts shown belong to the text they were shown of: another text starts again at one part,
+  // but a message that streams in is one text as it grows. Only more than one part is kept, so a
+  // message drawn at each piece it grows by is not drawn twice for it.
   const [view, setView] = useState({ text, streaming, parts: 1 });
   let count = view.parts;
-  if (view.text !== text || view.streaming !== streaming) {
-    if (!(view.streaming && text.startsWith(view.text))) count = 1;
-    setView({ text, streaming, parts: count });
+  if (count > 1 && view.text !== text && !(view.streaming && text.startsWith(view.text))) {
+    count = 1;
+    setView({ text, streaming, parts: 1 });
   }
   const long = useMemo(() => new LongText(normalizedText(text)), [text]);
   const parts = streaming ? null : long.upTo(count);
