@@ -35,7 +35,6 @@ import { plainText, type MdNode } from "./markdownTree";
 export const SHOWN_AT_ONCE = 50_000;
 export const SHOWN_LINES = 2_000;
 export const SHOWN_MARKS = 10_000;
-export const SHOWN_BOXES = MAX_DRAWN_BOXES;
 
 /** The characters, lines, marks and boxes of a part, or of what goes into one. */
 export interface PartSize {
@@ -48,7 +47,7 @@ const SHOWN: PartSize = {
   characters: SHOWN_AT_ONCE,
   lines: SHOWN_LINES,
   marks: SHOWN_MARKS,
-  boxes: SHOWN_BOXES,
+  boxes: MAX_DRAWN_BOXES,
 };
 
 /**
@@ -99,7 +98,7 @@ export function leafText(node: MdNode): string | null {
 }
 
 /** The line a table's row is written on: the delimiter row follows the header. */
-export const rowLine = (table: MdNode, row: number) => table.line! + (row === 0 ? 0 : row + 1);
+const rowLine = (table: MdNode, row: number) => table.line! + (row === 0 ? 0 : row + 1);
 
 const inlineSizes = new WeakMap<MdNode, PartSize>();
 const KEPT_SIZES = 64;
