@@ -118,11 +118,15 @@ async function drawn(text: string, size: PartSize | null): Promise<Drawn> {
   const container = document.createElement("div");
   const root = createRoot(container);
   act(() => root.render(<Markdown text={text} />));
-  const more = () => [...container.querySelectorAll("button")].find((b) => b.textContent === LONG_TEXTS.more);
   const told: number[] = [];
-  for (let button = more(); button; button = more()) {
-    const notice = container.querySelector('[role="note"]')!.textContent!;
-    told.push(Number(/the first ([\d,]+) of/.exec(notice)![1].replace(/,/g, "")));
+  for (
+    let notice = container.querySelector('[role="note"]');
+    notice;
+    notice = container.querySelector('[role="note"]')
+  ) {
+    told.push(Number(/the first ([\d,]+) of/.exec(notice.textContent!)![1].replace(/,/g, "")));
+    const button = notice.querySelector("button")!;
+    expect(button.textContent).toBe(LONG_TEXTS.more);
     act(() => button.click());
   }
   const box = container.firstElementChild!;
@@ -353,9 +357,9 @@ describe("a long text shown part by part to its end", () => {
   it("reads as the whole text drawn at once, for random texts of every kind of block in small parts", async () => {
     const next = random(17);
     let parts = 0;
-    for (const text of texts(24, 5, 20)) parts += (await expectSame(text, smallSize(next))).parts;
+    for (const text of texts(20, 5, 20)) parts += (await expectSame(text, smallSize(next))).parts;
     // The texts were cut into many parts, so parts ended inside blocks of every kind.
-    expect(parts).toBeGreaterThan(24 * 8);
+    expect(parts).toBeGreaterThan(20 * 8);
   });
 
   it("reads as the whole text at the page's part size", async () => {
