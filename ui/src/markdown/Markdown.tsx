@@ -21,7 +21,7 @@ import { Check, Copy, Square, SquareCheck } from "lucide-react";
 import { isDesktop } from "../desktop/bridge";
 import { openExternal } from "../desktop/externalLinks";
 import { studyLinkView } from "../registry/ports";
-import { Button, IconButton } from "../ui/Button";
+import { Button, button } from "../ui/Button";
 import { cx } from "../ui/cx";
 import { ErrorBoundary } from "../ui/ErrorBoundary";
 import {
@@ -108,6 +108,17 @@ function codeChunks(text: string): ReactNode {
 }
 
 /**
+ * A code box's copy button: the kit's look on a plain button with the browser's tooltip. A long
+ * note shown to its end holds a code box for each of its blocks of code, tens of thousands in a
+ * hostile one, and the kit's button with its tooltip costs tens of kilobytes each.
+ */
+const COPY_BUTTON = cx(
+  button({ intent: "ghost", size: "sq-xs" }),
+  "hover:bg-press hover:text-fg active:bg-pressed",
+  "focus-visible:outline-2 focus-visible:outline-offset-1 focus-visible:outline-focus",
+);
+
+/**
  * A code box, or the piece of it a part holds: the first piece has the title bar, whose button
  * copies the whole block's code; the box's sides run on through the pieces, and the last closes it.
  */
@@ -128,14 +139,17 @@ function CodeBox({ node, span }: { node: MdNode; span: Span }) {
       {head ? (
         <div className="flex h-7 items-center gap-2 border-b border-hairline pr-1 pl-2">
           <span className="zorvi-caption flex-1 font-mono text-fg-subtle">{node.lang ?? ""}</span>
-          <IconButton
-            icon={copied ? <Check size={13} /> : <Copy size={13} />}
-            label={copied ? CODE_TEXTS.copied : CODE_TEXTS.copy}
-            size="sq-xs"
-            onPress={() => {
+          <button
+            type="button"
+            className={COPY_BUTTON}
+            aria-label={copied ? CODE_TEXTS.copied : CODE_TEXTS.copy}
+            title={copied ? CODE_TEXTS.copied : CODE_TEXTS.copy}
+            onClick={() => {
               void navigator.clipboard?.writeText(code).then(() => setCopied(true));
             }}
-          />
+          >
+            {copied ? <Check size={13} /> : <Copy size={13} />}
+          </button>
         </div>
       ) : null}
       <pre
