@@ -11,7 +11,8 @@
 // a list goes on numbered, loose or tight as it is whole, a table under its
 // columns, and a block cut at a part's end goes on in the next. What draws
 // nothing (blank lines, link definitions) is in no unit, so every part shows
-// something.
+// something. A message that is still streaming in is cut from its text
+// instead (streamedPart), as its tree still grows with it.
 import { parseMarkdown } from "./markdownBlocks";
 import {
   boxCount,
