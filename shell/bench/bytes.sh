@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Byte answers in talvo under load (bytes/bytes.mjs says what each figure is),
 # under a private X server and session bus with its own HOME.
-#   shell/bench/bytes.sh [build folder] [cases, e.g. "1,4,8,16,time,reload"]
+#   shell/bench/bytes.sh [build folder] [cases, e.g. "1,4,8,16,time,reload,wait2000"]
 # BYTES_BENCH_BIN names another build of talvo_bytes_bench to measure (an
 # earlier one, say).
 set -euo pipefail

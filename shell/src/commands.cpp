@@ -115,9 +115,7 @@ void read_opened(const ShellState& state, Invocation& c, const ArgReader& a) {
     auto path = a.string("path");
     if (!path) return c.respond.error(path.error());
     c.app.spawn_blocking([respond = c.respond, opened = state.opened, path = std::move(path).value()] {
-        auto file = open_opened_file(*opened, path);
-        if (!file) return respond.error(file.error());
-        respond.file(std::move(file).value(), path);
+        respond.file([opened, path] { return open_opened_file(*opened, path); }, path);
     });
 }
 

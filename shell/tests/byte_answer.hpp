@@ -11,7 +11,6 @@
 namespace test_answers {
 
 inline base::Result<std::string> answer_of(base::Result<base::UniqueFd> opened, const std::string& name) {
-    if (!opened) return base::Error{opened.error()};
     base::Result<std::string> answer = base::Error{"no answer"};
     using Kind = webhost::Responder::Kind;
     webhost::Responder([&](Kind kind, std::string body) {
@@ -19,7 +18,7 @@ inline base::Result<std::string> answer_of(base::Result<base::UniqueFd> opened, 
             answer = std::move(body);
         else
             answer = base::Error{std::move(body)};
-    }).file(std::move(opened).value(), name);
+    }).file([&] { return std::move(opened); }, name);
     return answer;
 }
 

@@ -3,10 +3,10 @@
 # last-file.json and recovery.json as a FIFO and as links to /dev/zero,
 # remembered documents that became FIFOs, devices, huge files or links to
 # secrets, 100,005 recovery records, saves through links, over private and
-# foreign files, twelve saves of one file at once, and temporaries a killed
-# save left behind. Each run has a private X server and session bus, its own
-# HOME and a hard time-out; every process started here ends before it
-# returns.
+# foreign files, twelve saves of one file at once, temporaries a killed save
+# left behind, and 2,000 large reads asked at once. Each run has a private X
+# server and session bus, its own HOME and a hard time-out; every process
+# started here ends before it returns.
 #   hardening_e2e.sh <talvo with the hardening page>
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -58,6 +58,13 @@ if [ "${1:-}" = "--inner" ]; then
   printf 'left by a save' >"$data/.recovery.json.$dead.part"
   echo "$dead $alive" >"$work/pids"
   run attacks "$HOME/docs/.ok.talvo.$dead.part" "$data/.recovery.json.$dead.part"
+
+  # A file of 200 MiB in 32-bit words the page can check, and a small one.
+  node -e 'const w = new Uint32Array(50 << 20);
+    for (let i = 0; i < w.length; i++) w[i] = (Math.imul(i, 2654435761) ^ 0x5bd1e995) >>> 0;
+    require("fs").writeFileSync(process.argv[1] + "/big.bin", w);
+    require("fs").writeFileSync(process.argv[1] + "/small.bin", "s".repeat(1024));' "$HOME"
+  run flood
   exit 0
 fi
 
@@ -65,7 +72,7 @@ bin=$(readlink -f "$1")
 work=$(mktemp -d /tmp/talvo-hardening-XXXXXX)
 trap '[ -n "${E2E_KEEP:-}" ] || rm -rf "$work"' EXIT
 umask 022
-mkdir -p "$work/home/own-1" "$work/home/own-2" "$work/home/attacks" "$work/run" \
+mkdir -p "$work/home/own-1" "$work/home/own-2" "$work/home/attacks" "$work/home/flood" "$work/run" \
   "$work/home/.config/io.kelda.talvo" "$work/home/.local/share/io.kelda.talvo"
 chmod 700 "$work/run"
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"

@@ -228,9 +228,36 @@ check(
   },
 );
 
+// 2,000 reads of a 200 MiB file asked at once.
+let f = {};
+check("flood: the calls made while the reads waited were answered", () => {
+  f = report("flood");
+});
+check("flood: no fatal", () => equal(f.fatal, undefined));
+check("flood: a save and a small read beside the waiting reads", () => {
+  deepStrictEqual(f.write, { ok: null });
+  equal(readFileSync(`${home}/written.bin`, "utf8"), "w".repeat(1024));
+  deepStrictEqual(f.small, { ok: "s".repeat(1024) });
+  ok(
+    f.port && (typeof f.port.ok === "number" || typeof f.port.err === "string"),
+    JSON.stringify(f.port),
+  );
+});
+check("flood: the large reads that completed are whole", () =>
+  deepStrictEqual(f.large, ["whole", "whole"]),
+);
+check("flood: exits on the signal with status 0", () =>
+  equal(read("flood.status").trim(), "0"),
+);
+// The shell holds at most its room for answers (384 + 8 MiB) beside what it
+// holds idle.
+check("flood: memory stayed within the room for answers", () =>
+  ok(peak("flood") < 384 + 8 + 256, `${peak("flood")} MiB`),
+);
+
 if (failures.length) {
   console.error(failures.join("\n"));
-  for (const run of ["own-1", "own-2", "attacks"])
+  for (const run of ["own-1", "own-2", "attacks", "flood"])
     if (existsSync(`${work}/${run}.stderr`))
       console.error(`--- ${run}.stderr ---\n` + read(`${run}.stderr`));
   process.exit(1);

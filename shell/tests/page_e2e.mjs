@@ -2,12 +2,13 @@
 // from the command line and from a second launch, Save through
 // `write_document`, the page's self-test, the close question over unsaved work,
 // the recovery offer after talvo was killed, auto-save, the web view's own
-// context menus, a report's web links, a page held by a report's endless script, and the sketch
+// context menus, a report's web links, the tab strip's scroll bar with many
+// documents open, a page held by a report's endless script, and the sketch
 // on the screen as a side panel opens and closes. All runs share one
 // HOME, as one user's sessions do. Runs inside with_keyring.sh and xvfb-run (see page_e2e.sh).
 //   node page_e2e.mjs <talvo with the test page> <x_close_window> <python> <work folder> <x_input>
-// With PAGE_E2E_SHOTS set to a folder, the recovery dialog and the sketch before and after a side
-// panel opens and closes are photographed there.
+// With PAGE_E2E_SHOTS set to a folder, the recovery dialog, the scrolled tab strip and the sketch
+// before and after a side panel opens and closes are photographed there.
 import { spawn, spawnSync } from "node:child_process";
 import crypto from "node:crypto";
 import { deepEqual, equal, match, ok } from "node:assert/strict";
@@ -24,8 +25,10 @@ const top = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
 const WebSocket = createRequire(path.join(top, "backend/dev-server/package.json"))("ws");
 // Wide: under a full test run on a loaded machine the window, the web process
 // and the backend may take long to come up, the first start in a fresh HOME
-// longest (WebKit and Mesa fill their caches); one took over 90 s.
-const WAIT_MS = 150000;
+// longest (WebKit and Mesa fill their caches); one took over 90 s, and a page
+// loaded anew after Stop and Reload did not show its recovery offer within
+// 120 s. The page's own waits are given the same bound.
+const WAIT_MS = 300000;
 
 const home = path.join(work, "home");
 const docs = path.join(home, "docs");
@@ -160,12 +163,18 @@ class Talvo {
   }
 
   // Runs `code` in the page as the body of an async function of (k, h); its answer.
+  // A command may wait in the page more than once, each time as long as the harness
+  // would; the harness waits for its answer twice as long, so that the page's own
+  // failure, which names what it waited for, comes first.
   async evaluate(code) {
     const n = this.send(code);
-    const answer = await this.until(`the answer to command ${n}`, () =>
-      this.log().find((e) => e.kind === "answer" && e.value.n === n),
+    const answer = await this.until(
+      `the answer to command ${n}`,
+      () => this.log().find((e) => e.kind === "answer" && e.value.n === n),
+      2 * WAIT_MS,
     );
-    if ("err" in answer.value) throw new Error(`${this.name}: command ${n} failed: ${answer.value.err}`);
+    if ("err" in answer.value)
+      throw new Error(`${this.name}: command ${n} failed: ${answer.value.err}\n${this.describe()}`);
     return answer.value.ok;
   }
 
@@ -174,7 +183,7 @@ class Talvo {
   send(code) {
     const n = ++this.commands;
     const file = path.join(this.folder, `command-${n}.json`);
-    fs.writeFileSync(file + ".part", JSON.stringify({ code }));
+    fs.writeFileSync(file + ".part", JSON.stringify({ code, waitMs: WAIT_MS }));
     fs.renameSync(file + ".part", file);
     return n;
   }
@@ -319,7 +328,9 @@ async function scenario(name, body) {
     await body();
     console.log(`ok ${name}`);
   } catch (e) {
-    failures.push(`${name}: ${e.stack || e}`);
+    // Told at once: a run that reaches its bound later ends without a word of its own.
+    console.error(`not ok ${name}: ${e.stack || e}\n`);
+    failures.push(name);
   }
 }
 
@@ -602,6 +613,52 @@ await scenario("a report's web link opens from a click in its frame, never from 
   }
 });
 
+await scenario("with more documents open than the tab strip shows, its scroll bar stays below the tab labels", async () => {
+  const talvo = new Talvo("tabs", [a]);
+  try {
+    await talvo.evaluate(waitForTab(a));
+    const STRIP = `document.querySelector('[role="tablist"][aria-label="Documents"]')`;
+    const at = await talvo.evaluate(`
+      for (let i = 1; i <= 14; i++) {
+        const created = await k.session.api.createDoc("Bracket, revision " + i);
+        await k.tabs.getState().openTab(created.doc_id, created.document, { background: true });
+      }
+      const strip = await h.until(() => ${STRIP}?.querySelectorAll('[role="tab"]').length === 15 && ${STRIP}, "fifteen tabs");
+      const r = strip.getBoundingClientRect();
+      return [Math.round(r.x + r.width / 2), Math.round(r.y + r.height / 2)];`);
+    // Scrolled to the right with the wheel, as a person would: the engine shows its scroll bar then.
+    give("move", ...at, "down", 7, "up", 7, "down", 7, "up", 7, "down", 7, "up", 7);
+    // Below its client area (and above its bottom border) the strip keeps a band as high as the
+    // page's thin scroll bar, for the bar alone: every tab, its label and the shown tab's mark,
+    // stands above it. A scroll bar the engine lays over the content takes no band.
+    const seen = await talvo.evaluate(`
+      const strip = ${STRIP};
+      await h.until(() => strip.scrollLeft > 0, "the strip scrolled");
+      const rect = strip.getBoundingClientRect();
+      const clientBottom = rect.top + strip.clientTop + strip.clientHeight;
+      return {
+        scrolls: strip.scrollWidth > strip.clientWidth,
+        bar: parseFloat(getComputedStyle(strip).getPropertyValue("--q-scroll-size")),
+        band: rect.bottom - parseFloat(getComputedStyle(strip).borderBottomWidth) - clientBottom,
+        below: [...strip.querySelectorAll('[role="tab"]')].filter((tab) => tab.getBoundingClientRect().bottom > clientBottom + 0.5).length,
+        box: [rect.x, rect.y, rect.width, rect.height].map(Math.round),
+      };`);
+    if (process.env.PAGE_E2E_SHOTS) {
+      fs.mkdirSync(process.env.PAGE_E2E_SHOTS, { recursive: true });
+      const [x, y, width, height] = seen.box;
+      const crop = `${width}x${height + 16}+${x}+${Math.max(0, y - 8)}`;
+      const shot = path.join(process.env.PAGE_E2E_SHOTS, "tabs-scrolled.png");
+      spawnSync("import", ["-window", "root", "-crop", crop, "+repage", shot]);
+    }
+    equal(seen.scrolls, true, "the strip scrolls");
+    ok(seen.bar > 0, "the page's scroll bar size");
+    ok(seen.band >= seen.bar, `a band of ${seen.band} px under the tabs for a ${seen.bar} px scroll bar`);
+    equal(seen.below, 0, "tabs reaching into the scroll bar's band");
+  } finally {
+    talvo.child.kill("SIGKILL");
+  }
+});
+
 // The screen's pixels in a rectangle [x, y, width, height] of a screenshot: `at(x, y)` is the pixel
 // at that point of the screen as [red, green, blue], or null outside the rectangle.
 function screenPixels(shot, [x, y, width, height]) {
@@ -831,18 +888,27 @@ await scenario("a report whose script never ends: the shell offers to stop it, a
     // A person clicks the window that no longer answers. The engine sends no click while a
     // pointer move goes unanswered, so its own check never starts: the shell notices by itself.
     give("move", ...at, "down", 1, "up", 1);
-    const question = () => spawnSync("xwininfo", ["-name", "The page is not responding"], { encoding: "utf8" });
-    await talvo.until("the stop question", () => question().status === 0);
-    const geometry = question().stdout;
-    const read = (name) => Number(new RegExp(name + ":\\s+(-?\\d+)").exec(geometry)[1]);
-    const [x, y] = [read("Absolute upper-left X") + read("Width") / 2, read("Absolute upper-left Y") + read("Height") / 2];
-    if (process.env.PAGE_E2E_SHOTS) {
-      fs.mkdirSync(process.env.PAGE_E2E_SHOTS, { recursive: true });
-      spawnSync("import", ["-window", "root", path.join(process.env.PAGE_E2E_SHOTS, "stop-question.png")]);
-    }
-    // Return would wait; Alt+S presses "Stop and Reload".
-    give("move", Math.round(x), Math.round(y), "key", "Alt_L+s");
-    await talvo.until("the page loaded anew", () => talvo.log().filter((e) => e.kind === "started").length > started);
+    // The question is answered "Stop and Reload" with Alt+S (Return would wait), at its centre.
+    // On a loaded machine the shell may also ask while the page is only slow, before the script
+    // holds it; that question goes as soon as the page answers, maybe before the keys reach it.
+    // So every question shown until the page is loaded anew is answered, each once: the one over
+    // the held page stands until it is.
+    const answered = new Set();
+    await talvo.until("the page loaded anew after Stop and Reload", () => {
+      if (talvo.log().filter((e) => e.kind === "started").length > started) return true;
+      const shown = spawnSync("xwininfo", ["-name", "The page is not responding"], { encoding: "utf8" });
+      const read = (name) => Number(new RegExp(name + ":\\s+(-?\\d+)").exec(shown.stdout)?.[1]);
+      const id = /Window id: (0x[0-9a-f]+)/.exec(shown.stdout)?.[1];
+      if (shown.status !== 0 || !id || answered.has(id)) return false;
+      const [x, y] = [read("Absolute upper-left X") + read("Width") / 2, read("Absolute upper-left Y") + read("Height") / 2];
+      if (process.env.PAGE_E2E_SHOTS && answered.size === 0) {
+        fs.mkdirSync(process.env.PAGE_E2E_SHOTS, { recursive: true });
+        spawnSync("import", ["-window", "root", path.join(process.env.PAGE_E2E_SHOTS, "stop-question.png")]);
+      }
+      answered.add(id);
+      give("move", Math.round(x), Math.round(y), "key", "Alt_L+s");
+      return false;
+    });
     // The unsaved document is offered with its edits, which the backend kept.
     const offer = await talvo.evaluate(`
       const dialog = await h.until(() => document.querySelector('[data-testid="recovery-dialog"]'), "the recovery dialog");
@@ -860,6 +926,6 @@ await scenario("a report whose script never ends: the shell offers to stop it, a
 });
 
 if (failures.length) {
-  console.error(failures.join("\n\n"));
+  console.error(`${failures.length} failed:\n${failures.join("\n")}`);
   process.exit(1);
 }

@@ -10,8 +10,10 @@ work=$(mktemp -d /tmp/talvo-page-e2e-XXXXXX)
 trap '[ -n "${E2E_KEEP:-}" ] || rm -rf "$work"' EXIT
 unset DISPLAY WAYLAND_DISPLAY
 # -noreset: the X server would otherwise reset when one run's talvo leaves,
-# and the next run's could not open the display meanwhile.
-timeout -k 5 500 bash "$here/with_keyring.sh" \
+# and the next run's could not open the display meanwhile. The bound only ends
+# a hung run: at load 35 to 40 on 8 cores a whole run was still in its last
+# scenario after 500 s.
+timeout -k 5 1500 bash "$here/with_keyring.sh" \
   xvfb-run -a -s "-screen 0 1600x1000x24 -nolisten tcp -noreset" node "$here/page_e2e.mjs" "$bin" "$closer" "$python" "$work" "$input" &
 run=$!
 status=0

@@ -28,6 +28,23 @@ export const ADDRESS_INPUTS: Record<string, (size: number) => string> = {
   "a@b.": (size) => fill("a@b.", size),
 };
 
+/**
+ * Letters of "zalgo", each with 30 to 100 combining marks above, through and below it, and a
+ * blank after each word: past the marks one glyph holds in a text of ordinary length.
+ */
+function zalgo(size: number): string {
+  const out: string[] = [];
+  for (let i = 0, length = 0; length < size; i++) {
+    const marks = 30 + ((i * 37) % 71);
+    let letter = "zalgo"[i % 5];
+    for (let k = 0; k < marks; k++) letter += String.fromCharCode(0x300 + ((i * 7 + k * 13) % 0x70));
+    if (i % 5 === 4) letter += " ";
+    out.push(letter);
+    length += letter.length;
+  }
+  return out.join("").slice(0, size);
+}
+
 export const HOSTILE_INPUTS: Record<string, (size: number) => string> = {
   "*a": (size) => fill("*a", size),
   "[a](": (size) => fill("[a](", size),
@@ -96,6 +113,11 @@ export const HOSTILE_INPUTS: Record<string, (size: number) => string> = {
   "lists, then a definition": (size) => nestedByIndentation(size - 30) + "\n\n[d]: https://example.com/d",
   // Each code block is a box with a copy button: a line of code between fences makes one.
   "code blocks": (size) => fill("```\na\n```\n", size),
+  // One letter with every other character a combining mark on it: the engines once laid out
+  // such a glyph in time quadratic in its marks, as nowhere inside it may a line break.
+  "a and combining marks": (size) => "a" + fill("\u0301", size - 1),
+  "letters of 1,000 marks": (size) => fill("a" + "\u0301\u0323".repeat(500), size),
+  "zalgo, 30 to 100 marks a letter": zalgo,
   prose: (size) =>
     fill(
       "A paragraph with **bold**, *emphasis*, `code`, a [link](https://example.com) and kelda://fea/st1/mesh.\n\n" +

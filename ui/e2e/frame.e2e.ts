@@ -153,13 +153,11 @@ describe("workspace tabs", () => {
       ["ArrowDown", "Solid"],
     ]) {
       await r.page.keyboard.press(key);
-      await expect.poll(shown, { timeout: 10_000 }).toEqual(after(name));
+      await expect.poll(shown).toEqual(after(name));
     }
     // A press chooses the tab and focuses it without the keyboard's ring.
     await r.page.getByRole("tab", { name: "Assembly" }).click();
-    await expect
-      .poll(shown, { timeout: 10_000 })
-      .toEqual({ ...after("Assembly"), ring: [], browserRing: false });
+    await expect.poll(shown).toEqual({ ...after("Assembly"), ring: [], browserRing: false });
     expect(await list.locator("[data-hovered]").allTextContents()).toEqual(["Assembly"]);
     await r.page.screenshot({
       path: ARTIFACTS + "/frame-workspace-tabs.png",
@@ -168,7 +166,7 @@ describe("workspace tabs", () => {
     // Leaving and coming back with Tab lands on the chosen tab.
     await r.page.keyboard.press("Shift+Tab");
     await r.page.keyboard.press("Tab");
-    await expect.poll(shown, { timeout: 10_000 }).toEqual(after("Assembly"));
+    await expect.poll(shown).toEqual(after("Assembly"));
   });
 });
 

@@ -201,8 +201,17 @@ export class FakeBackendServer<B extends PeerBackend = ScriptedBackend> {
   }
 }
 
-export function launchBrowser(): Promise<Browser> {
-  return chromium.launch({ executablePath: CHROMIUM, headless: true, args: CHROMIUM_ARGS });
+/**
+ * Headless Chromium. Playwright hides its scroll bars unless `scrollBars` is set, which a test of
+ * where a scroll bar is drawn needs.
+ */
+export function launchBrowser({ scrollBars = false } = {}): Promise<Browser> {
+  return chromium.launch({
+    executablePath: CHROMIUM,
+    headless: true,
+    args: CHROMIUM_ARGS,
+    ...(scrollBars ? { ignoreDefaultArgs: ["--hide-scrollbars"] } : {}),
+  });
 }
 
 export interface PageRun {
@@ -349,6 +358,24 @@ export async function firstFrameWithin(
   expect(Math.abs(frame.buffer - (before.buffer * frame.width) / before.width)).toBeLessThanOrEqual(1);
   frame.drawn.forEach((v, i) => expect(Math.abs(v - frame.expected[i])).toBeLessThan(1.5));
   return frame;
+}
+
+/**
+ * Waits until the element `selector` is `width` CSS pixels wide, rounded. The element is found and
+ * measured in one step in the page, so one drawn anew meanwhile (a panel whose chunk came after
+ * its frame) is measured as it stands then: a wait for a locator followed by a read of its box can
+ * find the element it waited for gone.
+ */
+export async function untilWidth(r: PageRun, selector: string, width: number, what: string): Promise<void> {
+  const measured = `Math.round(document.querySelector(${JSON.stringify(selector)})?.getBoundingClientRect().width ?? -1)`;
+  try {
+    await r.until(`${measured} === ${width}`, what);
+  } catch (error) {
+    const seen = await r.page.evaluate(measured).catch(() => "unknown");
+    throw new Error(`${(error as Error).message}\n${selector} is ${seen} px wide (-1: not there)`, {
+      cause: error,
+    });
+  }
 }
 
 /** Tab titles and the shown document, read through the test hook. */

@@ -1,8 +1,9 @@
 // The browser tree, the timeline and the document tabs in headless Chromium, in
 // mock mode (the page's own backend), used as a person would: each test starts
 // from File > New.
-import { describe, expect, it } from "vitest";
-import { HOOK, type PageRun, pageSuite } from "./harness";
+import type { Browser } from "playwright-core";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { ARTIFACTS, hasDocument, HOOK, launchBrowser, openPage, type PageRun, pageSuite } from "./harness";
 
 // Mock mode asks for "/demo/mesh", which the test's static server does not have.
 const suite = pageSuite([/status of 404/]);
@@ -167,5 +168,64 @@ describe("document tabs", () => {
     await r.page.keyboard.press("Escape");
     await question.waitFor({ state: "detached" });
     expect(await tabs.getByRole("tab").count()).toBe(2);
+  });
+});
+
+describe("document tab strip", () => {
+  // Playwright hides Chromium's scroll bars; these tests look at one.
+  let browser: Browser | undefined;
+  beforeAll(async () => {
+    browser = await launchBrowser({ scrollBars: true });
+  });
+  afterAll(async () => {
+    await browser?.close();
+  });
+
+  it("keeps the tab labels clear of its scroll bar when more documents are open than it shows", async () => {
+    const r = suite.keep(await openPage(browser!, suite.url + "/?mock=1", hasDocument));
+    await r.page.setViewportSize({ width: 1600, height: 900 });
+    await r.page.evaluate(`(async () => {
+      const hook = ${HOOK};
+      for (let i = 1; i <= 14; i++) {
+        const created = await hook.session.api.createDoc("Bracket, revision " + i);
+        await hook.tabs.getState().openTab(created.doc_id, created.document);
+      }
+    })()`);
+    const strip = r.page.getByRole("tablist", { name: "Documents" });
+    // The first, empty document gave its place to the first of them.
+    await r.until(
+      `document.querySelectorAll('[role="tablist"][aria-label="Documents"] [role="tab"]').length === 14`,
+      "fourteen tabs",
+    );
+    // Scrolled as a person would, with the wheel over the strip.
+    const box = (await strip.boundingBox())!;
+    await r.page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+    await r.page.mouse.wheel(600, 0);
+    await r.until(
+      `document.querySelector('[role="tablist"][aria-label="Documents"]').scrollLeft > 0`,
+      "the strip scrolled",
+    );
+    // Below its client area (and above its bottom border) the strip keeps a band as high as the
+    // page's thin scroll bar, for the bar alone: every tab, its label and the shown tab's mark,
+    // stands above it.
+    const seen = (await strip.evaluate((element) => {
+      const rect = element.getBoundingClientRect();
+      const clientBottom = rect.top + element.clientTop + element.clientHeight;
+      const tabs = [...element.querySelectorAll('[role="tab"]')].map((tab) => tab.getBoundingClientRect());
+      return {
+        scrolls: element.scrollWidth > element.clientWidth,
+        bar: parseFloat(getComputedStyle(element).getPropertyValue("--q-scroll-size")),
+        band: rect.bottom - parseFloat(getComputedStyle(element).borderBottomWidth) - clientBottom,
+        below: tabs.filter((tab) => tab.bottom > clientBottom + 0.5).length,
+      };
+    })) as { scrolls: boolean; bar: number; band: number; below: number };
+    expect(seen.scrolls).toBe(true);
+    expect(seen.bar).toBeGreaterThan(0);
+    expect(seen.band).toBeGreaterThanOrEqual(seen.bar);
+    expect(seen.below).toBe(0);
+    await r.page.screenshot({
+      path: ARTIFACTS + "/document-tabs-scrolled.png",
+      clip: { x: box.x, y: box.y - 8, width: box.width, height: box.height + 16 },
+    });
   });
 });

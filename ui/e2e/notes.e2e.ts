@@ -3,7 +3,7 @@
 // limited width, and notes placed in the shown document through the main store.
 import { describe, expect, it } from "vitest";
 import type { Locator, Page } from "playwright-core";
-import { ARTIFACTS, HOOK, pageSuite } from "./harness";
+import { ARTIFACTS, HOOK, pageSuite, type PageRun, untilWidth } from "./harness";
 
 // Mock mode asks for "/demo/mesh", which the test's static server does not have.
 const suite = pageSuite([/status of 404/]);
@@ -11,8 +11,18 @@ const suite = pageSuite([/status of 404/]);
 const ready = `${HOOK}?.tabs.getState().tabs.length === 1`;
 const widthKey = "kelda.panel.notes.width";
 
+const PANEL = 'aside[aria-label="Notes"]';
 const panelOf = (page: Page) => page.getByRole("complementary", { name: "Notes", exact: true });
-const panelWidth = async (page: Page) => Math.round((await panelOf(page).boundingBox())!.width);
+const panelWidthIs = (run: PageRun, width: number, what: string) => untilWidth(run, PANEL, width, what);
+
+/**
+ * Opens the empty Notes panel and waits for its own heading: the panel's frame shows at once and
+ * is drawn anew when the panel's chunk came, so what is found in the frame before may be gone.
+ */
+async function openEmptyPanel(run: PageRun): Promise<void> {
+  await run.page.getByRole("button", { name: "Notes (0 open)" }).click();
+  await panelOf(run.page).getByRole("heading", { name: "Notes" }).waitFor();
+}
 
 /** Puts notes into the shown document, as the backend would send them. */
 function setNotes(page: Page, comments: unknown[]): Promise<void> {
@@ -20,6 +30,25 @@ function setNotes(page: Page, comments: unknown[]): Promise<void> {
     const state = ${HOOK}.mainStore.getState();
     state.set({ document: { ...state.document, comments: ${JSON.stringify(comments)} } });
   })()`);
+}
+
+/** Presses a note's "Show more" until its whole text is shown; answers how often. */
+async function showAll(run: PageRun, note: Locator, name: string): Promise<number> {
+  const more = note.getByRole("button", { name: "Show more" });
+  const notice = note.getByRole("note");
+  let presses = 0;
+  while ((await more.count()) > 0) {
+    const before = await notice.textContent();
+    await more.click();
+    presses++;
+    // Either the next part is told or, with the last, the notice is gone.
+    await run.until(
+      `(() => { const n = document.querySelector('article[aria-label="${name}"] [role="note"]');
+        return !n || n.textContent !== ${JSON.stringify(before)}; })()`,
+      "the next part shown",
+    );
+  }
+  return presses;
 }
 
 describe("notes panel", () => {
@@ -290,9 +319,8 @@ describe("side panel width", () => {
       ready,
       `localStorage.setItem(${JSON.stringify(widthKey)}, "abc")`,
     );
-    await run.page.getByRole("button", { name: "Notes (0 open)" }).click();
-    await panelOf(run.page).waitFor();
-    expect(await panelWidth(run.page)).toBe(320);
+    await openEmptyPanel(run);
+    await panelWidthIs(run, 320, "the default width");
     const handle = run.page.getByRole("separator", { name: "Resize notes" });
     expect(await handle.getAttribute("title")).toBe("Drag to resize, double-click to reset");
     await handle.focus();
@@ -304,10 +332,7 @@ describe("side panel width", () => {
     ];
     for (const [key, width] of steps) {
       await handle.press(key);
-      await run.until(
-        `document.querySelector('aside[aria-label="Notes"]').getBoundingClientRect().width === ${width}`,
-        key + " to " + width,
-      );
+      await panelWidthIs(run, width, key + " to " + width);
     }
     const box = (await handle.boundingBox())!;
     const x = box.x + box.width / 2;
@@ -321,7 +346,7 @@ describe("side panel width", () => {
       `localStorage.getItem(${JSON.stringify(widthKey)}) === "420"`,
       "the dragged width stored",
     );
-    expect(await panelWidth(run.page)).toBe(420);
+    await panelWidthIs(run, 420, "the dragged width");
   });
 
   it("keeps a stored width of 5000 within the window", async () => {
@@ -330,10 +355,9 @@ describe("side panel width", () => {
       ready,
       `localStorage.setItem(${JSON.stringify(widthKey)}, "5000")`,
     );
-    await run.page.getByRole("button", { name: "Notes (0 open)" }).click();
-    await panelOf(run.page).waitFor();
+    await openEmptyPanel(run);
     const limit = await run.page.evaluate(() => innerWidth - 256 - 360);
-    expect(await panelWidth(run.page)).toBe(limit);
+    await panelWidthIs(run, limit, "the width the window leaves");
     expect(await run.page.evaluate((key) => localStorage.getItem(key), widthKey)).toBe("5000");
   });
 });
@@ -401,22 +425,8 @@ describe("hostile notes", () => {
     await setNotes(run.page, [{ id: "r", number: 1, text: "~~a".repeat(reps), anchors: [], replies: [] }]);
     await run.page.getByRole("button", { name: "Notes (1 open)" }).click();
     const note = run.page.getByRole("article", { name: "Note #1" });
-    const more = note.getByRole("button", { name: "Show more" });
-    await more.waitFor();
-    const notice = note.getByRole("note");
-    let presses = 0;
-    while ((await more.count()) > 0) {
-      const before = await notice.textContent();
-      await more.click();
-      presses++;
-      // Either the next part is told or, with the last, the notice is gone.
-      await run.until(
-        `(() => { const n = document.querySelector('article[aria-label="Note #1"] [role="note"]');
-          return !n || n.textContent !== ${JSON.stringify(before)}; })()`,
-        "the next part shown",
-      );
-    }
-    expect(presses).toBeGreaterThan(0);
+    await note.getByRole("button", { name: "Show more" }).waitFor();
+    expect(await showAll(run, note, "Note #1")).toBeGreaterThan(0);
     const text = note.locator("div.zorvi-user-text");
     const drawn = await text.evaluate((box: HTMLElement) => ({
       content: box.textContent ?? "",
@@ -430,6 +440,46 @@ describe("hostile notes", () => {
     expect(drawn.rendered.replace(/\s/g, "")).toBe(drawn.content);
     expect(drawn.breaks).toBeGreaterThan(reps / 500);
     await run.page.screenshot({ path: ARTIFACTS + "/notes-long-run.png" });
+  });
+
+  it("show a letter of 120,000 combining marks part by part, every mark there, and copy code of them as written", async () => {
+    const run = await suite.open("/?mock=1", ready);
+    await run.page.context().grantPermissions(["clipboard-read", "clipboard-write"]);
+    // As one glyph, the engine laid its marks out in time quadratic in their number: seconds for
+    // 20,000. Drawn in clusters behind break opportunities, which add no character.
+    const text = "a" + "\u0301".repeat(120_000);
+    const code = "b" + "\u0323".repeat(5_000);
+    await setNotes(run.page, [
+      { id: "m", number: 1, text, anchors: [], replies: [] },
+      { id: "c", number: 2, text: "```\n" + code + "\n```", anchors: [], replies: [] },
+    ]);
+    await run.page.getByRole("button", { name: "Notes (2 open)" }).click();
+    const note = run.page.getByRole("article", { name: "Note #1" });
+    await note.getByRole("button", { name: "Show more" }).waitFor();
+    expect(await showAll(run, note, "Note #1")).toBeGreaterThan(1);
+    const drawn = await note.locator("div.zorvi-user-text").evaluate((box: HTMLElement) => ({
+      content: box.textContent ?? "",
+      // The text as the page would copy it, as its layout reads it.
+      rendered: box.innerText,
+      breaks: box.querySelectorAll("wbr").length,
+    }));
+    expect(drawn.content).toBe(text);
+    expect(drawn.rendered.replace(/\s/g, "")).toBe(text);
+    expect(drawn.breaks).toBeGreaterThanOrEqual(120_000 / 30 - 4);
+    // A code box copies its code as written, and shows it so.
+    const box = run.page.getByRole("article", { name: "Note #2" }).locator("pre");
+    expect(await box.evaluate((pre: HTMLElement) => pre.innerText)).toBe(code);
+    expect(await box.locator("wbr").count()).toBeGreaterThan(100);
+    await run.page
+      .getByRole("article", { name: "Note #2" })
+      .getByRole("button", { name: "Copy code" })
+      .click();
+    await run.page
+      .getByRole("article", { name: "Note #2" })
+      .getByRole("button", { name: "Copied" })
+      .waitFor();
+    expect(await run.page.evaluate(() => navigator.clipboard.readText())).toBe(code);
+    await run.page.screenshot({ path: ARTIFACTS + "/notes-long-glyph.png" });
   });
 
   it("lay out and paint only the parts of a long note near the view, the whole text still there", async () => {
@@ -480,6 +530,37 @@ describe("hostile notes", () => {
         (t) => getComputedStyle(t).fontVariantLigatures + " " + getComputedStyle(t).fontKerning,
       ),
     ).toBe("no-contextual none");
+  });
+
+  it("take a letter of 50,000 marks pasted into the note box, and the keys after it, at once", async () => {
+    const run = await suite.open("/?mock=1", ready);
+    await run.page.context().grantPermissions(["clipboard-read", "clipboard-write"]);
+    await run.page.getByRole("button", { name: "Notes (0 open)" }).click();
+    await panelOf(run.page).getByRole("button", { name: "New note" }).click();
+    const box = run.page.getByRole("form", { name: "New note" }).getByLabel("Note text");
+    await box.click();
+    const features = () => box.evaluate((t) => getComputedStyle(t).fontFeatureSettings);
+    // Placing its marks, the box took seconds for this paste and as long for each key after it;
+    // it draws them unplaced only while it holds such a glyph.
+    const pasted = "a" + "\u0301".repeat(50_000);
+    await run.page.evaluate((text) => navigator.clipboard.writeText(text), pasted);
+    // The look the box has as the paste goes in, before the page draws it again for its text.
+    await box.evaluate((t) =>
+      t.addEventListener(
+        "input",
+        () => t.setAttribute("data-pasted-in", getComputedStyle(t).fontFeatureSettings),
+        {
+          once: true,
+        },
+      ),
+    );
+    await run.page.keyboard.press("Control+V");
+    await run.page.keyboard.type("bc");
+    expect(await box.inputValue()).toBe(pasted + "bc");
+    expect(await box.getAttribute("data-pasted-in")).toBe('"mark" 0, "mkmk" 0');
+    expect(await features()).toBe('"mark" 0, "mkmk" 0');
+    await box.fill("Tiếng Việt".normalize("NFD"));
+    expect(await features()).toBe("normal");
   });
 
   it("draw study links with the simulation's link, enabled only for a study of the document", async () => {

@@ -4,7 +4,7 @@
 // conflicts, which the panels must take in their stride.
 import { describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
-import { ARTIFACTS, HOOK, pageSuite, toastShown } from "./harness";
+import { ARTIFACTS, HOOK, pageSuite, toastShown, untilWidth } from "./harness";
 
 // Mock mode asks for "/demo/mesh", which the test's static server does not have.
 const suite = pageSuite([/status of 404/]);
@@ -108,7 +108,7 @@ describe("change sets", () => {
     expect(await page.locator("[data-panel]").evaluate((el) => el.getAttribute("data-panel"))).toBe(
       "changesets",
     );
-    expect((await changeSets(page).boundingBox())?.width).toBe(420);
+    await untilWidth(run, 'aside[aria-label="Change sets"]', 420, "the remembered width");
     expect(
       await page.evaluate(
         `[localStorage.getItem("kelda.panel.changesets.width"), localStorage.getItem("kelda.panel.changeSets.width")]`,

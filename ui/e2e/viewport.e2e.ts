@@ -247,7 +247,7 @@ describe("the 3D viewport", () => {
     expect((await camera(r)).direction.map((v, i) => v - iso[i]).every((d) => Math.abs(d) < 1e-9)).toBe(true);
 
     // The canvas's data and the buttons follow the stores on the page's next render: wait for them.
-    const settles = { timeout: 30_000, interval: 20 };
+    const settles = { interval: 20 };
     await button("Orthographic").click();
     await expect.poll(() => data(r, "projection"), settles).toBe("orthographic");
     await expect.poll(() => button("Orthographic").getAttribute("aria-pressed"), settles).toBe("true");

@@ -15,5 +15,8 @@ export default defineConfig({
     // 21 s, and a test may load twice); each step waits on an event.
     testTimeout: 120_000,
     hookTimeout: 120_000,
+    // expect.poll waits for the page to follow a click or a key as the harness's own waits do;
+    // its default of one second is missed on a loaded machine.
+    expect: { poll: { timeout: 50_000 } },
   },
 });

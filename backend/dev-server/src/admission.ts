@@ -29,11 +29,7 @@ export interface AdmissionLimits {
 
 /** What a connection owes: a request head, or (a WebSocket) its first message. */
 type Owed = "withoutRequest" | "ungreeted";
-
-interface Debt {
-  owed: Owed;
-  timer: ReturnType<typeof setTimeout>;
-}
+const OWED: Owed[] = ["withoutRequest", "ungreeted"];
 
 /** A WebSocket kept. */
 interface Kept {
@@ -41,8 +37,6 @@ interface Kept {
   greeted: boolean;
   /** Its last ping is unanswered. */
   waiting: boolean;
-  /** A ping went unanswered a whole round: it is not answering. */
-  missed: boolean;
 }
 
 export const DEFAULT_LIMITS: AdmissionLimits = {
@@ -58,8 +52,26 @@ export class Admission {
   private readonly http = new Set<Duplex>();
   /** WebSockets kept, in the order they came. */
   private readonly webSockets = new Map<Duplex, Kept>();
-  /** Connections that owe a request head or a greeting, longest owing first. */
-  private readonly owing = new Map<Duplex, Debt>();
+  /**
+   * Greeted WebSockets whose ping went unanswered a whole round, longest first:
+   * a newcomer at the cap asks for one, and a burst of them would otherwise
+   * look through every WebSocket kept each time.
+   */
+  private readonly notAnsweringSince = new Set<Duplex>();
+  /**
+   * Connections that owe a request head or a greeting, by what they owe,
+   * longest owing first, with when they must have paid (`performance.now()`).
+   * Each debt of a kind runs as long, so the first of a kind falls due first:
+   * one timer per kind, not one per connection, which a burst would pay for.
+   */
+  private readonly owing: Record<Owed, Map<Duplex, number>> = {
+    withoutRequest: new Map(),
+    ungreeted: new Map(),
+  };
+  private readonly collecting: Record<Owed, ReturnType<typeof setTimeout> | null> = {
+    withoutRequest: null,
+    ungreeted: null,
+  };
   /** Connections not yet read, with the turn of the event loop they came in. */
   private readonly unread = new Map<Duplex, number>();
   /** Turns of the event loop seen while connections were waiting to be read. */
@@ -110,15 +122,31 @@ export class Admission {
     if (this.webSockets.size >= this.limits.maxWebSockets) {
       const victim = this.ungreetedLongest() ?? this.notAnswering();
       if (victim === undefined) {
-        this.settle(socket);
-        this.refused++;
+        this.refuse(socket);
         return false;
       }
       this.end(victim);
     }
-    this.webSockets.set(socket, { ping, greeted: false, waiting: false, missed: false });
+    this.webSockets.set(socket, { ping, greeted: false, waiting: false });
     this.owe(socket, "ungreeted");
     return true;
+  }
+
+  /** Whether a new WebSocket would find a place now: `upgraded` keeps it, unless something changes first. */
+  hasPlace(): boolean {
+    return (
+      this.webSockets.size < this.limits.maxWebSockets ||
+      this.ungreetedLongest() !== undefined ||
+      this.notAnswering() !== undefined
+    );
+  }
+
+  /** The connection asked for a WebSocket and is refused for want of a place. */
+  refuse(socket: Duplex): void {
+    this.http.delete(socket);
+    this.unread.delete(socket);
+    this.settle(socket);
+    this.refused++;
   }
 
   /** A WebSocket's message arrived: the first one is its greeting. */
@@ -135,39 +163,35 @@ export class Admission {
     const kept = this.webSockets.get(socket);
     if (kept === undefined) return;
     kept.waiting = false;
-    kept.missed = false;
+    this.notAnsweringSince.delete(socket);
   }
 
   /** What is kept, owed, not answering its pings, closed for owing too long and refused for want of a place. */
   counts() {
-    let notAnswering = 0;
-    for (const kept of this.webSockets.values()) if (kept.missed) notAnswering++;
     return {
       connections: this.http.size + this.webSockets.size,
-      notAnswering,
-      owing: this.owing.size,
+      notAnswering: this.notAnsweringSince.size,
+      owing: this.owing.withoutRequest.size + this.owing.ungreeted.size,
       closed: { ...this.closed },
       refused: this.refused,
     };
   }
 
   private ungreetedLongest(): Duplex | undefined {
-    for (const [socket, debt] of this.owing) if (debt.owed === "ungreeted") return socket;
-    return undefined;
+    return this.owing.ungreeted.keys().next().value;
   }
 
   private notAnswering(): Duplex | undefined {
-    for (const [socket, kept] of this.webSockets) if (kept.missed) return socket;
-    return undefined;
+    return this.notAnsweringSince.keys().next().value;
   }
 
   /** One round: a ping still unanswered from the last round is missed; the others are pinged again. */
   private startPinging(): ReturnType<typeof setInterval> {
     const timer = setInterval(() => {
-      for (const kept of this.webSockets.values()) {
+      for (const [socket, kept] of this.webSockets) {
         if (!kept.greeted) continue;
         if (kept.waiting) {
-          kept.missed = true;
+          this.notAnsweringSince.add(socket);
           continue;
         }
         kept.waiting = true;
@@ -190,9 +214,9 @@ export class Admission {
       this.turnScheduled = false;
       this.turn++;
       for (const [socket, turn] of this.unread) if (turn < this.turn - 1) this.unread.delete(socket);
-      for (const [socket, debt] of this.owing) {
+      for (const socket of this.owing.withoutRequest.keys()) {
         if (this.http.size <= this.limits.maxHttpConnections) break;
-        if (debt.owed === "withoutRequest" && !this.unread.has(socket)) this.end(socket);
+        if (!this.unread.has(socket)) this.end(socket);
       }
       if (this.unread.size > 0) this.nextTurn();
     });
@@ -201,18 +225,35 @@ export class Admission {
   /** Starts the time the connection has to send what it owes, a request head or a greeting. */
   private owe(socket: Duplex, owed: Owed): void {
     this.settle(socket);
-    const ms = owed === "ungreeted" ? this.limits.greetingMs : this.limits.requestHeadMs;
+    this.owing[owed].set(socket, performance.now() + this.allowedMs(owed));
+    this.collecting[owed] ??= this.collectAfter(owed, this.allowedMs(owed));
+  }
+
+  private allowedMs(owed: Owed): number {
+    return owed === "ungreeted" ? this.limits.greetingMs : this.limits.requestHeadMs;
+  }
+
+  /** Closes the connections whose debt of this kind has fallen due, then waits for the next one's. */
+  private collectAfter(owed: Owed, ms: number): ReturnType<typeof setTimeout> {
     const timer = setTimeout(() => {
-      this.closed[owed]++;
-      this.end(socket);
+      this.collecting[owed] = null;
+      const debts = this.owing[owed];
+      for (const [socket, due] of debts) {
+        const left = due - performance.now();
+        if (left > 0) {
+          this.collecting[owed] = this.collectAfter(owed, Math.ceil(left));
+          return;
+        }
+        this.closed[owed]++;
+        this.end(socket);
+      }
     }, ms);
     timer.unref();
-    this.owing.set(socket, { owed, timer });
+    return timer;
   }
 
   private settle(socket: Duplex): void {
-    clearTimeout(this.owing.get(socket)?.timer);
-    this.owing.delete(socket);
+    for (const owed of OWED) this.owing[owed].delete(socket);
   }
 
   /**
@@ -232,5 +273,6 @@ export class Admission {
     this.http.delete(socket);
     this.unread.delete(socket);
     this.webSockets.delete(socket);
+    this.notAnsweringSince.delete(socket);
   }
 }

@@ -17,7 +17,7 @@ import {
   FILE_EXTENSION,
   FILE_MIME,
 } from "./documentFile";
-import { Uploads } from "./uploads";
+import { Uploads, UPLOAD_IDLE_MS, collectSoon } from "./uploads";
 
 const INVALID_PARAMS = RPC_CODES.invalidParams;
 
@@ -61,12 +61,18 @@ function fileName(name: string | undefined): string {
   return (base === "" ? "Untitled" : base) + FILE_EXTENSION;
 }
 
-export class DevServer extends MockServer {
-  private readonly uploads = new Uploads();
+export interface DevServerOptions extends MockOptions {
+  /** How long an upload may go without a chunk before it ends. */
+  uploadIdleMs?: number;
+}
 
-  constructor(options: MockOptions = {}) {
+export class DevServer extends MockServer {
+  private readonly uploads: Uploads;
+
+  constructor({ uploadIdleMs = UPLOAD_IDLE_MS, ...options }: DevServerOptions = {}) {
     // Every client could make the request log grow; it serves only the page's tests.
     super({ ...options, recordRequests: false });
+    this.uploads = new Uploads(collectSoon, uploadIdleMs);
   }
 
   protected override dispatch(connection: MockConnection, method: string, params: Params): unknown {

@@ -8,15 +8,16 @@
 import { appendFileSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 import { createServer, type IncomingMessage, type ServerResponse } from "node:http";
-import { createServer as createListener, isIP, type Socket } from "node:net";
+import { createServer as createListener, isIP, type AddressInfo, type Socket } from "node:net";
 import type { Duplex } from "node:stream";
 import { WebSocketServer } from "ws";
 import { demoQovr } from "../../../ui/src/mesh/demoBodies";
 import { Admission, DEFAULT_LIMITS, type AdmissionLimits } from "./admission";
 import { DevServer } from "./devServer";
-import { collectorRuns } from "./uploads";
+import { collectorRuns, UPLOAD_IDLE_MS } from "./uploads";
 import { PeerBatch, TableReader } from "./peerUser";
 import { heldCounts, serveSocket, type Outboxes } from "./rpcSocket";
+import { plainUpgrade, refuseWebSocket } from "./webSocketRefusal";
 
 const PARENT_POLL_MS = 500;
 /** Larger text frames close the connection (1009); an upload chunk of 4 MiB is about 5.6 MiB as Base64. */
@@ -130,16 +131,17 @@ function answer(response: ServerResponse, status: number, body: unknown, type = 
   response.end(data);
 }
 
+/** A time limit in milliseconds shortened by the tests through `name`; an unusable value keeps the default. */
+function ms(name: string, fallback: number): number {
+  const text = process.env[name] ?? "";
+  return /^[1-9]\d{0,8}$/.test(text) ? Number(text) : fallback;
+}
+
 /**
- * The time limits, shortened by the tests through KELDA_DEV_REQUEST_HEAD_MS,
- * KELDA_DEV_GREETING_MS and KELDA_DEV_PING_MS (milliseconds); an unusable value
- * keeps the default.
+ * The admission time limits, shortened by the tests through
+ * KELDA_DEV_REQUEST_HEAD_MS, KELDA_DEV_GREETING_MS and KELDA_DEV_PING_MS.
  */
 function admissionLimits(): AdmissionLimits {
-  const ms = (name: string, fallback: number) => {
-    const text = process.env[name] ?? "";
-    return /^[1-9]\d{0,8}$/.test(text) ? Number(text) : fallback;
-  };
   return {
     ...DEFAULT_LIMITS,
     requestHeadMs: ms("KELDA_DEV_REQUEST_HEAD_MS", DEFAULT_LIMITS.requestHeadMs),
@@ -150,7 +152,10 @@ function admissionLimits(): AdmissionLimits {
 
 function main(): void {
   const args = parseArgs(process.argv.slice(2));
-  const server = new DevServer({ latencyMs: 0 });
+  const server = new DevServer({
+    latencyMs: 0,
+    uploadIdleMs: ms("KELDA_DEV_UPLOAD_IDLE_MS", UPLOAD_IDLE_MS),
+  });
   const owner = process.getuid?.() ?? -1;
   const admission = new Admission(admissionLimits());
   const outboxes: Outboxes = new Set();
@@ -199,11 +204,21 @@ function main(): void {
   // are accepted paused and handed to the HTTP server once their owner is known (with the
   // socket options the HTTP server gives the connections it accepts itself).
   const tables = new TableReader();
-  const peers = new PeerBatch((path) => tables.read(path));
+  const peers = new PeerBatch((path, wanted) => tables.owners(path, wanted));
   const accepting = { pauseOnConnect: true, allowHalfOpen: true, noDelay: true };
+  // The server's end of every connection is the address it listens on: asking each socket would
+  // cost a system call per connection in a burst.
+  let serverEnd: AddressInfo | null = null;
   const listener = createListener(accepting, (socket: Socket) => {
     socket.on("error", () => {});
-    peers.lookup(socket, (uid) => {
+    serverEnd ??= listener.address() as AddressInfo;
+    const ends = {
+      localAddress: serverEnd.address,
+      localPort: serverEnd.port,
+      remoteAddress: socket.remoteAddress,
+      remotePort: socket.remotePort,
+    };
+    peers.lookup(ends, (uid) => {
       if (uid !== owner || socket.destroyed) return socket.destroy();
       admission.admit(socket);
       http.emit("connection", socket);
@@ -222,6 +237,10 @@ function main(): void {
     if (origin !== undefined && !PAGE_ORIGINS.has(origin)) return refuse("403 Forbidden");
     if (url.pathname !== "/ws") return refuse("404 Not Found");
     const actor = url.searchParams.get("actor") ?? "user:local";
+    if (!admission.hasPlace() && plainUpgrade(request)) {
+      admission.refuse(socket);
+      return refuseWebSocket(request, socket, FULL_CODE, FULL_REASON, REFUSED_LINGER_MS);
+    }
     sockets.handleUpgrade(request, socket, head, (ws) => {
       if (!admission.upgraded(socket, () => ws.ping())) {
         // Said in a close frame, which the page's socket hears; one that never answers it is cut off.

@@ -4,10 +4,17 @@
 // that finds no place is told why.
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
-import { connect } from "node:net";
 import { describe, it } from "node:test";
 import WebSocket from "ws";
-import { held, PAGE_ORIGIN, probe, probeApart, rpc, startBackend } from "../testkit/devBackend.mjs";
+import {
+  burstApart,
+  held,
+  PAGE_ORIGIN,
+  probe,
+  probesApart,
+  rpc,
+  startBackend,
+} from "../testkit/devBackend.mjs";
 
 const MAX_HTTP_CONNECTIONS = 512;
 const MAX_WEB_SOCKETS = 512;
@@ -18,6 +25,8 @@ const FULL = {
 const HOOKS = { KELDA_DEV_TEST_HOOKS: "1" };
 /** Waits for a whole burst to settle; only a hung run reaches it. */
 const LONG_WAIT_MS = 60_000;
+/** The burst's first moment and its first seconds, when a server that does much per connection falls behind. */
+const PROBES_FROM_FIRST = Array.from({ length: 30 }, (_, k) => k * 100);
 /** Ends a hung test, which would otherwise hold the whole run. */
 const HUNG_MS = 300_000;
 
@@ -51,12 +60,12 @@ function greeter(port, actor) {
 
 describe("development backend under a burst of connections", () => {
   it(
-    "answers every health probe and keeps the greeted page through a burst of connections, half of them greeting",
+    "answers every health probe from a burst's first moment within health_ok's limits and keeps the greeted page, half the burst greeting",
     { timeout: HUNG_MS },
     async () => {
-      // 10,000 connections, half of them greeting: more than either room holds. Fewer where this
-      // process and the backend, each holding one end of every connection, may not open as many.
-      const count = Math.min(10_000, Math.floor((openFilesLimit() - 200) / 2));
+      // 10,000 connections, half of them greeting: more than either room holds. Fewer where the
+      // burst's process and the backend, each holding one end of every connection, may not open as many.
+      const count = Math.min(10_000, openFilesLimit() - 200);
       assert.ok(count / 2 > MAX_WEB_SOCKETS + 50, `${count} connections are too few for the test`);
       const { port } = await startBackend(HOOKS);
       const page = await rpc(port);
@@ -64,45 +73,32 @@ describe("development backend under a burst of connections", () => {
       let pageClosed = false;
       page.ws.on("close", () => (pageClosed = true));
 
-      // Five probes spread through the burst, each made as the shell makes it, by a process ready ahead.
-      const probers = await Promise.all(Array.from({ length: 5 }, () => probeApart(port)));
-      const probeAt = new Map(probers.map((prober, k) => [Math.floor(((k + 1) * count) / 6), prober]));
-      const greeters = [];
-      const silent = [];
-      const probes = [];
-      for (let i = 0; i < count; i++) {
-        if (i % 2 === 0) greeters.push(greeter(port, "user:burst" + i));
-        else {
-          const socket = connect(port, "127.0.0.1");
-          const settled = new Promise((resolve) => {
-            socket.on("connect", resolve);
-            socket.on("error", resolve);
-            socket.on("close", resolve);
-          });
-          silent.push({ socket, settled });
-        }
-        if (probeAt.has(i)) probes.push(probeAt.get(i)());
-        // A turn now and then, as a process opening connections as fast as it can still takes.
-        if (i % 100 === 99) await new Promise((resolve) => setImmediate(resolve));
-      }
-      assert.deepEqual(await Promise.all(probes), [true, true, true, true, true], "every probe answered");
-      const fates = await Promise.all(greeters.map((g) => g.fate));
-      await Promise.all(silent.map((s) => s.settled));
+      // The burst, and the shell's probe as it is made, by processes ready ahead and started on one
+      // cue: a probe every 100 ms from the burst's first moment.
+      const burst = await burstApart(port, count, 0.5);
+      try {
+        const probes = await probesApart(port, PROBES_FROM_FIRST);
+        const [fate, results] = await Promise.all([burst.go(), probes()]);
+        assert.deepEqual(
+          results.filter((r) => !r.ok),
+          [],
+          "every probe within health_ok's limits",
+        );
 
-      assert.equal(pageClosed, false, "the page's connection stayed open");
-      assert.deepEqual(await page.request("doc.list"), [], "and answers");
-      const greeted = fates.filter((f) => f.greeted).length;
-      assert.ok(greeted > 0 && greeted <= MAX_WEB_SOCKETS, greeted + " greeted");
-      for (const fate of fates.filter((f) => !f.greeted))
-        assert.ok(fate.code === FULL.code || fate.code === 1006, JSON.stringify(fate));
-      // Once read, the silent connections beyond the room were closed.
-      await waitFor(
-        async () => (await held(port)).connections <= MAX_HTTP_CONNECTIONS + MAX_WEB_SOCKETS,
-        "the rooms back within their size",
-      );
-      assert.equal(await probe(port), true);
-      for (const g of greeters) g.ws.terminate();
-      for (const s of silent) s.socket.destroy();
+        assert.equal(pageClosed, false, "the page's connection stayed open");
+        assert.deepEqual(await page.request("doc.list"), [], "and answers");
+        assert.ok(fate.greeted > 0 && fate.greeted <= MAX_WEB_SOCKETS, JSON.stringify(fate));
+        for (const key of Object.keys(fate.closedBeforeGreeting))
+          assert.ok(key === FULL.code + " " + FULL.reason || key === "1006", JSON.stringify(fate));
+        // Once read, the silent connections beyond the room were closed.
+        await waitFor(
+          async () => (await held(port)).connections <= MAX_HTTP_CONNECTIONS + MAX_WEB_SOCKETS,
+          "the rooms back within their size",
+        );
+        assert.equal(await probe(port), true);
+      } finally {
+        await burst.end();
+      }
       page.ws.close();
     },
   );

@@ -154,6 +154,13 @@ describe("development backend", () => {
       );
     }
     assert.equal((await first(limit)).result?.done, false, "a file of the limit itself is taken");
+    // A size of NaN or Infinity is sent as null: a size miscounted, not one left out.
+    for (const size of [NaN, Infinity, null, -1, 1.5, "8"])
+      assert.deepEqual(
+        (await first(size)).error,
+        { code: -32602, message: "size must be a whole number" },
+        String(size),
+      );
 
     // The declared size binds the upload: no more bytes, and no fewer, than it said.
     const bytes = Buffer.from("0123456789");

@@ -1,11 +1,13 @@
 // Who owns the client's end of a loopback connection, read from kernel tables
 // written the way /proc/net/tcp and tcp6 write them on this little-endian host.
 import assert from "node:assert/strict";
-import { endianness } from "node:os";
+import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { endianness, tmpdir } from "node:os";
+import { join } from "node:path";
 import { describe, it } from "node:test";
 import { loadSource } from "../testkit/source.mjs";
 
-const { peerUid, PeerBatch } = await loadSource("peerUser");
+const { peerUid, PeerBatch, ownersIn, ownerFinder, TableReader } = await loadSource("peerUser");
 
 const HEADER =
   "  sl  local_address rem_address   st tx_queue rx_queue tr tm->when retrnsmt   uid  timeout inode\n";
@@ -51,9 +53,9 @@ describe(
     it("reads the tables once for a burst of connections, after the last of them came", async () => {
       const reads = [];
       let late = "";
-      const batch = new PeerBatch((path) => {
+      const batch = new PeerBatch((path, wanted) => {
         reads.push(path.slice(-4));
-        return path.endsWith("tcp6") ? tcp6 : tcp + late;
+        return ownersIn(path.endsWith("tcp6") ? tcp6 : tcp + late, wanted);
       });
       const lookup = (connection) => new Promise((resolve) => batch.lookup(connection, resolve));
       const first = [lookup(ends(40000)), lookup(ends(40002))];
@@ -64,6 +66,100 @@ describe(
       assert.deepEqual(reads, ["/tcp", "tcp6"]);
       assert.equal(await lookup(ends(40000)), 65534);
       assert.deepEqual(reads, ["/tcp", "tcp6", "/tcp"], "read again for a later connection");
+    });
+
+    it("finds every owner in a table of thousands of rows on the reader's thread, rows cut by its reads among them", async () => {
+      const port = (p) => p.toString(16).toUpperCase().padStart(4, "0");
+      let table = HEADER;
+      for (let p = 30000; p < 34000; p++) table += row(p, `0100007F:${port(p)}`, "0100007F:223D", "01", p, p);
+      const dir = mkdtempSync(join(tmpdir(), "talvo-peer-"));
+      const path = join(dir, "tcp");
+      writeFileSync(path, table, "latin1");
+      const reader = new TableReader();
+      // The reader's threads do not keep a process alive by themselves; the backend's listener does, this one here.
+      const alive = setInterval(() => {}, 60_000);
+      try {
+        const wanted = [30000, 31234, 33999, 29999].map((p) => ({
+          client: `0100007F:${port(p)}`,
+          server: "0100007F:223D",
+        }));
+        const asked = [wanted, wanted.slice(1, 2), []].map((w) => reader.owners(path, w));
+        assert.deepEqual(await Promise.all(asked), [[30000, 31234, 33999, null], [31234], []]);
+        // Every row, wherever the reads cut the text.
+        const all = Array.from({ length: 4000 }, (_, k) => ({
+          client: `0100007F:${port(30000 + k)}`,
+          server: "0100007F:223D",
+        }));
+        assert.deepEqual(
+          await reader.owners(path, all),
+          all.map((_, k) => 30000 + k),
+        );
+      } finally {
+        clearInterval(alive);
+        rmSync(dir, { recursive: true, force: true });
+      }
+    });
+
+    it("agrees with a reading row by row on random tables, read whole, in pieces and on the reader's thread", async () => {
+      // A small generator with a seed, so that a failure can be seen again.
+      let seed = 20261217;
+      const random = (n) => {
+        seed = (seed + 0x6d2b79f5) | 0;
+        let t = Math.imul(seed ^ (seed >>> 15), 1 | seed);
+        t = (t + Math.imul(t ^ (t >>> 7), 61 | t)) ^ t;
+        return ((t ^ (t >>> 14)) >>> 0) % n;
+      };
+      const hex = (n, width) => n.toString(16).toUpperCase().padStart(width, "0");
+      const servers = ["0100007F:223D", "0100007F:1F90", "0200007F:223D"];
+      const reference = (table, wanted) =>
+        wanted.map(({ client, server }) => {
+          for (const line of table.split("\n").slice(1)) {
+            const columns = line.trim().split(/\s+/);
+            if (columns[1] === client && columns[2] === server && columns[9] !== "0")
+              return Number(columns[7]);
+          }
+          return null;
+        });
+      const dir = mkdtempSync(join(tmpdir(), "talvo-peer-"));
+      const reader = new TableReader();
+      const alive = setInterval(() => {}, 60_000);
+      try {
+        for (let round = 0; round < 40; round++) {
+          const ends = Array.from({ length: 1 + random(300) }, () => ({
+            client: `0100007F:${hex(1024 + random(2000), 4)}`,
+            server: servers[random(servers.length)],
+          }));
+          let table = HEADER;
+          ends.forEach((end, n) => {
+            // Clients whose socket is closed (inode 0), a server's own end, and live clients.
+            const kind = random(4);
+            if (kind === 0) table += row(n, end.client, end.server, "06", 0, 0);
+            else if (kind === 1) table += row(n, end.server, end.client, "01", 1000, 5000 + n);
+            else table += row(n, end.client, end.server, "01", random(70000), 9000 + n);
+          });
+          const wanted = [...ends, ...ends.slice(0, 5).map((e) => ({ ...e, server: "0300007F:0050" }))];
+          const expected = reference(table, wanted);
+          assert.deepEqual(ownersIn(table, wanted), expected, "whole, round " + round);
+          const rows = table.split(/(?<=\n)/);
+          const finder = ownerFinder(wanted);
+          for (let at = 0; at < rows.length;) {
+            const next = at + 1 + random(40);
+            finder.feed(rows.slice(at, next).join(""));
+            at = next;
+          }
+          assert.deepEqual(finder.owners, expected, "in pieces, round " + round);
+          const path = join(dir, "tcp" + round);
+          writeFileSync(path, table, "latin1");
+          assert.deepEqual(
+            await reader.owners(path, wanted),
+            expected,
+            "on the reader's thread, round " + round,
+          );
+        }
+      } finally {
+        clearInterval(alive);
+        rmSync(dir, { recursive: true, force: true });
+      }
     });
 
     it("answers null when the tables cannot be read", () => {

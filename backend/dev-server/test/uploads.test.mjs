@@ -10,7 +10,9 @@ import { loadSource } from "../testkit/source.mjs";
 
 const { Uploads, UPLOAD_TEXTS, UPLOAD_ROOM, KEPT_FILES_BYTES, OPEN_UPLOADS } = await loadSource("uploads");
 
-const MiB = 1024 * 1024;
+const KiB = 1024;
+const MiB = 1024 * KiB;
+const HOOKS = { KELDA_DEV_TEST_HOOKS: "1" };
 /** Waits for the backend to see what a client did; only a hung run reaches it. */
 const LONG_WAIT_MS = 60_000;
 const FULL = { code: -32012, message: UPLOAD_TEXTS.full };
@@ -21,6 +23,27 @@ const fileOf = (n, size) => {
   bytes.writeUInt32BE(n, 0);
   return bytes;
 };
+
+/** The first chunk of an upload that declares `size`: `bytes` as the file's beginning. */
+const firstChunk = (bytes, size) => ({
+  data: bytes.toString("base64"),
+  offset: 0,
+  final: false,
+  filename: "part.talvo",
+  sha256: sha(bytes),
+  size,
+});
+
+/** Waits until what the backend holds meets `condition`, a state that lasts once reached. */
+async function heldUntil(port, condition, what) {
+  const deadline = Date.now() + LONG_WAIT_MS;
+  for (;;) {
+    const now = await held(port);
+    if (condition(now)) return now;
+    assert.ok(Date.now() < deadline, "timed out waiting for " + what);
+    await new Promise((resolve) => setTimeout(resolve, 20));
+  }
+}
 
 /** A client of the store: chunks it sends as one owner, answering the answer or the refusal. */
 function client(store) {
@@ -39,21 +62,23 @@ function client(store) {
       offset: 0,
       final: false,
       sha256: sha(bytes),
-      size,
+      ...(size === null ? {} : { size }),
     });
-  const rest = (bytes, id, from, size = bytes.length) =>
+  /** Sends the bytes from `from` up to `to` (the end: the final chunk). */
+  const next = (bytes, id, from, to = bytes.length) =>
     send({
-      data: bytes.subarray(from).toString("base64"),
+      data: bytes.subarray(from, to).toString("base64"),
       offset: from,
-      final: true,
+      final: to === bytes.length,
       sha256: sha(bytes),
-      size,
+      size: bytes.length,
       upload_id: id,
     });
+  const rest = (bytes, id, from) => next(bytes, id, from);
   /** The whole file in one chunk. */
   const whole = (bytes) =>
     send({ data: bytes.toString("base64"), offset: 0, final: true, sha256: sha(bytes), size: bytes.length });
-  return { owner, send, begin, rest, whole };
+  return { owner, send, begin, next, rest, whole };
 }
 
 describe("upload store", () => {
@@ -104,6 +129,62 @@ describe("upload store", () => {
     const begun = late.begin(small, 4);
     assert.equal(late.rest(small, begun.result.upload_id, 4).result.done, true);
     assert.equal(store.counts().open, 3, "the others go on");
+  });
+
+  it("changes nothing when it refuses an upload: kept files and the connection's oldest upload stay", () => {
+    const freed = [];
+    const store = new Uploads((bytes) => freed.push(bytes));
+    const kept = fileOf(1, 2 * MiB);
+    assert.equal(client(store).whole(kept).result.done, true);
+    const holder = client(store);
+    for (let i = 0; i < 4; i++)
+      assert.equal(holder.begin(fileOf(10 + i, 1024), 1024, 63 * MiB).result.done, false);
+    const many = client(store);
+    const small = Array.from({ length: OPEN_UPLOADS }, (_, i) => fileOf(20 + i, 16));
+    const ids = small.map((bytes) => many.begin(bytes, 8).result.upload_id);
+    const before = store.counts();
+    assert.deepEqual([before.open, before.files], [4 + OPEN_UPLOADS, 1]);
+
+    // Neither fits, even with the kept file let go (and, for the ninth, the connection's oldest ended).
+    for (const [who, bytes] of [
+      [client(store), fileOf(30, 8)],
+      [many, fileOf(31, 8)],
+    ])
+      assert.deepEqual(who.begin(bytes, 4, 8 * MiB).error, FULL);
+    assert.deepEqual(store.counts(), before);
+    assert.deepEqual(freed, []);
+    assert.equal(many.rest(small[0], ids[0], 8).result.done, true, "the oldest goes on");
+
+    // One that fits once the kept file is let go is given its room.
+    const fits = client(store).begin(fileOf(32, 8), 4, 3 * MiB);
+    assert.equal(fits.result.done, false);
+    assert.deepEqual([store.counts().files, freed], [1, [kept.length]], "the file kept longest went");
+  });
+
+  it("ends an upload that receives no data for the idle time, frees its room and tells a late chunk why", (t) => {
+    t.mock.timers.enable({ apis: ["setTimeout"] });
+    const idleMs = 1000;
+    const store = new Uploads(() => {}, idleMs);
+    const [slow, stalled, other] = [client(store), client(store), client(store)];
+    const bytes = Buffer.from("0123456789");
+    const slowId = slow.begin(bytes, 3).result.upload_id;
+    const stalledBytes = fileOf(2, 64);
+    const stalledId = stalled.begin(stalledBytes, 32).result.upload_id;
+    t.mock.timers.tick(idleMs - 1);
+    assert.equal(slow.next(bytes, slowId, 3, 6).result.done, false);
+    assert.equal(stalled.next(stalledBytes, stalledId, 32, 32).result.done, false, "an empty chunk");
+    t.mock.timers.tick(idleMs - 1);
+    assert.deepEqual(store.counts(), { open: 1, reserved: 10, received: 6, files: 0, fileBytes: 0 });
+    assert.deepEqual(other.next(stalledBytes, stalledId, 32).error, {
+      code: -32004,
+      message: UPLOAD_TEXTS.notFound(stalledId),
+    });
+    assert.deepEqual(stalled.next(stalledBytes, stalledId, 32).error, {
+      code: -32004,
+      message: UPLOAD_TEXTS.idle(stalledId, idleMs),
+    });
+    assert.equal(slow.rest(bytes, slowId, 6).result.done, true, "each chunk gives the next the whole time");
+    assert.deepEqual(store.counts(), { open: 0, reserved: 0, received: 0, files: 1, fileBytes: 10 });
   });
 
   it("keeps finished files up to 128 MiB, lets go the one used least recently first and says so when it is asked for", () => {
@@ -296,6 +377,59 @@ describe("uploads over WebSockets", () => {
       page.ws.close();
     },
   );
+
+  it("changes nothing when it refuses an upload: the file the page uploaded stays kept and opens", async () => {
+    const { port } = await startBackend(HOOKS);
+    const page = await rpc(port);
+    const { doc_id } = await page.request("doc.create", { name: "Kept" });
+    const document = Buffer.from(
+      (await page.request("exchange.export", { doc_id, format: "kelda" })).data,
+      "base64",
+    );
+    assert.equal((await upload(page, document)).result.done, true);
+    const holder = await rpc(port, { actor: "user:holder" });
+    for (let i = 0; i < 4; i++)
+      await holder.request("exchange.upload_blob", firstChunk(fileOf(10 + i, KiB), 63 * MiB));
+    const late = await rpc(port, { actor: "user:late" });
+    const refused = await late.call("exchange.upload_blob", firstChunk(fileOf(20, KiB), 8 * MiB));
+    assert.deepEqual(refused.error, FULL);
+    assert.equal((await held(port)).uploads.files, 1);
+    const opened = await page.request("exchange.import", {
+      kind: "kelda",
+      blob: sha(document),
+      filename: "kept.talvo",
+    });
+    assert.equal(opened.doc_id, doc_id);
+    for (const c of [page, holder, late]) c.ws.close();
+  });
+
+  it("ends uploads that receive no data in time: another client's upload gets in, and a late chunk is told why", async () => {
+    const idleMs = 5000;
+    const { port } = await startBackend({ ...HOOKS, KELDA_DEV_UPLOAD_IDLE_MS: String(idleMs) });
+    const holder = await rpc(port, { actor: "user:holder" });
+    const begun = [];
+    for (let i = 0; i < 4; i++) {
+      const bytes = fileOf(10 + i, KiB);
+      const { upload_id } = await holder.request("exchange.upload_blob", firstChunk(bytes, 64 * MiB));
+      begun.push({ bytes, upload_id });
+    }
+    const page = await rpc(port);
+    const file = fileOf(1, 6 * MiB);
+    assert.deepEqual((await upload(page, file)).error, FULL);
+
+    const after = await heldUntil(port, ({ uploads }) => uploads.open === 0, "the holder's uploads ended");
+    assert.deepEqual([after.uploads.reserved, after.uploads.received], [0, 0]);
+    assert.equal((await upload(page, file)).result.done, true, "the page's upload gets in");
+    for (const { bytes, upload_id } of begun) {
+      const lateChunk = await holder.call("exchange.upload_blob", {
+        ...firstChunk(bytes, 64 * MiB),
+        offset: KiB,
+        upload_id,
+      });
+      assert.deepEqual(lateChunk.error, { code: -32004, message: UPLOAD_TEXTS.idle(upload_id, idleMs) });
+    }
+    for (const c of [page, holder]) c.ws.close();
+  });
 
   it("ends an upload at any refusal of one of its chunks: finishing it later is answered as not found", async () => {
     const { port } = await startBackend({ KELDA_DEV_TEST_HOOKS: "1" });

@@ -6,6 +6,7 @@ import { spawn } from "node:child_process";
 import { createHash } from "node:crypto";
 import { once } from "node:events";
 import { createServer, connect } from "node:net";
+import { createInterface } from "node:readline";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
 import WebSocket from "ws";
@@ -45,25 +46,173 @@ export function probe(port) {
   });
 }
 
+/** health_ok's limits: to connect, and to wait for each read of the answer. */
+export const HEALTH_OK_LIMITS = { connectMs: 500, readMs: 2000 };
+
 /**
- * The shell's health probe made by a process of its own, as the shell makes it: a process busy
- * with a burst of its own connections would send the probe's request late. The process is
- * started ahead, so that the probe comes exactly when it is asked for: resolves, once the
- * process is ready, with a function that makes the probe and answers whether it was answered.
+ * The shell's health probe as health_ok makes it, with its limits: connect
+ * within 500 ms, then no read waits more than 2 s. Resolves with whether it
+ * passed, when it connected and ended (ms from its start) and how it ended.
  */
-export async function probeApart(port) {
-  const script = `import { probe } from ${JSON.stringify(import.meta.url)};
-process.stdin.once("data", async () => process.exit((await probe(Number(process.argv[1]))) ? 0 : 1));
-process.stdout.write("ready\\n");`;
-  const child = spawn(process.execPath, ["--input-type=module", "-e", script, String(port)], {
-    stdio: ["pipe", "pipe", "ignore"],
+export function healthOk(port) {
+  return new Promise((resolve) => {
+    const started = performance.now();
+    const since = () => Math.round(performance.now() - started);
+    const socket = connect(port, "127.0.0.1");
+    let answer = "";
+    let connectMs = null;
+    const done = (outcome) => {
+      clearTimeout(timer);
+      socket.destroy();
+      const ok =
+        outcome === "closed" &&
+        answer.startsWith("HTTP/1.") &&
+        answer.split(" ")[1] === "200" &&
+        answer.replaceAll(" ", "").includes('"ok":true');
+      resolve({ ok, connectMs, ms: since(), outcome: ok ? "ok" : outcome });
+    };
+    let timer = setTimeout(
+      () => done("no connection in " + HEALTH_OK_LIMITS.connectMs + " ms"),
+      HEALTH_OK_LIMITS.connectMs,
+    );
+    socket.setEncoding("utf8");
+    socket.on("connect", () => {
+      connectMs = since();
+      clearTimeout(timer);
+      timer = setTimeout(
+        () => done("no answer in " + HEALTH_OK_LIMITS.readMs + " ms"),
+        HEALTH_OK_LIMITS.readMs,
+      );
+      socket.write(`GET /health HTTP/1.1\r\nHost: 127.0.0.1:${port}\r\nConnection: close\r\n\r\n`);
+    });
+    socket.on("data", (chunk) => {
+      answer += chunk;
+      timer.refresh();
+    });
+    socket.on("error", (error) => done(error.code ?? error.message));
+    socket.on("close", () => done("closed"));
   });
-  const exited = once(child, "exit");
-  await Promise.race([once(child.stdout, "data"), exited]);
+}
+
+/** A Node process running `script` (a module) with `args`, its output read a line at a time. */
+function nodeProcess(script, args) {
+  const child = spawn(process.execPath, ["--input-type=module", "-e", script, ...args.map(String)], {
+    stdio: ["pipe", "pipe", "inherit"],
+  });
+  const lines = createInterface({ input: child.stdout })[Symbol.asyncIterator]();
+  const line = async () => {
+    const { value, done } = await lines.next();
+    if (done) throw new Error("the process ended before it answered");
+    return value;
+  };
+  return { child, line };
+}
+
+/**
+ * health_ok probes made by a process of its own, as the shell makes them: a
+ * process busy with a burst of its own connections would send them late. The
+ * process is started ahead, and on its cue makes one probe at each of
+ * `offsets` (ms after the cue) by its own clock. Resolves, once the process is
+ * ready, with the cue: a function that starts the probes and resolves with
+ * each one's result (`healthOk`) and offset (`at`).
+ */
+export async function probesApart(port, offsets = [0]) {
+  const script = `import { healthOk } from ${JSON.stringify(import.meta.url)};
+const [port, offsets] = [Number(process.argv[1]), JSON.parse(process.argv[2])];
+process.stdin.once("data", async () => {
+  const cue = performance.now();
+  const results = await Promise.all(offsets.map((at) => new Promise((resolve) =>
+    setTimeout(() => healthOk(port).then((result) => resolve({ at, ...result })), Math.max(0, cue + at - performance.now())))));
+  process.stdout.write(JSON.stringify(results) + "\\n", () => process.exit(0));
+});
+process.stdout.write("ready\\n");`;
+  const { child, line } = nodeProcess(script, [port, JSON.stringify(offsets)]);
+  await line();
   return async () => {
     child.stdin.end("go\n");
-    const [code] = await exited;
-    return code === 0;
+    return JSON.parse(await line());
+  };
+}
+
+const BURST = `
+import { connect } from "node:net";
+import WebSocket from ${JSON.stringify(import.meta.resolve("ws"))};
+const [port, count, share] = process.argv.slice(1).map(Number);
+const every = share > 0 ? Math.round(1 / share) : Infinity;
+const tally = { connected: 0, notConnected: 0, resetLater: 0, greeted: 0, closedBeforeGreeting: {} };
+let settled = 0;
+let cue = 0;
+const settle = () => {
+  if (++settled === count) console.log(JSON.stringify({ settledAt: Math.round(performance.now() - cue), ...tally }));
+};
+async function burst() {
+  cue = performance.now();
+  for (let i = 0; i < count; i++) {
+    if (i % every === 0) {
+      const ws = new WebSocket("ws://127.0.0.1:" + port + "/ws?actor=user%3Aburst" + i, { origin: "talvo://localhost" });
+      let done = false;
+      ws.on("open", () => ws.send(JSON.stringify({ jsonrpc: "2.0", id: 1, method: "session.hello" })));
+      ws.on("message", () => {
+        if (done) return;
+        done = true;
+        tally.greeted++;
+        settle();
+      });
+      ws.on("error", () => {});
+      ws.on("close", (code, reason) => {
+        if (done) return;
+        done = true;
+        const key = code + (reason.length ? " " + reason : "");
+        tally.closedBeforeGreeting[key] = (tally.closedBeforeGreeting[key] ?? 0) + 1;
+        settle();
+      });
+    } else {
+      const socket = connect(port, "127.0.0.1");
+      let connected = false;
+      socket.on("connect", () => {
+        connected = true;
+        tally.connected++;
+        settle();
+      });
+      socket.on("error", () => {
+        if (connected) return void tally.resetLater++;
+        tally.notConnected++;
+        settle();
+      });
+    }
+    // A turn now and then, as a process opening connections as fast as it can still takes.
+    if (i % 100 === 99) await new Promise((resolve) => setImmediate(resolve));
+  }
+}
+process.stdin.once("data", () => {
+  burst();
+  process.stdin.on("end", () => process.exit(0));
+});
+process.stdout.write("ready\\n");
+`;
+
+/**
+ * A burst of `count` connections opened as fast as one process can, a share
+ * of them WebSockets that greet as the page does and the rest silent, by a
+ * process of its own started ahead. Resolves, once the process is ready,
+ * with `go`, which starts the burst and resolves with what became of it once
+ * every socket has connected or failed and every WebSocket greeted or closed
+ * (`settledAt`, ms after the cue, and the counts), and `end`, which ends the
+ * process and with it its connections.
+ */
+export async function burstApart(port, count, greetingShare) {
+  const { child, line } = nodeProcess(BURST, [port, count, greetingShare]);
+  const exited = once(child, "exit");
+  await line();
+  return {
+    go: async () => {
+      child.stdin.write("go\n");
+      return JSON.parse(await line());
+    },
+    end: async () => {
+      child.stdin.end();
+      await exited;
+    },
   };
 }
 

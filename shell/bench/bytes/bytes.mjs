@@ -2,10 +2,14 @@
 // process tree (the shell, its web and network processes) holds while 1, 4,
 // 8 and 16 reads of one 250 MiB file run at once, each checked word by word;
 // the time of one read; and the shell's memory 20 s after a reload that came
-// 100 ms after 12 such reads had started. Each case is a fresh talvo; memory
-// is sampled every 20 ms. A case that would take the machine below 2 GiB of
-// available memory is stopped and reported as such.
-//   node bytes.mjs <talvo_bytes_bench> <work folder> [cases, e.g. "1,4,8,16,time,reload"]
+// 100 ms after 12 such reads had started. "wait<N>" asks for N such reads at
+// once and times, from the page, backend_port, a 1 KiB plug-in write and a
+// 1 KiB plug-in read made just after them (and the same three idle, before
+// them), waiting at most 120 s for each; then checks the first two large
+// reads that complete. Each case is a fresh talvo; memory is sampled every
+// 20 ms. A case that would take the machine below 2 GiB of available memory
+// is stopped and reported as such.
+//   node bytes.mjs <talvo_bytes_bench> <work folder> [cases, e.g. "1,4,8,16,time,reload,wait2000"]
 import { spawn } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
@@ -28,6 +32,7 @@ if (!fs.existsSync(file) || fs.statSync(file).size !== SIZE) {
   for (let i = 0; i < words.length; i++) words[i] = (Math.imul(i, 2654435761) ^ 0x5bd1e995) >>> 0;
   fs.writeFileSync(file, words);
 }
+fs.writeFileSync(path.join(home, "small.bin"), Buffer.alloc(1024, "s"));
 
 function rssOf(pid) {
   try {
@@ -116,6 +121,7 @@ async function runCase(name, plan) {
     if (plan.reloadAfterMs === undefined) {
       const result = JSON.parse(fs.readFileSync(path.join(folder, "sandbox.json"), "utf8"));
       if (result.fatal) throw new Error(result.fatal);
+      if (plan.patienceMs !== undefined) return { ...row, calls: result };
       const reads = result.rounds.flat();
       row.correct = reads.filter((r) => r.wrong === null).length;
       row.reads = reads.length;
@@ -149,6 +155,8 @@ for (const c of casesText.split(",")) {
   let row;
   if (c === "time") row = await runCase("one read, 5 rounds", { count: 1, rounds: 5 });
   else if (c === "reload") row = await runCase("reload 100 ms after 12 reads", { count: 12, reloadAfterMs: 100 });
+  else if (c.startsWith("wait"))
+    row = await runCase(`${c.slice(4)} reads waiting`, { count: Number(c.slice(4)), patienceMs: 120000 });
   else row = await runCase(`${c} at once`, { count: Number(c) });
   const parts = [`${row.name.padEnd(30)} load ${row.load.toFixed(1)}`];
   parts.push(`idle ${mib(row.idle.tree)} MiB (shell ${mib(row.idle.shell)})`);
@@ -156,6 +164,12 @@ for (const c of casesText.split(",")) {
   if (row.stopped) parts.push("STOPPED: the machine's available memory fell below 2 GiB");
   if (row.ms) parts.push(`correct ${row.correct}/${row.reads}`, `read ms ${row.ms.map((m) => m.toFixed(0)).join(" ")} (median ${median(row.ms).toFixed(0)})`);
   if (row.errors && row.errors.length) parts.push(`errors: ${[...new Set(row.errors)].join("; ")}`);
+  if (row.calls) {
+    const said = (t) => (t === "none" ? "none in 120 s" : `${t.ms.toFixed(0)} ms`);
+    for (const when of ["idle", "waiting"])
+      parts.push(`${when}: ` + Object.entries(row.calls[when]).map(([k, t]) => `${k} ${said(t)}`).join(", "));
+    parts.push(`large reads: ${row.calls.large.join(", ")}`);
+  }
   if (row.shellAfter20s !== undefined)
     parts.push(`20 s after the reload: shell ${mib(row.shellAfter20s)} MiB (${mib(row.shellAfter20s - row.idle.shell)} over idle), tree ${mib(row.treeAfter20s)} MiB`);
   console.log(parts.join("  "));

@@ -153,6 +153,40 @@ async function attacksRun(home) {
   return r;
 }
 
+// 2,000 reads of a 200 MiB file asked at once: more than the shell has
+// workers, and far more than its room for answers holds, so nearly all of
+// them wait. Meanwhile a call that needs a worker, a save and a small read
+// are answered, and the large reads that complete are whole.
+async function floodRun(home) {
+  const big = home + "/big.bin";
+  const size = 200 * 2 ** 20;
+  const word = (i) => (Math.imul(i, 2654435761) ^ 0x5bd1e995) >>> 0;
+  const whole = (buffer) => {
+    if (!(buffer instanceof ArrayBuffer)) return String(buffer);
+    if (buffer.byteLength !== size) return "length " + buffer.byteLength;
+    const words = new Uint32Array(buffer);
+    for (let i = 0; i < words.length; i++)
+      if (words[i] !== word(i)) return "word " + i;
+    return "whole";
+  };
+  const large = [];
+  let twoDone;
+  const two = new Promise((resolve) => (twoDone = resolve));
+  const landed = (answer) => {
+    if (large.length < 2) large.push(whole(answer));
+    if (large.length === 2) twoDone();
+  };
+  for (let i = 0; i < 2000; i++)
+    ipc.invoke("plugin:fs|read_file", { path: big }).then(landed, landed);
+  const [port, write, small] = await Promise.all([
+    settle(ipc.invoke("backend_port")),
+    writeFile(home + "/written.bin", bytesOf("w".repeat(1024))),
+    settle(ipc.invoke("plugin:fs|read_file", { path: home + "/small.bin" })),
+  ]);
+  await two;
+  return { port, write, small: textOf(small), large };
+}
+
 async function main() {
   const folder = (await ipc.invoke("selftest_config")).pdf.slice(
     0,
@@ -162,7 +196,9 @@ async function main() {
   const run = folder.slice(folder.lastIndexOf("/") + 1);
   const result = run.startsWith("own")
     ? await ownFilesRun(home)
-    : await attacksRun(home);
+    : run === "flood"
+      ? await floodRun(home)
+      : await attacksRun(home);
   await ipc.invoke("selftest_report", { name: "sandbox", result });
 }
 

@@ -16,8 +16,10 @@ function log(kind, value) {
   return logged;
 }
 
-// Wide bounds: on a loaded machine the page and its backend may take long.
-async function until(fn, what, ms = 120000) {
+// Wide bounds: on a loaded machine the page and its backend may take long. Each
+// command names the harness's own bound, which holds from then on.
+let waitMs = 300000;
+async function until(fn, what, ms = waitMs) {
   const end = Date.now() + ms;
   for (;;) {
     const value = fn();
@@ -80,7 +82,9 @@ async function main() {
     for (;;) {
       try {
         const bytes = await ipc.invoke("plugin:fs|read_file", { path: `${folder}/command-${n}.json` });
-        code = JSON.parse(new TextDecoder().decode(new Uint8Array(bytes))).code;
+        const command = JSON.parse(new TextDecoder().decode(new Uint8Array(bytes)));
+        code = command.code;
+        waitMs = command.waitMs ?? waitMs;
         break;
       } catch {
         await sleep(50);

@@ -58,8 +58,9 @@ public:
     Pool(std::size_t max_threads, const char* thread_name);
     void post(std::function<void()> task);
 
+    struct Shared;  // what the pool and its threads share
+
 private:
-    struct Shared;
     std::shared_ptr<Shared> shared_;
 };
 
@@ -101,9 +102,9 @@ struct AppHandle::Inner : EngineHost, std::enable_shared_from_this<AppHandle::In
 
     std::unique_ptr<Engine> engine = gtk_engine();
     Pool workers{512, "webhost-worker"};
-    // Byte answers' pieces are encoded here, never on the workers: reads
-    // waiting for room in the budget may hold every worker, and only pieces
-    // sent on make room.
+    // Byte answers' pieces are encoded here, never on the workers: the
+    // workers may all be busy with other calls, and only pieces sent on make
+    // room for the reads that wait.
     Pool encoders{2, "webhost-encode"};
     std::atomic<int> exit_status{0};
     std::atomic<bool> exit_requested{false};
@@ -122,8 +123,10 @@ struct AppHandle::Inner : EngineHost, std::enable_shared_from_this<AppHandle::In
     // belong to the page that asked: a new page drops them.
     std::unordered_map<std::string, ByteAnswer> parked;
     std::uint64_t next_ticket = 1;
-    // The room for byte answers on their way to the page.
-    std::shared_ptr<ByteBudget> budget = std::make_shared<ByteBudget>();
+    // The room for byte answers on their way to the page; the reads it lets
+    // in go on on the workers.
+    std::shared_ptr<ByteBudget> budget = std::make_shared<ByteBudget>(
+        [pool = workers](std::function<void()> task) mutable { pool.post(std::move(task)); });
 
     void open_window();
     void route(Invocation& call);

@@ -29,9 +29,7 @@ void read_file(Invocation& call, const PluginContext& context) {
     if (!path || !path->is_string()) return call.respond.error("read_file expects a path");
     call.app.spawn_blocking(
         [scope = context.scope(read_command), respond = call.respond, requested = path->get<std::string>()] {
-            auto file = open_scoped(scope, requested);
-            if (!file.ok()) return respond.error(file.error());
-            respond.file(std::move(file).value(), requested);
+            respond.file([scope, requested] { return open_scoped(scope, requested); }, requested);
         });
 }
 

@@ -5,6 +5,7 @@ import { useSelectionStore } from "../selection";
 import { Button } from "../ui/Button";
 import { Badge, NoteBanner, Spinner } from "../ui/Feedback";
 import { FIELD } from "../ui/plainFields";
+import { pasteLook, textBoxClass } from "../ui/textFields";
 import { assistantState, useAssistantStore } from "./assistantStore";
 import { wireAttachments } from "./attachments";
 import { FollowToggle } from "./FollowToggle";
@@ -165,12 +166,13 @@ function MessageBox({ session }: { session: SessionRecord }) {
       <textarea
         id="assistant-message"
         aria-label="Message to the assistant"
-        className={FIELD + " h-auto py-1"}
+        className={textBoxClass(FIELD + " h-auto py-1", draft)}
         rows={2}
         placeholder={session.status === "review" ? "Ask for changes…" : "Reply or give a follow-up…"}
         value={draft}
         onChange={(e) => setDraft(e.target.value)}
         onPaste={(e) => {
+          pasteLook(e);
           const pasted = pastedFiles(e);
           if (pasted.length && !external) {
             e.preventDefault();

@@ -10,6 +10,7 @@ import { Button, IconButton } from "../ui/Button";
 import { OptionChoice } from "../ui/Choice";
 import { Badge, Spinner } from "../ui/Feedback";
 import { Choice, FIELD } from "../ui/plainFields";
+import { pasteLook, textBoxClass } from "../ui/textFields";
 import { type PickRole, type ProjectionRole, useCurrentViewport } from "../viewport";
 import { useAssistantStore } from "./assistantStore";
 import {
@@ -339,11 +340,12 @@ function Composer() {
           <textarea
             ref={text}
             aria-label="Comment"
-            className={FIELD + " h-auto py-1"}
+            className={textBoxClass(FIELD + " h-auto py-1", s.text)}
             rows={s.wide ? 6 : 4}
             placeholder="What should change here?"
             value={s.text}
             onChange={(e) => setComposer({ text: e.target.value })}
+            onPaste={pasteLook}
           />
           <label className="zorvi-body-s flex items-center gap-2">
             <input

@@ -3,6 +3,7 @@ import { useState } from "react";
 import { useSelectionStore } from "../selection";
 import { Button } from "../ui/Button";
 import { FIELD } from "../ui/plainFields";
+import { pasteLook, textBoxClass } from "../ui/textFields";
 import { assistantState, DRAFT_KEY, useAssistantStore } from "./assistantStore";
 import { wireAttachments } from "./attachments";
 import { PANEL_TEXTS } from "./panelRules";
@@ -69,13 +70,14 @@ export function NewSessionForm() {
       >
         <textarea
           aria-label="Prompt"
-          className={FIELD + " h-auto py-1"}
+          className={textBoxClass(FIELD + " h-auto py-1", prompt)}
           rows={3}
           autoFocus
           placeholder={PANEL_TEXTS.promptPlaceholder}
           value={prompt}
           onChange={(e) => update({ prompt: e.target.value })}
           onPaste={(e) => {
+            pasteLook(e);
             const pasted = pastedFiles(e);
             if (pasted.length) {
               e.preventDefault();

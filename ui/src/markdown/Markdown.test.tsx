@@ -8,7 +8,7 @@ import { resetMainStore } from "../store";
 import { hasLongRun, LONG_TEXTS, Markdown, SHOWN_AT_ONCE, SHOWN_LINES, TASK_TEXTS } from "./Markdown";
 import { SHOWN_MARKS } from "./markdownParts";
 import { parseMarkdown } from "./markdownBlocks";
-import { CODE_BOX, MAX_DRAWN_BOXES, RUN_BREAK, TASK_BOX } from "./markdownLayout";
+import { CODE_BOX, GLYPH_MARKS, MAX_DRAWN_BOXES, RUN_BREAK, TASK_BOX } from "./markdownLayout";
 import { plainText, type MdNode } from "./markdownTree";
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
@@ -325,6 +325,44 @@ describe("Markdown that cannot hurt the page", () => {
     }
     unmount();
   });
+
+  /** The text of a drawn note with a NUL for each break opportunity. */
+  const withBreaks = (node: Node): string =>
+    [...node.childNodes]
+      .map((child) =>
+        child.nodeType === Node.TEXT_NODE
+          ? child.nodeValue
+          : child.nodeName === "WBR"
+            ? "\0"
+            : withBreaks(child),
+      )
+      .join("");
+
+  it.each([
+    ["a paragraph", (glyph: string) => `See ${glyph} here.`],
+    ["a heading", (glyph: string) => `## ${glyph}`],
+    ["emphasis", (glyph: string) => `*${glyph}*`],
+    ["inline code", (glyph: string) => `\`${glyph}\``],
+    ["a table cell", (glyph: string) => `| a | b |\n| - | - |\n| x | ${glyph} |`],
+    ["a code block", (glyph: string) => `\`\`\`\n${glyph}\n\`\`\``],
+    [
+      "a code block past the boxes",
+      (glyph: string) => "```\na\n```\n".repeat(MAX_DRAWN_BOXES / CODE_BOX) + "```\n" + glyph + "\n```",
+    ],
+  ])(
+    "draws a glyph of thousands of marks in %s in clusters of GLYPH_MARKS, its text unchanged",
+    (_, write) => {
+      const mark = "\u0301";
+      const text = write("a" + mark.repeat(5_000));
+      const { container, unmount } = drawWhole(text);
+      const marks = (n: number) => mark.repeat(n);
+      // 5,000 marks: GLYPH_MARKS on the letter, 165 clusters of GLYPH_MARKS, and the last 20.
+      const clusters = "a" + marks(GLYPH_MARKS) + ("\0" + marks(GLYPH_MARKS)).repeat(165) + "\0" + marks(20);
+      expect(withBreaks(container)).toContain(clusters);
+      expect(container.textContent).toContain("a" + marks(5_000));
+      unmount();
+    },
+  );
 
   it("gives an ordinary note no break opportunity", () => {
     const note =

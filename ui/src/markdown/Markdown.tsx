@@ -8,9 +8,10 @@
 // linear in its length and nests its tree only so deep, a very long text shows
 // a part at a time and each part added costs only itself (markdownParts.ts),
 // the text is drawn without the font features that make long runs slow to lay
-// out, a long run gets break opportunities and a part's boxes (table cells,
-// task and code boxes) are bounded (markdownLayout.ts), and a text that still
-// fails to draw shows as it is.
+// out, a long run gets break opportunities, a glyph of more marks than any
+// text a person writes holds is drawn in clusters, and a part's boxes (table
+// cells, task and code boxes) are bounded (markdownLayout.ts), and a text that
+// still fails to draw shows as it is.
 //
 // A part draws the tree from one place to another: the containers down to its
 // units, each with only the children the part holds. An element that goes on
@@ -30,6 +31,7 @@ import {
   codeChunkEnds,
   delimiterText,
   drawnAsText,
+  glyphCuts,
   hasLongRun,
   KERNED_RUN,
   MAX_DRAWN_BOXES,
@@ -93,16 +95,26 @@ function MarkdownLink({
   );
 }
 
+/** Code with its glyphs of more marks than a glyph holds cut (see markdownLayout.ts). */
+function glyphText(text: string): ReactNode {
+  const cuts = glyphCuts(text);
+  if (cuts.length === 0) return text;
+  return [0, ...cuts].flatMap((from, i) => [
+    ...(i > 0 ? [<wbr key={"w" + i} />] : []),
+    text.slice(from, cuts[i] ?? text.length),
+  ]);
+}
+
 /**
  * The code of a code box, a long one in chunks drawn as blocks of their own (see codeChunkEnds);
  * a chunk that ends a line ends in its line break, which a block's end does not draw again.
  */
 function codeChunks(text: string): ReactNode {
   const ends = codeChunkEnds(text);
-  if (ends.length === 0) return text;
+  if (ends.length === 0) return glyphText(text);
   return [0, ...ends].map((from, i) => (
     <span key={i} className="block">
-      {text.slice(from, ends[i] ?? text.length)}
+      {glyphText(text.slice(from, ends[i] ?? text.length))}
     </span>
   ));
 }
@@ -246,7 +258,7 @@ function append(out: ReactNode[], ...nodes: ReactNode[]): void {
 function runText(value: string, run: Run, out: ReactNode[]): void {
   let from = 0;
   for (const cut of run.cuts(value)) {
-    append(out, value.slice(from, cut));
+    if (cut > from) append(out, value.slice(from, cut));
     out.push(<wbr key={out.length} />);
     from = cut;
   }
@@ -564,7 +576,7 @@ function block(node: MdNode, key: number, span: Span): ReactNode {
             key={key}
             className="my-2 font-mono text-[12.5px] leading-snug break-words whitespace-pre-wrap"
           >
-            {node.value ?? ""}
+            {glyphText(node.value ?? "")}
           </pre>
         );
       return <CodeBox key={key} node={node} span={span} />;

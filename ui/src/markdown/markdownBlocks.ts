@@ -97,11 +97,17 @@ function trimEnd(text: string): string {
   return text.slice(0, end);
 }
 
-/** The cells of a table row: split at pipes that are not escaped, without the outer ones. */
+/**
+ * The cells of a table row: split at pipes that are not escaped, without the outer ones. A lone
+ * pipe is the row's leading one, so it has no cells.
+ */
 export function tableCells(row: string): string[] {
   const cells: string[] = [];
   let text = row.trim();
-  if (text.startsWith("|")) text = text.slice(1);
+  if (text.startsWith("|")) {
+    text = text.slice(1);
+    if (text === "") return cells;
+  }
   let cell = "";
   let closed = false;
   for (let i = 0; i < text.length; i++) {
@@ -464,6 +470,19 @@ class BlockParser {
         return 3;
       }
     }
+    if ((c === "*" || c === "-" || c === "_") && THEMATIC_BREAK.test(rest)) {
+      this.closeUnmatched();
+      this.finalize(this.addChild("thematicBreak"));
+      return 3;
+    }
+    if (
+      room &&
+      (c === "*" || c === "+" || c === "-" || (c >= "0" && c <= "9")) &&
+      this.listItem(container, rest)
+    )
+      return 1;
+    // A delimiter row is read only where its line would go on with the paragraph: a line that
+    // starts a block that may interrupt a paragraph ("- | -" a list item) is that block.
     if (container.type === "paragraph" && container.lines.length > 0) {
       const align = delimiterRow(rest);
       const header = container.lines[container.lines.length - 1];
@@ -485,13 +504,6 @@ class BlockParser {
         return 3;
       }
     }
-    if ((c === "*" || c === "-" || c === "_") && THEMATIC_BREAK.test(rest)) {
-      this.closeUnmatched();
-      this.finalize(this.addChild("thematicBreak"));
-      return 3;
-    }
-    if (room && (c === "*" || c === "+" || c === "-" || (c >= "0" && c <= "9")))
-      return this.listItem(container, rest);
     return 0;
   }
 

@@ -255,6 +255,10 @@ const drawn = (markdown: string) => pageForm(renderToStaticMarkup(<Markdown text
 
 /** The rules of GitHub's extensions that the edges below follow. */
 const RULES = {
+  "table start":
+    'a delimiter row is read only where its line would go on with the paragraph: a line that starts a list item ("- | -") or another block that may interrupt a paragraph is that block',
+  "table head":
+    'the header row has as many cells as the delimiter row: a lone "|" has none, "| |" and "||" one',
   "table end":
     "a table ends at the first blank line or where another block starts: a list item of any number, a quote, a heading, a fence, a rule, indented code",
   "table rows": "a line that starts no block is a row of the table, whatever it holds",
@@ -284,6 +288,21 @@ const a = (href: string, text = href) => `<a href="${href}">${text}</a>`;
 
 /** Rule, Markdown, and the HTML GitHub gives for it. */
 const EDGES: [keyof typeof RULES, string, string][] = [
+  ["table start", "a | b\n- | -\nc | d", "<p>a | b</p>\n<ul>\n<li>| -\nc | d</li>\n</ul>\n"],
+  ["table start", "a |\n- |", "<p>a |</p>\n<ul>\n<li>|</li>\n</ul>\n"],
+  ["table start", "a | b\n   - | -", "<p>a | b</p>\n<ul>\n<li>| -</li>\n</ul>\n"],
+  ["table start", "a | b\n-\t| -", "<p>a | b</p>\n<ul>\n<li>| -</li>\n</ul>\n"],
+  [
+    "table start",
+    "> a | b\n> - | -",
+    "<blockquote>\n<p>a | b</p>\n<ul>\n<li>| -</li>\n</ul>\n</blockquote>\n",
+  ],
+  ["table start", "- a | b\n  - | -", "<ul>\n<li>a | b\n<ul>\n<li>| -</li>\n</ul>\n</li>\n</ul>\n"],
+  ["table start", "a | b\n-| -\nc | d", tableHtml(["a", "b"], [["c", "d"]])],
+  ["table head", "|\n|---|\n| a |", "<p>|\n|---|\n| a |</p>\n"],
+  ["table head", "x\n |  \n|-|", "<p>x\n|\n|-|</p>\n"],
+  ["table head", "| |\n|---|\n| a |", tableHtml([""], [["a"]])],
+  ["table head", "||\n|-|\n|\n|a|", tableHtml([""], [[""], ["a"]])],
   ["table end", PARTS + "1. first", PARTS_HTML + "<ol>\n<li>first</li>\n</ol>\n"],
   [
     "table end",

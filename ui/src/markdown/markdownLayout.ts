@@ -9,6 +9,15 @@
 // every RUN_BREAK characters and inline elements; no ordinary text holds such
 // a run, so it looks as before.
 //
+// Nor may a line break inside a glyph: a letter and its combining marks, an
+// emoji and its joiners and modifiers. So a glyph of tens of thousands of marks
+// ("a" and 50,000 accents) is one run that no break opportunity cuts, and the
+// engines lay it out in time quadratic in its marks (see base/glyphs.ts). A
+// glyph of more than GLYPH_MARKS code points after its first is therefore cut
+// after every GLYPH_MARKS: its further marks are drawn in clusters of their own
+// behind a <wbr>, which both engines honour inside a glyph. No glyph a person
+// writes is that long, so it looks as before.
+//
 // Boxes cost layout and drawing each, more than the text in them, and a few
 // lines of text can write tens of thousands: table cells, task boxes (an icon
 // each) and code boxes (a frame, a scroller and a copy button each). A task box
@@ -17,7 +26,10 @@
 // table is shown a part at a time. Only a table of more columns than that, each
 // of its rows past the bound alone, is drawn as text: each row a line written
 // as the row is.
+import { GLYPH_MARKS, isLowSurrogate, isRegional, joinsGlyph } from "../base/glyphs";
 import type { MdNode } from "./markdownTree";
+
+export { GLYPH_MARKS } from "../base/glyphs";
 
 /** Characters and inline elements of a run without a blank after which a break opportunity is drawn. */
 export const RUN_BREAK = 500;
@@ -46,59 +58,102 @@ export function hasLongRun(text: string, limit: number): boolean {
   return false;
 }
 
+const isHighSurrogate = (code: number) => code >= 0xd800 && code <= 0xdbff;
+
 /**
- * Whether a break opportunity may stand before value[at]: not inside a pair of surrogates, nor
- * between a character and the marks, joiners, selectors or modifiers that make one glyph with it.
+ * Whether a break opportunity, or a cut between parts of a text, may stand before value[at]: not
+ * inside a glyph (a pair of surrogates, a character and the marks, joiners, selectors or modifiers
+ * that make one glyph with it, the two halves of a flag), unless the glyph holds GLYPH_MARKS code
+ * points after its first before at (value's first counting as a glyph's first), or a run of
+ * halves of flags GLYPH_MARKS of them; never inside a pair of surrogates.
  */
 export function breakableAt(value: string, at: number): boolean {
   if (at >= value.length) return true;
-  const code = value.charCodeAt(at);
-  if (code >= 0xdc00 && code <= 0xdfff) return false;
-  if (value.charCodeAt(at - 1) === 0x200d) return false;
-  const point = value.codePointAt(at)!;
-  const joins =
-    point === 0x200d ||
-    (point >= 0xfe00 && point <= 0xfe0f) ||
-    (point >= 0x1f3fb && point <= 0x1f3ff) ||
-    (point >= 0xe0020 && point <= 0xe007f);
-  return !joins && !MARK.test(String.fromCodePoint(point));
+  if (isLowSurrogate(value.charCodeAt(at))) return false;
+  if (isRegional(value, at)) {
+    let before = 0;
+    for (let i = at - 2; before < GLYPH_MARKS && i >= 0 && isRegional(value, i); i -= 2) before++;
+    if (before % 2 === 1) return false;
+  }
+  for (let n = 0, i = at; n <= GLYPH_MARKS; n++) {
+    if (i <= 0 || !joinsGlyph(value, i, value.charCodeAt(i - 1))) return n === 0;
+    i -=
+      i >= 2 && isLowSurrogate(value.charCodeAt(i - 1)) && isHighSurrogate(value.charCodeAt(i - 2)) ? 2 : 1;
+  }
+  return true;
 }
-const MARK = /^\p{M}$/u;
 
-/** The length of a run without a blank, followed through the text and inline elements of a block in drawing order. */
+/**
+ * The length of a run without a blank, and of the glyph it ends in, followed through the text and
+ * inline elements of a block in drawing order (an element adds no character, so a glyph goes on
+ * through its start). every is the run's length between break opportunities.
+ */
 export class Run {
   private length = 0;
+  /** Code points of the glyph the run ends in after its first, or from its last cut; -1 before any. */
+  private glyph = -1;
+  /** The last character met (a code unit, -1 before any). */
+  private last = -1;
+  /** Whether the last character met is the first half of a flag, which the next may close. */
+  private flag = false;
+
+  constructor(private readonly every = RUN_BREAK) {}
 
   /**
    * Where in value, met next in the run, break opportunities go: offsets at which the text is
-   * split, each with a <wbr> between its parts.
+   * split, each with a <wbr> between its parts. One goes before the first character after every
+   * RUN_BREAK characters and elements of the run where it does not go on with a glyph, and
+   * before every GLYPH_MARKS code points of a glyph after its first.
    */
   cuts(value: string): number[] {
     const cuts: number[] = [];
-    let length = this.length;
+    let { length, glyph, last, flag } = this;
     for (let i = 0; i < value.length; i++) {
-      if (isBlank(value.charCodeAt(i))) length = 0;
-      else if (++length >= RUN_BREAK && breakableAt(value, i + 1)) {
-        cuts.push(i + 1);
-        length = 0;
+      const code = value.charCodeAt(i);
+      if (isLowSurrogate(code)) {
+        length++;
+        last = code;
+        continue;
       }
+      // The second half of a flag goes on with the first as the glyph's first.
+      const regional = isRegional(value, i);
+      const closes = regional && flag;
+      const joins = !closes && glyph >= 0 && joinsGlyph(value, i, last);
+      if (!closes && (joins ? glyph >= GLYPH_MARKS : length >= this.every)) {
+        cuts.push(i);
+        length = 0;
+        glyph = 0;
+      }
+      if (!closes) glyph = joins ? glyph + 1 : 0;
+      length = isBlank(code) ? 0 : length + 1;
+      last = code;
+      flag = regional && !closes;
     }
     this.length = length;
+    this.glyph = glyph;
+    this.last = last;
+    this.flag = flag;
     return cuts;
   }
 
   /** An inline element starts here: whether a break opportunity goes before it. */
   element(): boolean {
-    const full = this.length >= RUN_BREAK;
+    const full = this.length >= this.every;
     this.length = full ? 1 : this.length + 1;
     return full;
   }
 
-  /** A line break ends the run. */
+  /** A line break ends the run, and the glyph. */
   lineBreak(): void {
     this.length = 0;
+    this.glyph = -1;
+    this.last = -1;
+    this.flag = false;
   }
 }
+
+/** Where a glyph of a text drawn without break opportunities (code) is cut, as a run's are. */
+export const glyphCuts = (value: string): number[] => new Run(Infinity).cuts(value);
 
 /** Lines, and characters of one line, of a block of code drawn as one block of their own (see codeChunkEnds). */
 export const CODE_CHUNK_LINES = 200;
@@ -107,8 +162,8 @@ export const CODE_CHUNK_CHARACTERS = 10_000;
 /**
  * Where the code of a code box is cut into chunks, each drawn as a block of its own: after every
  * CODE_CHUNK_LINES line breaks, and within a line after CODE_CHUNK_CHARACTERS characters, where a
- * glyph does not go on (such a line shows broken there), so even one endless line is laid out a
- * chunk at a time. Answers the ends of all chunks but the last.
+ * break opportunity may stand (such a line shows broken there), so even one endless line is laid
+ * out a chunk at a time. Answers the ends of all chunks but the last.
  */
 export function codeChunkEnds(text: string): number[] {
   const ends: number[] = [];

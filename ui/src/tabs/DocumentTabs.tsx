@@ -162,7 +162,7 @@ export function DocumentTabs() {
     <div
       role="tablist"
       aria-label="Documents"
-      className="zorvi-scrollbar flex overflow-x-auto border-b border-hairline px-1"
+      className="zorvi-scrollbar-apart flex overflow-x-auto border-b border-hairline px-1"
     >
       {tabs.map((tab, index) => (
         <DocumentTab

@@ -2,7 +2,7 @@
 // description, then the error text. Text and search fields are drawn on the
 // first screen; number fields, made on the same chrome, come with the widgets'
 // chunk (see Field.tsx).
-import type { ReactNode } from "react";
+import type { ClipboardEvent, ReactNode } from "react";
 import { Search, X } from "lucide-react";
 import {
   Button as AriaButton,
@@ -18,9 +18,24 @@ import {
   type SearchFieldProps as AriaSearchFieldProps,
   type TextFieldProps as AriaTextFieldProps,
 } from "react-aria-components";
+import { holdsLongGlyph } from "../base/glyphs";
 import { cx, tv } from "./cx";
 
 export type FieldSize = "xs" | "sm" | "md";
+
+const UNPLACED = "zorvi-unplaced-marks";
+
+/** A text box's classes for the text it holds: its marks unplaced where a glyph holds thousands. */
+export const textBoxClass = (className: string, text: string): string =>
+  holdsLongGlyph(text) ? className + " " + UNPLACED : className;
+
+/**
+ * For a text box's paste: the engine lays the pasted text out as it goes in, before the box is
+ * drawn again for it, so a glyph of thousands of marks takes the look textBoxClass gives it then.
+ */
+export function pasteLook(event: ClipboardEvent<HTMLTextAreaElement>): void {
+  if (holdsLongGlyph(event.clipboardData.getData("text/plain"))) event.currentTarget.classList.add(UNPLACED);
+}
 
 type KeyHandler = (event: KeyboardEvent) => void;
 

@@ -1,6 +1,7 @@
 // Byte answers under load (bytes.mjs drives it): concurrent reads of one
 // large file through the file-system plug-in, each checked word by word and
-// let go, or reads interrupted by a reload. The plan comes from plan.json in
+// let go; reads interrupted by a reload; or other calls made while many
+// large reads wait. The plan comes from plan.json in
 // the home folder; the harness is told where the page is through probes.
 const ipc = window.__TALVO_IPC__;
 const probe = (from) => ipc.invoke("selftest_probe", { from });
@@ -28,6 +29,51 @@ async function timedRead(plan) {
   }
 }
 
+// The calls a page makes beside its reads, each timed from its call to its
+// answer: "none" when there was none within the plan's patience.
+async function timedCalls(plan, home) {
+  const timedOut = {};
+  const time = async (call) => {
+    const started = performance.now();
+    const answered = await Promise.race([
+      call.then(
+        (v) => v,
+        (e) => "error: " + e,
+      ),
+      sleep(plan.patienceMs).then(() => timedOut),
+    ]);
+    return answered === timedOut ? "none" : { ms: performance.now() - started, answered };
+  };
+  const [port, write, read] = await Promise.all([
+    time(ipc.invoke("backend_port")),
+    time(
+      ipc.invoke("plugin:fs|write_file", new Uint8Array(1024).fill(119), {
+        headers: { path: encodeURIComponent(home + "/written.bin") },
+      }),
+    ),
+    time(readFile(home + "/small.bin").then((b) => (b.byteLength === 1024 ? "1 KiB" : b.byteLength + " bytes"))),
+  ]);
+  return { backend_port: port, write_file: write, small_read: read };
+}
+
+// The calls idle, then with `count` large reads asked just before them; then
+// the first two large reads that complete, checked.
+async function waitingCase(plan, home) {
+  const idle = await timedCalls(plan, home);
+  const large = [];
+  let twoDone;
+  const two = new Promise((resolve) => (twoDone = resolve));
+  const landed = (answer) => {
+    if (large.length < 2)
+      large.push(answer instanceof ArrayBuffer ? wrongWords(answer, plan.size) || "whole" : String(answer));
+    if (large.length === 2) twoDone();
+  };
+  for (let i = 0; i < plan.count; i++) readFile(plan.file).then(landed, landed);
+  const waiting = await timedCalls(plan, home);
+  await two;
+  return { idle, waiting, large };
+}
+
 async function main() {
   const folder = (await ipc.invoke("selftest_config")).pdf.slice(0, -"/report.pdf".length);
   const home = folder.slice(0, folder.lastIndexOf("/"));
@@ -51,6 +97,10 @@ async function main() {
     sessionStorage.setItem("talvo-bytes-bench", "reloading");
     location.reload();
     return;
+  }
+  if (plan.patienceMs !== undefined) {
+    await ipc.invoke("selftest_report", { name: "sandbox", result: await waitingCase(plan, home) });
+    return probe("done");
   }
   const result = { count: plan.count, rounds: [] };
   for (let round = 0; round < plan.rounds; round++)

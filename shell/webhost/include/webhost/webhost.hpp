@@ -68,6 +68,9 @@ struct RawBody {
 };  // header names lower-case
 using Args = std::variant<Json, RawBody>;
 
+// Opens the file a byte answer reads, or says why not (the call's error).
+using FileOpener = std::function<Result<base::UniqueFd>()>;
+
 // One-shot answer to an IPC call; any thread. Later answers are dropped, and a
 // call left unanswered is answered with an error when the last copy goes.
 class Responder {
@@ -78,13 +81,17 @@ public:
     struct State;
     explicit Responder(std::shared_ptr<State> state) : state_(std::move(state)) {}  // the layer's own calls
     void json(const Json& value) const;
-    // The bytes of the regular file open at `file`, read whole. For the calls
-    // the layer admits, the file is read into memory only once the budget for
-    // byte answers (ByteBudget) has room for it; until then the read waits its
-    // turn, so this is called on a worker thread. It stops when the page that
+    // The bytes of the regular file `open` opens, read whole. It is opened
+    // at once, on the caller's thread, which should be a worker: opening may
+    // wait on a slow disk. For the calls the layer admits, the file is read
+    // into memory only once the budget for byte answers (ByteBudget) has
+    // room for it; a read that waits for its turn holds no thread and no
+    // open file, and is opened again on a worker when its turn comes, so
+    // `open` must be callable on any thread. It stops when the page that
     // asked is gone. Refused as base::read_regular refuses, and when the file
-    // could never fit the budget, each text after `name` and ": ".
-    void file(base::UniqueFd file, const std::string& name) const;
+    // could never fit the budget, each text after `name` and ": "; a failure
+    // of `open` is answered as it is.
+    void file(FileOpener open, const std::string& name) const;
     void error(std::string text) const;
 
 private:

@@ -35,7 +35,7 @@ import { cx, tv } from "../cx";
 import { Spinner } from "../Feedback";
 import { Menu, MenuPopover } from "./menus";
 import { NO_RECORDS } from "../tableTexts";
-import { Description, FieldError, Label, passOnKeys } from "../textFields";
+import { Description, FieldError, Label, passOnKeys, pasteLook, textBoxClass } from "../textFields";
 import { Tip } from "../Tooltip";
 
 export function Disclosure({
@@ -227,9 +227,10 @@ export function TextArea({
       {label ? <Label>{label}</Label> : null}
       <AriaTextArea
         placeholder={placeholder}
-        className={cx(
-          "zorvi-field field-sizing-content resize-y py-1.5 outline-none placeholder:text-fg-subtle",
-          min,
+        onPaste={pasteLook}
+        className={textBoxClass(
+          cx("zorvi-field field-sizing-content resize-y py-1.5 outline-none placeholder:text-fg-subtle", min),
+          props.value ?? "",
         )}
       />
       {description ? <Description>{description}</Description> : null}
