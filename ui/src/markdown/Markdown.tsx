@@ -265,9 +265,12 @@ function runText(value: string, run: Run, out: ReactNode[]): void {
   if (from < value.length) append(out, value.slice(from));
 }
 
-/** The part of a text a span holds. */
-const spanText = (value: string, span: Span) =>
-  span.from || span.to ? value.slice(span.from?.[0] ?? 0, span.to?.[0] ?? value.length) : value;
+/** The part of a text a span holds, the run going on from where a part before ended it. */
+function spanText(value: string, span: Span, run: Run): string {
+  if (!span.from && !span.to) return value;
+  if (span.from) run.resume(value, span.from[0]);
+  return value.slice(span.from?.[0] ?? 0, span.to?.[0] ?? value.length);
+}
 
 /**
  * Inline nodes, the span of them, one run followed through them (see markdownLayout.ts), added
@@ -286,7 +289,7 @@ function inlines(
     const part =
       (i === last && span.to) || (span.from && i === span.from[0]) ? childSpan(span, i, last) : WHOLE;
     if (node.type === "text" || node.type === "image") {
-      runText(spanText(leafText(node)!, part), run, out);
+      runText(spanText(leafText(node)!, part, run), run, out);
       continue;
     }
     if (node.type === "break") {
@@ -323,7 +326,7 @@ function inline(node: MdNode, key: number, run: Run, span: Span): ReactNode {
       );
     case "inlineCode": {
       const code: ReactNode[] = [];
-      runText(spanText(node.value ?? "", span), run, code);
+      runText(spanText(node.value ?? "", span, run), run, code);
       return (
         <code
           key={key}

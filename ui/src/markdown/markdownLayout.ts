@@ -83,6 +83,34 @@ export function breakableAt(value: string, at: number): boolean {
   return true;
 }
 
+/** Whether value[at] goes on with the glyph of the character before it. */
+export const inGlyph = (value: string, at: number) =>
+  at > 0 &&
+  at < value.length &&
+  (isLowSurrogate(value.charCodeAt(at)) || joinsGlyph(value, at, value.charCodeAt(at - 1)));
+
+/**
+ * Inside the glyph value[at] is part of, where a break opportunity stands as Run.cuts draws one
+ * (before every GLYPH_MARKS code points after its first GLYPH_MARKS): the last at or before at, or
+ * the glyph's first character when none; forward, the first at or after at, or the glyph's end
+ * when none. A long text may end a part there and go on in the next as drawn whole (Run.resume).
+ */
+export function glyphBreak(value: string, at: number, forward: boolean): number {
+  let start = at;
+  while (inGlyph(value, start)) start--;
+  let before = start;
+  let i = start;
+  for (let point = 0; i < value.length && (i === start || inGlyph(value, i)); point++) {
+    if (point > GLYPH_MARKS && (point - 1) % GLYPH_MARKS === 0) {
+      if (forward && i >= at) return i;
+      if (!forward && i > at) return before;
+      before = i;
+    }
+    i += isHighSurrogate(value.charCodeAt(i)) && isLowSurrogate(value.charCodeAt(i + 1)) ? 2 : 1;
+  }
+  return forward ? i : before;
+}
+
 /**
  * The length of a run without a blank, and of the glyph it ends in, followed through the text and
  * inline elements of a block in drawing order (an element adds no character, so a glyph goes on
@@ -134,6 +162,17 @@ export class Run {
     this.last = last;
     this.flag = flag;
     return cuts;
+  }
+
+  /**
+   * The run goes on at value[at], where a part of a long text starts: as drawn whole, a glyph cut
+   * there by a part's end goes on being counted from its first character.
+   */
+  resume(value: string, at: number): void {
+    if (!inGlyph(value, at)) return;
+    let start = at;
+    while (inGlyph(value, start)) start--;
+    this.cuts(value.slice(start, at));
   }
 
   /** An inline element starts here: whether a break opportunity goes before it. */

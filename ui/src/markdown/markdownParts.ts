@@ -14,13 +14,16 @@
 // something. A message that is still streaming in is cut from its text
 // instead (streamedPart), as its tree still grows with it.
 import { parseMarkdown } from "./markdownBlocks";
+import { isRegional } from "../base/glyphs";
 import {
   boxCount,
   breakableAt,
   CODE_BOX,
   CODE_CHUNK_CHARACTERS,
   drawnAsText,
+  glyphBreak,
   hasLongRun,
+  inGlyph,
   KERNED_RUN,
   MAX_DRAWN_BOXES,
 } from "./markdownLayout";
@@ -114,6 +117,37 @@ function codeUnitEnd(code: string, from: number): number {
   if (lineEnd < 0 && code.length - from <= CODE_CHUNK_CHARACTERS) return code.length;
   let end = from + CODE_CHUNK_CHARACTERS;
   while (end < code.length && !breakableAt(code, end)) end++;
+  return end;
+}
+
+/**
+ * Whether a part may end before text[at]: where a break opportunity may stand, but inside a glyph
+ * only where the text drawn whole has one (see glyphBreak), and never between the halves of a flag
+ * (counted from the run of them's start, as drawn).
+ */
+function cutsAt(text: string, at: number): boolean {
+  if (at >= text.length) return true;
+  if (isRegional(text, at)) {
+    let before = 0;
+    for (let i = at - 2; i >= 0 && isRegional(text, i); i -= 2) before++;
+    return before % 2 === 0;
+  }
+  if (inGlyph(text, at)) return glyphBreak(text, at, false) === at;
+  return breakableAt(text, at);
+}
+
+/** The last place after from and at most at where a part may end in text; from when none. */
+function cutBefore(text: string, from: number, at: number): number {
+  let end = Math.min(at, text.length);
+  while (end > from && !cutsAt(text, end)) end = inGlyph(text, end) ? glyphBreak(text, end, false) : end - 1;
+  return Math.max(end, from);
+}
+
+/** The first place after from where a part may end in text; its end when none. */
+function cutAfter(text: string, from: number): number {
+  let end = from + 1;
+  while (end < text.length && !cutsAt(text, end))
+    end = inGlyph(text, end) ? glyphBreak(text, end, true) : end + 1;
   return end;
 }
 
@@ -279,16 +313,14 @@ export class LongText {
       take(room, { characters: text.length - from, lines: 0, marks, boxes: 0 });
       return null;
     }
-    let end = from + Math.max(0, room.characters);
-    while (end > from && !breakableAt(text, end)) end--;
+    let end = cutBefore(text, from, from + Math.max(0, room.characters));
     if (end === from) {
       if (room.used) return [from];
-      end = from + 1;
-      while (end < text.length && !breakableAt(text, end)) end++;
+      end = cutAfter(text, from);
     }
     // After a blank, when one is in the second half of the piece.
     const blank = text.lastIndexOf(" ", end - 1);
-    if (blank >= from + (end - from) / 2) end = blank + 1;
+    if (blank >= from + (end - from) / 2 && cutsAt(text, blank + 1)) end = blank + 1;
     take(room, { characters: end - from, lines: 0, marks, boxes: 0 });
     return end < text.length ? [end] : null;
   }

@@ -440,3 +440,57 @@ describe("long notes that once read otherwise part by part", () => {
     act(() => root.unmount());
   });
 });
+
+describe("a long text cut inside a glyph or a run of flags", () => {
+  /** The text of drawn elements with a NUL for each break opportunity. */
+  const withBreaks = (node: Node): string =>
+    [...node.childNodes]
+      .map((child) =>
+        child.nodeType === Node.TEXT_NODE
+          ? child.nodeValue
+          : child.nodeName === "WBR"
+            ? "\0"
+            : withBreaks(child),
+      )
+      .join("");
+
+  /** Draws text in parts of size to its end; answers its paragraphs. */
+  function paragraphs(text: string, size: PartSize): HTMLElement[] {
+    partSize.current = size;
+    const container = document.createElement("div");
+    const root = createRoot(container);
+    act(() => root.render(<Markdown text={text} />));
+    for (let button; (button = container.querySelector<HTMLElement>('[role="note"] button'));)
+      act(() => button!.click());
+    const found = [...container.querySelectorAll("p")];
+    act(() => root.unmount());
+    return found;
+  }
+
+  it.each([40, 97, 400])(
+    "ends a part inside a glyph of thousands of marks only where it is drawn broken whole, in parts of %i characters",
+    (characters) => {
+      const text = "See a" + "\u0301".repeat(3_000) + " and b" + "\u{1D167}".repeat(500) + " here.";
+      const size = { characters, lines: 100, marks: 100, boxes: 100 };
+      const inParts = paragraphs(text, size);
+      expect(inParts.length).toBeGreaterThan(10);
+      const whole = paragraphs(text, WHOLE);
+      expect(inParts.map(withBreaks).join("")).toBe(withBreaks(whole[0]));
+    },
+  );
+
+  it("never ends a part between the halves of a flag", () => {
+    const flag = "\u{1F1E9}\u{1F1EA}";
+    for (const characters of [40, 41, 97, 400]) {
+      const inParts = paragraphs("Flags " + flag.repeat(600), {
+        characters,
+        lines: 100,
+        marks: 100,
+        boxes: 100,
+      });
+      expect(inParts.length).toBeGreaterThan(5);
+      for (const p of inParts)
+        expect(p.textContent!.replaceAll(flag, "")).not.toMatch(/[\u{1F1E6}-\u{1F1FF}]/u);
+    }
+  });
+});
