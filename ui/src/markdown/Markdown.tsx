@@ -410,7 +410,19 @@ function table(node: MdNode, key: number, span: Span): ReactNode {
             <thead>
               <tr>{(rows[0].children ?? []).map((c, i) => cell(c, node.align, true, i))}</tr>
             </thead>
-          ) : null}
+          ) : (
+            // The header again, unseen and of no height: the columns are as wide as in the piece
+            // with the header, so the rows go on under those before.
+            <thead aria-hidden="true" className="invisible">
+              <tr>
+                {(rows[0].children ?? []).map((c, i) => (
+                  <th key={i} className="border-0 px-2 py-0 leading-[0] font-medium">
+                    {inlines(c.children)}
+                  </th>
+                ))}
+              </tr>
+            </thead>
+          )}
           <tbody data-continued={continued(head)}>{body}</tbody>
         </table>
       </div>

@@ -63,7 +63,7 @@ function formOf(parent: Element): Form[] {
     const attrs: Record<string, string> = {};
     const continued = node.hasAttribute("data-continued");
     let children: Form[];
-    if (tag === "wbr") continue;
+    if (tag === "wbr" || node.getAttribute("aria-hidden") === "true") continue;
     if (node.hasAttribute("data-language")) {
       attrs.language = node.dataset.language!;
       children = [node.querySelector("pre code")!.textContent!];
