@@ -226,24 +226,27 @@ export function codeChunkEnds(text: string): number[] {
 }
 
 const boxCounts = new WeakMap<MdNode, number>();
+const BOX_CONTAINERS = new Set<MdNode["type"]>(["root", "blockquote", "list", "listItem"]);
+/** Children of a container past which its count is kept: a long list is counted again part by part. */
+const KEPT_COUNT = 16;
 
 /** Whether a table is drawn as text: each of its rows alone has more cells than a part draws boxes. */
 export const drawnAsText = (table: MdNode) => (table.align?.length ?? 0) > MAX_DRAWN_BOXES;
 
 /** The boxes in a block and the blocks inside it: table cells, task boxes as TASK_BOX and code boxes as CODE_BOX each. */
 export function boxCount(node: MdNode): number {
-  let count = boxCounts.get(node);
+  // Every row has a cell for each column.
+  if (node.type === "table")
+    return drawnAsText(node) ? 0 : (node.align?.length ?? 0) * (node.children?.length ?? 0);
+  if (node.type === "code") return CODE_BOX;
+  if (!BOX_CONTAINERS.has(node.type)) return 0;
+  const children = node.children ?? [];
+  const kept = children.length > KEPT_COUNT;
+  let count = kept ? boxCounts.get(node) : undefined;
   if (count !== undefined) return count;
-  count = 0;
-  if (node.type === "table") {
-    // Every row has a cell for each column.
-    if (!drawnAsText(node)) count = (node.align?.length ?? 0) * (node.children?.length ?? 0);
-  } else if (node.type === "code") count = CODE_BOX;
-  else if (["root", "blockquote", "list", "listItem"].includes(node.type)) {
-    if (node.checked === true || node.checked === false) count = TASK_BOX;
-    for (const child of node.children ?? []) count += boxCount(child);
-  }
-  boxCounts.set(node, count);
+  count = node.checked === true || node.checked === false ? TASK_BOX : 0;
+  for (let i = 0; i < children.length; i++) count += boxCount(children[i]);
+  if (kept) boxCounts.set(node, count);
   return count;
 }
 
