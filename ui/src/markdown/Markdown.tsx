@@ -198,7 +198,7 @@ function TaskBox({ checked }: { checked: boolean }) {
  * What of a node is drawn: from a place in it (none: its start) to another (none: its end), and
  * whether it ends the part, so its bottom margin goes. boxes counts the boxes of a streaming
  * text drawn so far: past the bound, they are drawn as text (a part of a long text bounds them
- * as it is cut instead).
+ * as it is cut instead, and one after the boxes a text draws in all has them all as text).
  */
 interface Span {
   from?: Place;
@@ -589,9 +589,12 @@ function block(node: MdNode, key: number, span: Span): ReactNode {
         return (
           <pre
             key={key}
-            className="my-2 font-mono text-[12.5px] leading-snug break-words whitespace-pre-wrap"
+            className={edges(
+              "my-2 font-mono text-[12.5px] leading-snug break-words whitespace-pre-wrap",
+              span,
+            )}
           >
-            {glyphText(node.value ?? "")}
+            {glyphText(spanText(node.value ?? "", span, new Run()))}
           </pre>
         );
       return <CodeBox key={key} node={node} span={span} />;
@@ -618,6 +621,7 @@ const PartView = memo(function PartView({ root, part, boxed }: { root: MdNode; p
     from: part.from.length > 0 ? part.from : undefined,
     to: part.to ?? undefined,
     flush: boxed,
+    boxes: part.unboxed ? { count: Infinity } : undefined,
   };
   return (
     <div className={cx(boxed ? PART_BOX : "contents", part.unkerned && "zorvi-unkerned")}>

@@ -23,9 +23,9 @@
 // each) and code boxes (a frame, a scroller and a copy button each). A task box
 // counts as TASK_BOX table cells and a code box as CODE_BOX, and a long text
 // shows at most MAX_DRAWN_BOXES of them a part (markdownParts.ts), so a long
-// table is shown a part at a time. Only a table of more columns than that, each
-// of its rows past the bound alone, is drawn as text: each row a line written
-// as the row is.
+// table is shown a part at a time, and the parts after fifty times as many draw
+// theirs as text. Only a table of more columns than that, each of its rows past
+// the bound alone, is drawn as text: each row a line written as the row is.
 import { GLYPH_MARKS, isLowSurrogate, isRegional, joinsGlyph } from "../base/glyphs";
 import type { MdNode } from "./markdownTree";
 

@@ -86,7 +86,7 @@ describe("a long text shown a part at a time", () => {
 
   it("puts what draws nothing into no part: blank lines and link definitions", () => {
     expect(new LongText("\n".repeat(1_000_000) + "the end").upTo(2)).toEqual([
-      { from: [], to: null, reach: 1_000_007, unkerned: false },
+      { from: [], to: null, reach: 1_000_007, unkerned: false, unboxed: false },
     ]);
     // Paragraphs of a line each, between long runs of blank lines and definitions: ten a part.
     const text = Array.from(

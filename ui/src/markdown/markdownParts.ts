@@ -11,7 +11,8 @@
 // a list goes on numbered, loose or tight as it is whole, a table under its
 // columns, and a block cut at a part's end goes on in the next. What draws
 // nothing (blank lines, link definitions) is in no unit, so every part shows
-// something. A message that is still streaming in is cut from its text
+// something. The parts after the boxes a text draws in all (SHOWN_BOXES)
+// draw theirs as text. A message that is still streaming in is cut from its text
 // instead (streamedPart), as its tree still grows with it.
 import { parseMarkdown } from "./markdownBlocks";
 import { isRegional } from "../base/glyphs";
@@ -39,6 +40,12 @@ import { plainText, type MdNode } from "./markdownTree";
 export const SHOWN_AT_ONCE = 50_000;
 export const SHOWN_LINES = 2_000;
 export const SHOWN_MARKS = 10_000;
+/**
+ * The boxes a long text draws in all, far more than any note a person writes holds (a thousand
+ * code boxes, or a table of 20,000 cells): the engines slow down past tens of thousands in one
+ * page, WebKit to tens of seconds a step, so those of the parts after them are drawn as text.
+ */
+export const SHOWN_BOXES = 50 * MAX_DRAWN_BOXES;
 
 /** The characters, lines, marks and boxes of a part, or of what goes into one. */
 export interface PartSize {
@@ -70,6 +77,8 @@ export interface Part {
   reach: number;
   /** Whether its stretch of the text holds a run too long to draw kerned (see zorvi-unkerned). */
   unkerned: boolean;
+  /** Whether its boxes are drawn as text: the parts before it drew SHOWN_BOXES. */
+  unboxed: boolean;
 }
 
 /** The text as the parser reads it: line ends as line breaks, no NUL. */
@@ -181,11 +190,17 @@ export class LongText {
   private lineStarts = new Int32Array(0);
   private marksBefore = new Int32Array(0);
   private readonly parts: Part[] = [];
+  /** The boxes of the parts so far, and the size of the part being cut (boxes unbounded when unboxed). */
+  private boxes = 0;
+  private bound: PartSize;
 
   constructor(
     readonly text: string,
     private readonly size = SHOWN,
-  ) {}
+    private readonly allBoxes = SHOWN_BOXES,
+  ) {
+    this.bound = size;
+  }
 
   /** The tree of the whole text, read once. */
   get root(): MdNode {
@@ -203,12 +218,15 @@ export class LongText {
       const last = this.parts.at(-1);
       if (last && last.to === null) break;
       const from = last ? last.to! : [];
-      const room: Room = { ...this.size, used: false };
+      const unboxed = this.boxes >= this.allBoxes;
+      this.bound = unboxed ? { ...this.size, boxes: Infinity } : this.size;
+      const room: Room = { ...this.bound, used: false };
       const to = this.fill(root, from, room);
+      if (!unboxed) this.boxes += this.size.boxes - room.boxes;
       const reach = to === null ? this.text.length : this.reach(to);
       const start = last?.reach ?? 0;
       const around = this.text.slice(Math.max(0, start - KERNED_RUN), reach + KERNED_RUN);
-      this.parts.push({ from, to, reach, unkerned: hasLongRun(around, KERNED_RUN) });
+      this.parts.push({ from, to, reach, unkerned: hasLongRun(around, KERNED_RUN), unboxed });
     }
     return this.parts.slice(0, count);
   }
@@ -252,7 +270,7 @@ export class LongText {
   private sizeOf(child: MdNode, parent: MdNode, index: number): PartSize {
     if (child.line !== undefined) {
       const size = this.linesSize(child.line, child.endLine!, 0);
-      if (fits(this.size, size)) size.boxes = boxCount(child);
+      if (fits(this.bound, size)) size.boxes = boxCount(child);
       return size;
     }
     if (child.type === "tableRow") {
@@ -282,7 +300,7 @@ export class LongText {
           continue;
         }
         const cuttable = canCut(child, node);
-        if (room.used && (!cuttable || fits(this.size, size))) return [i];
+        if (room.used && (!cuttable || fits(this.bound, size))) return [i];
         if (!cuttable) {
           take(room, size);
           continue;

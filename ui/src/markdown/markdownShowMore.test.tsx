@@ -10,17 +10,21 @@ import { createRoot } from "react-dom/client";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { resetMainStore } from "../store";
 import { CODE_TEXTS, LONG_TEXTS, Markdown, SHOWN_AT_ONCE } from "./Markdown";
+import { CODE_BOX } from "./markdownLayout";
 import type { PartSize } from "./markdownParts";
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 
 /** The size of a part the next text is drawn in; null: the page's own. */
-const partSize = vi.hoisted(() => ({ current: null as PartSize | null }));
+const partSize = vi.hoisted(() => ({
+  current: null as PartSize | null,
+  allBoxes: undefined as number | undefined,
+}));
 vi.mock("./markdownParts", async (importOriginal) => {
   const parts = await importOriginal<typeof import("./markdownParts")>();
   class SizedText extends parts.LongText {
     constructor(text: string) {
-      super(text, partSize.current ?? undefined);
+      super(text, partSize.current ?? undefined, partSize.allBoxes);
     }
   }
   return { ...parts, LongText: SizedText };
@@ -35,6 +39,7 @@ beforeEach(() => {
 });
 afterEach(() => {
   partSize.current = null;
+  partSize.allBoxes = undefined;
   resetMainStore();
 });
 
@@ -493,4 +498,20 @@ describe("a long text cut inside a glyph or a run of flags", () => {
         expect(p.textContent!.replaceAll(flag, "")).not.toMatch(/[\u{1F1E6}-\u{1F1FF}]/u);
     }
   });
+});
+
+it("draws the boxes of the parts after as many as a text draws as text, every block still there", () => {
+  partSize.current = { characters: 10_000, lines: 1_000, marks: 1_000, boxes: 2 * CODE_BOX };
+  partSize.allBoxes = 10 * CODE_BOX;
+  const codes = Array.from({ length: 30 }, (_, i) => `const a = ${i};`);
+  const container = document.createElement("div");
+  const root = createRoot(container);
+  const text = codes.map((code) => "```ts\n" + code + "\n```").join("\n\n") + "\n\n- [x] done";
+  act(() => root.render(<Markdown text={text} />));
+  for (let button; (button = container.querySelector<HTMLElement>('[role="note"] button'));)
+    act(() => button!.click());
+  expect(container.querySelectorAll("[data-language]").length).toBe(10);
+  expect([...container.querySelectorAll("pre")].map((pre) => pre.textContent)).toEqual(codes);
+  expect(container.querySelector("li")!.textContent).toBe("[x] done");
+  act(() => root.unmount());
 });
