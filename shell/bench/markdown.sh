@@ -10,7 +10,8 @@
 # "[a](" at 100 KB and 1 MB; MARKDOWN_TYPING (names, separated by semicolons) the texts pasted
 # into the new note's text box, none by default, at MARKDOWN_TYPING_SIZES (10 KB and 100 KB). MARKDOWN_BOUND_S bounds each shape and size
 # (180 s). MARKDOWN_TALVO names another build of talvo_markdown_bench to
-# measure (an earlier page's, say).
+# measure (an earlier page's, say). MARKDOWN_SHOT=<png file> takes a screenshot of the first
+# shape at the first size shown in MARKDOWN_HOLD parts (2), where the last part starts.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "${1:-$top/build}" && pwd)

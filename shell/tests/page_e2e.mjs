@@ -3,12 +3,14 @@
 // `write_document`, the page's self-test, the close question over unsaved work,
 // the recovery offer after talvo was killed, auto-save, the web view's own
 // context menus, a report's web links, the tab strip's scroll bar with many
-// documents open, a page held by a report's endless script, and the sketch
-// on the screen as a side panel opens and closes. All runs share one
-// HOME, as one user's sessions do. Runs inside with_keyring.sh and xvfb-run (see page_e2e.sh).
+// documents open, a long note's numbered list and its "Show more", a page held
+// by a report's endless script, and the sketch on the screen as a side panel
+// opens and closes. All runs share one HOME, as one user's sessions do. Runs
+// inside with_keyring.sh and xvfb-run (see page_e2e.sh).
 //   node page_e2e.mjs <talvo with the test page> <x_close_window> <python> <work folder> <x_input>
-// With PAGE_E2E_SHOTS set to a folder, the recovery dialog, the scrolled tab strip and the sketch
-// before and after a side panel opens and closes are photographed there.
+// With PAGE_E2E_SHOTS set to a folder, the recovery dialog, the scrolled tab strip, a long note's
+// list where a part ends, and the sketch before and after a side panel opens and closes are
+// photographed there.
 import { spawn, spawnSync } from "node:child_process";
 import crypto from "node:crypto";
 import { deepEqual, equal, match, ok } from "node:assert/strict";
@@ -654,6 +656,50 @@ await scenario("with more documents open than the tab strip shows, its scroll ba
     ok(seen.bar > 0, "the page's scroll bar size");
     ok(seen.band >= seen.bar, `a band of ${seen.band} px under the tabs for a ${seen.bar} px scroll bar`);
     equal(seen.below, 0, "tabs reaching into the scroll bar's band");
+  } finally {
+    talvo.child.kill("SIGKILL");
+  }
+});
+
+await scenario("a note of a long numbered list shows its numbers whole, and Show more keeps the reader's place", async () => {
+  const talvo = new Talvo("notes", [a]);
+  try {
+    await talvo.evaluate(waitForTab(a));
+    // 3,000 items: the first part shows 2,000, and each part is a box of its own that clips what is
+    // drawn outside it, where a list's numbers hang.
+    const seen = await talvo.evaluate(`
+      const ITEMS = 'article[aria-label="Note #1"] li';
+      const text = Array.from({ length: 3000 }, (_, i) => (i + 1) + ". item " + (i + 1)).join("\\n");
+      const state = k.mainStore.getState();
+      state.set({ document: { ...state.document, comments: [{ id: "l", number: 1, text, anchors: [], replies: [] }] } });
+      const toggle = await h.until(() => document.querySelector('button[aria-label="Notes (1 open)"]'), "the Notes toggle");
+      toggle.click();
+      await h.until(() => document.querySelectorAll(ITEMS).length === 2000, "the note's first part");
+      const context = document.createElement("canvas").getContext("2d");
+      const clipped = [...document.querySelectorAll(ITEMS)].filter((li, i) => {
+        context.font = getComputedStyle(li).font;
+        const marker = li.getBoundingClientRect().left - context.measureText((i + 1) + ". ").width;
+        return marker < li.closest(".zorvi-user-text > div").getBoundingClientRect().left - 0.5;
+      }).length;
+      const more = document.querySelector('article[aria-label="Note #1"] [role="note"] button');
+      more.scrollIntoView({ block: "end" });
+      const place = (n) => document.querySelectorAll(ITEMS)[n - 1].getBoundingClientRect();
+      const before = [place(1990).top, place(2000).top];
+      const end = place(2000).bottom;
+      more.click();
+      await h.until(() => document.querySelectorAll(ITEMS).length === 3000, "the note's next part");
+      const after = [place(1990).top, place(2000).top];
+      const next = place(2001);
+      // Painted, for the screenshot.
+      await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+      return { clipped, before, after, gap: next.top - end };`);
+    if (process.env.PAGE_E2E_SHOTS) {
+      fs.mkdirSync(process.env.PAGE_E2E_SHOTS, { recursive: true });
+      spawnSync("import", ["-window", "root", path.join(process.env.PAGE_E2E_SHOTS, "notes-long-list.png")]);
+    }
+    equal(seen.clipped, 0, "items whose number is drawn outside their part");
+    deepEqual(seen.after, seen.before, "items 1,990 and 2,000 where they were");
+    ok(seen.gap >= 0 && seen.gap < 8, `item 2,001 ${seen.gap} px below item 2,000`);
   } finally {
     talvo.child.kill("SIGKILL");
   }

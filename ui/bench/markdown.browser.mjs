@@ -3,8 +3,8 @@
  * (its CSS and fonts), each hostile text of markdownInputs.ts at 100 KB and 1 MB put into the
  * document as a note, and the panel opened with its toggle, then the note's "Show more" pressed
  * to the end of the text. Per shape and size, medians of RUNS:
- *   parse   the parser over the part the panel first draws (a long text shows its first part,
- *           with a notice and "Show more")
+ *   parse   the reading of the whole text and the cut of the part the panel first draws (a long
+ *           text shows its first part, with a notice and "Show more")
  *   commit  the toggle's click to the thread in the page (React's render, that parse within it)
  *   layout  the layout the benchmark forces right after the commit
  *   total   the click to the end of the frame that paints the note

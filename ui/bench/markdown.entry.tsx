@@ -4,8 +4,10 @@
 // In talvo it runs by itself and hands each figure to the harness through the self-test probe.
 import { flushSync } from "react-dom";
 import { createRoot } from "react-dom/client";
-import { LONG_TEXTS, Markdown, shownPart } from "../src/markdown/Markdown";
-import { parseBlocks } from "../src/markdown/markdownBlocks";
+import { LONG_TEXTS, Markdown } from "../src/markdown/Markdown";
+import { parseMarkdown } from "../src/markdown/markdownBlocks";
+import { LongText, normalizedText } from "../src/markdown/markdownParts";
+import type { MdNode } from "../src/markdown/markdownTree";
 import { HOSTILE_INPUTS, SIZES } from "./markdownInputs";
 
 interface Store<S> {
@@ -126,7 +128,7 @@ async function show(text: string): Promise<Shown> {
     commit: committed - start,
     layout: laidOut - committed,
     total: end - start,
-    shown: shownPart(text, 1).length,
+    shown: new LongText(normalizedText(text)).upTo(1)[0].reach,
     notice: article.querySelector('[role="note"]') !== null,
   };
 }
@@ -235,16 +237,25 @@ function watchKeys(): void {
   );
 }
 
+/** Reads every node of a tree, so the inline content of each block is parsed too. */
+function readAll(root: MdNode): void {
+  const stack = [root];
+  while (stack.length > 0) for (const child of stack.pop()!.children ?? []) stack.push(child);
+}
+
 const bench = {
   names: Object.keys(HOSTILE_INPUTS),
   sizes: [...SIZES],
   size: (name: string, size: number) => textOf(name, size).length,
-  /** Parses the part of the text the panel draws, or all of it, or its first `part` characters; answers the time. */
+  /**
+   * Reads the text and finds the part the panel draws first ("shown"), or parses all of it, or its
+   * first `part` characters, inline content and all; answers the time.
+   */
   parse(name: string, size: number, part: "shown" | "all" | number = "shown"): number {
     const whole = textOf(name, size);
-    const text = part === "all" ? whole : part === "shown" ? shownPart(whole, 1) : whole.slice(0, part);
     const start = performance.now();
-    parseBlocks(text);
+    if (part === "shown") new LongText(normalizedText(whole)).upTo(1);
+    else readAll(parseMarkdown(part === "all" ? whole : whole.slice(0, part)));
     return performance.now() - start;
   },
   show: (name: string, size: number) => show(textOf(name, size)),
@@ -281,6 +292,24 @@ const bench = {
 };
 (window as unknown as { markdownBench: typeof bench }).markdownBench = bench;
 
+/**
+ * Shows a text's first parts in the Notes panel and scrolls the panel so that the last of them
+ * starts in the middle of its view, where the part before it ends; answers the notice.
+ */
+async function holdAt(name: string, size: number, parts: number): Promise<string> {
+  await show(textOf(name, size));
+  for (let i = 1; i < parts; i++) await more();
+  const article = document.querySelector<HTMLElement>(`article[aria-label="${NOTE}"]`)!;
+  const last = [...article.querySelectorAll<HTMLElement>(".zorvi-user-text > div:not([role])")].at(-1)!;
+  last.scrollIntoView({ block: "start" });
+  let panel = last.parentElement!;
+  while (getComputedStyle(panel).overflowY !== "auto") panel = panel.parentElement!;
+  panel.scrollTop -= panel.clientHeight / 2;
+  await painted();
+  await painted();
+  return article.querySelector('[role="note"]')?.textContent ?? "the whole text";
+}
+
 interface Ipc {
   invoke(command: string, args?: object, options?: null): Promise<unknown>;
 }
@@ -289,7 +318,9 @@ interface Ipc {
  * In talvo: the shapes, sizes and runs come in the self-test address's query (shapes separated by
  * semicolons, as their names hold commas, and sizes by commas), and the shapes pasted into the new
  * note's text box (typing); each figure goes to the harness as one "markdown-bench " line of JSON:
- * a shape's first part (step 1) and each "Show more" after it (steps 2, 3, …).
+ * a shape's first part (step 1) and each "Show more" after it (steps 2, 3, …). With hold=<parts>,
+ * the first shape is shown in that many parts instead, the last part's start in view, and held
+ * there once told, for a screenshot.
  */
 async function runInTalvo(ipc: Ipc): Promise<void> {
   if (new URLSearchParams(location.search).get("mock") !== "1") {
@@ -305,6 +336,11 @@ async function runInTalvo(ipc: Ipc): Promise<void> {
     const sizes = query.get("sizes")?.split(",").map(Number) ?? [...SIZES];
     const runs = Number(query.get("runs") ?? 3);
     await bench.warmUp();
+    const hold = Number(query.get("hold") ?? 0);
+    if (hold > 0) {
+      await say({ held: await holdAt(shapes[0], sizes[0], hold) });
+      return;
+    }
     for (const name of shapes)
       for (const size of sizes)
         for (let run = 0; run < runs; run++) {

@@ -124,4 +124,39 @@ export const HOSTILE_INPUTS: Record<string, (size: number) => string> = {
         "- an item\n- [x] a task\n\n> a quote\n\n```ts\nconst a = 1;\n```\n\n",
       size,
     ),
+  // A block of code in a list item and one in a quote, each the whole text long, with blocks after
+  // them: a long note once read them part by part, and their lines as paragraphs and headings.
+  "code in a long list item": (size) => {
+    const end = "  ```\n\nAfter the code, a *paragraph*.\n\n# A heading\n\n- a list\n";
+    return "- item\n\n  ```\n" + lines((i) => `  line ${i} # not a heading\n`, size - 15 - end.length) + end;
+  },
+  "code in a quote": (size) => "> ```\n" + lines((i) => `> # line ${i}\n`, size - 17) + "> ```\n\nAfter\n",
+  // A numbered list of thousands of items: their numbers hang before each part's box.
+  "numbered list": (size) => lines((i) => `${i + 1}. item ${i + 1}\n`, size),
+  // Lines that draw nothing before the one that does: "Show more" once added nothing at each press.
+  "blank lines, then a line": (size) => "\n".repeat(size - 7) + "the end",
+  // Prose with a table of 2,600 rows a megabyte in its middle, and code blocks all through: a text
+  // once drew 2,000 boxes in all, so the table's rows past them as text and later code unboxed.
+  "prose with a long table": (size) => {
+    const rows = Math.round((2600 * size) / 1_000_000);
+    const table =
+      "| Part | Mass | Material | Qty | State |\n|---|--:|---|--:|---|\n" +
+      Array.from(
+        { length: rows },
+        (_, i) => `| P2-${i} | ${(i * 3.5).toFixed(1)} | steel | ${i % 9} | ok |\n`,
+      ).join("") +
+      "\n";
+    const prose = HOSTILE_INPUTS.prose((size - table.length) / 2);
+    return prose + "\n\n" + table + prose;
+  },
 };
+
+/** Lines of line(i) for i = 0, 1, … until they hold size characters. */
+function lines(line: (i: number) => string, size: number): string {
+  const out: string[] = [];
+  for (let i = 0, length = 0; length < size; i++) {
+    out.push(line(i));
+    length += out[i].length;
+  }
+  return out.join("");
+}

@@ -228,6 +228,90 @@ describe("note pins", () => {
   });
 });
 
+describe("long notes", () => {
+  const items = (count: number) =>
+    Array.from({ length: count }, (_, i) => `${i + 1}. item ${i + 1}`).join("\n");
+  const longList = (page: Page) =>
+    setNotes(page, [{ id: "l", number: 1, text: items(3_000), anchors: [], replies: [] }]);
+  const ITEMS = 'article[aria-label="Note #1"] li';
+
+  it("show a long numbered list's numbers whole, and keep the reader's place through Show more", async () => {
+    const run = await suite.open("/?mock=1", ready);
+    await longList(run.page);
+    await run.page.getByRole("button", { name: "Notes (1 open)" }).click();
+    const note = run.page.getByRole("article", { name: "Note #1" });
+    const more = note.getByRole("button", { name: "Show more" });
+    await more.waitFor();
+    // Each item's number is drawn before its content, as wide as its text in the item's font; its
+    // part's box clips what is drawn outside it.
+    const clipped = await run.page.evaluate((selector) => {
+      const context = document.createElement("canvas").getContext("2d")!;
+      return [...document.querySelectorAll<HTMLLIElement>(selector)].flatMap((li, i) => {
+        context.font = getComputedStyle(li).font;
+        const marker = li.getBoundingClientRect().left - context.measureText(`${i + 1}. `).width;
+        const part = li.closest(".zorvi-user-text > div")!.getBoundingClientRect().left;
+        return marker < part - 0.5 ? [i + 1] : [];
+      });
+    }, ITEMS);
+    expect(await note.locator("li").count()).toBe(2_000);
+    expect(clipped).toEqual([]);
+    // Read to the end of what is shown, then press "Show more": what was read stays where it was,
+    // and the next item follows the last one shown.
+    await more.scrollIntoViewIfNeeded();
+    const place = (n: number) =>
+      run.page.evaluate(
+        ([selector, n]) => {
+          const box = document.querySelectorAll(selector)[n - 1]?.getBoundingClientRect();
+          return box && { top: box.top, bottom: box.bottom };
+        },
+        [ITEMS, n] as const,
+      );
+    const before = await Promise.all([1990, 2000].map(place));
+    expect(before[1]!.bottom).toBeLessThan((await more.boundingBox())!.y);
+    await more.click();
+    await run.until(`document.querySelectorAll(${JSON.stringify(ITEMS)}).length === 3000`, "the next part");
+    expect(await Promise.all([1990, 2000].map(place))).toEqual(before);
+    const next = (await place(2001))!;
+    expect(next.top - before[1]!.bottom).toBeGreaterThanOrEqual(0);
+    expect(next.top - before[1]!.bottom).toBeLessThan(8);
+    const numbered = await run.page.evaluate((selector) => {
+      const li = document.querySelectorAll(selector)[2000];
+      return li.parentElement!.firstElementChild === li ? li.parentElement!.getAttribute("start") : null;
+    }, ITEMS);
+    expect(numbered).toBe("2001");
+    await note.locator("li").nth(1995).scrollIntoViewIfNeeded();
+    await run.page.screenshot({ path: ARTIFACTS + "/notes-long-list.png" });
+  });
+
+  it("open a note with the id of another document's note at its first part", async () => {
+    const run = await suite.open("/?mock=1", ready);
+    await longList(run.page);
+    await run.page.getByRole("button", { name: "Notes (1 open)" }).click();
+    const note = run.page.getByRole("article", { name: "Note #1" });
+    const notice = note.getByRole("note");
+    const first = await notice.textContent();
+    await note.getByRole("button", { name: "Show more" }).click();
+    await run.until(
+      `!document.querySelector('article[aria-label="Note #1"] [role="note"]')`,
+      "the whole note",
+    );
+    // A second document with the same note, by its id and text, shown in its place.
+    const second = await run.page.evaluate(`(async () => {
+      const hook = ${HOOK};
+      const { comments } = hook.mainStore.getState().document;
+      const created = await hook.session.api.createDoc("Second");
+      await hook.tabs.getState().openTab(created.doc_id, { ...created.document, comments });
+      return created.doc_id;
+    })()`);
+    await run.until(
+      `${HOOK}.mainStore.getState().docId === ${JSON.stringify(second)}`,
+      "the second document",
+    );
+    await notice.waitFor();
+    expect(await notice.textContent()).toBe(first);
+  });
+});
+
 describe("side panel width", () => {
   it("starts at the default for a bad stored width, moves by keys and drags, and remembers", async () => {
     const run = await suite.open(
@@ -335,14 +419,14 @@ describe("hostile notes", () => {
 
   it("show a long run part by part to its end, every character there and rendered as written", async () => {
     const run = await suite.open("/?mock=1", ready);
-    // One run without a blank of 14,000 strikethroughs, in three parts: laid out whole, such a
-    // line once took seconds in talvo, and each "Show more" drew everything before it again.
+    // One run without a blank of 14,000 strikethroughs, in parts: laid out whole, such a line once
+    // took seconds in talvo, and each "Show more" drew everything before it again.
     const reps = 14_000;
     await setNotes(run.page, [{ id: "r", number: 1, text: "~~a".repeat(reps), anchors: [], replies: [] }]);
     await run.page.getByRole("button", { name: "Notes (1 open)" }).click();
     const note = run.page.getByRole("article", { name: "Note #1" });
     await note.getByRole("button", { name: "Show more" }).waitFor();
-    expect(await showAll(run, note, "Note #1")).toBe(2);
+    expect(await showAll(run, note, "Note #1")).toBeGreaterThan(0);
     const text = note.locator("div.zorvi-user-text");
     const drawn = await text.evaluate((box: HTMLElement) => ({
       content: box.textContent ?? "",
@@ -350,9 +434,9 @@ describe("hostile notes", () => {
       rendered: box.innerText,
       breaks: box.querySelectorAll("wbr").length,
     }));
-    // Strikethrough marks a part's end cut stay as text; every "a" is there, and the text as
-    // rendered holds the characters drawn, without any the break opportunities might add.
-    expect(drawn.content.replace(/~/g, "")).toBe("a".repeat(reps));
+    // Every "a" is there, struck through as the whole text reads (a part's end cuts no mark), and
+    // the text as rendered holds the characters drawn, without any the break opportunities might add.
+    expect(drawn.content).toBe("a".repeat(reps));
     expect(drawn.rendered.replace(/\s/g, "")).toBe(drawn.content);
     expect(drawn.breaks).toBeGreaterThan(reps / 500);
     await run.page.screenshot({ path: ARTIFACTS + "/notes-long-run.png" });

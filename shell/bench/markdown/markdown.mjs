@@ -5,7 +5,7 @@
 // note's "Show more" to the end of the text and times each part the same way, and tells each
 // figure through the self-test probe. One talvo per shape and size, so a text that holds the
 // page ends only its own figures. Per shape and size, medians of the runs (ms):
-//   parse   the parser over the part of the text the panel first draws
+//   parse   the reading of the whole text and the cut of the part the panel first draws
 //   commit  the toggle's click to the thread in the page (React's render, that parse within it)
 //   layout  the layout the benchmark forces right after the commit
 //   total   the click to the end of the frame that paints the note
@@ -16,9 +16,12 @@
 // MARKDOWN_TYPING_SIZES characters (10,000 and 100,000) given to the new note's text box as a
 // paste leaves it, and a character more as a keystroke does, each until painted.
 // Aim: every step of every shape at both sizes within 1 s on a machine at load under 8.
+// With MARKDOWN_SHOT=<png file> and MARKDOWN_HOLD=<parts>, the first shape at the first size is
+// shown in that many parts instead, where the last starts (see holdAt in markdown.entry.tsx), and
+// the screen is taken into the file.
 //   node markdown.mjs <talvo_markdown_bench> <python> <work folder> <runs>
 // Runs inside with_keyring.sh and xvfb-run (see markdown.sh).
-import { spawn } from "node:child_process";
+import { execFileSync, spawn } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
@@ -33,6 +36,8 @@ const shapes = (process.env.MARKDOWN_SHAPES ?? "table amplification;[a](")
   .split(";")
   .filter(Boolean);
 const sizes = (process.env.MARKDOWN_SIZES ?? "100000,1000000").split(",");
+const shot = process.env.MARKDOWN_SHOT;
+const hold = process.env.MARKDOWN_HOLD ?? "2";
 // Per shape and size: talvo's start and the page's own time, generous for a loaded machine.
 const BOUND_MS = Number(process.env.MARKDOWN_BOUND_S ?? 180) * 1000;
 const load = () => os.loadavg()[0].toFixed(2);
@@ -62,6 +67,7 @@ async function measure(name, size, typing = "") {
     sizes: size,
     runs,
     typing,
+    hold: shot ? hold : "0",
   });
   const child = spawn(bin, [], {
     env: {
@@ -82,12 +88,25 @@ async function measure(name, size, typing = "") {
   const end = Date.now() + BOUND_MS;
   let lines = told(folder);
   while (
-    !lines.some((l) => l.done || l.error) &&
+    !lines.some((l) => l.done || l.error || l.held) &&
     Date.now() < end &&
     child.exitCode === null
   ) {
     await sleep(100);
     lines = told(folder);
+  }
+  const held = lines.find((l) => l.held)?.held;
+  if (held && child.exitCode === null) {
+    // The screen as it settles: on a loaded machine the window may show the page's frame late.
+    let before = null;
+    for (let tries = 0; tries < 20; tries++) {
+      await sleep(500);
+      execFileSync("import", ["-window", "root", shot]);
+      const now = fs.readFileSync(shot);
+      if (before?.equals(now)) break;
+      before = now;
+    }
+    console.log(`${name} at ${size} in ${hold} parts (${held}): ${shot}`);
   }
   if (child.exitCode === null) child.kill("SIGTERM");
   await exited;
@@ -107,6 +126,10 @@ async function measure(name, size, typing = "") {
 }
 
 let fonts;
+if (shot) {
+  await measure(shapes[0], sizes[0]);
+  process.exit(0);
+}
 const ms = (value) => (value === undefined ? "" : value.toFixed(0));
 console.log(
   `load average at the start: ${os

@@ -5,7 +5,7 @@ import { afterEach, describe, expect, it } from "vitest";
 import { installFakeShell } from "../desktop/testing";
 import { studyLinkView } from "../registry/ports";
 import { resetMainStore } from "../store";
-import { hasLongRun, LONG_TEXTS, Markdown, SHOWN_AT_ONCE, SHOWN_LINES } from "./Markdown";
+import { hasLongRun, LONG_TEXTS, Markdown, SHOWN_AT_ONCE, SHOWN_LINES, TASK_TEXTS } from "./Markdown";
 import { SHOWN_MARKS } from "./markdownParts";
 import { parseMarkdown } from "./markdownBlocks";
 import { CODE_BOX, GLYPH_MARKS, MAX_DRAWN_BOXES, RUN_BREAK, TASK_BOX } from "./markdownLayout";
@@ -188,6 +188,30 @@ describe("Markdown that cannot hurt the page", () => {
     },
   );
 
+  it("shows another text from its first part, and a message that streams in with the parts shown", () => {
+    const container = document.createElement("div");
+    const root = createRoot(container);
+    const long = (word: string) => (word + " ").repeat(SHOWN_AT_ONCE / 2);
+    const notice = () => container.querySelector('[role="note"]')?.textContent ?? "";
+    const press = () =>
+      act(() =>
+        [...container.querySelectorAll("button")].find((b) => b.textContent === LONG_TEXTS.more)!.click(),
+      );
+    for (const streaming of [false, true]) {
+      act(() => root.render(<Markdown text={long("first")} streaming={streaming} />));
+      const one = notice();
+      press();
+      expect(notice()).not.toBe(one);
+      act(() => root.render(<Markdown text={long("other")} streaming={streaming} />));
+      expect(notice()).toBe(one);
+    }
+    press();
+    const two = notice();
+    act(() => root.render(<Markdown text={long("other") + "more"} streaming />));
+    expect(notice().replace(/of [\d,]+/, "")).toBe(two.replace(/of [\d,]+/, ""));
+    act(() => root.unmount());
+  });
+
   it("draws a streamed message's finished blocks once, whatever arrives after them", () => {
     let drawn = 0;
     const stop = studyLinkView.fill(({ children }) => {
@@ -351,55 +375,55 @@ describe("Markdown that cannot hurt the page", () => {
     expect(html(note)).not.toContain("<wbr>");
   });
 
-  it("draws a text's table cells up to the bound of its boxes as cells, through every part, and the rows after as text", () => {
-    // Tables of 20 columns, each row a line of 4 characters a cell: far more cells than the
-    // bound, over several parts of the text.
+  /** The boxes each part of a drawn text holds: table cells, task boxes and code boxes. */
+  const boxesByPart = (container: HTMLElement) =>
+    [...container.firstElementChild!.children].map(
+      (part) =>
+        part.querySelectorAll("td, th").length +
+        TASK_BOX * part.querySelectorAll('[role="img"]').length +
+        CODE_BOX * part.querySelectorAll('[aria-label="Copy code"]').length,
+    );
+
+  it("pages a text's long tables, every row drawn as cells and no part past its boxes", () => {
+    // Tables of 20 columns, each row a line of 4 characters a cell: far more cells than a part
+    // draws, over several parts of the text.
     const columns = 20;
     const row = (c: string) => "|" + ` ${c} |`.repeat(columns) + "\n";
     const table = (n: number) =>
       row("h") + row("-") + Array.from({ length: 60 }, (_, r) => row(`${n}.${r}`)).join("");
-    const tables = Array.from({ length: 40 }, (_, n) => table(n));
-    const text = tables.join("\n");
-    expect(text.length).toBeGreaterThan(2 * SHOWN_AT_ONCE);
+    const text = Array.from({ length: 40 }, (_, n) => table(n)).join("\n");
     const { container, unmount } = drawWhole(text);
-    const cells = container.querySelectorAll("td, th").length;
-    // Whole rows only, the header counted: 4 tables and 10 rows of the fifth.
-    expect(cells).toBe(Math.floor(MAX_DRAWN_BOXES / columns) * columns);
-    expect(cells).toBeLessThanOrEqual(MAX_DRAWN_BOXES);
-    expect(container.querySelectorAll("table").length).toBe(Math.ceil(MAX_DRAWN_BOXES / (61 * columns)));
-    // Every row is shown, as cells or as a line of text written as the row is.
-    const lines = [...container.querySelectorAll("[data-table-text]")].flatMap((p) =>
-      [...p.childNodes].filter((n) => n.nodeType === Node.TEXT_NODE).map((n) => n.nodeValue),
+    expect(container.querySelectorAll("[data-table-text]").length).toBe(0);
+    expect(container.querySelectorAll("th").length).toBe(40 * columns);
+    expect(container.querySelectorAll("td").length).toBe(40 * 60 * columns);
+    const boxes = boxesByPart(container);
+    expect(boxes.length).toBeGreaterThan(20);
+    for (const n of boxes) expect(n).toBeLessThanOrEqual(MAX_DRAWN_BOXES);
+    // A table's header is drawn once, above its first rows.
+    const heads = [...container.querySelectorAll("thead")].map((head) => head.closest("table")!);
+    expect(heads.map((t) => t.querySelector("tbody td")?.textContent)).toEqual(
+      Array.from({ length: 40 }, (_, n) => `${n}.0`),
     );
-    expect(lines).toContain("| 39.59" + " | 39.59".repeat(columns - 1) + " |");
-    expect(lines).toContain("| --- |" + " --- |".repeat(columns - 1));
-    for (let n = 0; n < 40; n++)
-      for (const r of [0, 59]) expect(container.textContent).toContain(`${n}.${r}`);
     unmount();
   });
 
-  it("draws task boxes and code boxes up to the bound, through every part, and the rest as text", () => {
-    // Task items, then code blocks passing the bound, then more task items, over several parts.
+  it("draws every task box and code box as a box, no part past its boxes", () => {
     const tasks = (from: number, n: number) =>
       Array.from({ length: n }, (_, i) => `- [${(from + i) % 2 ? "x" : " "}] task ${from + i}\n`).join("");
-    const drawnTasks = MAX_DRAWN_BOXES / 2 / TASK_BOX;
-    const drawnCodes = MAX_DRAWN_BOXES / 2 / CODE_BOX;
+    const codes = MAX_DRAWN_BOXES / CODE_BOX + 5;
     const text =
-      tasks(0, drawnTasks) +
+      tasks(0, 1000) +
       "\n" +
-      Array.from({ length: drawnCodes + 5 }, (_, i) => "```ts\ncode " + i + "\n```\n").join("") +
-      tasks(drawnTasks, 3000);
+      Array.from({ length: codes }, (_, i) => "```ts\ncode " + i + "\n```\n").join("") +
+      tasks(1000, 3000);
     const { container, unmount } = drawWhole(text);
-    expect(container.querySelectorAll('[role="img"]').length).toBe(drawnTasks);
-    expect(container.querySelectorAll("[data-language]").length).toBe(drawnCodes);
-    expect(container.querySelectorAll("pre").length).toBe(drawnCodes + 5);
-    expect(container.textContent).toContain(`code ${drawnCodes + 4}`);
+    expect(container.querySelectorAll('[role="img"]').length).toBe(4000);
+    expect(container.querySelectorAll('[aria-label="Copy code"]').length).toBe(codes);
+    expect(container.querySelectorAll("pre").length).toBe(codes);
     const items = [...container.querySelectorAll("li")];
-    const last = drawnTasks + 2999;
-    expect(items.length).toBe(last + 1);
-    expect(items[drawnTasks - 1].textContent).toBe(`task ${drawnTasks - 1}`);
-    expect(items.at(-2)!.textContent).toBe(`[${(last - 1) % 2 ? "x" : " "}] task ${last - 1}`);
-    expect(items.at(-1)!.textContent).toBe(`[${last % 2 ? "x" : " "}] task ${last}`);
+    expect(items.length).toBe(4000);
+    expect(items.at(-1)!.querySelector('[role="img"]')!.getAttribute("aria-label")).toBe(TASK_TEXTS.done);
+    for (const n of boxesByPart(container)) expect(n).toBeLessThanOrEqual(MAX_DRAWN_BOXES);
     unmount();
   });
 
@@ -438,33 +462,41 @@ describe("Markdown that cannot hurt the page", () => {
       expect(parts).toBeGreaterThan(2);
       expect(container.querySelector("p")).toBe(first);
       expect(drawn).toBe(1);
-      // The run's parts drawn one after another hold all of it, but the marks cut at a part's end.
-      expect(container.textContent!.replace(/~/g, "")).toBe("Intro mesh." + "a".repeat(SHOWN_AT_ONCE));
+      // The run's parts drawn one after another hold all of it, struck through as it is whole.
+      expect(container.textContent).toBe("Intro mesh." + "a".repeat(SHOWN_AT_ONCE));
       act(() => root.unmount());
     } finally {
       stop();
     }
   });
 
-  it("keeps the lines of a block of code longer than a part as they were drawn when it shows more", () => {
+  it("draws a block of code longer than a part as one box over the parts, each drawn once", async () => {
     const lines = Array.from({ length: SHOWN_AT_ONCE / 10 }, (_, i) => `x = ${i};`);
+    const copied: string[] = [];
+    Object.defineProperty(navigator, "clipboard", {
+      configurable: true,
+      value: { writeText: async (text: string) => void copied.push(text) },
+    });
     const container = document.createElement("div");
     const root = createRoot(container);
     act(() => root.render(<Markdown text={"Intro.\n\n```js\n" + lines.join("\n") + "\n```"} />));
     const more = () =>
       [...container.querySelectorAll("button")].find((b) => b.textContent === LONG_TEXTS.more);
-    // The first "Show more" reads the block again on its own, apart from the paragraph before it;
-    // from there on, every step draws only the lines it adds.
-    act(() => more()!.click());
-    const firstLines = container.querySelector("code span")!;
-    const firstText = firstLines.firstChild;
-    let parts = 2;
+    const firstLines = container.querySelector("code")!.firstChild;
+    let parts = 1;
     for (let button = more(); button; button = more(), parts++) act(() => button.click());
     expect(parts).toBeGreaterThan(2);
-    expect(container.querySelectorAll("[data-language]").length).toBe(1);
-    expect(container.querySelector("code span")).toBe(firstLines);
-    expect(firstLines.firstChild).toBe(firstText);
-    expect(container.querySelector("code")!.textContent).toBe(lines.join("\n"));
+    expect(container.querySelector("code")!.firstChild).toBe(firstLines);
+    // One title bar and copy button; the box's pieces after it have neither.
+    const pieces = [...container.querySelectorAll("[data-language]")];
+    expect(pieces.length).toBe(parts);
+    expect(pieces.map((piece) => piece.querySelectorAll("button").length)).toEqual([
+      1,
+      ...Array(parts - 1).fill(0),
+    ]);
+    expect(pieces.map((piece) => piece.querySelector("code")!.textContent).join("")).toBe(lines.join("\n"));
+    await act(async () => container.querySelector<HTMLButtonElement>('[aria-label="Copy code"]')!.click());
+    expect(copied).toEqual([lines.join("\n")]);
     act(() => root.unmount());
   });
 });

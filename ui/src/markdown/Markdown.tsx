@@ -9,15 +9,20 @@
 // a part at a time and each part added costs only itself (markdownParts.ts),
 // the text is drawn without the font features that make long runs slow to lay
 // out, a long run gets break opportunities, a glyph of more marks than any
-// text a person writes holds is drawn in clusters, and a text's boxes (table
+// text a person writes holds is drawn in clusters, and a part's boxes (table
 // cells, task and code boxes) are bounded (markdownLayout.ts), and a text that
 // still fails to draw shows as it is.
-import { createElement, Fragment, memo, useMemo, useState, type ReactNode } from "react";
+//
+// A part draws the tree from one place to another: the containers down to its
+// units, each with only the children the part holds. An element that goes on
+// from the part before is marked data-continued, and the margins where a part
+// ends go, so a block cut by a part's end reads on without a gap.
+import { createElement, Fragment, memo, useMemo, useState, type CSSProperties, type ReactNode } from "react";
 import { Check, Copy, Square, SquareCheck } from "lucide-react";
 import { isDesktop } from "../desktop/bridge";
 import { openExternal } from "../desktop/externalLinks";
 import { studyLinkView } from "../registry/ports";
-import { Button, IconButton } from "../ui/Button";
+import { Button, button } from "../ui/Button";
 import { cx } from "../ui/cx";
 import { ErrorBoundary } from "../ui/ErrorBoundary";
 import {
@@ -25,21 +30,21 @@ import {
   CODE_BOX,
   codeChunkEnds,
   delimiterText,
-  drawnAsBox,
+  drawnAsText,
   glyphCuts,
   hasLongRun,
   KERNED_RUN,
-  rowsDrawnAsCells,
+  MAX_DRAWN_BOXES,
   Run,
   TASK_BOX,
 } from "./markdownLayout";
-import { LongText, normalizedText } from "./markdownParts";
+import { leafText, LongText, normalizedText, streamedPart, type Part, type Place } from "./markdownParts";
 import { isMailLink, isStudyLink, streamingView } from "./markdownRules";
 import { IncrementalMarkdown } from "./markdownStream";
-import { plainText, type MdNode } from "./markdownTree";
+import type { MdNode } from "./markdownTree";
 
 export { hasLongRun, KERNED_RUN } from "./markdownLayout";
-export { SHOWN_AT_ONCE, SHOWN_LINES, shownPart } from "./markdownParts";
+export { SHOWN_AT_ONCE, SHOWN_LINES } from "./markdownParts";
 
 export const CODE_TEXTS = { copy: "Copy code", copied: "Copied" } as const;
 export const TASK_TEXTS = { done: "Done", notDone: "Not done" } as const;
@@ -49,11 +54,22 @@ export const LONG_TEXTS = {
   more: "Show more",
 } as const;
 
+/** The attribute of an element that goes on from the part before. */
+const continued = (head: boolean) => (head ? undefined : "");
+
 function StudyLinkFallback({ children }: { href: string; children?: ReactNode }) {
   return <span>{children}</span>;
 }
 
-function MarkdownLink({ href, children }: { href?: string; children?: ReactNode }) {
+function MarkdownLink({
+  href,
+  head = true,
+  children,
+}: {
+  href?: string;
+  head?: boolean;
+  children?: ReactNode;
+}) {
   if (!href) return <>{children}</>;
   if (isStudyLink(href)) {
     // The control is registered once at start-up, not made here.
@@ -67,6 +83,7 @@ function MarkdownLink({ href, children }: { href?: string; children?: ReactNode 
       target="_blank"
       rel="noopener noreferrer"
       className="text-signal underline underline-offset-2"
+      data-continued={continued(head)}
       onClick={(event) => {
         // The page's link guard may have opened it already.
         if (!event.defaultPrevented) openExternal(href);
@@ -102,26 +119,60 @@ function codeChunks(text: string): ReactNode {
   ));
 }
 
-function CodeBox({ language, text }: { language: string; text: string }) {
+/**
+ * A code box's copy button: the kit's look on a plain button with the browser's tooltip. A long
+ * note shown to its end holds a code box for each of its blocks of code, tens of thousands in a
+ * hostile one, and the kit's button with its tooltip costs tens of kilobytes each.
+ */
+const COPY_BUTTON = cx(
+  button({ intent: "ghost", size: "sq-xs" }),
+  "hover:bg-press hover:text-fg active:bg-pressed",
+  "focus-visible:outline-2 focus-visible:outline-offset-1 focus-visible:outline-focus",
+);
+
+/**
+ * A code box, or the piece of it a part holds: the first piece has the title bar, whose button
+ * copies the whole block's code; the box's sides run on through the pieces, and the last closes it.
+ */
+function CodeBox({ node, span }: { node: MdNode; span: Span }) {
   const [copied, setCopied] = useState(false);
+  const code = node.value ?? "";
+  const head = span.from === undefined;
+  const tail = span.to === undefined;
+  const text = head && tail ? code : code.slice(span.from?.[0] ?? 0, span.to?.[0] ?? code.length);
+  const box = cx(
+    "overflow-hidden border-x border-hairline bg-raised",
+    head ? "mt-2 rounded-t-control border-t" : "mt-0",
+    tail ? "rounded-b-control border-b" : "",
+    tail && !span.flush ? "mb-2" : "mb-0",
+  );
   return (
-    <div
-      className="my-2 overflow-hidden rounded-control border border-hairline bg-raised"
-      data-language={language}
-    >
-      <div className="flex h-7 items-center gap-2 border-b border-hairline pr-1 pl-2">
-        <span className="zorvi-caption flex-1 font-mono text-fg-subtle">{language}</span>
-        <IconButton
-          icon={copied ? <Check size={13} /> : <Copy size={13} />}
-          label={copied ? CODE_TEXTS.copied : CODE_TEXTS.copy}
-          size="sq-xs"
-          onPress={() => {
-            void navigator.clipboard?.writeText(text).then(() => setCopied(true));
-          }}
-        />
-      </div>
-      <pre className="zorvi-scrollbar overflow-auto px-3 py-2 font-mono text-[12.5px] leading-snug">
-        <code>{codeChunks(text)}</code>
+    <div className={box} data-language={node.lang ?? ""} data-continued={continued(head)}>
+      {head ? (
+        <div className="flex h-7 items-center gap-2 border-b border-hairline pr-1 pl-2">
+          <span className="zorvi-caption flex-1 font-mono text-fg-subtle">{node.lang ?? ""}</span>
+          <button
+            type="button"
+            className={COPY_BUTTON}
+            aria-label={copied ? CODE_TEXTS.copied : CODE_TEXTS.copy}
+            title={copied ? CODE_TEXTS.copied : CODE_TEXTS.copy}
+            onClick={() => {
+              void navigator.clipboard?.writeText(code).then(() => setCopied(true));
+            }}
+          >
+            {copied ? <Check size={13} /> : <Copy size={13} />}
+          </button>
+        </div>
+      ) : null}
+      <pre
+        className={cx(
+          "zorvi-scrollbar overflow-auto px-3 font-mono text-[12.5px] leading-snug",
+          head ? "pt-2" : "pt-0",
+          tail ? "pb-2" : "pb-0",
+        )}
+        data-continued={continued(head)}
+      >
+        <code data-continued={continued(head)}>{codeChunks(text)}</code>
       </pre>
     </div>
   );
@@ -143,6 +194,57 @@ function TaskBox({ checked }: { checked: boolean }) {
 
 // The tree is at most a few dozen levels deep (the parser's bounds), so drawing it by recursion is safe.
 
+/**
+ * What of a node is drawn: from a place in it (none: its start) to another (none: its end), and
+ * whether it ends the part, so its bottom margin goes. boxes counts the boxes of a streaming
+ * text drawn so far: past the bound, they are drawn as text (a part of a long text bounds them
+ * as it is cut instead, and one after the boxes a text draws in all has them all as text).
+ */
+interface Span {
+  from?: Place;
+  to?: Place;
+  flush: boolean;
+  boxes?: { count: number };
+}
+
+const WHOLE: Span = { flush: false };
+
+/** The first and last child a span of a node of count children holds. */
+const firstOf = (from: Place | undefined) => from?.[0] ?? 0;
+const lastOf = (count: number, to: Place | undefined) =>
+  to === undefined ? count - 1 : to.length === 1 ? to[0] - 1 : to[0];
+
+/** The span of the child at index within a span of its parent. */
+function childSpan(span: Span, index: number, last: number): Span {
+  const { from, to } = span;
+  return {
+    from: from !== undefined && from.length > 1 && index === from[0] ? from.slice(1) : undefined,
+    to: to !== undefined && to.length > 1 && index === to[0] ? to.slice(1) : undefined,
+    flush: index === last && (span.flush || to !== undefined),
+    boxes: span.boxes,
+  };
+}
+
+/** The children a span of node holds, each drawn with its own span. */
+function spanned(node: MdNode, span: Span, draw: (child: MdNode, index: number, span: Span) => ReactNode) {
+  const children = node.children ?? [];
+  const last = lastOf(children.length, span.to);
+  const out: ReactNode[] = [];
+  for (let i = firstOf(span.from); i <= last; i++) out.push(draw(children[i], i, childSpan(span, i, last)));
+  return out;
+}
+
+/** A block's classes: without its top margin where it goes on from the part before, or its bottom one where it ends the part. */
+const edges = (base: string, span: Span) =>
+  base + (span.from ? " mt-0" : "") + (span.to || span.flush ? " mb-0" : "");
+
+/** Whether the boxes of a streaming text pass the bound with size more. */
+function pastBound(span: Span, size: number): boolean {
+  if (!span.boxes) return false;
+  span.boxes.count += size;
+  return span.boxes.count > MAX_DRAWN_BOXES;
+}
+
 /** Adds nodes to out, text joined to the text before it: a run of text pieces is one text node. */
 function append(out: ReactNode[], ...nodes: ReactNode[]): void {
   for (const node of nodes) {
@@ -163,11 +265,31 @@ function runText(value: string, run: Run, out: ReactNode[]): void {
   if (from < value.length) append(out, value.slice(from));
 }
 
-/** Inline nodes, one run followed through them (see markdownLayout.ts), added to out; keys are places in out. */
-function inlines(nodes: MdNode[] | undefined, run = new Run(), out: ReactNode[] = []): ReactNode[] {
-  for (const node of nodes ?? []) {
+/** The part of a text a span holds, the run going on from where a part before ended it. */
+function spanText(value: string, span: Span, run: Run): string {
+  if (!span.from && !span.to) return value;
+  if (span.from) run.resume(value, span.from[0]);
+  return value.slice(span.from?.[0] ?? 0, span.to?.[0] ?? value.length);
+}
+
+/**
+ * Inline nodes, the span of them, one run followed through them (see markdownLayout.ts), added
+ * to out; keys are places in out.
+ */
+function inlines(
+  nodes: MdNode[] | undefined,
+  span: Span = WHOLE,
+  run = new Run(),
+  out: ReactNode[] = [],
+): ReactNode[] {
+  const list = nodes ?? [];
+  const last = lastOf(list.length, span.to);
+  for (let i = firstOf(span.from); i <= last; i++) {
+    const node = list[i];
+    const part =
+      (i === last && span.to) || (span.from && i === span.from[0]) ? childSpan(span, i, last) : WHOLE;
     if (node.type === "text" || node.type === "image") {
-      runText(node.type === "text" ? (node.value ?? "") : plainText(node), run, out);
+      runText(spanText(leafText(node)!, part, run), run, out);
       continue;
     }
     if (node.type === "break") {
@@ -176,32 +298,49 @@ function inlines(nodes: MdNode[] | undefined, run = new Run(), out: ReactNode[] 
       continue;
     }
     if (run.element()) out.push(<wbr key={out.length} />);
-    out.push(inline(node, out.length, run));
+    out.push(inline(node, out.length, run, part));
   }
   return out;
 }
 
-function inline(node: MdNode, key: number, run: Run): ReactNode {
+function inline(node: MdNode, key: number, run: Run, span: Span): ReactNode {
+  const head = span.from === undefined;
   switch (node.type) {
     case "emphasis":
-      return <em key={key}>{inlines(node.children, run)}</em>;
+      return (
+        <em key={key} data-continued={continued(head)}>
+          {inlines(node.children, span, run)}
+        </em>
+      );
     case "strong":
-      return <strong key={key}>{inlines(node.children, run)}</strong>;
+      return (
+        <strong key={key} data-continued={continued(head)}>
+          {inlines(node.children, span, run)}
+        </strong>
+      );
     case "delete":
-      return <del key={key}>{inlines(node.children, run)}</del>;
+      return (
+        <del key={key} data-continued={continued(head)}>
+          {inlines(node.children, span, run)}
+        </del>
+      );
     case "inlineCode": {
       const code: ReactNode[] = [];
-      runText(node.value ?? "", run, code);
+      runText(spanText(node.value ?? "", span, run), run, code);
       return (
-        <code key={key} className="rounded-mark bg-raised px-1 py-px font-mono text-[12.5px]">
+        <code
+          key={key}
+          className="rounded-mark bg-raised px-1 py-px font-mono text-[12.5px]"
+          data-continued={continued(head)}
+        >
           {code}
         </code>
       );
     }
     case "link":
       return (
-        <MarkdownLink key={key} href={node.url}>
-          {inlines(node.children, run)}
+        <MarkdownLink key={key} href={node.url} head={head}>
+          {inlines(node.children, span, run)}
         </MarkdownLink>
       );
     default:
@@ -225,243 +364,296 @@ function cell(node: MdNode, align: MdNode["align"], header: boolean, key: number
   );
 }
 
-/** Table rows drawn as lines of text, as they are written: "| a | b |". */
-function rowsAsText(rows: MdNode[], delimiter: string | null, key: number): ReactNode {
-  const out: ReactNode[] = [];
-  const run = new Run();
-  rows.forEach((row, r) => {
-    if (r > 0) {
-      run.lineBreak();
-      out.push(<br key={out.length} />);
-    }
-    append(out, "| ");
-    (row.children ?? []).forEach((c, i) => {
-      if (i > 0) append(out, " | ");
-      inlines(c.children, run, out);
-    });
-    append(out, " |");
-    if (r === 0 && delimiter !== null) {
-      out.push(<br key={out.length} />);
-      append(out, delimiter);
-    }
+/** A table row, or the span of it, as the line of text it is written as: "| a | b |". */
+function rowText(row: MdNode, span: Span, run: Run, out: ReactNode[]): void {
+  spanned(row, span, (c, i, part) => {
+    if (!part.from) append(out, i === 0 ? "| " : " | ");
+    inlines(c.children, part, run, out);
+    return null;
   });
-  return (
-    <p key={key} className="my-1.5" data-table-text="">
-      {out}
-    </p>
-  );
+  if (!span.to) append(out, " |");
 }
 
 /**
- * A table: the rows within the text's drawn boxes as a table, the rest as lines of text (all of
- * it when not even its header is within them). boxes counts the text's boxes before it; a
- * headless table goes on with the rows of the one before it, so all its rows are body rows.
+ * The span of a table: its rows before cellsUntil as a table, under its header when the span
+ * starts with it, and the rest as lines of text, written as the rows are (all of a table drawn as
+ * text, and those of a streaming text past the bound of its boxes, which draws tables whole).
  */
-function table(node: MdNode, key: number, boxes: { count: number }, headless = false): ReactNode {
+function table(node: MdNode, key: number, span: Span): ReactNode {
   const rows = node.children ?? [];
-  const drawn = rowsDrawnAsCells(node, boxes.count);
-  boxes.count += boxCount(node);
-  const cells = rows.slice(0, drawn);
-  const head = headless ? undefined : cells[0];
-  const body = headless ? cells : cells.slice(1);
-  const rest = rows.slice(drawn);
-  const columns = node.align?.length ?? 0;
-  const delimiter = drawn === 0 && !headless ? delimiterText(node.align, columns) : null;
-  const text = rest.length > 0 ? rowsAsText(rest, delimiter, 1) : null;
-  if (!head && body.length === 0) return <Fragment key={key}>{text}</Fragment>;
-  return (
-    <Fragment key={key}>
-      <div className="zorvi-scrollbar my-2 overflow-x-auto">
-        <table aria-label="Table" className="w-full border-collapse text-left">
-          {head ? (
+  let cellsUntil = drawnAsText(node) ? 0 : rows.length;
+  if (span.boxes)
+    for (let r = 0; r < cellsUntil; r++) if (pastBound(span, rows[r].children?.length ?? 0)) cellsUntil = r;
+  const head = span.from === undefined;
+  const first = firstOf(span.from);
+  const last = lastOf(rows.length, span.to);
+  let cells: ReactNode = null;
+  if (first < cellsUntil) {
+    const body: ReactNode[] = [];
+    for (let r = Math.max(first, 1); r <= last && r < cellsUntil; r++)
+      body.push(<tr key={r}>{(rows[r].children ?? []).map((c, i) => cell(c, node.align, false, i))}</tr>);
+    const textAfter = last >= cellsUntil;
+    cells = (
+      <div
+        className={edges(
+          "zorvi-scrollbar my-2 overflow-x-auto",
+          textAfter ? { ...span, to: undefined, flush: false } : span,
+        )}
+        data-continued={continued(head)}
+      >
+        <table
+          aria-label="Table"
+          className="w-full border-collapse text-left"
+          data-continued={continued(head)}
+        >
+          {first === 0 ? (
             <thead>
-              <tr>{(head.children ?? []).map((c, i) => cell(c, node.align, true, i))}</tr>
+              <tr>{(rows[0].children ?? []).map((c, i) => cell(c, node.align, true, i))}</tr>
             </thead>
-          ) : null}
-          <tbody>
-            {body.map((row, r) => (
-              <tr key={r}>{(row.children ?? []).map((c, i) => cell(c, node.align, false, i))}</tr>
-            ))}
-          </tbody>
+          ) : (
+            // The header again, unseen and of no height: the columns are as wide as in the piece
+            // with the header, so the rows go on under those before.
+            <thead aria-hidden="true" className="invisible">
+              <tr>
+                {(rows[0].children ?? []).map((c, i) => (
+                  <th key={i} className="border-0 px-2 py-0 leading-[0] font-medium">
+                    {inlines(c.children)}
+                  </th>
+                ))}
+              </tr>
+            </thead>
+          )}
+          <tbody data-continued={continued(head)}>{body}</tbody>
         </table>
       </div>
+    );
+  }
+  let text: ReactNode = null;
+  if (last >= cellsUntil) {
+    const out: ReactNode[] = [];
+    const run = new Run();
+    const from = Math.max(first, cellsUntil);
+    for (let r = from; r <= last; r++) {
+      const part = childSpan(span, r, last);
+      if (r > from) {
+        run.lineBreak();
+        out.push(<br key={out.length} />);
+      }
+      rowText(rows[r], part, run, out);
+      if (r === 0 && !part.to) {
+        out.push(<br key={out.length} />);
+        append(out, delimiterText(node.align, node.align?.length ?? 0));
+      }
+    }
+    text = (
+      <p className={edges("my-1.5", span)} data-table-text="" data-continued={continued(head)}>
+        {out}
+      </p>
+    );
+  }
+  return (
+    <Fragment key={key}>
+      {cells}
       {text}
     </Fragment>
   );
 }
 
-function paragraph(node: MdNode, key: number, lead: ReactNode = null): ReactNode {
+function paragraph(node: MdNode, key: number, span: Span, lead: ReactNode = null): ReactNode {
   return (
-    <p key={key} className="my-1.5">
+    <p key={key} className={edges("my-1.5", span)} data-continued={continued(!span.from)}>
       {lead}
-      {inlines(node.children)}
+      {inlines(node.children, span)}
     </p>
   );
 }
 
-/**
- * A list item's content; in a tight list its paragraphs are plain lines. A task item's box
- * starts its first paragraph, in a loose list as in a tight one.
- */
-function itemContent(node: MdNode, tight: boolean, boxes: { count: number }): ReactNode[] {
-  let box: ReactNode = null;
-  if (node.checked === true || node.checked === false) {
-    box = drawnAsBox(boxes.count, TASK_BOX) ? (
-      <TaskBox key="box" checked={node.checked} />
-    ) : (
-      <span key="box">{node.checked ? "[x] " : "[ ] "}</span>
-    );
-    boxes.count += TASK_BOX;
+const checkedItems = new WeakMap<MdNode, boolean>();
+/** Whether a list holds task items, which are drawn without bullets. */
+function hasTasks(list: MdNode): boolean {
+  let tasks = checkedItems.get(list);
+  if (tasks === undefined) {
+    tasks = (list.children ?? []).some((item) => item.checked === true || item.checked === false);
+    checkedItems.set(list, tasks);
   }
-  const children = node.children ?? [];
-  const content = children.map((child, i) => {
-    const lead = i === 0 ? box : null;
-    if (child.type !== "paragraph") return block(child, i, boxes);
-    if (!tight) return paragraph(child, i, lead);
-    return (
-      <span key={i}>
-        {lead}
-        {inlines(child.children)}
-      </span>
-    );
-  });
-  return box && children[0]?.type !== "paragraph" ? [box, ...content] : content;
+  return tasks;
 }
 
 /**
- * A list item, with the boxes of the text before it; kept, not drawn again, while it stays (a
- * list that goes on in the next part of a long text is drawn again without its last item).
+ * The room a numbered list's numbers hang in, the widest of the whole list's; a part's box clips
+ * what is drawn outside it. A list of one digit keeps its class's room.
  */
-const ListItem = memo(function ListItem({
-  item,
-  tight,
-  boxesBefore,
-}: {
-  item: MdNode;
-  tight: boolean;
-  boxesBefore: number;
-}) {
-  return <li className="my-0.5">{itemContent(item, tight, { count: boxesBefore })}</li>;
-});
+function numberRoom(list: MdNode): CSSProperties | undefined {
+  const digits = String((list.start ?? 1) + (list.children?.length ?? 1) - 1).length;
+  return digits < 2 ? undefined : { paddingLeft: `max(1.25rem, calc(${digits + 1}ch + 0.4em))` };
+}
+
+/** An item that goes on from the part before shows no marker again. */
+const NO_MARKER: CSSProperties = { listStyleType: "none" };
 
 /**
- * A block; boxes counts the text's boxes before it, and the block's are added. A headless table
- * goes on with the rows of the table before it.
+ * A list item, or the span of it; in a tight list its paragraphs are plain lines. A task item's
+ * box starts its first paragraph, in a loose list as in a tight one.
  */
-function block(node: MdNode, key: number, boxes: { count: number }, headless = false): ReactNode {
+function listItem(node: MdNode, key: number, span: Span, tight: boolean): ReactNode {
+  const head = !span.from;
+  let box: ReactNode = null;
+  if (head && (node.checked === true || node.checked === false)) {
+    box = pastBound(span, TASK_BOX) ? (
+      <span key="box">{node.checked ? "[x] " : "[ ] "}</span>
+    ) : (
+      <TaskBox key="box" checked={node.checked} />
+    );
+  }
+  const children = node.children ?? [];
+  const content = spanned(node, span, (child, i, part) => {
+    const lead = i === 0 ? box : null;
+    if (child.type !== "paragraph") return block(child, i, part);
+    if (!tight) return paragraph(child, i, part, lead);
+    return (
+      <span key={i} data-continued={continued(!part.from)}>
+        {lead}
+        {inlines(child.children, part)}
+      </span>
+    );
+  });
+  return (
+    <li
+      key={key}
+      className={edges("my-0.5", span)}
+      style={head ? undefined : NO_MARKER}
+      data-continued={continued(head)}
+    >
+      {box && children[0]?.type !== "paragraph" ? [box, ...content] : content}
+    </li>
+  );
+}
+
+/** A block, or the span of it. */
+function block(node: MdNode, key: number, span: Span): ReactNode {
   switch (node.type) {
     case "paragraph":
-      return paragraph(node, key);
+      return paragraph(node, key, span);
     case "heading":
       return (
-        <p key={key} className="my-1.5 font-medium text-fg">
-          {inlines(node.children)}
+        <p
+          key={key}
+          className={edges("my-1.5 font-medium text-fg", span)}
+          data-continued={continued(!span.from)}
+        >
+          {inlines(node.children, span)}
         </p>
       );
     case "blockquote":
       return (
-        <blockquote key={key} className="my-2 border-l-2 border-rule pl-3 text-fg-muted">
-          {(node.children ?? []).map((child, i) => block(child, i, boxes))}
+        <blockquote
+          key={key}
+          className={edges("my-2 border-l-2 border-rule pl-3 text-fg-muted", span)}
+          data-continued={continued(!span.from)}
+        >
+          {spanned(node, span, block)}
         </blockquote>
       );
     case "list": {
-      const items = (node.children ?? []).map((item, i) => {
-        const before = boxes.count;
-        boxes.count += boxCount(item);
-        return <ListItem key={i} item={item} tight={!node.spread} boxesBefore={before} />;
-      });
+      const tight = !node.spread;
+      const items = spanned(node, span, (item, i, part) => listItem(item, i, part, tight));
       if (node.ordered)
         return (
-          <ol key={key} start={node.start} className="my-1.5 list-decimal pl-5">
+          <ol
+            key={key}
+            start={node.start === undefined ? undefined : node.start + firstOf(span.from)}
+            className={edges("my-1.5 list-decimal pl-5", span)}
+            style={numberRoom(node)}
+            data-continued={continued(!span.from)}
+          >
             {items}
           </ol>
         );
-      const tasks = (node.children ?? []).some((item) => item.checked === true || item.checked === false);
       return (
         <ul
           key={key}
-          className={cx("my-1.5 pl-5 [&_ul]:list-[circle]", tasks ? "list-none pl-1" : "list-disc")}
+          className={edges(
+            hasTasks(node)
+              ? "my-1.5 [&_ul]:list-[circle] list-none pl-1"
+              : "my-1.5 pl-5 [&_ul]:list-[circle] list-disc",
+            span,
+          )}
+          data-continued={continued(!span.from)}
         >
           {items}
         </ul>
       );
     }
-    case "code": {
-      const drawn = drawnAsBox(boxes.count, CODE_BOX);
-      boxes.count += CODE_BOX;
-      if (drawn) return <CodeBox key={key} language={node.lang ?? ""} text={node.value ?? ""} />;
-      return (
-        <pre key={key} className="my-2 font-mono text-[12.5px] leading-snug break-words whitespace-pre-wrap">
-          {glyphText(node.value ?? "")}
-        </pre>
-      );
-    }
+    case "code":
+      if (pastBound(span, CODE_BOX))
+        return (
+          <pre
+            key={key}
+            className={edges(
+              "my-2 font-mono text-[12.5px] leading-snug break-words whitespace-pre-wrap",
+              span,
+            )}
+          >
+            {glyphText(spanText(node.value ?? "", span, new Run()))}
+          </pre>
+        );
+      return <CodeBox key={key} node={node} span={span} />;
     case "thematicBreak":
-      return <hr key={key} className="my-3 border-hairline" />;
+      return <hr key={key} className={edges("my-3 border-hairline", span)} />;
     case "table":
-      return table(node, key, boxes, headless);
+      return table(node, key, span);
     default:
       return null;
   }
 }
 
 /**
- * One top-level block, with the boxes of the text before it; kept, not drawn again, while both
- * stay (the finished blocks of a streaming message, the parts of a long text shown before).
- */
-const TopBlock = memo(function TopBlock({
-  node,
-  boxesBefore,
-  headless,
-}: {
-  node: MdNode;
-  boxesBefore: number;
-  headless: boolean;
-}) {
-  return <>{block(node, 0, { count: boxesBefore }, headless)}</>;
-});
-
-/**
  * A part of a long text is a box of its own that the engine lays out and paints only while it is
  * near the view, keeping its size from when it last was: a change that lays the page out again
- * (the panel resized, say) then costs the parts in view, not the whole text shown so far. Its
- * last block's bottom margin is left out, as the margins of blocks in two parts no longer run
- * together: the block after it keeps its top one.
+ * (the panel resized, say) then costs the parts in view, not the whole text shown so far. As its
+ * box holds the margins in it, the margins where it ends go (see Span.flush).
  */
-const PART_BOX =
-  "[content-visibility:auto] [contain-intrinsic-size:auto_0px_auto_1000px] [&>:last-child]:mb-0";
+const PART_BOX = "[content-visibility:auto] [contain-intrinsic-size:auto_0px_auto_1000px]";
 
-/**
- * Top-level blocks drawn together, with the boxes of the text before them; unkerned when their
- * text holds a long run (see zorvi-unkerned). Its box is its blocks' own, but for a part of a
- * long text (see PART_BOX). A headless group's first block goes on with the table the group
- * before it ended in.
- */
-const BlockGroup = memo(function BlockGroup({
-  blocks,
-  boxesBefore,
-  unkerned,
-  headless = false,
-  part = false,
-}: {
-  blocks: MdNode[];
-  boxesBefore: number;
-  unkerned: boolean;
-  headless?: boolean;
-  part?: boolean;
-}) {
-  const before = boxesBeforeEach(blocks, boxesBefore);
+/** A part of a text, drawn once: the parts shown before stay as they were when more are shown. */
+const PartView = memo(function PartView({ root, part, boxed }: { root: MdNode; part: Part; boxed: boolean }) {
+  const span: Span = {
+    from: part.from.length > 0 ? part.from : undefined,
+    to: part.to ?? undefined,
+    flush: boxed,
+    boxes: part.unboxed ? { count: Infinity } : undefined,
+  };
   return (
-    <div className={cx(part ? PART_BOX : "contents", unkerned && "zorvi-unkerned")}>
-      {blocks.map((node, i) => (
-        <TopBlock key={i} node={node} boxesBefore={before[i]} headless={headless && i === 0} />
-      ))}
+    <div className={cx(boxed ? PART_BOX : "contents", part.unkerned && "zorvi-unkerned")}>
+      {spanned(root, span, block)}
     </div>
   );
 });
 
-/** For each of blocks, the boxes of the text before it, when boxes come before the first. */
-function boxesBeforeEach(blocks: MdNode[], boxes: number): number[] {
+/**
+ * One top-level block of a streaming text, with the boxes of the text before it; kept, not drawn
+ * again, while both stay (the finished blocks of a streaming message).
+ */
+const TopBlock = memo(function TopBlock({ node, boxesBefore }: { node: MdNode; boxesBefore: number }) {
+  return <>{block(node, 0, { flush: false, boxes: { count: boxesBefore } })}</>;
+});
+
+function StreamedBlocks({ source }: { source: string }) {
+  const [stream] = useState(() => new IncrementalMarkdown());
+  const blocks = useMemo(() => stream.parse(source), [stream, source]);
+  const before = boxesBefore(blocks);
+  return (
+    <div className={cx("contents", hasLongRun(source, KERNED_RUN) && "zorvi-unkerned")}>
+      {blocks.map((node, i) => (
+        <TopBlock key={i} node={node} boxesBefore={before[i]} />
+      ))}
+    </div>
+  );
+}
+
+/** For each of blocks, the boxes of the blocks before it. */
+function boxesBefore(blocks: MdNode[]): number[] {
+  let boxes = 0;
   return blocks.map((node) => {
     const before = boxes;
     boxes += boxCount(node);
@@ -469,43 +661,15 @@ function boxesBeforeEach(blocks: MdNode[], boxes: number): number[] {
   });
 }
 
-function StreamedBlocks({ source }: { source: string }) {
-  const [stream] = useState(() => new IncrementalMarkdown());
-  const blocks = useMemo(() => stream.parse(source), [stream, source]);
-  return <BlockGroup blocks={blocks} boxesBefore={0} unkerned={hasLongRun(source, KERNED_RUN)} />;
-}
-
-/**
- * The pieces of a long text that draw its first parts, each drawn once (see markdownParts.ts).
- * A piece that starts with a block of code is known by where that block starts: a block read
- * again with the next part starts the next piece where it started, so a block of code longer
- * than a part keeps its drawing and only the lines it gains are drawn. Any other piece is known
- * by its place and drawn anew when read again: a long run of inline elements changed in place
- * took talvo's engine seconds to lay out, a new one a fraction of that. A piece left without
- * blocks draws nothing, not even an empty group, so the first and last blocks drawn keep the
- * text's edges.
- */
-function LongBlocks({ long, parts }: { long: LongText; parts: number }) {
-  const pieces = long.upTo(parts);
-  const inParts = long.shownEnd(1) < long.text.length;
-  const before = boxesBeforeEach(
-    pieces.map((piece) => ({ type: "root", children: piece.blocks })),
-    0,
-  );
+/** The parts of a long text shown, each drawn once (see markdownParts.ts). */
+function LongBlocks({ long, parts }: { long: LongText; parts: readonly Part[] }) {
+  // A text of one part draws as it is; one of more, as boxes of their own.
+  const boxed = parts[0]?.to !== null;
   return (
     <>
-      {pieces.map((piece, i) =>
-        piece.blocks.length === 0 || piece.start === piece.end ? null : (
-          <BlockGroup
-            key={piece.blocks[0].type === "code" ? `code ${piece.offsets[0]}` : i}
-            blocks={piece.blocks}
-            boxesBefore={before[i]}
-            unkerned={piece.unkerned}
-            headless={piece.headless}
-            part={inParts}
-          />
-        ),
-      )}
+      {parts.map((part, i) => (
+        <PartView key={i} root={long.root} part={part} boxed={boxed} />
+      ))}
     </>
   );
 }
@@ -523,9 +687,18 @@ export function Markdown({
   streaming?: boolean;
   className?: string;
 }) {
-  const [parts, setParts] = useState(1);
+  // The parts shown belong to the text they were shown of: another text starts again at one part,
+  // but a message that streams in is one text as it grows. Only more than one part is kept, so a
+  // message drawn at each piece it grows by is not drawn twice for it.
+  const [view, setView] = useState({ text, streaming, parts: 1 });
+  let count = view.parts;
+  if (count > 1 && view.text !== text && !(view.streaming && text.startsWith(view.text))) {
+    count = 1;
+    setView({ text, streaming, parts: 1 });
+  }
   const long = useMemo(() => new LongText(normalizedText(text)), [text]);
-  const shown = long.text.slice(0, long.shownEnd(parts));
+  const parts = streaming ? null : long.upTo(count);
+  const shown = parts === null ? streamedPart(long.text, count).length : parts.at(-1)!.reach;
   return (
     <div
       className={cx(
@@ -538,20 +711,22 @@ export function Markdown({
         resetKey={text}
         fallback={() => (
           <div className="whitespace-pre-wrap" data-markdown-raw="">
-            {shown}
+            {long.text.slice(0, shown)}
           </div>
         )}
       >
-        {streaming ? (
-          <StreamedBlocks source={streamingView(shown)} />
+        {parts === null ? (
+          <StreamedBlocks source={streamingView(long.text.slice(0, shown))} />
         ) : (
           <LongBlocks long={long} parts={parts} />
         )}
       </ErrorBoundary>
-      {shown.length < long.text.length ? (
-        <div className="my-2 flex items-center gap-2 text-fg-muted" role="note">
-          <span className="zorvi-caption">{LONG_TEXTS.shown(shown.length, long.text.length)}</span>
-          <Button size="xs" intent="outline" onPress={() => setParts((n) => n + 1)}>
+      {(parts === null ? shown < long.text.length : parts.at(-1)!.to !== null) ? (
+        // Never what the panel keeps in place as it scrolls: the part it adds goes before it,
+        // after what the reader was reading.
+        <div className="my-2 flex items-center gap-2 text-fg-muted [overflow-anchor:none]" role="note">
+          <span className="zorvi-caption">{LONG_TEXTS.shown(shown, long.text.length)}</span>
+          <Button size="xs" intent="outline" onPress={() => setView({ text, streaming, parts: count + 1 })}>
             {LONG_TEXTS.more}
           </Button>
         </div>

@@ -3,8 +3,8 @@
 // GitHub's tables and task items. Each line is read once against the open
 // blocks; a quote or list item deeper than the container bound does not open,
 // so its marker stays text. HTML blocks are not recognised: their lines are
-// paragraph text. The inline content is parsed once all lines are in, when
-// every link definition is known.
+// paragraph text. The inline content of a block is parsed when it is first
+// read, once all lines are in and every link definition is known.
 import { parseInlines } from "./markdownInlines";
 import {
   normalizeLabel,
@@ -627,35 +627,93 @@ function isSpread(list: Block): boolean {
 
 const TASK = /^\[([ xX])\](?:[ \t]+|$)/;
 
+/**
+ * A paragraph, a heading or a table cell, whose inline content is parsed when first read: a long
+ * text is drawn a part at a time, and a part reads only its own. The content depends only on the
+ * block's text and the definitions of the whole text, all known once its blocks are read, so it
+ * is the same whenever it is read.
+ */
+class InlineBlock implements MdNode {
+  #text: string;
+  #definitions: Definitions;
+  #children: MdNode[] | null = null;
+  readonly depth?: number;
+  readonly line?: number;
+  readonly endLine?: number;
+
+  constructor(
+    readonly type: "paragraph" | "heading" | "tableCell",
+    text: string,
+    definitions: Definitions,
+    block?: Block,
+  ) {
+    this.#text = text;
+    this.#definitions = definitions;
+    this.depth = block?.depth;
+    this.line = block?.start;
+    this.endLine = block?.end;
+  }
+
+  get children(): MdNode[] {
+    if (this.#children === null) {
+      this.#children = parseInlines(this.#text, this.#definitions);
+      textLinksAndBreaks(this);
+    }
+    return this.#children;
+  }
+
+  set children(children: MdNode[]) {
+    this.#children = children;
+  }
+}
+
+/** A table row, split into its cells, as many as the table's columns, when first read. */
+class TableRow implements MdNode {
+  readonly type = "tableRow";
+  #line: string;
+  #width: number;
+  #definitions: Definitions;
+  #children: MdNode[] | null = null;
+
+  constructor(line: string, width: number, definitions: Definitions) {
+    this.#line = line;
+    this.#width = width;
+    this.#definitions = definitions;
+  }
+
+  get children(): MdNode[] {
+    if (this.#children === null) {
+      const cells = tableCells(this.#line);
+      this.#children = Array.from(
+        { length: this.#width },
+        (_, i) => new InlineBlock("tableCell", cells[i] ?? "", this.#definitions),
+      );
+    }
+    return this.#children;
+  }
+}
+
 /** The node of one block and its descendants, built through a stack. */
 function toNode(top: Block, definitions: Definitions): MdNode {
-  const inlines = (text: string) => parseInlines(text, definitions);
   const make = (block: Block): MdNode => {
+    const line = block.start;
+    const endLine = block.end;
     switch (block.type) {
       case "paragraph":
-        return { type: "paragraph", children: inlines(trimEnd(block.lines.join("\n"))) };
+        return new InlineBlock("paragraph", trimEnd(block.lines.join("\n")), definitions, block);
       case "heading":
-        return { type: "heading", depth: block.depth, children: inlines(block.text ?? "") };
+        return new InlineBlock("heading", block.text ?? "", definitions, block);
       case "code":
-        return { type: "code", lang: block.lang ?? "", value: block.lines.join("\n") };
+        return { type: "code", lang: block.lang ?? "", value: block.lines.join("\n"), line, endLine };
       case "thematicBreak":
-        return { type: "thematicBreak" };
+        return { type: "thematicBreak", line, endLine };
       case "table": {
         const width = block.align!.length;
-        const rows = block.lines.map((line) => {
-          const cells = tableCells(line);
-          return {
-            type: "tableRow" as const,
-            children: Array.from({ length: width }, (_, i) => ({
-              type: "tableCell" as const,
-              children: inlines(cells[i] ?? ""),
-            })),
-          };
-        });
-        return { type: "table", align: block.align, children: rows };
+        const rows = block.lines.map((row) => new TableRow(row, width, definitions));
+        return { type: "table", align: block.align, children: rows, line, endLine };
       }
       case "blockquote":
-        return { type: "blockquote", children: [] };
+        return { type: "blockquote", children: [], line, endLine };
       case "list":
         return {
           type: "list",
@@ -663,6 +721,8 @@ function toNode(top: Block, definitions: Definitions): MdNode {
           start: block.startNumber,
           spread: isSpread(block),
           children: [],
+          line,
+          endLine,
         };
       case "item": {
         let checked: boolean | null = null;
@@ -675,7 +735,7 @@ function toNode(top: Block, definitions: Definitions): MdNode {
             if (first.lines.every((l) => l.trim() === "")) block.children.shift();
           }
         }
-        return { type: "listItem", checked, children: [] };
+        return { type: "listItem", checked, children: [], line, endLine };
       }
       default:
         return { type: "root", children: [] };
@@ -697,7 +757,6 @@ function toNode(top: Block, definitions: Definitions): MdNode {
       nodes.push(children[i]);
     }
   }
-  textLinksAndBreaks(node);
   return node;
 }
 
@@ -717,13 +776,6 @@ export interface ParsedBlocks {
   /** The table cells padding added in all (with those of the part before the text). */
   padding: number;
   definitions: Definitions;
-  /**
-   * Where the last block may be read again from a block inside it whose line holds all the
-   * containers around it: its last list item, or the last block of a quote (through quotes and
-   * into a list in one); depth counts the levels down to it, and padding is the table cells
-   * padding had added before it. Null when no such block starts after the last block's first line.
-   */
-  lastInner: { offset: number; depth: number; padding: number } | null;
 }
 
 /**
@@ -743,35 +795,7 @@ export function parseBlocks(text: string, known: Definitions = new Map(), paddin
     paddingBefore: tops.map((block) => block.paddingBefore),
     padding: parser.padding,
     definitions: parser.definitions,
-    lastInner: innerStart(tops[tops.length - 1]),
   };
-}
-
-/**
- * The last block inside top, down through quotes and into one list's last item, that starts on a
- * line after top's first: every container around it is marked again on its own line, so the
- * block reads the same from there (a list item's content within the item does not: it hangs by
- * its indentation under the marker).
- */
-function innerStart(top: Block | undefined): ParsedBlocks["lastInner"] {
-  let found: ParsedBlocks["lastInner"] = null;
-  let block = top;
-  for (let depth = 1; block && (block.type === "blockquote" || block.type === "list"); depth++) {
-    const last: Block | undefined = block.children[block.children.length - 1];
-    if (!last) break;
-    if (last.offset > (found?.offset ?? top!.offset))
-      found = { offset: last.offset, depth, padding: last.paddingBefore };
-    if (block.type === "list") break;
-    block = last;
-  }
-  return found;
-}
-
-/** The link definitions of a text, found by its block structure alone, without its inline content. */
-export function definitionsOf(text: string): Definitions {
-  const parser = new BlockParser(new Map(), 0);
-  parser.parse(text.replace(/\r\n?/g, "\n").replace(/\0/g, "\ufffd"));
-  return parser.definitions;
 }
 
 /** The whole tree of a text. */

@@ -11,8 +11,8 @@ import {
   CODE_CHUNK_LINES,
   codeChunkEnds,
   delimiterText,
+  drawnAsText,
   MAX_DRAWN_BOXES,
-  rowsDrawnAsCells,
   Run,
   RUN_BREAK,
   TASK_BOX,
@@ -276,23 +276,17 @@ describe("the boxes drawn in a text", () => {
     ("|" + " c |".repeat(columns) + "\n").repeat(rows);
 
   it.each([
-    // columns, body rows, cells before: rows drawn as cells (the header counts as one)
-    [3, 4, 0, 5],
-    [10, 10, MAX_DRAWN_BOXES - 110, 11],
-    [10, 10, MAX_DRAWN_BOXES - 109, 10],
-    [10, 10, MAX_DRAWN_BOXES - 10, 1],
-    [10, 10, MAX_DRAWN_BOXES - 9, 0],
-    [MAX_DRAWN_BOXES + 1, 1, 0, 0],
-    [MAX_DRAWN_BOXES / 2, 5, 0, 2],
-  ])(
-    "draws a table of %i columns and %i rows, %i cells after the text's first, with %i rows as cells",
-    (columns, rows, before, drawn) => {
-      const node = parseMarkdown(table(columns, rows)).children![0];
-      expect(node.type).toBe("table");
-      expect(boxCount(node)).toBe(columns * (rows + 1));
-      expect(rowsDrawnAsCells(node, before)).toBe(drawn);
-    },
-  );
+    // columns, body rows: boxes
+    [3, 4, 15],
+    [MAX_DRAWN_BOXES, 1, 2 * MAX_DRAWN_BOXES],
+    // Each row alone past the bound of a part's boxes: the table is drawn as text.
+    [MAX_DRAWN_BOXES + 1, 1, 0],
+  ])("counts a table of %i columns and %i rows as %i boxes", (columns, rows, boxes) => {
+    const node = parseMarkdown(table(columns, rows)).children![0];
+    expect(node.type).toBe("table");
+    expect(drawnAsText(node)).toBe(boxes === 0);
+    expect(boxCount(node)).toBe(boxes);
+  });
 
   it("counts task boxes as TASK_BOX and code boxes as CODE_BOX, in quotes and list items too", () => {
     const doc = parseMarkdown(

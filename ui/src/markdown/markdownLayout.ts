@@ -20,11 +20,12 @@
 //
 // Boxes cost layout and drawing each, more than the text in them, and a few
 // lines of text can write tens of thousands: table cells, task boxes (an icon
-// each) and code boxes (a frame, a scroller and a copy button each). The boxes
-// of a text are counted in order, a task box as TASK_BOX table cells and a code
-// box as CODE_BOX, and those that would pass MAX_DRAWN_BOXES, and every one
-// after them, are drawn as text: a table row as a line written as the row is,
-// a task box as "[ ]" or "[x]", a code block as its lines without the box.
+// each) and code boxes (a frame, a scroller and a copy button each). A task box
+// counts as TASK_BOX table cells and a code box as CODE_BOX, and a long text
+// shows at most MAX_DRAWN_BOXES of them a part (markdownParts.ts), so a long
+// table is shown a part at a time, and the parts after fifty times as many draw
+// theirs as text. Only a table of more columns than that, each of its rows past
+// the bound alone, is drawn as text: each row a line written as the row is.
 import { GLYPH_MARKS, isLowSurrogate, isRegional, joinsGlyph } from "../base/glyphs";
 import type { MdNode } from "./markdownTree";
 
@@ -33,7 +34,10 @@ export { GLYPH_MARKS } from "../base/glyphs";
 /** Characters and inline elements of a run without a blank after which a break opportunity is drawn. */
 export const RUN_BREAK = 500;
 
-/** The boxes of a text drawn as boxes (table cells, task boxes, code boxes); those past them are drawn as text. */
+/**
+ * The boxes (table cells, task boxes, code boxes) a part of a long text draws at most, and a
+ * message while it streams in (whose boxes past it are drawn as text).
+ */
 export const MAX_DRAWN_BOXES = 2_000;
 /** What a code box and a task box (an icon) count for among the boxes of a text. */
 export const CODE_BOX = 20;
@@ -77,6 +81,34 @@ export function breakableAt(value: string, at: number): boolean {
       i >= 2 && isLowSurrogate(value.charCodeAt(i - 1)) && isHighSurrogate(value.charCodeAt(i - 2)) ? 2 : 1;
   }
   return true;
+}
+
+/** Whether value[at] goes on with the glyph of the character before it. */
+export const inGlyph = (value: string, at: number) =>
+  at > 0 &&
+  at < value.length &&
+  (isLowSurrogate(value.charCodeAt(at)) || joinsGlyph(value, at, value.charCodeAt(at - 1)));
+
+/**
+ * Inside the glyph value[at] is part of, where a break opportunity stands as Run.cuts draws one
+ * (before every GLYPH_MARKS code points after its first GLYPH_MARKS): the last at or before at, or
+ * the glyph's first character when none; forward, the first at or after at, or the glyph's end
+ * when none. A long text may end a part there and go on in the next as drawn whole (Run.resume).
+ */
+export function glyphBreak(value: string, at: number, forward: boolean): number {
+  let start = at;
+  while (inGlyph(value, start)) start--;
+  let before = start;
+  let i = start;
+  for (let point = 0; i < value.length && (i === start || inGlyph(value, i)); point++) {
+    if (point > GLYPH_MARKS && (point - 1) % GLYPH_MARKS === 0) {
+      if (forward && i >= at) return i;
+      if (!forward && i > at) return before;
+      before = i;
+    }
+    i += isHighSurrogate(value.charCodeAt(i)) && isLowSurrogate(value.charCodeAt(i + 1)) ? 2 : 1;
+  }
+  return forward ? i : before;
 }
 
 /**
@@ -132,6 +164,17 @@ export class Run {
     return cuts;
   }
 
+  /**
+   * The run goes on at value[at], where a part of a long text starts: as drawn whole, a glyph cut
+   * there by a part's end goes on being counted from its first character.
+   */
+  resume(value: string, at: number): void {
+    if (!inGlyph(value, at)) return;
+    let start = at;
+    while (inGlyph(value, start)) start--;
+    this.cuts(value.slice(start, at));
+  }
+
   /** An inline element starts here: whether a break opportunity goes before it. */
   element(): boolean {
     const full = this.length >= this.every;
@@ -158,10 +201,8 @@ export const CODE_CHUNK_CHARACTERS = 10_000;
 /**
  * Where the code of a code box is cut into chunks, each drawn as a block of its own: after every
  * CODE_CHUNK_LINES line breaks, and within a line after CODE_CHUNK_CHARACTERS characters, where a
- * break opportunity may stand (such a line shows broken there). A block of code longer than a part of a
- * long text is drawn again with each part shown; the chunks are counted from its start, so those
- * drawn before stay as they were and each "Show more" lays out only the code it adds, even in one
- * endless line. Answers the ends of all chunks but the last.
+ * break opportunity may stand (such a line shows broken there), so even one endless line is laid
+ * out a chunk at a time. Answers the ends of all chunks but the last.
  */
 export function codeChunkEnds(text: string): number[] {
   const ends: number[] = [];
@@ -185,37 +226,28 @@ export function codeChunkEnds(text: string): number[] {
 }
 
 const boxCounts = new WeakMap<MdNode, number>();
+const BOX_CONTAINERS = new Set<MdNode["type"]>(["root", "blockquote", "list", "listItem"]);
+/** Children of a container past which its count is kept: a long list is counted again part by part. */
+const KEPT_COUNT = 16;
+
+/** Whether a table is drawn as text: each of its rows alone has more cells than a part draws boxes. */
+export const drawnAsText = (table: MdNode) => (table.align?.length ?? 0) > MAX_DRAWN_BOXES;
 
 /** The boxes in a block and the blocks inside it: table cells, task boxes as TASK_BOX and code boxes as CODE_BOX each. */
 export function boxCount(node: MdNode): number {
-  let count = boxCounts.get(node);
+  // Every row has a cell for each column.
+  if (node.type === "table")
+    return drawnAsText(node) ? 0 : (node.align?.length ?? 0) * (node.children?.length ?? 0);
+  if (node.type === "code") return CODE_BOX;
+  if (!BOX_CONTAINERS.has(node.type)) return 0;
+  const children = node.children ?? [];
+  const kept = children.length > KEPT_COUNT;
+  let count = kept ? boxCounts.get(node) : undefined;
   if (count !== undefined) return count;
-  count = 0;
-  if (node.type === "table") for (const row of node.children ?? []) count += row.children?.length ?? 0;
-  else if (node.type === "code") count = CODE_BOX;
-  else if (["root", "blockquote", "list", "listItem"].includes(node.type)) {
-    if (node.checked === true || node.checked === false) count = TASK_BOX;
-    for (const child of node.children ?? []) count += boxCount(child);
-  }
-  boxCounts.set(node, count);
+  count = node.checked === true || node.checked === false ? TASK_BOX : 0;
+  for (let i = 0; i < children.length; i++) count += boxCount(children[i]);
+  if (kept) boxCounts.set(node, count);
   return count;
-}
-
-/** Whether a box that counts for size is drawn as one, when boxes of the text come before it. */
-export const drawnAsBox = (boxes: number, size: number) => boxes + size <= MAX_DRAWN_BOXES;
-
-/**
- * How many of a table's rows, the header first, are drawn as cells, when boxes of the text come
- * before it: the rows whose last cell is within MAX_DRAWN_BOXES of the text's boxes.
- */
-export function rowsDrawnAsCells(table: MdNode, boxes: number): number {
-  const rows = table.children ?? [];
-  let drawn = 0;
-  while (drawn < rows.length && drawnAsBox(boxes, rows[drawn].children?.length ?? 0)) {
-    boxes += rows[drawn].children?.length ?? 0;
-    drawn++;
-  }
-  return drawn;
 }
 
 /** A table's delimiter row as written, for a table drawn as text: "| --- | :-: |". */

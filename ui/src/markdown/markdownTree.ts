@@ -47,6 +47,12 @@ export interface MdNode {
   lang?: string;
   /** The alignment of each table column. */
   align?: ("left" | "right" | "center" | null)[];
+  /**
+   * Of a block: its first and last line in the text parsed, counted from 0 (a long text is shown a
+   * part at a time, and a part is sized and told by the lines of its blocks).
+   */
+  line?: number;
+  endLine?: number;
 }
 
 /** Block quotes and list items open inside each other at most this deep; deeper markers are text. */

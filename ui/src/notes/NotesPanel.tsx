@@ -189,6 +189,7 @@ function NoteComposer({ draft }: { draft: NoteDraft }) {
 }
 
 export function NotesPanel() {
+  const docId = useMainStore((s) => s.docId);
   const comments = useMainStore((s) => s.document?.comments);
   const threads = useMemo(() => readThreads(comments), [comments]);
   const filter = useNotesStore((s) => s.filter);
@@ -251,7 +252,9 @@ export function NotesPanel() {
       {shown.length > 0 ? (
         <div className="flex flex-col divide-y divide-hairline">
           {shown.map((thread) => (
-            <NoteThreadView key={thread.id} thread={thread} nameOf={nameOf} />
+            // A note's id is its document's: what one note shows (its parts, whether it is open)
+            // is not another's with the same id in another document.
+            <NoteThreadView key={`${docId} ${thread.id}`} thread={thread} nameOf={nameOf} />
           ))}
         </div>
       ) : (
