@@ -24,6 +24,16 @@ async function openEmptyPanel(run: PageRun): Promise<void> {
   await panelOf(run.page).getByRole("heading", { name: "Notes" }).waitFor();
 }
 
+/** Opens the new note's text box, focused, with the clipboard the test may write and paste. */
+async function newNoteBox(run: PageRun): Promise<Locator> {
+  await run.page.context().grantPermissions(["clipboard-read", "clipboard-write"]);
+  await run.page.getByRole("button", { name: "Notes (0 open)" }).click();
+  await panelOf(run.page).getByRole("button", { name: "New note" }).click();
+  const box = run.page.getByRole("form", { name: "New note" }).getByLabel("Note text");
+  await box.click();
+  return box;
+}
+
 /** Puts notes into the shown document, as the backend would send them. */
 function setNotes(page: Page, comments: unknown[]): Promise<void> {
   return page.evaluate(`(() => {
@@ -513,11 +523,7 @@ describe("hostile notes", () => {
 
   it("take a long run pasted into the note box, and the keys after it, at once", async () => {
     const run = await suite.open("/?mock=1", ready);
-    await run.page.context().grantPermissions(["clipboard-read", "clipboard-write"]);
-    await run.page.getByRole("button", { name: "Notes (0 open)" }).click();
-    await panelOf(run.page).getByRole("button", { name: "New note" }).click();
-    const box = run.page.getByRole("form", { name: "New note" }).getByLabel("Note text");
-    await box.click();
+    const box = await newNoteBox(run);
     // Unkerned and without the font's contextual alternates: with either on, this paste held
     // the page for most of a minute, and so did each key after it.
     const pasted = "[a](".repeat(25_000);
@@ -534,11 +540,7 @@ describe("hostile notes", () => {
 
   it("take a letter of 50,000 marks pasted into the note box, and the keys after it, at once", async () => {
     const run = await suite.open("/?mock=1", ready);
-    await run.page.context().grantPermissions(["clipboard-read", "clipboard-write"]);
-    await run.page.getByRole("button", { name: "Notes (0 open)" }).click();
-    await panelOf(run.page).getByRole("button", { name: "New note" }).click();
-    const box = run.page.getByRole("form", { name: "New note" }).getByLabel("Note text");
-    await box.click();
+    const box = await newNoteBox(run);
     const features = () => box.evaluate((t) => getComputedStyle(t).fontFeatureSettings);
     // Placing its marks, the box took seconds for this paste and as long for each key after it;
     // it draws them unplaced only while it holds such a glyph.

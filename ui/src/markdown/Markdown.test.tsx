@@ -10,6 +10,7 @@ import { SHOWN_MARKS } from "./markdownParts";
 import { parseMarkdown } from "./markdownBlocks";
 import { CODE_BOX, GLYPH_MARKS, MAX_DRAWN_BOXES, RUN_BREAK, TASK_BOX } from "./markdownLayout";
 import { plainText, type MdNode } from "./markdownTree";
+import { withBreaks } from "./testing";
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 
@@ -325,18 +326,6 @@ describe("Markdown that cannot hurt the page", () => {
     }
     unmount();
   });
-
-  /** The text of a drawn note with a NUL for each break opportunity. */
-  const withBreaks = (node: Node): string =>
-    [...node.childNodes]
-      .map((child) =>
-        child.nodeType === Node.TEXT_NODE
-          ? child.nodeValue
-          : child.nodeName === "WBR"
-            ? "\0"
-            : withBreaks(child),
-      )
-      .join("");
 
   it.each([
     ["a paragraph", (glyph: string) => `See ${glyph} here.`],

@@ -12,6 +12,7 @@ import { resetMainStore } from "../store";
 import { CODE_TEXTS, LONG_TEXTS, Markdown, SHOWN_AT_ONCE } from "./Markdown";
 import { CODE_BOX } from "./markdownLayout";
 import type { PartSize } from "./markdownParts";
+import { withBreaks } from "./testing";
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
 
@@ -447,18 +448,6 @@ describe("long notes that once read otherwise part by part", () => {
 });
 
 describe("a long text cut inside a glyph or a run of flags", () => {
-  /** The text of drawn elements with a NUL for each break opportunity. */
-  const withBreaks = (node: Node): string =>
-    [...node.childNodes]
-      .map((child) =>
-        child.nodeType === Node.TEXT_NODE
-          ? child.nodeValue
-          : child.nodeName === "WBR"
-            ? "\0"
-            : withBreaks(child),
-      )
-      .join("");
-
   /** Draws text in parts of size to its end; answers its paragraphs. */
   function paragraphs(text: string, size: PartSize): HTMLElement[] {
     partSize.current = size;
